@@ -1,0 +1,1 @@
+#include "core/korvel_sync_core.h"

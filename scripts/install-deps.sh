@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests, the benchmarks and the sample-media
+# scripts need. Idempotent and quiet when everything is already present.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain and test frameworks
+  build-essential cmake ninja-build pkg-config git
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  # FCPXML model: XML, exact rationals, named-group regex
+  libxml2-dev libxml2-utils libgmp-dev libpcre2-dev
+  # core: JSON, crypto/random, HTTP, keychain
+  nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libsecret-1-dev
+  # media: containers and decoding, audio files, FFT, text recognition
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libsndfile1-dev libfftw3-dev libtesseract-dev tesseract-ocr-eng libleptonica-dev
+  # fixtures and reference tools
+  ffmpeg sox libltc-dev libltc11 mediainfo
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing: ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The main job on generated sample media: builds the release tools, makes a small shoot (camera
+# clips with timecode and Broadcast Wave recordings with iXML and bext), scans and matches it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+BUILD_DIR=${BUILD_DIR:-build-release}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_FUZZ=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)"
+
+SAMPLES=${SAMPLES:-$BUILD_DIR/sample-media}
+bash scripts/make-sample-media.sh "$SAMPLES"
+"$BUILD_DIR/tools/korvelsync/korvelsync" scan --video "$SAMPLES/camera" --audio "$SAMPLES/sound"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds every target (debug, AddressSanitizer + UndefinedBehaviorSanitizer, clang so that the
+# libFuzzer targets build too) and runs every test, benchmarks excluded.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+BUILD_DIR=${BUILD_DIR:-build-test}
+JOBS=$(nproc)
+cmake -S . -B "$BUILD_DIR" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON >/dev/null
+cmake --build "$BUILD_DIR" -j "$JOBS"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+cd "$BUILD_DIR"
+ctest -j "$JOBS" --output-on-failure --no-tests=error

@@ -1,0 +1,1 @@
+#include "zephrane/zephrane.h"
