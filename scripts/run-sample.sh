@@ -11,5 +11,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 
 SAMPLES=${SAMPLES:-$BUILD_DIR/sample-media}
-bash scripts/make-sample-media.sh "$SAMPLES"
+SAMPLE_MEDIA_TOOL="$BUILD_DIR/tools/sample-media/korvel-sample-media" \
+  bash scripts/make-sample-media.sh "$SAMPLES"
 "$BUILD_DIR/tools/korvelsync/korvelsync" scan --video "$SAMPLES/camera" --audio "$SAMPLES/sound"

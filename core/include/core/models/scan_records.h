@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/models/media_asset.h"
+#include "core/platform/uuid.h"
+
+namespace korvel {
+
+// The phase of a running scan with its counts ("Probing video files", 3, 10).
+struct ScanProgress {
+    std::string phase;
+    int64_t current = 0;
+    int64_t total = 0;
+
+    // 0 when total < 1, else current ÷ total (not clamped).
+    double fraction() const;
+    bool isActive() const { return total > 0; }
+
+    // phase "", current 0, total 0.
+    static const ScanProgress idle;
+
+    friend bool operator==(const ScanProgress&, const ScanProgress&) = default;
+};
+
+// One media file that failed during a scan.
+struct ScanError {
+    Uuid id;
+    std::filesystem::path url;
+    std::string message;
+};
+
+// The outcome of a scan.
+struct ScanResult {
+    std::vector<MediaAsset> videoAssets;
+    std::vector<MediaAsset> audioAssets;
+    double scanDuration = 0;  // seconds
+    std::vector<ScanError> errors;
+
+    int64_t totalFiles() const {
+        return static_cast<int64_t>(videoAssets.size() + audioAssets.size());
+    }
+    bool hasErrors() const { return !errors.empty(); }
+};
+
+}  // namespace korvel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// JSON files on disk and the date forms stored records use.
+namespace korvel {
+
+using Date = std::chrono::system_clock::time_point;
+
+// A file that could not be read, parsed or written; the message names the file and the cause.
+class JsonFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class JsonStyle {
+    pretty,   // two-space indentation, keys sorted
+    compact,  // no white space, keys sorted
+};
+
+// Reads and parses a JSON file. Throws JsonFileError when the file cannot be read or parsed.
+nlohmann::json readJsonFile(const std::filesystem::path& file);
+
+// The text of a JSON value in the given style. Throws JsonFileError for a number that is not
+// finite (JSON has no form for it) instead of writing null.
+std::string formatJson(const nlohmann::json& value, JsonStyle style);
+
+// Writes text to a file atomically: a temporary file in the same folder is written, flushed
+// to disk (fsync) and renamed over the target, so a reader sees the old or the new content,
+// never a torn one. Missing parent folders are created. Throws JsonFileError on failure,
+// leaving any earlier file untouched.
+void writeFileAtomically(const std::filesystem::path& file, std::string_view text);
+
+// formatJson + writeFileAtomically.
+void writeJsonFileAtomically(const std::filesystem::path& file, const nlohmann::json& value,
+                             JsonStyle style);
+
+// ISO-8601 in UTC without fractions: "2024-03-01T12:00:00Z" (sub-seconds are dropped).
+std::string formatIso8601(Date date);
+// Reads "2024-03-01T12:00:00Z", with optional fractional seconds and a "Z" or ±HH:MM offset.
+std::optional<Date> parseIso8601(std::string_view text);
+
+// Seconds since 2001-01-01 00:00:00 UTC (the reference date of the probe cache form).
+double secondsSinceReferenceDate(Date date);
+Date dateFromReferenceSeconds(double seconds);
+
+}  // namespace korvel

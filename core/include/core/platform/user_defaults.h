@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel {
+
+// The settings store: keyed JSON values persisted in one JSON file.
+//
+// A read answers with the stored value, else the registered default, else the fallback the
+// caller gives (a registered default beats a caller's default). Typed reads convert between
+// numbers, booleans and numeric texts the way settings stores usually do ("1", "true", "YES"
+// read as true); a value that does not convert answers with the next source.
+//
+// Every change is written at once, atomically (temporary file, fsync, rename). A file that
+// cannot be parsed at start is kept aside as "<name>.corrupt" rather than overwritten.
+// Observers hear about a key after its stored value changed, outside the store's lock, on
+// the thread that made the change. All members are thread-safe.
+class UserDefaults {
+  public:
+    using Observer = std::function<void(const std::string& key)>;
+
+    // Keeps an observer registered while it lives; safe to outlive the store.
+    class Observation {
+      public:
+        Observation() = default;
+        Observation(Observation&&) noexcept;
+        Observation& operator=(Observation&&) noexcept;
+        Observation(const Observation&) = delete;
+        Observation& operator=(const Observation&) = delete;
+        ~Observation();
+        void cancel();
+
+      private:
+        friend class UserDefaults;
+        struct Registry;
+        Observation(std::weak_ptr<Registry> registry, uint64_t token);
+        std::weak_ptr<Registry> registry_;
+        uint64_t token_ = 0;
+    };
+
+    // A store on the given file, loaded now if it exists.
+    explicit UserDefaults(std::filesystem::path file);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The process-wide store: <config folder>/KorvelSync/defaults.json (XDG_CONFIG_HOME or
+    // ~/.config), or a file in the temporary folder when there is no home.
+    static UserDefaults& standard();
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // Registers defaults from a JSON object (key → value); later registrations win.
+    void registerDefaults(const nlohmann::json& defaults);
+
+    // The stored value, else the registered default; none when neither exists.
+    std::optional<nlohmann::json> object(std::string_view key) const;
+    // True when a value is stored (registered defaults do not count).
+    bool hasStoredValue(std::string_view key) const;
+
+    bool boolValue(std::string_view key, bool fallback = false) const;
+    int64_t intValue(std::string_view key, int64_t fallback = 0) const;
+    double doubleValue(std::string_view key, double fallback = 0) const;
+    std::string stringValue(std::string_view key, std::string fallback = {}) const;
+    std::vector<std::string> stringList(std::string_view key,
+                                        std::vector<std::string> fallback = {}) const;
+    // A JSON object value; arrays, texts and numbers do not count.
+    nlohmann::json jsonObject(std::string_view key,
+                              nlohmann::json fallback = nlohmann::json::object()) const;
+
+    // Stores a value (null removes it) and writes the file. Throws JsonFileError for a number
+    // that is not finite (nothing is stored) and when the file cannot be written (the value
+    // stays set in memory).
+    void set(std::string_view key, nlohmann::json value);
+    void remove(std::string_view key);
+
+    // Calls `observer` with the key after each change of `key`; an empty key observes all.
+    [[nodiscard]] Observation observe(std::string key, Observer observer);
+
+  private:
+    struct State;
+    void store(std::string_view key, std::optional<nlohmann::json> value);
+
+    std::filesystem::path file_;
+    std::unique_ptr<State> state_;
+    std::shared_ptr<Observation::Registry> registry_;
+};
+
+}  // namespace korvel

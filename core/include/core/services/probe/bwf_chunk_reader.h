@@ -1,0 +1,104 @@
+#pragma once
+
+// Reads the production-sound metadata a field recorder leaves in a Broadcast Wave file: the iXML
+// chunk (scene, take, tape, note, project, circled and wild-track flags, timecode rate and flag,
+// named tracks), the bext chunk (time reference, origination date, originator) and the format
+// chunk (sample rate, channel count).
+//
+// Containers: RIFF/WAVE, RF64/WAVE and BW64/WAVE (64-bit sizes from the ds64 chunk). The walk reads
+// only the 12-byte file header, the chunk headers and the chunks it was asked for, never the audio.
+// Every chunk size is clamped to the bytes left in the file; an iXML chunk above kMaxIXMLBytes is
+// ignored; iXML containing a document type or an entity declaration is refused (absent). Nothing
+// here throws: whatever cannot be read is absent. Calls share no state and may run on any thread.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/models/ixml_data.h"
+#include "core/platform/timecode.h"
+
+namespace korvel {
+
+// What the iXML chunk holds beyond `IXMLData`: the SPEED/TIMECODE_FLAG element.
+struct IXMLChunk {
+    IXMLData data;
+    // TIMECODE_FLAG inside SPEED, trimmed and upper-cased ("DF", "NDF"), absent when missing/empty.
+    std::optional<std::string> timecodeFlag;
+    // true for "DF", false for "NDF", absent for anything else or when missing.
+    std::optional<bool> timecodeDropFrame() const;
+    // TIMECODE_RATE read by TimecodeUtils::timecodeFrameRate, with TIMECODE_FLAG deciding between
+    // drop and non-drop numbering where the rate has both (so "30000/1001" with "NDF" is the
+    // non-drop 29.97). Absent when the rate text is missing or unreadable.
+    std::optional<TimecodeRate> timecodeRate() const;
+};
+
+// The format chunk ("fmt ") of a wave file and the size of its audio data.
+struct WaveFormat {
+    std::uint16_t formatTag = 0;  // 1 = PCM, 3 = float, 0xFFFE = extensible
+    std::uint16_t channelCount = 0;
+    std::uint32_t sampleRate = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 0;
+    // Bytes of the "data" chunk (from ds64 for RF64/BW64), clamped to the bytes left in the file;
+    // absent when the walk did not reach a data chunk.
+    std::optional<std::uint64_t> dataBytes;
+    // Sample frames in the data chunk (dataBytes / blockAlign), absent when unknown.
+    std::optional<std::uint64_t> frameCount() const;
+};
+
+// The bext fields the probe uses. `timeRef` is the 64-bit sample count since midnight; a time
+// reference of zero is reported as absent. `originationDate` is the recording day at 12:00 in the
+// local time zone.
+struct BextFields {
+    std::optional<std::uint64_t> timeRef;
+    std::optional<std::chrono::system_clock::time_point> originationDate;
+    std::optional<std::string> originator;
+};
+
+// Result of `IXMLReader::readAll`.
+struct IXMLReadAll {
+    std::optional<IXMLData> ixml;
+    std::optional<std::uint64_t> bextTimeRef;
+    // The iXML TIMECODE_FLAG as a drop-frame flag (see IXMLChunk::timecodeDropFrame).
+    std::optional<bool> timecodeDropFrame;
+    // The iXML timecode rate with its flag applied (see IXMLChunk::timecodeRate).
+    std::optional<TimecodeRate> timecodeRate;
+    // The format chunk, when present (read in the same walk).
+    std::optional<WaveFormat> format;
+};
+
+class IXMLReader {
+  public:
+    // iXML chunks larger than this are not read (no recorder writes more than a few KiB).
+    static constexpr std::uint64_t kMaxIXMLBytes = 4u * 1024u * 1024u;
+    // The bext fields used lie in the first 346 bytes; reads stop at 512 bytes.
+    static constexpr std::uint64_t kMaxBextBytes = 512;
+
+    IXMLReader() = default;
+
+    // One walk for "iXML", "bext" and "fmt "/"data".
+    IXMLReadAll readAll(const std::filesystem::path& file) const;
+    // One walk for "bext": time reference, origination date, originator.
+    BextFields readBextFull(const std::filesystem::path& file) const;
+    // iXML record only.
+    std::optional<IXMLData> read(const std::filesystem::path& file) const;
+    // iXML record with its timecode flag.
+    std::optional<IXMLChunk> readChunk(const std::filesystem::path& file) const;
+    // bext time reference only.
+    std::optional<std::uint64_t> readBextTimeReference(const std::filesystem::path& file) const;
+    // Format chunk and data size.
+    std::optional<WaveFormat> readFormat(const std::filesystem::path& file) const;
+
+    // Parsers of one chunk's bytes (exposed for the fuzz targets and tests).
+    // iXML: bytes are cut at the first NUL; absent for XML that is not well-formed, that holds a
+    // document type or entity declaration, or that is larger than kMaxIXMLBytes.
+    static std::optional<IXMLChunk> parseIXMLContent(std::span<const std::byte> bytes);
+    static BextFields parseBext(std::span<const std::byte> bytes);
+};
+
+}  // namespace korvel

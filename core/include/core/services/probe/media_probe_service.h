@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/models/asset_kind.h"
+#include "core/models/media_asset.h"
+#include "core/platform/json_file.h"
+#include "core/services/probe/bwf_chunk_reader.h"
+#include "core/services/probe/container_probe.h"
+#include "core/services/probe/probe_cache.h"
+
+namespace korvel {
+
+class UserDefaults;
+
+// Turns the location of a camera or sound file into a `MediaAsset`: duration, frame size, frame
+// rate, codec, channels, sample rate, creation date, start timecode (QuickTime timecode track,
+// bext time reference or linear timecode), iXML and bext fields, sensor and project rates and
+// the offspeed verdict. Probing never fails: a property that cannot be read stays empty and
+// every file yields an asset. A file unchanged since it was probed is answered from the probe
+// cache with its earlier asset, identifier included.
+class MediaProbeService {
+  public:
+    // The most files probed at the same time by `probeAll`.
+    static constexpr int maxConcurrentProbes = 8;
+
+    // Files finished so far and the total, called once per finished file from the thread that
+    // called `probeAll`.
+    using Progress = std::function<void(int64_t finished, int64_t total)>;
+
+    // A service on the shared probe cache and the standard user defaults.
+    MediaProbeService();
+    // A service on the given cache and settings store (both must outlive the service).
+    MediaProbeService(ProbeCache& cache, const UserDefaults& defaults);
+
+    // One file: from the cache when unchanged, else probed and stored.
+    MediaAsset probe(const std::filesystem::path& url, AssetKind kind) const;
+
+    // Every file, at most `maxConcurrentProbes` at once on worker threads; one asset per URL in
+    // the order of the URLs (a URL listed twice yields two assets).
+    std::vector<MediaAsset> probeAll(const std::vector<std::filesystem::path>& urls, AssetKind kind,
+                                     const Progress& progress = {}) const;
+
+    // Reads one file without the cache, into an asset with a new identifier.
+    static MediaAsset probeFile(const std::filesystem::path& url, AssetKind kind,
+                                const IXMLReader& ixmlReader, const LtcSettings& ltc);
+
+    // The first creation-date item of the container metadata: its text read by
+    // `parseCreationDateString`; none when the first such item does not parse.
+    static std::optional<Date> extractCreationDate(const std::vector<ContainerMetadataItem>& items);
+
+    // ISO 8601 date-time with zone, with or without fractional seconds, else
+    // "yyyy-MM-ddTHH:mm:ss" in the local time zone; none for any other shape.
+    static std::optional<Date> parseCreationDateString(std::string_view text);
+
+  private:
+    MediaAsset probeCached(const std::filesystem::path& url, AssetKind kind) const;
+
+    ProbeCache& cache_;
+    const UserDefaults& defaults_;
+    IXMLReader ixmlReader_;
+};
+
+// The four bytes of a four-character code, most significant first, as ASCII text; the empty text
+// when a byte is not ASCII.
+std::string fourCCToString(uint32_t code);
+
+}  // namespace korvel

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/models/media_asset.h"
+#include "core/platform/json_file.h"
+
+namespace korvel {
+
+class UserDefaults;
+
+// The settings under which the probe reads linear timecode from a recording (user defaults
+// `ltc.enabled` and `ltc.channelIndex`).
+struct LtcSettings {
+    bool enabled = false;
+    int64_t channelIndex = 0;
+
+    // The two user defaults, false and 0 when never stored.
+    static LtcSettings fromDefaults(const UserDefaults& defaults);
+
+    friend bool operator==(const LtcSettings&, const LtcSettings&) = default;
+};
+
+// Remembers the probe result of each file, keyed by the file's path, and keeps the map in a
+// compact JSON file between runs. A lookup returns the earlier asset unchanged, identifier
+// included, while the file's size is the same and its modification date lies within one second
+// of the recorded one; so anything keyed by an asset's identifier survives a rescan of an
+// unchanged file. A recording whose start timecode depends on the linear-timecode settings is
+// also a miss when those settings changed since it was stored.
+//
+// The file is loaded on first use and written atomically one second after the first change
+// since the last write, with every change made until then; changes still pending when the cache
+// is destroyed are written then. Thread-safe; no operation throws: an unreadable or damaged file
+// counts as an empty cache, and a failed write leaves the previous file in place.
+class ProbeCache {
+  public:
+    static constexpr std::chrono::milliseconds defaultSaveDelay{1000};
+    static constexpr const char* fileName = "probe-cache.json";
+
+    // A cache kept in `file`, written `saveDelay` after the first change.
+    explicit ProbeCache(std::filesystem::path file,
+                        std::chrono::milliseconds saveDelay = defaultSaveDelay);
+    ~ProbeCache();
+    ProbeCache(const ProbeCache&) = delete;
+    ProbeCache& operator=(const ProbeCache&) = delete;
+
+    // The process-wide cache in "ProbeCache/probe-cache.json" of the caches folder.
+    static ProbeCache& shared();
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // The stored asset of the file at `url` when the file is unchanged since it was stored and,
+    // for a recording whose timecode depends on them, the LTC settings are the same.
+    std::optional<MediaAsset> lookup(const std::filesystem::path& url,
+                                     const LtcSettings& ltc = {}) const;
+    // Records the asset under its location's path with the file's current size and modification
+    // date, replacing an earlier entry. A file whose attributes cannot be read is not stored.
+    void store(const MediaAsset& asset, const LtcSettings& ltc = {});
+    // Empties the map and deletes the file.
+    void clear();
+    // Writes pending changes now.
+    void flush();
+
+    std::size_t count() const;
+    // Size of the cache file in bytes, 0 when it cannot be read.
+    int64_t sizeBytes() const;
+
+    // Whether the probe's result for this asset depends on the LTC settings: a Broadcast Wave
+    // recording without a bext time reference, whose start timecode can only come from LTC.
+    static bool dependsOnLtcSettings(const MediaAsset& asset);
+
+  private:
+    struct Entry {
+        MediaAsset asset;
+        Date modificationDate;
+        int64_t fileSize = 0;
+        std::optional<LtcSettings> ltc;  // absent in files written before it was recorded
+    };
+
+    void ensureLoaded() const;  // caller holds mutex_
+    void scheduleSave();        // caller holds mutex_
+    void persist();             // caller holds mutex_
+    void saverLoop();
+
+    std::filesystem::path file_;
+    std::chrono::milliseconds saveDelay_;
+
+    mutable std::mutex mutex_;
+    mutable std::map<std::string, Entry> entries_;
+    mutable bool loaded_ = false;
+    bool saveScheduled_ = false;
+    std::chrono::steady_clock::time_point saveDue_;
+    bool stopping_ = false;
+    std::condition_variable wake_;
+    std::thread saver_;
+};
+
+}  // namespace korvel

@@ -1,0 +1,113 @@
+#include "core/platform/file_url.h"
+
+#include <system_error>
+
+namespace korvel {
+namespace {
+
+// Characters a URL path may hold unescaped (RFC 3986 pchar plus "/").
+bool isPathCharacter(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case '-':
+        case '.':
+        case '_':
+        case '~':
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case ';':
+        case '=':
+        case ':':
+        case '@':
+        case '/':
+            return true;
+        default:
+            return false;
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int high = hexValue(text[i + 1]);
+        const int low = hexValue(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return out;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        const char a = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
+        if (a != prefix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string fileUrlFromPath(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path absolute =
+        path.is_absolute() ? path : std::filesystem::absolute(path, error);
+    if (error) absolute = path;
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : absolute.string()) {
+        if (isPathCharacter(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(digits[c >> 4]);
+            out.push_back(digits[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::optional<std::filesystem::path> pathFromFileUrl(std::string_view url) {
+    if (url.empty()) return std::nullopt;
+    if (url.front() == '/') return std::filesystem::path(std::string(url));
+    if (!startsWithNoCase(url, "file:")) return std::nullopt;
+    std::string_view rest = url.substr(5);
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return std::nullopt;
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && !startsWithNoCase(host, "localhost")) return std::nullopt;
+        if (!host.empty() && host.size() != 9) return std::nullopt;
+        rest.remove_prefix(slash);
+    }
+    if (rest.empty() || rest.front() != '/') return std::nullopt;
+    // Query and fragment are not part of a file's location.
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::optional<std::string> decoded = percentDecode(rest);
+    if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
+    return std::filesystem::path(*decoded);
+}
+
+}  // namespace korvel

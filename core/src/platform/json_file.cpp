@@ -1,0 +1,196 @@
+#include "core/platform/json_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace korvel {
+namespace {
+
+// 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
+constexpr int64_t kReferenceDateUnixSeconds = 978307200;
+
+std::string describeErrno(int error) { return std::strerror(error); }
+
+bool holdsNonFiniteNumber(const nlohmann::json& value) {
+    if (value.is_number_float()) return !std::isfinite(value.get<double>());
+    if (value.is_structured()) {
+        for (const auto& element : value) {
+            if (holdsNonFiniteNumber(element)) return true;
+        }
+    }
+    return false;
+}
+
+// Writes all of `text` to `fd`, retrying short writes.
+bool writeAll(int fd, std::string_view text) {
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);  // best effort: the rename is already visible
+        ::close(fd);
+    }
+}
+
+int digitsAt(std::string_view text, size_t pos, size_t count) {
+    if (pos + count > text.size()) return -1;
+    int value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+nlohmann::json readJsonFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw JsonFileError("Cannot read " + file.string() + ": " + describeErrno(errno));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return nlohmann::json::parse(text.str());
+    } catch (const nlohmann::json::exception& error) {
+        throw JsonFileError("Cannot parse " + file.string() + ": " + error.what());
+    }
+}
+
+std::string formatJson(const nlohmann::json& value, JsonStyle style) {
+    if (holdsNonFiniteNumber(value)) {
+        throw JsonFileError("A number that is not finite cannot be written as JSON");
+    }
+    // Texts that are not valid UTF-8 (file names from foreign volumes) keep their place with
+    // U+FFFD instead of failing the whole file; locations are stored percent-encoded anyway.
+    constexpr auto replace = nlohmann::json::error_handler_t::replace;
+    return style == JsonStyle::pretty ? value.dump(2, ' ', false, replace)
+                                      : value.dump(-1, ' ', false, replace);
+}
+
+void writeFileAtomically(const std::filesystem::path& file, std::string_view text) {
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        throw JsonFileError("Cannot write " + file.string() + ": " + describeErrno(errno));
+    }
+    const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    const int savedErrno = errno;
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    if (!ok || ::rename(pattern.c_str(), file.c_str()) != 0) {
+        const int cause = ok ? errno : savedErrno;
+        ::unlink(pattern.c_str());
+        throw JsonFileError("Cannot write " + file.string() + ": " + describeErrno(cause));
+    }
+    syncFolder(folder);
+}
+
+void writeJsonFileAtomically(const std::filesystem::path& file, const nlohmann::json& value,
+                             JsonStyle style) {
+    writeFileAtomically(file, formatJson(value, style) + "\n");
+}
+
+std::string formatIso8601(Date date) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return buffer;
+}
+
+std::optional<Date> parseIso8601(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SS[.fff](Z|±HH:MM)
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    const int hour = digitsAt(text, 11, 2), minute = digitsAt(text, 14, 2);
+    const int second = digitsAt(text, 17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60 || text[4] != '-' ||
+        text[7] != '-' || (text[10] != 'T' && text[10] != 't' && text[10] != ' ') ||
+        text[13] != ':' || text[16] != ':') {
+        return std::nullopt;
+    }
+    size_t pos = 19;
+    std::chrono::nanoseconds fraction{0};
+    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+        ++pos;
+        int64_t scale = 100000000;
+        const size_t start = pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+            fraction += std::chrono::nanoseconds((text[pos] - '0') * scale);
+            scale /= 10;
+            ++pos;
+        }
+        if (pos == start) return std::nullopt;
+    }
+    int64_t offsetSeconds = 0;
+    if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z')) {
+        ++pos;
+    } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        const int oh = digitsAt(text, pos + 1, 2);
+        const bool colon = pos + 3 < text.size() && text[pos + 3] == ':';
+        const int om = digitsAt(text, pos + (colon ? 4 : 3), 2);
+        if (oh < 0 || om < 0) return std::nullopt;
+        offsetSeconds = (text[pos] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
+        pos += colon ? 6 : 5;
+    } else {
+        return std::nullopt;
+    }
+    if (pos != text.size()) return std::nullopt;
+    const std::chrono::year_month_day ymd{std::chrono::year(year), std::chrono::month(month),
+                                          std::chrono::day(day)};
+    if (!ymd.ok()) return std::nullopt;
+    const auto midnight = std::chrono::sys_days(ymd);
+    return Date(std::chrono::time_point_cast<Date::duration>(
+        midnight + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+        std::chrono::seconds(second - offsetSeconds) +
+        std::chrono::duration_cast<Date::duration>(fraction)));
+}
+
+double secondsSinceReferenceDate(Date date) {
+    const std::chrono::duration<double> sinceEpoch = date.time_since_epoch();
+    return sinceEpoch.count() - static_cast<double>(kReferenceDateUnixSeconds);
+}
+
+Date dateFromReferenceSeconds(double seconds) {
+    // Beyond ±10^11 s (about 3,000 years) the clock's integer ticks would overflow.
+    constexpr double kLimit = 1e11;
+    if (!std::isfinite(seconds)) seconds = 0;
+    seconds = std::fmax(-kLimit, std::fmin(kLimit, seconds));
+    const std::chrono::duration<double> sinceEpoch(seconds +
+                                                   static_cast<double>(kReferenceDateUnixSeconds));
+    return Date(std::chrono::duration_cast<Date::duration>(sinceEpoch));
+}
+
+}  // namespace korvel

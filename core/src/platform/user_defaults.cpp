@@ -1,0 +1,268 @@
+#include "core/platform/user_defaults.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <system_error>
+
+#include "core/platform/json_file.h"
+#include "core/platform/storage_paths.h"
+#include "utilities/ascii_text.h"
+
+namespace korvel {
+namespace {
+
+std::optional<bool> asBool(const nlohmann::json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    if (value.is_string()) {
+        const std::string text = ascii::lowerCased(value.get<std::string>());
+        if (text == "true" || text == "yes" || text == "1") return true;
+        if (text == "false" || text == "no" || text == "0") return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> asDouble(const nlohmann::json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+    if (value.is_string()) {
+        const std::string text = value.get<std::string>();
+        double number = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (error == std::errc() && end == text.data() + text.size()) return number;
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> asInt(const nlohmann::json& value) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) {
+            return std::nullopt;
+        }
+        return value.get<int64_t>();
+    }
+    const std::optional<double> number = asDouble(value);
+    if (!number || !std::isfinite(*number) || std::fabs(*number) >= 9.2e18) return std::nullopt;
+    return static_cast<int64_t>(*number);
+}
+
+std::optional<std::string> asString(const nlohmann::json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return value.dump();
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> asStringList(const nlohmann::json& value) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    for (const auto& element : value) {
+        if (!element.is_string()) return std::nullopt;
+        out.push_back(element.get<std::string>());
+    }
+    return out;
+}
+
+}  // namespace
+
+struct UserDefaults::State {
+    mutable std::mutex mutex;  // guards stored and registered
+    std::mutex writeMutex;     // serialises changes with their file writes, in order
+    nlohmann::json stored = nlohmann::json::object();
+    nlohmann::json registered = nlohmann::json::object();
+};
+
+struct UserDefaults::Observation::Registry {
+    std::mutex mutex;
+    uint64_t nextToken = 1;
+    std::map<uint64_t, std::pair<std::string, Observer>> observers;
+};
+
+UserDefaults::Observation::Observation(std::weak_ptr<Registry> registry, uint64_t token)
+    : registry_(std::move(registry)), token_(token) {}
+
+UserDefaults::Observation::Observation(Observation&& other) noexcept
+    : registry_(std::move(other.registry_)), token_(std::exchange(other.token_, 0)) {}
+
+UserDefaults::Observation& UserDefaults::Observation::operator=(Observation&& other) noexcept {
+    if (this != &other) {
+        cancel();
+        registry_ = std::move(other.registry_);
+        token_ = std::exchange(other.token_, 0);
+    }
+    return *this;
+}
+
+UserDefaults::Observation::~Observation() { cancel(); }
+
+void UserDefaults::Observation::cancel() {
+    if (auto registry = registry_.lock(); registry && token_ != 0) {
+        const std::lock_guard lock(registry->mutex);
+        registry->observers.erase(token_);
+    }
+    registry_.reset();
+    token_ = 0;
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file)
+    : file_(std::move(file)),
+      state_(std::make_unique<State>()),
+      registry_(std::make_shared<Observation::Registry>()) {
+    std::error_code error;
+    if (!std::filesystem::exists(file_, error)) return;
+    try {
+        nlohmann::json loaded = readJsonFile(file_);
+        if (loaded.is_object()) {
+            state_->stored = std::move(loaded);
+            return;
+        }
+    } catch (const JsonFileError&) {
+    }
+    // Keep an unreadable file for inspection instead of overwriting it with the next change.
+    std::filesystem::path aside = file_;
+    aside += ".corrupt";
+    std::filesystem::rename(file_, aside, error);
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults& UserDefaults::standard() {
+    // Never destroyed: observers and late writers may run during static destruction.
+    static UserDefaults* instance = [] {
+        const std::filesystem::path folder = StoragePaths::configDirectory().value_or(
+            StoragePaths::temporaryDirectory() / "KorvelSync");
+        return new UserDefaults(folder / "defaults.json");
+    }();
+    return *instance;
+}
+
+void UserDefaults::registerDefaults(const nlohmann::json& defaults) {
+    if (!defaults.is_object()) return;
+    const std::lock_guard lock(state_->mutex);
+    for (const auto& [key, value] : defaults.items()) state_->registered[key] = value;
+}
+
+std::optional<nlohmann::json> UserDefaults::object(std::string_view key) const {
+    const std::lock_guard lock(state_->mutex);
+    for (const nlohmann::json* source : {&state_->stored, &state_->registered}) {
+        const auto it = source->find(key);
+        if (it != source->end()) return *it;
+    }
+    return std::nullopt;
+}
+
+bool UserDefaults::hasStoredValue(std::string_view key) const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->stored.contains(key);
+}
+
+namespace {
+
+// The stored value if it converts, else the registered default if it converts, else fallback.
+template <typename T, typename Convert>
+T firstConverted(const nlohmann::json& stored, const nlohmann::json& registered,
+                 std::string_view key, Convert convert, T fallback) {
+    for (const nlohmann::json* source : {&stored, &registered}) {
+        const auto it = source->find(key);
+        if (it == source->end()) continue;
+        if (auto converted = convert(*it)) return std::move(*converted);
+    }
+    return fallback;
+}
+
+}  // namespace
+
+bool UserDefaults::boolValue(std::string_view key, bool fallback) const {
+    const std::lock_guard lock(state_->mutex);
+    return firstConverted(state_->stored, state_->registered, key, asBool, fallback);
+}
+
+int64_t UserDefaults::intValue(std::string_view key, int64_t fallback) const {
+    const std::lock_guard lock(state_->mutex);
+    return firstConverted(state_->stored, state_->registered, key, asInt, fallback);
+}
+
+double UserDefaults::doubleValue(std::string_view key, double fallback) const {
+    const std::lock_guard lock(state_->mutex);
+    return firstConverted(state_->stored, state_->registered, key, asDouble, fallback);
+}
+
+std::string UserDefaults::stringValue(std::string_view key, std::string fallback) const {
+    const std::lock_guard lock(state_->mutex);
+    return firstConverted(state_->stored, state_->registered, key, asString, std::move(fallback));
+}
+
+std::vector<std::string> UserDefaults::stringList(std::string_view key,
+                                                  std::vector<std::string> fallback) const {
+    const std::lock_guard lock(state_->mutex);
+    return firstConverted(state_->stored, state_->registered, key, asStringList,
+                          std::move(fallback));
+}
+
+nlohmann::json UserDefaults::jsonObject(std::string_view key, nlohmann::json fallback) const {
+    const auto asObject = [](const nlohmann::json& value) -> std::optional<nlohmann::json> {
+        if (value.is_object()) return value;
+        return std::nullopt;
+    };
+    const std::lock_guard lock(state_->mutex);
+    return firstConverted(state_->stored, state_->registered, key, asObject, std::move(fallback));
+}
+
+void UserDefaults::set(std::string_view key, nlohmann::json value) {
+    formatJson(value, JsonStyle::compact);  // rejects numbers JSON cannot hold, before storing
+    if (value.is_null()) {
+        store(key, std::nullopt);
+    } else {
+        store(key, std::move(value));
+    }
+}
+
+void UserDefaults::remove(std::string_view key) { store(key, std::nullopt); }
+
+void UserDefaults::store(std::string_view key, std::optional<nlohmann::json> value) {
+    std::string failure;
+    {
+        const std::lock_guard writeLock(state_->writeMutex);
+        nlohmann::json snapshot;
+        {
+            const std::lock_guard lock(state_->mutex);
+            auto& stored = state_->stored;
+            const auto it = stored.find(key);
+            const bool present = it != stored.end();
+            if (value ? (present && *it == *value) : !present) return;  // nothing changes
+            if (value) {
+                stored[std::string(key)] = std::move(*value);
+            } else {
+                stored.erase(it);
+            }
+            snapshot = stored;
+        }
+        try {
+            writeJsonFileAtomically(file_, snapshot, JsonStyle::pretty);
+        } catch (const JsonFileError& error) {
+            failure = error.what();
+        }
+    }
+    std::vector<Observer> toNotify;
+    {
+        const std::lock_guard lock(registry_->mutex);
+        for (const auto& [token, entry] : registry_->observers) {
+            if (entry.first.empty() || entry.first == key) toNotify.push_back(entry.second);
+        }
+    }
+    const std::string changedKey(key);
+    for (const Observer& observer : toNotify) observer(changedKey);
+    if (!failure.empty()) throw JsonFileError(failure);
+}
+
+UserDefaults::Observation UserDefaults::observe(std::string key, Observer observer) {
+    const std::lock_guard lock(registry_->mutex);
+    const uint64_t token = registry_->nextToken++;
+    registry_->observers.emplace(token, std::make_pair(std::move(key), std::move(observer)));
+    return Observation(registry_, token);
+}
+
+}  // namespace korvel

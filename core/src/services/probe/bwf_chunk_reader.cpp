@@ -1,0 +1,325 @@
+#include "core/services/probe/bwf_chunk_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "core/platform/local_calendar.h"
+#include "core/utilities/timecode_utils.h"
+#include "services/probe/binary_file.h"
+#include "services/probe/drop_frame.h"
+#include "services/probe/ixml_parser.h"
+
+namespace korvel {
+
+using probe_detail::BinaryFile;
+using probe_detail::fourCC;
+using probe_detail::readLE;
+
+namespace {
+
+constexpr int kMaxChunkHeaders = 10'000;
+constexpr std::uint64_t kMaxFormatBytes = 40;
+constexpr std::uint64_t kMaxDs64Bytes = 64 * 1024;
+constexpr std::uint32_t kSizeFromDs64 = 0xFFFFFFFFu;
+
+// Chunks stored by one walk. "data" is never read: only its size is kept.
+struct ChunkMap {
+    std::map<std::string, std::vector<std::byte>> chunks;
+    std::optional<std::uint64_t> dataBytes;
+
+    const std::vector<std::byte>* find(const std::string& id) const {
+        const auto it = chunks.find(id);
+        return it == chunks.end() ? nullptr : &it->second;
+    }
+};
+
+// 64-bit sizes of an RF64/BW64 file: the data chunk's and the table of other large chunks.
+struct Ds64 {
+    std::uint64_t dataSize = 0;
+    std::map<std::string, std::uint64_t> table;
+};
+
+std::optional<Ds64> readDs64(const BinaryFile& file) {
+    const auto header = file.read(12, 8);
+    if (header.size() < 8 || fourCC(header) != "ds64") {
+        return std::nullopt;
+    }
+    const std::uint64_t declared = readLE(std::span(header).subspan(4), 4);
+    const auto body = file.read(20, std::min(declared, kMaxDs64Bytes));
+    if (body.size() < 28) {
+        return std::nullopt;
+    }
+    Ds64 ds64;
+    ds64.dataSize = readLE(std::span(body).subspan(8), 8);
+    const std::uint64_t entries = readLE(std::span(body).subspan(24), 4);
+    for (std::uint64_t i = 0; i < entries && 28 + (i + 1) * 12 <= body.size(); ++i) {
+        const auto entry = std::span(body).subspan(28 + i * 12, 12);
+        ds64.table[fourCC(entry)] = readLE(entry.subspan(4), 8);
+    }
+    return ds64;
+}
+
+// How many bytes of a wanted chunk to read; 0 means "do not read it".
+std::uint64_t readLength(const std::string& id, std::uint64_t size) {
+    if (id == "bext") {
+        return std::min(size, IXMLReader::kMaxBextBytes);
+    }
+    if (id == "fmt ") {
+        return std::min(size, kMaxFormatBytes);
+    }
+    if (id == "iXML") {
+        return size <= IXMLReader::kMaxIXMLBytes ? size : 0;
+    }
+    return size;
+}
+
+// Walks the chunk list of a RIFF, RF64 or BW64 wave file and stores the first chunk of every
+// wanted identifier. Absent when the file cannot be opened or is not a wave file.
+std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
+                                           std::set<std::string> wanted) {
+    const BinaryFile file(path);
+    if (!file.isOpen()) {
+        return std::nullopt;
+    }
+    const auto header = file.read(0, 12);
+    if (header.size() < 12) {
+        return std::nullopt;
+    }
+    const std::string container = fourCC(header);
+    if ((container != "RIFF" && container != "RF64" && container != "BW64") ||
+        fourCC(std::span(header).subspan(8)) != "WAVE") {
+        return std::nullopt;
+    }
+    std::optional<Ds64> ds64;
+    if (container != "RIFF") {
+        ds64 = readDs64(file);
+    }
+    ChunkMap map;
+    std::uint64_t position = 12;
+    for (int count = 0; count < kMaxChunkHeaders && !wanted.empty(); ++count) {
+        const auto chunkHeader = file.read(position, 8);
+        if (chunkHeader.size() < 8) {
+            break;
+        }
+        const std::string id = fourCC(chunkHeader);
+        const auto declared =
+            static_cast<std::uint32_t>(readLE(std::span(chunkHeader).subspan(4), 4));
+        std::uint64_t size = declared;
+        if (ds64 && declared == kSizeFromDs64) {
+            if (id == "data") {
+                size = ds64->dataSize;
+            } else if (const auto it = ds64->table.find(id); it != ds64->table.end()) {
+                size = it->second;
+            }
+        }
+        const std::uint64_t bodyStart = position + 8;
+        size = std::min(size, file.bytesLeft(bodyStart));
+        if (!id.empty() && wanted.contains(id)) {
+            if (id == "data") {
+                map.dataBytes = size;
+                wanted.erase(id);
+            } else if (const std::uint64_t length = readLength(id, size); length == 0 && size > 0) {
+                wanted.erase(id);  // too large to be a genuine chunk of its kind: refused
+            } else if (auto bytes = file.read(bodyStart, length); !bytes.empty()) {
+                map.chunks[id] = std::move(bytes);
+                wanted.erase(id);
+            }
+        }
+        position = bodyStart + size + (size % 2);
+    }
+    return map;
+}
+
+std::string trimmed(std::string_view text, bool (*strip)(unsigned char)) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && strip(static_cast<unsigned char>(text[begin]))) {
+        ++begin;
+    }
+    while (end > begin && strip(static_cast<unsigned char>(text[end - 1]))) {
+        --end;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+// A fixed-width ASCII field of the bext chunk, trimmed of blanks, control characters and NULs.
+std::optional<std::string> bextText(std::span<const std::byte> bytes, std::size_t offset,
+                                    std::size_t width) {
+    if (bytes.size() < offset + width) {
+        return std::nullopt;
+    }
+    std::string text;
+    for (std::size_t i = offset; i < offset + width; ++i) {
+        const auto c = std::to_integer<unsigned char>(bytes[i]);
+        if (c > 0x7F) {
+            return std::nullopt;
+        }
+        text.push_back(static_cast<char>(c));
+    }
+    text = trimmed(text, [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<long long> parseSignedInteger(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::chrono::system_clock::time_point> bextOriginationDate(
+    std::span<const std::byte> bytes) {
+    auto text = bextText(bytes, 320, 10);
+    if (!text || text->size() < 10) {
+        return std::nullopt;
+    }
+    std::replace(text->begin(), text->end(), ':', '-');
+    std::vector<long long> parts;
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        const std::size_t end = std::min(text->find('-', start), text->size());
+        if (end > start) {
+            const auto value =
+                parseSignedInteger(std::string_view(*text).substr(start, end - start));
+            if (!value || *value < -100000 || *value > 100000) {
+                return std::nullopt;
+            }
+            parts.push_back(*value);
+        }
+        start = end + 1;
+    }
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    // The local calendar forms the day at noon; out-of-range days carry over as it normalises.
+    return localNoon(parts[0], parts[1], parts[2]);
+}
+
+std::optional<WaveFormat> parseFormat(const ChunkMap& map) {
+    const auto* bytes = map.find("fmt ");
+    if (bytes == nullptr || bytes->size() < 16) {
+        return std::nullopt;
+    }
+    const std::span<const std::byte> fmt(*bytes);
+    WaveFormat format;
+    format.formatTag = static_cast<std::uint16_t>(readLE(fmt, 2));
+    format.channelCount = static_cast<std::uint16_t>(readLE(fmt.subspan(2), 2));
+    format.sampleRate = static_cast<std::uint32_t>(readLE(fmt.subspan(4), 4));
+    format.blockAlign = static_cast<std::uint16_t>(readLE(fmt.subspan(12), 2));
+    format.bitsPerSample = static_cast<std::uint16_t>(readLE(fmt.subspan(14), 2));
+    format.dataBytes = map.dataBytes;
+    return format;
+}
+
+std::optional<IXMLChunk> parseIXMLOf(const ChunkMap& map) {
+    const auto* bytes = map.find("iXML");
+    return bytes == nullptr ? std::nullopt : IXMLReader::parseIXMLContent(*bytes);
+}
+
+}  // namespace
+
+std::optional<bool> IXMLChunk::timecodeDropFrame() const {
+    if (timecodeFlag == "DF") {
+        return true;
+    }
+    if (timecodeFlag == "NDF") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<TimecodeRate> IXMLChunk::timecodeRate() const {
+    const auto rate = TimecodeUtils::timecodeFrameRate(data.timecodeRate);
+    const auto dropFrame = timecodeDropFrame();
+    if (!rate || !dropFrame) {
+        return rate;
+    }
+    return probe_detail::withDropFrame(*rate, *dropFrame);
+}
+
+std::optional<std::uint64_t> WaveFormat::frameCount() const {
+    if (!dataBytes || blockAlign == 0) {
+        return std::nullopt;
+    }
+    return *dataBytes / blockAlign;
+}
+
+std::optional<IXMLChunk> IXMLReader::parseIXMLContent(std::span<const std::byte> bytes) {
+    return probe_detail::parseIXML(bytes);
+}
+
+BextFields IXMLReader::parseBext(std::span<const std::byte> bytes) {
+    BextFields fields;
+    if (bytes.size() >= 346) {
+        const std::uint64_t reference = readLE(bytes.subspan(338), 8);
+        if (reference != 0) {
+            fields.timeRef = reference;
+        }
+    }
+    fields.originator = bextText(bytes, 256, 32);
+    fields.originationDate = bextOriginationDate(bytes);
+    return fields;
+}
+
+IXMLReadAll IXMLReader::readAll(const std::filesystem::path& file) const {
+    IXMLReadAll result;
+    const auto map = readChunksFromFile(file, {"iXML", "bext", "fmt ", "data"});
+    if (!map) {
+        return result;
+    }
+    if (auto chunk = parseIXMLOf(*map)) {
+        result.timecodeDropFrame = chunk->timecodeDropFrame();
+        result.timecodeRate = chunk->timecodeRate();
+        result.ixml = std::move(chunk->data);
+    }
+    if (const auto* bext = map->find("bext")) {
+        result.bextTimeRef = parseBext(*bext).timeRef;
+    }
+    result.format = parseFormat(*map);
+    return result;
+}
+
+BextFields IXMLReader::readBextFull(const std::filesystem::path& file) const {
+    const auto map = readChunksFromFile(file, {"bext"});
+    const auto* bext = map ? map->find("bext") : nullptr;
+    return bext == nullptr ? BextFields{} : parseBext(*bext);
+}
+
+std::optional<IXMLChunk> IXMLReader::readChunk(const std::filesystem::path& file) const {
+    const auto map = readChunksFromFile(file, {"iXML"});
+    return map ? parseIXMLOf(*map) : std::nullopt;
+}
+
+std::optional<IXMLData> IXMLReader::read(const std::filesystem::path& file) const {
+    auto chunk = readChunk(file);
+    if (!chunk) {
+        return std::nullopt;
+    }
+    return std::move(chunk->data);
+}
+
+std::optional<std::uint64_t> IXMLReader::readBextTimeReference(
+    const std::filesystem::path& file) const {
+    return readBextFull(file).timeRef;
+}
+
+std::optional<WaveFormat> IXMLReader::readFormat(const std::filesystem::path& file) const {
+    const auto map = readChunksFromFile(file, {"fmt ", "data"});
+    return map ? parseFormat(*map) : std::nullopt;
+}
+
+}  // namespace korvel

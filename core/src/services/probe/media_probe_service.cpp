@@ -1,0 +1,284 @@
+#include "core/services/probe/media_probe_service.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "core/platform/timecode.h"
+#include "core/platform/user_defaults.h"
+#include "core/platform/uuid.h"
+#include "core/services/probe/camera_frame_rate_metadata.h"
+#include "core/services/probe/ltc_decoder.h"
+#include "core/services/probe/quicktime_timecode_reader.h"
+#include "core/utilities/timecode_utils.h"
+#include "services/probe/media_extension.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel {
+namespace {
+
+constexpr double kFallbackSampleRate = 48000;
+
+// Runs one step of a probe; a step that fails leaves its fields empty and the probe goes on.
+template <typename Step>
+void attempt(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception&) {
+    }
+}
+
+void applyContainer(const ContainerProperties& props, MediaAsset& asset) {
+    asset.durationSeconds = props.durationSeconds;
+    asset.width = props.width;
+    asset.height = props.height;
+    if (props.nominalFrameRate && *props.nominalFrameRate > 0) {
+        asset.frameRate = props.nominalFrameRate;
+        asset.sensorFrameRate = props.nominalFrameRate;
+    }
+    if (props.videoCodecFourCC) asset.videoCodecFourCC = fourCCToString(*props.videoCodecFourCC);
+    asset.channelCount = props.channelCount;
+    asset.sampleRate = props.sampleRate;
+}
+
+// The sample rate a time reference counts in; 48 kHz when the file names none usable.
+double sampleRateForTimeReference(const MediaAsset& asset) {
+    const double rate = asset.sampleRate.value_or(kFallbackSampleRate);
+    return rate > 0 && std::isfinite(rate) ? rate : kFallbackSampleRate;
+}
+
+// Start timecode from the bext time reference, at the iXML timecode rate, else the rate of the
+// file's picture, else 24 fps; the rate is kept with the asset so the text is read back at it.
+void startFromTimeReference(uint64_t timeReference, std::optional<TimecodeRate> rate,
+                            MediaAsset& asset) {
+    if (!rate && asset.frameRate) rate = TimecodeUtils::frameRate(*asset.frameRate);
+    if (!rate) rate = TimecodeRate::fps24;
+    asset.startTimecodeString =
+        TimecodeUtils::bextToTC(timeReference, sampleRateForTimeReference(asset), *rate);
+    asset.timecodeRate = rate->framesPerSecond();
+}
+
+// Start timecode from linear timecode on one channel. The first whole frame may lie anywhere in
+// the first two seconds: the file starts that long before the frame's timecode. The text is
+// counted at the rate the matching engine reads it at (the iXML rate, else the rate measured
+// from the signal), so a recording keeps its place on the timecode clock.
+void startFromLinearTimecode(const fs::path& url, const LtcSettings& ltc,
+                             std::optional<TimecodeRate> ixmlRate, MediaAsset& asset) {
+    const int channel = static_cast<int>(std::clamp<int64_t>(ltc.channelIndex, -1, 1 << 20));
+    const auto first = LTCDecoder::decodeFirstFrame(url, channel);
+    if (!first) return;
+    std::optional<double> fps;
+    if (ixmlRate) fps = ixmlRate->framesPerSecond();
+    if (!fps) fps = first->frameRate;
+    if (!fps || !(*fps > 0)) fps = TimecodeUtils::defaultFrameRate;
+    // The drop-frame flag comes from the iXML when it names the rate, else from the signal.
+    TimecodeRate rate = TimecodeUtils::frameRate(*fps);
+    const bool dropFrame = ixmlRate ? ixmlRate->dropFrame : first->dropFrame;
+    rate = TimecodeRate::find(rate.numerator, rate.denominator, dropFrame).value_or(rate);
+    const auto label = Timecode::parse(first->tc, rate);
+    if (!label) return;
+    const auto offsetFrames = std::llround(first->atSeconds * rate.framesPerSecond());
+    asset.startTimecodeString =
+        Timecode::fromFrames(label->frameCount() - offsetFrames, rate).text();
+    asset.timecodeRate = *fps;
+}
+
+void readBroadcastWave(const fs::path& url, const IXMLReader& reader, const LtcSettings& ltc,
+                       MediaAsset& asset) {
+    const IXMLReadAll chunks = reader.readAll(url);
+    asset.ixmlData = chunks.ixml;
+    // A file the container layer could not open may still have a readable format chunk.
+    if (chunks.format && chunks.format->sampleRate > 0 && chunks.format->channelCount > 0) {
+        if (!asset.sampleRate) asset.sampleRate = chunks.format->sampleRate;
+        if (!asset.channelCount) asset.channelCount = chunks.format->channelCount;
+        if (!asset.durationSeconds) {
+            if (const auto frames = chunks.format->frameCount())
+                asset.durationSeconds = static_cast<double>(*frames) / chunks.format->sampleRate;
+        }
+    }
+    const BextFields bext = reader.readBextFull(url);
+    asset.bextTimeReference = bext.timeRef;
+    asset.bextOriginator = bext.originator;
+    if (bext.originationDate) asset.contentCreatedDate = bext.originationDate;
+
+    if (asset.startTimecodeString) return;
+    if (bext.timeRef.value_or(0) != 0) {
+        startFromTimeReference(*bext.timeRef, chunks.timecodeRate, asset);
+    } else if (ltc.enabled) {
+        startFromLinearTimecode(url, ltc, chunks.timecodeRate, asset);
+    }
+}
+
+}  // namespace
+
+std::string fourCCToString(uint32_t code) {
+    std::string text(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        const auto byte = static_cast<unsigned char>((code >> (8 * (3 - i))) & 0xFFu);
+        if (byte > 0x7F) return {};
+        text[static_cast<size_t>(i)] = static_cast<char>(byte);
+    }
+    return text;
+}
+
+MediaProbeService::MediaProbeService()
+    : MediaProbeService(ProbeCache::shared(), UserDefaults::standard()) {}
+
+MediaProbeService::MediaProbeService(ProbeCache& cache, const UserDefaults& defaults)
+    : cache_(cache), defaults_(defaults) {}
+
+MediaAsset MediaProbeService::probe(const fs::path& url, AssetKind kind) const {
+    return probeCached(url, kind);
+}
+
+MediaAsset MediaProbeService::probeCached(const fs::path& url, AssetKind kind) const {
+    // Settings are read afresh for every file.
+    LtcSettings ltc;
+    attempt([&] { ltc = LtcSettings::fromDefaults(defaults_); });
+    if (auto cached = cache_.lookup(url, ltc)) return std::move(*cached);
+    MediaAsset asset = probeFile(url, kind, ixmlReader_, ltc);
+    attempt([&] { cache_.store(asset, ltc); });
+    return asset;
+}
+
+std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>& urls,
+                                                    AssetKind kind,
+                                                    const Progress& progress) const {
+    if (urls.empty()) return {};
+    const int64_t total = static_cast<int64_t>(urls.size());
+
+    std::vector<std::optional<MediaAsset>> results(urls.size());
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::deque<size_t> done;  // indices finished but not yet reported
+
+    auto worker = [&] {
+        for (size_t i = next.fetch_add(1); i < urls.size(); i = next.fetch_add(1)) {
+            MediaAsset asset = probeCached(urls[i], kind);
+            std::lock_guard lock(mutex);
+            results[i].emplace(std::move(asset));
+            done.push_back(i);
+            finished.notify_one();
+        }
+    };
+    const size_t threadCount = std::min<size_t>(urls.size(), maxConcurrentProbes);
+    // Joined when they go out of scope, also if the progress callback throws.
+    std::vector<std::jthread> workers;
+    workers.reserve(threadCount);
+    for (size_t t = 0; t < threadCount; ++t) workers.emplace_back(worker);
+
+    for (int64_t reported = 0; reported < total;) {
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return !done.empty(); });
+        const size_t batch = done.size();
+        done.clear();
+        lock.unlock();
+        for (size_t k = 0; k < batch; ++k) {
+            ++reported;
+            if (progress) progress(reported, total);
+        }
+    }
+    workers.clear();
+
+    std::vector<MediaAsset> assets;
+    assets.reserve(results.size());
+    for (auto& result : results) assets.push_back(std::move(*result));
+    return assets;
+}
+
+MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
+                                        const IXMLReader& ixmlReader, const LtcSettings& ltc) {
+    MediaAsset asset(Uuid::random(), url, kind);
+    const std::string ext = media_extension::lowered(url);
+
+    std::optional<ContainerProperties> props;
+    attempt([&] { props = ContainerProbe::read(url); });
+    if (props) {
+        applyContainer(*props, asset);
+        asset.contentCreatedDate = extractCreationDate(props->metadata);
+    }
+
+    bool timecodeTrackGaveProjectRate = false;
+    if (media_extension::isQuickTime(ext)) {
+        attempt([&] {
+            const auto track = QuickTimeTimecodeReader::read(url);
+            if (!track) return;
+            asset.startTimecodeString = track->timecode;
+            // The text counts frames at the track's rate (24 when it names none): keep that
+            // rate, since camera metadata may still replace the project rate below.
+            asset.timecodeRate = track->projectFrameRate.value_or(TimecodeUtils::defaultFrameRate);
+            if (track->projectFrameRate) {
+                asset.projectFrameRate = track->projectFrameRate;
+                timecodeTrackGaveProjectRate = true;
+            }
+        });
+    }
+
+    bool metadataGaveProjectRate = false;
+    if (props) {
+        metadataGaveProjectRate =
+            CameraFrameRateMetadata::extractOffspeedMetadata(props->metadata, asset);
+    }
+    if (kind == AssetKind::video) {
+        asset.offspeedConfidence = CameraFrameRateMetadata::offspeedVerdict(
+            asset, timecodeTrackGaveProjectRate, metadataGaveProjectRate);
+    }
+
+    if (media_extension::isBroadcastWave(ext))
+        attempt([&] { readBroadcastWave(url, ixmlReader, ltc, asset); });
+    return asset;
+}
+
+std::optional<Date> MediaProbeService::extractCreationDate(
+    const std::vector<ContainerMetadataItem>& items) {
+    for (const ContainerMetadataItem& item : items) {
+        if (item.commonKey != "creationDate") continue;
+        if (item.stringValue) return parseCreationDateString(*item.stringValue);
+    }
+    return std::nullopt;
+}
+
+std::optional<Date> MediaProbeService::parseCreationDateString(std::string_view text) {
+    if (auto zoned = parseIso8601(text)) return zoned;
+    // "yyyy-MM-ddTHH:mm:ss" without a zone: a wall-clock time in the local time zone.
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':') {
+        return std::nullopt;
+    }
+    int fields[6] = {};
+    const size_t starts[6] = {0, 5, 8, 11, 14, 17};
+    const size_t widths[6] = {4, 2, 2, 2, 2, 2};
+    for (int f = 0; f < 6; ++f) {
+        for (size_t i = starts[f]; i < starts[f] + widths[f]; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+            fields[f] = fields[f] * 10 + (text[i] - '0');
+        }
+    }
+    if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31 || fields[3] > 23 ||
+        fields[4] > 59 || fields[5] > 59) {
+        return std::nullopt;
+    }
+    std::tm local{};
+    local.tm_year = fields[0] - 1900;
+    local.tm_mon = fields[1] - 1;
+    local.tm_mday = fields[2];
+    local.tm_hour = fields[3];
+    local.tm_min = fields[4];
+    local.tm_sec = fields[5];
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1) && fields[0] != 1969) return std::nullopt;
+    return std::chrono::system_clock::from_time_t(seconds);
+}
+
+}  // namespace korvel

@@ -1,0 +1,236 @@
+#include "core/services/sync/sync_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "core/services/sync/file_name_order.h"
+#include "core/services/sync/split_recording_detector.h"
+#include "core/utilities/filename_utils.h"
+#include "core/utilities/timecode_utils.h"
+#include "recording_index.h"
+
+namespace korvel {
+namespace {
+
+using Day = Date;
+
+// |a − b| ≤ the day window, without overflowing for far-apart dates.
+bool withinDayWindow(Day a, Day b) {
+    using Window = std::chrono::duration<__int128, Day::period>;
+    const auto window = std::chrono::duration_cast<Window>(
+        std::chrono::duration<double>(SyncEngine::dayWindowSeconds));
+    const __int128 difference = static_cast<__int128>(a.time_since_epoch().count()) -
+                                static_cast<__int128>(b.time_since_epoch().count());
+    return (difference < 0 ? -difference : difference) <= window.count();
+}
+
+// The frame rate a file's start timecode text is read at: the rate the text was written at when
+// the probe knows it (a camera's timecode track can run at 23.976 while its metadata says 24),
+// else the project rate, else the file rate.
+std::optional<double> ownFrameRate(const MediaAsset& asset) {
+    if (asset.timecodeRate) return asset.timecodeRate;
+    if (asset.projectFrameRate) return asset.projectFrameRate;
+    return asset.frameRate;
+}
+
+// One frame rate for reading the start timecode texts of a clip's matched recordings: that of
+// the first (best) recording placed by its time reference, else that of the earliest start
+// timecode text that comes with a rate, else 24.
+double sharedFallbackFrameRate(const std::vector<AudioMatch>& matches) {
+    const auto placed = std::find_if(matches.begin(), matches.end(), [](const AudioMatch& m) {
+        return m.audio.bextTimeReference.value_or(0) != 0;
+    });
+    if (placed != matches.end()) {
+        if (const auto rate = ownFrameRate(placed->audio)) return *rate;
+    }
+    std::vector<const MediaAsset*> byTimecode;
+    for (const auto& match : matches) byTimecode.push_back(&match.audio);
+    std::stable_sort(
+        byTimecode.begin(), byTimecode.end(), [](const MediaAsset* a, const MediaAsset* b) {
+            return a->startTimecodeString.value_or("") < b->startTimecodeString.value_or("");
+        });
+    for (const MediaAsset* asset : byTimecode) {
+        if (const auto rate = ownFrameRate(*asset)) return *rate;
+    }
+    return SyncEngine::defaultFrameRate;
+}
+
+bool isSplitRecording(const std::vector<AudioMatch>& matches) {
+    const double sharedRate = sharedFallbackFrameRate(matches);
+    std::vector<SplitRecordingDetector::Candidate> candidates;
+    for (const auto& match : matches) {
+        const auto range = SyncEngine::tcRange(match.audio, sharedRate);
+        if (!range) return false;
+        std::optional<std::string> tape;
+        if (match.audio.ixmlData) tape = match.audio.ixmlData->tape;
+        candidates.push_back({*range, match.audio.bextOriginator, std::move(tape)});
+    }
+    return SplitRecordingDetector::isContinuousChain(candidates);
+}
+
+MatchStatus statusOf(const MediaAsset& clip, const std::vector<AudioMatch>& matches) {
+    if (matches.empty())
+        return FilenameUtils::isMOS(clip.filename()) ? MatchStatus::mos()
+                                                     : MatchStatus::unmatched();
+    if (matches.size() == 1) return MatchStatus::matched();
+    const auto count = static_cast<int64_t>(matches.size());
+    if (isSplitRecording(matches)) return MatchStatus::splitRecording(count);
+    const double best = matches.front().overlapDurationSeconds;
+    const bool hasWeak = std::any_of(matches.begin(), matches.end(), [&](const AudioMatch& m) {
+        return m.overlapDurationSeconds < SyncEngine::weakMatchRatio * best;
+    });
+    return hasWeak ? MatchStatus::ambiguous(count) : MatchStatus::matched();
+}
+
+// The recordings with a span, indexed by shoot day, so that each clip looks only at the
+// recordings that overlap it in timecode on its own or a neighbouring day.
+class CandidateRecordings {
+  public:
+    explicit CandidateRecordings(const std::vector<MediaAsset>& audios) {
+        std::map<Day, std::vector<RecordingIndex::Entry>> dated;
+        std::vector<RecordingIndex::Entry> undated;
+        std::vector<RecordingIndex::Entry> all;
+        dated_.resize(audios.size(), false);
+        for (std::size_t i = 0; i < audios.size(); ++i) {
+            const MediaAsset& audio = audios[i];
+            if (audio.isAtmo()) continue;
+            const auto range = SyncEngine::tcRange(audio);
+            if (!range) continue;
+            const RecordingIndex::Entry entry{*range, i};
+            all.push_back(entry);
+            if (const auto day = audio.shootDay()) {
+                dated[*day].push_back(entry);
+                dated_[i] = true;
+            } else {
+                undated.push_back(entry);
+            }
+        }
+        for (auto& [day, entries] : dated)
+            days_.push_back({day, RecordingIndex(std::move(entries))});
+        undated_ = std::make_unique<RecordingIndex>(std::move(undated));
+        all_ = std::make_unique<RecordingIndex>(std::move(all));
+    }
+
+    // Recordings that overlap `clip`, in the order they rank among equal overlaps: for a clip
+    // with a shoot day the dated recordings of nearby days in input order, then the undated
+    // ones in input order; for a clip without one all recordings in input order.
+    struct Hit {
+        std::size_t recording;
+        double overlap;
+        SyncEngine::TCRange range;
+    };
+    std::vector<Hit> overlapping(const SyncEngine::TCRange& clip,
+                                 std::optional<Day> clipDay) const {
+        std::vector<Hit> hits;
+        const auto collect = [&](const RecordingIndex::Entry& entry) {
+            if (const auto overlap = SyncEngine::overlapDuration(entry.range, clip)) {
+                hits.push_back({entry.recording, *overlap, entry.range});
+            }
+        };
+        if (!clipDay) {
+            all_->forEachOverlapping(clip, collect);
+        } else {
+            // Days are in ascending order: skip those before the window, stop after it.
+            auto it = std::partition_point(days_.begin(), days_.end(), [&](const auto& entry) {
+                return entry.first < *clipDay && !withinDayWindow(entry.first, *clipDay);
+            });
+            for (; it != days_.end() && withinDayWindow(it->first, *clipDay); ++it) {
+                it->second.forEachOverlapping(clip, collect);
+            }
+            undated_->forEachOverlapping(clip, collect);
+        }
+        const auto rankKey = [&](const Hit& hit) {
+            const bool undatedAfterDated = clipDay && !dated_[hit.recording];
+            return std::make_tuple(-hit.overlap, undatedAfterDated, hit.recording);
+        };
+        std::sort(hits.begin(), hits.end(),
+                  [&](const Hit& a, const Hit& b) { return rankKey(a) < rankKey(b); });
+        return hits;
+    }
+
+  private:
+    std::vector<bool> dated_;
+    std::vector<std::pair<Day, RecordingIndex>> days_;
+    std::unique_ptr<RecordingIndex> undated_;
+    std::unique_ptr<RecordingIndex> all_;
+};
+
+}  // namespace
+
+std::optional<SyncEngine::TCRange> SyncEngine::tcRange(const MediaAsset& asset,
+                                                       std::optional<double> fallbackFrameRate) {
+    if (!asset.durationSeconds || !(*asset.durationSeconds > 0)) return std::nullopt;
+    double duration = *asset.durationSeconds;
+
+    double start = 0;
+    if (asset.bextTimeReference.value_or(0) != 0) {
+        const double sampleRate = asset.sampleRate.value_or(defaultSampleRate);
+        if (!(sampleRate > 0)) return std::nullopt;
+        start = static_cast<double>(*asset.bextTimeReference) / sampleRate;
+    } else {
+        if (!asset.startTimecodeString) return std::nullopt;
+        double rate = defaultFrameRate;
+        if (fallbackFrameRate) {
+            rate = *fallbackFrameRate;
+        } else if (const auto own = ownFrameRate(asset)) {
+            rate = *own;
+        }
+        start = TimecodeUtils::tcToSeconds(*asset.startTimecodeString, rate);
+    }
+
+    // A slow-motion clip plays longer than it ran on the timecode clock.
+    if (asset.kind() == AssetKind::video && asset.isOffspeed())
+        duration /= asset.slowMotionFactor();
+    return TCRange{start, start + duration};
+}
+
+std::optional<double> SyncEngine::overlapDuration(const TCRange& a, const TCRange& b) {
+    const double overlap =
+        std::min(a.endSeconds, b.endSeconds) - std::max(a.startSeconds, b.startSeconds);
+    if (overlap > 0) return overlap;
+    return std::nullopt;
+}
+
+std::vector<SyncGroup> SyncEngine::match(const std::vector<MediaAsset>& videos,
+                                         const std::vector<MediaAsset>& audios) const {
+    const CandidateRecordings recordings(audios);
+    std::vector<SyncGroup> groups;
+    groups.reserve(videos.size());
+    for (const MediaAsset& clip : videos) {
+        const auto span = tcRange(clip);
+        if (!span) {
+            groups.emplace_back(Uuid::random(), clip, std::vector<AudioMatch>{},
+                                MatchStatus::unmatched(), clip.filename());
+            continue;
+        }
+        const auto hits = recordings.overlapping(*span, clip.shootDay());
+        std::vector<AudioMatch> matches;
+        matches.reserve(hits.size());
+        for (const auto& hit : hits) {
+            matches.emplace_back(Uuid::random(), audios[hit.recording],
+                                 hit.range.startSeconds - span->startSeconds, hit.overlap);
+        }
+        const MatchStatus status = statusOf(clip, matches);
+        SyncGroup group(Uuid::random(), clip, std::move(matches), status, clip.filename());
+        if (clip.isOffspeed()) group.syncMethod = SyncMethod::clap;
+        groups.push_back(std::move(group));
+    }
+    // Sorting positions rather than the groups themselves keeps the large records in place.
+    std::vector<std::size_t> order(groups.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return compareFileNames(videos[a].filename(), videos[b].filename()) < 0;
+    });
+    std::vector<SyncGroup> sorted;
+    sorted.reserve(groups.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(groups[i]));
+    return sorted;
+}
+
+}  // namespace korvel

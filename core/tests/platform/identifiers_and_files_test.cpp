@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <set>
+
+#include "core/platform/file_url.h"
+#include "core/platform/json_file.h"
+#include "core/platform/storage_paths.h"
+#include "core/platform/uuid.h"
+#include "support/scoped_temp_folder.h"
+
+namespace korvel {
+namespace {
+
+using testing::ScopedEnvironment;
+using testing::ScopedTempFolder;
+
+TEST(UuidTest, RandomIdentifiersAreVersionFourAndUpperCase) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = Uuid::random().toString();
+        ASSERT_EQ(text.size(), 36u);
+        EXPECT_EQ(text[14], '4');
+        EXPECT_NE(std::string("89AB").find(text[19]), std::string::npos);
+        EXPECT_EQ(text.find_first_of("abcdef"), std::string::npos);
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(UuidTest, ParsesEitherCaseAndRejectsMalformedText) {
+    const auto upper = Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    const auto lower = Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(*upper, *lower);
+    EXPECT_EQ(lower->toString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    for (const char* bad :
+         {"", "E621E1F8C36C495A93FC0C247A3E6E5F", "E621E1F8-C36C-495A-93FC-0C247A3E6E5",
+          "E621E1F8-C36C-495A-93FC-0C247A3E6E5G", "E621E1F-8C36C-495A-93FC-0C247A3E6E5F",
+          "{621E1F8-C36C-495A-93FC-0C247A3E6E5F"}) {
+        EXPECT_FALSE(Uuid::parse(bad).has_value()) << bad;
+    }
+}
+
+TEST(FileUrlTest, PathsRoundTripWithPercentEncoding) {
+    const std::filesystem::path path = "/Volumes/Day 1/100%_#take?.wav";
+    const std::string url = fileUrlFromPath(path);
+    EXPECT_EQ(url, "file:///Volumes/Day%201/100%25_%23take%3F.wav");
+    EXPECT_EQ(pathFromFileUrl(url), path);
+    EXPECT_EQ(pathFromFileUrl("file://localhost/a/b.mov"), std::filesystem::path("/a/b.mov"));
+    EXPECT_EQ(pathFromFileUrl("/plain/path.wav"), std::filesystem::path("/plain/path.wav"));
+    EXPECT_EQ(pathFromFileUrl("file:///caf%C3%A9.wav"), std::filesystem::path("/café.wav"));
+    for (const char* bad : {"", "clip.mov", "http://host/a.mov", "file://server/a.mov",
+                            "file:///a%2", "file:///a%zz", "file:///a%00b"}) {
+        EXPECT_FALSE(pathFromFileUrl(bad).has_value()) << bad;
+    }
+}
+
+TEST(JsonFileTest, AtomicWriteReplacesContentAndLeavesNoTemporaryFiles) {
+    ScopedTempFolder folder;
+    const auto file = folder / "nested/state.json";
+    writeJsonFileAtomically(file, {{"b", 1}, {"a", {1, 2}}}, JsonStyle::compact);
+    writeJsonFileAtomically(file, {{"b", 2}, {"a", "x"}}, JsonStyle::pretty);
+    EXPECT_EQ(readJsonFile(file), (nlohmann::json{{"a", "x"}, {"b", 2}}));
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "{\n  \"a\": \"x\",\n  \"b\": 2\n}\n");  // sorted keys, two-space indent
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(file.parent_path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(JsonFileTest, FailuresAreReportedAndKeepTheOldFile) {
+    ScopedTempFolder folder;
+    const auto file = folder / "state.json";
+    writeJsonFileAtomically(file, {{"kept", true}}, JsonStyle::compact);
+    const nlohmann::json notFinite = {{"x", std::numeric_limits<double>::infinity()}};
+    EXPECT_THROW(writeJsonFileAtomically(file, notFinite, JsonStyle::compact), JsonFileError);
+    EXPECT_EQ(readJsonFile(file), (nlohmann::json{{"kept", true}}));
+    EXPECT_THROW(readJsonFile(folder / "missing.json"), JsonFileError);
+    std::ofstream(folder / "broken.json") << "{\"a\": ";
+    EXPECT_THROW(readJsonFile(folder / "broken.json"), JsonFileError);
+    // A folder standing where the file should go.
+    std::filesystem::create_directories(folder / "dir.json");
+    EXPECT_THROW(writeFileAtomically(folder / "dir.json", "{}"), JsonFileError);
+}
+
+TEST(JsonFileTest, TextsThatAreNotUtf8StillWrite) {
+    const nlohmann::json value = {{"filename", std::string("take\xff.wav")}};
+    EXPECT_EQ(formatJson(value, JsonStyle::compact), "{\"filename\":\"take\xef\xbf\xbd.wav\"}");
+}
+
+TEST(JsonFileTest, DatesInBothForms) {
+    using namespace std::chrono;
+    const Date date = sys_days(year(2024) / 3 / 1) + hours(12);
+    EXPECT_EQ(formatIso8601(date), "2024-03-01T12:00:00Z");
+    EXPECT_EQ(formatIso8601(date + milliseconds(999)), "2024-03-01T12:00:00Z");
+    EXPECT_EQ(parseIso8601("2024-03-01T12:00:00Z"), date);
+    EXPECT_EQ(parseIso8601("2024-03-01T14:00:00+02:00"), date);
+    EXPECT_EQ(parseIso8601("2024-03-01T12:00:00.250Z"), date + milliseconds(250));
+    for (const char* bad : {"", "2024-03-01", "2024-03-01T12:00:00", "2024-02-30T12:00:00Z",
+                            "2024-03-01T12:00:00Zjunk", "2024-13-01T12:00:00Z"}) {
+        EXPECT_FALSE(parseIso8601(bad).has_value()) << bad;
+    }
+    const Date reference = sys_days(year(2001) / 1 / 1);
+    EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(reference + seconds(90)), 90.0);
+    EXPECT_EQ(dateFromReferenceSeconds(90.0), reference + seconds(90));
+}
+
+TEST(StoragePathsTest, XdgVariablesWinAndRelativeValuesAreIgnored) {
+    {
+        ScopedEnvironment data("XDG_DATA_HOME", "/srv/data");
+        ScopedEnvironment cache("XDG_CACHE_HOME", "relative/cache");
+        ScopedEnvironment home("HOME", "/home/editor");
+        EXPECT_EQ(StoragePaths::dataDirectory(), std::filesystem::path("/srv/data/KorvelSync"));
+        EXPECT_EQ(StoragePaths::cacheDirectory(),
+                  std::filesystem::path("/home/editor/.cache/KorvelSync"));
+        EXPECT_EQ(StoragePaths::configDirectory(),
+                  std::filesystem::path("/home/editor/.config/KorvelSync"));
+    }
+    ScopedEnvironment data("XDG_DATA_HOME", nullptr);
+    ScopedEnvironment home("HOME", nullptr);
+    EXPECT_FALSE(StoragePaths::dataDirectory().has_value());
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,158 @@
+#include "core/platform/user_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "core/platform/json_file.h"
+#include "support/scoped_temp_folder.h"
+
+namespace korvel {
+namespace {
+
+using testing::ScopedEnvironment;
+using testing::ScopedTempFolder;
+
+TEST(UserDefaultsTest, StoredBeatsRegisteredBeatsTheCallersFallback) {
+    ScopedTempFolder folder;
+    UserDefaults defaults(folder / "defaults.json");
+    EXPECT_FALSE(defaults.boolValue("export.wrapMOSInSyncClip"));
+    defaults.registerDefaults({{"export.wrapMOSInSyncClip", true}, {"atmo.duration", 30}});
+    EXPECT_TRUE(defaults.boolValue("export.wrapMOSInSyncClip", false));
+    EXPECT_EQ(defaults.intValue("atmo.duration", 10), 30);
+    EXPECT_FALSE(defaults.hasStoredValue("atmo.duration"));
+    defaults.set("export.wrapMOSInSyncClip", false);
+    EXPECT_FALSE(defaults.boolValue("export.wrapMOSInSyncClip", true));
+    defaults.remove("export.wrapMOSInSyncClip");
+    EXPECT_TRUE(defaults.boolValue("export.wrapMOSInSyncClip", false));
+    EXPECT_EQ(defaults.stringValue("eventName", "Event"), "Event");
+}
+
+TEST(UserDefaultsTest, TypedReadsConvertOrFallBack) {
+    ScopedTempFolder folder;
+    UserDefaults defaults(folder / "defaults.json");
+    defaults.set("flagText", "YES");
+    defaults.set("number", 2.75);
+    defaults.set("numberText", "48000");
+    defaults.set("list", {"a", "b"});
+    defaults.set("mixedList", {"a", 1});
+    defaults.set("object", {{"scene", "Scene"}});
+    defaults.set("word", "banana");
+    EXPECT_TRUE(defaults.boolValue("flagText"));
+    EXPECT_TRUE(defaults.boolValue("number"));
+    EXPECT_EQ(defaults.intValue("number"), 2);
+    EXPECT_DOUBLE_EQ(defaults.doubleValue("numberText"), 48000.0);
+    EXPECT_EQ(defaults.stringValue("number"), "2.75");
+    EXPECT_EQ(defaults.stringList("list"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(defaults.stringList("mixedList", {"x"}), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(defaults.jsonObject("object")["scene"], "Scene");
+    EXPECT_EQ(defaults.jsonObject("list", {{"k", 1}}), (nlohmann::json{{"k", 1}}));
+    EXPECT_EQ(defaults.intValue("word", 7), 7);
+    EXPECT_TRUE(defaults.boolValue("word", true));
+    EXPECT_THROW(defaults.set("bad", std::numeric_limits<double>::quiet_NaN()), JsonFileError);
+    EXPECT_FALSE(defaults.hasStoredValue("bad"));
+}
+
+TEST(UserDefaultsTest, ChangesPersistToAFreshInstance) {
+    ScopedTempFolder folder;
+    const auto file = folder / "config/defaults.json";
+    {
+        UserDefaults defaults(file);
+        defaults.set("ltc.enabled", true);
+        defaults.set("ltc.channelIndex", 3);
+        defaults.set("customNamingPattern", "{scene}-{take}");
+    }
+    EXPECT_EQ(readJsonFile(file)["ltc.channelIndex"], 3);
+    UserDefaults reopened(file);
+    EXPECT_TRUE(reopened.boolValue("ltc.enabled"));
+    EXPECT_EQ(reopened.intValue("ltc.channelIndex"), 3);
+    EXPECT_EQ(reopened.stringValue("customNamingPattern"), "{scene}-{take}");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(file.parent_path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);  // no temporary files left behind
+}
+
+TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
+    ScopedTempFolder folder;
+    const auto file = folder / "defaults.json";
+    std::ofstream(file) << "{\"half\": ";
+    UserDefaults defaults(file);
+    EXPECT_FALSE(defaults.hasStoredValue("half"));
+    defaults.set("fresh", 1);
+    auto aside = file;
+    aside += ".corrupt";
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    std::ifstream in(aside);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+              "{\"half\": ");
+}
+
+TEST(UserDefaultsTest, ObserversHearChangesOfTheirKey) {
+    ScopedTempFolder folder;
+    UserDefaults defaults(folder / "defaults.json");
+    std::vector<std::string> heard;
+    std::vector<std::string> heardAll;
+    auto one =
+        defaults.observe("smartAudioMode", [&](const std::string& key) { heard.push_back(key); });
+    auto all = defaults.observe("", [&](const std::string& key) { heardAll.push_back(key); });
+    defaults.set("smartAudioMode", "studio");
+    defaults.set("smartAudioMode", "studio");  // unchanged: no notification
+    defaults.set("eventName", "Day 1");
+    defaults.remove("smartAudioMode");
+    defaults.remove("neverSet");
+    EXPECT_EQ(heard, (std::vector<std::string>{"smartAudioMode", "smartAudioMode"}));
+    EXPECT_EQ(heardAll,
+              (std::vector<std::string>{"smartAudioMode", "eventName", "smartAudioMode"}));
+    one.cancel();
+    defaults.set("smartAudioMode", "off");
+    EXPECT_EQ(heard.size(), 2u);
+
+    // An observer may read the store it observes, and may outlive it.
+    UserDefaults::Observation survivor;
+    {
+        UserDefaults scoped(folder / "other.json");
+        bool sawValue = false;
+        auto reader =
+            scoped.observe("k", [&](const std::string&) { sawValue = scoped.intValue("k") == 5; });
+        scoped.set("k", 5);
+        EXPECT_TRUE(sawValue);
+        survivor = scoped.observe("k", [](const std::string&) {});
+    }
+    survivor.cancel();
+}
+
+TEST(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+    ScopedTempFolder folder;
+    const auto file = folder / "defaults.json";
+    {
+        UserDefaults defaults(file);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 4; ++t) {
+            writers.emplace_back([&defaults, t] {
+                for (int i = 0; i < 10; ++i) {
+                    defaults.set("key" + std::to_string(t) + "." + std::to_string(i), i);
+                    (void)defaults.intValue("key0.0");
+                }
+            });
+        }
+        for (auto& writer : writers) writer.join();
+    }
+    const nlohmann::json stored = readJsonFile(file);
+    EXPECT_EQ(stored.size(), 40u);
+    EXPECT_EQ(stored["key3.9"], 9);
+}
+
+TEST(UserDefaultsTest, StandardStoreLivesInTheConfigFolder) {
+    ScopedTempFolder folder;
+    ScopedEnvironment config("XDG_CONFIG_HOME", folder.path().c_str());
+    EXPECT_EQ(UserDefaults::standard().file(), folder / "KorvelSync/defaults.json");
+}
+
+}  // namespace
+}  // namespace korvel

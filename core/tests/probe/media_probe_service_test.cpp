@@ -1,0 +1,455 @@
+#include "core/services/probe/media_probe_service.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/platform/user_defaults.h"
+#include "core/services/sync/sync_engine.h"
+#include "core/utilities/timecode_utils.h"
+#include "probe/probe_test_media.h"
+#include "support/scoped_temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel {
+namespace {
+
+using testing::kRealRecordings;
+
+class MediaProbeServiceTest : public ::testing::Test {
+  protected:
+    MediaProbeServiceTest()
+        : cache_(std::make_unique<ProbeCache>(folder_ / "cache.json")),
+          defaults_(folder_ / "defaults.json") {}
+
+    MediaProbeService service() { return MediaProbeService(*cache_, defaults_); }
+    // A new cache on the same file, as after a restart of the program.
+    void restartCache() {
+        cache_.reset();
+        cache_ = std::make_unique<ProbeCache>(folder_ / "cache.json");
+    }
+
+    testing::ScopedTempFolder folder_;
+    std::unique_ptr<ProbeCache> cache_;
+    UserDefaults defaults_;
+};
+
+// Recorder files: iXML and bext as the recorders wrote them.
+TEST_F(MediaProbeServiceTest, RealRecordingsProbeToTheirIXMLAndBext) {
+    struct Case {
+        std::string file, scene, take, tape;
+        std::vector<std::string> tracks;
+        int64_t channels;
+        std::string start;
+        double timecodeRate;
+        std::string originator;
+    };
+    const std::vector<Case> cases = {
+        {"sounddevices/A101_1.WAV",
+         "A101",
+         "1",
+         "18Y12M31",
+         {"MKH516 A", "Boom"},
+         2,
+         "12:39:59:00",
+         24000.0 / 1001,
+         "Sound Dev: 702T S#GR1112089007"},
+        {"sounddevices/A101_1_2.WAV",
+         "A101",
+         "1",
+         "18Y12M31",
+         {"Boom"},
+         1,
+         "12:39:59:00",
+         24000.0 / 1001,
+         "Sound Dev: 702T S#GR1112089007"},
+        {"sounddevices/A101_4.WAV",
+         "A101",
+         "4",
+         "18Y12M31",
+         {"MKH516 A", "Boom"},
+         2,
+         "12:40:15:00",
+         24000.0 / 1001,
+         "Sound Dev: 702T S#GR1112089007"},
+        // Time reference 3,917,280,000 samples: above 2^31.
+        {"zoom-f8/Scene_1_2AG-T001_Tr1.WAV",
+         "Scene_1_2AG",
+         "001",
+         "WINFO",
+         {"BOOM"},
+         1,
+         "22:40:10:00",
+         25,
+         "ZOOM F8"},
+        {"zoom-f8/Scene_1_2AG-T001_TrL_R.WAV",
+         "Scene_1_2AG",
+         "001",
+         "WINFO",
+         {"Mix-L", "Mix-R"},
+         2,
+         "22:40:10:00",
+         25,
+         "ZOOM F8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const MediaAsset asset = service().probe(kRealRecordings / c.file, AssetKind::audio);
+        ASSERT_TRUE(asset.ixmlData);
+        EXPECT_EQ(asset.ixmlData->scene, c.scene);
+        EXPECT_EQ(asset.ixmlData->take, c.take);
+        EXPECT_EQ(asset.ixmlData->tape, c.tape);
+        std::vector<std::string> names;
+        for (const auto& track : asset.ixmlData->tracks) names.push_back(track.name);
+        EXPECT_EQ(names, c.tracks);
+        EXPECT_EQ(asset.sampleRate, 48000.0);
+        EXPECT_EQ(asset.channelCount, c.channels);
+        EXPECT_EQ(asset.startTimecodeString, c.start);
+        ASSERT_TRUE(asset.timecodeRate);
+        EXPECT_NEAR(*asset.timecodeRate, c.timecodeRate, 1e-9);
+        EXPECT_EQ(asset.bextOriginator, c.originator);
+        EXPECT_TRUE(asset.contentCreatedDate);
+        EXPECT_GT(asset.durationSeconds.value_or(0), 0.9);
+        EXPECT_FALSE(asset.offspeedConfidence);
+        EXPECT_FALSE(asset.frameRate);
+    }
+    const MediaAsset zoom =
+        service().probe(kRealRecordings / "zoom-f8/Scene_1_2AG-T001_Tr2.WAV", AssetKind::audio);
+    EXPECT_EQ(zoom.bextTimeReference, 3917280000ull);
+    // The span the matching engine gives it is the time reference itself.
+    const auto range = SyncEngine::tcRange(zoom);
+    ASSERT_TRUE(range);
+    EXPECT_DOUBLE_EQ(range->startSeconds, 81610.0);
+}
+
+// Camera clips made by ffmpeg once for the suite.
+class CameraProbeTest : public MediaProbeServiceTest {
+  protected:
+    static void SetUpTestSuite() {
+        camera_ = new testing::ScopedTempFolder();
+        const fs::path dir = camera_->path();
+        ok_ = testing::makeCameraClip(
+                  dir / "A001_C001.mov", "24000/1001", "01:02:03:04",
+                  "-ac 2 -c:v mpeg4 -c:a pcm_s16le -metadata creation_time=2024-03-15T10:20:30Z",
+                  "-f lavfi -i sine=sample_rate=48000") &&
+              testing::makeCameraClip(dir / "B002.mp4", "30000/1001", "10:00:00;02",
+                                      "-c:v mpeg4 -movflags +faststart") &&
+              testing::makeCameraClip(dir / "C003.mp4", "30", "00:59:59:29", "-c:v mpeg4") &&
+              testing::makeCameraClip(dir / "D004.mxf", "25", "02:00:00:00", "-c:v mpeg2video") &&
+              testing::makeCameraClip(dir / "E005.mov", "120", "01:00:00:00",
+                                      "-c:v mpeg4 -movflags use_metadata_tags "
+                                      "-metadata com.vendor.camera.SensorFPS=120 "
+                                      "-metadata com.vendor.camera.projectfps=24") &&
+              testing::makeCameraClip(dir / "F006.mov", "25", "", "-c:v mpeg4");
+    }
+    static void TearDownTestSuite() {
+        delete camera_;
+        camera_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(ok_) << "ffmpeg could not make the camera clips"; }
+
+    static fs::path clip(const std::string& name) { return camera_->path() / name; }
+
+    static inline testing::ScopedTempFolder* camera_ = nullptr;
+    static inline bool ok_ = false;
+};
+
+TEST_F(CameraProbeTest, ClipsGiveStartTimecodeRatesAndPictureFields) {
+    struct Case {
+        std::string file;
+        std::optional<std::string> start;
+        double frameRate;
+        std::optional<double> projectRate;
+        std::optional<OffspeedConfidence> verdict;
+        std::string codec;
+    };
+    const double ntsc = 30000.0 / 1001, film = 24000.0 / 1001;
+    const std::vector<Case> cases = {
+        {"A001_C001.mov", "01:02:03:04", film, film, std::nullopt, "mp4v"},  // moov at end
+        {"B002.mp4", "10:00:00;02", ntsc, ntsc, std::nullopt, "mp4v"},       // moov first, DF
+        {"C003.mp4", "00:59:59:29", 30, 30.0, std::nullopt, "mp4v"},
+        {"D004.mxf", std::nullopt, 25, std::nullopt, OffspeedConfidence::suspectedUnconfirmed(1.0),
+         "m2v1"},
+        {"E005.mov", "05:00:00:00", 120, 24.0, OffspeedConfidence::confirmed(true, 5.0), "mp4v"},
+        {"F006.mov", std::nullopt, 25, std::nullopt, OffspeedConfidence::suspectedUnconfirmed(1.0),
+         "mp4v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const MediaAsset asset = service().probe(clip(c.file), AssetKind::video);
+        EXPECT_EQ(asset.startTimecodeString, c.start);
+        ASSERT_TRUE(asset.frameRate);
+        EXPECT_NEAR(*asset.frameRate, c.frameRate, 1e-3);
+        EXPECT_EQ(asset.projectFrameRate.has_value(), c.projectRate.has_value());
+        if (c.projectRate) EXPECT_NEAR(*asset.projectFrameRate, *c.projectRate, 1e-3);
+        EXPECT_EQ(asset.offspeedConfidence, c.verdict);
+        EXPECT_EQ(asset.width, 160);
+        EXPECT_EQ(asset.height, 120);
+        EXPECT_EQ(asset.videoCodecFourCC, c.codec);
+        EXPECT_NEAR(asset.durationSeconds.value_or(0), 1.0, 0.05);
+        EXPECT_EQ(asset.contentCreatedDate.has_value(), c.file == "A001_C001.mov");
+        EXPECT_FALSE(asset.ixmlData);
+    }
+    // A camera file with a scratch track also gets the sound fields.
+    const MediaAsset withSound = service().probe(clip("A001_C001.mov"), AssetKind::video);
+    EXPECT_EQ(withSound.channelCount, 2);
+    EXPECT_EQ(withSound.sampleRate, 48000.0);
+    EXPECT_EQ(withSound.contentCreatedDate, parseIso8601("2024-03-15T10:20:30Z"));
+    EXPECT_FALSE(service().probe(clip("B002.mp4"), AssetKind::video).channelCount);
+}
+
+TEST_F(CameraProbeTest, AudioKindGetsRatesButNoVerdict) {
+    const MediaAsset asset = MediaProbeService::probeFile(clip("E005.mov"), AssetKind::audio,
+                                                          IXMLReader(), LtcSettings());
+    EXPECT_EQ(asset.sensorFrameRate, 120.0);
+    EXPECT_EQ(asset.projectFrameRate, 24.0);
+    EXPECT_FALSE(asset.offspeedConfidence);
+}
+
+TEST_F(CameraProbeTest, SecondScanIsServedFromTheCacheAlsoAfterARestart) {
+    const std::vector<fs::path> urls = {clip("A001_C001.mov"), clip("B002.mp4"),
+                                        kRealRecordings / "sounddevices/A101_2.WAV"};
+    const auto first = service().probeAll(urls, AssetKind::video);
+    const auto second = service().probeAll(urls, AssetKind::audio);
+    restartCache();
+    const auto third = service().probeAll(urls, AssetKind::audio);
+    ASSERT_EQ(first.size(), urls.size());
+    for (size_t i = 0; i < urls.size(); ++i) {
+        EXPECT_EQ(second[i].id(), first[i].id()) << urls[i];
+        EXPECT_EQ(third[i].id(), first[i].id()) << urls[i];
+        EXPECT_EQ(third[i].kind(), AssetKind::video);  // the cached record, kind included
+        EXPECT_EQ(third[i].startTimecodeString, first[i].startTimecodeString);
+    }
+    // A changed file is probed afresh.
+    fs::copy_file(clip("C003.mp4"), folder_ / "copy.mp4");
+    const MediaAsset before = service().probe(folder_ / "copy.mp4", AssetKind::video);
+    fs::copy_file(clip("F006.mov"), folder_ / "copy.mp4", fs::copy_options::overwrite_existing);
+    const MediaAsset after = service().probe(folder_ / "copy.mp4", AssetKind::video);
+    EXPECT_NE(after.id(), before.id());
+    EXPECT_FALSE(after.startTimecodeString);
+}
+
+TEST_F(MediaProbeServiceTest, ProbeAllKeepsUrlOrderAndReportsEveryFile) {
+    EXPECT_TRUE(service().probeAll({}, AssetKind::audio, [](int64_t, int64_t) { FAIL(); }).empty());
+
+    std::vector<fs::path> urls;
+    for (const auto& entry : fs::directory_iterator(kRealRecordings / "sounddevices"))
+        urls.push_back(entry.path());
+    while (urls.size() < 18) urls.push_back(urls[urls.size() % 6]);
+    urls.push_back(folder_ / "missing-1.wav");
+    urls.push_back(folder_ / "missing-2.wav");
+
+    std::vector<std::pair<int64_t, int64_t>> calls;
+    const auto assets =
+        service().probeAll(urls, AssetKind::audio,
+                           [&](int64_t done, int64_t total) { calls.emplace_back(done, total); });
+    ASSERT_EQ(assets.size(), 20u);
+    ASSERT_EQ(calls.size(), 20u);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        EXPECT_EQ(assets[i].url(), urls[i]);
+        EXPECT_EQ(calls[i], std::make_pair(static_cast<int64_t>(i + 1), int64_t{20}));
+    }
+    EXPECT_TRUE(assets[0].ixmlData);
+}
+
+// Broken input never stops a probe: every file yields an asset, with what could be read.
+TEST_F(MediaProbeServiceTest, DamagedFilesGiveAssetsWithEmptyProperties) {
+    std::mt19937 random(7);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    const std::string recorder = [] {
+        std::ifstream in(kRealRecordings / "sounddevices/A101_1.WAV", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return folder_ / name;
+    };
+    const std::vector<std::pair<fs::path, AssetKind>> identityOnly = {
+        {write("garbage.mov", noise), AssetKind::video},
+        {write("garbage.wav", noise), AssetKind::audio},
+        {write("garbage.mxf", noise), AssetKind::video},
+        {write("empty.wav", ""), AssetKind::audio},
+        {write("empty.mp4", ""), AssetKind::video},
+        {write("riff-only.wav", "RIFF\x10\0\0\0WAVE"), AssetKind::audio},
+        {folder_ / "missing.mov", AssetKind::video},
+    };
+    for (const auto& [url, kind] : identityOnly) {
+        const MediaAsset asset = service().probe(url, kind);
+        const nlohmann::json json = asset.toJson();
+        EXPECT_EQ(json.size(), 4u) << url << ": " << json.dump();
+        EXPECT_EQ(asset.filename(), url.filename().string());
+        EXPECT_EQ(asset.kind(), kind);
+    }
+    // Cut inside the iXML chunk: the bext fields are still there, the rest is not.
+    const MediaAsset cut =
+        service().probe(write("cut.wav", recorder.substr(0, 2100)), AssetKind::audio);
+    EXPECT_EQ(cut.bextTimeReference, 2190940753ull);
+    EXPECT_FALSE(cut.ixmlData);
+    // Cut inside the audio: headers intact, the time reference still places it.
+    const MediaAsset shortened =
+        service().probe(write("short.wav", recorder.substr(0, 200000)), AssetKind::audio);
+    EXPECT_EQ(shortened.startTimecodeString, "12:39:59:00");
+    EXPECT_TRUE(shortened.ixmlData);
+}
+
+TEST_F(MediaProbeServiceTest, TimeReferenceWithoutIXMLRateCountsAt24) {
+    BwfFormat format;
+    format.bitsPerSample = 16;
+    format.bext = BwfBext{.originator = "Recorder",
+                          .originationDate = "2024:03:15",
+                          .timeReference = 48000ull * 3600};
+    const std::vector<float> silence(4800, 0.0f);
+    BwfWriter::writeFile(folder_ / "hour.wav", format, silence);
+    const MediaAsset asset = service().probe(folder_ / "hour.wav", AssetKind::audio);
+    EXPECT_EQ(asset.startTimecodeString, "01:00:00:00");
+    EXPECT_EQ(asset.timecodeRate, 24.0);
+    EXPECT_EQ(asset.bextOriginator, "Recorder");
+    EXPECT_NEAR(asset.durationSeconds.value_or(0), 0.1, 1e-6);
+    ASSERT_TRUE(asset.contentCreatedDate);
+    const std::time_t when = std::chrono::system_clock::to_time_t(*asset.contentCreatedDate);
+    std::tm local{};
+    localtime_r(&when, &local);
+    EXPECT_EQ(local.tm_year + 1900, 2024);
+    EXPECT_EQ(local.tm_mday, 15);
+    EXPECT_EQ(local.tm_hour, 12);
+}
+
+// The iXML timecode flag decides drop-frame numbering: a 29.97 non-drop recording is written
+// and read back with colons and lands at its true time.
+TEST_F(MediaProbeServiceTest, IXMLTimecodeFlagDecidesDropFrame) {
+    struct Case {
+        const char* flag;
+        const char* text;
+    };
+    for (const Case c : {Case{"NDF", "00:59:56:12"}, Case{"DF", "01:00:00;00"}}) {
+        SCOPED_TRACE(c.flag);
+        BwfFormat format;
+        format.bitsPerSample = 16;
+        format.bext = BwfBext{.originator = "Recorder", .timeReference = 48000ull * 3600};
+        format.ixml = std::string("<BWFXML><SPEED><TIMECODE_RATE>30000/1001</TIMECODE_RATE>"
+                                  "<TIMECODE_FLAG>") +
+                      c.flag + "</TIMECODE_FLAG></SPEED></BWFXML>";
+        const auto file = folder_ / (std::string(c.flag) + ".wav");
+        BwfWriter::writeFile(file, format, std::vector<float>(4800, 0.0f));
+        const MediaAsset asset = service().probe(file, AssetKind::audio);
+        EXPECT_EQ(asset.startTimecodeString, c.text);
+        const auto range = SyncEngine::tcRange(asset, std::nullopt);
+        ASSERT_TRUE(range);
+        EXPECT_NEAR(range->startSeconds, 3600.0, 0.02);
+    }
+}
+
+// Linear timecode: the recording starts where the first frame's timecode, less the frame's
+// position in the file, says; the text is counted at the LTC's own rate and that rate is kept,
+// so the matching engine places the recording where it belongs.
+TEST_F(MediaProbeServiceTest, LinearTimecodeGivesStartAtItsOwnRate) {
+    struct Case {
+        testing::LtcRecording recording;
+        int64_t channelSetting;
+        std::string start;
+        double rate;
+    };
+    const std::vector<Case> cases = {
+        {{.fps = 25, .leadInSeconds = 0.4}, 0, "09:59:59:15", 25},
+        {{.fps = 24000.0 / 1001, .leadInSeconds = 0.5}, 0, "09:59:59:12", 24000.0 / 1001},
+        {{.fps = 30, .hours = 1, .leadInSeconds = 0.2, .channelCount = 2, .ltcChannel = 1},
+         1,
+         "00:59:59:24",
+         30},
+        {{.fps = 24,
+          .hours = 23,
+          .minutes = 59,
+          .seconds = 59,
+          .frames = 23,
+          .leadInSeconds = 0.25,
+          .lengthSeconds = 1.5},
+         0,
+         "23:59:59:17",
+         24},
+    };
+    defaults_.set("ltc.enabled", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        const fs::path file = folder_ / ("ltc-" + std::to_string(&c - cases.data()) + ".wav");
+        testing::writeLtcRecording(file, c.recording);
+        defaults_.set("ltc.channelIndex", c.channelSetting);
+        MediaAsset asset = service().probe(file, AssetKind::audio);
+        EXPECT_EQ(asset.startTimecodeString, c.start);
+        ASSERT_TRUE(asset.timecodeRate);
+        EXPECT_NEAR(*asset.timecodeRate, c.rate, 1e-3);
+
+        asset.durationSeconds = 1;
+        const auto range = SyncEngine::tcRange(asset);
+        ASSERT_TRUE(range);
+        const double firstFrame =
+            ((c.recording.hours * 60.0 + c.recording.minutes) * 60 + c.recording.seconds) *
+                std::round(c.rate) +
+            c.recording.frames;
+        const double expected = firstFrame / c.rate - c.recording.leadInSeconds;
+        EXPECT_NEAR(range->startSeconds, expected, 0.5 / c.rate);
+    }
+}
+
+TEST_F(MediaProbeServiceTest, LtcSettingsChangeIsACacheMiss) {
+    const fs::path file = folder_ / "ltc.wav";
+    testing::writeLtcRecording(file, {.fps = 25, .leadInSeconds = 0.4});
+    const MediaAsset off = service().probe(file, AssetKind::audio);
+    EXPECT_FALSE(off.startTimecodeString);
+    EXPECT_EQ(service().probe(file, AssetKind::audio).id(), off.id());
+
+    defaults_.set("ltc.enabled", true);  // channel index never stored: channel 0
+    const MediaAsset on = service().probe(file, AssetKind::audio);
+    EXPECT_NE(on.id(), off.id());
+    EXPECT_EQ(on.startTimecodeString, "09:59:59:15");
+    EXPECT_EQ(service().probe(file, AssetKind::audio).id(), on.id());
+}
+
+TEST(MediaProbeServiceHelpersTest, CreationDateTexts) {
+    const auto at = [](const char* text) {
+        return MediaProbeService::parseCreationDateString(text);
+    };
+    ASSERT_TRUE(at("2024-03-15T10:20:30.250Z"));
+    EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(*at("2024-03-15T10:20:30.250Z")),
+                     secondsSinceReferenceDate(*at("2024-03-15T11:20:30.250+01:00")));
+    ASSERT_TRUE(at("2024-03-15T10:20:30Z"));
+    EXPECT_NEAR(secondsSinceReferenceDate(*at("2024-03-15T10:20:30.250Z")) -
+                    secondsSinceReferenceDate(*at("2024-03-15T10:20:30Z")),
+                0.25, 1e-3);
+    const auto local = at("2024-03-15T10:20:30");
+    ASSERT_TRUE(local);
+    const std::time_t when = std::chrono::system_clock::to_time_t(*local);
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    EXPECT_EQ(tm.tm_hour, 10);
+    EXPECT_EQ(tm.tm_min, 20);
+    for (const char* bad :
+         {"2024-03-15", "15.03.2024 10:20", "2024-03-15T10:20:30 ", "", "2024-13-15T10:20:30"}) {
+        EXPECT_FALSE(at(bad)) << bad;
+    }
+    // The first creation-date item decides, even when it does not parse.
+    const std::vector<ContainerMetadataItem> items = {
+        {"title", std::nullopt, std::nullopt, std::string("x")},
+        {"creation_time", std::string("creationDate"), std::nullopt, std::string("yesterday")},
+        {"com.apple.quicktime.creationdate", std::string("creationDate"), std::nullopt,
+         std::string("2024-03-15T10:20:30Z")},
+    };
+    EXPECT_FALSE(MediaProbeService::extractCreationDate(items));
+    EXPECT_TRUE(MediaProbeService::extractCreationDate({items[2]}));
+}
+
+TEST(MediaProbeServiceHelpersTest, FourCharacterCodes) {
+    EXPECT_EQ(fourCCToString(0x61766331), "avc1");
+    EXPECT_EQ(fourCCToString(0x61706368), "apch");
+    EXPECT_EQ(fourCCToString(0x617663F1), "");
+}
+
+}  // namespace
+}  // namespace korvel

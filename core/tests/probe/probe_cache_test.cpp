@@ -1,0 +1,213 @@
+#include "core/services/probe/probe_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+#include "core/platform/json_file.h"
+#include "support/scoped_temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel {
+namespace {
+
+class ProbeCacheTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        media_ = folder_ / "A001.wav";
+        write(media_, "0123456789");
+    }
+
+    static void write(const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    static void shiftModificationTime(const fs::path& file, std::chrono::milliseconds by) {
+        fs::last_write_time(file, fs::last_write_time(file) + by);
+    }
+    MediaAsset recording(std::optional<uint64_t> timeReference = 48000) const {
+        MediaAsset asset(Uuid::random(), media_, AssetKind::audio);
+        asset.bextTimeReference = timeReference;
+        asset.durationSeconds = 1.5;
+        asset.contentCreatedDate = dateFromReferenceSeconds(567950400);
+        return asset;
+    }
+    fs::path cacheFile() const { return folder_ / "cache" / "probe-cache.json"; }
+
+    testing::ScopedTempFolder folder_;
+    fs::path media_;
+};
+
+TEST_F(ProbeCacheTest, HitReturnsStoredAssetWhileFileIsUnchanged) {
+    ProbeCache cache(cacheFile());
+    const MediaAsset stored = recording();
+    cache.store(stored);
+    const auto hit = cache.lookup(media_);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->id(), stored.id());
+    EXPECT_EQ(hit->durationSeconds, 1.5);
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_FALSE(cache.lookup(folder_ / "other.wav"));
+}
+
+TEST_F(ProbeCacheTest, ModificationDateWithinOneSecondAndSameSizeIsRequired) {
+    struct Case {
+        std::chrono::milliseconds shift;
+        bool grow;
+        bool hit;
+    };
+    for (const Case& c : {Case{std::chrono::milliseconds(500), false, true},
+                          Case{std::chrono::milliseconds(-500), false, true},
+                          Case{std::chrono::milliseconds(1000), false, false},
+                          Case{std::chrono::milliseconds(0), true, false}}) {
+        write(media_, "0123456789");
+        ProbeCache cache(cacheFile());
+        cache.store(recording());
+        const auto before = fs::last_write_time(media_);
+        if (c.grow) {
+            write(media_, "0123456789AB");
+            fs::last_write_time(media_, before);
+        }
+        shiftModificationTime(media_, c.shift);
+        EXPECT_EQ(cache.lookup(media_).has_value(), c.hit) << c.shift.count() << " ms";
+        cache.clear();
+    }
+}
+
+TEST_F(ProbeCacheTest, DeletedFileIsAMissThoughItsEntryStays) {
+    ProbeCache cache(cacheFile());
+    cache.store(recording());
+    fs::remove(media_);
+    EXPECT_FALSE(cache.lookup(media_));
+    EXPECT_EQ(cache.count(), 1u);
+}
+
+TEST_F(ProbeCacheTest, FileSurvivesARestartWithIdentifiersAndDates) {
+    const MediaAsset stored = recording();
+    {
+        ProbeCache cache(cacheFile());
+        cache.store(stored);
+    }  // pending changes are written when the cache goes away
+    ASSERT_TRUE(fs::exists(cacheFile()));
+    const nlohmann::json onDisk = readJsonFile(cacheFile());
+    const auto& entry = onDisk.at(media_.string());
+    EXPECT_TRUE(entry.at("modificationDate").is_number());
+    EXPECT_EQ(entry.at("asset").at("contentCreatedDate"), 567950400.0);
+
+    ProbeCache reopened(cacheFile());
+    const auto hit = reopened.lookup(media_);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->id(), stored.id());
+    EXPECT_EQ(hit->contentCreatedDate, stored.contentCreatedDate);
+    EXPECT_GT(reopened.sizeBytes(), 0);
+}
+
+TEST_F(ProbeCacheTest, WritesByItselfAfterTheDelay) {
+    ProbeCache cache(cacheFile(), std::chrono::milliseconds(10));
+    cache.store(recording());
+    for (int i = 0; i < 500 && !fs::exists(cacheFile()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(fs::exists(cacheFile()));
+}
+
+TEST_F(ProbeCacheTest, DamagedFileCountsAsEmptyAndIsReplaced) {
+    fs::create_directories(cacheFile().parent_path());
+    write(cacheFile(), "{\"/x.wav\": {\"asset\": 12");
+    ProbeCache cache(cacheFile());
+    EXPECT_EQ(cache.count(), 0u);
+    cache.store(recording());
+    cache.flush();
+    const nlohmann::json onDisk = readJsonFile(cacheFile());
+    EXPECT_EQ(onDisk.size(), 1u);
+    EXPECT_TRUE(onDisk.contains(media_.string()));
+}
+
+TEST_F(ProbeCacheTest, EntryThatJsonCannotHoldDoesNotBlockTheOthers) {
+    write(folder_ / "B002.wav", "abc");
+    ProbeCache cache(cacheFile());
+    MediaAsset broken = recording();
+    broken.durationSeconds = std::numeric_limits<double>::infinity();
+    cache.store(broken);
+    MediaAsset fine(Uuid::random(), folder_ / "B002.wav", AssetKind::audio);
+    cache.store(fine);
+    cache.flush();
+    const auto reopened = ProbeCache(cacheFile()).lookup(folder_ / "B002.wav");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->id(), fine.id());
+}
+
+TEST_F(ProbeCacheTest, EntryMissingAKeyEmptiesTheWholeCache) {
+    fs::create_directories(cacheFile().parent_path());
+    {
+        ProbeCache cache(cacheFile());
+        cache.store(recording());
+    }
+    nlohmann::json onDisk = readJsonFile(cacheFile());
+    onDisk["/elsewhere.wav"] = {{"asset", onDisk.at(media_.string()).at("asset")}};
+    writeJsonFileAtomically(cacheFile(), onDisk, JsonStyle::compact);
+    EXPECT_EQ(ProbeCache(cacheFile()).count(), 0u);
+}
+
+TEST_F(ProbeCacheTest, ClearEmptiesMapAndDeletesFile) {
+    ProbeCache cache(cacheFile());
+    cache.store(recording());
+    cache.flush();
+    ASSERT_TRUE(fs::exists(cacheFile()));
+    cache.clear();
+    EXPECT_FALSE(fs::exists(cacheFile()));
+    EXPECT_EQ(cache.count(), 0u);
+    EXPECT_EQ(cache.sizeBytes(), 0);
+}
+
+TEST_F(ProbeCacheTest, LinkedPathHasItsOwnEntry) {
+    ProbeCache cache(cacheFile());
+    cache.store(recording());
+    fs::create_symlink(media_, folder_ / "link.wav");
+    EXPECT_FALSE(cache.lookup(folder_ / "link.wav"));
+}
+
+// A recording without a time reference gets its timecode from LTC, so the LTC settings it was
+// probed under are part of its entry; other recordings do not depend on them.
+TEST_F(ProbeCacheTest, LtcSettingsDecideHitsOfRecordingsThatDependOnThem) {
+    struct Case {
+        std::optional<uint64_t> timeReference;
+        LtcSettings stored, looked;
+        bool hit;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {false, 0}, {false, 0}, true},
+        {std::nullopt, {false, 0}, {false, 3}, true},  // off: the channel plays no part
+        {std::nullopt, {false, 0}, {true, 0}, false},
+        {std::nullopt, {true, 1}, {true, 1}, true},
+        {std::nullopt, {true, 1}, {true, 2}, false},
+        {std::nullopt, {true, 1}, {false, 1}, false},
+        {48000, {false, 0}, {true, 2}, true},
+    };
+    for (const Case& c : cases) {
+        ProbeCache cache(cacheFile());
+        cache.store(recording(c.timeReference), c.stored);
+        cache.flush();
+        EXPECT_EQ(cache.lookup(media_, c.looked).has_value(), c.hit);
+        // The settings survive a restart.
+        EXPECT_EQ(ProbeCache(cacheFile()).lookup(media_, c.looked).has_value(), c.hit);
+        cache.clear();
+    }
+}
+
+TEST_F(ProbeCacheTest, OnlyBroadcastWaveWithoutTimeReferenceDependsOnLtc) {
+    MediaAsset wav(Uuid::random(), "/a/take.WAV", AssetKind::audio);
+    EXPECT_TRUE(ProbeCache::dependsOnLtcSettings(wav));
+    wav.bextTimeReference = 1;
+    EXPECT_FALSE(ProbeCache::dependsOnLtcSettings(wav));
+    EXPECT_FALSE(
+        ProbeCache::dependsOnLtcSettings(MediaAsset(Uuid::random(), "/a/t.aif", AssetKind::audio)));
+    EXPECT_FALSE(
+        ProbeCache::dependsOnLtcSettings(MediaAsset(Uuid::random(), "/a/c.mov", AssetKind::video)));
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,286 @@
+#include "core/services/probe/ltc_decoder.h"
+
+#include <gtest/gtest.h>
+
+// The test signals come from libltc; where it is not installed these tests are left out.
+#if __has_include(<ltc.h>)
+#include <ltc.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/audio/bwf_writer.h"
+#include "probe_formats/probe_formats_support.h"
+
+namespace korvel {
+namespace {
+
+using test::Noise;
+using test::ScratchFolder;
+
+// LTC written by libltc, frame by frame, with the position and text of every frame.
+struct LtcSignal {
+    std::vector<float> samples;
+    std::vector<double> frameStarts;
+    std::vector<std::string> texts;
+};
+
+LtcSignal encodeLtc(double sampleRate, double fps, LTC_TV_STANDARD standard, SMPTETimecode start,
+                    int frameCount) {
+    std::unique_ptr<LTCEncoder, void (*)(LTCEncoder*)> encoder(
+        ltc_encoder_create(sampleRate, fps, standard, 0), ltc_encoder_free);
+    ltc_encoder_set_timecode(encoder.get(), &start);
+    LtcSignal signal;
+    for (int i = 0; i < frameCount; ++i) {
+        SMPTETimecode tc{};
+        ltc_encoder_get_timecode(encoder.get(), &tc);
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", tc.hours, tc.mins, tc.secs,
+                      tc.frame);
+        signal.texts.push_back(text);
+        signal.frameStarts.push_back(static_cast<double>(signal.samples.size()));
+        ltc_encoder_encode_frame(encoder.get());
+        ltcsnd_sample_t* buffer = nullptr;
+        const int count = ltc_encoder_get_bufferptr(encoder.get(), &buffer, 1);
+        for (int s = 0; s < count; ++s) {
+            signal.samples.push_back((static_cast<float>(buffer[s]) - 128.0f) / 128.0f);
+        }
+        ltc_encoder_inc_timecode(encoder.get());
+    }
+    return signal;
+}
+
+SMPTETimecode timecode(int hours, int minutes, int seconds, int frame) {
+    SMPTETimecode tc{};
+    tc.hours = static_cast<unsigned char>(hours);
+    tc.mins = static_cast<unsigned char>(minutes);
+    tc.secs = static_cast<unsigned char>(seconds);
+    tc.frame = static_cast<unsigned char>(frame);
+    return tc;
+}
+
+std::vector<LTCFrame> decodeAll(double sampleRate, std::span<const float> samples,
+                                std::size_t block = 4096) {
+    LTCDecoder decoder(sampleRate);
+    std::vector<LTCFrame> frames;
+    for (std::size_t at = 0; at < samples.size(); at += block) {
+        decoder.write(samples.subspan(at, std::min(block, samples.size() - at)));
+        while (auto frame = decoder.read()) {
+            frames.push_back(*frame);
+        }
+    }
+    return frames;
+}
+
+struct RateCase {
+    const char* name;
+    double fps;
+    LTC_TV_STANDARD standard;
+    SMPTETimecode start;
+    bool dropFrame;
+    double nominal;
+};
+
+const RateCase kRates[] = {
+    {"23.976", 24000.0 / 1001.0, LTC_TV_FILM_24, timecode(10, 0, 0, 0), false, 24000.0 / 1001.0},
+    {"24", 24.0, LTC_TV_FILM_24, timecode(1, 2, 3, 4), false, 24.0},
+    {"25", 25.0, LTC_TV_625_50, timecode(23, 59, 59, 20), false, 25.0},
+    // Starts just before a minute, so the decoded frames cross the dropped frame numbers.
+    {"29.97DF", 30000.0 / 1001.0, LTC_TV_525_60, timecode(1, 0, 59, 25), true, 30000.0 / 1001.0},
+    {"30", 30.0, LTC_TV_525_60, timecode(0, 0, 0, 0), false, 30.0},
+};
+
+TEST(LTCDecoder, FirstWholeFrameAfterAnyCutPointAtEveryRate) {
+    Noise noise(7);
+    for (const auto& rate : kRates) {
+        const auto signal = encodeLtc(48000, rate.fps, rate.standard, rate.start, 40);
+        const auto frameLength = signal.frameStarts[1];
+        // Cut points: inside the first bits, anywhere in the first frame, and in the sync word.
+        const std::vector<std::size_t> cuts = {
+            0, 25, static_cast<std::size_t>(frameLength * 0.9),
+            static_cast<std::size_t>(3 + noise.below(static_cast<int>(frameLength) - 6)),
+            static_cast<std::size_t>(frameLength + 3 +
+                                     noise.below(static_cast<int>(frameLength) - 6))};
+        for (const auto cut : cuts) {
+            SCOPED_TRACE(std::string(rate.name) + " cut at " + std::to_string(cut));
+            const auto samples = std::span(signal.samples).subspan(cut);
+            const auto frames = decodeAll(48000, samples);
+            ASSERT_FALSE(frames.empty());
+            // The first whole frame that starts after the cut (a cut at 0 keeps frame 0 whole
+            // but its first edge is not seen, so its successor is the first one readable).
+            std::size_t expected = 0;
+            while (signal.frameStarts[expected] <= static_cast<double>(cut)) {
+                ++expected;
+            }
+            EXPECT_EQ(frames[0].text(), signal.texts[expected]);
+            EXPECT_NEAR(frames[0].startSample, signal.frameStarts[expected] - cut, 2.0);
+            EXPECT_EQ(frames[0].dropFrame, rate.dropFrame);
+            // Every later frame follows without a gap.
+            for (std::size_t i = 1; i < frames.size(); ++i) {
+                EXPECT_EQ(frames[i].text(), signal.texts[expected + i]);
+            }
+            // All but the last frame, whose closing edge never comes.
+            EXPECT_EQ(frames.size(), signal.texts.size() - expected - 1);
+        }
+    }
+}
+
+TEST(LTCDecoder, SkipsFramesWhoseTimeFieldsAreOutOfRange) {
+    // Frames 3 and 5 carry hours 25 and a frame units digit of 12; the frames around them decode.
+    std::unique_ptr<LTCEncoder, void (*)(LTCEncoder*)> encoder(
+        ltc_encoder_create(48000, 25, LTC_TV_625_50, 0), ltc_encoder_free);
+    auto start = timecode(2, 0, 0, 0);
+    ltc_encoder_set_timecode(encoder.get(), &start);
+    std::vector<float> samples;
+    for (int i = 0; i < 8; ++i) {
+        ::LTCFrame frame{};  // libltc's frame, not ours
+        ltc_encoder_get_frame(encoder.get(), &frame);
+        ::LTCFrame sent = frame;
+        if (i == 3) {
+            sent.hours_tens = 2;
+            sent.hours_units = 5;
+        } else if (i == 5) {
+            sent.frame_units = 12;
+        }
+        ltc_encoder_set_frame(encoder.get(), &sent);
+        ltc_encoder_encode_frame(encoder.get());
+        ltcsnd_sample_t* buffer = nullptr;
+        const int count = ltc_encoder_get_bufferptr(encoder.get(), &buffer, 1);
+        for (int s = 0; s < count; ++s) {
+            samples.push_back((static_cast<float>(buffer[s]) - 128.0f) / 128.0f);
+        }
+        ltc_encoder_set_frame(encoder.get(), &frame);
+        ltc_encoder_inc_timecode(encoder.get());
+    }
+    std::vector<std::string> texts;
+    for (const auto& frame : decodeAll(48000, samples)) {
+        texts.push_back(frame.text());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"02:00:00:01", "02:00:00:02", "02:00:00:04",
+                                               "02:00:00:06"}));
+}
+
+TEST(LTCDecoder, MeasuresTheRateFromTheSignal) {
+    for (const auto& rate : kRates) {
+        SCOPED_TRACE(rate.name);
+        const auto signal = encodeLtc(48000, rate.fps, rate.standard, rate.start, 12);
+        LTCDecoder decoder(48000);
+        decoder.write(signal.samples);
+        ASSERT_TRUE(decoder.nominalFrameRate().has_value());
+        EXPECT_DOUBLE_EQ(*decoder.nominalFrameRate(), rate.nominal);
+        EXPECT_NEAR(*decoder.measuredFrameRate(), rate.fps, rate.fps * 1e-4);
+    }
+}
+
+TEST(LTCDecoder, SameFramesWhateverTheBlockSizeAndSampleRate) {
+    const auto at48 = encodeLtc(48000, 25, LTC_TV_625_50, timecode(1, 0, 0, 0), 10);
+    const auto at96 = encodeLtc(96000, 25, LTC_TV_625_50, timecode(1, 0, 0, 0), 10);
+    const auto reference = decodeAll(48000, at48.samples);
+    ASSERT_EQ(reference.size(), 8u);  // not the first (no leading edge) nor the last
+    for (const std::size_t block : {1u, 7u, 2000u, 100000u}) {
+        const auto frames = decodeAll(48000, at48.samples, block);
+        ASSERT_EQ(frames.size(), reference.size()) << block;
+        EXPECT_DOUBLE_EQ(frames.back().startSample, reference.back().startSample);
+    }
+    const auto frames96 = decodeAll(96000, at96.samples);
+    ASSERT_EQ(frames96.size(), reference.size());
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        EXPECT_EQ(frames96[i].text(), reference[i].text());
+        EXPECT_NEAR(frames96[i].startSample, 2 * reference[i].startSample, 2.0);
+    }
+}
+
+TEST(LTCDecoder, DecodesQuietNoisyLtcAfterSilence) {
+    // -20 dB LTC at 44.1 kHz under -46 dB noise, after half a second of room noise.
+    const auto signal = encodeLtc(44100, 30, LTC_TV_525_60, timecode(5, 6, 7, 8), 20);
+    Noise noise(9);
+    std::vector<float> samples(22050);
+    for (auto& s : samples) {
+        s = 0.005f * noise.sample();
+    }
+    for (const float s : signal.samples) {
+        samples.push_back(0.1f * s + 0.005f * noise.sample());
+    }
+    const auto frames = decodeAll(44100, samples);
+    // The noise before it gives the first frame its leading edge: only the last one is missing.
+    ASSERT_EQ(frames.size(), 19u);
+    EXPECT_EQ(frames[0].text(), "05:06:07:08");
+    EXPECT_NEAR(frames[0].startSample, 22050, 2.0);
+    EXPECT_EQ(frames[18].text(), "05:06:07:26");
+}
+
+TEST(LTCDecoder, SilenceNoiseAndTonesDecodeNothing) {
+    Noise noise(42);
+    std::vector<std::vector<float>> signals;
+    signals.emplace_back(96000, 0.0f);
+    std::vector<float> white(96000);
+    for (auto& s : white) {
+        s = noise.sample();
+    }
+    signals.push_back(white);
+    std::vector<float> tone(96000);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<float>(std::sin(2 * M_PI * 1000.0 * i / 48000.0));
+    }
+    signals.push_back(tone);
+    // A square wave whose edges come at random whole and half LTC bit lengths.
+    std::vector<float> randomEdges;
+    float level = 0.5f;
+    while (randomEdges.size() < 96000) {
+        randomEdges.insert(randomEdges.end(), noise.below(2) ? 10 : 20, level);
+        level = -level;
+    }
+    signals.push_back(randomEdges);
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+        EXPECT_TRUE(decodeAll(48000, signals[i]).empty()) << "signal " << i;
+    }
+    // LTC cut to less than one whole frame decodes nothing either.
+    const auto signal = encodeLtc(48000, 25, LTC_TV_625_50, timecode(1, 0, 0, 0), 2);
+    EXPECT_TRUE(decodeAll(48000, std::span(signal.samples).subspan(100)).empty());
+}
+
+TEST(LTCDecoder, FirstFrameOfAFileWithItsPositionAndRate) {
+    ScratchFolder folder("ltc");
+    const auto signal = encodeLtc(48000, 25, LTC_TV_625_50, timecode(14, 30, 0, 0), 60);
+    const std::size_t cut = 1234;  // the recording starts inside the first frame
+    // Two channels: noise on the first, LTC on the second.
+    Noise noise(3);
+    std::vector<float> interleaved;
+    for (std::size_t i = cut; i < signal.samples.size(); ++i) {
+        interleaved.push_back(0.2f * noise.sample());
+        interleaved.push_back(0.8f * signal.samples[i]);
+    }
+    BwfFormat format;
+    format.channelCount = 2;
+    BwfWriter::writeFile(folder / "ltc.wav", format, interleaved);
+
+    for (const int channel : {1, 7}) {
+        const auto first = LTCDecoder::decodeFirstFrame(folder / "ltc.wav", channel);
+        ASSERT_TRUE(first.has_value()) << channel;
+        EXPECT_EQ(first->tc, "14:30:00:01");
+        EXPECT_NEAR(static_cast<double>(first->atSample), 1920 - 1234, 1);
+        EXPECT_NEAR(first->atSeconds, (1920.0 - 1234.0) / 48000.0, 1.0 / 48000.0);
+        EXPECT_FALSE(first->dropFrame);
+        EXPECT_EQ(first->frameRate, 25.0);
+    }
+    EXPECT_FALSE(LTCDecoder::decodeFirstFrame(folder / "ltc.wav", -1).has_value());
+    EXPECT_FALSE(LTCDecoder::decodeFirstFrame(folder / "missing.wav", 0).has_value());
+    test::writeBytes(folder / "garbage.wav", std::string(5000, 'x'));
+    EXPECT_FALSE(LTCDecoder::decodeFirstFrame(folder / "garbage.wav", 0).has_value());
+}
+
+TEST(LTCDecoder, LooksOnlyAtTheFirstTwoSeconds) {
+    ScratchFolder folder("ltc_late");
+    const auto signal = encodeLtc(48000, 25, LTC_TV_625_50, timecode(1, 0, 0, 0), 10);
+    std::vector<float> samples(48000 * 2 + 10, 0.0f);  // LTC starts after two seconds
+    samples.insert(samples.end(), signal.samples.begin(), signal.samples.end());
+    BwfWriter::writeFile(folder / "late.wav", BwfFormat{}, samples);
+    EXPECT_FALSE(LTCDecoder::decodeFirstFrame(folder / "late.wav", 0).has_value());
+}
+
+}  // namespace
+}  // namespace korvel
+
+#endif  // __has_include(<ltc.h>)

@@ -1,0 +1,143 @@
+// The engine indexes recordings by shoot day and span; this compares it with the plain rule:
+// every clip against every candidate recording, ranked by a stable sort.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "asset_builder.h"
+#include "core/services/sync/file_name_order.h"
+#include "core/services/sync/sync_engine.h"
+
+namespace korvel {
+namespace {
+
+struct ReferenceMatch {
+    Uuid audio;
+    double offset;
+    double overlap;
+};
+
+std::vector<MediaAsset> candidatesOf(const MediaAsset& video,
+                                     const std::vector<MediaAsset>& audios) {
+    const auto clipDay = video.shootDay();
+    if (!clipDay) return audios;
+    std::vector<MediaAsset> dated;
+    std::vector<MediaAsset> undated;
+    for (const auto& audio : audios) {
+        const auto day = audio.shootDay();
+        if (!day) {
+            undated.push_back(audio);
+        } else if (std::abs(std::chrono::duration<double>(*day - *clipDay).count()) <=
+                   SyncEngine::dayWindowSeconds) {
+            dated.push_back(audio);
+        }
+    }
+    dated.insert(dated.end(), undated.begin(), undated.end());
+    return dated;
+}
+
+std::vector<ReferenceMatch> referenceMatches(const MediaAsset& video,
+                                             const std::vector<MediaAsset>& audios) {
+    std::vector<ReferenceMatch> matches;
+    const auto clipRange = SyncEngine::tcRange(video);
+    if (!clipRange) return matches;
+    for (const auto& audio : candidatesOf(video, audios)) {
+        if (audio.isAtmo()) continue;
+        const auto range = SyncEngine::tcRange(audio);
+        if (!range) continue;
+        const double overlap = std::min(range->endSeconds, clipRange->endSeconds) -
+                               std::max(range->startSeconds, clipRange->startSeconds);
+        if (!(overlap > 0)) continue;
+        matches.push_back({audio.id(), range->startSeconds - clipRange->startSeconds, overlap});
+    }
+    std::stable_sort(
+        matches.begin(), matches.end(),
+        [](const ReferenceMatch& a, const ReferenceMatch& b) { return a.overlap > b.overlap; });
+    return matches;
+}
+
+MediaAsset randomAsset(std::mt19937& random, AssetKind kind, int serial) {
+    static const std::vector<std::string> days = {"", "230402", "230403", "230404", "230406"};
+    std::uniform_int_distribution<int> pick(0, 99);
+    const std::string& day = days[pick(random) % days.size()];
+    std::string name = (kind == AssetKind::video ? "C" : "R") + std::to_string(serial % 7);
+    if (!day.empty()) name += "_" + day;
+    if (kind == AssetKind::audio && pick(random) < 5) name += "_ATMO";
+    name += kind == AssetKind::video ? ".mov" : ".wav";
+    testing::AssetBuilder builder(kind, name);
+    // Starts on a coarse grid so that touching spans and equal overlaps occur often.
+    const double start = 5.0 * (pick(random) % 40);
+    const double length = 5.0 * (1 + pick(random) % 12);
+    if (pick(random) < 5) return builder.build();  // no span
+    if (pick(random) < 50) {
+        builder.span(start, length);
+    } else {
+        const int seconds = static_cast<int>(start);
+        char text[16];
+        std::snprintf(text, sizeof text, "01:%02d:%02d:00", seconds / 60, seconds % 60);
+        builder.timecode(text).duration(length);
+    }
+    if (kind == AssetKind::video && pick(random) < 10) builder.rates(24, 48, 48);
+    return builder.build();
+}
+
+TEST(MatchingReferenceTest, IndexedMatchingEqualsThePlainRule) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 25; ++round) {
+        std::vector<MediaAsset> videos;
+        std::vector<MediaAsset> audios;
+        for (int i = 0; i < 40; ++i) videos.push_back(randomAsset(random, AssetKind::video, i));
+        for (int i = 0; i < 80; ++i) audios.push_back(randomAsset(random, AssetKind::audio, i));
+
+        const auto groups = SyncEngine().match(videos, audios);
+        ASSERT_EQ(groups.size(), videos.size());
+        std::vector<MediaAsset> sorted = videos;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const MediaAsset& a, const MediaAsset& b) {
+                             return compareFileNames(a.filename(), b.filename()) < 0;
+                         });
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            ASSERT_EQ(groups[g].video.id(), sorted[g].id()) << "round " << round;
+            const auto expected = referenceMatches(sorted[g], audios);
+            const auto& actual = groups[g].audioMatches;
+            ASSERT_EQ(actual.size(), expected.size())
+                << "round " << round << " clip " << sorted[g].filename();
+            for (std::size_t m = 0; m < actual.size(); ++m) {
+                EXPECT_EQ(actual[m].audio.id(), expected[m].audio)
+                    << "round " << round << " rank " << m;
+                EXPECT_EQ(actual[m].syncOffsetSeconds, expected[m].offset);
+                EXPECT_EQ(actual[m].overlapDurationSeconds, expected[m].overlap);
+            }
+        }
+    }
+}
+
+TEST(FileNameOrderTest, OrdersNamesLikeAFileBrowser) {
+    const std::vector<std::pair<std::string, std::string>> ascending = {
+        {"Clip2.mov", "Clip10.mov"},
+        {"clip2.mov", "Clip10.mov"},
+        {"a.mov", "B.mov"},
+        {"A001C002", "a001c010"},
+        {"A_2.mov", "A1.mov"},
+        {"A 1.mov", "A_1.mov"},
+        {"A1.mov", "AB.mov"},
+        {"Clip.mov", "Clip1.mov"},
+        {"clip.mov", "Clip.mov"},
+        {"A1.mov", "A01.mov"},
+        {"Zeta.mov", "Émile.mov"},
+        {"x9", "x00010"},
+        {"99999999999999999999", "100000000000000000000"},
+    };
+    for (const auto& [first, second] : ascending) {
+        EXPECT_TRUE(compareFileNames(first, second) < 0) << first << " < " << second;
+        EXPECT_TRUE(compareFileNames(second, first) > 0) << second << " > " << first;
+    }
+    EXPECT_TRUE(compareFileNames("B.mov", "B.mov") == 0);
+}
+
+}  // namespace
+}  // namespace korvel

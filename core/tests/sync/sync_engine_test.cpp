@@ -1,0 +1,344 @@
+#include "core/services/sync/sync_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "asset_builder.h"
+
+namespace korvel {
+namespace {
+
+using testing::clip;
+using testing::recording;
+
+std::vector<std::string> clipNames(const std::vector<SyncGroup>& groups) {
+    std::vector<std::string> names;
+    for (const auto& group : groups) names.push_back(group.clipName);
+    return names;
+}
+
+std::vector<std::string> matchedNames(const SyncGroup& group) {
+    std::vector<std::string> names;
+    for (const auto& match : group.audioMatches) names.push_back(match.audio.filename());
+    return names;
+}
+
+SyncGroup matchOne(const MediaAsset& video, const std::vector<MediaAsset>& audios) {
+    const auto groups = SyncEngine().match({video}, audios);
+    EXPECT_EQ(groups.size(), 1u);
+    return groups.front();
+}
+
+TEST(SyncEngineTest, SpanOfAnAsset) {
+    struct Case {
+        const char* name;
+        MediaAsset asset;
+        std::optional<double> fallbackRate;
+        std::optional<SyncEngine::TCRange> expected;
+    };
+    const std::vector<Case> cases = {
+        {"time reference at its sample rate",
+         recording("a.wav").bext(96000 * 3600, 96000).duration(10),
+         {},
+         SyncEngine::TCRange{3600, 3610}},
+        {"time reference without a sample rate: 48 kHz",
+         recording("a.wav").bext(48000 * 10, std::nullopt).duration(2),
+         {},
+         SyncEngine::TCRange{10, 12}},
+        {"time reference 0: the timecode text",
+         recording("a.wav").bext(0).timecode("00:00:01:12").duration(1),
+         {},
+         SyncEngine::TCRange{1.5, 2.5}},
+        {"sample rate 0: no span", recording("a.wav").bext(100, 0.0).duration(1), {}, std::nullopt},
+        {"no duration", recording("a.wav").timecode("01:00:00:00"), {}, std::nullopt},
+        {"zero duration", recording("a.wav").timecode("01:00:00:00").duration(0), {}, std::nullopt},
+        {"no start at all", recording("a.wav").duration(5), {}, std::nullopt},
+        {"unreadable text starts at 0",
+         clip("c.mov").timecode("garbage").duration(5),
+         {},
+         SyncEngine::TCRange{0, 5}},
+        {"given rate wins", clip("c.mov").timecode("00:00:01:12").rates(48, 50).duration(1), 25.0,
+         SyncEngine::TCRange{1.48, 2.48}},
+        {"project rate before file rate",
+         clip("c.mov").timecode("00:00:01:12").rates(48, 25).duration(1),
+         {},
+         SyncEngine::TCRange{1.25, 2.25}},
+        {"file rate",
+         clip("c.mov").timecode("00:00:01:12").rates(std::nullopt, 25).duration(1),
+         {},
+         SyncEngine::TCRange{1.48, 2.48}},
+        {"rate the recording's timecode was read at",
+         [] {
+             MediaAsset asset = recording("ltc.wav").timecode("00:00:01:12").duration(1);
+             asset.timecodeRate = 25;
+             return asset;
+         }(),
+         {},
+         SyncEngine::TCRange{1.48, 2.48}},
+        {"timecode track rate before the metadata rate",
+         [] {
+             MediaAsset asset = clip("c.mov").timecode("00:00:01:00").rates(24, 24).duration(1);
+             asset.timecodeRate = 23.976;
+             return asset;
+         }(),
+         {},
+         SyncEngine::TCRange{1.001, 2.001}},
+        {"offspeed clip runs its real time",
+         clip("c.mov").timecode("01:00:00:00").rates(24, 24, 120).duration(50),
+         {},
+         SyncEngine::TCRange{3600, 3610}},
+        {"24.9 over 24 is not offspeed",
+         clip("c.mov").timecode("01:00:00:00").rates(24, 24, 24.9).duration(50),
+         {},
+         SyncEngine::TCRange{3600, 3650}},
+        {"recordings are never corrected",
+         recording("a.wav").timecode("01:00:00:00").rates(24, 24, 120).duration(50),
+         {},
+         SyncEngine::TCRange{3600, 3650}},
+    };
+    for (const auto& c : cases) {
+        const auto range = SyncEngine::tcRange(c.asset, c.fallbackRate);
+        ASSERT_EQ(range.has_value(), c.expected.has_value()) << c.name;
+        if (!range) continue;
+        EXPECT_NEAR(range->startSeconds, c.expected->startSeconds, 1e-9) << c.name;
+        EXPECT_NEAR(range->endSeconds, c.expected->endSeconds, 1e-9) << c.name;
+    }
+}
+
+TEST(SyncEngineTest, SpansThatOnlyTouchDoNotOverlap) {
+    EXPECT_EQ(SyncEngine::overlapDuration({0, 10}, {10, 20}), std::nullopt);
+    EXPECT_EQ(SyncEngine::overlapDuration({0, 10}, {5, 20}), 5.0);
+    EXPECT_EQ(SyncEngine::overlapDuration({5, 6}, {0, 20}), 1.0);
+    EXPECT_TRUE(
+        matchOne(clip("A.mov").span(0, 10), {recording("r.wav").span(-5, 5)}).audioMatches.empty());
+}
+
+TEST(SyncEngineTest, StatusesLabelsAndOffsets) {
+    struct Case {
+        const char* name;
+        MediaAsset video;
+        std::vector<MediaAsset> audios;
+        std::string label;
+        std::vector<std::string> ranked;
+    };
+    const auto video = clip("A001.mov").span(0, 100);
+    const std::vector<Case> cases = {
+        {"no recording", video, {}, "No Match", {}},
+        {"MOS name without recording",
+         clip("A001_MOS_C002.MOV").span(0, 10),
+         {},
+         "MOS (no audio)",
+         {}},
+        {"MOS name with dashes", clip("a001-mos.mov").span(0, 10), {}, "MOS (no audio)", {}},
+        {"MOS name with blanks", clip("A001 MOS.mov").span(0, 10), {}, "MOS (no audio)", {}},
+        {"MOSAIC is no MOS token", clip("A001_MOSAIC.mov").span(0, 10), {}, "No Match", {}},
+        {"A001MOS is no MOS token", clip("A001MOS.mov").span(0, 10), {}, "No Match", {}},
+        {"MOS name without a span",
+         clip("A001_MOS.mov").timecode("01:00:00:00"),
+         {},
+         "No Match",
+         {}},
+        {"MOS name with a match",
+         clip("A001_MOS.mov").span(0, 10),
+         {recording("r.wav").span(0, 10)},
+         "Matched",
+         {"r.wav"}},
+        {"one recording", video, {recording("r.wav").span(10, 30)}, "Matched", {"r.wav"}},
+        {"equal overlaps keep input order",
+         video,
+         {recording("r1.wav").span(-10, 200), recording("r2.wav").span(-20, 300)},
+         "Matched",
+         {"r1.wav", "r2.wav"}},
+        {"60 s and 40 s",
+         video,
+         {recording("short.wav").span(0, 40), recording("long.wav").span(30, 60)},
+         "Matched",
+         {"long.wav", "short.wav"}},
+        {"60 s and 20 s",
+         video,
+         {recording("short.wav").span(80, 40), recording("long.wav").span(0, 60)},
+         "Ambiguous (2)",
+         {"long.wav", "short.wav"}},
+        {"room tone is never matched",
+         video,
+         {recording("ROOM_TONE_01.wav").span(0, 50),
+          recording("x.wav").wildTrack("true").span(0, 50), recording("take.wav").span(0, 50)},
+         "Matched",
+         {"take.wav"}},
+    };
+    for (const auto& c : cases) {
+        const auto group = matchOne(c.video, c.audios);
+        EXPECT_EQ(group.matchStatus.label(), c.label) << c.name;
+        EXPECT_EQ(matchedNames(group), c.ranked) << c.name;
+        EXPECT_EQ(group.clipName, c.video.filename()) << c.name;
+        EXPECT_EQ(group.syncMethod, SyncMethod::timecode) << c.name;
+    }
+}
+
+TEST(SyncEngineTest, OffsetIsRecordingStartMinusClipStart) {
+    const auto group =
+        matchOne(clip("A.mov").timecode("01:00:10:00").duration(60),
+                 {recording("early.wav").span(0, 30), recording("late.wav").span(40, 100)});
+    ASSERT_EQ(group.audioMatches.size(), 2u);
+    EXPECT_EQ(group.audioMatches[0].audio.filename(), "late.wav");
+    EXPECT_DOUBLE_EQ(group.audioMatches[0].syncOffsetSeconds, 30.0);
+    EXPECT_DOUBLE_EQ(group.audioMatches[0].overlapDurationSeconds, 30.0);
+    EXPECT_DOUBLE_EQ(group.audioMatches[1].syncOffsetSeconds, -10.0);
+    EXPECT_DOUBLE_EQ(group.audioMatches[1].overlapDurationSeconds, 20.0);
+    EXPECT_EQ(group.primaryAudio()->filename(), "late.wav");
+}
+
+TEST(SyncEngineTest, SplitRecordingChain) {
+    struct Case {
+        const char* name;
+        std::vector<MediaAsset> audios;
+        std::string label;
+    };
+    // The clip runs 0–100 s; the first fragment 0–50 s.
+    const std::vector<Case> cases = {
+        {"gap of 0.3 s",
+         {recording("a.wav").span(0, 50).originator("Recorder A").tape("T1"),
+          recording("b.wav").span(50.3, 60).originator("Recorder A").tape("T1")},
+         "Split Recording (2)"},
+        {"overlap of 0.4 s",
+         {recording("a.wav").span(0, 50), recording("b.wav").span(49.6, 60)},
+         "Split Recording (2)"},
+        {"three fragments, listed out of order",
+         {recording("c.wav").span(80, 30), recording("a.wav").span(0, 40),
+          recording("b.wav").span(40.2, 39.9)},
+         "Split Recording (3)"},
+        {"gap of 0.6 s, weak second",
+         {recording("a.wav").span(0, 80), recording("b.wav").span(80.6, 30)},
+         "Ambiguous (2)"},
+        {"gap of 0.6 s, strong second",
+         {recording("a.wav").span(0, 50), recording("b.wav").span(50.6, 60)},
+         "Matched"},
+        {"originators equal ignoring case and blanks",
+         {recording("a.wav").span(0, 50).originator("Recorder A"),
+          recording("b.wav").span(50, 60).originator(" recorder a\n")},
+         "Split Recording (2)"},
+        {"different originators",
+         {recording("a.wav").span(0, 80).originator("Recorder A"),
+          recording("b.wav").span(80, 30).originator("Recorder B")},
+         "Ambiguous (2)"},
+        {"different tapes",
+         {recording("a.wav").span(0, 80).tape("T1"), recording("b.wav").span(80, 30).tape("T2")},
+         "Ambiguous (2)"},
+        {"a blank originator does not decide",
+         {recording("a.wav").span(0, 80).originator("  "),
+          recording("b.wav").span(80, 30).originator("Recorder B")},
+         "Split Recording (2)"},
+    };
+    for (const auto& c : cases) {
+        const auto group = matchOne(clip("A.mov").span(0, 100), c.audios);
+        EXPECT_EQ(group.matchStatus.label(), c.label) << c.name;
+        EXPECT_EQ(group.matchStatus.isSplitRecording(), c.label.starts_with("Split")) << c.name;
+    }
+}
+
+TEST(SyncEngineTest, SplitTestReadsTimecodeTextAtTheSharedRate) {
+    // a.wav is placed by its time reference and names 25 fps; b.wav has only timecode text,
+    // which reads 0.49 s after a.wav's end at 25 fps but 0.51 s at 24 fps.
+    const auto first = recording("a.wav").span(0, 9.99);
+    const auto second = recording("b.wav").timecode("01:00:10:12").duration(10);
+    auto withRate = first.build();
+    withRate.projectFrameRate = 25;
+    EXPECT_EQ(matchOne(clip("A.mov").span(0, 30), {withRate, second}).matchStatus.label(),
+              "Split Recording (2)");
+    EXPECT_EQ(matchOne(clip("A.mov").span(0, 30), {first, second}).matchStatus.label(), "Matched");
+}
+
+TEST(SyncEngineTest, OffspeedClipIsSyncedByClap) {
+    const auto group =
+        matchOne(clip("HS.mov").timecode("01:00:00:00").rates(24, 120, 120).duration(50),
+                 {recording("r.wav").span(5, 100)});
+    EXPECT_EQ(group.syncMethod, SyncMethod::clap);
+    ASSERT_EQ(group.audioMatches.size(), 1u);
+    EXPECT_DOUBLE_EQ(group.audioMatches[0].overlapDurationSeconds, 5.0);  // 10 s of real time
+    // A clip without a span stays timecode-synced and unmatched.
+    const auto noSpan = matchOne(clip("HS2.mov").rates(24, 120, 120).duration(50), {});
+    EXPECT_EQ(noSpan.syncMethod, SyncMethod::timecode);
+    EXPECT_EQ(noSpan.matchStatus.label(), "No Match");
+}
+
+TEST(SyncEngineTest, OneGroupPerClipSortedByFileName) {
+    const std::vector<MediaAsset> videos = {
+        clip("Clip10.mov").span(0, 10),    clip("clip2.mov").span(0, 10),
+        clip("B.mov").span(0, 10),         clip("Clip2.mov").span(0, 10),
+        clip("B.mov").timecode("garbage"), clip("A_MOS.mov").span(0, 10)};
+    const auto groups = SyncEngine().match(videos, {});
+    EXPECT_EQ(clipNames(groups),
+              (std::vector<std::string>{"A_MOS.mov", "B.mov", "B.mov", "clip2.mov", "Clip2.mov",
+                                        "Clip10.mov"}));
+    // Equal names keep input order.
+    EXPECT_EQ(groups[1].video.id(), videos[2].id());
+    EXPECT_EQ(groups[2].video.id(), videos[4].id());
+    EXPECT_EQ(groups[0].matchStatus.label(), "MOS (no audio)");
+    // Every call makes new identifiers.
+    EXPECT_NE(SyncEngine().match(videos, {})[0].id, groups[0].id);
+}
+
+// Shoot days follow the local calendar; the daylight-saving cases need a zone that has them.
+class ShootDayWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* zone = std::getenv("TZ");
+        if (zone) savedZone_ = zone;
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (savedZone_) {
+            setenv("TZ", savedZone_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+  private:
+    std::optional<std::string> savedZone_;
+};
+
+TEST_F(ShootDayWindowTest, RecordingsOfNeighbouringDaysAndUndatedOnesAreCandidates) {
+    const std::vector<MediaAsset> audios = {
+        recording("R_230405.wav").span(0, 50), recording("R_230402.wav").span(0, 50),
+        recording("undated.wav").span(0, 50), recording("R_230404.wav").span(0, 50),
+        recording("R_230403.wav").span(0, 50)};
+    // Dated candidates in input order, then the undated ones.
+    EXPECT_EQ(
+        matchedNames(matchOne(clip("A_230403.mov").span(0, 50), audios)),
+        (std::vector<std::string>{"R_230402.wav", "R_230404.wav", "R_230403.wav", "undated.wav"}));
+    // A clip without a shoot day meets every recording, in input order.
+    EXPECT_EQ(matchedNames(matchOne(clip("A.mov").span(0, 50), audios)),
+              (std::vector<std::string>{"R_230405.wav", "R_230402.wav", "undated.wav",
+                                        "R_230404.wav", "R_230403.wav"}));
+}
+
+TEST_F(ShootDayWindowTest, DaylightSavingDaysOf23And25Hours) {
+    struct Case {
+        const char* clipName;
+        const char* recordingName;
+        bool candidate;
+    };
+    const std::vector<Case> cases = {
+        {"A_231030.mov", "R_231029.wav", false},  // day starts 25 hours apart
+        {"A_231029.mov", "R_231030.wav", false},
+        {"A_231029.mov", "R_231028.wav", true},  // 24 hours
+        {"A_230327.mov", "R_230326.wav", true},  // 23 hours
+        {"A_230325.mov", "R_230326.wav", true},
+    };
+    for (const auto& c : cases) {
+        const auto group =
+            matchOne(clip(c.clipName).span(0, 10), {recording(c.recordingName).span(0, 10)});
+        EXPECT_EQ(!group.audioMatches.empty(), c.candidate)
+            << c.clipName << " / " << c.recordingName;
+    }
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,17 @@
+#pragma once
+// The choice of elements a library holds. Smart collections join the members when they are
+// declared.
+#include <string_view>
+
+#include "zephrane/model/library/event.h"
+#include "zephrane/xml/choice.h"
+
+namespace zephrane {
+
+struct LibraryItem : Choice<LibraryItem, Event> {
+    using Choice::Choice;
+    static constexpr std::string_view label = "[library item]";
+    static constexpr std::string_view qualifiedTypeName = "Zephrane.LibraryItem";
+};
+
+}  // namespace zephrane

@@ -1,0 +1,188 @@
+#pragma once
+// Attribute<T>: one XML attribute of an element.
+//
+//     Attribute<std::optional<std::string>> name{this, "name"};
+//     Attribute<FadeType> type{this, "type", defaultValue(FadeType::easeIn),
+//     AttributeOutput::always}; Attribute<std::optional<ColorSpaceOverrideV16>>
+//     colorSpaceOverrideV16{
+//         this, "colorSpaceOverrideV16", xmlName("colorSpaceOverride"), upTo(FCPXMLVersion::v1_6)};
+//
+// An optional T makes the attribute optional; otherwise it is required unless it has a
+// default. Reading a property gives the stored value, else the default, else nothing (an
+// empty optional); a required attribute with neither throws invalidValue with the reason
+// "a required attribute was not initialized".
+#include <optional>
+#include <string>
+
+#include "zephrane/extensions/value_hash.h"
+#include "zephrane/validate/validate.h"
+#include "zephrane/xml/element_attributes.h"
+#include "zephrane/xml/property_box.h"
+
+namespace zephrane {
+
+template <class T>
+class AttributeBox final : public PropertyBox {
+  public:
+    using Content = UnwrappedType<T>;
+    static constexpr bool isOptional = IsOptional<T>::value;
+
+    std::optional<T> value;
+    std::optional<T> defaultValue;
+    std::optional<std::string> xmlName;
+    AttributeOutput output = AttributeOutput::whenNotDefault;
+    FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
+
+    explicit AttributeBox(std::string label) : PropertyBox(std::move(label)) {
+        if constexpr (isOptional) value = T{};
+    }
+
+    Kind kind() const override { return Kind::attribute; }
+    std::vector<std::string> xmlNames() const override { return {name()}; }
+    bool valuesHaveVersions() const override { return hasOwnAvailability<Content>; }
+    const std::string& name() const { return xmlName ? *xmlName : label(); }
+
+    /// Whether the property reads without falling back to nothing.
+    bool initialized() const { return isOptional || value.has_value() || defaultValue.has_value(); }
+    void checkInitialization() const {
+        if (!initialized()) {
+            throw FCPXMLError::invalidValue(typeName<T>(),
+                                            "a required attribute was not initialized");
+        }
+    }
+
+    /// The read rule: stored value (unless it is an optional holding nothing), else the
+    /// default, else nothing.
+    std::optional<T> propertyValue() const {
+        if (value && holdsSomething(*value)) return value;
+        if (defaultValue) return defaultValue;
+        if constexpr (isOptional) return T{};
+        return std::nullopt;
+    }
+
+    FCPXMLVersionRange available() const override {
+        if constexpr (hasOwnAvailability<Content>) {
+            for (const std::optional<T>* candidate : {&value, &defaultValue}) {
+                if (*candidate && holdsSomething(**candidate))
+                    return availabilityOf(content(**candidate)).intersection(declared);
+            }
+        }
+        return declared;
+    }
+
+    void read(const XMLNode& element, NodeExpect&, const XMLContext& context) override {
+        std::optional<T> result = attributeValue<T>(element, name(), std::nullopt, context);
+        if (result && holdsSomething(*result)) rejectOutsideVersion(content(*result), context);
+        value = std::move(result);
+        if (!initialized()) throw FCPXMLError::uninitializedAttribute(name(), typeName<T>());
+    }
+
+    void write(XMLNode& element, const XMLContext& context) const override {
+        if (output == AttributeOutput::never) return;
+        if (!initialized()) throw FCPXMLError::invalidAttribute(name(), std::nullopt);
+        if (value && holdsSomething(*value)) rejectOutsideVersion(content(*value), context);
+        const std::optional<T> comparedDefault =
+            output == AttributeOutput::whenNotDefault ? defaultValue : std::optional<T>();
+        addAttribute<T>(element, name(), value, comparedDefault, context);
+    }
+
+    bool isValidatable() const override { return Validatable<Content>; }
+    void validate(const Require& require) const override {
+        if constexpr (Validatable<Content>) {
+            if (value && holdsSomething(*value)) content(*value).validate(require);
+        } else {
+            (void)require;
+        }
+    }
+
+    void apply(XMLNameOption option) { xmlName = std::string(option.name); }
+    void apply(AttributeOutput policy) { output = policy; }
+    void apply(FCPXMLVersionRange range) { declared = range; }
+    template <class V>
+    void apply(DefaultValueOption<V> option) {
+        defaultValue = T(std::move(option.value));
+    }
+    template <class V>
+    void apply(InitialValueOption<V> option) {
+        value = T(std::move(option.value));
+    }
+
+    bool equals(const PropertyBox& other) const override {
+        return propertyValue() == static_cast<const AttributeBox&>(other).propertyValue();
+    }
+    std::size_t hash() const override { return hashValue(propertyValue()); }
+    void assignDeepCopy(const PropertyBox& other) override { assignValue(other); }
+    void assignValue(const PropertyBox& other) override {
+        value = static_cast<const AttributeBox&>(other).value;
+    }
+
+  private:
+    static bool holdsSomething(const T& v) {
+        if constexpr (isOptional) return v.has_value();
+        (void)v;
+        return true;
+    }
+    static const Content& content(const T& v) {
+        if constexpr (isOptional) {
+            return *v;
+        } else {
+            return v;
+        }
+    }
+    void rejectOutsideVersion(const Content& v, const XMLContext& context) const {
+        if constexpr (hasOwnAvailability<Content>) {
+            if (!availabilityOf(v).contains(context.version)) {
+                throw FCPXMLError::invalidValue(name(), "it is not supported in version " +
+                                                            std::string(rawValue(context.version)));
+            }
+        } else {
+            (void)v;
+            (void)context;
+        }
+    }
+};
+
+/// The property member of an attribute; see the header comment.
+template <class T>
+class Attribute : public PropertyHandle<AttributeBox<T>> {
+    using Base = PropertyHandle<AttributeBox<T>>;
+    using Base::box_;
+
+  public:
+    using Box = AttributeBox<T>;
+
+    template <class... Options>
+    Attribute(PropertyOwner* owner, std::string_view label, Options&&... options)
+        : Base(owner, label, std::forward<Options>(options)...) {}
+    Attribute(const Attribute&) = default;             // shares the box
+    Attribute& operator=(const Attribute&) = default;  // copies the value
+    Attribute& operator=(T newValue) {
+        set(std::move(newValue));
+        return *this;
+    }
+
+    /// The property value (stored value, else default, else nothing); throws invalidValue
+    /// for a required attribute with neither.
+    T get() const {
+        std::optional<T> v = box_->propertyValue();
+        if (!v) box_->checkInitialization();
+        return std::move(*v);
+    }
+    T operator*() const { return get(); }
+    void set(T newValue) { box_->value = std::move(newValue); }
+    /// Clears the stored value (an optional attribute then holds nothing).
+    void reset() {
+        box_->value.reset();
+        if constexpr (Box::isOptional) box_->value = T{};
+    }
+
+    /// The stored value, without the default.
+    const std::optional<T>& storedValue() const { return box_->value; }
+    const std::optional<T>& defaultValue() const { return box_->defaultValue; }
+    const std::string& name() const { return box_->name(); }
+    AttributeOutput output() const { return box_->output; }
+    bool initialized() const { return box_->initialized(); }
+    void checkInitialization() const { box_->checkInitialization(); }
+};
+
+}  // namespace zephrane

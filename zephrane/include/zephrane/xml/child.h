@@ -1,0 +1,128 @@
+#pragma once
+// Child<T>: one child element (T an element or choice type; std::optional<T> when optional).
+//
+//     Child<std::optional<Note>> note{this, "note"};
+//     Child<Sequence> sequence{this, "sequence"};
+//     Child<std::optional<AdjustCinematic>> cinematic{this, "cinematic",
+//     from(FCPXMLVersion::v1_10)};
+//
+// The child type may still be incomplete where the property is declared.
+#include <optional>
+#include <string>
+
+#include "zephrane/extensions/value_hash.h"
+#include "zephrane/xml/node_convertible.h"
+#include "zephrane/xml/property_box.h"
+
+namespace zephrane {
+
+template <class T>
+class ChildBox final : public PropertyBox {
+  public:
+    using Value = UnwrappedType<T>;
+    static constexpr bool isOptional = IsOptional<T>::value;
+
+    std::optional<Value> value;
+    FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
+
+    explicit ChildBox(std::string label) : PropertyBox(std::move(label)) {}
+
+    Kind kind() const override { return Kind::child; }
+    std::vector<std::string> xmlNames() const override { return elementNamesOf<Value>(); }
+    /// True when the child is optional or holds a value.
+    bool valid() const { return isOptional || value.has_value(); }
+    /// Throws invalidValue("nil", "a required Element was not initialized") when not valid.
+    void checkValid() const {
+        if (!valid())
+            throw FCPXMLError::invalidValue("nil", "a required Element was not initialized");
+    }
+
+    FCPXMLVersionRange available() const override {
+        if constexpr (hasOwnAvailability<Value>) {
+            if (value) return availabilityOf(*value).intersection(declared);
+        }
+        return declared;
+    }
+
+    void read(const XMLNode&, NodeExpect& expect, const XMLContext& context) override {
+        expect.expect(
+            isOptional ? 0 : 1, 1, NodeCodec<Value>::description(),
+            [](const XMLNodePtr& node) { return NodeCodec<Value>::matches(*node); },
+            [](const XMLNodePtr& node) { return isPlainComment(*node); },
+            [this, context](const XMLNodePtr& node) -> detail::Commit {
+                auto read = std::make_shared<Value>(NodeCodec<Value>::fromNode(*node, context));
+                return [this, read] { value = std::move(*read); };
+            });
+    }
+
+    void write(XMLNode& element, const XMLContext& context) const override {
+        if (!value) return;  // a required child without a value is not written
+        element.addChild(NodeCodec<Value>::toXMLNode(*value, context));
+    }
+
+    void apply(FCPXMLVersionRange range) { declared = range; }
+    template <class V>
+    void apply(InitialValueOption<V> option) {
+        value = Value(std::move(option.value));
+    }
+
+    bool equals(const PropertyBox& other) const override {
+        return value == static_cast<const ChildBox&>(other).value;
+    }
+    std::size_t hash() const override { return hashValue(value); }
+    void assignDeepCopy(const PropertyBox& other) override {
+        value = deepCopyValue(static_cast<const ChildBox&>(other).value);
+    }
+    void assignValue(const PropertyBox& other) override {
+        value = static_cast<const ChildBox&>(other).value;
+    }
+};
+
+template <class T>
+class Child : public PropertyHandle<ChildBox<T>> {
+    using Base = PropertyHandle<ChildBox<T>>;
+    using Base::box_;
+
+  public:
+    using Box = ChildBox<T>;
+    using Value = UnwrappedType<T>;  // (not taken from Box: T may still be incomplete here)
+    static constexpr bool isOptional = IsOptional<T>::value;
+
+    template <class... Options>
+    Child(PropertyOwner* owner, std::string_view label, Options&&... options)
+        : Base(owner, label, std::forward<Options>(options)...) {}
+    Child(const Child&) = default;             // shares the box
+    Child& operator=(const Child&) = default;  // copies the value
+    Child& operator=(T newValue) {
+        set(std::move(newValue));
+        return *this;
+    }
+
+    /// Optional child: the optional value. Required child: the value; throws invalidValue
+    /// ("a required Element was not initialized") while none is set.
+    decltype(auto) get() const {
+        if constexpr (isOptional) {
+            return static_cast<const std::optional<Value>&>(box_->value);
+        } else {
+            box_->checkValid();
+            return static_cast<const Value&>(*box_->value);
+        }
+    }
+    decltype(auto) operator*() const { return get(); }
+    const Value* operator->() const {
+        if constexpr (!isOptional) box_->checkValid();
+        return box_->value ? &*box_->value : nullptr;
+    }
+    void set(T newValue) {
+        if constexpr (isOptional) {
+            box_->value = std::move(newValue);
+        } else {
+            box_->value.emplace(std::move(newValue));
+        }
+    }
+    void reset() { box_->value.reset(); }
+    bool hasValue() const { return box_->value.has_value(); }
+    bool valid() const { return box_->valid(); }
+};
+
+}  // namespace zephrane

@@ -1,0 +1,159 @@
+#pragma once
+// Element types: one declaration per element, generic reading, writing, validation,
+// equality and hashing.
+//
+// An element type derives from Element<Self>, names its element and itself, and declares
+// each property once, in the order of the format, with everything the engine needs:
+//
+//     struct FadeIn : Element<FadeIn> {
+//       static constexpr std::string_view elementName = "fadeIn";
+//       static constexpr std::string_view qualifiedTypeName = "Zephrane.FadeIn";
+//
+//       Attribute<FadeType> type{this, "type", defaultValue(FadeType::easeIn),
+//       AttributeOutput::always}; Attribute<Time> duration{this, "duration"};
+//     };
+//
+//     struct Mute : Element<Mute> {
+//       static constexpr std::string_view elementName = "mute";
+//       static constexpr std::string_view qualifiedTypeName = "Zephrane.Mute";
+//
+//       Attribute<std::optional<Time>> start{this, "start"};
+//       Child<std::optional<FadeIn>> fadeIn{this, "fadeIn"};
+//       Children<std::vector<Param>> params{this, "params", ChildQuantity::atLeast(1),
+//       from(FCPXMLVersion::v1_10)}; Embedded<AdjustAudio> adjust{this, "adjust"};
+//     };
+//
+// Members: Attribute (attribute.h), Child (child.h), Children (children.h), Embedded
+// (embedded.h); options after the property name: xmlName, defaultValue, initialValue,
+// AttributeOutput, a version range, a ChildQuantity, noInitialList (property_box.h).
+//
+// Optional members of the element type:
+//   FCPXMLVersionRange available() const;                        // the element exists only there
+//   void afterInit(const XMLNode& element, const XMLContext&);    // after reading
+//   void beforePrepare(XMLNode& element, const XMLContext&);      // before writing (on a copy
+//                                                                 // that shares the boxes)
+// Element types that read and write their element themselves define
+//   static Self fromElement(const XMLNode& element, const XMLContext&);
+//   void prepare(XMLNode& element, const XMLContext&) const;
+//
+// Element types with plain members of their own (not property boxes) also define
+//   bool isEqualTo(const Self&) const;  std::size_t hashCode() const;
+//
+// Element<Self> supplies: description(), matches(node), fromNode(node, context),
+// toXMLNode(context), fromElement, prepare, validate(require), debugDescription(),
+// deepCopy(), ==, and std::hash.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "zephrane/validate/validate.h"
+#include "zephrane/xml/attribute.h"
+#include "zephrane/xml/child.h"
+#include "zephrane/xml/children.h"
+#include "zephrane/xml/element_children.h"
+#include "zephrane/xml/embedded.h"
+#include "zephrane/xml/node_convertible.h"
+#include "zephrane/xml/property_box.h"
+
+namespace zephrane {
+
+/// Reads the properties from the element: attributes at once, one expectation per child
+/// property, groups at their place, then the comment expectation.
+void readProperties(const PropertyList& properties, const XMLNode& element,
+                    Expect<XMLNodePtr>& expect, const XMLContext& context);
+/// Fills a value's properties from an element (the child walk with readProperties).
+void applyProperties(const PropertyList& properties, const XMLNode& element,
+                     const XMLContext& context);
+/// Writes the properties available in the context's version, in declaration order.
+void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context);
+/// The generic check: every validatable property at "<path>._<name>".
+void validateProperties(const PropertyList& properties, const Require& require);
+/// Appends the expectation that passes over plain comments.
+void skipComments(Expect<XMLNodePtr>& expect);
+
+namespace detail {
+[[noreturn]] void throwElementMismatch(const XMLNode& node, const std::string& typeName);
+}  // namespace detail
+
+template <class Self>
+class Element : public PropertyOwner {
+  public:
+    static std::string description() { return std::string(Self::elementName); }
+
+    /// An element node whose name is exactly the element name.
+    static bool matches(const XMLNode& node) {
+        return node.isElement() && node.name() == Self::elementName;
+    }
+
+    /// Reads the element; invalidElement ("it does not match this type: <Type>") for any
+    /// node that matches() refuses.
+    static Self fromNode(const XMLNode& node, const XMLContext& context) {
+        if (!matches(node)) detail::throwElementMismatch(node, typeName<Self>());
+        return Self::fromElement(node, context);
+    }
+
+    /// The default instance filled from the element's attributes and children, then the
+    /// after-reading hook.
+    static Self fromElement(const XMLNode& element, const XMLContext& context) {
+        Self value;
+        applyProperties(value.properties(), element, context);
+        if constexpr (requires { value.afterInit(element, context); })
+            value.afterInit(element, context);
+        return value;
+    }
+
+    /// A new element, or nothing when the value does not exist in the context's version.
+    XMLNodePtr toXMLNode(const XMLContext& context) const {
+        const Self& self = static_cast<const Self&>(*this);
+        if constexpr (Versionable<Self>) {
+            if (!self.available().contains(context.version)) return nullptr;
+        }
+        XMLNodePtr element = XMLNode::makeElement(std::string(Self::elementName));
+        self.prepare(*element, context);
+        return element;
+    }
+
+    /// The before-writing hook, then every property.
+    void prepare(XMLNode& element, const XMLContext& context) const {
+        if constexpr (requires(Self s) { s.beforePrepare(element, context); }) {
+            Self shared = static_cast<const Self&>(*this);  // shares the boxes
+            shared.beforePrepare(element, context);
+        }
+        writeProperties(properties(), element, context);
+    }
+
+    void validate(const Require& require) const { validateProperties(properties(), require); }
+
+    std::string debugDescription() const {
+        return zephrane::debugDescription(static_cast<const Self&>(*this));
+    }
+
+    /// A value with property boxes of its own, holding deep copies of every value (plain
+    /// members are copied).
+    Self deepCopy() const {
+        const Self& self = static_cast<const Self&>(*this);
+        Self copy;
+        copy = self;  // plain members; property values go into the copy's own boxes
+        copy.assignDeepCopy(self);
+        return copy;
+    }
+
+    /// Equality and hashing walk the properties; a type with plain members of its own
+    /// (the text-content elements) hides these two with its own.
+    bool isEqualTo(const Self& other) const { return propertiesEqual(other); }
+    std::size_t hashCode() const { return propertiesHash(); }
+
+    friend bool operator==(const Self& a, const Self& b) { return a.isEqualTo(b); }
+
+    Element() = default;
+    Element(const Element&) = default;
+    Element& operator=(const Element&) = default;
+};
+
+}  // namespace zephrane
+
+template <class T>
+requires std::derived_from<T, zephrane::PropertyOwner>
+struct std::hash<T> {
+    std::size_t operator()(const T& value) const { return value.hashCode(); }
+};

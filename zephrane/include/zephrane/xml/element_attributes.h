@@ -1,0 +1,71 @@
+#pragma once
+// Reading and writing named attributes of an XML element through their text forms.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zephrane/xml/attribute_conversion.h"
+#include "zephrane/xml/xml_node.h"
+
+namespace zephrane {
+
+/// Converts a text; a conversion failure e becomes invalidAttribute(name, text, e).
+template <AttributeConvertible T>
+std::optional<T> createAttribute(std::string_view name, std::string_view text,
+                                 const XMLContext& context) {
+    try {
+        return AttributeCodec<T>::fromAttributeValue(text, context);
+    } catch (const std::exception&) {
+        throw FCPXMLError::invalidAttribute(std::string(name), std::string(text),
+                                            std::current_exception());
+    }
+}
+
+/// The optional read: the converted value; the default when the attribute is missing or
+/// its text converts to nothing.
+template <AttributeConvertible T>
+std::optional<T> attributeValue(const XMLNode& element, std::string_view name,
+                                std::optional<T> defaultValue, const XMLContext& context) {
+    std::optional<std::string> text = element.attribute(name);
+    if (!text) return defaultValue;
+    std::optional<T> value = createAttribute<T>(name, *text, context);
+    return value ? value : defaultValue;
+}
+
+/// The required read: missingAttribute when absent, invalidAttribute when the text does
+/// not convert (wrapping the conversion's own invalidAttribute when it failed).
+template <AttributeConvertible T>
+T requiredAttributeValue(const XMLNode& element, std::string_view name, const XMLContext& context) {
+    std::optional<std::string> text = element.attribute(name);
+    if (!text) throw FCPXMLError::missingAttribute(std::string(name));
+    std::optional<T> value;
+    try {
+        value = createAttribute<T>(name, *text, context);
+    } catch (const FCPXMLError&) {
+        throw FCPXMLError::invalidAttribute(std::string(name), *text, std::current_exception());
+    }
+    if (!value) throw FCPXMLError::invalidAttribute(std::string(name), *text);
+    return std::move(*value);
+}
+
+/// The write: nothing for an absent value or one equal to the given default; otherwise the
+/// value's text, when it has one. A failure leaves the element unchanged.
+template <AttributeConvertible T>
+void addAttribute(XMLNode& element, std::string_view name, const std::optional<T>& value,
+                  const std::optional<T>& defaultValue, const XMLContext& context) {
+    if (!value) return;
+    if (defaultValue && *value == *defaultValue) return;
+    std::optional<std::string> text = AttributeCodec<T>::attributeValue(*value, context);
+    if (!text) return;
+    element.setAttribute(std::string(name), std::move(*text));
+}
+
+/// The plain text of an attribute, or the default.
+inline std::optional<std::string> attributeText(
+    const XMLNode& element, std::string_view name,
+    std::optional<std::string> defaultValue = std::nullopt) {
+    std::optional<std::string> text = element.attribute(name);
+    return text ? text : defaultValue;
+}
+
+}  // namespace zephrane

@@ -1,0 +1,117 @@
+#pragma once
+// The XML tree the document model reads from and writes to.
+//
+// A small tree of our own: elements with ordered attributes and children, text, CDATA,
+// comments, processing instructions, attribute nodes and documents. Parsing goes
+// through libxml2 with the network, DTD loading and entity substitution switched off;
+// documents that declare entities are refused. Whitespace-only text between elements is
+// dropped on parsing, comments are kept.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zephrane/fcpxml_error.h"
+
+namespace zephrane {
+
+class XMLNode;
+using XMLNodePtr = std::shared_ptr<XMLNode>;
+
+/// The parser's error: what() is libxml2's message (or the reason a document was refused).
+class XMLParseError : public Error {
+  public:
+    using Error::Error;
+};
+
+class XMLNode : public std::enable_shared_from_this<XMLNode> {
+  public:
+    enum class Kind { document, element, attribute, text, cdata, comment, processingInstruction };
+
+    static XMLNodePtr makeElement(std::string name);
+    static XMLNodePtr makeText(std::string text);
+    static XMLNodePtr makeCDATA(std::string text);
+    static XMLNodePtr makeComment(std::string text);
+    static XMLNodePtr makeProcessingInstruction(std::string target, std::string data);
+    static XMLNodePtr makeAttribute(std::string name, std::string value);
+    static XMLNodePtr makeDocument();
+
+    XMLNode(const XMLNode&) = delete;
+    XMLNode& operator=(const XMLNode&) = delete;
+    /// Children that outlive their parent become detached (no parent, no path).
+    ~XMLNode();
+
+    Kind kind() const { return kind_; }
+    bool isElement() const { return kind_ == Kind::element; }
+    bool isComment() const { return kind_ == Kind::comment; }
+    /// Element, attribute and processing-instruction nodes have a name; others none.
+    const std::optional<std::string>& name() const { return name_; }
+    /// Text of text, CDATA, comment, attribute and processing-instruction nodes; the
+    /// concatenated text of the descendants of elements and documents (always present there).
+    std::optional<std::string> stringValue() const;
+
+    // Tree
+    XMLNode* parent() const { return parent_; }
+    const std::vector<XMLNodePtr>& children() const { return children_; }
+    bool hasChildren() const { return !children_.empty(); }
+    std::size_t childCount() const { return children_.size(); }
+    /// Appends a child (detaching it from a former parent first).
+    void addChild(XMLNodePtr child);
+    void removeAllChildren();
+    /// Child elements in document order.
+    std::vector<XMLNodePtr> childElements() const;
+    /// The document's root element (for a document node), else nothing.
+    XMLNodePtr rootElement() const;
+
+    // Attributes of an element, in the order they were added
+    const std::vector<std::pair<std::string, std::string>>& attributes() const {
+        return attributes_;
+    }
+    std::optional<std::string> attribute(std::string_view name) const;
+    /// Adds the attribute at the end, or replaces the value of an attribute of that name.
+    void setAttribute(std::string name, std::string value);
+    /// Adds an attribute node (its name and value) to this element.
+    void addAttribute(const XMLNode& attributeNode);
+    void removeAttribute(std::string_view name);
+
+    /// The node as XML text (markup and escapes included); empty elements in the compact
+    /// form "<a/>". A document renders its XML declaration, document type and root.
+    std::string xmlString(bool prettyPrint = false) const;
+    /// Location path of a node in a document: "/fcpxml[1]/library[1]/event[2]"; nothing
+    /// for a node that does not belong to a document.
+    std::optional<std::string> xPath() const;
+    /// A deep copy without a parent.
+    XMLNodePtr copy() const;
+
+    /// Document type name written by a document node ("fcpxml" writes <!DOCTYPE fcpxml>).
+    const std::optional<std::string>& documentTypeName() const { return doctype_; }
+    void setDocumentTypeName(std::optional<std::string> name) { doctype_ = std::move(name); }
+
+  private:
+    XMLNode(Kind kind, std::optional<std::string> name, std::string text);
+    void render(std::string& out, bool pretty, int depth) const;
+
+    Kind kind_;
+    std::optional<std::string> name_;
+    std::string text_;
+    std::vector<std::pair<std::string, std::string>> attributes_;
+    std::vector<XMLNodePtr> children_;
+    XMLNode* parent_ = nullptr;
+    std::optional<std::string> doctype_;
+};
+
+/// XML nodes are quoted by their XML text in matcher messages (found by argument lookup).
+inline std::string describeItem(const XMLNodePtr& node) {
+    return node ? node->xmlString() : std::string("nil");
+}
+
+/// Parses a whole document. Throws XMLParseError for text that is not well-formed XML, for
+/// documents that declare entities or reference undeclared ones.
+XMLNodePtr parseXMLDocument(std::string_view text);
+/// Parses one element from a text of XML (the element is detached from any document).
+XMLNodePtr parseXMLElement(std::string_view text);
+
+}  // namespace zephrane

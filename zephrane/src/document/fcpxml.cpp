@@ -1,0 +1,124 @@
+#include "zephrane/document/fcpxml.h"
+
+#include "zephrane/xml/element.h"
+
+namespace zephrane {
+
+FCPXML::FCPXML(FCPXMLVersion documentVersion, std::optional<ImportOptions> documentImportOptions,
+               std::optional<Resources> documentResources, std::vector<FCPXMLItem> documentItems)
+    : version(documentVersion) {
+    importOptions = std::move(documentImportOptions);
+    resources = std::move(documentResources);
+    items = std::move(documentItems);
+}
+
+FCPXML& FCPXML::operator=(const FCPXML& other) {
+    version = other.version;
+    importOptions = other.importOptions;
+    resources = other.resources;
+    items = other.items;
+    return *this;
+}
+
+FCPXML FCPXML::fromDocument(const XMLNode& document) {
+    const XMLNodePtr root = document.rootElement();
+    if (!root || !matches(*root)) {
+        throw FCPXMLError::invalidRoot();
+    }
+    const auto versionText = root->attribute("version");
+    if (!versionText) {
+        throw FCPXMLError::invalidVersion(std::nullopt);
+    }
+    const auto documentVersion = fcpxmlVersion(*versionText);
+    if (!documentVersion) {
+        throw FCPXMLError::invalidVersion(*versionText);
+    }
+    FCPXML result(*documentVersion);
+    applyProperties(result.properties(), *root, XMLContext(*documentVersion));
+    return result;
+}
+
+FCPXML FCPXML::fromXMLString(std::string_view text) {
+    return fromDocument(*parseXMLDocument(text));
+}
+
+XMLNodePtr FCPXML::toXMLDocument(std::optional<FCPXMLVersion> target) const {
+    const FCPXMLVersion writtenVersion = target.value_or(version);
+    XMLNodePtr root = XMLNode::makeElement("fcpxml");
+    writeProperties(properties(), *root, XMLContext(writtenVersion));
+    root->setAttribute("version", std::string(rawValue(writtenVersion)));
+    XMLNodePtr document = XMLNode::makeDocument();
+    document->setDocumentTypeName("fcpxml");
+    document->addChild(root);
+    return document;
+}
+
+std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target) const {
+    return documentXMLString(*toXMLDocument(target));
+}
+
+std::optional<Project> FCPXML::project() const {
+    for (const FCPXMLItem& item : items.get()) {
+        if (const Project* found = item.project()) {
+            return *found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Library> FCPXML::library() const {
+    for (const FCPXMLItem& item : items.get()) {
+        if (const Library* found = item.library()) {
+            return *found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<Event> FCPXML::events() const {
+    std::vector<Event> result;
+    for (const FCPXMLItem& item : items.get()) {
+        if (const Event* found = item.event()) {
+            result.push_back(*found);
+        }
+    }
+    return result;
+}
+
+std::optional<Event> FCPXML::event(std::string_view name) const {
+    for (const Event& candidate : events()) {
+        if (candidate.name.get() == name) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+const RegistryValue* FCPXML::value(const ID& id) const {
+    const auto& stored = resources.box().value;
+    return stored ? stored->value(id) : nullptr;
+}
+
+void FCPXML::add(RegistryValue value, const ID& id) {
+    auto& stored = resources.box().value;
+    if (!stored) {
+        stored.emplace();
+    }
+    stored->add(std::move(value), id);
+}
+
+std::string documentXMLString(const XMLNode& document) {
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    if (const auto& doctype = document.documentTypeName()) {
+        text += "<!DOCTYPE " + *doctype + ">\n";
+    }
+    for (const XMLNodePtr& child : document.children()) {
+        text += child->xmlString(true);
+        if (text.back() != '\n') {
+            text += '\n';
+        }
+    }
+    return text;
+}
+
+}  // namespace zephrane

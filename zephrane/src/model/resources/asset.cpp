@@ -1,0 +1,90 @@
+#include "zephrane/model/resources/asset.h"
+
+namespace zephrane {
+
+Asset::Asset(ID id, std::optional<std::string> name, std::optional<std::string> uid,
+             std::optional<Time> start, std::optional<Time> duration, bool hasVideo,
+             std::optional<IDREF<Format>> format, bool hasAudio,
+             std::optional<std::int64_t> videoSources, std::optional<std::int64_t> audioSources,
+             std::optional<std::int64_t> audioChannels, std::optional<Hertz> audioRate,
+             std::optional<LUTOverride> customLUTOverride,
+             std::optional<ColorSpaceOverride> colorSpaceOverride,
+             std::optional<Projection> projectionOverride,
+             std::optional<Stereoscopic> stereoscopicOverride,
+             std::optional<std::string> auxVideoFlags, std::optional<HeroEye> heroEyeOverride,
+             std::vector<MediaRep> mediaReps) {
+    this->id = std::move(id);
+    this->name = std::move(name);
+    this->uid = std::move(uid);
+    this->start = std::move(start);
+    this->duration = std::move(duration);
+    this->hasVideo = hasVideo;
+    this->format = std::move(format);
+    this->hasAudio = hasAudio;
+    this->videoSources = videoSources;
+    this->audioSources = audioSources;
+    this->audioChannels = audioChannels;
+    this->audioRate = audioRate;
+    this->customLUTOverride = std::move(customLUTOverride);
+    this->colorSpaceOverride = std::move(colorSpaceOverride);
+    this->projectionOverride = projectionOverride;
+    this->stereoscopicOverride = stereoscopicOverride;
+    this->auxVideoFlags = std::move(auxVideoFlags);
+    this->heroEye = heroEyeOverride;
+    this->mediaReps = std::move(mediaReps);
+}
+
+std::optional<MediaRep> Asset::mediaRep(MediaRep::Kind kind) const {
+    for (const MediaRep& rep : mediaReps.get()) {
+        if (rep.kind.get() == kind) return rep;
+    }
+    return std::nullopt;
+}
+
+void Asset::afterInit(const XMLNode&, const XMLContext& context) {
+    if (context.version == FCPXMLVersion::v1_6) {
+        // The older forms become the model. Only a log name that is no built-in log override
+        // has no model form; it stays with the asset so that a 1.6 write can give it back.
+        if (std::optional<std::string> logName = customLogOverride_.get()) {
+            customLUTOverride = LUTOverride::findLogOverride(*logName);
+            if (customLUTOverride.get()) customLogOverride_.reset();
+        }
+        if (std::optional<ColorSpaceOverrideV16> older = colorSpaceOverrideV16_.get()) {
+            colorSpaceOverride = zephrane::colorSpaceOverride(*older);
+            colorSpaceOverrideV16_.reset();
+        }
+    }
+    if (context.version <= FCPXMLVersion::v1_8) {
+        mediaReps = std::vector<MediaRep>{MediaRep(MediaRep::Kind::original, uid.get(), src_.get(),
+                                                   std::nullopt, bookmark_.get())};
+        src_ = std::string();
+        bookmark_.reset();
+    }
+}
+
+void Asset::prepare(XMLNode& element, const XMLContext& context) const {
+    if (context.version > FCPXMLVersion::v1_8) {
+        writeProperties(properties(), element, context);
+        return;
+    }
+    Asset written;
+    written = *this;  // the same values in boxes of its own
+    if (context.version == FCPXMLVersion::v1_6) {
+        // A log override is written by name; an unrecognised name read from a 1.6 document
+        // is given back while no override has taken its place.
+        std::optional<LUTOverride> lut = customLUTOverride.get();
+        if (lut && lut->isLog()) {
+            written.customLogOverride_ = lut->name();
+        } else if (lut) {
+            written.customLogOverride_.reset();
+        }
+        std::optional<ColorSpaceOverride> space = colorSpaceOverride.get();
+        written.colorSpaceOverrideV16_ = space ? colorSpaceOverrideV16(*space) : std::nullopt;
+    }
+    std::optional<MediaRep> original = mediaRep(MediaRep::Kind::original);
+    written.src_ = original ? original->src.get() : std::string();
+    written.bookmark_ = original ? original->bookmark.get() : std::nullopt;
+    writeProperties(written.properties(), element, context);
+}
+
+}  // namespace zephrane

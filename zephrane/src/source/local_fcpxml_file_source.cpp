@@ -1,0 +1,75 @@
+#include "zephrane/source/local_fcpxml_file_source.h"
+
+#include "source/local_files.h"
+
+namespace zephrane {
+
+namespace fs = std::filesystem;
+
+LocalFCPXMLFileSource::LocalFCPXMLFileSource(fs::path fcpxmlPath)
+    : fcpxmlPath_(std::move(fcpxmlPath)) {}
+
+LocalFCPXMLFileSource LocalFCPXMLFileSource::fromURL(std::string_view url) {
+    const auto path = local_files::filePathOfURL(url);
+    if (!path) {
+        throw FCPXMLSourceError(FCPXMLSourceError::Kind::mustBeLocalFile, std::string(url));
+    }
+    return LocalFCPXMLFileSource(*path);
+}
+
+bool LocalFCPXMLFileSource::supportsURL(std::string_view url) {
+    const auto path = local_files::filePathOfURL(url);
+    return path && supportsPath(*path);
+}
+
+bool LocalFCPXMLFileSource::supportsPath(const fs::path& path) {
+    return path.extension() == "." + std::string(fcpxmlExtension);
+}
+
+std::string LocalFCPXMLFileSource::fcpxmlUrl() const {
+    return local_files::fileURLOf(fs::absolute(fcpxmlPath_));
+}
+
+bool LocalFCPXMLFileSource::hasFCPXML() const {
+    std::error_code error;
+    return fs::exists(fcpxmlPath_, error) && !fs::is_directory(fcpxmlPath_, error);
+}
+
+FCPXML LocalFCPXMLFileSource::loadFCPXML() const {
+    std::error_code error;
+    if (!fs::exists(fcpxmlPath_, error)) {
+        throw FCPXMLSourceError(FCPXMLSourceError::Kind::missingFCPXML, fcpxmlPath_.string());
+    }
+    const ResourceData data = local_files::readFile(fcpxmlPath_);
+    return FCPXML::fromXMLString(
+        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+void LocalFCPXMLFileSource::saveFCPXML(const FCPXML& document, FCPXMLVersion version) {
+    local_files::writeFileReplacing(fcpxmlPath_, document.toXMLString(version));
+}
+
+bool LocalFCPXMLFileSource::hasResource(std::string_view path) const {
+    try {
+        std::error_code error;
+        return fs::exists(local_files::confinedPath(resourceBase(), path), error);
+    } catch (const FCPXMLSourceError&) {
+        return false;
+    }
+}
+
+ResourceData LocalFCPXMLFileSource::loadResource(std::string_view path) const {
+    return local_files::readFile(local_files::confinedPath(resourceBase(), path));
+}
+
+void LocalFCPXMLFileSource::saveResource(const ResourceData& data, std::string_view path) {
+    local_files::writeFileReplacing(
+        local_files::confinedPath(resourceBase(), path),
+        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+ResourceData LocalFCPXMLFileSource::loadURL(std::string_view url) const {
+    return local_files::readFile(local_files::confinedURLPath(resourceBase(), url));
+}
+
+}  // namespace zephrane

@@ -1,0 +1,109 @@
+#include "zephrane/document/fcpxml.h"
+
+#include <gtest/gtest.h>
+
+namespace zephrane {
+namespace {
+
+std::string errorText(const std::string& xml) {
+    try {
+        FCPXML::fromXMLString(xml);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+TEST(FCPXMLTest, EmptyRootRoundTrips) {
+    const auto document = FCPXML::fromXMLString("<fcpxml version=\"1.10\"/>");
+    EXPECT_EQ(document.version, FCPXMLVersion::v1_10);
+    EXPECT_FALSE(document.importOptions.get().has_value());
+    EXPECT_FALSE(document.resources.get().has_value());
+    EXPECT_TRUE(document.items.get().empty());
+    EXPECT_EQ(document.toXMLString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+              "<!DOCTYPE fcpxml>\n"
+              "<fcpxml version=\"1.10\"/>\n");
+    const auto written = document.toXMLDocument(FCPXMLVersion::v1_9);
+    EXPECT_EQ(written->documentTypeName(), "fcpxml");
+    EXPECT_EQ(written->rootElement()->attributes().size(), 1u);
+    EXPECT_EQ(written->rootElement()->attribute("version"), "1.9");
+    EXPECT_EQ(FCPXML::fromDocument(*document.toXMLDocument()), document);
+}
+
+TEST(FCPXMLTest, RefusesOtherRootsAndVersions) {
+    const struct {
+        const char* xml;
+        const char* message;
+    } cases[] = {
+        {"<FCPXML version=\"1.10\"/>", "missing root element"},
+        {"<library/>", "missing root element"},
+        {"<fcpxml/>", "invalid version: <nil>"},
+        {"<fcpxml version=\"1.5\"/>", "invalid version: 1.5"},
+        {"<fcpxml version=\"1.15\"/>", "invalid version: 1.15"},
+        {"<fcpxml version=\" 1.9\"/>", "invalid version:  1.9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorText(c.xml), c.message) << c.xml;
+    }
+    EXPECT_NE(errorText("<fcpxml version=\"1.14\"><event/><resources/></fcpxml>")
+                  .find("it wasn't expected at index"),
+              std::string::npos);
+    EXPECT_NE(errorText("<fcpxml version=\"1.14\"><resources/><resources/></fcpxml>")
+                  .find("it wasn't expected"),
+              std::string::npos);
+    EXPECT_NE(errorText("<fcpxml version=\"1.14\"><unknown/></fcpxml>").find("it wasn't expected"),
+              std::string::npos);
+}
+
+TEST(FCPXMLTest, ReadsItemsInOrderAndLooksThemUp) {
+    const auto document = FCPXML::fromXMLString(
+        "<fcpxml version=\"1.14\">\n"
+        "  <!-- a note -->\n"
+        "  <import-options/>\n"
+        "  <resources/>\n"
+        "  <library><event name=\"inner\"/></library>\n"
+        "  <event name=\"day 1\"/>\n"
+        "  <event/>\n"
+        "  <event name=\"day 1\" uid=\"second\"/>\n"
+        "  <keyword-collection name=\"k\"/>\n"
+        "</fcpxml>");
+    EXPECT_TRUE(document.importOptions.get().has_value());
+    EXPECT_TRUE(document.resources.get().has_value());
+    ASSERT_EQ(document.items.get().size(), 5u);
+    EXPECT_TRUE(document.library().has_value());
+    EXPECT_EQ(document.events().size(), 3u);
+    EXPECT_FALSE(document.event("inner").has_value());
+    EXPECT_FALSE(document.event("").has_value());
+    ASSERT_TRUE(document.event("day 1").has_value());
+    EXPECT_FALSE(document.event("day 1")->uid.get().has_value());
+    EXPECT_FALSE(document.project().has_value());
+
+    const auto reread = FCPXML::fromXMLString(document.toXMLString());
+    EXPECT_EQ(reread, document);
+}
+
+TEST(FCPXMLTest, CopiesShareTheirContents) {
+    FCPXML document(FCPXMLVersion::v1_14);
+    FCPXML copy = document;
+    copy.items = std::vector<FCPXMLItem>{FCPXMLItem(Event())};
+    copy.version = FCPXMLVersion::v1_8;
+    EXPECT_EQ(document.items.get().size(), 1u);
+    EXPECT_EQ(document.version, FCPXMLVersion::v1_14);
+}
+
+TEST(FCPXMLTest, RegistryAnswersFromTheResources) {
+    FCPXML document = FCPXML::fromXMLString(
+        "<fcpxml version=\"1.14\"><resources><effect id=\"r1\" uid=\"u\"/></resources></fcpxml>");
+    EXPECT_TRUE(document.containsValue("r1"));
+    EXPECT_FALSE(document.containsValue("r2"));
+
+    FCPXML empty(FCPXMLVersion::v1_14);
+    EXPECT_FALSE(empty.containsValue("r1"));
+    empty.add(RegistryValue::make(document.resources.get()->items.get().front()), "r1");
+    EXPECT_TRUE(empty.resources.get().has_value());
+    EXPECT_TRUE(empty.containsValue("r1"));
+}
+
+}  // namespace
+}  // namespace zephrane

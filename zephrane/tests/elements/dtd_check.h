@@ -1,0 +1,13 @@
+#pragma once
+// Validation of written documents against the format's published document types.
+#include <string>
+
+#include "zephrane/model/base/fcpxml_version.h"
+
+namespace zephrane::testing {
+
+/// The messages of libxml2's validation of `xml` against FCPXMLv1_N.dtd of the version;
+/// empty when the document is valid.
+std::string dtdViolations(const std::string& xml, FCPXMLVersion version);
+
+}  // namespace zephrane::testing

@@ -1,0 +1,83 @@
+// The property boxes: read rules, availability, lists and equality.
+#include <gtest/gtest.h>
+
+#include "test_elements.h"
+
+namespace zephrane::testing {
+namespace {
+
+struct Boxes : Element<Boxes> {
+    static constexpr std::string_view elementName = "boxes";
+    static constexpr std::string_view qualifiedTypeName = "Zephrane.Boxes";
+    Attribute<std::optional<std::string>> withDefault{this, "withDefault", defaultValue("d")};
+    Attribute<std::optional<std::string>> plain{this, "plain"};
+    Attribute<std::int64_t> required{this, "required"};
+    Attribute<std::int64_t> defaulted{this, "defaulted", defaultValue(std::int64_t{1})};
+    Attribute<std::optional<TestModernValue>> versioned{this, "versioned"};
+    Attribute<std::optional<TestModernValue>> late{this, "late", from(FCPXMLVersion::v1_12)};
+    Children<std::optional<std::vector<Note>>> optionalList{this, "optionalList",
+                                                            ChildQuantity::exactly(2)};
+    Children<std::vector<Note>> plainList{this, "plainList"};
+};
+
+TEST(PropertyBoxes, AttributeReadRules) {
+    Boxes boxes;
+    boxes.withDefault = std::nullopt;
+    EXPECT_EQ(boxes.withDefault.get(), "d");
+    EXPECT_EQ(boxes.plain.get(), std::nullopt);
+    EXPECT_TRUE(boxes.defaulted.initialized());
+    EXPECT_EQ(boxes.defaulted.get(), 1);
+    EXPECT_FALSE(boxes.required.initialized());
+    try {
+        boxes.required.checkInitialization();
+        ADD_FAILURE();
+    } catch (const FCPXMLError& error) {
+        EXPECT_STREQ(error.what(),
+                     R"(invalid value of "Int" because a required attribute was not initialized)");
+    }
+    Boxes other;
+    other.defaulted = 1;  // equal to the default
+    other.required = boxes.required;
+    EXPECT_EQ(boxes.defaulted, other.defaulted);
+    EXPECT_EQ(boxes, other);  // a required attribute without value compares as nothing
+}
+
+TEST(PropertyBoxes, AvailabilityFollowsTheValue) {
+    Boxes boxes;
+    EXPECT_EQ(boxes.versioned.available(), allVersions());
+    boxes.versioned = TestModernValue{"modern"};
+    EXPECT_EQ(boxes.versioned.available(), from(FCPXMLVersion::v1_11));
+    EXPECT_FALSE(boxes.versioned.supports(FCPXMLVersion::v1_9));
+    boxes.late = TestModernValue{"modern"};
+    EXPECT_EQ(boxes.late.available(), from(FCPXMLVersion::v1_12));
+    boxes.versioned = std::nullopt;  // holding nothing: the declared range again
+    EXPECT_EQ(boxes.versioned.available(), allVersions());
+}
+
+TEST(PropertyBoxes, Lists) {
+    Boxes boxes;
+    EXPECT_FALSE(boxes.optionalList.storedValue()->has_value());
+    EXPECT_EQ(boxes.optionalList.count(), 0u);
+    boxes.optionalList.append(Note{});
+    EXPECT_EQ(boxes.optionalList.count(), 1u);
+    boxes.optionalList.removeAll();
+    EXPECT_FALSE(boxes.optionalList.storedValue()->has_value());
+    EXPECT_EQ(boxes.optionalList.count(), 0u);
+
+    Boxes a;
+    Boxes b;
+    EXPECT_EQ(a.optionalList, b.optionalList);  // both hold nothing
+    b.optionalList = std::vector<Note>{};
+    EXPECT_NE(a.optionalList, b.optionalList);  // an empty list is not nothing
+    EXPECT_EQ(a.plainList, b.plainList);
+
+    // An optional list read from an element without such children holds nothing, and an
+    // element holding an exactly-2 list of one value fails to write.
+    Boxes read = Boxes::fromNode(*parseXMLElement(R"(<boxes required="1"/>)"), XMLContext());
+    EXPECT_FALSE(read.optionalList.storedValue()->has_value());
+    read.optionalList.append(Note{});
+    EXPECT_THROW(read.toXMLNode(XMLContext()), FCPXMLError);
+}
+
+}  // namespace
+}  // namespace zephrane::testing
