@@ -108,7 +108,9 @@ void FCPXML::add(RegistryValue value, const ID& id) {
 }
 
 std::string documentXMLString(const XMLNode& document) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    // No standalone flag: the document is indented, and white space between elements is only
+    // valid content when the document type's declarations may be consulted.
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     if (const auto& doctype = document.documentTypeName()) {
         text += "<!DOCTYPE " + *doctype + ">\n";
     }

@@ -4,27 +4,20 @@ namespace zephrane {
 
 namespace {
 
-std::string atIndex(const XMLNode& element, std::size_t index) {
-    std::string text = std::to_string(index);
-    if (std::optional<std::string> path = element.xPath()) text += " in " + *path;
-    return text;
-}
-
-}  // namespace
-
-void processChildren(const XMLNode& element,
-                     const std::function<void(Expect<XMLNodePtr>&)>& configure) {
-    const std::vector<XMLNodePtr>& items = element.children();
+/// Runs a match over the children of `element`, reporting an unexpected node as invalidNode
+/// ("<unexpectedReason><index>[ in <XPath>]") and too few nodes as minimumChildren; an
+/// unexpected failure passes unchanged.
+void translatingMatcherErrors(const XMLNode& element, const std::string& unexpectedReason,
+                              const std::function<void()>& run) {
     try {
-        Expect<XMLNodePtr> expect;
-        configure(expect);
-        expect.process(items);
+        run();
     } catch (const ExpectationError& error) {
         switch (error.kind()) {
-            case ExpectationError::Kind::unexpectedItem:
-                throw FCPXMLError::invalidNode(
-                    error.itemDescription(),
-                    "it wasn't expected at index " + atIndex(element, error.index()));
+            case ExpectationError::Kind::unexpectedItem: {
+                std::string reason = unexpectedReason + std::to_string(error.index());
+                if (std::optional<std::string> path = element.xPath()) reason += " in " + *path;
+                throw FCPXMLError::invalidNode(error.itemDescription(), reason);
+            }
             case ExpectationError::Kind::expectedAtLeast:
                 throw FCPXMLError::minimumChildren(error.description(), error.minimum(),
                                                    error.matched());
@@ -33,6 +26,17 @@ void processChildren(const XMLNode& element,
         }
         throw;
     }
+}
+
+}  // namespace
+
+void processChildren(const XMLNode& element,
+                     const std::function<void(Expect<XMLNodePtr>&)>& configure) {
+    translatingMatcherErrors(element, "it wasn't expected at index ", [&] {
+        Expect<XMLNodePtr> expect;
+        configure(expect);
+        expect.process(element.children());
+    });
 }
 
 std::optional<std::vector<XMLNodePtr>> childElements(const XMLNode& element) {
@@ -46,30 +50,13 @@ void matchChildElements(const XMLNode& element, std::int64_t min, std::int64_t m
                         const std::string& description,
                         const std::function<bool(const XMLNode&)>& matches,
                         const std::function<void(const XMLNode&)>& read) {
-    const std::vector<XMLNodePtr> items = element.childElements();
-    try {
+    translatingMatcherErrors(element, "expected '" + description + "' at index ", [&] {
         Expect<XMLNodePtr> expect;
         expect.expect(
             min, max, description, [&](const XMLNodePtr& node) { return matches(*node); }, {},
-            [&](const XMLNodePtr& node) -> Commit {
-                read(*node);
-                return {};
-            });
-        expect.process(items);
-    } catch (const ExpectationError& error) {
-        switch (error.kind()) {
-            case ExpectationError::Kind::unexpectedItem:
-                throw FCPXMLError::invalidNode(
-                    error.itemDescription(),
-                    "expected '" + description + "' at index " + atIndex(element, error.index()));
-            case ExpectationError::Kind::expectedAtLeast:
-                throw FCPXMLError::minimumChildren(error.description(), error.minimum(),
-                                                   error.matched());
-            case ExpectationError::Kind::unexpectedFailure:
-                throw;
-        }
-        throw;
-    }
+            [&](const XMLNodePtr& node) -> Commit { return [&read, node] { read(*node); }; });
+        expect.process(element.childElements());
+    });
 }
 
 }  // namespace detail

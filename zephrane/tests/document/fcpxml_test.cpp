@@ -21,7 +21,7 @@ TEST(FCPXMLTest, EmptyRootRoundTrips) {
     EXPECT_FALSE(document.resources.get().has_value());
     EXPECT_TRUE(document.items.get().empty());
     EXPECT_EQ(document.toXMLString(),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<!DOCTYPE fcpxml>\n"
               "<fcpxml version=\"1.10\"/>\n");
     const auto written = document.toXMLDocument(FCPXMLVersion::v1_9);

@@ -78,7 +78,7 @@ TEST_F(LocalSourcesTest, BundleSavesAndLoadsInsideItsFolder) {
     EXPECT_EQ(bundle.loadFCPXML().version, FCPXMLVersion::v1_10);
     const std::string text = fileText(bundle.fcpxmlPath());
     EXPECT_TRUE(
-        text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        text.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                          "<!DOCTYPE fcpxml>\n"))
         << text;
     // No temporary file is left behind.

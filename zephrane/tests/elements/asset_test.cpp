@@ -147,7 +147,9 @@ TEST(AssetWritingTest, RemovedOverridesAreNotWrittenForOneSix) {
 
     Asset edited = withOverrides(LUTOverride::nikonNLog(),
                                  ColorSpaceOverride::video(VideoColorSpace::rec709()));
+    Asset before = edited.deepCopy();
     (void)writeXML(edited, V::v1_6);
+    EXPECT_EQ(edited, before);  // the 1.6 forms live only in the written element
     edited.customLUTOverride = LUTOverride::lut("f98", "Custom");
     edited.colorSpaceOverride = ColorSpaceOverride::video(VideoColorSpace::rec2020HLG());
     EXPECT_EQ(writeXML(edited, V::v1_6), R"(<asset id="r1" src="file:///a.mov"/>)");

@@ -71,12 +71,15 @@ TEST_P(DocumentVersionsTest, IsValidForItsVersionAndReadsBackEqual) {
     const FCPXMLVersion version = GetParam();
     FCPXML document = buildDocument(maxFCPXMLVersion);
     std::string text = document.toXMLString(version);
-    // Checked without indentation: white space between elements is not valid content in a
-    // document that declares itself standalone.
-    EXPECT_EQ(testing::dtdViolations(document.toXMLDocument(version)->xmlString(), version), "")
-        << text;
+    // The text exactly as written, indentation included, is valid for its own version.
+    EXPECT_EQ(testing::dtdViolations(text, version), "") << text;
     FCPXML read = FCPXML::fromXMLString(text);
-    EXPECT_EQ(read, buildDocument(version)) << text;
+    FCPXML expected = buildDocument(version);
+    EXPECT_EQ(read, expected) << text;
+    EXPECT_EQ(std::hash<Resources>{}(*read.resources.get()),
+              std::hash<Resources>{}(*expected.resources.get()));
+    EXPECT_EQ(std::hash<FCPXMLItem>{}(read.items->front()),
+              std::hash<FCPXMLItem>{}(expected.items->front()));
     EXPECT_EQ(read.toXMLString(version), text);
 }
 

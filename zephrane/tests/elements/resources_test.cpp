@@ -7,6 +7,7 @@
 namespace zephrane {
 namespace {
 
+using testing::readError;
 using testing::readXML;
 using testing::writeXML;
 using V = FCPXMLVersion;
@@ -56,6 +57,33 @@ TEST(ResourcesTest, ReadsAndWritesInDocumentOrderWithLocatorsFromOneTen) {
     EXPECT_EQ(writeXML(readXML<Resources>("<resources/>")), "<resources/>");
 }
 
+TEST(ResourcesTest, ReadingFailsAsTheGeneralReaderDoes) {
+    const char* cases[] = {
+        R"(<resources><format id="r1"/><asset/></resources>)",
+        R"(<resources><format/><!-- note --></resources>)",
+        R"(<resources><format id="r1"/><media id="r2"><spine/></media></resources>)",
+    };
+    auto failure = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const std::exception& error) {
+            return std::string(error.what());
+        }
+        return std::string();
+    };
+    for (const char* text : cases) {
+        XMLNodePtr element = parseXMLElement(text);
+        std::string general = failure([&] {
+            Resources value;
+            applyProperties(value.properties(), *element, XMLContext());
+        });
+        EXPECT_NE(general, "") << text;
+        EXPECT_EQ(failure([&] { (void)readXML<Resources>(text); }), general);
+    }
+    EXPECT_EQ(readError<Resources>(R"(<resources><format id="r1"/><event/></resources>)").kind(),
+              FCPXMLError::Kind::invalidNode);
+}
+
 TEST(ResourcesTest, ValidationReportsRepeatedIds) {
     Resources resources{format("r1"), asset("r2"), format("r1")};
     auto collector = std::make_shared<Validate>();
@@ -73,6 +101,12 @@ TEST(ResourcesTest, IsARegistryOfItsItems) {
     Resources resources{format("r1")};
     EXPECT_TRUE(resources.containsValue<ResourceItem>("r1"));
     EXPECT_FALSE(resources.containsValue<Format>("r1"));
+    const RegistryValue* answer = resources.value(ID("r1"));
+    EXPECT_EQ(resources.value(ID("r1")), answer);  // stable while the item is unchanged
+    resources.items = std::vector<ResourceItem>{asset("r1")};
+    ASSERT_TRUE(resources.value(ID("r1"))->as<ResourceItem>()->holds<Asset>());
+    EXPECT_TRUE(answer->as<ResourceItem>()->holds<Format>());
+    resources.items = std::vector<ResourceItem>{format("r1")};
     EXPECT_THROW(resources.add(asset("r2"), ID("r2")), RegistryError);
     EXPECT_EQ(resources.items->size(), 1u);
     resources.add(ResourceItem(format("r1")), ID("ignored"));

@@ -227,6 +227,19 @@ TEST(AttributeText, ElementReadsAndWrites) {
         }
     }
 
+    XMLNodePtr fades = parseXMLElement(R"(<e value="closeUp" type="easeIn"/>)");
+    EXPECT_EQ(requiredRawAttributeValue<TestFadeType>(*fades, "type", context),
+              TestFadeType::easeIn);
+    EXPECT_EQ(rawAttributeValue<TestFadeType>(*fades, "missing", TestFadeType::linear, context),
+              TestFadeType::linear);
+    try {
+        requiredRawAttributeValue<TestFadeType>(*fades, "value", context);
+        ADD_FAILURE();
+    } catch (const FCPXMLError& error) {
+        EXPECT_STREQ(error.what(), R"(invalid attribute named "value" with value of "closeUp")");
+    }
+    EXPECT_THROW(requiredRawAttributeValue<TestFadeType>(*fades, "missing", context), FCPXMLError);
+
     XMLNodePtr target = XMLNode::makeElement("e");
     addAttribute<std::int64_t>(*target, "a", 1, 1, context);             // equals the default
     addAttribute<std::int64_t>(*target, "b", 1, std::nullopt, context);  // no default: written

@@ -34,13 +34,14 @@ TEST(ConformRateTest, WritesOnlyWhatDiffersFromTheDefaults) {
                  FCPXMLError);
 }
 
-TEST(DataTest, KeepsItsContentAsXML) {
-    const auto data =
-        Data::fromNode(*element("<data key=\"k\">a &amp; <b x=\"1\">c</b></data>"), v1_14);
+TEST(DataTest, KeepsItsContentAsPlainText) {
+    const auto data = Data::fromNode(*element("<data key=\"k\">a &amp; b &lt; c</data>"), v1_14);
     EXPECT_EQ(data.key, "k");
-    EXPECT_EQ(data.value, "a &amp; <b x=\"1\">c</b>");
-    EXPECT_EQ(data.toXMLNode(v1_14)->xmlString(),
-              "<data key=\"k\">a &amp; <b x=\"1\">c</b></data>");
+    EXPECT_EQ(data.value, "a & b < c");
+    EXPECT_EQ(data.toXMLNode(v1_14)->xmlString(), "<data key=\"k\">a &amp; b &lt; c</data>");
+    // Markup characters in a payload are escaped, never injected or refused.
+    EXPECT_EQ((Data{std::nullopt, "<unclosed>"}).toXMLNode(v1_14)->xmlString(),
+              "<data>&lt;unclosed&gt;</data>");
 
     const auto keyless = Data::fromNode(*element("<data>payload</data>"), v1_14);
     EXPECT_FALSE(keyless.key.has_value());
@@ -53,7 +54,6 @@ TEST(DataTest, KeepsItsContentAsXML) {
     } catch (const FCPXMLError& error) {
         EXPECT_STREQ(error.what(), "invalid element with name \"data\" because it has no content.");
     }
-    EXPECT_ANY_THROW((Data{std::nullopt, "<unclosed>"}).toXMLNode(v1_14));
     EXPECT_THROW(Data::fromNode(*element("<bookmark>x</bookmark>"), v1_14), FCPXMLError);
     EXPECT_FALSE(Data::matches(*element("<bookmark>x</bookmark>")));
 }

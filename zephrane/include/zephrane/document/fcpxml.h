@@ -45,11 +45,11 @@ class FCPXML : public PropertyOwner, public Registry {
     // Parses XML text (entities refused, nothing fetched) and reads it.
     static FCPXML fromXMLString(std::string_view text);
 
-    // The document for `target` (its own version when absent): XML 1.0, UTF-8, standalone, with
+    // The document for `target` (its own version when absent): XML 1.0, UTF-8, with
     // the document type "fcpxml". Content that the target version lacks is left out.
     XMLNodePtr toXMLDocument(std::optional<FCPXMLVersion> target = std::nullopt) const;
     // The same document as indented text, beginning with
-    // <?xml version="1.0" encoding="UTF-8" standalone="yes"?> and <!DOCTYPE fcpxml>.
+    // <?xml version="1.0" encoding="UTF-8"?> and <!DOCTYPE fcpxml>.
     std::string toXMLString(std::optional<FCPXMLVersion> target = std::nullopt) const;
 
     static bool matches(const XMLNode& node) { return node.name() == "fcpxml"; }
@@ -79,7 +79,7 @@ class FCPXML : public PropertyOwner, public Registry {
     }
 };
 
-// Renders a document node as document text: the XML declaration with standalone="yes", the
+// Renders a document node as document text: the XML declaration (version and encoding), the
 // document type when it has one, and the root element, indented.
 std::string documentXMLString(const XMLNode& document);
 

@@ -3,9 +3,10 @@
 //
 //     Attribute<std::optional<std::string>> name{this, "name"};
 //     Attribute<FadeType> type{this, "type", defaultValue(FadeType::easeIn),
-//     AttributeOutput::always}; Attribute<std::optional<ColorSpaceOverrideV16>>
-//     colorSpaceOverrideV16{
-//         this, "colorSpaceOverrideV16", xmlName("colorSpaceOverride"), upTo(FCPXMLVersion::v1_6)};
+//                              AttributeOutput::always};
+//     Attribute<std::optional<ColorSpaceOverrideV16>> colorSpaceOverrideV16{
+//         this, "colorSpaceOverrideV16", xmlName("colorSpaceOverride"),
+//         upTo(FCPXMLVersion::v1_6)};
 //
 // An optional T makes the attribute optional; otherwise it is required unless it has a
 // default. Reading a property gives the stored value, else the default, else nothing (an

@@ -4,7 +4,7 @@
 //     Child<std::optional<Note>> note{this, "note"};
 //     Child<Sequence> sequence{this, "sequence"};
 //     Child<std::optional<AdjustCinematic>> cinematic{this, "cinematic",
-//     from(FCPXMLVersion::v1_10)};
+//                                                     from(FCPXMLVersion::v1_10)};
 //
 // The child type may still be incomplete where the property is declared.
 #include <optional>

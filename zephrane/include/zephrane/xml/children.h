@@ -3,9 +3,9 @@
 //
 //     Children<std::vector<Param>> params{this, "params"};
 //     Children<std::vector<MediaRep>> mediaReps{this, "mediaReps", ChildQuantity::atLeast(1),
-//     from(v1_9)}; Children<std::optional<std::vector<PanRect>>> panElements{this, "panElements",
-//     ChildQuantity::exactly(2),
-//                                                               noInitialList};
+//                                               from(FCPXMLVersion::v1_9)};
+//     Children<std::optional<std::vector<PanRect>>> panElements{
+//         this, "panElements", ChildQuantity::exactly(2), noInitialList};
 //
 // C is std::vector<U> or std::optional<std::vector<U>>, U an element or choice type (it may
 // still be incomplete where the property is declared). A plain list starts empty (with

@@ -6,21 +6,23 @@
 // each property once, in the order of the format, with everything the engine needs:
 //
 //     struct FadeIn : Element<FadeIn> {
-//       static constexpr std::string_view elementName = "fadeIn";
-//       static constexpr std::string_view qualifiedTypeName = "Zephrane.FadeIn";
+//         static constexpr std::string_view elementName = "fadeIn";
+//         static constexpr std::string_view qualifiedTypeName = "Zephrane.FadeIn";
 //
-//       Attribute<FadeType> type{this, "type", defaultValue(FadeType::easeIn),
-//       AttributeOutput::always}; Attribute<Time> duration{this, "duration"};
+//         Attribute<FadeType> type{this, "type", defaultValue(FadeType::easeIn),
+//                                  AttributeOutput::always};
+//         Attribute<Time> duration{this, "duration"};
 //     };
 //
 //     struct Mute : Element<Mute> {
-//       static constexpr std::string_view elementName = "mute";
-//       static constexpr std::string_view qualifiedTypeName = "Zephrane.Mute";
+//         static constexpr std::string_view elementName = "mute";
+//         static constexpr std::string_view qualifiedTypeName = "Zephrane.Mute";
 //
-//       Attribute<std::optional<Time>> start{this, "start"};
-//       Child<std::optional<FadeIn>> fadeIn{this, "fadeIn"};
-//       Children<std::vector<Param>> params{this, "params", ChildQuantity::atLeast(1),
-//       from(FCPXMLVersion::v1_10)}; Embedded<AdjustAudio> adjust{this, "adjust"};
+//         Attribute<std::optional<Time>> start{this, "start"};
+//         Child<std::optional<FadeIn>> fadeIn{this, "fadeIn"};
+//         Children<std::vector<Param>> params{this, "params", ChildQuantity::atLeast(1),
+//                                             from(FCPXMLVersion::v1_10)};
+//         Embedded<AdjustAudio> adjust{this, "adjust"};
 //     };
 //
 // Members: Attribute (attribute.h), Child (child.h), Children (children.h), Embedded

@@ -48,6 +48,35 @@ T requiredAttributeValue(const XMLNode& element, std::string_view name, const XM
     return std::move(*value);
 }
 
+/// The reads of raw-value enumerations by their raw text: a text of the raw type that names
+/// no member fails with invalidAttribute(name, text) without an underlying error (the
+/// raw type's own conversion failures pass through). The required form fails with
+/// missingAttribute when the attribute is absent; the other yields the default then.
+template <RawValueEnum E>
+std::optional<E> rawAttributeValue(const XMLNode& element, std::string_view name,
+                                   std::optional<E> defaultValue, const XMLContext& context) {
+    std::optional<RawTypeOf<E>> raw =
+        attributeValue<RawTypeOf<E>>(element, name, std::nullopt, context);
+    if (!raw) return defaultValue;
+    std::optional<E> value = fromRawValue<E>(*raw);
+    if (!value) {
+        throw FCPXMLError::invalidAttribute(
+            std::string(name), AttributeCodec<RawTypeOf<E>>::attributeValue(*raw, context));
+    }
+    return value;
+}
+template <RawValueEnum E>
+E requiredRawAttributeValue(const XMLNode& element, std::string_view name,
+                            const XMLContext& context) {
+    RawTypeOf<E> raw = requiredAttributeValue<RawTypeOf<E>>(element, name, context);
+    std::optional<E> value = fromRawValue<E>(raw);
+    if (!value) {
+        throw FCPXMLError::invalidAttribute(
+            std::string(name), AttributeCodec<RawTypeOf<E>>::attributeValue(raw, context));
+    }
+    return *value;
+}
+
 /// The write: nothing for an absent value or one equal to the given default; otherwise the
 /// value's text, when it has one. A failure leaves the element unchanged.
 template <AttributeConvertible T>

@@ -1,10 +1,47 @@
 #include "zephrane/model/resources/resources.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace zephrane {
 
+namespace {
+
+// Reads a resource element straight into the list with the first member type that
+// recognises it; false when none does.
+template <class... Members>
+bool appendResource(std::vector<ResourceItem>& list, const XMLNode& node, const XMLContext& context,
+                    std::type_identity<std::variant<Members...>>) {
+    return (
+        (Members::matches(node) && (list.emplace_back(Members::fromNode(node, context)), true)) ||
+        ...);
+}
+
+bool isResourceOrComment(const XMLNodePtr& node) {
+    return isPlainComment(*node) || ResourceItem::matches(*node);
+}
+
+}  // namespace
+
 Resources Resources::fromElement(const XMLNode& element, const XMLContext& context) {
+    const std::vector<XMLNodePtr>& children = element.children();
+    if (std::all_of(children.begin(), children.end(), isResourceOrComment)) {
+        // Documents carry thousands of resources: each is read in place, in document order.
+        Resources value;
+        std::vector<ResourceItem>& list = value.items.mutableList();
+        list.reserve(children.size());
+        try {
+            for (const XMLNodePtr& child : children) {
+                if (child->isElement())
+                    appendResource(list, *child, context,
+                                   std::type_identity<ResourceItem::Variant>());
+            }
+            return value;
+        } catch (const std::exception&) {
+            // the general reader below reports the failure in its own terms
+        }
+    }
     Resources value;
-    value.items.mutableList().reserve(element.childCount());
     applyProperties(value.properties(), element, context);
     return value;
 }
@@ -52,9 +89,12 @@ void Resources::validate(const Require& require) const {
 const RegistryValue* Resources::value(const ID& id) const {
     std::optional<ResourceItem> found = item(id);
     if (!found) return nullptr;
-    RegistryValue& slot = lookups_[id];
-    slot = RegistryValue::make(std::move(*found));
-    return &slot;
+    std::lock_guard lock(lookups_->mutex);
+    const RegistryValue*& latest = lookups_->latest[id];
+    if (!latest || *latest->as<ResourceItem>() != *found) {
+        latest = &lookups_->answers.emplace_back(RegistryValue::make(std::move(*found)));
+    }
+    return latest;
 }
 
 void Resources::add(RegistryValue value, const ID& id) {

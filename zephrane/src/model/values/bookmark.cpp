@@ -76,7 +76,7 @@ std::optional<std::filesystem::path> Bookmark::resourceURL(
 }
 
 Bookmark Bookmark::fromElement(const XMLNode& element, const XMLContext&) {
-    return Bookmark{contentXmlString(element).value_or("")};
+    return Bookmark{contentText(element).value_or("")};
 }
 
 void Bookmark::prepare(XMLNode& element, const XMLContext&) const {

@@ -6,7 +6,7 @@
 namespace zephrane {
 
 Data Data::fromElement(const XMLNode& element, const XMLContext&) {
-    const auto content = contentXmlString(element);
+    const auto content = contentText(element);
     if (!content) {
         throw FCPXMLError::invalidElement(std::string(elementName), "it has no content.");
     }
@@ -14,11 +14,8 @@ Data Data::fromElement(const XMLNode& element, const XMLContext&) {
 }
 
 void Data::prepare(XMLNode& element, const XMLContext& context) const {
-    // The content is XML text: parsed (entities refused, nothing fetched) and appended as nodes.
-    const XMLNodePtr parsed = parseXMLElement("<data>" + value + "</data>");
-    for (const XMLNodePtr& child : parsed->children()) {
-        element.addChild(child->copy());
-    }
+    // Plain text, escaped on writing: a "&" or "<" in the payload never turns into markup.
+    addPCDATA(element, value);
     addAttribute<std::string>(element, "key", key, std::nullopt, context);
 }
 

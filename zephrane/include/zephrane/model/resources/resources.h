@@ -1,7 +1,10 @@
 #pragma once
 // "resources": the shared resources that the rest of a document refers to by id. The list
 // is also a registry of its items, and its validation registers every resource.
+#include <deque>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,8 +64,15 @@ class Resources : public Element<Resources>, public Registry {
     using Registry::value;
 
   private:
-    // The registry answers with stable pointers; the latest answer per id is kept here.
-    mutable std::unordered_map<ID, RegistryValue> lookups_;
+    // The registry answers with pointers that must stay valid: an answer is kept for as long
+    // as the list lives and given again while the item under its id is unchanged. Copies of
+    // the list (which share its items) share the answers too.
+    struct Lookups {
+        std::mutex mutex;
+        std::deque<RegistryValue> answers;
+        std::unordered_map<ID, const RegistryValue*> latest;
+    };
+    std::shared_ptr<Lookups> lookups_ = std::make_shared<Lookups>();
 };
 
 /// The resource a reference names, looked up in the resources; missingResource when the

@@ -9,8 +9,7 @@
 namespace zephrane {
 
 // The "data" element: an opaque payload with an optional "key" attribute. `value` is the
-// element's content as XML text, markup and escapes included, so content elements survive a
-// round trip.
+// element's text content, escapes resolved; it is written back as one escaped text node.
 struct Data : ContentElement<Data> {
     static constexpr std::string_view elementName = "data";
     static constexpr std::string_view typeLabel = "Data";
@@ -25,7 +24,7 @@ struct Data : ContentElement<Data> {
 
     // invalidElement("data", "it has no content.") for an element without content.
     static Data fromElement(const XMLNode& element, const XMLContext& context);
-    // The content first, then "key"; content that is not well-formed XML fails the write.
+    // The content first, then "key".
     void prepare(XMLNode& element, const XMLContext& context) const;
 
     friend bool operator==(const Data&, const Data&) = default;
