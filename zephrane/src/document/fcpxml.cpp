@@ -107,6 +107,14 @@ void FCPXML::add(RegistryValue value, const ID& id) {
     stored->add(std::move(value), id);
 }
 
+void addResources(Registry& registry, const FCPXML& document) {
+    const std::optional<Resources>& resources = document.resources.get();
+    if (!resources) return;
+    for (const ResourceItem& entry : resources->items.get()) {
+        entry.visit([&](const auto& resource) { addResource(registry, resource); });
+    }
+}
+
 std::string documentXMLString(const XMLNode& document) {
     // No standalone flag: the document is indented, and white space between elements is only
     // valid content when the document type's declarations may be consulted.
@@ -115,7 +123,7 @@ std::string documentXMLString(const XMLNode& document) {
         text += "<!DOCTYPE " + *doctype + ">\n";
     }
     for (const XMLNodePtr& child : document.children()) {
-        text += child->xmlString(true);
+        child->appendXMLString(text, true);
         if (text.back() != '\n') {
             text += '\n';
         }

@@ -5,7 +5,6 @@
 #include "zephrane/extensions/number_format.h"
 #include "zephrane/extensions/value_hash.h"
 #include "zephrane/values/frame_sampling.h"
-#include "zephrane/values/pattern.h"
 
 namespace zephrane {
 
@@ -25,10 +24,33 @@ void requireNonZero(const mpq_class& divisor) {
     }
 }
 
-const Pattern& timePattern() {
-    // The whole text must be one time; nothing may stand before or after it.
-    static const Pattern pattern(R"(\A(?<numerator>[+-]?[0-9]+)(?:/(?<denominator>[0-9]+)|)s\z)");
-    return pattern;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// The length of the run of ASCII digits at the start of the text.
+std::size_t digitRun(std::string_view text) {
+    std::size_t length = 0;
+    while (length < text.size() && isDigit(text[length])) ++length;
+    return length;
+}
+
+/// Splits "[+-]<digits>[/<digits>]s" (the whole text, nothing before or after) into its
+/// numerator and denominator texts; nothing for any other text.
+std::optional<std::pair<std::string_view, std::optional<std::string_view>>> splitTime(
+    std::string_view text) {
+    const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    const std::size_t numeratorDigits = digitRun(text.substr(sign));
+    if (numeratorDigits == 0) return std::nullopt;
+    const std::string_view numerator = text.substr(0, sign + numeratorDigits);
+    std::string_view rest = text.substr(numerator.size());
+    std::optional<std::string_view> denominator;
+    if (!rest.empty() && rest[0] == '/') {
+        const std::size_t denominatorDigits = digitRun(rest.substr(1));
+        if (denominatorDigits == 0) return std::nullopt;
+        denominator = rest.substr(1, denominatorDigits);
+        rest = rest.substr(1 + denominatorDigits);
+    }
+    if (rest != "s") return std::nullopt;
+    return std::pair{numerator, denominator};
 }
 
 }  // namespace
@@ -56,16 +78,16 @@ Time::Time(std::int64_t numerator, std::int64_t denominator) {
 }
 
 std::optional<Time> Time::parse(std::string_view text) {
-    const auto match = timePattern().matchGroups(text);
-    if (!match) {
+    const auto parts = splitTime(text);
+    if (!parts) {
         return std::nullopt;
     }
-    const auto numerator = parseInteger((*match)["numerator"].value_or(""));
+    const auto numerator = parseInteger(parts->first);
     if (!numerator) {
         return std::nullopt;
     }
     std::int64_t denominator = 1;
-    if (const auto denominatorText = (*match)["denominator"]) {
+    if (const auto denominatorText = parts->second) {
         const auto parsed = parseInteger(*denominatorText);
         if (!parsed || *parsed == 0) {
             return std::nullopt;

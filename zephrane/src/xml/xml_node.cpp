@@ -4,32 +4,32 @@
 
 namespace zephrane {
 
-XMLNode::XMLNode(Kind kind, std::optional<std::string> name, std::string text)
+XMLNode::XMLNode(ConstructionTag, Kind kind, std::optional<std::string> name, std::string text)
     : kind_(kind), name_(std::move(name)), text_(std::move(text)) {}
+
+XMLNodePtr XMLNode::make(Kind kind, std::optional<std::string> name, std::string text) {
+    return std::make_shared<XMLNode>(ConstructionTag{}, kind, std::move(name), std::move(text));
+}
 
 XMLNode::~XMLNode() {
     for (const XMLNodePtr& child : children_) child->parent_ = nullptr;
 }
 
 XMLNodePtr XMLNode::makeElement(std::string name) {
-    return XMLNodePtr(new XMLNode(Kind::element, std::move(name), {}));
+    return make(Kind::element, std::move(name), {});
 }
-XMLNodePtr XMLNode::makeText(std::string text) {
-    return XMLNodePtr(new XMLNode(Kind::text, {}, std::move(text)));
-}
-XMLNodePtr XMLNode::makeCDATA(std::string text) {
-    return XMLNodePtr(new XMLNode(Kind::cdata, {}, std::move(text)));
-}
+XMLNodePtr XMLNode::makeText(std::string text) { return make(Kind::text, {}, std::move(text)); }
+XMLNodePtr XMLNode::makeCDATA(std::string text) { return make(Kind::cdata, {}, std::move(text)); }
 XMLNodePtr XMLNode::makeComment(std::string text) {
-    return XMLNodePtr(new XMLNode(Kind::comment, {}, std::move(text)));
+    return make(Kind::comment, {}, std::move(text));
 }
 XMLNodePtr XMLNode::makeProcessingInstruction(std::string target, std::string data) {
-    return XMLNodePtr(new XMLNode(Kind::processingInstruction, std::move(target), std::move(data)));
+    return make(Kind::processingInstruction, std::move(target), std::move(data));
 }
 XMLNodePtr XMLNode::makeAttribute(std::string name, std::string value) {
-    return XMLNodePtr(new XMLNode(Kind::attribute, std::move(name), std::move(value)));
+    return make(Kind::attribute, std::move(name), std::move(value));
 }
-XMLNodePtr XMLNode::makeDocument() { return XMLNodePtr(new XMLNode(Kind::document, {}, {})); }
+XMLNodePtr XMLNode::makeDocument() { return make(Kind::document, {}, {}); }
 
 std::optional<std::string> XMLNode::stringValue() const {
     switch (kind_) {
@@ -106,34 +106,38 @@ void XMLNode::removeAttribute(std::string_view name) {
 
 namespace {
 
+/// The escape of a character, or nothing when it is written as it is.
+const char* escapeOf(char c, bool inAttribute) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return inAttribute ? "&quot;" : nullptr;
+        case '\t':
+            return inAttribute ? "&#9;" : nullptr;
+        case '\n':
+            return inAttribute ? "&#10;" : nullptr;
+        case '\r':
+            return "&#13;";
+        default:
+            return nullptr;
+    }
+}
+
 void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += inAttribute ? "&quot;" : "\"";
-                break;
-            case '\t':
-                out += inAttribute ? "&#9;" : "\t";
-                break;
-            case '\n':
-                out += inAttribute ? "&#10;" : "\n";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            default:
-                out += c;
+    std::size_t plainStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const char* escape = escapeOf(text[i], inAttribute)) {
+            out.append(text.data() + plainStart, i - plainStart);
+            out += escape;
+            plainStart = i + 1;
         }
     }
+    out.append(text.data() + plainStart, text.size() - plainStart);
 }
 
 void appendCDATA(std::string& out, std::string_view text) {
@@ -157,40 +161,58 @@ bool holdsOnlyMarkup(const std::vector<XMLNodePtr>& children) {
 }  // namespace
 
 void XMLNode::render(std::string& out, bool pretty, int depth) const {
+    static const std::string noName;
+    const std::string& name = name_ ? *name_ : noName;
     switch (kind_) {
         case Kind::document:
             out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-            if (doctype_) out += "<!DOCTYPE " + *doctype_ + ">\n";
+            if (doctype_) {
+                out += "<!DOCTYPE ";
+                out += *doctype_;
+                out += ">\n";
+            }
             for (const XMLNodePtr& child : children_) {
                 child->render(out, pretty, 0);
-                out += "\n";
+                out += '\n';
             }
             return;
         case Kind::element: {
-            out += "<" + name_.value_or("");
+            out += '<';
+            out += name;
             for (const auto& [key, value] : attributes_) {
-                out += " " + key + "=\"";
+                out += ' ';
+                out += key;
+                out += "=\"";
                 appendEscaped(out, value, true);
-                out += "\"";
+                out += '"';
             }
             if (children_.empty()) {
                 out += "/>";
                 return;
             }
-            out += ">";
+            out += '>';
             const bool indent = pretty && holdsOnlyMarkup(children_);
             for (const XMLNodePtr& child : children_) {
-                if (indent) out += "\n" + std::string(static_cast<std::size_t>(depth + 1) * 4, ' ');
+                if (indent) {
+                    out += '\n';
+                    out.append(static_cast<std::size_t>(depth + 1) * 4, ' ');
+                }
                 child->render(out, indent, depth + 1);
             }
-            if (indent) out += "\n" + std::string(static_cast<std::size_t>(depth) * 4, ' ');
-            out += "</" + name_.value_or("") + ">";
+            if (indent) {
+                out += '\n';
+                out.append(static_cast<std::size_t>(depth) * 4, ' ');
+            }
+            out += "</";
+            out += name;
+            out += '>';
             return;
         }
         case Kind::attribute:
-            out += name_.value_or("") + "=\"";
+            out += name;
+            out += "=\"";
             appendEscaped(out, text_, true);
-            out += "\"";
+            out += '"';
             return;
         case Kind::text:
             appendEscaped(out, text_, false);
@@ -199,10 +221,18 @@ void XMLNode::render(std::string& out, bool pretty, int depth) const {
             appendCDATA(out, text_);
             return;
         case Kind::comment:
-            out += "<!--" + text_ + "-->";
+            out += "<!--";
+            out += text_;
+            out += "-->";
             return;
         case Kind::processingInstruction:
-            out += "<?" + name_.value_or("") + (text_.empty() ? "" : " " + text_) + "?>";
+            out += "<?";
+            out += name;
+            if (!text_.empty()) {
+                out += ' ';
+                out += text_;
+            }
+            out += "?>";
             return;
     }
 }
@@ -211,6 +241,10 @@ std::string XMLNode::xmlString(bool prettyPrint) const {
     std::string out;
     render(out, prettyPrint, 0);
     return out;
+}
+
+void XMLNode::appendXMLString(std::string& out, bool prettyPrint) const {
+    render(out, prettyPrint, 0);
 }
 
 std::optional<std::string> XMLNode::xPath() const {
@@ -251,7 +285,7 @@ std::optional<std::string> XMLNode::xPath() const {
 }
 
 XMLNodePtr XMLNode::copy() const {
-    XMLNodePtr duplicate(new XMLNode(kind_, name_, text_));
+    XMLNodePtr duplicate = make(kind_, name_, text_);
     duplicate->attributes_ = attributes_;
     duplicate->doctype_ = doctype_;
     for (const XMLNodePtr& child : children_) duplicate->addChild(child->copy());

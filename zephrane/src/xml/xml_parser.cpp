@@ -9,6 +9,19 @@
 
 namespace zephrane {
 
+/// Fills the nodes the parser makes: the lists are sized once, and attributes are appended
+/// without a search for an earlier one of the same name (the parser admits no duplicates).
+class XMLTreeBuilder {
+  public:
+    static void reserveAttributes(XMLNode& node, std::size_t count) {
+        node.attributes_.reserve(count);
+    }
+    static void reserveChildren(XMLNode& node, std::size_t count) { node.children_.reserve(count); }
+    static void appendAttribute(XMLNode& node, std::string name, std::string value) {
+        node.attributes_.emplace_back(std::move(name), std::move(value));
+    }
+};
+
 namespace {
 
 struct ParserContextDeleter {
@@ -47,8 +60,24 @@ std::string qualifiedName(const xmlChar* name, const xmlNs* ns) {
     return text(name);
 }
 
-bool isBlank(const std::string& value) {
-    return value.find_first_not_of(" \t\r\n") == std::string::npos;
+/// The value of an attribute; most hold one text node, read without a copy of libxml2's.
+std::string attributeValue(xmlDoc* document, const xmlAttr* attribute) {
+    const xmlNode* only = attribute->children;
+    if (!only) return std::string();
+    if (only->type == XML_TEXT_NODE && !only->next) return text(only->content);
+    xmlChar* value = xmlNodeListGetString(document, only, 1);
+    std::string result = text(value);
+    xmlFree(value);
+    return result;
+}
+
+/// A text node that holds only white space.
+bool isBlankText(const xmlNode* node) {
+    if (node->type != XML_TEXT_NODE) return false;
+    for (const xmlChar* c = node->content; c && *c; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') return false;
+    }
+    return true;
 }
 
 void convertChildren(const xmlNode* first, XMLNode& target);
@@ -57,15 +86,19 @@ XMLNodePtr convert(const xmlNode* node) {
     switch (node->type) {
         case XML_ELEMENT_NODE: {
             XMLNodePtr element = XMLNode::makeElement(qualifiedName(node->name, node->ns));
+            std::size_t attributes = 0;
+            for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) ++attributes;
+            for (const xmlAttr* a = node->properties; a; a = a->next) ++attributes;
+            XMLTreeBuilder::reserveAttributes(*element, attributes);
             for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
                 element->setAttribute(ns->prefix ? "xmlns:" + text(ns->prefix) : "xmlns",
                                       text(ns->href));
             }
             for (const xmlAttr* attribute = node->properties; attribute;
                  attribute = attribute->next) {
-                xmlChar* value = xmlNodeListGetString(node->doc, attribute->children, 1);
-                element->setAttribute(qualifiedName(attribute->name, attribute->ns), text(value));
-                xmlFree(value);
+                XMLTreeBuilder::appendAttribute(*element,
+                                                qualifiedName(attribute->name, attribute->ns),
+                                                attributeValue(node->doc, attribute));
             }
             convertChildren(node->children, *element);
             return element;
@@ -86,19 +119,19 @@ XMLNodePtr convert(const xmlNode* node) {
 }
 
 void convertChildren(const xmlNode* first, XMLNode& target) {
-    std::vector<XMLNodePtr> children;
     bool holdsElements = false;
-    for (const xmlNode* child = first; child; child = child->next) {
-        if (XMLNodePtr converted = convert(child)) {
-            holdsElements = holdsElements || converted->isElement();
-            children.push_back(std::move(converted));
-        }
+    for (const xmlNode* child = first; child && !holdsElements; child = child->next) {
+        holdsElements = child->type == XML_ELEMENT_NODE;
     }
-    for (XMLNodePtr& child : children) {
-        // Layout white space between elements is not content.
-        if (holdsElements && child->kind() == XMLNode::Kind::text && isBlank(*child->stringValue()))
-            continue;
-        target.addChild(std::move(child));
+    // Layout white space between elements is not content.
+    auto kept = [holdsElements](const xmlNode* child) {
+        return !(holdsElements && isBlankText(child));
+    };
+    std::size_t count = 0;
+    for (const xmlNode* child = first; child; child = child->next) count += kept(child) ? 1 : 0;
+    XMLTreeBuilder::reserveChildren(target, count);
+    for (const xmlNode* child = first; child; child = child->next) {
+        if (kept(child)) target.addChild(convert(child));
     }
 }
 
@@ -124,6 +157,9 @@ XMLNodePtr parseXMLDocument(std::string_view input) {
         if (message.empty()) message = "the text is not well-formed XML";
         throw XMLParseError("line " + std::to_string(context->lastError.line) + ": " + message);
     }
+    // The parser's input holds a copy of the whole text: release it before the tree is built,
+    // while few small blocks wait in the allocator to be merged.
+    context.reset();
     if (document->intSubset && (document->intSubset->entities || document->intSubset->pentities)) {
         throw XMLParseError(entityRefusal);
     }

@@ -14,6 +14,24 @@ std::string errorText(const std::string& xml) {
     return "no error";
 }
 
+TEST(FCPXMLTest, AddsItsResourcesToARegistryInOrder) {
+    const auto document = FCPXML::fromXMLString(
+        "<fcpxml version=\"1.10\"><resources>"
+        "<format id=\"r1\" frameDuration=\"1/25s\"/><effect id=\"r2\" uid=\"x\"/>"
+        "</resources></fcpxml>");
+    DefaultRegistry registry;
+    addResources(registry, document);
+    EXPECT_TRUE(registry.containsValue<Format>(ID("r1")));
+    EXPECT_TRUE(registry.containsValue<Effect>(ID("r2")));
+    try {
+        addResources(registry, document);
+        ADD_FAILURE() << "a second registration of r1 was accepted";
+    } catch (const RegistryError& error) {
+        EXPECT_STREQ(error.what(), "duplicate value with ID of \"<r1>\"");
+    }
+    addResources(registry, FCPXML::fromXMLString("<fcpxml version=\"1.10\"/>"));
+}
+
 TEST(FCPXMLTest, EmptyRootRoundTrips) {
     const auto document = FCPXML::fromXMLString("<fcpxml version=\"1.10\"/>");
     EXPECT_EQ(document.version, FCPXMLVersion::v1_10);

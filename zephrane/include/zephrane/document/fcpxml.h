@@ -83,4 +83,8 @@ class FCPXML : public PropertyOwner, public Registry {
 // document type when it has one, and the root element, indented.
 std::string documentXMLString(const XMLNode& document);
 
+// Adds every resource of the document's resources list to `registry` under its own id, in list
+// order; the first RegistryError (a duplicate id) ends it and is passed on.
+void addResources(Registry& registry, const FCPXML& document);
+
 }  // namespace zephrane

@@ -171,9 +171,11 @@ class Expect {
         erased.reserve(expectations.size());
         for (const Expectation& e : expectations) {
             detail::MatchExpectation m{e.min, e.max, e.description, {}, {}, {}};
-            m.match = [&e, items](std::size_t i) { return e.match && e.match(items[i]); };
-            if (e.skip) m.skip = [&e, items](std::size_t i) { return e.skip(items[i]); };
-            if (e.read) m.read = [&e, items](std::size_t i) { return e.read(items[i]); };
+            // Captures of two pointers stay inside the function objects (no allocation).
+            const Item* data = items.data();
+            m.match = [&e, data](std::size_t i) { return e.match && e.match(data[i]); };
+            if (e.skip) m.skip = [&e, data](std::size_t i) { return e.skip(data[i]); };
+            if (e.read) m.read = [&e, data](std::size_t i) { return e.read(data[i]); };
             erased.push_back(std::move(m));
         }
         auto describe = [items](std::size_t i) { return describeItem(items[i]); };
@@ -237,7 +239,8 @@ class Check {
         std::vector<detail::MatchExpectation> erased;
         for (const Expectation& e : expectations) {
             detail::MatchExpectation m{e.min, e.max, e.description, {}, {}, {}};
-            m.match = [&e, items](std::size_t i) { return !e.match || e.match(items[i]); };
+            const Item* data = items.data();
+            m.match = [&e, data](std::size_t i) { return !e.match || e.match(data[i]); };
             erased.push_back(std::move(m));
         }
         auto describe = [items](std::size_t i) { return describeItem(items[i]); };

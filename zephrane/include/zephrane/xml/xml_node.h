@@ -80,6 +80,8 @@ class XMLNode : public std::enable_shared_from_this<XMLNode> {
     /// The node as XML text (markup and escapes included); empty elements in the compact
     /// form "<a/>". A document renders its XML declaration, document type and root.
     std::string xmlString(bool prettyPrint = false) const;
+    /// Appends xmlString(prettyPrint) to `out`.
+    void appendXMLString(std::string& out, bool prettyPrint = false) const;
     /// Location path of a node in a document: "/fcpxml[1]/library[1]/event[2]"; nothing
     /// for a node that does not belong to a document.
     std::optional<std::string> xPath() const;
@@ -91,7 +93,19 @@ class XMLNode : public std::enable_shared_from_this<XMLNode> {
     void setDocumentTypeName(std::optional<std::string> name) { doctype_ = std::move(name); }
 
   private:
-    XMLNode(Kind kind, std::optional<std::string> name, std::string text);
+    friend class XMLTreeBuilder;  // the parser fills new nodes in place
+
+    /// Nodes are made by the factories only; the tag lets them allocate node and count
+    /// together.
+    struct ConstructionTag {
+        explicit ConstructionTag() = default;
+    };
+
+  public:
+    XMLNode(ConstructionTag, Kind kind, std::optional<std::string> name, std::string text);
+
+  private:
+    static XMLNodePtr make(Kind kind, std::optional<std::string> name, std::string text);
     void render(std::string& out, bool pretty, int depth) const;
 
     Kind kind_;

@@ -40,8 +40,8 @@ class SyncEngine {
 
     // The asset's span, or none without a positive duration or a start. The start is the
     // Broadcast Wave time reference when it is not 0, else the start timecode text read at
-    // `fallbackFrameRate`, else at the asset's project rate, its frame rate, the rate its
-    // timecode was read at, or 24. Offspeed camera clips last their real (shorter) time.
+    // `fallbackFrameRate`, else at the rate the text was written at, the asset's project rate,
+    // its frame rate, or 24. Offspeed camera clips last their real (shorter) time.
     static std::optional<TCRange> tcRange(const MediaAsset& asset,
                                           std::optional<double> fallbackFrameRate = std::nullopt);
 
