@@ -14,7 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libsecret-1-dev
   # media: containers and decoding, audio files, FFT, text recognition
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libsndfile1-dev libfftw3-dev libtesseract-dev tesseract-ocr-eng libleptonica-dev
+  libsndfile1-dev libfftw3-dev libtesseract-dev tesseract-ocr-eng tesseract-ocr-deu libleptonica-dev
   # fixtures and reference tools
   ffmpeg sox libltc-dev libltc11 mediainfo
 )
