@@ -82,6 +82,11 @@ std::span<const TimecodeRate> TimecodeRate::all() {
     return rates;
 }
 
+TimecodeRate TimecodeRate::withDropFrame(bool drop) const {
+    if (dropFrame == drop) return *this;
+    return find(numerator, denominator, drop).value_or(*this);
+}
+
 std::optional<TimecodeRate> TimecodeRate::find(int64_t numerator, int64_t denominator,
                                                bool dropFrame) {
     if (numerator <= 0 || denominator <= 0) return std::nullopt;

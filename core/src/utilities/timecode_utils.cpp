@@ -114,20 +114,15 @@ std::optional<TimecodeRate> timecodeFrameRate(std::optional<std::string_view> ix
         nearest = frameRateIfDefined(number);
         if (!nearest) return std::nullopt;
     }
-    if (flag == DropFlag::unspecified || (flag == DropFlag::drop) == nearest->dropFrame) {
-        return nearest;
-    }
-    return TimecodeRate::find(nearest->numerator, nearest->denominator, flag == DropFlag::drop)
-        .value_or(*nearest);
+    if (flag == DropFlag::unspecified) return nearest;
+    return nearest->withDropFrame(flag == DropFlag::drop);
 }
 
 double tcToSeconds(std::string_view timecode, const TimecodeRate& rate) {
     // A text written with ":" throughout counts non-drop frames even where the rate number
     // alone would suggest drop-frame (29.97 non-drop camera and recorder timecode).
-    TimecodeRate readAt = rate;
-    if (rate.dropFrame && timecode.find_first_of(";.,") == std::string_view::npos) {
-        readAt = TimecodeRate::find(rate.numerator, rate.denominator, false).value_or(rate);
-    }
+    const bool writtenNonDrop = timecode.find_first_of(";.,") == std::string_view::npos;
+    const TimecodeRate readAt = writtenNonDrop ? rate.withDropFrame(false) : rate;
     const std::optional<Timecode> tc = Timecode::parse(timecode, readAt);
     return tc ? tc->realTimeSeconds() : 0.0;
 }

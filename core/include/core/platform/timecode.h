@@ -51,6 +51,10 @@ struct TimecodeRate {
     // fractions, so 60000/2002 finds 29.97) with the given drop flag; none when there is none.
     static std::optional<TimecodeRate> find(int64_t numerator, int64_t denominator, bool dropFrame);
 
+    // This rate with the requested drop-frame numbering where the facility has that variant
+    // (29.97 and 30 have both; 25 has no drop-frame form and stays as it is).
+    TimecodeRate withDropFrame(bool drop) const;
+
     double framesPerSecond() const;
     // Frames counted per timecode second: the rate rounded to a whole number (30 for 29.97).
     int64_t timebase() const;

@@ -12,7 +12,6 @@
 #include "core/platform/local_calendar.h"
 #include "core/utilities/timecode_utils.h"
 #include "services/probe/binary_file.h"
-#include "services/probe/drop_frame.h"
 #include "services/probe/ixml_parser.h"
 
 namespace korvel {
@@ -248,7 +247,7 @@ std::optional<TimecodeRate> IXMLChunk::timecodeRate() const {
     if (!rate || !dropFrame) {
         return rate;
     }
-    return probe_detail::withDropFrame(*rate, *dropFrame);
+    return rate->withDropFrame(*dropFrame);
 }
 
 std::optional<std::uint64_t> WaveFormat::frameCount() const {

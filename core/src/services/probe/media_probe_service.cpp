@@ -81,9 +81,8 @@ void startFromLinearTimecode(const fs::path& url, const LtcSettings& ltc,
     if (!fps) fps = first->frameRate;
     if (!fps || !(*fps > 0)) fps = TimecodeUtils::defaultFrameRate;
     // The drop-frame flag comes from the iXML when it names the rate, else from the signal.
-    TimecodeRate rate = TimecodeUtils::frameRate(*fps);
     const bool dropFrame = ixmlRate ? ixmlRate->dropFrame : first->dropFrame;
-    rate = TimecodeRate::find(rate.numerator, rate.denominator, dropFrame).value_or(rate);
+    const TimecodeRate rate = TimecodeUtils::frameRate(*fps).withDropFrame(dropFrame);
     const auto label = Timecode::parse(first->tc, rate);
     if (!label) return;
     const auto offsetFrames = std::llround(first->atSeconds * rate.framesPerSecond());

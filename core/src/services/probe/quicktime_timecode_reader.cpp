@@ -8,7 +8,6 @@
 #include "core/platform/timecode.h"
 #include "core/utilities/timecode_utils.h"
 #include "services/probe/binary_file.h"
-#include "services/probe/drop_frame.h"
 
 namespace korvel {
 
@@ -258,7 +257,7 @@ std::optional<QuickTimeTimecode> QuickTimeTimecodeReader::read(const std::filesy
     }
     // The track's own drop-frame flag decides between the drop and non-drop numbering.
     const TimecodeRate timecodeRate =
-        probe_detail::withDropFrame(TimecodeUtils::frameRate(rate), result.dropFrame);
+        TimecodeUtils::frameRate(rate).withDropFrame(result.dropFrame);
     result.timecode = TimecodeUtils::framesToTC(result.frameNumber, timecodeRate);
     result.projectFrameRate = rate;
     result.timecodeRate = timecodeRate;
