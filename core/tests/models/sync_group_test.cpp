@@ -11,7 +11,7 @@ namespace {
 
 MediaAsset video(const std::string& name = "A001C003_230101.mov") {
     MediaAsset asset(Uuid::random(), "/camera/" + name, AssetKind::video);
-    asset.startTimecodeString = "10:00:00:00";
+    asset.startTimecode = StartTimecode{"10:00:00:00"};
     asset.frameRate = 25;
     return asset;
 }
