@@ -9,6 +9,7 @@
 #include "core/platform/local_calendar.h"
 #include "core/utilities/filename_utils.h"
 #include "core/utilities/timecode_utils.h"
+#include "models/record_json.h"
 
 namespace korvel {
 namespace {
@@ -133,121 +134,16 @@ std::optional<Date> MediaAsset::shootDateFromFilename(std::string_view filename)
     return std::nullopt;
 }
 
-namespace {
-
-using Field = MediaAsset::Field;
-
-// Writes one field of the list in its JSON form.
-struct FieldWriter {
-    JsonObjectWriter& out;
-
-    void operator()(Field f, const Uuid& id) { out.uuid(f.key, id); }
-    void operator()(Field f, const std::filesystem::path& url) { out.fileUrl(f.key, url); }
-    void operator()(Field f, AssetKind kind) { out.set(f.key, rawValue(kind)); }
-    void operator()(Field f, const std::string& text) { out.set(f.key, text); }
-    void operator()(Field f, const std::optional<std::string>& text) { out.optional(f.key, text); }
-    void operator()(Field f, const std::optional<int64_t>& value) { out.optional(f.key, value); }
-    void operator()(Field f, const std::optional<uint64_t>& value) { out.optional(f.key, value); }
-    void operator()(Field f, const std::optional<Date>& date) { out.optionalDate(f.key, date); }
-    void operator()(Field f, const std::optional<double>& value) {
-        if (f.form == Field::Form::rate) {
-            out.optionalRate(f.key, value);
-        } else {
-            out.optionalNumber(f.key, value);
-        }
-    }
-    void operator()(Field f, const std::optional<OffspeedConfidence>& value) {
-        if (value) out.set(f.key, value->toJson());
-    }
-    void operator()(Field f, const std::optional<SourceRateDomain>& value) {
-        if (value) out.set(f.key, rawValue(*value));
-    }
-    void operator()(Field f, const std::optional<IXMLData>& value) {
-        if (value) out.set(f.key, value->toJson());
-    }
-    // Flat keys, so that records written before the rate had its numbering still read.
-    void operator()(Field, const std::optional<StartTimecode>& start) {
-        if (!start) return;
-        out.set("startTimecodeString", start->text);
-        if (start->rate) {
-            out.optionalRate("timecodeRate", start->rate->framesPerSecond());
-            out.set("timecodeDropFrame", start->rate->dropFrame);
-        }
-        out.optionalNumber("timecodeStartSeconds", start->exactSeconds);
-    }
-};
-
-// Reads one field of the list from its JSON form.
-struct FieldReader {
-    const JsonObjectReader& in;
-
-    void operator()(Field f, Uuid& id) { id = in.uuid(f.key); }
-    void operator()(Field f, std::filesystem::path& url) { url = in.fileUrl(f.key); }
-    void operator()(Field f, AssetKind& kind) {
-        const std::string text = in.string(f.key);
-        const std::optional<AssetKind> known = assetKindFromRawValue(text);
-        if (!known) {
-            JsonObjectReader::fail(JsonDecodeError::Kind::dataCorrupted, f.key,
-                                   "\"" + text + "\" is neither video nor audio");
-        }
-        kind = *known;
-    }
-    void operator()(Field f, std::string& text) { text = in.string(f.key); }
-    void operator()(Field f, std::optional<std::string>& text) { text = in.optionalString(f.key); }
-    void operator()(Field f, std::optional<int64_t>& value) { value = in.optionalInteger(f.key); }
-    void operator()(Field f, std::optional<uint64_t>& value) { value = in.optionalUnsigned(f.key); }
-    void operator()(Field f, std::optional<Date>& date) { date = in.optionalDate(f.key); }
-    void operator()(Field f, std::optional<double>& value) {
-        value = f.form == Field::Form::rate ? in.optionalRate(f.key) : in.optionalNumber(f.key);
-    }
-    void operator()(Field f, std::optional<OffspeedConfidence>& value) {
-        value = in.optionalNested(f.key, OffspeedConfidence::fromJson);
-    }
-    void operator()(Field f, std::optional<SourceRateDomain>& value) {
-        value.reset();
-        const auto text = in.optionalString(f.key);
-        if (!text) return;
-        value = sourceRateDomainFromRawValue(*text);
-        if (!value) {
-            JsonObjectReader::fail(JsonDecodeError::Kind::dataCorrupted, f.key,
-                                   "\"" + *text + "\" is no source-rate domain");
-        }
-    }
-    void operator()(Field f, std::optional<IXMLData>& value) {
-        value = in.optionalNested(f.key, IXMLData::fromJson);
-    }
-    // A rate stored without its numbering (written before the flag existed) takes the numbering
-    // the text was written in.
-    void operator()(Field, std::optional<StartTimecode>& start) {
-        start.reset();
-        auto text = in.optionalString("startTimecodeString");
-        if (!text) return;
-        std::optional<TimecodeRate> rate;
-        if (const auto fps = in.optionalRate("timecodeRate")) {
-            const bool drop =
-                in.optionalBoolean("timecodeDropFrame").value_or(Timecode::writtenDropFrame(*text));
-            rate = TimecodeUtils::exactFrameRate(*fps, drop);
-            if (!rate) {
-                if (const auto nearest = TimecodeUtils::frameRateIfDefined(*fps))
-                    rate = nearest->withDropFrame(drop);
-            }
-        }
-        start = StartTimecode{std::move(*text), rate, in.optionalNumber("timecodeStartSeconds")};
-    }
-};
-
-}  // namespace
-
 nlohmann::json MediaAsset::toJson(JsonDateForm dateForm) const {
     JsonObjectWriter writer(dateForm);
-    forEachField(FieldWriter{writer}, *this);
+    forEachField(RecordJsonWriter{writer}, *this);
     return writer.take();
 }
 
 MediaAsset MediaAsset::fromJson(const nlohmann::json& value, JsonDateForm dateForm) {
     const JsonObjectReader reader(value, dateForm);
     MediaAsset asset(Uuid(), {}, AssetKind::video);
-    forEachField(FieldReader{reader}, asset);
+    forEachField(RecordJsonReader{reader}, asset);
     return asset;
 }
 

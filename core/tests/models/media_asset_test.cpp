@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/record_fields.h"
+
 namespace korvel {
 namespace {
 
@@ -99,7 +101,7 @@ TEST(MediaAssetTest, OffspeedRules) {
         asset.sensorFrameRate = c.sensor;
         asset.projectFrameRate = c.project;
         asset.durationSeconds = 50;
-        SCOPED_TRACE(testing::Message() << c.file.value_or(-1) << "/" << c.sensor.value_or(-1)
+        SCOPED_TRACE(::testing::Message() << c.file.value_or(-1) << "/" << c.sensor.value_or(-1)
                                         << "/" << c.project.value_or(-1));
         EXPECT_EQ(asset.sourceRateDomain(), c.domain);
         EXPECT_DOUBLE_EQ(asset.slowMotionFactor(), c.factor);
@@ -212,10 +214,6 @@ TEST(MediaAssetTest, JsonRoundTripsEveryFieldInBothDateForms) {
 // walk this one list, so a field dropped from it is dropped from all three: only this
 // independent key list notices.
 TEST(MediaAssetTest, FieldListNamesEveryStoredField) {
-    std::vector<std::string> keys;
-    const MediaAsset asset = fullAsset();
-    MediaAsset::forEachField(
-        [&](MediaAsset::Field field, const auto&) { keys.emplace_back(field.key); }, asset);
     const std::vector<std::string> stored = {"id",
                                              "url",
                                              "kind",
@@ -236,26 +234,16 @@ TEST(MediaAssetTest, FieldListNamesEveryStoredField) {
                                              "ixmlData",
                                              "bextTimeReference",
                                              "bextOriginator"};
-    EXPECT_EQ(keys, stored);
+    EXPECT_EQ(testing::fieldKeys(fullAsset()), stored);
 }
 
 // Field by field, not through == (which compares identifiers only).
 TEST(MediaAssetTest, JsonReadsBackEveryFieldAsWritten) {
     const MediaAsset asset = fullAsset();
-    MediaAsset::forEachField(
-        [](MediaAsset::Field field, const auto& value) {
-            if constexpr (requires { value.has_value(); }) {
-                EXPECT_TRUE(value.has_value()) << field.key << " is left empty by the sample";
-            }
-        },
-        asset);
+    testing::expectEveryFieldSet(asset);
     for (JsonDateForm form : {JsonDateForm::iso8601, JsonDateForm::referenceSeconds}) {
         const MediaAsset back = MediaAsset::fromJson(asset.toJson(form), form);
-        MediaAsset::forEachField(
-            [](MediaAsset::Field field, const auto& written, const auto& read) {
-                EXPECT_TRUE(written == read) << field.key << " changed on the way";
-            },
-            asset, back);
+        testing::expectSameFields(asset, back, "asset");
     }
     const nlohmann::json json = asset.toJson();
     EXPECT_EQ(json["startTimecodeString"], "10:00:00;00");

@@ -10,6 +10,7 @@
 #include "core/models/asset_kind.h"
 #include "core/models/ixml_data.h"
 #include "core/models/offspeed.h"
+#include "core/models/record_field.h"
 #include "core/models/start_timecode.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/json_file.h"
@@ -71,12 +72,7 @@ class MediaAsset {
 
     friend bool operator==(const MediaAsset& a, const MediaAsset& b) { return a.id_ == b.id_; }
 
-    // How a field is written to JSON where its type alone does not say.
-    struct Field {
-        enum class Form { plain, rate };
-        std::string_view key;
-        Form form = Form::plain;
-    };
+    using Field = RecordField;
     // The stored fields, each once, in the order of the JSON form: calls
     // `visit(field, member...)` with that field's member of every asset given (const or not).
     // Writing, reading and the tests' field-by-field comparison all walk this one list, so a
