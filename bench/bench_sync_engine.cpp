@@ -15,6 +15,7 @@ namespace {
 
 using korvel::AssetKind;
 using korvel::MediaAsset;
+using korvel::StartTimecode;
 using korvel::Uuid;
 
 constexpr int kClipsPerDay = 500;
