@@ -87,25 +87,25 @@ struct RecordJsonWriter {
 struct RecordJsonReader {
     const JsonObjectReader& in;
 
+    // The enumeration case named by `text`; a text that names none fails the record.
+    template <typename E>
+    static E known(RecordField f, const std::string& text,
+                   std::optional<E> (*fromRawValue)(std::string_view), const char* complaint) {
+        const std::optional<E> value = fromRawValue(text);
+        if (!value) {
+            JsonObjectReader::fail(JsonDecodeError::Kind::dataCorrupted, f.key,
+                                   "\"" + text + "\" " + complaint);
+        }
+        return *value;
+    }
+
     void operator()(RecordField f, Uuid& id) { id = in.uuid(f.key); }
     void operator()(RecordField f, std::filesystem::path& url) { url = in.fileUrl(f.key); }
     void operator()(RecordField f, AssetKind& kind) {
-        const std::string text = in.string(f.key);
-        const std::optional<AssetKind> known = assetKindFromRawValue(text);
-        if (!known) {
-            JsonObjectReader::fail(JsonDecodeError::Kind::dataCorrupted, f.key,
-                                   "\"" + text + "\" is neither video nor audio");
-        }
-        kind = *known;
+        kind = known(f, in.string(f.key), assetKindFromRawValue, "is neither video nor audio");
     }
     void operator()(RecordField f, SyncMethod& method) {
-        const std::string text = in.string(f.key);
-        const std::optional<SyncMethod> known = syncMethodFromRawValue(text);
-        if (!known) {
-            JsonObjectReader::fail(JsonDecodeError::Kind::dataCorrupted, f.key,
-                                   "\"" + text + "\" is no sync method");
-        }
-        method = *known;
+        method = known(f, in.string(f.key), syncMethodFromRawValue, "is no sync method");
     }
     void operator()(RecordField f, std::string& text) { text = in.string(f.key); }
     void operator()(RecordField f, bool& value) { value = in.boolean(f.key); }
@@ -151,13 +151,8 @@ struct RecordJsonReader {
     }
     void operator()(RecordField f, std::optional<SourceRateDomain>& value) {
         value.reset();
-        const auto text = in.optionalString(f.key);
-        if (!text) return;
-        value = sourceRateDomainFromRawValue(*text);
-        if (!value) {
-            JsonObjectReader::fail(JsonDecodeError::Kind::dataCorrupted, f.key,
-                                   "\"" + *text + "\" is no source-rate domain");
-        }
+        if (const auto text = in.optionalString(f.key))
+            value = known(f, *text, sourceRateDomainFromRawValue, "is no source-rate domain");
     }
     void operator()(RecordField f, std::optional<IXMLData>& value) {
         value = in.optionalNested(f.key, IXMLData::fromJson);
