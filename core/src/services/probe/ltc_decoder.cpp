@@ -325,7 +325,8 @@ std::optional<LTCDecoder::FirstFrame> LTCDecoder::decodeFirstFrame(
                                         std::llround(frame->startSample),
                                         frame->dropFrame,
                                         std::nullopt,
-                                        *frame};
+                                        *frame,
+                                        static_cast<double>(info.samplerate)};
                     // Keep reading a quarter of a second to measure the rate over several frames.
                     stopAt =
                         std::min(framesRead + info.samplerate / 4, limit + info.samplerate / 4);

@@ -82,7 +82,12 @@ void startFromLinearTimecode(const fs::path& url, const LtcSettings& ltc,
                   .withDropFrame(first->dropFrame);
     const auto frame = Timecode::parse(first->tc, rate);
     if (!frame) return;
-    double start = frame->realTimeSeconds() - first->atSeconds;
+    // Placed to the sample: the frame's position rounded to the nearest sample, so that a
+    // file that starts on a frame boundary is labelled with that frame.
+    double start =
+        frame->realTimeSeconds() -
+        Timecode::secondsOfSamples(static_cast<uint64_t>(std::max<int64_t>(first->atSample, 0)),
+                                   first->sampleRate);
     // A frame just after midnight: the file started the day before.
     if (start < 0) start += rate.secondsPerDay();
     asset.startTimecode = StartTimecode::of(Timecode::fromSeconds(start, rate), start);

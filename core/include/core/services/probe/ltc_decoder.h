@@ -70,6 +70,7 @@ class LTCDecoder {
         bool dropFrame = false;           // the frame's drop-frame flag
         std::optional<double> frameRate;  // nominal rate measured from the LTC (see above)
         LTCFrame frame;                   // the full frame
+        double sampleRate = 0;            // of the file, in Hz
     };
     // Decodes the first whole LTC frame within the first two seconds of channel `channelIndex`
     // (counted from 0; clamped into the file's channels, so -1 reads the first and an index past
