@@ -102,7 +102,7 @@ TEST(MediaAssetTest, OffspeedRules) {
         asset.projectFrameRate = c.project;
         asset.durationSeconds = 50;
         SCOPED_TRACE(::testing::Message() << c.file.value_or(-1) << "/" << c.sensor.value_or(-1)
-                                        << "/" << c.project.value_or(-1));
+                                          << "/" << c.project.value_or(-1));
         EXPECT_EQ(asset.sourceRateDomain(), c.domain);
         EXPECT_DOUBLE_EQ(asset.slowMotionFactor(), c.factor);
         EXPECT_EQ(asset.isOffspeed(), c.isOffspeed);
@@ -185,7 +185,9 @@ MediaAsset fullAsset() {
     asset.projectFrameRate = 25;
     asset.offspeedConfidence = OffspeedConfidence::suspectedUnconfirmed(4);
     asset.sourceRateDomainOverride = SourceRateDomain::conformedExternally;
-    asset.ixmlData = IXMLData{"12", "3", "T01", {}, {}, "TRUE", {}, "25", {{1, "Boom"}}};
+    // Every iXML field set: the nested record is compared with its own ==, field by field.
+    asset.ixmlData = IXMLData{"12",   "3",     "T01", "Plane overhead",         "Feature",
+                              "TRUE", "FALSE", "25",  {{1, "Boom"}, {2, "Lav"}}};
     asset.bextTimeReference = 3'456'000'000ULL;  // above 2^31 samples
     asset.bextOriginator = "Sound Devices";
     return asset;
