@@ -48,13 +48,21 @@ std::vector<ReferenceMatch> referenceMatches(const MediaAsset& video,
     if (!clipRange) return matches;
     // Spans continue past midnight: the clip is also compared one timecode day later and
     // one earlier.
+    // Where both have a shoot day, the clip is compared one day later only with recordings of
+    // an earlier day, and one day earlier only with recordings of a later day.
     const double day = SyncEngine::timecodeDaySeconds(video);
+    const auto clipDay = video.shootDay();
     for (const auto& audio : candidatesOf(video, audios)) {
         if (audio.isAtmo()) continue;
         const auto range = SyncEngine::tcRange(audio);
         if (!range) continue;
+        const auto audioDay = audio.shootDay();
         std::optional<ReferenceMatch> best;
         for (const double shift : {0.0, day, -day}) {
+            if (shift != 0 && clipDay && audioDay &&
+                (shift > 0 ? *audioDay >= *clipDay : *audioDay <= *clipDay)) {
+                continue;
+            }
             const double clipStart = clipRange->startSeconds + shift;
             const double overlap = std::min(range->endSeconds, clipRange->endSeconds + shift) -
                                    std::max(range->startSeconds, clipStart);

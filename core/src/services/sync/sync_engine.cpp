@@ -114,7 +114,7 @@ class CandidateRecordings {
         std::map<Day, std::vector<RecordingIndex::Entry>> dated;
         std::vector<RecordingIndex::Entry> undated;
         std::vector<RecordingIndex::Entry> all;
-        dated_.resize(audios.size(), false);
+        recordingDays_.resize(audios.size());
         for (std::size_t i = 0; i < audios.size(); ++i) {
             const MediaAsset& audio = audios[i];
             if (audio.isAtmo()) continue;
@@ -124,7 +124,7 @@ class CandidateRecordings {
             all.push_back(entry);
             if (const auto day = audio.shootDay()) {
                 dated[*day].push_back(entry);
-                dated_[i] = true;
+                recordingDays_[i] = day;
             } else {
                 undated.push_back(entry);
             }
@@ -139,8 +139,10 @@ class CandidateRecordings {
     // with a shoot day the dated recordings of nearby days in input order, then the undated
     // ones in input order; for a clip without one all recordings in input order. Spans that
     // cross midnight continue past 24:00, so the clip is also compared one timecode day later
-    // (and one earlier, for a clip that itself crosses midnight); `clipStart` is where the clip
-    // stood in the comparison that matched.
+    // (and one earlier, for a clip that itself crosses midnight). Where both have a shoot day,
+    // the clip must then be of a later day (an earlier one) than the recording, so that the end
+    // and the start of one day are never taken for a night. `clipStart` is where the clip stood
+    // in the comparison that matched.
     struct Hit {
         std::size_t recording;
         double overlap;
@@ -152,7 +154,17 @@ class CandidateRecordings {
         std::vector<Hit> hits;
         for (const double shift : {0.0, day, -day}) {
             const SyncEngine::TCRange moved{clip.startSeconds + shift, clip.endSeconds + shift};
+            const std::size_t before = hits.size();
             collectOverlapping(moved, clipDay, hits);
+            if (shift == 0 || !clipDay) continue;
+            const auto wrongNight = [&](const Hit& hit) {
+                const auto& recordingDay = recordingDays_[hit.recording];
+                if (!recordingDay) return false;
+                return shift > 0 ? !(*recordingDay < *clipDay) : !(*recordingDay > *clipDay);
+            };
+            hits.erase(std::remove_if(hits.begin() + static_cast<std::ptrdiff_t>(before),
+                                      hits.end(), wrongNight),
+                       hits.end());
         }
         // A recording longer than a day could meet the clip twice: keep its larger overlap.
         std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
@@ -164,7 +176,7 @@ class CandidateRecordings {
                         [](const Hit& a, const Hit& b) { return a.recording == b.recording; }),
             hits.end());
         const auto rankKey = [&](const Hit& hit) {
-            const bool undatedAfterDated = clipDay && !dated_[hit.recording];
+            const bool undatedAfterDated = clipDay && !recordingDays_[hit.recording];
             return std::make_tuple(-hit.overlap, undatedAfterDated, hit.recording);
         };
         std::sort(hits.begin(), hits.end(),
@@ -194,7 +206,7 @@ class CandidateRecordings {
         undated_->forEachOverlapping(clip, collect);
     }
 
-    std::vector<bool> dated_;
+    std::vector<std::optional<Day>> recordingDays_;  // shoot day of each recording, if it has one
     std::vector<std::pair<Day, RecordingIndex>> days_;
     std::unique_ptr<RecordingIndex> undated_;
     std::unique_ptr<RecordingIndex> all_;
