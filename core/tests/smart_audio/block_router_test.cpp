@@ -249,6 +249,16 @@ TEST(ConsolidationTest, ShortRunsAreAbsorbedIntoTheBlockBefore) {
     EXPECT_EQ(R::consolidateRuns(decisions("AAAAWWW"), 0.25, 0.5).size(), 1u);
     EXPECT_EQ(R::consolidateRuns(decisions("AAAAWWWW"), 0.25, 0.5).size(), 2u);
     EXPECT_TRUE(R::consolidateRuns({}, 0.25, 2.0).empty());
+
+    // Windows that choose the same track differ in their score text; they still form one run,
+    // which keeps its first window's reason.
+    auto scored = decisions("AAAAAAAABBBBBBBB");
+    for (auto& [idx, outcome] : scored) outcome.reason = "score " + std::to_string(idx);
+    blocks = R::consolidateRuns(scored, 0.25, 2.0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].activeTrack, 2);
+    EXPECT_EQ(blocks[1].startSeconds, 2.0);
+    EXPECT_EQ(blocks[1].reason, "score 8");
 }
 
 TEST(SnappingTest, BoundariesMoveToTheNearestSilenceAndStayInsideTheirNeighbours) {

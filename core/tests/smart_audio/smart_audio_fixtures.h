@@ -103,7 +103,7 @@ inline std::optional<std::vector<float>> synthesizeSpeech(const std::filesystem:
                               text + "' >/dev/null 2>&1";
     if (std::system(speak.c_str()) != 0) return std::nullopt;
     if (!runSox(quotedPath(raw) + " -r " + std::to_string(sampleRate) +
-                " -e floating-point -b 32 " + quotedPath(out) + " norm -6")) {
+                " -e floating-point -b 32 " + quotedPath(out) + " norm -3")) {
         return std::nullopt;
     }
     auto channels = readChannels(out);

@@ -170,8 +170,15 @@ std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, dou
     };
     if (perWindow.empty()) return {};
     std::vector<Run> runs;
+    // A run is one routing choice (track, second track, kind). The reason text carries each
+    // window's own score, so comparing it too would cut speech into one-window runs that are
+    // all absorbed into the first block: the routing could then never follow a speaker.
+    auto sameChoice = [](const PerWindowOutcome& a, const PerWindowOutcome& b) {
+        return a.activeTrack == b.activeTrack && a.secondaryTrack == b.secondaryTrack &&
+               a.kind == b.kind;
+    };
     for (const auto& [idx, outcome] : perWindow) {
-        if (!runs.empty() && runs.back().outcome == outcome) {
+        if (!runs.empty() && sameChoice(runs.back().outcome, outcome)) {
             runs.back().endWindow = idx + 1;
         } else {
             runs.push_back({idx, idx + 1, outcome});

@@ -125,8 +125,8 @@ PerWindowOutcome decideOneWindow(const PerWindowFrame& frame,
                                  std::optional<int64_t> previousActiveTrack,
                                  const SmartAudioBlockSettings& settings,
                                  const std::set<int64_t>& candidateTracks);
-// Runs of equal decisions become blocks; runs shorter than the minimum are absorbed into the
-// block before them.
+// Runs of windows with the same choice (track, second track, kind) become blocks carrying the
+// run's first reason; runs shorter than the minimum are absorbed into the block before them.
 std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, double windowSeconds,
                                            double minBlockSeconds);
 // Moves each boundary by at most `tolerance` onto the nearest silent window, never onto or past
