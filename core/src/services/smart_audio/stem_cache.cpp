@@ -1,7 +1,6 @@
 #include "core/services/smart_audio/stem_cache.h"
 
 #include <openssl/evp.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <bit>
@@ -11,6 +10,7 @@
 #include "core/platform/json_coding.h"
 #include "core/platform/uuid.h"
 #include "core/utilities/app_storage_helper.h"
+#include "render_support.h"
 
 namespace korvel {
 namespace {
@@ -18,13 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<const char*, 3> kStemFiles{"dialogue.wav", "music.wav", "effects.wav"};
-
-std::optional<double> modificationSeconds(const fs::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    return static_cast<double>(info.st_mtim.tv_sec) +
-           static_cast<double>(info.st_mtim.tv_nsec) / 1e9;
-}
 
 std::string hexDigest(const unsigned char* bytes, unsigned length) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -56,7 +49,7 @@ std::string StemCache::cacheKey(const fs::path& audioURL) {
     EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
     const std::string path = audioURL.string();
     EVP_DigestUpdate(context, path.data(), path.size());
-    if (const auto seconds = modificationSeconds(audioURL)) {
+    if (const auto seconds = render::modificationSeconds(audioURL)) {
         std::array<unsigned char, 8> bytes{};
         std::memcpy(bytes.data(), &*seconds, 8);
         if constexpr (std::endian::native == std::endian::big) {
