@@ -47,8 +47,8 @@ fs::path recording(int seconds) {
     if (fs::exists(file, error) && fs::file_size(file, error) > expected) return file;
 
     std::string names;
-    const char* roles[kChannels] = {"Mix L", "Mix R", "Boom", "Lav - Anna", "Lav - Bob",
-                                    "Lav - Carol", "Lav - Dan", "Radio"};
+    const char* roles[kChannels] = {"Mix L",     "Mix R",       "Boom",      "Lav - Anna",
+                                    "Lav - Bob", "Lav - Carol", "Lav - Dan", "Radio"};
     for (int c = 0; c < kChannels; ++c) {
         names += "<TRACK><CHANNEL_INDEX>" + std::to_string(c + 1) + "</CHANNEL_INDEX><NAME>" +
                  roles[c] + "</NAME></TRACK>";
@@ -113,16 +113,19 @@ void BM_AnalyzeRecording(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     const double analysed = std::min<double>(seconds, SmartAudioRouter::maxWindows * 0.25);
-    state.counters["file_x_realtime"] =
-        benchmark::Counter(seconds * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
-    state.counters["read_x_realtime"] =
-        benchmark::Counter(analysed * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["file_x_realtime"] = benchmark::Counter(
+        seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["read_x_realtime"] = benchmark::Counter(
+        analysed * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MB"] = static_cast<double>(peakResidentBytes()) / 1e6;
     state.counters["blocks"] = static_cast<double>(blocks);
 }
-BENCHMARK(BM_AnalyzeRecording)->Arg(600)->Arg(3600)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_AnalyzeRecording)
+    ->Arg(600)
+    ->Arg(3600)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 void BM_IntegratedLoudness(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));
@@ -133,7 +136,12 @@ void BM_IntegratedLoudness(benchmark::State& state) {
         seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MB"] = static_cast<double>(peakResidentBytes()) / 1e6;
 }
-BENCHMARK(BM_IntegratedLoudness)->Arg(600)->Arg(3600)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_IntegratedLoudness)
+    ->Arg(600)
+    ->Arg(3600)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

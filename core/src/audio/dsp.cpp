@@ -31,10 +31,8 @@ Biquad::Coefficients Biquad::highShelf(double frequency, double gainDB, double s
     const double alpha = std::sin(w0) / 2 * std::sqrt(2.0);  // shelf slope 1
     const double root = 2 * std::sqrt(a) * alpha;
     const double a0 = (a + 1) - (a - 1) * cosw + root;
-    return {a * ((a + 1) + (a - 1) * cosw + root) / a0,
-            -2 * a * ((a - 1) + (a + 1) * cosw) / a0,
-            a * ((a + 1) + (a - 1) * cosw - root) / a0,
-            2 * ((a - 1) - (a + 1) * cosw) / a0,
+    return {a * ((a + 1) + (a - 1) * cosw + root) / a0, -2 * a * ((a - 1) + (a + 1) * cosw) / a0,
+            a * ((a + 1) + (a - 1) * cosw - root) / a0, 2 * ((a - 1) - (a + 1) * cosw) / a0,
             ((a + 1) - (a - 1) * cosw - root) / a0};
 }
 
@@ -43,7 +41,8 @@ Compressor::Compressor(const Settings& settings, double sampleRate)
       attack_(smoothing(settings.attackSeconds, sampleRate)),
       release_(smoothing(settings.releaseSeconds, sampleRate)),
       makeUp_(dbToLinear(settings.makeUpGainDB)) {
-    if (s_.headRoomDB > 0 && s_.thresholdDB < 0) ratio_ = std::max(1.0, -s_.thresholdDB / s_.headRoomDB);
+    if (s_.headRoomDB > 0 && s_.thresholdDB < 0)
+        ratio_ = std::max(1.0, -s_.thresholdDB / s_.headRoomDB);
 }
 
 double Compressor::process(double x) {

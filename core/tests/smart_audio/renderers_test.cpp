@@ -68,8 +68,8 @@ TEST(MixdownRendererTest, BlocksPlayTheirTrackAtTheirGainWithSmoothstepCrossFade
             const double u = (t - 1.875) / 0.25, s = u * u * (3 - 2 * u);
             g1 = 1 - s, g2 = 0.5 * s;
         }
-        const float expected = SmartAudioMixdownRenderer::softClip(
-            t1[i] * static_cast<float>(g1) + t2[i] * static_cast<float>(g2));
+        const float expected = SmartAudioMixdownRenderer::softClip(t1[i] * static_cast<float>(g1) +
+                                                                   t2[i] * static_cast<float>(g2));
         ASSERT_NEAR(out[0][i], expected, 1e-6) << "at " << t;
         ASSERT_EQ(out[0][i], out[1][i]);
     }
@@ -79,8 +79,8 @@ TEST(MixdownRendererTest, BlocksPlayTheirTrackAtTheirGainWithSmoothstepCrossFade
     EXPECT_EQ(renderer.render(folder / "take.wav", blocks, 0.25), result);
     EXPECT_EQ(fs::last_write_time(result->url), written);
     // Deterministic: another renderer writes the same bytes.
-    const auto other = SmartAudioMixdownRenderer(folder / "other").render(folder / "take.wav",
-                                                                         blocks, 0.25);
+    const auto other =
+        SmartAudioMixdownRenderer(folder / "other").render(folder / "take.wav", blocks, 0.25);
     EXPECT_EQ(bytesOf(other->url), bytesOf(result->url));
     // A hard switch with ramp 0, and a track beyond the file is silence.
     const auto silent = renderer.render(folder / "take.wav", {block(0, 4, 7, 1.0)}, 0);
@@ -154,9 +154,9 @@ TEST(DspTest, LimiterHoldsTheCeilingWithoutLatencyAndLeavesQuietAudioAlone) {
     limiter.drain(out);
     ASSERT_EQ(out.size(), input.size());
     for (size_t i = 0; i < out.size(); ++i) ASSERT_LE(std::abs(out[i]), 1.0 + 1e-12) << i;
-    EXPECT_EQ(out[100], 0.4);                    // before the peak: untouched and aligned
-    EXPECT_NEAR(out[20050], 1.0, 1e-9);          // the peak sits at the ceiling
-    EXPECT_NEAR(out.back(), 0.4, 1e-6);          // recovered after the decay
+    EXPECT_EQ(out[100], 0.4);            // before the peak: untouched and aligned
+    EXPECT_NEAR(out[20050], 1.0, 1e-9);  // the peak sits at the ceiling
+    EXPECT_NEAR(out.back(), 0.4, 1e-6);  // recovered after the decay
     Compressor compressor({-24, 4, 0.005, 0.05, 0}, kRate);
     EXPECT_EQ(compressor.ratio(), 6.0);
 }
@@ -221,7 +221,8 @@ TEST_F(PreviewTest, StereoInputsRenderAMonoAverageOnceAndDeterministically) {
     const auto written = fs::last_write_time(first->url);
     EXPECT_EQ(processor.process(folder / "take.wav", drama), first);
     EXPECT_EQ(fs::last_write_time(first->url), written);
-    const auto again = VoiceIsolationProcessor(folder / "elsewhere").process(folder / "take.wav", drama);
+    const auto again =
+        VoiceIsolationProcessor(folder / "elsewhere").process(folder / "take.wav", drama);
     EXPECT_EQ(bytesOf(again->url), bytesOf(first->url));
 
     // Two recorders' files of the same name are two previews.

@@ -40,8 +40,8 @@ TEST(SmartAudioConfigTest, ReadsTheSettingsStoreWithDefaultsAndNoClamping) {
     EXPECT_EQ(SmartAudioConfig::fromUserDefaults(defaults),
               (SmartAudioConfig{0.5f, 20, 0.5f, 0.5f, -8, 50, true}));
     EXPECT_EQ(blockSettingsFromUserDefaults(defaults),
-              (SmartAudioBlockSettings{Aggressiveness::balanced, BlockMode::adaptive, -8, 12, 6,
-                                       -1, 0.25}));
+              (SmartAudioBlockSettings{Aggressiveness::balanced, BlockMode::adaptive, -8, 12, 6, -1,
+                                       0.25}));
 
     defaults.set("smartAudio.autoHum", false);
     defaults.set("smartAudio.loudnessTargetDB", 0);
@@ -119,8 +119,8 @@ TEST(BlockModelTest, JsonFormsLeaveOutAbsentOptionalsAndRequireTheRest) {
     EXPECT_FALSE(unnamed.toJson().contains("speakerName"));
     EXPECT_EQ(ChannelClassification::fromJson(unnamed.toJson()), unnamed);
 
-    const SmartAudioBlockSettings settings{Aggressiveness::inclusive, BlockMode::fine, -10, 12, 6,
-                                           -1, 0.25};
+    const SmartAudioBlockSettings settings{
+        Aggressiveness::inclusive, BlockMode::fine, -10, 12, 6, -1, 0.25};
     EXPECT_EQ(SmartAudioBlockSettings::fromJson(settings.toJson()), settings);
 }
 

@@ -65,9 +65,9 @@ TEST(SmartAudioRouterTest, TrackCountsGatedRadioAndSuggestions) {
     EXPECT_EQ(result.tracks[0].estimatedSNR, 60.0f);  // quietest quarter is digital silence
     EXPECT_NEAR(result.tracks[0].speechRatio, 0.75f, 1e-6);
     EXPECT_FLOAT_EQ(result.tracks[0].bestSourceScore, 0.75f);
-    EXPECT_FLOAT_EQ(*result.tracks[0].volumeGainDB, 12.0f);     // −8 − (−31.2) clamped
-    EXPECT_FALSE(result.tracks[1].volumeGainDB);                // 0.3 dB off the target
-    EXPECT_TRUE(result.tracks[0].voiceIsolationAmount);        // custom ignores the SNR threshold
+    EXPECT_FLOAT_EQ(*result.tracks[0].volumeGainDB, 12.0f);  // −8 − (−31.2) clamped
+    EXPECT_FALSE(result.tracks[1].volumeGainDB);             // 0.3 dB off the target
+    EXPECT_TRUE(result.tracks[0].voiceIsolationAmount);      // custom ignores the SNR threshold
     EXPECT_EQ(result.tracks[0].loudnessUniformity, 0.5f);
     for (size_t t : {2u, 3u}) {
         EXPECT_EQ(result.tracks[t].speechRatio, 0.0f);
@@ -164,7 +164,8 @@ std::optional<Production> makeProduction(const std::filesystem::path& folder, do
 }
 
 // Every routed block's gain is the formula's answer for the peak of its track over the block.
-void expectGainsFollowTheirPeaks(const SmartAudioResult& result, const std::filesystem::path& file) {
+void expectGainsFollowTheirPeaks(const SmartAudioResult& result,
+                                 const std::filesystem::path& file) {
     const auto channels = testing::readChannels(file);
     for (const auto& block : result.blocks) {
         if (block.kind == BlockKind::silence || block.activeTrack == 0) {
@@ -173,17 +174,28 @@ void expectGainsFollowTheirPeaks(const SmartAudioResult& result, const std::file
         }
         const auto& track = channels[static_cast<size_t>(block.activeTrack - 1)];
         const auto first = static_cast<size_t>(std::llround(block.startSeconds * 4)) * kRate / 4;
-        const auto last = std::min(track.size(),
-                                   static_cast<size_t>(std::llround(block.endSeconds * 4)) * kRate / 4);
+        const auto last = std::min(
+            track.size(), static_cast<size_t>(std::llround(block.endSeconds * 4)) * kRate / 4);
         float peak = 0;
         for (size_t i = first; i < last; ++i) peak = std::max(peak, std::abs(track[i]));
         const double peakDB = 20 * std::log10(peak);
         double gainDB = 0;
-        if (peakDB > -1) gainDB = -1 - peakDB;
-        else if (peakDB <= -8) gainDB = std::max(std::min(-8 - peakDB, 12.0), -6.0);
+        if (peakDB > -1)
+            gainDB = -1 - peakDB;
+        else if (peakDB <= -8)
+            gainDB = std::max(std::min(-8 - peakDB, 12.0), -6.0);
         EXPECT_NEAR(block.peakDB, peakDB, 0.01) << block.reason;
         EXPECT_NEAR(block.gainMultiplier, std::pow(10.0, gainDB / 20), 0.002) << block.reason;
     }
+}
+
+// Four tracks with routing, the track names read back from the file's iXML chunk.
+SmartAudioRouter::Request routingRequest(const std::filesystem::path& file) {
+    SmartAudioRouter::Request request;
+    request.channelCount = 4;
+    if (const auto ixml = IXMLReader().read(file)) request.ixmlTracks = ixml->tracks;
+    request.blockSettings = SmartAudioBlockSettings{};
+    return request;
 }
 
 int64_t trackAt(const SmartAudioResult& result, double seconds) {
@@ -199,13 +211,8 @@ TEST(SmartAudioRouterTest, PolyphonicRecordingRoutesEachSpeakerToTheirLav) {
     const auto production = makeProduction(folder.path(), 24, -30);
     if (!production) GTEST_SKIP() << "espeak-ng or sox missing";
     const Production& p = *production;
-    const auto ixml = IXMLReader().read(p.file);
-    ASSERT_TRUE(ixml);
-
-    SmartAudioRouter::Request request;
-    request.channelCount = 4;
-    request.ixmlTracks = ixml->tracks;
-    request.blockSettings = SmartAudioBlockSettings{};
+    SmartAudioRouter::Request request = routingRequest(p.file);
+    ASSERT_EQ(request.ixmlTracks.size(), 4u);
     const SmartAudioResult result = analyzeFile(p.file, request);
 
     ASSERT_EQ(result.channelClassifications.size(), 4u);
@@ -236,13 +243,8 @@ TEST(SmartAudioRouterTest, TakeDefaultOnTheBoomWithLavOverrides) {
     if (!production) GTEST_SKIP() << "espeak-ng or sox missing";
     const double length = production->bobEnd + 0.5;
     const auto p = *makeProduction(folder.path(), length, -26);
-    const auto ixml = IXMLReader().read(p.file);
-    ASSERT_TRUE(ixml);
-
-    SmartAudioRouter::Request request;
-    request.channelCount = 4;
-    request.ixmlTracks = ixml->tracks;
-    request.blockSettings = SmartAudioBlockSettings{};
+    SmartAudioRouter::Request request = routingRequest(p.file);
+    ASSERT_EQ(request.ixmlTracks.size(), 4u);
     request.blockSettings->blockMode = BlockMode::standard;
     const SmartAudioResult result = analyzeFile(p.file, request);
     ASSERT_FALSE(result.blocks.empty());

@@ -43,7 +43,8 @@ class ScalingRunner : public StemModelRunner {
             out["music"].shape = {1, 1, 1025, 100, 2};
             out["music"].values.resize(1025 * 100 * 2);
         }
-        if (fault_ == Fault::halfPrecision) out["speech"].type = StemModelTensor::ElementType::float16;
+        if (fault_ == Fault::halfPrecision)
+            out["speech"].type = StemModelTensor::ElementType::float16;
         return out;
     }
 
@@ -117,8 +118,8 @@ TEST_F(SeparationTest, StemsRoundTripThroughTheModelFromTheFirstChannel) {
     separator.prepare();
     ASSERT_TRUE(separator.isAvailable());
     EXPECT_EQ(backend->compiles, 1);
-    EXPECT_EQ(backend->loaded,
-              folder / "cache" / "KorvelSync" / "Korvel Plintar" / "bandit-compiled" / "BanditV2.mlmodelc");
+    EXPECT_EQ(backend->loaded, folder / "cache" / "KorvelSync" / "Korvel Plintar" /
+                                   "bandit-compiled" / "BanditV2.mlmodelc");
 
     const size_t frames = 44100 * 10 + 37;
     const auto first = tone(frames, 44100, 440, 0.5f);
@@ -171,8 +172,8 @@ TEST_F(SeparationTest, OtherRatesAreResampledAndLongInputsAreChunked) {
     EXPECT_NEAR(dx[0][frames - 1], samples[frames - 1], 1e-3);
 
     // 48 kHz: stems come out at 44.1 kHz with the same duration.
-    ASSERT_TRUE(testing::writeChannels(folder / "take48.wav", {tone(48000 * 3, 48000, 440, 0.5f)},
-                                       48000));
+    ASSERT_TRUE(
+        testing::writeChannels(folder / "take48.wav", {tone(48000 * 3, 48000, 440, 0.5f)}, 48000));
     const auto resampled = separator.separate(folder / "take48.wav");
     ASSERT_TRUE(resampled);
     EXPECT_NEAR(resampled->durationSeconds, 3.0, 0.001);
@@ -185,8 +186,8 @@ TEST_F(SeparationTest, OtherRatesAreResampledAndLongInputsAreChunked) {
 }
 
 TEST_F(SeparationTest, FailedMissingOrMalformedOutputsGiveNoStems) {
-    ASSERT_TRUE(testing::writeChannels(folder / "take.wav", {tone(44100, 44100, 440, 0.5f)},
-                                       44100));
+    ASSERT_TRUE(
+        testing::writeChannels(folder / "take.wav", {tone(44100, 44100, 440, 0.5f)}, 44100));
     for (auto fault : {ScalingRunner::Fault::missingOutput, ScalingRunner::Fault::shortOutput,
                        ScalingRunner::Fault::halfPrecision, ScalingRunner::Fault::throws,
                        ScalingRunner::Fault::fails}) {
@@ -273,7 +274,8 @@ TEST_F(SeparationTest, CacheServesFromDiskKeysByPathAndTimeAndNeverKeepsEmptySte
     EXPECT_TRUE(fs::is_directory(cache.cacheRoot()));
     EXPECT_TRUE(fs::is_empty(cache.cacheRoot()));
     // A missing file is keyed by its path alone.
-    EXPECT_EQ(StemCache::cacheKey(folder / "nothing.wav"), StemCache::cacheKey(folder / "nothing.wav"));
+    EXPECT_EQ(StemCache::cacheKey(folder / "nothing.wav"),
+              StemCache::cacheKey(folder / "nothing.wav"));
 }
 
 TEST_F(SeparationTest, ConcurrentRequestsForOneFileShareOneSeparation) {
@@ -283,7 +285,8 @@ TEST_F(SeparationTest, ConcurrentRequestsForOneFileShareOneSeparation) {
     separator->hold = true;
     std::optional<SeparatedStems> a, b;
     std::thread first([&] { a = cache.stems(folder / "take.wav"); });
-    while (separator->separations.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (separator->separations.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::thread second([&] { b = cache.stems(folder / "take.wav"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     separator->hold = false;
@@ -301,8 +304,8 @@ TEST_F(SeparationTest, TheCacheOverTheModelSeparatorKeepsItsStems) {
     separator->prepare();
     StemCache cache(separator, folder / "stems");
     ASSERT_TRUE(cache.isBackendAvailable());
-    ASSERT_TRUE(testing::writeChannels(folder / "take.wav", {tone(22050, 44100, 440, 0.5f)},
-                                       44100));
+    ASSERT_TRUE(
+        testing::writeChannels(folder / "take.wav", {tone(22050, 44100, 440, 0.5f)}, 44100));
     const auto stems = cache.stems(folder / "take.wav");
     ASSERT_TRUE(stems);
     EXPECT_EQ(stems->dialogueURL.parent_path().parent_path(), folder / "stems");

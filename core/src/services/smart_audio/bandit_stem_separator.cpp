@@ -40,9 +40,9 @@ bool copyIntoPlace(const fs::path& source, const fs::path& target) {
 // One chunk through the model: the stems' samples for its first `length` samples, or none when
 // the prediction fails or an output is missing or malformed.
 std::optional<std::array<std::vector<float>, 3>> separateChunk(StemModelRunner& runner,
-                                                                 AudioSTFT& stft,
-                                                                 const std::vector<float>& chunk,
-                                                                 int64_t length) {
+                                                               AudioSTFT& stft,
+                                                               const std::vector<float>& chunk,
+                                                               int64_t length) {
     const Spectrogram spectrum = stft.transform(chunk);
     StemModelTensor input;
     input.shape = {1, 1, kBins, spectrum.nTime, 2};
@@ -95,8 +95,8 @@ int64_t StemModelTensor::elementCount() const {
 BanditStemSeparator::BanditStemSeparator(std::optional<fs::path> modelURL,
                                          std::shared_ptr<StemModelBackend> backend)
     : backend_(std::move(backend)) {
-    scratchDir_ = StoragePaths::temporaryDirectory() /
-                  ("korvel-plintar-bandit-" + Uuid::random().toString());
+    scratchDir_ =
+        StoragePaths::temporaryDirectory() / ("korvel-plintar-bandit-" + Uuid::random().toString());
     std::error_code error;
     fs::create_directories(scratchDir_, error);
     if (modelURL) {
@@ -169,8 +169,8 @@ std::optional<SeparatedStems> BanditStemSeparator::separate(const fs::path& audi
     auto runChunks = [&](bool final) {
         while (static_cast<int64_t>(pending.size()) >= chunkSamples ||
                (final && !pending.empty())) {
-            const int64_t length = std::min<int64_t>(static_cast<int64_t>(pending.size()),
-                                                     chunkSamples);
+            const int64_t length =
+                std::min<int64_t>(static_cast<int64_t>(pending.size()), chunkSamples);
             std::vector<float> chunk(static_cast<size_t>(chunkSamples), 0.0f);
             std::copy_n(pending.begin(), length, chunk.begin());
             const auto stems = separateChunk(*runner_, stft, chunk, length);

@@ -137,9 +137,8 @@ std::optional<RenderResult> SmartAudioMixdownRenderer::renderSolo(const fs::path
     if (!reader || reader->sampleRate() <= 0 || reader->frameCount() <= 0) return std::nullopt;
     const int64_t channel = channelIndex - 1;
     if (channel < 0 || channel >= reader->channelCount()) return std::nullopt;
-    return renderStereo(*reader, target, [&](int64_t, const float* samples) {
-        return samples[channel];
-    });
+    return renderStereo(*reader, target,
+                        [&](int64_t, const float* samples) { return samples[channel]; });
 }
 
 }  // namespace korvel

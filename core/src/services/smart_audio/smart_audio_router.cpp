@@ -74,9 +74,9 @@ struct TrackAnalysis {
     }
 
     float speechRatio() const {
-        return totalWindows == 0 ? 0.0f
-                                 : static_cast<float>(speechWindows) /
-                                       static_cast<float>(totalWindows);
+        return totalWindows == 0
+                   ? 0.0f
+                   : static_cast<float>(speechWindows) / static_cast<float>(totalWindows);
     }
 
     float averageLevelDB() const { return windowRMS.empty() ? -200.0f : levelOf(meanRMS()); }
@@ -101,8 +101,8 @@ WindowMeasure measure(const float* interleaved, int64_t frames, int channels, in
     return w;
 }
 
-std::vector<TrackAnalysis> measureRecording(const std::filesystem::path& file,
-                                            int64_t channelCount, bool& opened) {
+std::vector<TrackAnalysis> measureRecording(const std::filesystem::path& file, int64_t channelCount,
+                                            bool& opened) {
     opened = false;
     auto reader = AudioFileReader::open(file);
     if (!reader || reader->frameCount() <= 0) return {};
@@ -237,8 +237,8 @@ SmartAudioRouter::SmartAudioRouter() : standardReport_(true) {}
 SmartAudioRouter::SmartAudioRouter(std::optional<std::filesystem::path> reportFile)
     : reportFile_(std::move(reportFile)) {}
 
-StemMetrics SmartAudioRouter::computeStemMetrics(const SeparatedStems& stems,
-                                                 double windowSeconds, float sourceAvgRMS) {
+StemMetrics SmartAudioRouter::computeStemMetrics(const SeparatedStems& stems, double windowSeconds,
+                                                 float sourceAvgRMS) {
     StemMetrics metrics;
     const auto dialogue = readMonoStem(stems.dialogueURL, windowSeconds);
     const auto music = readMonoStem(stems.musicURL, windowSeconds);
@@ -263,8 +263,7 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
         measureRecording(request.audioURL, request.channelCount, opened);
     if (!opened) return result;
 
-    const SmartAudioConfig config =
-        request.config.value_or(SmartAudioConfig::preset(request.mode));
+    const SmartAudioConfig config = request.config.value_or(SmartAudioConfig::preset(request.mode));
     result.tracks = generateAdjustments(analyses, request.mode, config);
     for (const auto& track : result.tracks) {
         if (!result.bestTrackIndex ||
@@ -289,14 +288,15 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
         s.trackIndex = static_cast<int64_t>(i) + 1;
         s.averageRMS = mean;
         s.peakRMS = a.maxPeak;
-        s.spectralWidth = a.zeroCrossingRates.empty()
-                              ? 0.0f
-                              : std::accumulate(a.zeroCrossingRates.begin(),
-                                                a.zeroCrossingRates.end(), 0.0f) /
-                                    static_cast<float>(a.zeroCrossingRates.size());
-        s.dynamicRangeDB = a.maxPeak > 1e-6f ? 20.0f * std::log10(std::max(a.maxPeak, 1e-6f) /
-                                                                   std::max(mean, 1e-6f))
-                                             : 0.0f;
+        s.spectralWidth =
+            a.zeroCrossingRates.empty()
+                ? 0.0f
+                : std::accumulate(a.zeroCrossingRates.begin(), a.zeroCrossingRates.end(), 0.0f) /
+                      static_cast<float>(a.zeroCrossingRates.size());
+        s.dynamicRangeDB =
+            a.maxPeak > 1e-6f
+                ? 20.0f * std::log10(std::max(a.maxPeak, 1e-6f) / std::max(mean, 1e-6f))
+                : 0.0f;
         s.speechRatio = a.speechRatio();
         stats.push_back(s);
     }
@@ -319,10 +319,9 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
     }
     const auto report =
         standardReport_ ? std::optional(SmartAudioDiagnosticsLocation::reportFile()) : reportFile_;
-    Router::RoutingResult routing =
-        Router::computeBlocks(frames, windowSeconds, result.channelClassifications,
-                              *request.blockSettings, result.stemMetrics,
-                              request.candidateTracks, report);
+    Router::RoutingResult routing = Router::computeBlocks(
+        frames, windowSeconds, result.channelClassifications, *request.blockSettings,
+        result.stemMetrics, request.candidateTracks, report);
     if (!routing.blocks.empty()) {
         result.windowedBestTracks = Router::toLegacyWindowedSegments(routing.blocks);
     }
@@ -338,8 +337,8 @@ std::vector<SmartAudioResult> SmartAudioRouter::analyzeAll(const std::vector<Req
     auto worker = [&] {
         for (size_t i = next++; i < requests.size(); i = next++) results[i] = analyze(requests[i]);
     };
-    const size_t threads = std::min<size_t>(requests.size(),
-                                            static_cast<size_t>(std::max(maxThreads, 1)));
+    const size_t threads =
+        std::min<size_t>(requests.size(), static_cast<size_t>(std::max(maxThreads, 1)));
     {
         std::vector<std::jthread> pool;
         for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);

@@ -92,7 +92,8 @@ std::optional<SeparatedStems> StemCache::persistToDisk(const SeparatedStems& ste
     bool complete = !error;
     for (size_t i = 0; complete && i < sources.size(); ++i) {
         complete = fs::copy_file(sources[i], staging / kStemFiles[i],
-                                 fs::copy_options::overwrite_existing, error) && !error;
+                                 fs::copy_options::overwrite_existing, error) &&
+                   !error;
     }
     if (complete) {
         try {

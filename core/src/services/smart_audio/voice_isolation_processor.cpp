@@ -34,9 +34,9 @@ class PreviewChain {
     PreviewChain(const VoiceIsolationProcessor::ChainParameters& p, double rate)
         : highPass_(Biquad::highPass(p.highPassHz, rate)),
           shelf_(Biquad::highShelf(3000.0, p.shelfGainDB, rate)),
-          compressor_({p.thresholdDB, p.headRoomDB, p.attackSeconds, p.releaseSeconds,
-                       p.makeUpGainDB},
-                      rate),
+          compressor_(
+              {p.thresholdDB, p.headRoomDB, p.attackSeconds, p.releaseSeconds, p.makeUpGainDB},
+              rate),
           limiter_(0.012, 0.024, 0.0, 1.0, rate),
           outputGain_(p.outputGain) {}
 
@@ -76,9 +76,8 @@ bool VoiceIsolationProcessor::Settings::isBypass() const {
 VoiceIsolationProcessor::ChainParameters VoiceIsolationProcessor::parameters(const Settings& s) {
     const double v = unit(s.voiceIsoAmount), l = unit(s.loudnessAmount),
                  u = unit(s.loudnessUniformity);
-    return {40 + 140 * v,        3 * v,           -12 - 12 * l,
-            20 / (1.5 + 3.5 * l), 0.005 + 0.015 * u, 0.05 + 0.45 * u,
-            6 * l,               std::pow(10.0, s.masterGainDB / 20)};
+    return {40 + 140 * v,      3 * v,           -12 - 12 * l, 20 / (1.5 + 3.5 * l),
+            0.005 + 0.015 * u, 0.05 + 0.45 * u, 6 * l,        std::pow(10.0, s.masterGainDB / 20)};
 }
 
 VoiceIsolationProcessor::VoiceIsolationProcessor(std::optional<fs::path> cacheFolder)
@@ -92,8 +91,7 @@ fs::path VoiceIsolationProcessor::cacheFileURL(const fs::path& input, const Sett
     const std::string text = input.string() + "|" +
                              shortest(render::modificationSeconds(input).value_or(0)) + "|" +
                              shortest(s.voiceIsoAmount) + "|" + shortest(s.loudnessAmount) + "|" +
-                             shortest(s.loudnessUniformity) + "|" + shortest(s.masterGainDB) +
-                             "|2";
+                             shortest(s.loudnessUniformity) + "|" + shortest(s.masterGainDB) + "|2";
     render::RunKeyedHash hash;
     hash.add(text);
     const uint64_t value = hash.finish();

@@ -50,7 +50,8 @@ class VoiceIsolationProcessor {
     static ChainParameters parameters(const Settings& settings);
 
     // `cacheFolder` none: "VoiceIsolation" in the application's caches folder.
-    explicit VoiceIsolationProcessor(std::optional<std::filesystem::path> cacheFolder = std::nullopt);
+    explicit VoiceIsolationProcessor(
+        std::optional<std::filesystem::path> cacheFolder = std::nullopt);
 
     std::optional<Result> process(const std::filesystem::path& inputURL,
                                   const Settings& settings) const;
