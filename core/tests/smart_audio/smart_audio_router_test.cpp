@@ -136,8 +136,16 @@ struct Production {
     double annaStart = 0, annaEnd = 0, bobStart = 0, bobEnd = 0;
 };
 
-std::optional<Production> makeProduction(const std::filesystem::path& folder, double length,
-                                         double boomSpeechDB) {
+struct Staging {
+    double length = 24;         // seconds
+    double boomSpeechDB = -30;  // level of the actors on the boom
+    double bleedDB = -40;       // level of the other actor on each lav
+    double bobAfterAnna = 2.0;  // Bob's start after Anna's end (negative: they overlap)
+    bool withMix = false;       // a mix track (sum of the lavs) before the radio
+};
+
+std::optional<Production> makeProduction(const std::filesystem::path& folder,
+                                         const Staging& staging) {
     if (!testing::haveTool("espeak-ng") || !testing::haveTool("sox")) return std::nullopt;
     const auto anna = testing::synthesizeSpeech(
         folder, "anna", "The boat leaves at nine and we must be on it", "en+f3", kRate);
@@ -147,19 +155,29 @@ std::optional<Production> makeProduction(const std::filesystem::path& folder, do
     Production p;
     p.annaStart = 0.5;
     p.annaEnd = p.annaStart + static_cast<double>(anna->size()) / kRate;
-    p.bobStart = p.annaEnd + 2.0;
+    p.bobStart = p.annaEnd + staging.bobAfterAnna;
     p.bobEnd = p.bobStart + static_cast<double>(bob->size()) / kRate;
+    const double length = staging.length > 0 ? staging.length : p.bobEnd + 0.5;
     const auto frames = static_cast<size_t>(length * kRate);
     std::vector<float> boom = noise(frames, -62, 1), lavA(frames), lavB(frames), radio(frames);
-    mixIn(boom, *anna, p.annaStart, boomSpeechDB);
-    mixIn(boom, *bob, p.bobStart, boomSpeechDB);
+    mixIn(boom, *anna, p.annaStart, staging.boomSpeechDB);
+    mixIn(boom, *bob, p.bobStart, staging.boomSpeechDB);
     mixIn(lavA, *anna, p.annaStart);
-    mixIn(lavA, *bob, p.bobStart, -40);
+    mixIn(lavA, *bob, p.bobStart, staging.bleedDB);
     mixIn(lavB, *bob, p.bobStart);
-    mixIn(lavB, *anna, p.annaStart, -40);
+    mixIn(lavB, *anna, p.annaStart, staging.bleedDB);
+    std::vector<std::vector<float>> tracks{boom, lavA, lavB};
+    std::vector<std::string> names{"Boom", "Lav - Anna", "Lav - Bob"};
+    if (staging.withMix) {
+        std::vector<float> mix(frames);
+        for (size_t i = 0; i < frames; ++i) mix[i] = 0.5f * (lavA[i] + lavB[i]);
+        tracks.push_back(mix);
+        names.push_back("Mix");
+    }
+    tracks.push_back(radio);
+    names.push_back("Radio 4");
     p.file = folder / "production.wav";
-    testing::writeBwfWithTrackNames(p.file, {boom, lavA, lavB, radio},
-                                    {"Boom", "Lav - Anna", "Lav - Bob", "Radio 4"}, kRate);
+    testing::writeBwfWithTrackNames(p.file, tracks, names, kRate);
     return p;
 }
 
@@ -190,9 +208,10 @@ void expectGainsFollowTheirPeaks(const SmartAudioResult& result,
 }
 
 // Four tracks with routing, the track names read back from the file's iXML chunk.
-SmartAudioRouter::Request routingRequest(const std::filesystem::path& file) {
+SmartAudioRouter::Request routingRequest(const std::filesystem::path& file,
+                                         int64_t channelCount = 4) {
     SmartAudioRouter::Request request;
-    request.channelCount = 4;
+    request.channelCount = channelCount;
     if (const auto ixml = IXMLReader().read(file)) request.ixmlTracks = ixml->tracks;
     request.blockSettings = SmartAudioBlockSettings{};
     return request;
@@ -208,7 +227,7 @@ int64_t trackAt(const SmartAudioResult& result, double seconds) {
 TEST(SmartAudioRouterTest, PolyphonicRecordingRoutesEachSpeakerToTheirLav) {
     ScopedTempFolder folder;
     // Long silences: no track speaks in 40 % of the take, so each window is decided alone.
-    const auto production = makeProduction(folder.path(), 24, -30);
+    const auto production = makeProduction(folder.path(), Staging{});
     if (!production) GTEST_SKIP() << "espeak-ng or sox missing";
     const Production& p = *production;
     SmartAudioRouter::Request request = routingRequest(p.file);
@@ -239,10 +258,9 @@ TEST(SmartAudioRouterTest, TakeDefaultOnTheBoomWithLavOverrides) {
     ScopedTempFolder folder;
     // Short silences: the boom hears speech in most of the take and becomes its default; each
     // lav is more than 10 dB louder than the boom while its actor speaks.
-    const auto production = makeProduction(folder.path(), 0, -26);
+    const auto production = makeProduction(folder.path(), Staging{0, -26});
     if (!production) GTEST_SKIP() << "espeak-ng or sox missing";
-    const double length = production->bobEnd + 0.5;
-    const auto p = *makeProduction(folder.path(), length, -26);
+    const Production& p = *production;
     SmartAudioRouter::Request request = routingRequest(p.file);
     ASSERT_EQ(request.ixmlTracks.size(), 4u);
     request.blockSettings->blockMode = BlockMode::standard;
@@ -264,6 +282,29 @@ TEST(SmartAudioRouterTest, TakeDefaultOnTheBoomWithLavOverrides) {
     for (const auto& block : analyzeFile(p.file, request).blocks) {
         EXPECT_TRUE(block.activeTrack == 1 || block.activeTrack == 4 || block.activeTrack == 0);
     }
+}
+
+TEST(SmartAudioRouterTest, TwoActorsTalkingAtOnceGoToTheMix) {
+    ScopedTempFolder folder;
+    // The actors stand close: each lav hears the other nearly as loud, and they overlap.
+    const auto production = makeProduction(folder.path(), Staging{24, -30, -1, -2.0, true});
+    if (!production) GTEST_SKIP() << "espeak-ng or sox missing";
+    const Production& p = *production;
+    const SmartAudioResult result = analyzeFile(p.file, routingRequest(p.file, 5));
+    ASSERT_EQ(result.channelClassifications.size(), 5u);
+    EXPECT_EQ(result.channelClassifications[3].kind, ChannelKind::mix);
+    EXPECT_TRUE(result.channelClassifications[3].isPreMixed);
+    const double overlap = (p.bobStart + p.annaEnd) / 2;
+    EXPECT_EQ(trackAt(result, overlap), 4);
+    bool named = false;
+    for (const auto& block : result.blocks) {
+        if (block.activeTrack == 4 && block.kind == BlockKind::mix) {
+            named = named || block.reason == "multi-speaker (anna + bob) \xE2\x86\x92 Mix";
+        }
+        EXPECT_NE(block.activeTrack, 5);
+    }
+    EXPECT_TRUE(named);
+    expectGainsFollowTheirPeaks(result, p.file);
 }
 
 TEST(SmartAudioRouterTest, AnalyzeAllRunsOnAWorkerPoolInRequestOrder) {
