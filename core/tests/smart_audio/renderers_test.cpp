@@ -91,6 +91,27 @@ TEST(MixdownRendererTest, BlocksPlayTheirTrackAtTheirGainWithSmoothstepCrossFade
     }
 }
 
+TEST(AudioFileWriterTest, ATargetAppearsOnlyWhenCommittedAndIsPlainWaveWhenSmall) {
+    ScopedTempFolder folder;
+    {
+        auto writer = AudioFileWriter::create(folder / "abandoned.wav", kRate, 2);
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->write(std::vector<float>(2000, 0.25f)));
+    }  // dropped half-way: neither the target nor the temporary file remains
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+
+    auto writer = AudioFileWriter::create(folder / "done.wav", kRate, 2);
+    ASSERT_TRUE(writer->write(std::vector<float>(2000, 0.25f)));
+    EXPECT_FALSE(fs::exists(folder / "done.wav"));
+    ASSERT_TRUE(writer->commit());
+    EXPECT_EQ(bytesOf(folder / "done.wav").substr(0, 4), "RIFF");
+    const auto info = audioFileInfo(folder / "done.wav");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->frameCount, 1000);
+    EXPECT_EQ(info->channelCount, 2);
+    EXPECT_FALSE(AudioFileWriter::create(folder / "no-such-folder" / "x.wav", kRate, 1));
+}
+
 TEST(MixdownRendererTest, SoftClipIsContinuousAndTheIdentityBelowTheKnee) {
     EXPECT_EQ(SmartAudioMixdownRenderer::softClip(0.69f), 0.69f);
     EXPECT_EQ(SmartAudioMixdownRenderer::softClip(-0.5f), -0.5f);
