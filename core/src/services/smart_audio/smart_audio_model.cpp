@@ -120,7 +120,7 @@ SmartAudioConfig SmartAudioConfig::fromJson(const nlohmann::json& value) {
                             reader.boolean("autoHumReduction")};
 }
 
-SmartAudioBlockSettings blockSettingsFromUserDefaults(const UserDefaults& defaults) {
+SmartAudioBlockSettings SmartAudioBlockSettings::fromUserDefaults(const UserDefaults& defaults) {
     SmartAudioBlockSettings settings;
     // Exact, case-sensitive texts; anything else is the default.
     settings.aggressiveness =
