@@ -34,7 +34,9 @@ std::string formatJson(const nlohmann::json& value, JsonStyle style);
 // Writes text to a file atomically: a temporary file in the same folder is written, flushed
 // to disk (fsync) and renamed over the target, so a reader sees the old or the new content,
 // never a torn one. Missing parent folders are created. Throws JsonFileError on failure,
-// leaving any earlier file untouched.
+// leaving any earlier file untouched. The temporary file is named after the file and the
+// writing process (".<name>.tmp-<pid>-XXXXXX"); each write first removes those of processes
+// that no longer run, the remains of writes that were killed.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text);
 
 // formatJson + writeFileAtomically.
