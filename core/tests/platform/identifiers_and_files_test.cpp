@@ -170,6 +170,7 @@ TEST(StoragePathsTest, XdgVariablesWinAndRelativeValuesAreIgnored) {
     {
         ScopedEnvironment data("XDG_DATA_HOME", "/srv/data");
         ScopedEnvironment cache("XDG_CACHE_HOME", "relative/cache");
+        ScopedEnvironment config("XDG_CONFIG_HOME", nullptr);  // whatever the caller's is
         ScopedEnvironment home("HOME", "/home/editor");
         EXPECT_EQ(StoragePaths::dataDirectory(), std::filesystem::path("/srv/data/KorvelSync"));
         EXPECT_EQ(StoragePaths::cacheDirectory(),
