@@ -134,8 +134,9 @@ TEST_F(ScanPipelineTest, FilesReachedTwiceAreScannedOnce) {
     EXPECT_EQ(outcome.discovery.videoCount(), 2u);
     EXPECT_EQ(outcome.discovery.audioCount(), 3u);
     EXPECT_EQ(outcome.result.totalFiles(), 5);
-    for (const fs::path& path : outcome.discovery.audioURLs)
-        EXPECT_EQ(path, path.lexically_normal());
+    EXPECT_EQ(
+        outcome.discovery.audioURLs,
+        (std::vector<fs::path>{sound() / "ATMO.wav", sound() / "T01.wav", sound() / "T02.wav"}));
 }
 
 TEST_F(ScanPipelineTest, NoMediaEndsAfterDiscoveryAndKeepsEarlierMatches) {

@@ -1,5 +1,6 @@
 #include "core/services/scan/scan_pipeline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <set>
@@ -46,6 +47,9 @@ DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders) {
                                         found.unreadableFolders.begin(),
                                         found.unreadableFolders.end());
     }
+    // The walk's order is the file system's; sorted, a scan reads the same on every machine.
+    std::sort(joined.videoURLs.begin(), joined.videoURLs.end());
+    std::sort(joined.audioURLs.begin(), joined.audioURLs.end());
     return joined;
 }
 

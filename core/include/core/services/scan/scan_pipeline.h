@@ -71,7 +71,7 @@ class ScanPipeline {
                     const std::vector<WildTrack>& earlierWildTracks = {},
                     const Observer& observer = {}) const;
 
-    // The files of every folder, in folder order, each location ("." and ".." resolved) once.
+    // The files of every folder, each location ("." and ".." resolved) once, sorted by path.
     static DiscoveryResult discover(const std::vector<std::filesystem::path>& folders);
 
     // A wild track for every recording that no group claims, in the order of `audios`, with the
