@@ -23,16 +23,6 @@ constexpr int64_t kReferenceDateUnixSeconds = 978307200;
 
 std::string describeErrno(int error) { return std::strerror(error); }
 
-bool holdsNonFiniteNumber(const nlohmann::json& value) {
-    if (value.is_number_float()) return !std::isfinite(value.get<double>());
-    if (value.is_structured()) {
-        for (const auto& element : value) {
-            if (holdsNonFiniteNumber(element)) return true;
-        }
-    }
-    return false;
-}
-
 // Writes all of `text` to `fd`, retrying short writes.
 bool writeAll(int fd, std::string_view text) {
     const char* data = text.data();
@@ -96,6 +86,16 @@ int digitsAt(std::string_view text, size_t pos, size_t count) {
 }
 
 }  // namespace
+
+bool holdsNonFiniteNumber(const nlohmann::json& value) {
+    if (value.is_number_float()) return !std::isfinite(value.get<double>());
+    if (value.is_structured()) {
+        for (const auto& element : value) {
+            if (holdsNonFiniteNumber(element)) return true;
+        }
+    }
+    return false;
+}
 
 nlohmann::json readJsonFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -27,6 +27,9 @@ enum class JsonStyle {
 // Reads and parses a JSON file. Throws JsonFileError when the file cannot be read or parsed.
 nlohmann::json readJsonFile(const std::filesystem::path& file);
 
+// Whether the value holds a number that is not finite, at any depth (JSON has no form for it).
+bool holdsNonFiniteNumber(const nlohmann::json& value);
+
 // The text of a JSON value in the given style. Throws JsonFileError for a number that is not
 // finite (JSON has no form for it) instead of writing null.
 std::string formatJson(const nlohmann::json& value, JsonStyle style);

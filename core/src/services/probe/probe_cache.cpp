@@ -227,7 +227,7 @@ nlohmann::json ProbeCache::encode(const Entry& entry) {
         writer.set("ltcChannelIndex", entry.ltc->channelIndex);
     }
     nlohmann::json value = writer.take();
-    formatJson(value, JsonStyle::compact);  // throws for a number JSON cannot hold
+    if (holdsNonFiniteNumber(value)) throw JsonFileError("A number that is not finite");
     return value;
 }
 
