@@ -21,8 +21,8 @@ TEST(FCPXMLTest, AddsItsResourcesToARegistryInOrder) {
         "</resources></fcpxml>");
     DefaultRegistry registry;
     addResources(registry, document);
-    EXPECT_TRUE(registry.containsValue<Format>(ID("r1")));
-    EXPECT_TRUE(registry.containsValue<Effect>(ID("r2")));
+    EXPECT_TRUE(registry.containsValue<ResourceItem>(ID("r1")));
+    EXPECT_TRUE(registry.containsValue<ResourceItem>(ID("r2")));
     try {
         addResources(registry, document);
         ADD_FAILURE() << "a second registration of r1 was accepted";
