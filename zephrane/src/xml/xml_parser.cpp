@@ -195,6 +195,9 @@ xmlSAXHandler treeBuildingHandler() {
 
 struct ParserContextDeleter {
     void operator()(xmlParserCtxt* context) const {
+        // libxml2 makes a document of its own to keep entity declarations in.
+        if (context->myDoc) xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
         context->sax = nullptr;  // the handler is ours, on the stack
         xmlFreeParserCtxt(context);
     }

@@ -1,18 +1,14 @@
 #include "zephrane/document/fcpxml.h"
+#include "support/document_reading.h"
 
 #include <gtest/gtest.h>
 
 namespace zephrane {
 namespace {
 
-std::string errorText(const std::string& xml) {
-    try {
-        FCPXML::fromXMLString(xml);
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using testing::readingError;
+
+std::string errorText(const std::string& xml) { return readingError(xml); }
 
 TEST(FCPXMLTest, AddsItsResourcesToARegistryInOrder) {
     const auto document = FCPXML::fromXMLString(

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zephrane/document/fcpxml.h"
+#include "support/document_reading.h"
 #include "zephrane/validate/validate.h"
 #include "zephrane/values/timecode.h"
 #include "zephrane/xml/element.h"
@@ -12,14 +13,9 @@
 namespace zephrane {
 namespace {
 
-std::string errorText(const std::string& xml) {
-    try {
-        FCPXML::fromXMLString(xml);
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using testing::readingError;
+
+std::string errorText(const std::string& xml) { return readingError(xml); }
 
 Format format(std::string id) {
     Format value;
