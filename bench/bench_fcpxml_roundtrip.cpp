@@ -146,7 +146,8 @@ void BM_ResourceLookups(benchmark::State& state) {
     }
     const FCPXML document(FCPXMLVersion::v1_11, std::nullopt, Resources(std::move(items)));
     for (auto _ : state) {
-        for (int i = 0; i < 4000; ++i) benchmark::DoNotOptimize(document.value(ID("r" + std::to_string(i))));
+        for (int i = 0; i < 4000; ++i)
+            benchmark::DoNotOptimize(document.value(ID("r" + std::to_string(i))));
     }
 }
 

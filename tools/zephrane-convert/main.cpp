@@ -127,8 +127,8 @@ fs::path temporaryBundleFolder(const fs::path& bundle) {
 void moveIntoPlace(const fs::path& complete, const fs::path& bundle) {
     std::error_code error;
     const bool replacing = fs::exists(fs::symlink_status(bundle, error));
-    const int result = replacing ? ::renameat2(AT_FDCWD, complete.c_str(), AT_FDCWD,
-                                               bundle.c_str(), RENAME_EXCHANGE)
+    const int result = replacing ? ::renameat2(AT_FDCWD, complete.c_str(), AT_FDCWD, bundle.c_str(),
+                                               RENAME_EXCHANGE)
                                  : ::rename(complete.c_str(), bundle.c_str());
     if (result != 0) {
         throw fs::filesystem_error("cannot move the converted bundle into place", bundle,

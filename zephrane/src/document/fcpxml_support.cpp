@@ -29,7 +29,6 @@ constexpr std::size_t maxPrologSize = 16 << 20;
 // No entity substitution, no DTD loading, no network: the defaults plus NONET.
 constexpr int readerOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-
 // Reads up to the first element start and decides from its name and "version" attribute;
 // the parser stops there.
 FCPXMLSupport checkReader(Reader reader) {

@@ -1,8 +1,6 @@
 #include "zephrane/extensions/number_format.h"
 
 #include <gmpxx.h>
-
-#include <cmath>
 #include <locale.h>
 
 #include <cmath>

@@ -254,15 +254,16 @@ void removeStaleTemporaries(const fs::path& target) {
 
 // A new temporary file beside `target`, created with the umask applied to 0666.
 int createTemporary(const fs::path& target, std::string& temporary) {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string suffix;
         for (int i = 0; i < 6; ++i) {
             suffix += letters[random() % (sizeof letters - 1)];
         }
-        temporary = (target.parent_path() / ("." + target.filename().string() +
-                                             std::string(temporaryMarker) + suffix))
+        temporary = (target.parent_path() /
+                     ("." + target.filename().string() + std::string(temporaryMarker) + suffix))
                         .string();
         const int descriptor =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -285,8 +286,8 @@ void writeFileReplacing(const fs::path& path, std::string_view data) {
     }
     // Keep the permissions of the file being replaced; a new file gets 0666 less the umask.
     struct stat existing {};
-    bool written = ::stat(target.c_str(), &existing) != 0 ||
-                   fchmod(descriptor, existing.st_mode & 07777) == 0;
+    bool written =
+        ::stat(target.c_str(), &existing) != 0 || fchmod(descriptor, existing.st_mode & 07777) == 0;
     for (std::size_t offset = 0; written && offset < data.size();) {
         const ssize_t count = ::write(descriptor, data.data() + offset, data.size() - offset);
         if (count < 0 && errno == EINTR) {

@@ -35,9 +35,7 @@ void translatingMatcherErrors(const XMLNode& element, const std::string& unexpec
 namespace {
 
 /// Layout and remarks: white space alone, and comments that are not colour-decision data.
-bool isLayoutOrRemark(const XMLNode& node) {
-    return isPlainComment(node) || isBlankText(node);
-}
+bool isLayoutOrRemark(const XMLNode& node) { return isPlainComment(node) || isBlankText(node); }
 
 /// Whether some expectation would read the node (a list of comments, text content).
 bool isReadByAnExpectation(const Expect<XMLNodePtr>& expect, const XMLNodePtr& node) {

@@ -112,9 +112,9 @@ std::string attributeText(const xmlChar* begin, const xmlChar* end) {
     return value;
 }
 
-void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix,
-                    const xmlChar*, int namespaceCount, const xmlChar** namespaces,
-                    int attributeCount, int, const xmlChar** attributes) {
+void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
+                    const xmlChar** attributes) {
     TreeBuilding& state = building(context);
     XMLNodePtr element = XMLNode::makeElement(qualifiedName(localName, prefix));
     for (int i = 0; i < namespaceCount; ++i) {
@@ -149,10 +149,9 @@ void onCharacters(void* context, const xmlChar* characters, int length) {
 
 void onCDATA(void* context, const xmlChar* characters, int length) {
     TreeBuilding& state = building(context);
-    XMLTreeBuilder::appendChild(
-        *state.open.back(),
-        XMLNode::makeCDATA(std::string(reinterpret_cast<const char*>(characters),
-                                       static_cast<std::size_t>(length))));
+    XMLTreeBuilder::appendChild(*state.open.back(), XMLNode::makeCDATA(std::string(
+                                                        reinterpret_cast<const char*>(characters),
+                                                        static_cast<std::size_t>(length))));
 }
 
 void onComment(void* context, const xmlChar* value) {
@@ -166,9 +165,7 @@ void onProcessingInstruction(void* context, const xmlChar* target, const xmlChar
                                 XMLNode::makeProcessingInstruction(text(target), text(data)));
 }
 
-void onStructuredError(void* context, xmlErrorPtr error) {
-    building(context).errors.record(error);
-}
+void onStructuredError(void* context, xmlErrorPtr error) { building(context).errors.record(error); }
 
 void ignoreDocumentEvent(void*) {}
 
@@ -217,8 +214,7 @@ XMLNodePtr parseXMLDocument(std::string_view input) {
     xmlFree(defaultHandler);
     context->_private = &state;
     context->userData = context.get();
-    xmlCtxtUseOptions(context.get(),
-                      XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
     context->replaceEntities = 0;
     context->loadsubset = 0;
     context->validate = 0;

@@ -1,7 +1,8 @@
 #include "zephrane/document/fcpxml.h"
-#include "support/document_reading.h"
 
 #include <gtest/gtest.h>
+
+#include "support/document_reading.h"
 
 namespace zephrane {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "zephrane/document/fcpxml.h"
 #include "support/document_reading.h"
+#include "zephrane/document/fcpxml.h"
 #include "zephrane/validate/validate.h"
 #include "zephrane/values/timecode.h"
 #include "zephrane/xml/element.h"
@@ -66,9 +66,9 @@ TEST(ReadingMendsTest, UnexpectedNodesAreCountedWithCommentsAndLayout) {
 TEST(ReadingMendsTest, LongRunsOfCommentsRead) {
     std::string comments;
     for (int i = 0; i < 40000; ++i) comments += "<!-- c -->";
-    const FCPXML read = FCPXML::fromXMLString(
-        document(comments + "<resources>" + comments + "<format id=\"r1\"/>" + comments +
-                 "</resources>" + comments));
+    const FCPXML read =
+        FCPXML::fromXMLString(document(comments + "<resources>" + comments + "<format id=\"r1\"/>" +
+                                       comments + "</resources>" + comments));
     ASSERT_TRUE(read.resources.get().has_value());
     EXPECT_EQ(read.resources.get()->items.get().size(), 1u);
 }
@@ -107,12 +107,9 @@ TEST(ReadingMendsTest, TimecodeOfFramesLongerThanASecond) {
         Time frameDuration;
         const char* expected;
     } cases[] = {
-        {Time(10, 1), Time(2, 1), "00:00:10:00"},
-        {Time(11, 1), Time(2, 1), "00:00:10:00"},
-        {Time(9, 1), Time(3, 1), "00:00:09:00"},
-        {Time(21, 2), Time(3, 2), "00:00:10:00"},
-        {Time(3601, 1), Time(5, 1), "01:00:00:00"},
-        {Time(10, 1), Time(1, 1), "00:00:10:00"},
+        {Time(10, 1), Time(2, 1), "00:00:10:00"},   {Time(11, 1), Time(2, 1), "00:00:10:00"},
+        {Time(9, 1), Time(3, 1), "00:00:09:00"},    {Time(21, 2), Time(3, 2), "00:00:10:00"},
+        {Time(3601, 1), Time(5, 1), "01:00:00:00"}, {Time(10, 1), Time(1, 1), "00:00:10:00"},
         {Time(10, 1), Time(1, 25), "00:00:10:00"},
     };
     for (const auto& c : cases) {

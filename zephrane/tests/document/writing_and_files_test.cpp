@@ -39,7 +39,8 @@ TEST(WritingMendsTest, TextXMLCannotCarryIsReplaced) {
         {"bell\x07 esc\x1B del\x7F", "bell" + r + " esc" + r + " del\x7F"},
         {"latin1 \xE9t\xE9", "latin1 " + r + "t" + r},
         {"cut \xE2\x82", "cut " + r + r},
-        {"overlong \xC0\xAF surrogate \xED\xA0\x80", "overlong " + r + r + " surrogate " + r + r + r},
+        {"overlong \xC0\xAF surrogate \xED\xA0\x80",
+         "overlong " + r + r + " surrogate " + r + r + r},
         {"nonchar \xEF\xBF\xBE", "nonchar " + r + r + r},
     };
     for (const auto& c : cases) {
