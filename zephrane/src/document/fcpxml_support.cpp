@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 
+#include "xml/libxml_errors.h"
+
 namespace zephrane {
 
 namespace {
@@ -152,6 +154,8 @@ FCPXMLSupport checkText(std::string_view text) {
     if (text.size() > static_cast<std::size_t>(INT_MAX)) {
         return FCPXMLSupport::invalid("invalid document");
     }
+    // libxml2's messages never reach standard error; the check gives its own reasons.
+    const libxml_errors::Capture quiet;
     return checkReader(
         Reader(xmlReaderForMemory(text.empty() ? "" : text.data(), static_cast<int>(text.size()),
                                   nullptr, nullptr, readerOptions)));
