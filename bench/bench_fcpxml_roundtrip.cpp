@@ -1,5 +1,7 @@
 // Reading and writing a large FCPXML document with the document model, against a bare
-// libxml2 parse and serialisation of the same text.
+// libxml2 parse and serialisation of the same text, measured side by side. Peak memory of a
+// whole conversion is measured with the tool (see the notes): /usr/bin/time -v
+// zephrane-convert IN OUT --version V.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -116,6 +118,41 @@ void BM_Libxml2ParseSerialise(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// A document whose root holds 40,000 comments before its first child, and as many inside
+// the resources: a run of comments is passed over in linear time.
+void BM_LeadingComments(benchmark::State& state) {
+    static const std::string text = [] {
+        std::string comments;
+        for (int i = 0; i < 40000; ++i) comments += "<!-- exported by another tool -->\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE fcpxml>\n"
+               "<fcpxml version=\"1.11\">\n" +
+               comments + "<resources>\n" + comments +
+               "<format id=\"r1\" frameDuration=\"1/25s\"/>\n</resources>\n</fcpxml>\n";
+    }();
+    for (auto _ : state) {
+        FCPXML document = FCPXML::fromXMLString(text);
+        benchmark::DoNotOptimize(&document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+// Looking up every id of 4,000 resources through the document (constant time each).
+void BM_ResourceLookups(benchmark::State& state) {
+    std::vector<ResourceItem> items;
+    for (int i = 0; i < 4000; ++i) {
+        Format format;
+        format.id = ID("r" + std::to_string(i));
+        items.emplace_back(format);
+    }
+    const FCPXML document(FCPXMLVersion::v1_11, std::nullopt, Resources(std::move(items)));
+    for (auto _ : state) {
+        for (int i = 0; i < 4000; ++i)
+            benchmark::DoNotOptimize(document.value(ID("r" + std::to_string(i))));
+    }
+}
+
+BENCHMARK(BM_LeadingComments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResourceLookups)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelWrite)->Unit(benchmark::kMillisecond);

@@ -40,7 +40,7 @@ FCPXMLError FCPXMLError::invalidNode(std::string nodeXMLString, std::string reas
 }
 
 FCPXMLError FCPXMLError::invalidNode(const XMLNode& node, std::string reason) {
-    return invalidNode(node.xmlString(), std::move(reason));
+    return invalidNode(node.excerpt(), std::move(reason));
 }
 
 FCPXMLError FCPXMLError::invalidElement(std::optional<std::string> name, std::string reason) {

@@ -21,6 +21,7 @@ FCPXML& FCPXML::operator=(const FCPXML& other) {
 }
 
 FCPXML FCPXML::fromDocument(const XMLNode& document) {
+    clearReadFailurePath();
     const XMLNodePtr root = document.rootElement();
     if (!root || !matches(*root)) {
         throw FCPXMLError::invalidRoot();
@@ -34,7 +35,12 @@ FCPXML FCPXML::fromDocument(const XMLNode& document) {
         throw FCPXMLError::invalidVersion(*versionText);
     }
     FCPXML result(*documentVersion);
-    applyProperties(result.properties(), *root, XMLContext(*documentVersion));
+    try {
+        applyProperties(result.properties(), *root, XMLContext(*documentVersion));
+    } catch (...) {
+        detail::noteReadFailure(*root);
+        throw;
+    }
     return result;
 }
 
@@ -110,9 +116,9 @@ void FCPXML::add(RegistryValue value, const ID& id) {
 void addResources(Registry& registry, const FCPXML& document) {
     const std::optional<Resources>& resources = document.resources.get();
     if (!resources) return;
-    for (const ResourceItem& entry : resources->items.get()) {
-        entry.visit([&](const auto& resource) { addResource(registry, resource); });
-    }
+    // The items themselves are registered, so that a document's resources can be added to
+    // another document's.
+    for (const ResourceItem& entry : resources->items.get()) registry.add(entry, entry.id());
 }
 
 std::string documentXMLString(const XMLNode& document) {

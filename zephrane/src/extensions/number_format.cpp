@@ -112,6 +112,11 @@ std::optional<T> parseWhole(std::string_view text, Convert convert) {
 std::optional<double> parseDouble(std::string_view text) {
     return parseWhole<double>(text, strtod_l);
 }
+std::optional<double> parseFiniteDouble(std::string_view text) {
+    std::optional<double> value = parseDouble(text);
+    if (value && !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
 std::optional<float> parseFloat(std::string_view text) { return parseWhole<float>(text, strtof_l); }
 
 }  // namespace zephrane

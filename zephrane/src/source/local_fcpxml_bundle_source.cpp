@@ -38,11 +38,17 @@ bool LocalFCPXMLBundleSource::supportsPath(const fs::path& path) {
     return folderPath(path).extension() == "." + std::string(bundleExtension);
 }
 
+FCPXML LocalFCPXMLBundleSource::loadFCPXML() const {
+    local_files::confinedPath(bundlePath_, fcpxmlFilename);
+    return fcpxmlSource_.loadFCPXML();
+}
+
 void LocalFCPXMLBundleSource::saveFCPXML(const FCPXML& document, FCPXMLVersion version) {
     if (!supportsBundleFormat(version)) {
         throw FCPXMLSourceError(FCPXMLSourceError::Kind::bundleNeedsNewerVersion,
                                 std::string(rawValue(version)));
     }
+    local_files::confinedPath(bundlePath_, fcpxmlFilename);
     fcpxmlSource_.saveFCPXML(document, version);
 }
 

@@ -6,7 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
-#include <fstream>
+#include <random>
 #include <system_error>
 
 namespace zephrane::local_files {
@@ -180,34 +180,114 @@ fs::path confinedURLPath(const fs::path& base, std::string_view url) {
 }
 
 ResourceData readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Opened without blocking (a FIFO would wait for a writer) and read only when it is a
+    // regular file: a device such as /dev/zero never ends.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
         throwSystemError(path, "cannot open file");
     }
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        errno = EINVAL;
+        throwSystemError(path, "not a regular file");
+    }
     ResourceData data;
-    char buffer[65536];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        const auto* bytes = reinterpret_cast<const std::byte*>(buffer);
-        data.insert(data.end(), bytes, bytes + file.gcount());
+    data.reserve(static_cast<std::size_t>(status.st_size));
+    std::byte buffer[65536];
+    while (true) {
+        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            const int failure = errno;
+            ::close(descriptor);
+            errno = failure;
+            throwSystemError(path, "cannot read file");
+        }
+        if (count == 0) {
+            break;
+        }
+        data.insert(data.end(), buffer, buffer + count);
     }
-    if (file.bad()) {
-        errno = EIO;
-        throwSystemError(path, "cannot read file");
-    }
+    ::close(descriptor);
     return data;
 }
 
+namespace {
+
+constexpr std::string_view temporaryMarker = ".saving-";
+
+// The file a save replaces: the target of a symbolic link (followed link by link), else the
+// path itself.
+fs::path saveTarget(const fs::path& path) {
+    fs::path target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(target, error)) {
+            return target;
+        }
+        const fs::path link = fs::read_symlink(target, error);
+        if (error) {
+            return target;
+        }
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    errno = ELOOP;
+    throwSystemError(path, "cannot resolve the file");
+}
+
+// The temporaries of saves of `target` that were interrupted (a killed process leaves them).
+void removeStaleTemporaries(const fs::path& target) {
+    const std::string prefix = "." + target.filename().string() + std::string(temporaryMarker);
+    std::error_code error;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+// A new temporary file beside `target`, created with the umask applied to 0666.
+int createTemporary(const fs::path& target, std::string& temporary) {
+    static constexpr char letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix;
+        for (int i = 0; i < 6; ++i) {
+            suffix += letters[random() % (sizeof letters - 1)];
+        }
+        temporary = (target.parent_path() /
+                     ("." + target.filename().string() + std::string(temporaryMarker) + suffix))
+                        .string();
+        const int descriptor =
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST) {
+            return descriptor;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 void writeFileReplacing(const fs::path& path, std::string_view data) {
-    std::string temporary =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int descriptor = mkstemp(temporary.data());
+    const fs::path target = saveTarget(path);
+    removeStaleTemporaries(target);
+    std::string temporary;
+    const int descriptor = createTemporary(target, temporary);
     if (descriptor < 0) {
         throwSystemError(path, "cannot create a temporary file");
     }
-    // Keep the permissions of the file being replaced; new files are readable by all.
+    // Keep the permissions of the file being replaced; a new file gets 0666 less the umask.
     struct stat existing {};
-    const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    bool written = fchmod(descriptor, mode) == 0;
+    bool written =
+        ::stat(target.c_str(), &existing) != 0 || fchmod(descriptor, existing.st_mode & 07777) == 0;
     for (std::size_t offset = 0; written && offset < data.size();) {
         const ssize_t count = ::write(descriptor, data.data() + offset, data.size() - offset);
         if (count < 0 && errno == EINTR) {
@@ -218,7 +298,7 @@ void writeFileReplacing(const fs::path& path, std::string_view data) {
     }
     written = written && ::fsync(descriptor) == 0;
     const int savedErrno = errno;
-    if (::close(descriptor) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::close(descriptor) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         const int failure = written ? errno : savedErrno;
         ::unlink(temporary.c_str());
         errno = failure;

@@ -37,7 +37,7 @@ std::optional<Decibels> Decibels::parse(std::string_view text) {
     if (!match) {
         return std::nullopt;
     }
-    const auto number = parseDouble((*match)["dbs"].value_or(""));
+    const auto number = parseFiniteDouble((*match)["dbs"].value_or(""));
     if (!number) {
         return std::nullopt;
     }

@@ -13,7 +13,7 @@ namespace {
 bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::optional<double> readCoordinate(std::string piece) {
-    if (auto number = parseDouble(piece)) {
+    if (auto number = parseFiniteDouble(piece)) {
         return number;
     }
     if (piece.find(',') == std::string::npos) {
@@ -24,7 +24,7 @@ std::optional<double> readCoordinate(std::string piece) {
             c = '.';
         }
     }
-    return parseDouble(piece);
+    return parseFiniteDouble(piece);
 }
 
 }  // namespace

@@ -90,8 +90,15 @@ std::optional<Timecode> Timecode::at(const Time& time, const Time& frameDuration
     }
 
     mpz_class wholeSeconds, frameField;
-    mpz_tdiv_qr(wholeSeconds.get_mpz_t(), frameField.get_mpz_t(), frames.get_mpz_t(),
-                nominal.get_mpz_t());
+    if (duration > 1) {
+        // Frames longer than a second: a label per second would skip seconds, so the label is
+        // the whole second the frame starts in, frame field zero.
+        const mpq_class start = frames * duration;
+        mpz_fdiv_q(wholeSeconds.get_mpz_t(), start.get_num_mpz_t(), start.get_den_mpz_t());
+    } else {
+        mpz_tdiv_qr(wholeSeconds.get_mpz_t(), frameField.get_mpz_t(), frames.get_mpz_t(),
+                    nominal.get_mpz_t());
+    }
     const mpz_class hours = wholeSeconds / 3600;
     const mpz_class minutes = (wholeSeconds % 3600) / 60;
     const mpz_class seconds = wholeSeconds % 60;

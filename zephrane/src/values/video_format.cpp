@@ -4,10 +4,6 @@
 
 namespace zephrane {
 
-#define ZEPHRANE_DEFINE_VIDEO_FORMAT(name) const VideoFormat VideoFormat::name{#name};
-ZEPHRANE_VIDEO_FORMATS(ZEPHRANE_DEFINE_VIDEO_FORMAT)
-#undef ZEPHRANE_DEFINE_VIDEO_FORMAT
-
 std::span<const std::string_view> VideoFormat::allNames() {
 #define ZEPHRANE_VIDEO_FORMAT_NAME(name) std::string_view(#name),
     static constexpr std::array names = {ZEPHRANE_VIDEO_FORMATS(ZEPHRANE_VIDEO_FORMAT_NAME)};

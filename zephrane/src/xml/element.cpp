@@ -38,11 +38,31 @@ void writeProperties(const PropertyList& properties, XMLNode& element, const XML
 
 void validateProperties(const PropertyList& properties, const Require& require) {
     for (const std::shared_ptr<PropertyBox>& box : properties) {
-        if (box->isValidatable()) box->validate(require.child("_" + box->label()));
+        if (!box->isValidatable()) continue;
+        const Require property = require.child("_" + box->label());
+        // A check that cannot run (a value that cannot be read) is a violation: validation
+        // reports, it never throws.
+        try {
+            box->validate(property);
+        } catch (const std::exception& error) {
+            property.that("value", Require::Separator::dot, "valid",
+                          "an error occurred: " + localizedDescription(error));
+        }
     }
 }
 
+namespace {
+thread_local std::optional<std::string> failurePath;
+}  // namespace
+
+std::optional<std::string> readFailurePath() { return failurePath; }
+void clearReadFailurePath() { failurePath.reset(); }
+
 namespace detail {
+
+void noteReadFailure(const XMLNode& element) {
+    if (!failurePath) failurePath = element.xPath();
+}
 
 void throwElementMismatch(const XMLNode& node, const std::string& typeName) {
     throw FCPXMLError::invalidElement(node.name(), "it does not match this type: " + typeName);

@@ -1,5 +1,7 @@
 #include "zephrane/xml/element_children.h"
 
+#include <algorithm>
+
 namespace zephrane {
 
 namespace {
@@ -30,12 +32,50 @@ void translatingMatcherErrors(const XMLNode& element, const std::string& unexpec
 
 }  // namespace
 
+namespace {
+
+/// Layout and remarks: white space alone, and comments that are not colour-decision data.
+bool isLayoutOrRemark(const XMLNode& node) { return isPlainComment(node) || isBlankText(node); }
+
+/// Whether some expectation would read the node (a list of comments, text content).
+bool isReadByAnExpectation(const Expect<XMLNodePtr>& expect, const XMLNodePtr& node) {
+    for (const auto& expectation : expect.expectations) {
+        if (expectation.read && expectation.match && expectation.match(node)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void processChildren(const XMLNode& element,
                      const std::function<void(Expect<XMLNodePtr>&)>& configure) {
     translatingMatcherErrors(element, "it wasn't expected at index ", [&] {
         Expect<XMLNodePtr> expect;
         configure(expect);
-        expect.process(element.children());
+        const std::vector<XMLNodePtr>& children = element.children();
+        // Layout white space and comments that nothing reads are passed over before matching:
+        // they may stand anywhere, and a long run of them must not slow the search down.
+        auto passedOver = [&](const XMLNodePtr& node) {
+            return isLayoutOrRemark(*node) && !isReadByAnExpectation(expect, node);
+        };
+        if (std::none_of(children.begin(), children.end(), passedOver)) {
+            expect.process(children);
+            return;
+        }
+        std::vector<XMLNodePtr> kept;
+        std::vector<std::size_t> positions;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (passedOver(children[i])) continue;
+            kept.push_back(children[i]);
+            positions.push_back(i);
+        }
+        try {
+            expect.process(kept);
+        } catch (const ExpectationError& error) {
+            if (error.kind() != ExpectationError::Kind::unexpectedItem) throw;
+            throw ExpectationError::unexpectedItem(error.itemDescription(),
+                                                   positions.at(error.index()));
+        }
     });
 }
 

@@ -106,7 +106,7 @@ void XMLNode::removeAttribute(std::string_view name) {
 
 namespace {
 
-/// The escape of a character, or nothing when it is written as it is.
+/// The escape of an ASCII character, or nothing when it is written as it is.
 const char* escapeOf(char c, bool inAttribute) {
     switch (c) {
         case '&':
@@ -128,16 +128,85 @@ const char* escapeOf(char c, bool inAttribute) {
     }
 }
 
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+/// The length of the character XML 1.0 admits at the start of `text`: a well-formed UTF-8
+/// sequence of a character of the Char production; 0 when there is none (control characters,
+/// bytes that are not UTF-8, surrogates, U+FFFE and U+FFFF).
+std::size_t xmlCharacterLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return (lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r') ? 1 : 0;
+    std::size_t length;
+    char32_t code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0u) != 0x80u) return 0;
+        code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF) return 0;
+    if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return 0;
+    return length;
+}
+
+/// Appends text that XML can carry: every character XML 1.0 forbids, and every byte that
+/// is not part of UTF-8, becomes U+FFFD, so whatever is written reads back.
+void appendCharacters(std::string& out, std::string_view text) {
+    std::size_t plainStart = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = xmlCharacterLength(text.substr(i));
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        out.append(text.data() + plainStart, i - plainStart);
+        out += replacementCharacter;
+        plainStart = ++i;
+    }
+    out.append(text.data() + plainStart, text.size() - plainStart);
+}
+
 void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (const char* escape = escapeOf(text[i], inAttribute)) {
-            out.append(text.data() + plainStart, i - plainStart);
+            appendCharacters(out, text.substr(plainStart, i - plainStart));
             out += escape;
             plainStart = i + 1;
         }
     }
-    out.append(text.data() + plainStart, text.size() - plainStart);
+    appendCharacters(out, text.substr(plainStart));
+}
+
+/// Comment text with "--" broken apart and no "-" at its end, which XML forbids there.
+void appendCommentText(std::string& out, std::string_view text) {
+    std::string safe;
+    safe.reserve(text.size());
+    for (char c : text) {
+        if (c == '-' && !safe.empty() && safe.back() == '-') safe += ' ';
+        safe += c;
+    }
+    if (!safe.empty() && safe.back() == '-') safe += ' ';
+    appendCharacters(out, safe);
 }
 
 void appendCDATA(std::string& out, std::string_view text) {
@@ -145,10 +214,10 @@ void appendCDATA(std::string& out, std::string_view text) {
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("]]>", start)) != std::string_view::npos;
          start = end + 2) {
-        out.append(text.substr(start, end + 2 - start));
+        appendCharacters(out, text.substr(start, end + 2 - start));
         out += "]]><![CDATA[";
     }
-    out.append(text.substr(start));
+    appendCharacters(out, text.substr(start));
     out += "]]>";
 }
 
@@ -160,7 +229,8 @@ bool holdsOnlyMarkup(const std::vector<XMLNodePtr>& children) {
 
 }  // namespace
 
-void XMLNode::render(std::string& out, bool pretty, int depth) const {
+void XMLNode::render(std::string& out, bool pretty, int depth, std::size_t limit) const {
+    if (out.size() > limit) return;
     static const std::string noName;
     const std::string& name = name_ ? *name_ : noName;
     switch (kind_) {
@@ -172,7 +242,8 @@ void XMLNode::render(std::string& out, bool pretty, int depth) const {
                 out += ">\n";
             }
             for (const XMLNodePtr& child : children_) {
-                child->render(out, pretty, 0);
+                if (out.size() > limit) return;
+                child->render(out, pretty, 0, limit);
                 out += '\n';
             }
             return;
@@ -193,11 +264,12 @@ void XMLNode::render(std::string& out, bool pretty, int depth) const {
             out += '>';
             const bool indent = pretty && holdsOnlyMarkup(children_);
             for (const XMLNodePtr& child : children_) {
+                if (out.size() > limit) return;
                 if (indent) {
                     out += '\n';
                     out.append(static_cast<std::size_t>(depth + 1) * 4, ' ');
                 }
-                child->render(out, indent, depth + 1);
+                child->render(out, indent, depth + 1, limit);
             }
             if (indent) {
                 out += '\n';
@@ -222,7 +294,7 @@ void XMLNode::render(std::string& out, bool pretty, int depth) const {
             return;
         case Kind::comment:
             out += "<!--";
-            out += text_;
+            appendCommentText(out, text_);
             out += "-->";
             return;
         case Kind::processingInstruction:
@@ -230,7 +302,9 @@ void XMLNode::render(std::string& out, bool pretty, int depth) const {
             out += name;
             if (!text_.empty()) {
                 out += ' ';
-                out += text_;
+                std::string data = text_;
+                for (std::size_t at; (at = data.find("?>")) != std::string::npos;) data[at] = ' ';
+                appendCharacters(out, data);
             }
             out += "?>";
             return;
@@ -239,12 +313,32 @@ void XMLNode::render(std::string& out, bool pretty, int depth) const {
 
 std::string XMLNode::xmlString(bool prettyPrint) const {
     std::string out;
-    render(out, prettyPrint, 0);
+    render(out, prettyPrint, 0, std::string::npos);
     return out;
 }
 
 void XMLNode::appendXMLString(std::string& out, bool prettyPrint) const {
-    render(out, prettyPrint, 0);
+    render(out, prettyPrint, 0, std::string::npos);
+}
+
+std::string XMLNode::excerpt(std::size_t contentLimit) const {
+    std::string out;
+    std::size_t limit = contentLimit;
+    if (kind_ == Kind::element) {
+        // The start tag is always shown whole.
+        XMLNode startTag(ConstructionTag{}, kind_, name_, {});
+        startTag.attributes_ = attributes_;
+        startTag.render(out, false, 0, std::string::npos);
+        limit += out.size();
+        out.clear();
+    }
+    render(out, false, 0, limit);
+    if (out.size() <= limit) return out;
+    std::size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0u) == 0x80u) --cut;
+    out.resize(cut);
+    out += "\xE2\x80\xA6";  // …
+    return out;
 }
 
 std::optional<std::string> XMLNode::xPath() const {
@@ -282,6 +376,13 @@ std::optional<std::string> XMLNode::xPath() const {
     std::string path;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) path += "/" + *it;
     return path;
+}
+
+bool isBlankText(const XMLNode& node) {
+    if (node.kind() != XMLNode::Kind::text) return false;
+    const std::optional<std::string> text = node.stringValue();
+    return std::all_of(text->begin(), text->end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }
 
 XMLNodePtr XMLNode::copy() const {

@@ -1,172 +1,230 @@
-// Parsing through libxml2, converted into our own tree.
+// Parsing through libxml2's SAX interface straight into our own tree: libxml2 builds no tree
+// of its own, so a document is held once while it is read.
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
+#include "xml/libxml_errors.h"
 #include "zephrane/xml/xml_node.h"
 
 namespace zephrane {
 
-/// Fills the nodes the parser makes: the lists are sized once, and attributes are appended
-/// without a search for an earlier one of the same name (the parser admits no duplicates).
+/// Fills the nodes the parser makes: attributes are appended without a search for an
+/// earlier one of the same name (the parser admits no duplicates), children without a
+/// detach from a former parent (they have none), and layout white space is dropped.
 class XMLTreeBuilder {
   public:
-    static void reserveAttributes(XMLNode& node, std::size_t count) {
-        node.attributes_.reserve(count);
-    }
-    static void reserveChildren(XMLNode& node, std::size_t count) { node.children_.reserve(count); }
     static void appendAttribute(XMLNode& node, std::string name, std::string value) {
         node.attributes_.emplace_back(std::move(name), std::move(value));
+    }
+    static void appendChild(XMLNode& parent, XMLNodePtr child) {
+        child->parent_ = &parent;
+        parent.children_.push_back(std::move(child));
+    }
+    static void appendText(XMLNode& parent, const char* text, std::size_t length) {
+        if (!parent.children_.empty() && parent.children_.back()->kind_ == XMLNode::Kind::text) {
+            parent.children_.back()->text_.append(text, length);
+            return;
+        }
+        appendChild(parent, XMLNode::makeText(std::string(text, length)));
+    }
+    /// Layout white space between elements is not content: an element holding elements
+    /// loses its white-space-only text nodes.
+    static void finishElement(XMLNode& element) {
+        auto& children = element.children_;
+        const bool holdsElements = std::any_of(children.begin(), children.end(),
+                                               [](const XMLNodePtr& c) { return c->isElement(); });
+        if (holdsElements) {
+            std::erase_if(children, [](const XMLNodePtr& c) { return isBlankText(*c); });
+        }
+        children.shrink_to_fit();
+        element.attributes_.shrink_to_fit();
     }
 };
 
 namespace {
 
-struct ParserContextDeleter {
-    void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
-};
-struct DocumentDeleter {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-using ParserContext = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
-using Document = std::unique_ptr<xmlDoc, DocumentDeleter>;
-
 constexpr const char* entityRefusal = "documents that declare entities are not accepted";
-
-/// Stops the parser at the first entity declaration: entities are never expanded, so
-/// neither external entities nor expansion bombs can reach the model.
-void refuseEntityDeclaration(void* userData, const xmlChar*, int, const xmlChar*, const xmlChar*,
-                             xmlChar*) {
-    auto* context = static_cast<xmlParserCtxt*>(userData);
-    context->_private = const_cast<char*>(entityRefusal);
-    xmlStopParser(context);
-}
-
-void refuseUnparsedEntity(void* userData, const xmlChar*, const xmlChar*, const xmlChar*,
-                          const xmlChar*) {
-    refuseEntityDeclaration(userData, nullptr, 0, nullptr, nullptr, nullptr);
-}
-
-void ignoreStructuredError(void*, xmlErrorPtr) {}
 
 std::string text(const xmlChar* characters) {
     return characters ? std::string(reinterpret_cast<const char*>(characters)) : std::string();
 }
 
-std::string qualifiedName(const xmlChar* name, const xmlNs* ns) {
-    if (ns && ns->prefix) return text(ns->prefix) + ":" + text(name);
-    return text(name);
+std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix) {
+    if (prefix) return text(prefix) + ":" + text(localName);
+    return text(localName);
 }
 
-/// The value of an attribute; most hold one text node, read without a copy of libxml2's.
-std::string attributeValue(xmlDoc* document, const xmlAttr* attribute) {
-    const xmlNode* only = attribute->children;
-    if (!only) return std::string();
-    if (only->type == XML_TEXT_NODE && !only->next) return text(only->content);
-    xmlChar* value = xmlNodeListGetString(document, only, 1);
-    std::string result = text(value);
-    xmlFree(value);
-    return result;
+/// The state of one parse, reached from libxml2's callbacks through the context.
+struct TreeBuilding {
+    XMLNodePtr document = XMLNode::makeDocument();
+    std::vector<XMLNode*> open{document.get()};
+    std::optional<std::string> refusal;
+    libxml_errors::Capture errors;
+};
+
+TreeBuilding& building(void* context) {
+    return *static_cast<TreeBuilding*>(static_cast<xmlParserCtxt*>(context)->_private);
 }
 
-/// A text node that holds only white space.
-bool isBlankText(const xmlNode* node) {
-    if (node->type != XML_TEXT_NODE) return false;
-    for (const xmlChar* c = node->content; c && *c; ++c) {
-        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') return false;
+void refuse(void* context, std::string reason) {
+    TreeBuilding& state = building(context);
+    if (!state.refusal) state.refusal = std::move(reason);
+    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+}
+
+/// Entities are never expanded: the parser stops at the first declaration, so neither
+/// external entities nor expansion bombs can reach the model.
+void onEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*,
+                         xmlChar*) {
+    refuse(context, entityRefusal);
+}
+
+void onUnparsedEntity(void* context, const xmlChar*, const xmlChar*, const xmlChar*,
+                      const xmlChar*) {
+    refuse(context, entityRefusal);
+}
+
+void onReference(void* context, const xmlChar* name) {
+    refuse(context, "reference to the undeclared entity &" + text(name) + ";");
+}
+
+xmlEntityPtr onGetEntity(void* context, const xmlChar* name) {
+    // Only the predefined entities (&amp; &lt; ...) exist.
+    (void)context;
+    return xmlGetPredefinedEntity(name);
+}
+
+void onInternalSubset(void* context, const xmlChar* name, const xmlChar*, const xmlChar*) {
+    building(context).document->setDocumentTypeName(text(name));
+}
+
+/// With entities left unreplaced, libxml2 hands "&" in attribute values over as "&#38;".
+std::string attributeText(const xmlChar* begin, const xmlChar* end) {
+    std::string value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    for (std::size_t at = 0; (at = value.find("&#38;", at)) != std::string::npos; ++at)
+        value.replace(at, 5, "&");
+    return value;
+}
+
+void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
+                    const xmlChar** attributes) {
+    TreeBuilding& state = building(context);
+    XMLNodePtr element = XMLNode::makeElement(qualifiedName(localName, prefix));
+    for (int i = 0; i < namespaceCount; ++i) {
+        const xmlChar* namespacePrefix = namespaces[2 * i];
+        XMLTreeBuilder::appendAttribute(
+            *element, namespacePrefix ? "xmlns:" + text(namespacePrefix) : "xmlns",
+            text(namespaces[2 * i + 1]));
     }
-    return true;
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar** attribute = attributes + 5 * i;
+        XMLTreeBuilder::appendAttribute(*element, qualifiedName(attribute[0], attribute[1]),
+                                        attributeText(attribute[3], attribute[4]));
+    }
+    XMLNode* node = element.get();
+    XMLTreeBuilder::appendChild(*state.open.back(), std::move(element));
+    state.open.push_back(node);
 }
 
-void convertChildren(const xmlNode* first, XMLNode& target);
-
-XMLNodePtr convert(const xmlNode* node) {
-    switch (node->type) {
-        case XML_ELEMENT_NODE: {
-            XMLNodePtr element = XMLNode::makeElement(qualifiedName(node->name, node->ns));
-            std::size_t attributes = 0;
-            for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) ++attributes;
-            for (const xmlAttr* a = node->properties; a; a = a->next) ++attributes;
-            XMLTreeBuilder::reserveAttributes(*element, attributes);
-            for (const xmlNs* ns = node->nsDef; ns; ns = ns->next) {
-                element->setAttribute(ns->prefix ? "xmlns:" + text(ns->prefix) : "xmlns",
-                                      text(ns->href));
-            }
-            for (const xmlAttr* attribute = node->properties; attribute;
-                 attribute = attribute->next) {
-                XMLTreeBuilder::appendAttribute(*element,
-                                                qualifiedName(attribute->name, attribute->ns),
-                                                attributeValue(node->doc, attribute));
-            }
-            convertChildren(node->children, *element);
-            return element;
-        }
-        case XML_TEXT_NODE:
-            return XMLNode::makeText(text(node->content));
-        case XML_CDATA_SECTION_NODE:
-            return XMLNode::makeCDATA(text(node->content));
-        case XML_COMMENT_NODE:
-            return XMLNode::makeComment(text(node->content));
-        case XML_PI_NODE:
-            return XMLNode::makeProcessingInstruction(text(node->name), text(node->content));
-        case XML_ENTITY_REF_NODE:
-            throw XMLParseError("reference to the undeclared entity &" + text(node->name) + ";");
-        default:
-            return nullptr;  // DTD and other declaration nodes are not part of the model
-    }
+void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    TreeBuilding& state = building(context);
+    if (state.open.size() <= 1) return;
+    XMLTreeBuilder::finishElement(*state.open.back());
+    state.open.pop_back();
 }
 
-void convertChildren(const xmlNode* first, XMLNode& target) {
-    bool holdsElements = false;
-    for (const xmlNode* child = first; child && !holdsElements; child = child->next) {
-        holdsElements = child->type == XML_ELEMENT_NODE;
-    }
-    // Layout white space between elements is not content.
-    auto kept = [holdsElements](const xmlNode* child) {
-        return !(holdsElements && isBlankText(child));
-    };
-    std::size_t count = 0;
-    for (const xmlNode* child = first; child; child = child->next) count += kept(child) ? 1 : 0;
-    XMLTreeBuilder::reserveChildren(target, count);
-    for (const xmlNode* child = first; child; child = child->next) {
-        if (kept(child)) target.addChild(convert(child));
-    }
+void onCharacters(void* context, const xmlChar* characters, int length) {
+    TreeBuilding& state = building(context);
+    if (state.open.size() <= 1) return;  // outside the root: white space only
+    XMLTreeBuilder::appendText(*state.open.back(), reinterpret_cast<const char*>(characters),
+                               static_cast<std::size_t>(length));
 }
+
+void onCDATA(void* context, const xmlChar* characters, int length) {
+    TreeBuilding& state = building(context);
+    XMLTreeBuilder::appendChild(*state.open.back(), XMLNode::makeCDATA(std::string(
+                                                        reinterpret_cast<const char*>(characters),
+                                                        static_cast<std::size_t>(length))));
+}
+
+void onComment(void* context, const xmlChar* value) {
+    TreeBuilding& state = building(context);
+    XMLTreeBuilder::appendChild(*state.open.back(), XMLNode::makeComment(text(value)));
+}
+
+void onProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data) {
+    TreeBuilding& state = building(context);
+    XMLTreeBuilder::appendChild(*state.open.back(),
+                                XMLNode::makeProcessingInstruction(text(target), text(data)));
+}
+
+void onStructuredError(void* context, xmlErrorPtr error) { building(context).errors.record(error); }
+
+void ignoreDocumentEvent(void*) {}
+
+xmlSAXHandler treeBuildingHandler() {
+    xmlSAXHandler handler{};
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.internalSubset = onInternalSubset;
+    handler.getEntity = onGetEntity;
+    handler.entityDecl = onEntityDeclaration;
+    handler.unparsedEntityDecl = onUnparsedEntity;
+    handler.reference = onReference;
+    handler.startDocument = ignoreDocumentEvent;
+    handler.endDocument = ignoreDocumentEvent;
+    handler.startElementNs = onStartElement;
+    handler.endElementNs = onEndElement;
+    handler.characters = onCharacters;
+    handler.ignorableWhitespace = onCharacters;
+    handler.cdataBlock = onCDATA;
+    handler.comment = onComment;
+    handler.processingInstruction = onProcessingInstruction;
+    handler.serror = onStructuredError;
+    return handler;
+}
+
+struct ParserContextDeleter {
+    void operator()(xmlParserCtxt* context) const {
+        // libxml2 makes a document of its own to keep entity declarations in.
+        if (context->myDoc) xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
+        context->sax = nullptr;  // the handler is ours, on the stack
+        xmlFreeParserCtxt(context);
+    }
+};
 
 }  // namespace
 
 XMLNodePtr parseXMLDocument(std::string_view input) {
     if (input.size() > static_cast<std::size_t>(INT_MAX)) throw XMLParseError("document too large");
-    ParserContext context(xmlNewParserCtxt());
-    if (!context) throw XMLParseError("unable to create the XML parser");
-    context->sax->entityDecl = refuseEntityDeclaration;
-    context->sax->unparsedEntityDecl = refuseUnparsedEntity;
-    context->sax->serror = ignoreStructuredError;
-    context->sax->warning = nullptr;
-    context->sax->error = nullptr;
-    Document document(xmlCtxtReadMemory(context.get(), input.data(), static_cast<int>(input.size()),
-                                        nullptr, nullptr,
-                                        XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR));
-    if (context->_private == entityRefusal) throw XMLParseError(entityRefusal);
-    if (!document) {
-        std::string message = text(reinterpret_cast<const xmlChar*>(context->lastError.message));
-        while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-            message.pop_back();
-        if (message.empty()) message = "the text is not well-formed XML";
-        throw XMLParseError("line " + std::to_string(context->lastError.line) + ": " + message);
+    TreeBuilding state;
+    xmlSAXHandler handler = treeBuildingHandler();
+    std::unique_ptr<xmlParserCtxt, ParserContextDeleter> context(xmlCreateMemoryParserCtxt(
+        input.empty() ? "" : input.data(), static_cast<int>(input.size())));
+    if (!context) throw XMLParseError(state.errors.first().value_or("the text holds no XML"));
+    xmlSAXHandler* defaultHandler = context->sax;
+    context->sax = &handler;
+    xmlFree(defaultHandler);
+    context->_private = &state;
+    context->userData = context.get();
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    context->replaceEntities = 0;
+    context->loadsubset = 0;
+    context->validate = 0;
+    xmlParseDocument(context.get());
+    if (state.refusal) throw XMLParseError(*state.refusal);
+    if (!context->wellFormed || state.errors.first()) {
+        throw XMLParseError(state.errors.first().value_or("the text is not well-formed XML"));
     }
-    // The parser's input holds a copy of the whole text: release it before the tree is built,
-    // while few small blocks wait in the allocator to be merged.
-    context.reset();
-    if (document->intSubset && (document->intSubset->entities || document->intSubset->pentities)) {
-        throw XMLParseError(entityRefusal);
-    }
-    XMLNodePtr result = XMLNode::makeDocument();
-    if (document->intSubset) result->setDocumentTypeName(text(document->intSubset->name));
-    convertChildren(document->children, *result);
-    return result;
+    if (!state.document->rootElement()) throw XMLParseError("the text holds no element");
+    return std::move(state.document);
 }
 
 XMLNodePtr parseXMLElement(std::string_view input) {

@@ -28,6 +28,12 @@ TEST(FCPXMLSupportTest, DecidesFromTheRootStartTag) {
         {"", FCPXMLSupport::invalid("invalid document")},
         {"no markup at all", FCPXMLSupport::invalid("invalid document")},
         {"<fcpxml version=\"1.14\"", FCPXMLSupport::invalid("invalid document")},
+        // Nothing after the root's start tag is read, damage included.
+        {"<fcpxml version=\"1.11\">\x01<<&&</wrong>",
+         FCPXMLSupport::supported(FCPXMLVersion::v1_11)},
+        {"<?xml version=\"1.0\"?><!DOCTYPE fcpxml [<!-- a > b -->]><fcpxml a='>' version=\"1.12\">"
+         "<resources><asset id=\"a\" <<<",
+         FCPXMLSupport::supported(FCPXMLVersion::v1_12)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -56,10 +62,12 @@ TEST(FCPXMLSupportTest, ExpandsAndFetchesNothing) {
     EXPECT_EQ(FCPXMLSupport::checkXMLString(external).kind(), FCPXMLSupport::Kind::invalid);
 
     // An external parameter entity that would declare the version is never loaded.
-    const auto declarations = std::filesystem::path(testing::TempDir()) / "fcpxml_support_entities.dtd";
+    const auto declarations =
+        std::filesystem::path(testing::TempDir()) / "fcpxml_support_entities.dtd";
     std::ofstream(declarations) << "<!ENTITY v \"1.14\">";
-    const std::string parameter = "<?xml version=\"1.0\"?>\n<!DOCTYPE fcpxml [\n<!ENTITY % p SYSTEM \"file://" +
-                                  declarations.string() + "\"> %p;\n]>\n<fcpxml version=\"&v;\"/>";
+    const std::string parameter =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fcpxml [\n<!ENTITY % p SYSTEM \"file://" +
+        declarations.string() + "\"> %p;\n]>\n<fcpxml version=\"&v;\"/>";
     EXPECT_NE(FCPXMLSupport::checkXMLString(parameter).kind(), FCPXMLSupport::Kind::supported);
     std::filesystem::remove(declarations);
 }

@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/document_reading.h"
+
 namespace zephrane {
 namespace {
 
-std::string errorText(const std::string& xml) {
-    try {
-        FCPXML::fromXMLString(xml);
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return "no error";
-}
+using testing::readingError;
+
+std::string errorText(const std::string& xml) { return readingError(xml); }
 
 TEST(FCPXMLTest, AddsItsResourcesToARegistryInOrder) {
     const auto document = FCPXML::fromXMLString(
@@ -21,8 +18,8 @@ TEST(FCPXMLTest, AddsItsResourcesToARegistryInOrder) {
         "</resources></fcpxml>");
     DefaultRegistry registry;
     addResources(registry, document);
-    EXPECT_TRUE(registry.containsValue<Format>(ID("r1")));
-    EXPECT_TRUE(registry.containsValue<Effect>(ID("r2")));
+    EXPECT_TRUE(registry.containsValue<ResourceItem>(ID("r1")));
+    EXPECT_TRUE(registry.containsValue<ResourceItem>(ID("r2")));
     try {
         addResources(registry, document);
         ADD_FAILURE() << "a second registration of r1 was accepted";

@@ -103,9 +103,9 @@ TEST(ResourcesTest, IsARegistryOfItsItems) {
     EXPECT_FALSE(resources.containsValue<Format>("r1"));
     const RegistryValue* answer = resources.value(ID("r1"));
     EXPECT_EQ(resources.value(ID("r1")), answer);  // stable while the item is unchanged
+    // Answers follow the list; an answer for an item no longer listed is not kept.
     resources.items = std::vector<ResourceItem>{asset("r1")};
     ASSERT_TRUE(resources.value(ID("r1"))->as<ResourceItem>()->holds<Asset>());
-    EXPECT_TRUE(answer->as<ResourceItem>()->holds<Format>());
     resources.items = std::vector<ResourceItem>{format("r1")};
     EXPECT_THROW(resources.add(asset("r2"), ID("r2")), RegistryError);
     EXPECT_EQ(resources.items->size(), 1u);

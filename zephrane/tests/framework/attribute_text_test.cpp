@@ -80,7 +80,8 @@ TEST(AttributeText, Doubles) {
         {"1.5e3", 1500.0},
         {"-.5", -0.5},
         {"5.", 5.0},
-        {"0x10", 16.0},
+        {"0x10", std::nullopt},  // hexadecimal is no decimal text
+        {"0x1p4", std::nullopt},
         {"+2", 2.0},
         {" 1.5", std::nullopt},
         {"1.5 ", std::nullopt},
@@ -199,7 +200,8 @@ TEST(AttributeText, RawValueEnumerations) {
 
 TEST(AttributeText, ElementReadsAndWrites) {
     XMLNodePtr element = parseXMLElement(R"(<e n="x" empty="" flag=""/>)");
-    EXPECT_EQ(attributeValue<std::int64_t>(*element, "n", 5, context), 5);  // no value: the default
+    // A present text that does not convert is an error, never the default.
+    EXPECT_THROW(attributeValue<std::int64_t>(*element, "n", 5, context), FCPXMLError);
     EXPECT_EQ(attributeValue<std::int64_t>(*element, "missing", 6, context), 6);
     EXPECT_EQ(attributeValue<std::string>(*element, "empty", std::nullopt, context), "");
     EXPECT_THROW(attributeValue<bool>(*element, "flag", std::nullopt, context), FCPXMLError);

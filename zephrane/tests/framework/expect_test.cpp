@@ -197,7 +197,7 @@ TEST(ChildHelpers, SingleAndRepeatedChildren) {
         }
         return std::string("ok");
     };
-    EXPECT_EQ(errorOf("<p/>"), "missing element of fadeIn");
+    EXPECT_EQ(errorOf("<p/>"), "missing element of FadeIn");
     EXPECT_EQ(errorOf("<p>text</p>"),
               R"(minimum children with the name "fadeIn" is 1, but actually has 0)");
     EXPECT_EQ(errorOf(R"(<p><fadeIn duration="1s"/><x/></p>)"),

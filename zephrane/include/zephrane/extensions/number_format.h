@@ -21,6 +21,8 @@ std::optional<std::int64_t> parseInteger(std::string_view text);
 /// starts with NUL or white space, or trailing characters. Infinities and NaN are returned
 /// as read; callers decide whether to accept them.
 std::optional<double> parseDouble(std::string_view text);
+/// parseDouble for values that must be finite: "inf", "nan" and overflowing texts give nothing.
+std::optional<double> parseFiniteDouble(std::string_view text);
 std::optional<float> parseFloat(std::string_view text);
 
 }  // namespace zephrane

@@ -31,7 +31,9 @@ class LocalFCPXMLBundleSource : public FCPXMLSource {
     std::string fcpxmlUrl() const { return fcpxmlSource_.fcpxmlUrl(); }
 
     bool hasFCPXML() const override { return fcpxmlSource_.hasFCPXML(); }
-    FCPXML loadFCPXML() const override { return fcpxmlSource_.loadFCPXML(); }
+    // The document file must lie inside the bundle: an Info.fcpxml that is a link leading
+    // out of it is refused (pathOutsideSource), for reading and for saving.
+    FCPXML loadFCPXML() const override;
     void saveFCPXML(const FCPXML& document, FCPXMLVersion version) override;
 
     bool hasResource(std::string_view path) const override {

@@ -27,8 +27,10 @@ class LocalFCPXMLFileSource : public FCPXMLSource {
 
     const std::filesystem::path& fcpxmlPath() const { return fcpxmlPath_; }
     std::string fcpxmlUrl() const;
-    // The folder that holds the document file.
-    std::filesystem::path resourceBase() const { return fcpxmlPath_.parent_path(); }
+    // The folder of the document; the current folder for a bare file name.
+    std::filesystem::path resourceBase() const {
+        return fcpxmlPath_.has_parent_path() ? fcpxmlPath_.parent_path() : ".";
+    }
 
     bool hasFCPXML() const override;
     FCPXML loadFCPXML() const override;

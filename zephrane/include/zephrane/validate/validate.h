@@ -141,10 +141,17 @@ void validateEach(const std::vector<V>& values, const Require& require) {
 }
 
 /// The entry: validates from the path "self"; throws Validate::Error listing every violation.
+/// A check that throws (a value that cannot be read) becomes a violation at "self".
 template <Validatable V>
 void validate(const V& value, const XMLContext& context, Registry& registry) {
     auto collector = std::make_shared<Validate>();
-    value.validate(Require("self", collector, context, registry));
+    const Require self("self", collector, context, registry);
+    try {
+        value.validate(self);
+    } catch (const std::exception& error) {
+        self.record("value", Require::Separator::dot, "valid",
+                    "an error occurred: " + localizedDescription(error));
+    }
     collector->check();
 }
 

@@ -250,6 +250,12 @@ struct VideoFormat {
     friend bool operator==(const VideoFormat&, const VideoFormat&) = default;
 };
 
+// The constants are inline: every file that names one defines it before its own variables, so
+// they are ready for other files' static initialisers.
+#define ZEPHRANE_DEFINE_VIDEO_FORMAT(name) inline const VideoFormat VideoFormat::name{#name};
+ZEPHRANE_VIDEO_FORMATS(ZEPHRANE_DEFINE_VIDEO_FORMAT)
+#undef ZEPHRANE_DEFINE_VIDEO_FORMAT
+
 }  // namespace zephrane
 
 template <>

@@ -191,13 +191,16 @@ namespace detail {
 [[noreturn]] void throwNonFiniteNumber(std::string text);
 }  // namespace detail
 
-/// Floating-point numbers: strtod/strtof over the whole text, POSIX decimal text with at
+/// Floating-point numbers: strtod/strtof over the whole decimal text (no hexadecimal), POSIX
+/// decimal text with at
 /// most ten fraction digits. Non-finite numbers ("inf", "nan", overflow) have no text in
 /// the format: reading one fails with invalidValue, and so does writing one.
 template <class T>
 requires std::is_floating_point_v<T>
 struct AttributeCodec<T> {
     static std::optional<T> fromAttributeValue(std::string_view text, const XMLContext&) {
+        // Decimal text only: strtod would also read hexadecimal ("0x780" as 1920).
+        if (text.find_first_of("xXpP") != std::string_view::npos) return std::nullopt;
         std::optional<T> value;
         if constexpr (std::is_same_v<T, float>) {
             value = parseFloat(text);

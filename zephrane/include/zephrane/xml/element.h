@@ -45,6 +45,7 @@
 // toXMLNode(context), fromElement, prepare, validate(require), debugDescription(),
 // deepCopy(), ==, and std::hash.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,7 +76,15 @@ void skipComments(Expect<XMLNodePtr>& expect);
 
 namespace detail {
 [[noreturn]] void throwElementMismatch(const XMLNode& node, const std::string& typeName);
+/// Notes the element whose reading failed (the innermost one of a failure), see
+/// readFailurePath().
+void noteReadFailure(const XMLNode& element);
 }  // namespace detail
+
+/// The location path ("/fcpxml[1]/resources[1]/asset[3]") of the innermost element whose
+/// reading failed on this thread since the last clearReadFailurePath(); nothing when none did.
+std::optional<std::string> readFailurePath();
+void clearReadFailurePath();
 
 template <class Self>
 class Element : public PropertyOwner {
@@ -91,7 +100,12 @@ class Element : public PropertyOwner {
     /// node that matches() refuses.
     static Self fromNode(const XMLNode& node, const XMLContext& context) {
         if (!matches(node)) detail::throwElementMismatch(node, typeName<Self>());
-        return Self::fromElement(node, context);
+        try {
+            return Self::fromElement(node, context);
+        } catch (...) {
+            detail::noteReadFailure(node);
+            throw;
+        }
     }
 
     /// The default instance filled from the element's attributes and children, then the

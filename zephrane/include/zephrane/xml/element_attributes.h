@@ -21,15 +21,27 @@ std::optional<T> createAttribute(std::string_view name, std::string_view text,
     }
 }
 
-/// The optional read: the converted value; the default when the attribute is missing or
-/// its text converts to nothing.
+namespace detail {
+/// Whether a converted value holds nothing (an optional type converting to an empty one).
+template <class T>
+bool holdsNothing(const std::optional<T>& value) {
+    if (!value) return true;
+    if constexpr (IsOptional<T>::value) return !value->has_value();
+    return false;
+}
+}  // namespace detail
+
+/// The optional read: the converted value; the default when the attribute is missing. A
+/// present text that converts to nothing is an error (invalidAttribute), never an absent
+/// value: a document whose value cannot be read must not lose it silently.
 template <AttributeConvertible T>
 std::optional<T> attributeValue(const XMLNode& element, std::string_view name,
                                 std::optional<T> defaultValue, const XMLContext& context) {
     std::optional<std::string> text = element.attribute(name);
     if (!text) return defaultValue;
     std::optional<T> value = createAttribute<T>(name, *text, context);
-    return value ? value : defaultValue;
+    if (detail::holdsNothing(value)) throw FCPXMLError::invalidAttribute(std::string(name), *text);
+    return value;
 }
 
 /// The required read: missingAttribute when absent, invalidAttribute when the text does

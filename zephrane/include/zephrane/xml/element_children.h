@@ -42,7 +42,7 @@ T childValue(const XMLNode& element, const XMLContext& context) {
             element, 1, 1, NodeCodec<T>::description(), &NodeCodec<T>::matches,
             [&](const XMLNode& node) { value = NodeCodec<T>::fromNode(node, context); });
     }
-    if (!value) throw FCPXMLError::missingChild(NodeCodec<T>::description());
+    if (!value) throw FCPXMLError::missingChild(typeName<T>());
     return std::move(*value);
 }
 

@@ -82,6 +82,9 @@ class XMLNode : public std::enable_shared_from_this<XMLNode> {
     std::string xmlString(bool prettyPrint = false) const;
     /// Appends xmlString(prettyPrint) to `out`.
     void appendXMLString(std::string& out, bool prettyPrint = false) const;
+    /// The node as XML text cut short for messages: an element's start tag whole, then at
+    /// most `contentLimit` bytes of the rest, "…" marking a cut.
+    std::string excerpt(std::size_t contentLimit = 160) const;
     /// Location path of a node in a document: "/fcpxml[1]/library[1]/event[2]"; nothing
     /// for a node that does not belong to a document.
     std::optional<std::string> xPath() const;
@@ -106,7 +109,7 @@ class XMLNode : public std::enable_shared_from_this<XMLNode> {
 
   private:
     static XMLNodePtr make(Kind kind, std::optional<std::string> name, std::string text);
-    void render(std::string& out, bool pretty, int depth) const;
+    void render(std::string& out, bool pretty, int depth, std::size_t limit) const;
 
     Kind kind_;
     std::optional<std::string> name_;
@@ -117,10 +120,14 @@ class XMLNode : public std::enable_shared_from_this<XMLNode> {
     std::optional<std::string> doctype_;
 };
 
-/// XML nodes are quoted by their XML text in matcher messages (found by argument lookup).
+/// XML nodes are quoted by their XML text, cut short, in matcher messages (found by argument
+/// lookup).
 inline std::string describeItem(const XMLNodePtr& node) {
-    return node ? node->xmlString() : std::string("nil");
+    return node ? node->excerpt() : std::string("nil");
 }
+
+/// A text node holding only white space (layout between elements).
+bool isBlankText(const XMLNode& node);
 
 /// Parses a whole document. Throws XMLParseError for text that is not well-formed XML, for
 /// documents that declare entities or reference undeclared ones.

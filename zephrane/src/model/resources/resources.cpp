@@ -47,11 +47,23 @@ Resources Resources::fromElement(const XMLNode& element, const XMLContext& conte
 }
 
 std::optional<ResourceItem> Resources::item(const ID& id) const {
-    for (const ResourceItem& entry : items.get()) {
-        if (entry.id() == id) return entry;
-    }
-    return std::nullopt;
+    const RegistryValue* found = value(id);
+    if (!found) return std::nullopt;
+    return *found->as<ResourceItem>();
 }
+
+namespace {
+
+/// The id of an item; nothing for an item whose id is not set.
+std::optional<ID> idOf(const ResourceItem& item) {
+    try {
+        return item.id();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -70,8 +82,15 @@ std::string describeRegistered(const RegistryValue& value) {
 
 void Resources::validate(const Require& require) const {
     Element<Resources>::validate(require);
-    for (const ResourceItem& entry : items.get()) {
-        ID id = entry.id();
+    for (std::size_t i = 0; i < items.get().size(); ++i) {
+        const ResourceItem& entry = items.get()[i];
+        std::optional<ID> entryID = idOf(entry);
+        if (!entryID) {
+            require.that(std::to_string(i), Require::Separator::subscript, "an item with an id",
+                         "its id is not set");
+            continue;
+        }
+        ID& id = *entryID;
         if (const RegistryValue* registered = require.registry().value(id)) {
             require.that(id.value, Require::Separator::dot, "nil",
                          "it is " + describeRegistered(*registered));
@@ -87,14 +106,37 @@ void Resources::validate(const Require& require) const {
 }
 
 const RegistryValue* Resources::value(const ID& id) const {
-    std::optional<ResourceItem> found = item(id);
-    if (!found) return nullptr;
-    std::lock_guard lock(lookups_->mutex);
-    const RegistryValue*& latest = lookups_->latest[id];
-    if (!latest || *latest->as<ResourceItem>() != *found) {
-        latest = &lookups_->answers.emplace_back(RegistryValue::make(std::move(*found)));
-    }
-    return latest;
+    const std::vector<ResourceItem>& list = items.get();
+    Lookups& index = *lookups_;
+    std::lock_guard lock(index.mutex);
+    auto rebuild = [&] {
+        index.entries.clear();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (std::optional<ID> entryID = idOf(list[i]))
+                index.entries.try_emplace(std::move(*entryID),
+                                          Lookups::Entry{i, RegistryValue::make(list[i])});
+        }
+        index.listData = list.data();
+        index.listSize = list.size();
+        index.built = true;
+    };
+    // The entry when it still describes the list; its answer follows the item in place.
+    auto current = [&]() -> const RegistryValue* {
+        auto found = index.entries.find(id);
+        if (found == index.entries.end()) return nullptr;
+        Lookups::Entry& entry = found->second;
+        if (entry.position >= list.size() || idOf(list[entry.position]) != id) return nullptr;
+        if (*entry.answer.as<ResourceItem>() != list[entry.position])
+            entry.answer = RegistryValue::make(list[entry.position]);
+        return &entry.answer;
+    };
+    if (!index.built || index.listData != list.data() || index.listSize != list.size()) rebuild();
+    if (const RegistryValue* answer = current()) return answer;
+    const bool listed = std::any_of(list.begin(), list.end(),
+                                    [&](const ResourceItem& entry) { return idOf(entry) == id; });
+    if (!listed) return nullptr;
+    rebuild();
+    return current();
 }
 
 void Resources::add(RegistryValue value, const ID& id) {

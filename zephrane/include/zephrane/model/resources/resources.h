@@ -1,7 +1,6 @@
 #pragma once
 // "resources": the shared resources that the rest of a document refers to by id. The list
 // is also a registry of its items, and its validation registers every resource.
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -64,15 +63,35 @@ class Resources : public Element<Resources>, public Registry {
     using Registry::value;
 
   private:
-    // The registry answers with pointers that must stay valid: an answer is kept for as long
-    // as the list lives and given again while the item under its id is unchanged. Copies of
-    // the list (which share its items) share the answers too.
+    // Lookups go through an index of the first item of every id and its position, built
+    // from the list on the first lookup and again whenever the list is seen to have changed
+    // (another size or storage, an item that no longer carries its id, or an id found only by
+    // a search of the list). A hit takes constant time; a miss searches the list once. The
+    // index holds the registry's answers: a pointer it gave stays valid until the list
+    // changes. Copies of the list (which share its items) share the index; assigning a list
+    // keeps the index of the one assigned to.
     struct Lookups {
+        struct Entry {
+            std::size_t position;
+            RegistryValue answer;
+        };
         std::mutex mutex;
-        std::deque<RegistryValue> answers;
-        std::unordered_map<ID, const RegistryValue*> latest;
+        const ResourceItem* listData = nullptr;
+        std::size_t listSize = 0;
+        bool built = false;
+        std::unordered_map<ID, Entry> entries;
     };
-    std::shared_ptr<Lookups> lookups_ = std::make_shared<Lookups>();
+    class LookupIndex {
+      public:
+        LookupIndex() = default;
+        LookupIndex(const LookupIndex&) = default;
+        LookupIndex& operator=(const LookupIndex&) { return *this; }
+        Lookups& operator*() const { return *lookups_; }
+
+      private:
+        std::shared_ptr<Lookups> lookups_ = std::make_shared<Lookups>();
+    };
+    LookupIndex lookups_;
 };
 
 /// The resource a reference names, looked up in the resources; missingResource when the
