@@ -19,7 +19,7 @@ struct Mute : Element<Mute> {
     Child<std::optional<FadeIn>> fadeIn{this, "fadeIn"};
     Child<std::optional<FadeOut>> fadeOut{this, "fadeOut"};
 
-    Mute() = default;
+    Mute();
     Mute(std::optional<Time> start, std::optional<Time> duration, std::optional<FadeIn> fadeIn,
          std::optional<FadeOut> fadeOut) {
         this->start = std::move(start);
