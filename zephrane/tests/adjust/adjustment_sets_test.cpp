@@ -32,15 +32,12 @@ struct ClipHolder : Holder<ClipHolder, AdjustAudioVideo> {
 };
 struct VideoHolder : Holder<VideoHolder, AdjustVideo> {
     static constexpr std::string_view elementName = "video";
-    static constexpr std::string_view qualifiedTypeName = "Test.Video";
 };
 struct MulticamClipHolder : Holder<MulticamClipHolder, AdjustAudio> {
     static constexpr std::string_view elementName = "mc-clip";
-    static constexpr std::string_view qualifiedTypeName = "Test.MCClip";
 };
 struct LiveDrawingHolder : Element<LiveDrawingHolder> {
     static constexpr std::string_view elementName = "live-drawing";
-    static constexpr std::string_view qualifiedTypeName = "Test.LiveDrawing";
     Attribute<Time> duration{this, "duration", initialValue(Time(1, 1))};
     Embedded<AdjustLiveDrawing> adjust{this, "adjust"};
 };
