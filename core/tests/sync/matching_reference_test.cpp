@@ -77,7 +77,7 @@ MediaAsset randomAsset(std::mt19937& random, AssetKind kind, int serial) {
         builder.span(start, length);
     } else {
         const int seconds = static_cast<int>(start);
-        char text[16];
+        char text[40];
         std::snprintf(text, sizeof text, "01:%02d:%02d:00", seconds / 60, seconds % 60);
         builder.timecode(text).duration(length);
     }
