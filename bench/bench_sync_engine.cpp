@@ -23,14 +23,14 @@ constexpr double kTakeSpacingSeconds = 72;
 constexpr double kDayStartSeconds = 8 * 3600;
 
 std::string dayTag(int day) {
-    char text[8];
+    char text[40];
     std::snprintf(text, sizeof text, "%02d%02d%02d", 23 + day / 12, 1 + day % 12, 10);
     return text;
 }
 
 std::string timecode(double seconds) {
     const int whole = static_cast<int>(seconds);
-    char text[16];
+    char text[48];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d:00", whole / 3600, whole / 60 % 60,
                   whole % 60);
     return text;

@@ -1,25 +1,96 @@
-# korvel_library(<target> DEPS <libs...>)
-#   A layer's library: every .cpp under src/, public headers under include/.
+# korvel_library(<target> DEPS <libs...> PRIVATE_DEPS <libs...>)
+#   A layer's library: every .cpp under src/, public headers under include/. In a build with the
+#   fuzz targets (KORVEL_FUZZ_LIBRARIES) a second copy, <target>_fuzz, is compiled with coverage
+#   instrumentation for libFuzzer; the fuzz targets link it, everything else links <target>.
 function(korvel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
-  add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
-                                        PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set(variants ${target})
+  if(KORVEL_FUZZ_LIBRARIES)
+    list(APPEND variants ${target}_fuzz)
+  endif()
+  foreach(variant ${variants})
+    add_library(${variant} STATIC ${sources})
+    target_include_directories(${variant} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
+                                           PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    set(deps ${ARG_DEPS})
+    if(variant STREQUAL "${target}_fuzz")
+      korvel_fuzz_variants(deps ${ARG_DEPS})
+      target_compile_options(${variant} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+    target_link_libraries(${variant} PUBLIC ${deps} PRIVATE ${ARG_PRIVATE_DEPS})
+  endforeach()
 endfunction()
 
-# korvel_tests(<prefix> DEPS <libs...>)
+# korvel_fuzz_variants(<out-var> <libs...>)
+#   The libraries with each of ours replaced by its instrumented copy.
+function(korvel_fuzz_variants out)
+  set(result "")
+  foreach(lib ${ARGN})
+    if(TARGET ${lib}_fuzz)
+      list(APPEND result ${lib}_fuzz)
+    else()
+      list(APPEND result ${lib})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# korvel_fuzz_target(<name> <libs...>)
+#   A libFuzzer target from fuzz/<name>.cpp, linked with the instrumented copies of <libs>. Seeds
+#   come from fuzz/corpus/<name>/ and a dictionary from fuzz/<name>.dict when they exist. The tests
+#   run it for KORVEL_FUZZ_SECONDS on its seeds; scripts/fuzz.sh runs it for longer.
+function(korvel_fuzz_target name)
+  korvel_fuzz_variants(libs ${ARGN})
+  add_executable(${name} "${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp")
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${libs})
+  add_dependencies(fuzz_targets ${name})
+  set(options -rss_limit_mb=4096 -timeout=10)
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${name}.dict")
+    list(APPEND options "-dict=${CMAKE_CURRENT_SOURCE_DIR}/${name}.dict")
+  endif()
+  set(seeds "")
+  if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
+    set(seeds "${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
+  endif()
+  if(KORVEL_BUILD_TESTS)
+    set(corpus "${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus")
+    file(MAKE_DIRECTORY "${corpus}")
+    # New inputs go to the build tree; the seeds in the source tree are only read.
+    add_test(NAME ${name}
+             COMMAND ${name} -max_total_time=${KORVEL_FUZZ_SECONDS} ${options} "${corpus}" ${seeds})
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+  endif()
+endfunction()
+
+# korvel_tests(<prefix> DEPS <libs...> [PCH <headers...>])
 #   One test executable per sub-folder of tests/ (tests/<area>/*.cpp -> <prefix>_<area>_tests),
 #   plus one for the .cpp files directly in tests/. Helpers shared by a layer's tests live in
-#   tests/support/ and are compiled into every executable of that layer.
+#   tests/support/; their .cpp files are compiled once (<prefix>_test_support). Every test
+#   executable precompiles GoogleTest and the PCH headers (heavy third-party headers most of its
+#   files include).
 function(korvel_tests prefix)
   if(NOT KORVEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
   set(root "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  set(definitions
+    KORVEL_SHARED_TESTDATA="${KORVEL_SHARED_TESTDATA}"
+    KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    KORVEL_TEST_FIXTURES="${root}/fixtures")
+  set(precompiled <gtest/gtest.h> <gmock/gmock.h> ${ARG_PCH})
   file(GLOB support CONFIGURE_DEPENDS "${root}/support/*.cpp")
+  set(support_lib "")
+  if(support)
+    set(support_lib ${prefix}_test_support)
+    add_library(${support_lib} OBJECT ${support})
+    target_include_directories(${support_lib} PRIVATE "${root}" "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_link_libraries(${support_lib} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+    target_compile_definitions(${support_lib} PRIVATE ${definitions})
+  endif()
   file(GLOB top CONFIGURE_DEPENDS "${root}/*.cpp")
   file(GLOB areas LIST_DIRECTORIES true "${root}/*")
   set(groups "")
@@ -43,13 +114,15 @@ function(korvel_tests prefix)
     if(NOT files)
       continue()
     endif()
-    add_executable(${exe} ${files} ${support})
+    add_executable(${exe} ${files})
     target_include_directories(${exe} PRIVATE "${root}" "${CMAKE_CURRENT_SOURCE_DIR}/src")
-    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${exe} PRIVATE
-      KORVEL_SHARED_TESTDATA="${KORVEL_SHARED_TESTDATA}"
-      KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      KORVEL_TEST_FIXTURES="${root}/fixtures")
+    target_link_libraries(${exe} PRIVATE ${support_lib} ${ARG_DEPS}
+                          GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${exe} PRIVATE ${definitions})
+    list(LENGTH files count)
+    if(count GREATER 1)
+      target_precompile_headers(${exe} PRIVATE ${precompiled})
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endforeach()
 endfunction()

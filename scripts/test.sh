@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every target (debug, AddressSanitizer + UndefinedBehaviorSanitizer, clang so that the
-# libFuzzer targets build too) and runs every test, benchmarks excluded.
+# libFuzzer targets build too; a new compiler warning fails the build) and runs every test,
+# benchmarks excluded. The fuzz targets run briefly on their seeds (scripts/fuzz.sh runs longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TESTDATA=${KORVEL_SHARED_TESTDATA:-$(pwd)/../shared/testdata}
@@ -12,11 +13,15 @@ fi
 bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build-test}
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
+# Line tables are all the sanitizer reports need; full debug information costs some 40 % more
+# compile time.
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON -DKORVEL_SHARED_TESTDATA="$TESTDATA" >/dev/null
+  -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON -DKORVEL_WERROR=ON \
+  -DKORVEL_SHARED_TESTDATA="$TESTDATA" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

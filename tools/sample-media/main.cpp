@@ -111,6 +111,7 @@ int run(int argc, char** argv) {
     format.bext =
         BwfBext{.description = "sTAKE=" + o.at("take"),
                 .originator = o.at("originator"),
+                .originatorReference = {},
                 .originationDate = o.at("date"),
                 .originationTime = "10:00:00",
                 .timeReference = static_cast<std::uint64_t>(std::llround(start * sampleRate))};

@@ -51,7 +51,9 @@ TEST(MediaAssetTest, ShootDateFromFileName) {
     for (const auto& [name, expected] : cases) {
         const std::optional<Date> date = MediaAsset::shootDateFromFilename(name);
         ASSERT_EQ(date.has_value(), expected.has_value()) << name;
-        if (date) EXPECT_EQ(localParts(*date), *expected) << name;
+        if (date) {
+            EXPECT_EQ(localParts(*date), *expected) << name;
+        }
     }
 }
 
@@ -111,7 +113,9 @@ TEST(MediaAssetTest, OffspeedRules) {
         EXPECT_DOUBLE_EQ(*asset.realDurationSeconds(), expectedDuration);
         const auto verdict = OffspeedDetector::classify(c.sensor, c.project, false);
         ASSERT_EQ(verdict.has_value(), c.classifiedFactor.has_value());
-        if (verdict) EXPECT_EQ(*verdict, OffspeedConfidence::confirmed(true, *c.classifiedFactor));
+        if (verdict) {
+            EXPECT_EQ(*verdict, OffspeedConfidence::confirmed(true, *c.classifiedFactor));
+        }
     }
     EXPECT_FALSE(OffspeedDetector::ratesDifferSignificantly(24, 24.4));
     EXPECT_TRUE(OffspeedDetector::ratesDifferSignificantly(25, 24));

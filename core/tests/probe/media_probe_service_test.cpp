@@ -228,7 +228,9 @@ TEST_F(CameraProbeTest, ClipsGiveStartTimecodeRatesAndPictureFields) {
         ASSERT_TRUE(asset.frameRate);
         EXPECT_NEAR(*asset.frameRate, c.frameRate, 1e-3);
         EXPECT_EQ(asset.projectFrameRate.has_value(), c.projectRate.has_value());
-        if (c.projectRate) EXPECT_NEAR(*asset.projectFrameRate, *c.projectRate, 1e-3);
+        if (c.projectRate) {
+            EXPECT_NEAR(*asset.projectFrameRate, *c.projectRate, 1e-3);
+        }
         EXPECT_EQ(asset.offspeedConfidence, c.verdict);
         EXPECT_EQ(asset.width, 160);
         EXPECT_EQ(asset.height, 120);

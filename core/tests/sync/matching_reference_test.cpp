@@ -96,7 +96,7 @@ MediaAsset randomAsset(std::mt19937& random, AssetKind kind, int serial) {
         // Some texts sit around midnight, so that spans cross 24:00 and clips start just after.
         const bool nearMidnight = pick(random) < 30;
         const int seconds = static_cast<int>(start) + (nearMidnight ? 86'400 - 100 : 3'600);
-        char text[16];
+        char text[40];
         std::snprintf(text, sizeof text, "%02d:%02d:%02d:00", seconds / 3600 % 24,
                       seconds / 60 % 60, seconds % 60);
         builder.timecode(text).duration(length);
