@@ -9,15 +9,19 @@ function(korvel_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# korvel_tests(<prefix> DEPS <libs...>)
+# Tests that talk to desktop services (the keyring) get a private D-Bus session of their own.
+find_program(KORVEL_DBUS_RUN_SESSION dbus-run-session)
+
+# korvel_tests(<prefix> DEPS <libs...> [SESSION_BUS_AREAS <areas...>])
 #   One test executable per sub-folder of tests/ (tests/<area>/*.cpp -> <prefix>_<area>_tests),
 #   plus one for the .cpp files directly in tests/. Helpers shared by a layer's tests live in
-#   tests/support/ and are compiled into every executable of that layer.
+#   tests/support/ and are compiled into every executable of that layer. The executables of
+#   SESSION_BUS_AREAS run under dbus-run-session with KORVEL_PRIVATE_SESSION_BUS=1 set.
 function(korvel_tests prefix)
   if(NOT KORVEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SESSION_BUS_AREAS" ${ARGN})
   set(root "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   file(GLOB support CONFIGURE_DEPENDS "${root}/support/*.cpp")
   file(GLOB top CONFIGURE_DEPENDS "${root}/*.cpp")
@@ -50,6 +54,10 @@ function(korvel_tests prefix)
       KORVEL_SHARED_TESTDATA="${KORVEL_SHARED_TESTDATA}"
       KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       KORVEL_TEST_FIXTURES="${root}/fixtures")
+    if(group IN_LIST ARG_SESSION_BUS_AREAS AND KORVEL_DBUS_RUN_SESSION)
+      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR
+        "${KORVEL_DBUS_RUN_SESSION};--;env;KORVEL_PRIVATE_SESSION_BUS=1")
+    endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endforeach()
 endfunction()
