@@ -9,6 +9,7 @@
 #include "core/platform/system_log.h"
 #include "core/platform/user_defaults.h"
 #include "metadata/local_http_server.h"
+#include "metadata/memory_secret_store.h"
 #include "support/scoped_temp_folder.h"
 
 namespace korvel {
@@ -16,32 +17,7 @@ namespace {
 
 using testing::LocalHttpServer;
 using Response = LocalHttpServer::Response;
-
-class MemorySecretStore final : public SecretStore {
-  public:
-    bool refuseSaves = false;
-    std::map<std::string, std::string> items;
-
-    bool save(std::string_view value, std::string_view key) override {
-        if (refuseSaves) return false;
-        std::lock_guard lock(mutex_);
-        items[std::string(key)] = value;
-        return true;
-    }
-    std::optional<std::string> read(std::string_view key) const override {
-        std::lock_guard lock(mutex_);
-        const auto it = items.find(std::string(key));
-        if (it == items.end()) return std::nullopt;
-        return it->second;
-    }
-    void remove(std::string_view key) override {
-        std::lock_guard lock(mutex_);
-        items.erase(std::string(key));
-    }
-
-  private:
-    mutable std::mutex mutex_;
-};
+using testing::MemorySecretStore;
 
 // Stands in for the browser: follows the authorization URL to the test server and returns
 // where its redirect points, optionally rewritten.
