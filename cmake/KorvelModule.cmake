@@ -11,12 +11,14 @@ endfunction()
 
 # Tests that talk to desktop services (the keyring) get a private D-Bus session of their own.
 find_program(KORVEL_DBUS_RUN_SESSION dbus-run-session)
+set(KORVEL_TEST_BUS_CONFIG "${CMAKE_CURRENT_LIST_DIR}/test-session-bus.conf")
 
 # korvel_tests(<prefix> DEPS <libs...> [SESSION_BUS_AREAS <areas...>])
 #   One test executable per sub-folder of tests/ (tests/<area>/*.cpp -> <prefix>_<area>_tests),
 #   plus one for the .cpp files directly in tests/. Helpers shared by a layer's tests live in
 #   tests/support/ and are compiled into every executable of that layer. The executables of
-#   SESSION_BUS_AREAS run under dbus-run-session with KORVEL_PRIVATE_SESSION_BUS=1 set.
+#   SESSION_BUS_AREAS run under dbus-run-session (a bus that activates no services) with
+#   KORVEL_PRIVATE_SESSION_BUS=1 set.
 function(korvel_tests prefix)
   if(NOT KORVEL_BUILD_TESTS)
     return()
@@ -55,8 +57,9 @@ function(korvel_tests prefix)
       KORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       KORVEL_TEST_FIXTURES="${root}/fixtures")
     if(group IN_LIST ARG_SESSION_BUS_AREAS AND KORVEL_DBUS_RUN_SESSION)
-      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR
-        "${KORVEL_DBUS_RUN_SESSION};--;env;KORVEL_PRIVATE_SESSION_BUS=1")
+      set(bus_runner "${KORVEL_DBUS_RUN_SESSION}" "--config-file=${KORVEL_TEST_BUS_CONFIG}" --
+                     env KORVEL_PRIVATE_SESSION_BUS=1)
+      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${bus_runner}")
     endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endforeach()

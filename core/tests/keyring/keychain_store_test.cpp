@@ -84,9 +84,9 @@ class KeyringTest : public ::testing::Test {
         (void)!::write(input[1], password.data(), password.size());
         ::close(input[1]);
 
-        // Wait (bounded) until the daemon answers on the bus.
+        // Wait (bounded) until the daemon answers on the bus; the bus activates no other.
         KeychainStore probe("org.korvelsync.KorvelSync.KeyringProbe");
-        for (int attempt = 0; attempt < 100 && !ready_; ++attempt) {
+        for (int attempt = 0; attempt < 300 && !ready_; ++attempt) {
             ready_ = probe.save("ready", "probe");
             if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
