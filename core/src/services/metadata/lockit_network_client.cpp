@@ -2,16 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/metadata/metadata_text.h"
+
 namespace korvel {
 
 namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
-}
 
 nlohmann::json parseBody(const std::string& body) {
     try {
@@ -42,18 +37,10 @@ LockitNetworkClient::LockitNetworkClient(std::string baseURL, BearerProvider bea
 
 std::string LockitNetworkClient::encodePathSegment(std::string_view segment) {
     if (segment == "." || segment == "..") return segment == "." ? "%2E" : "%2E%2E";
-    std::string out;
-    for (const char ch : segment) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c)) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
+    return metadata_text::percentEncoded(segment, [](unsigned char c) {
+        return metadata_text::isAsciiAlphanumeric(c) || c == '-' || c == '.' || c == '_' ||
+               c == '~';
+    });
 }
 
 std::string LockitNetworkClient::url(const std::vector<std::string_view>& segments) const {

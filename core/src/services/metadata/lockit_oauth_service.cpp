@@ -27,7 +27,6 @@ namespace korvel {
 namespace {
 
 constexpr std::string_view kLogCategory = "oauth";
-constexpr char kHex[] = "0123456789ABCDEF";
 
 void log(SystemLog::Level level, const std::string& line) {
     SystemLog::write(kLogCategory, level, line);
@@ -72,12 +71,6 @@ std::optional<std::string> percentDecoded(std::string_view text) {
 std::string env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string trimmedWhitespace(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1));
 }
 
 std::string secondsText(double seconds) {
@@ -425,7 +418,7 @@ void LockitOAuthService::refreshAccountEmail() {
         log(SystemLog::Level::info, "Account look-up failed: " + logDescription(error));
         return;
     }
-    std::string candidate = user.email ? trimmedWhitespace(*user.email) : std::string();
+    std::string candidate = user.email ? metadata_text::trimWhitespace(*user.email) : std::string();
     if (candidate.empty()) candidate = user.login.value_or("");
     if (candidate.empty()) return;
     store_.save(candidate, kAccountEmailKey);
@@ -517,21 +510,11 @@ std::optional<std::string> LockitOAuthService::queryParam(std::string_view url,
 std::string LockitOAuthService::formEncode(
     const std::vector<std::pair<std::string, std::string>>& body) {
     const auto encode = [](std::string_view text) {
-        std::string out;
-        for (const char ch : text) {
-            const auto c = static_cast<unsigned char>(ch);
-            const bool alphanumeric =
-                (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-            if (alphanumeric || c == '*' || c == '-' || c == '.' || c == '_') {
-                out += ch;
-            } else if (c == ' ') {
-                out += '+';
-            } else {
-                out += '%';
-                out += kHex[c >> 4];
-                out += kHex[c & 0x0F];
-            }
-        }
+        std::string out = metadata_text::percentEncoded(text, [](unsigned char c) {
+            return metadata_text::isAsciiAlphanumeric(c) || c == '*' || c == '-' || c == '.' ||
+                   c == '_' || c == ' ';
+        });
+        std::replace(out.begin(), out.end(), ' ', '+');
         return out;
     };
     std::string out;

@@ -2,16 +2,11 @@
 
 #include "core/platform/http_client.h"
 #include "core/services/metadata/lockit_oauth_service.h"
+#include "services/metadata/metadata_text.h"
 
 namespace korvel {
 
 namespace {
-
-std::string trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1));
-}
 
 std::optional<std::string> text(const std::optional<int64_t>& number) {
     if (!number) return std::nullopt;
@@ -48,7 +43,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 std::optional<std::string> LockitSync::composedTake(const std::optional<std::string>& shot,
                                                     const std::optional<std::string>& take) {
-    const std::string s = shot ? trimmed(*shot) : "", t = take ? trimmed(*take) : "";
+    const std::string s = shot ? metadata_text::trimWhitespace(*shot) : "", t = take ? metadata_text::trimWhitespace(*take) : "";
     if (!s.empty() && !t.empty()) return s + "-" + t;
     if (!s.empty()) return s;
     if (!t.empty()) return t;
@@ -86,7 +81,7 @@ std::map<std::string, std::string> LockitSync::metadataFor(const LockitClip& cli
     std::map<std::string, std::string> metadata;
     for (const auto& [key, value] : values) {
         if (!value) continue;
-        std::string kept = trimmed(*value);
+        std::string kept = metadata_text::trimWhitespace(*value);
         if (!kept.empty()) metadata[key] = std::move(kept);
     }
     return metadata;

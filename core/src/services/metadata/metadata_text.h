@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Text rules shared by the metadata readers. Text is UTF-8.
@@ -13,6 +14,36 @@ inline std::string_view trimBlanks(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// White space (spaces, tabs, line breaks, vertical tabs, form feeds) removed from both ends.
+inline std::string trimWhitespace(std::string_view text) {
+    constexpr std::string_view kWhitespace = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(kWhitespace) - first + 1));
+}
+
+// Every byte for which `keep` is false written as %XX (upper-case hexadecimal).
+template <class Keep>
+std::string percentEncoded(std::string_view text, Keep keep) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (keep(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+inline bool isAsciiAlphanumeric(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
 // The length in bytes of the line-break character at `i` (line feed, vertical tab, form feed,
