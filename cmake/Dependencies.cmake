@@ -12,3 +12,6 @@ pkg_check_modules(LTC REQUIRED IMPORTED_TARGET ltc)
 pkg_check_modules(EBUR128 IMPORTED_TARGET libebur128)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
+# metadata service: HTTP and the desktop keyring
+pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)

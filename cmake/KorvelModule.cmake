@@ -65,17 +65,22 @@ function(korvel_fuzz_target name)
   endif()
 endfunction()
 
-# korvel_tests(<prefix> DEPS <libs...> [PCH <headers...>])
+# Tests that talk to desktop services (the keyring) get a private D-Bus session of their own.
+find_program(KORVEL_DBUS_RUN_SESSION dbus-run-session)
+set(KORVEL_TEST_BUS_CONFIG "${CMAKE_CURRENT_LIST_DIR}/test-session-bus.conf")
+
+# korvel_tests(<prefix> DEPS <libs...> [PCH <headers...>] [SESSION_BUS_AREAS <areas...>])
 #   One test executable per sub-folder of tests/ (tests/<area>/*.cpp -> <prefix>_<area>_tests),
 #   plus one for the .cpp files directly in tests/. Helpers shared by a layer's tests live in
 #   tests/support/; their .cpp files are compiled once (<prefix>_test_support). Every test
 #   executable precompiles GoogleTest and the PCH headers (heavy third-party headers most of its
-#   files include).
+#   files include). The executables of SESSION_BUS_AREAS run under dbus-run-session (a bus that
+#   activates no services) with KORVEL_PRIVATE_SESSION_BUS=1 set.
 function(korvel_tests prefix)
   if(NOT KORVEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PCH;SESSION_BUS_AREAS" ${ARGN})
   set(root "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   set(definitions
     KORVEL_SHARED_TESTDATA="${KORVEL_SHARED_TESTDATA}"
@@ -122,6 +127,11 @@ function(korvel_tests prefix)
     list(LENGTH files count)
     if(count GREATER 1)
       target_precompile_headers(${exe} PRIVATE ${precompiled})
+    endif()
+    if(group IN_LIST ARG_SESSION_BUS_AREAS AND KORVEL_DBUS_RUN_SESSION)
+      set(bus_runner "${KORVEL_DBUS_RUN_SESSION}" "--config-file=${KORVEL_TEST_BUS_CONFIG}" --
+                     env KORVEL_PRIVATE_SESSION_BUS=1)
+      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${bus_runner}")
     endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endforeach()

@@ -12,6 +12,8 @@ PACKAGES=(
   libxml2-dev libxml2-utils libgmp-dev libpcre2-dev
   # core: JSON, crypto/random, HTTP, keychain
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libsecret-1-dev
+  # keyring tests: a private session bus and a keyring daemon to store tokens in
+  dbus-daemon gnome-keyring
   # media: containers and decoding, audio files, FFT, text recognition
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libsndfile1-dev libfftw3-dev libtesseract-dev tesseract-ocr-eng tesseract-ocr-deu libleptonica-dev

@@ -28,6 +28,10 @@ Options parseArguments(const std::vector<std::string_view>& args) {
             if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a folder");
             (arg == "--video" ? options.videoFolders : options.audioFolders)
                 .emplace_back(args[++i]);
+        } else if (arg == "--metadata") {
+            if (i + 1 >= args.size()) throw UsageError("--metadata needs a file");
+            if (options.metadataFile) throw UsageError("--metadata given more than once");
+            options.metadataFile = std::filesystem::path(args[++i]);
         } else if (arg == "--") {
             options.folders.insert(options.folders.end(), args.begin() + i + 1, args.end());
             break;
@@ -44,7 +48,8 @@ Options parseArguments(const std::vector<std::string_view>& args) {
 
 std::string usage() {
     std::string text =
-        "Usage: korvelsync scan [--video DIR]... [--audio DIR]... [FOLDER]...\n"
+        "Usage: korvelsync scan [--video DIR]... [--audio DIR]... [--metadata FILE]\n"
+        "                       [FOLDER]...\n"
         "       korvelsync --help | --version\n"
         "\n"
         "Scans camera folders and sound folders (or folders holding both), probes every media\n"
@@ -55,6 +60,10 @@ std::string usage() {
         "Options:\n"
         "  --video DIR   a folder of camera files (mov, mxf, mp4, m4v); may be repeated\n"
         "  --audio DIR   a folder of sound files (wav, bwf, aif, aiff); may be repeated\n"
+        "  --metadata FILE\n"
+        "                an ALE, CSV or TSV file of production metadata, merged into the\n"
+        "                clips as ale.matchField says; the merge report goes to\n"
+        "                standard error\n"
         "  -h, --help    show this help\n"
         "  --version     show the version\n"
         "\n"
@@ -69,8 +78,9 @@ std::string usage() {
     }
     text +=
         "\n"
-        "Exit status: 0 when the result was written, 1 when a folder cannot be read or the\n"
-        "result cannot be written, 2 for a command line that does not parse.\n";
+        "Exit status: 0 when the result was written, 1 when a folder or the metadata file\n"
+        "cannot be read or the result cannot be written, 2 for a command line that does\n"
+        "not parse.\n";
     return text;
 }
 

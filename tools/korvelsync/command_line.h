@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct Options {
     std::vector<std::filesystem::path> videoFolders;  // every --video, in order
     std::vector<std::filesystem::path> audioFolders;  // every --audio, in order
     std::vector<std::filesystem::path> folders;       // folders holding both kinds
+    std::optional<std::filesystem::path> metadataFile;  // --metadata: ALE, CSV or TSV
 };
 
 // Reads the arguments after the program name. "--help"/"-h" and "--version" anywhere win over

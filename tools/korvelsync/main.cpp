@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "core/korvel_sync_core.h"
 #include "core/platform/json_file.h"
 #include "core/platform/user_defaults.h"
+#include "core/services/metadata/metadata_merger.h"
 #include "core/services/probe/media_probe_service.h"
 #include "core/services/scan/scan_pipeline.h"
 #include "core/services/scan/scan_settings.h"
@@ -136,6 +138,17 @@ int runScan(const cli::Options& options) {
 
     for (const ScanWarning& warning : checkScanSettings(UserDefaults::standard()))
         warn(warning.path, warning.message);
+    // The metadata file is read before the scan, so that a file that cannot be read costs no
+    // scan.
+    std::optional<ALEFile> metadata;
+    if (options.metadataFile) {
+        try {
+            metadata = ALEParser().parse(*options.metadataFile);
+        } catch (const ALEParserError& error) {
+            throw std::runtime_error("cannot read metadata file '" +
+                                     options.metadataFile->string() + "': " + error.what());
+        }
+    }
 
     const MediaProbeService probe;
     ProgressLine progress;
@@ -145,9 +158,17 @@ int runScan(const cli::Options& options) {
                   << " audio files\n";
     };
     observer.progressChanged = [&](const ScanProgress& step) { progress.show(step); };
-    const ScanOutcome outcome = ScanPipeline(probe).run(videoFolders, audioFolders, {}, observer);
+    ScanOutcome outcome = ScanPipeline(probe).run(videoFolders, audioFolders, {}, observer);
     progress.finishLine();
     for (const ScanWarning& warning : outcome.warnings) warn(warning.path, warning.message);
+    if (metadata) {
+        // Merged as the session controller merges a loaded file after every scan.
+        const ALEMatchStrategy strategy = ALEMatchStrategy::fromDefaults(UserDefaults::standard());
+        std::vector<SyncGroup> noGroups;
+        std::vector<SyncGroup>& groups = outcome.matches ? outcome.matches->groups : noGroups;
+        const auto result = MetadataMerger().merge(*metadata, groups, strategy);
+        std::cerr << terminal::printable(MetadataMerger::statusMessage(result, strategy)) << '\n';
+    }
 
     writeResult(terminal::jsonWithoutControls(formatJson(outcomeJson(outcome), JsonStyle::pretty)) +
                 "\n");

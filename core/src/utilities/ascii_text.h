@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,19 @@ inline std::vector<std::string_view> nonEmptyPieces(std::string_view text, char 
         start = end + 1;
     }
     return pieces;
+}
+
+// The whole text as a C-locale floating-point number (an optional leading "+" allowed),
+// nothing before or after it: "120 fps" and "23,976" are refused.
+inline std::optional<double> wholeNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 }  // namespace korvel::ascii

@@ -66,6 +66,36 @@ case $case_name in
     grep -q "Cannot parse $settings" "$work/err" || fail "$(cat "$work/err")"
     grep -q "moved to $settings.corrupt" "$work/err" || fail "where the file went is not said"
     ;;
+  metadata_merge)
+    # A camera clip without sound and its row in a metadata file: merged, report on stderr.
+    mkdir -p "$work/media"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" \
+      -t 1 -timecode 10:00:00:00 -c:v mpeg4 "$work/media/A001_C001.mov" || fail "ffmpeg failed"
+    printf 'Heading\r\nFPS\t25\r\n\r\nColumn\r\nName\tScene\tTake\tSensor FPS\r\n\r\nData\r\nA001_C001\t12A\t3\t50\r\n' >"$work/log.ale"
+    "$tool" scan --metadata "$work/log.ale" "$work/media" >"$work/out" 2>"$work/err" || fail "exit status $?"
+    grep -q 'ALE geladen: 1 von 1 Clips zugeordnet$' "$work/err" || fail "$(cat "$work/err")"
+    grep -q '"clipName": "12A-3"' "$work/out" || fail "clip name not merged"
+    grep -q '"Sensor FPS": "50"' "$work/out" || fail "row not merged"
+    grep -q '"sensorFrameRate": 50' "$work/out" || fail "sensor rate not merged"
+    # Matched by the column the settings name; a CSV field with quotes and a comma.
+    printf '{"ale.matchField": "column", "ale.matchColumn": "Camroll"}' >"$settings"
+    printf '\xef\xbb\xbfName,Camroll,Notes\r\nx,A001_C001,"a ""quoted"", note"\r\n' >"$work/rows.csv"
+    "$tool" scan --metadata "$work/rows.csv" "$work/media" >"$work/out" 2>"$work/err" || fail "exit status $?"
+    ! grep -q 'setting' "$work/err" || fail "the match settings were not taken: $(cat "$work/err")"
+    grep -q 'ALE geladen: 1 von 1 Clips zugeordnet$' "$work/err" || fail "$(cat "$work/err")"
+    grep -qF '"Notes": "a \"quoted\", note"' "$work/out" || fail "quoted field not read"
+    printf '{"ale.matchField": "column"}' >"$settings"
+    "$tool" scan --metadata "$work/rows.csv" "$work/media" >"$work/out" 2>"$work/err" || fail "exit status $?"
+    grep -q 'ALE geladen: 0 von 1 Clips zugeordnet — Match-Einstellung prüfen (aktuell: Spalte „Tape“)$' \
+      "$work/err" || fail "$(cat "$work/err")"
+    # A file that cannot be read ends the run before the scan.
+    printf 'Name\nA001_C001\n' >"$work/one.csv"
+    status=0; "$tool" scan --metadata "$work/one.csv" "$work/media" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status"
+    grep -q "cannot read metadata file '.*one.csv': No column header found in the file" "$work/err" \
+      || fail "$(cat "$work/err")"
+    ! grep -q 'Found' "$work/err" || fail "scanned anyway"
+    ;;
   four_scans_at_once)
     # Four scans of four folders sharing one probe cache keep every entry.
     for roll in 1 2 3 4; do

@@ -24,6 +24,15 @@ TEST(CommandLineTest, EveryFolderOptionIsKeptInOrder) {
     EXPECT_EQ(parseArguments({"scan", "--", "-odd"}).folders, (std::vector<fs::path>{"-odd"}));
 }
 
+TEST(CommandLineTest, TakesOneMetadataFile) {
+    EXPECT_EQ(parseArguments({"scan", "--metadata", "day1.ale", "F"}).metadataFile,
+              fs::path("day1.ale"));
+    EXPECT_FALSE(parseArguments({"scan", "F"}).metadataFile);
+    EXPECT_THROW(parseArguments({"scan", "F", "--metadata"}), UsageError);
+    EXPECT_THROW(parseArguments({"scan", "--metadata", "a.ale", "--metadata", "b.csv", "F"}),
+                 UsageError);
+}
+
 TEST(CommandLineTest, HelpAndVersionWinAndBadLinesAreUsageErrors) {
     EXPECT_EQ(parseArguments({"--help"}).action, Options::Action::help);
     EXPECT_EQ(parseArguments({"scan", "--bogus", "-h"}).action, Options::Action::help);

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <string>
 #include <string_view>
+
+#include "utilities/ascii_text.h"
 
 namespace korvel {
 namespace {
@@ -28,24 +29,12 @@ std::string keyText(const ContainerMetadataItem& item) {
     return key;
 }
 
-// The whole text as a number, nothing before or after it ("120 fps" and "23,976" are refused).
-std::optional<double> parseWholeNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '+' || text.front() == '-')) return std::nullopt;
-    }
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 std::optional<double> CameraFrameRateMetadata::loadDoubleValue(const ContainerMetadataItem& item) {
     if (item.numberValue) return item.numberValue;
     if (!item.stringValue) return std::nullopt;
-    return parseWholeNumber(*item.stringValue);
+    return ascii::wholeNumber(*item.stringValue);
 }
 
 bool CameraFrameRateMetadata::extractOffspeedMetadata(

@@ -12,6 +12,10 @@ const std::vector<ScanSetting>& scanSettings() {
          "read linear timecode where a recording has no bext time reference (false)"},
         {"ltc.channelIndex", ScanSetting::Type::integer,
          "the channel that carries linear timecode, counted from 0 (0)"},
+        {"ale.matchField", ScanSetting::Type::text,
+         "\"column\": rows by ale.matchColumn, else by Name (name)"},
+        {"ale.matchColumn", ScanSetting::Type::text,
+         "the metadata column compared with camera file names (Tape)"},
     };
     return settings;
 }
@@ -35,15 +39,25 @@ std::vector<ScanWarning> checkScanSettings(const UserDefaults& defaults) {
             continue;
         }
         // A value that does not convert answers with the fallback, whichever it is.
-        const bool converts = setting->type == ScanSetting::Type::boolean
-                                  ? defaults.boolValue(key, false) == defaults.boolValue(key, true)
-                                  : defaults.intValue(key, 0) == defaults.intValue(key, 1);
+        bool converts = true;
+        std::string expected;
+        switch (setting->type) {
+            case ScanSetting::Type::boolean:
+                converts = defaults.boolValue(key, false) == defaults.boolValue(key, true);
+                expected = "true or false";
+                break;
+            case ScanSetting::Type::integer:
+                converts = defaults.intValue(key, 0) == defaults.intValue(key, 1);
+                expected = "a whole number";
+                break;
+            case ScanSetting::Type::text:
+                converts = defaults.stringValue(key, "a") == defaults.stringValue(key, "b");
+                expected = "a text";
+                break;
+        }
         if (!converts) {
-            warnings.push_back({defaults.file(), "setting '" + key + "' is not " +
-                                                     (setting->type == ScanSetting::Type::boolean
-                                                          ? "true or false"
-                                                          : "a whole number") +
-                                                     " and is ignored"});
+            warnings.push_back(
+                {defaults.file(), "setting '" + key + "' is not " + expected + " and is ignored"});
         }
     }
     return warnings;

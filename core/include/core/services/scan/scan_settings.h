@@ -11,14 +11,15 @@ class UserDefaults;
 
 // A user default that the scan reads.
 struct ScanSetting {
-    enum class Type { boolean, integer };
+    enum class Type { boolean, integer, text };
 
     std::string key;
     Type type;
     std::string meaning;  // one line for help texts
 };
 
-// Every setting the scan reads: `ltc.enabled` and `ltc.channelIndex`.
+// Every setting the scan reads: `ltc.enabled` and `ltc.channelIndex`, and `ale.matchField` and
+// `ale.matchColumn` for a metadata file merged into the scan's groups.
 const std::vector<ScanSetting>& scanSettings();
 
 // What a user should hear about the settings before a scan: a settings file that could not be

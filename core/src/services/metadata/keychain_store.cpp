@@ -1,0 +1,64 @@
+#include "core/services/metadata/keychain_store.h"
+
+#include <libsecret/secret.h>
+
+#include "services/metadata/metadata_text.h"
+
+namespace korvel {
+
+namespace {
+
+const SecretSchema* schema() {
+    static const SecretSchema kSchema = {
+        "org.korvelsync.KorvelSync.Token",
+        SECRET_SCHEMA_NONE,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &kSchema;
+}
+
+void clearError(GError*& error) {
+    if (error) g_error_free(error);
+    error = nullptr;
+}
+
+}  // namespace
+
+bool KeychainStore::save(std::string_view value, std::string_view key) {
+    if (!metadata_text::isValidUtf8(value)) return false;
+    const std::string text(value), account(key);
+    const std::string label = service_ + " " + account;
+    GError* error = nullptr;
+    // Storing under the same attributes replaces the existing item's secret in place.
+    const gboolean stored = secret_password_store_sync(
+        schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), nullptr, &error,
+        "service", service_.c_str(), "account", account.c_str(), nullptr);
+    clearError(error);
+    return stored != FALSE;
+}
+
+std::optional<std::string> KeychainStore::read(std::string_view key) const {
+    const std::string account(key);
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service",
+                                                service_.c_str(), "account", account.c_str(),
+                                                nullptr);
+    clearError(error);
+    if (!secret) return std::nullopt;
+    std::string text(secret);
+    secret_password_free(secret);
+    if (!metadata_text::isValidUtf8(text)) return std::nullopt;
+    return text;
+}
+
+void KeychainStore::remove(std::string_view key) {
+    const std::string account(key);
+    GError* error = nullptr;
+    secret_password_clear_sync(schema(), nullptr, &error, "service", service_.c_str(), "account",
+                               account.c_str(), nullptr);
+    clearError(error);
+}
+
+}  // namespace korvel
