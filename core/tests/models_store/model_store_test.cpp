@@ -120,7 +120,9 @@ TEST_F(ModelStoreTest, DownloadReportsProgressAndReplacesTheEarlierFile) {
     ASSERT_FALSE(fractions.empty());
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
-    EXPECT_GT(fractions.front(), 0.0);
+    EXPECT_GE(fractions.front(), 0.0);
+    // Reported while the transfer runs, not only at its end.
+    EXPECT_TRUE(std::any_of(fractions.begin(), fractions.end(), [](double f) { return f > 0 && f < 1; }));
 
     fractions.clear();
     downloader.download(server.url("/nolength"), destination, "", [&](double f) { fractions.push_back(f); });
