@@ -17,6 +17,8 @@ PACKAGES=(
   libsndfile1-dev libfftw3-dev libtesseract-dev tesseract-ocr-eng tesseract-ocr-deu libleptonica-dev
   # fixtures and reference tools
   ffmpeg sox libltc-dev libltc11 mediainfo
+  # Smart Audio tests: reference loudness meter, synthetic speech
+  libebur128-dev espeak-ng
 )
 
 missing=()

@@ -1,0 +1,63 @@
+#pragma once
+
+// Integrated loudness in LUFS after ITU-R BS.1770: K-weighting, 400 ms blocks every 100 ms, an
+// absolute gate at −70 LUFS and a relative gate 10 LU below the absolute-gated level.
+//
+// The K-weighting uses the standard's 48 kHz coefficients at every rate except 44.1 kHz, which
+// has its own pair. Six-channel audio is taken as 5.1 (LFE left out, surrounds weighted 1.41).
+// A file is measured as a stream: memory grows only by two numbers per 100 ms of audio.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace korvel {
+
+class LUFSMeter {
+  public:
+    // Feeds frames in any portions; the result depends only on the samples, not the portions.
+    class Accumulator {
+      public:
+        Accumulator(int channelCount, double sampleRate);
+        // Interleaved frames (frames × channelCount floats).
+        void addInterleaved(std::span<const float> interleaved);
+        // None when there is no complete block or every block is digital silence; −70 when no
+        // block passes the absolute gate.
+        std::optional<double> integratedLoudness() const;
+
+      private:
+        struct Section {
+            double b0, b1, b2, a1, a2;
+        };
+        struct State {
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        };
+        double filter(int channel, double sample);
+
+        int channels_;
+        std::vector<double> gains_;
+        Section pre_{}, rlb_{};
+        std::vector<State> states_;  // two per channel
+        int64_t hop_ = 0, block_ = 0, remainder_ = 0;
+        int64_t position_ = 0;        // frames seen
+        double segmentEnergy_ = 0;    // current 100 ms segment
+        double partialEnergy_ = 0;    // its first `remainder_` frames
+        std::vector<double> segmentEnergies_, partialEnergies_;
+    };
+
+    // Per-channel weights by channel count: 5 → 1,1,1,1.41,1.41; 6 → 1,1,1,0,1.41,1.41; 1.0
+    // for every channel otherwise.
+    static std::vector<double> channelGains(int channelCount);
+
+    // The file's integrated loudness; none when it cannot be read or measured.
+    std::optional<double> measureIntegratedLUFS(const std::filesystem::path& file) const;
+
+    // The same on samples in memory: one vector per channel.
+    static std::optional<double> measureBuffer(const std::vector<std::vector<float>>& channels,
+                                               int64_t frameCount, int channelCount,
+                                               double sampleRate);
+};
+
+}  // namespace korvel

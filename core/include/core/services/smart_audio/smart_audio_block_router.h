@@ -1,0 +1,160 @@
+#pragma once
+
+// Block routing: decides, for every stretch of a clip's production recording, which single
+// recorder track carries the dialogue best and at what gain.
+//
+// The entry is `computeBlocks`. It detects the material character (which sets the minimum
+// block length), summarises every track, and then either routes the whole take to a default
+// track with lav overrides and rescues (when one track carries the take's speech), or decides
+// every 0.25 s window on its own and consolidates the decisions into blocks. Block boundaries
+// are snapped onto nearby silence, each block gets a gain toward the loudness target, and the
+// routing diagnostics report is written. Manual overrides are laid over the result afterwards
+// with `applyOverrides`.
+//
+// All functions are pure apart from the diagnostics report and may run on any thread; the
+// report's writes are serialised inside.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/models/block_override.h"
+#include "core/services/smart_audio/smart_audio_block_model.h"
+#include "core/services/smart_audio/smart_audio_model.h"
+
+namespace korvel::SmartAudioBlockRouter {
+
+// One track's measurement in one analysis window.
+struct WindowMetrics {
+    int64_t trackIndex = 0;  // counted from 1
+    float rms = 0;           // linear
+    float peakAbs = 0;       // linear
+    bool hasSpeech = false;
+    float zeroCrossingRate = 0;
+
+    friend bool operator==(const WindowMetrics&, const WindowMetrics&) = default;
+};
+
+// All tracks of one window; window i covers [i × windowSeconds, (i + 1) × windowSeconds).
+struct PerWindowFrame {
+    int64_t index = 0;
+    std::vector<WindowMetrics> perChannel;  // ascending track order
+
+    PerWindowFrame() = default;
+    // Sorts the entries by track (stable): stages rely on ascending order.
+    PerWindowFrame(int64_t index, std::vector<WindowMetrics> perChannel);
+
+    // The first entry of a track, or null when the track is absent from this window.
+    const WindowMetrics* entry(int64_t track) const;
+};
+
+// The decision of one window.
+struct PerWindowOutcome {
+    int64_t activeTrack = 0;  // 0 when no track exists at all
+    std::optional<int64_t> secondaryTrack;
+    BlockKind kind = BlockKind::silence;
+    std::string reason;
+
+    friend bool operator==(const PerWindowOutcome&, const PerWindowOutcome&) = default;
+};
+
+using WindowDecisions = std::vector<std::pair<int64_t, PerWindowOutcome>>;
+using ChannelStatsMap = std::map<int64_t, ChannelRouteStats>;
+
+struct BlockSource {
+    int64_t track = 0;
+    BlockKind kind = BlockKind::mix;
+    std::string reason;
+    double peakDB = 0;
+};
+
+struct RoutingResult {
+    std::vector<BlockDecision> blocks;  // time order
+    MaterialCharacter detected = MaterialCharacter::standardDialog;
+};
+
+// --- channel statistics and material character ---
+
+// Noise floor, crest factor, level rank, speech coverage and level spread of every track that
+// appears in some frame.
+ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames);
+// Judges the first minute: little speech → action, steady speech with few switches of the
+// loudest track → interview, many switches → fast dialogue, else standard dialogue.
+MaterialCharacter detectMaterialCharacter(const std::vector<PerWindowFrame>& frames,
+                                          double windowSeconds);
+
+// --- take default (whole-take routing) ---
+
+// A candidate whose classification names it "iso" (as a whole word) with speech in a quarter of
+// the take, else the track with the most speech (at least 40 %); tracks are scanned in
+// ascending order so the same take always routes the same way. None: route per window.
+std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
+                                       const ChannelStatsMap& channelStats,
+                                       const std::vector<ChannelClassification>& classifications);
+// Fixed-length blocks on the default track, with lav overrides and rescues, merged and with
+// short silences smoothed into their neighbours; they cover the clip without gaps.
+std::vector<BlockDecision> buildBlocksFromDefault(
+    int64_t defaultTrack, const std::vector<PerWindowFrame>& frames, double windowSeconds,
+    const std::vector<ChannelClassification>& classifications, const ChannelStatsMap& channelStats,
+    double minBlockSeconds, const SmartAudioBlockSettings& settings);
+BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
+                                 const std::vector<int64_t>& lavTracks,
+                                 const std::vector<PerWindowFrame>& frames, double windowSeconds,
+                                 const std::vector<int64_t>& roomToneFallbackTracks);
+
+// --- per-window path ---
+
+// One decision per frame. When `report` is given, the per-window section of the diagnostics
+// report is appended to it.
+WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
+                                   const std::vector<ChannelClassification>& classifications,
+                                   const SmartAudioBlockSettings& settings,
+                                   const std::set<int64_t>& candidateTracks,
+                                   std::string* report = nullptr);
+PerWindowOutcome decideOneWindow(const PerWindowFrame& frame,
+                                 const std::vector<int64_t>& boomTracks,
+                                 const std::vector<int64_t>& lavTracks,
+                                 const std::vector<int64_t>& mixTracks,
+                                 const std::map<int64_t, std::string>& speakerByTrack,
+                                 const ChannelStatsMap& channelStats,
+                                 std::optional<int64_t> previousActiveTrack,
+                                 const SmartAudioBlockSettings& settings,
+                                 const std::set<int64_t>& candidateTracks);
+// Runs of equal decisions become blocks; runs shorter than the minimum are absorbed into the
+// block before them.
+std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, double windowSeconds,
+                                           double minBlockSeconds);
+// Moves each boundary by at most `tolerance` onto the nearest silent window, never onto or past
+// the outer edges of the two blocks it separates (so no block becomes empty or inverted).
+std::vector<BlockDecision> snapBoundariesToSilence(std::vector<BlockDecision> runs,
+                                                   const std::vector<PerWindowFrame>& frames,
+                                                   double windowSeconds, double tolerance,
+                                                   const std::optional<StemMetrics>& stemMetrics);
+
+// --- pipeline ---
+
+// Routes one clip. An empty candidate set means every track. The diagnostics report goes to
+// `reportFile` (none: no report).
+RoutingResult computeBlocks(const std::vector<PerWindowFrame>& frames, double windowSeconds,
+                            const std::vector<ChannelClassification>& classifications,
+                            const SmartAudioBlockSettings& settings,
+                            const std::optional<StemMetrics>& stemMetrics,
+                            const std::set<int64_t>& candidateTracks,
+                            const std::optional<std::filesystem::path>& reportFile);
+
+// --- overrides ---
+
+// Cuts every override's range out of the blocks and adds one `lav` block per override
+// ("manual override → T<n>"); the result is ordered by start. Overlapping overrides give
+// overlapping blocks. Without overrides the blocks come back unchanged.
+std::vector<BlockDecision> applyOverrides(const std::vector<BlockDecision>& blocks,
+                                          const std::vector<BlockOverride>& overrides);
+// One best-track segment per block that has a track.
+std::vector<WindowedBestSegment> toLegacyWindowedSegments(const std::vector<BlockDecision>& blocks);
+
+}  // namespace korvel::SmartAudioBlockRouter

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+// Where the routing diagnostics report lives: "korvel_routing_debug.txt" in the "diagnostics"
+// folder of the application-support folder. It explains, for support and tuning, what the
+// router saw and why it chose each block.
+namespace korvel::SmartAudioDiagnosticsLocation {
+
+// Created on every call (a failure is ignored; the location is returned all the same).
+std::filesystem::path directory();
+std::filesystem::path reportFile();
+
+}  // namespace korvel::SmartAudioDiagnosticsLocation

@@ -1,0 +1,115 @@
+#include "core/audio/audio_file.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <system_error>
+
+namespace korvel {
+
+namespace fs = std::filesystem;
+
+struct AudioFileReader::Handle {
+    SNDFILE* file = nullptr;
+    ~Handle() {
+        if (file != nullptr) sf_close(file);
+    }
+};
+
+AudioFileReader::AudioFileReader(std::unique_ptr<Handle> handle, int channels, double rate,
+                                 int64_t frames)
+    : handle_(std::move(handle)), channels_(channels), sampleRate_(rate), frames_(frames) {}
+AudioFileReader::AudioFileReader(AudioFileReader&&) noexcept = default;
+AudioFileReader& AudioFileReader::operator=(AudioFileReader&&) noexcept = default;
+AudioFileReader::~AudioFileReader() = default;
+
+std::optional<AudioFileReader> AudioFileReader::open(const fs::path& file) {
+    SF_INFO info{};
+    auto handle = std::make_unique<Handle>();
+    handle->file = sf_open(file.c_str(), SFM_READ, &info);
+    if (handle->file == nullptr || info.channels <= 0) return std::nullopt;
+    return AudioFileReader(std::move(handle), info.channels, info.samplerate, info.frames);
+}
+
+int64_t AudioFileReader::read(float* out, int64_t frames) {
+    const sf_count_t got = sf_readf_float(handle_->file, out, frames);
+    if (sf_error(handle_->file) != SF_ERR_NO_ERROR) return -1;
+    return got;
+}
+
+bool AudioFileReader::seek(int64_t frame) {
+    return sf_seek(handle_->file, frame, SEEK_SET) == frame;
+}
+
+std::optional<AudioFileInfo> audioFileInfo(const fs::path& file) {
+    auto reader = AudioFileReader::open(file);
+    if (!reader) return std::nullopt;
+    return AudioFileInfo{reader->channelCount(), reader->sampleRate(), reader->frameCount()};
+}
+
+struct AudioFileWriter::Handle {
+    SNDFILE* file = nullptr;
+    fs::path temporary;
+    fs::path target;
+    bool committed = false;
+    ~Handle() {
+        if (file != nullptr) sf_close(file);
+        if (!committed) {
+            std::error_code error;
+            fs::remove(temporary, error);
+        }
+    }
+};
+
+AudioFileWriter::AudioFileWriter(std::unique_ptr<Handle> handle, int channels)
+    : handle_(std::move(handle)), channels_(channels) {}
+AudioFileWriter::AudioFileWriter(AudioFileWriter&&) noexcept = default;
+AudioFileWriter& AudioFileWriter::operator=(AudioFileWriter&&) noexcept = default;
+AudioFileWriter::~AudioFileWriter() = default;
+
+std::optional<AudioFileWriter> AudioFileWriter::create(const fs::path& target, int sampleRate,
+                                                       int channels) {
+    if (sampleRate <= 0 || channels <= 0) return std::nullopt;
+    static std::atomic<uint64_t> counter{0};
+    auto handle = std::make_unique<Handle>();
+    handle->target = target;
+    // Unique per process and call, so concurrent writers of one target never share a file.
+    handle->temporary = target;
+    handle->temporary += ".partial-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(counter.fetch_add(1));
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
+    handle->file = sf_open(handle->temporary.c_str(), SFM_WRITE, &info);
+    if (handle->file == nullptr) return std::nullopt;
+    // Plain WAV unless the data outgrows 4 GiB.
+    sf_command(handle->file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    return AudioFileWriter(std::move(handle), channels);
+}
+
+bool AudioFileWriter::write(std::span<const float> interleaved) {
+    if (!handle_ || handle_->file == nullptr) return false;
+    const auto frames = static_cast<sf_count_t>(interleaved.size() / channels_);
+    if (frames == 0) return true;
+    const sf_count_t written = sf_writef_float(handle_->file, interleaved.data(), frames);
+    if (written != frames) return false;
+    frames_ += frames;
+    return true;
+}
+
+bool AudioFileWriter::commit() {
+    if (!handle_ || handle_->file == nullptr) return false;
+    const int closed = sf_close(handle_->file);
+    handle_->file = nullptr;
+    if (closed != 0) return false;
+    std::error_code error;
+    fs::rename(handle_->temporary, handle_->target, error);
+    if (error) return false;
+    handle_->committed = true;
+    return true;
+}
+
+}  // namespace korvel

@@ -1,0 +1,160 @@
+// The block routing pipeline (computeBlocks), its gain pass, and the manual overrides.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/services/smart_audio/smart_audio_block_router.h"
+#include "router_support.h"
+#include "routing_report.h"
+
+namespace korvel::SmartAudioBlockRouter {
+namespace {
+
+// The block's peak: on the dialogue stem when its values cover the block, else on the active
+// track (an empty stem range says nothing about the block and must not read as silence).
+double blockPeakDB(const BlockDecision& block, const std::vector<PerWindowFrame>& frames,
+                   int64_t lo, int64_t hi, int64_t b,
+                   const std::optional<StemMetrics>& stemMetrics) {
+    if (stemMetrics) {
+        const auto& peaks = stemMetrics->dialogPerWindowPeak;
+        const int64_t end = std::min<int64_t>(static_cast<int64_t>(peaks.size()), b);
+        if (end > lo) {
+            float peak = 0;
+            for (int64_t i = lo; i < end; ++i) peak = std::max(peak, peaks[static_cast<size_t>(i)]);
+            return routing::levelDB(peak, 0.000001);
+        }
+    }
+    float peak = 0;
+    for (int64_t i = lo; i < hi; ++i) {
+        if (const auto* m = frames[static_cast<size_t>(i)].entry(block.activeTrack)) {
+            peak = std::max(peak, m->peakAbs);
+        }
+    }
+    return routing::levelDB(peak, 0.000001);
+}
+
+double gainDB(double peakDB, const SmartAudioBlockSettings& settings) {
+    const double target = settings.loudnessTargetDB;
+    const double ceiling = settings.truePeakCeilingDB;
+    if (target >= 0) return 0.0;
+    if (peakDB > ceiling) return ceiling - peakDB;
+    if (peakDB <= target) return std::max(std::min(target - peakDB, settings.maxBoostDB),
+                                          -settings.maxCutDB);
+    return 0.0;
+}
+
+}  // namespace
+
+RoutingResult computeBlocks(const std::vector<PerWindowFrame>& frames, double windowSeconds,
+                            const std::vector<ChannelClassification>& classifications,
+                            const SmartAudioBlockSettings& settings,
+                            const std::optional<StemMetrics>& stemMetrics,
+                            const std::set<int64_t>& candidateTracks,
+                            const std::optional<std::filesystem::path>& reportFile) {
+    RoutingResult result;
+    if (frames.empty()) return result;
+
+    result.detected = detectMaterialCharacter(frames, windowSeconds);
+    const double minBlock = minBlockSeconds(settings.blockMode, result.detected);
+
+    std::vector<ChannelClassification> inUse;
+    for (const auto& c : classifications) {
+        if (candidateTracks.empty() || candidateTracks.contains(c.trackIndex)) inUse.push_back(c);
+    }
+    const ChannelStatsMap stats = computeChannelStats(frames);
+    const std::optional<int64_t> takeDefault = pickTakeDefault(candidateTracks, stats, inUse);
+
+    std::vector<BlockDecision> blocks;
+    std::optional<std::string> perWindowReport;
+    if (takeDefault) {
+        blocks = buildBlocksFromDefault(*takeDefault, frames, windowSeconds, inUse, stats, minBlock,
+                                        settings);
+    } else {
+        std::string report;
+        const WindowDecisions decisions =
+            perWindowDecisions(frames, inUse, settings, candidateTracks, &report);
+        perWindowReport = std::move(report);
+        blocks = consolidateRuns(decisions, windowSeconds, minBlock);
+    }
+    blocks = snapBoundariesToSilence(std::move(blocks), frames, windowSeconds, 0.5, stemMetrics);
+
+    const auto frameCount = static_cast<int64_t>(frames.size());
+    for (BlockDecision& block : blocks) {
+        if (block.kind == BlockKind::silence || block.activeTrack == 0) continue;
+        const int64_t a = routing::windowAt(block.startSeconds, windowSeconds);
+        const int64_t b = routing::windowAt(block.endSeconds, windowSeconds);
+        const int64_t lo = std::max<int64_t>(a, 0);
+        const int64_t hi = std::min<int64_t>(frameCount, b);
+        if (hi <= lo) continue;
+        const double peak = blockPeakDB(block, frames, lo, hi, b, stemMetrics);
+        block.gainMultiplier = std::pow(10.0, gainDB(peak, settings) / 20.0);
+        block.peakDB = peak;
+    }
+
+    if (reportFile) {
+        routing::writeReport(*reportFile, perWindowReport,
+                             routing::reportFinalBlocks(takeDefault, blocks, inUse));
+    }
+    result.blocks = std::move(blocks);
+    return result;
+}
+
+std::vector<BlockDecision> applyOverrides(const std::vector<BlockDecision>& blocks,
+                                          const std::vector<BlockOverride>& overrides) {
+    if (overrides.empty()) return blocks;
+    std::vector<BlockOverride> sorted = overrides;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a.startSeconds < b.startSeconds;
+    });
+
+    std::vector<BlockDecision> pieces;
+    for (const BlockDecision& block : blocks) {
+        double start = block.startSeconds;
+        const double end = block.endSeconds;
+        bool remains = true;
+        for (const BlockOverride& o : sorted) {
+            if (!(start < o.endSeconds && o.startSeconds < end)) continue;
+            if (start < o.startSeconds) {
+                BlockDecision piece = block;
+                piece.startSeconds = start;
+                piece.endSeconds = o.startSeconds;
+                pieces.push_back(std::move(piece));
+            }
+            if (o.endSeconds < end) {
+                start = o.endSeconds;
+            } else {
+                remains = false;
+                break;
+            }
+        }
+        if (remains && start < end && block.activeTrack >= 1) {
+            BlockDecision piece = block;
+            piece.startSeconds = start;
+            pieces.push_back(std::move(piece));
+        }
+    }
+
+    std::vector<BlockDecision> out = std::move(pieces);
+    for (const BlockOverride& o : sorted) {
+        out.push_back(BlockDecision{o.startSeconds, o.endSeconds, o.trackIndex, std::nullopt,
+                                    BlockKind::lav, 1.0, 0.0,
+                                    "manual override \xE2\x86\x92 T" + std::to_string(o.trackIndex)});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return a.startSeconds < b.startSeconds;
+    });
+    return out;
+}
+
+std::vector<WindowedBestSegment> toLegacyWindowedSegments(
+    const std::vector<BlockDecision>& blocks) {
+    std::vector<WindowedBestSegment> out;
+    for (const auto& block : blocks) {
+        if (block.activeTrack >= 1) {
+            out.push_back({block.startSeconds, block.endSeconds, block.activeTrack});
+        }
+    }
+    return out;
+}
+
+}  // namespace korvel::SmartAudioBlockRouter

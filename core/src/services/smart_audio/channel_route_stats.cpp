@@ -1,0 +1,149 @@
+// Channel statistics and material character of a clip, from its analysis windows.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/services/smart_audio/smart_audio_block_router.h"
+
+namespace korvel::SmartAudioBlockRouter {
+namespace {
+
+constexpr float kFloorGate = 0.00017782794f;  // −75 dBFS
+constexpr double kFloorPercentile = 0.2;
+constexpr double kFloorMinDB = -65.0;
+constexpr double kFloorMaxDB = -25.0;
+constexpr double kCrestDefaultDB = 6.0;
+constexpr float kLevelGate = 0.0000001f;
+constexpr float kMeanLevelGate = 0.000001f;
+
+struct Working {
+    std::vector<float> levels;
+    int64_t windows = 0;
+    int64_t speech = 0;
+    std::vector<float> crests;
+};
+
+}  // namespace
+
+PerWindowFrame::PerWindowFrame(int64_t idx, std::vector<WindowMetrics> entries)
+    : index(idx), perChannel(std::move(entries)) {
+    std::stable_sort(perChannel.begin(), perChannel.end(),
+                     [](const auto& a, const auto& b) { return a.trackIndex < b.trackIndex; });
+}
+
+const WindowMetrics* PerWindowFrame::entry(int64_t track) const {
+    for (const auto& m : perChannel) {
+        if (m.trackIndex == track) return &m;
+    }
+    return nullptr;
+}
+
+ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
+    ChannelStatsMap out;
+    if (frames.empty()) return out;
+
+    std::map<int64_t, Working> work;
+    for (const auto& frame : frames) {
+        for (const auto& m : frame.perChannel) {
+            Working& w = work[m.trackIndex];
+            w.levels.push_back(m.rms);
+            ++w.windows;
+            if (!m.hasSpeech) continue;
+            ++w.speech;
+            if (m.rms > 0.00001f && m.rms < m.peakAbs) {
+                w.crests.push_back(20.0f * std::log10(m.peakAbs / m.rms));
+            }
+        }
+    }
+
+    // Rank by mean level: quietest 0, loudest 1 (equal means keep ascending track order).
+    std::vector<std::pair<int64_t, double>> means;
+    for (const auto& [track, w] : work) {
+        float sum = 0;
+        for (float level : w.levels) sum += level;
+        const float mean = sum / static_cast<float>(w.levels.size());
+        means.emplace_back(track, mean > kMeanLevelGate ? 20.0 * std::log10(mean) : -120.0);
+    }
+    std::stable_sort(means.begin(), means.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::map<int64_t, double> rank;
+    const double denominator = static_cast<double>(std::max<size_t>(means.size(), 2) - 1);
+    for (size_t p = 0; p < means.size(); ++p) rank[means[p].first] = p / denominator;
+
+    for (auto& [track, w] : work) {
+        ChannelRouteStats stats;
+        stats.trackIndex = track;
+
+        std::vector<float> audible;
+        std::copy_if(w.levels.begin(), w.levels.end(), std::back_inserter(audible),
+                     [](float level) { return level > kFloorGate; });
+        if (audible.empty()) {
+            stats.noiseFloorDB = kFloorMinDB;
+        } else {
+            std::sort(audible.begin(), audible.end());
+            const size_t position = std::min(
+                audible.size() - 1, static_cast<size_t>(audible.size() * kFloorPercentile));
+            stats.noiseFloorDB =
+                std::clamp(20.0 * std::log10(audible[position]), kFloorMinDB, kFloorMaxDB);
+        }
+
+        if (w.crests.empty()) {
+            stats.typicalCrestFactorDB = kCrestDefaultDB;
+        } else {
+            std::sort(w.crests.begin(), w.crests.end());
+            stats.typicalCrestFactorDB = w.crests[w.crests.size() / 2];
+        }
+
+        stats.takeDominance = rank[track];
+        stats.speechCoverage =
+            static_cast<double>(w.speech) / static_cast<double>(std::max<int64_t>(w.windows, 1));
+
+        std::vector<double> dbs;
+        for (float level : w.levels) {
+            if (level > kLevelGate) dbs.push_back(20.0 * std::log10(level));
+        }
+        if (dbs.size() >= 2) {
+            double mean = 0;
+            for (double d : dbs) mean += d;
+            mean /= static_cast<double>(dbs.size());
+            double squares = 0;
+            for (double d : dbs) squares += (d - mean) * (d - mean);
+            stats.rmsVarianceDB = std::sqrt(squares / static_cast<double>(dbs.size()));
+        }
+        out.emplace(track, stats);
+    }
+    return out;
+}
+
+MaterialCharacter detectMaterialCharacter(const std::vector<PerWindowFrame>& frames,
+                                          double windowSeconds) {
+    if (!(windowSeconds > 0)) return MaterialCharacter::standardDialog;
+    const double n = std::round(60.0 / windowSeconds);
+    const int64_t limit = static_cast<int64_t>(
+        std::min(static_cast<double>(frames.size()), std::min(n, 1e15)));
+    if (limit < 1) return MaterialCharacter::standardDialog;
+
+    int64_t active = 0;
+    int64_t switches = 0;
+    std::optional<int64_t> current;
+    for (int64_t i = 0; i < limit; ++i) {
+        const WindowMetrics* loudest = nullptr;
+        for (const auto& m : frames[static_cast<size_t>(i)].perChannel) {
+            if (m.hasSpeech && (loudest == nullptr || m.rms > loudest->rms)) loudest = &m;
+        }
+        if (loudest == nullptr) continue;
+        ++active;
+        if (current && *current != loudest->trackIndex) ++switches;
+        current = loudest->trackIndex;
+    }
+
+    const double speechRatio = static_cast<double>(active) / static_cast<double>(limit);
+    const double duration = std::max(static_cast<double>(limit) * windowSeconds, 1.0);
+    const double switchesPerMinute = static_cast<double>(switches) / duration * 60.0;
+    if (speechRatio < 0.4) return MaterialCharacter::actionAtmo;
+    if (speechRatio > 0.7 && switchesPerMinute < 8.0) return MaterialCharacter::interview;
+    if (switchesPerMinute > 20.0) return MaterialCharacter::fastDialog;
+    return MaterialCharacter::standardDialog;
+}
+
+}  // namespace korvel::SmartAudioBlockRouter

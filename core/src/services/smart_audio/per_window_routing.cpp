@@ -1,0 +1,248 @@
+// The per-window path: a decision for every analysis window, consolidated into blocks whose
+// boundaries are then snapped onto silence.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/services/smart_audio/smart_audio_block_router.h"
+#include "router_support.h"
+#include "routing_report.h"
+
+namespace korvel::SmartAudioBlockRouter {
+namespace {
+
+using routing::formatted;
+
+struct Score {
+    int64_t trackIndex = 0;
+    BlockKind kind = BlockKind::lav;
+    double rmsDB = 0;
+    double snrDB = 0;
+    double cleanlinessBoost = 0;
+    double stickinessBoost = 0;
+    double dominanceBoost = 0;
+    double roleBoost = 0;
+    double total = 0;
+};
+
+bool contains(const std::vector<int64_t>& list, int64_t track) {
+    return std::find(list.begin(), list.end(), track) != list.end();
+}
+
+std::string scoreReason(const Score& s) {
+    std::string parts = formatted("rms %.1f \xC2\xB7 snr +%.1f \xC2\xB7 clean %s%.1f", s.rmsDB,
+                                  s.snrDB, s.cleanlinessBoost >= 0 ? "+" : "",
+                                  s.cleanlinessBoost);
+    if (s.stickinessBoost > 0) parts += formatted(" \xC2\xB7 sticky +%.1f", s.stickinessBoost);
+    if (s.dominanceBoost > 0.05) parts += formatted(" \xC2\xB7 dom +%.1f", s.dominanceBoost);
+    if (s.roleBoost > 0) parts += formatted(" \xC2\xB7 role +%.1f", s.roleBoost);
+    return formatted("score %.1f [", s.total) + parts + "]";
+}
+
+}  // namespace
+
+PerWindowOutcome decideOneWindow(const PerWindowFrame& frame,
+                                 const std::vector<int64_t>& boomTracks,
+                                 const std::vector<int64_t>& lavTracks,
+                                 const std::vector<int64_t>& mixTracks,
+                                 const std::map<int64_t, std::string>& speakerByTrack,
+                                 const ChannelStatsMap& channelStats,
+                                 std::optional<int64_t> /*previousActiveTrack*/,
+                                 const SmartAudioBlockSettings& /*settings*/,
+                                 const std::set<int64_t>& candidateTracks) {
+    std::vector<const WindowMetrics*> inPlay;
+    for (const auto& m : frame.perChannel) {
+        if (candidateTracks.empty() || candidateTracks.contains(m.trackIndex)) inPlay.push_back(&m);
+    }
+
+    std::vector<Score> scores;
+    for (const WindowMetrics* m : inPlay) {
+        if (!m->hasSpeech || m->rms <= 0.0000001f) continue;
+        const double rmsDB = 20.0 * std::log10(static_cast<double>(m->rms));
+        if (rmsDB < SmartAudioBlockSettings::rmsFloorDB) continue;
+        Score s;
+        s.trackIndex = m->trackIndex;
+        s.kind = contains(boomTracks, m->trackIndex)  ? BlockKind::boom
+                 : contains(mixTracks, m->trackIndex) ? BlockKind::mix
+                                                      : BlockKind::lav;
+        s.rmsDB = rmsDB;
+        const auto stats = channelStats.find(m->trackIndex);
+        s.snrDB = stats != channelStats.end() ? rmsDB - stats->second.noiseFloorDB : 0.0;
+        s.total = rmsDB + std::clamp((s.snrDB - 20.0) * 0.4, -10.0, 10.0);
+        scores.push_back(s);
+    }
+
+    if (scores.empty()) {
+        int64_t fallback = 0;
+        if (!boomTracks.empty()) {
+            fallback = boomTracks.front();
+        } else if (!mixTracks.empty()) {
+            fallback = mixTracks.front();
+        } else {
+            const WindowMetrics* loudest = nullptr;
+            for (const WindowMetrics* m : inPlay) {
+                if (loudest == nullptr || m->rms > loudest->rms) loudest = m;
+            }
+            if (loudest != nullptr) fallback = loudest->trackIndex;
+        }
+        return {fallback, std::nullopt, BlockKind::silence,
+                "no speech above floor \xE2\x80\x94 keeping fallback track"};
+    }
+
+    std::vector<Score> lavScores;
+    for (const Score& s : scores) {
+        if (s.kind == BlockKind::lav && contains(lavTracks, s.trackIndex)) lavScores.push_back(s);
+    }
+    if (lavScores.size() >= 2) {
+        std::stable_sort(lavScores.begin(), lavScores.end(),
+                         [](const Score& a, const Score& b) { return a.rmsDB > b.rmsDB; });
+        const double delta = lavScores[0].rmsDB - lavScores[1].rmsDB;
+        if (delta <= SmartAudioBlockSettings::multiSpeakerLavCompetitionDB) {
+            auto speaker = [&](int64_t track) -> std::optional<std::string> {
+                const auto found = speakerByTrack.find(track);
+                if (found == speakerByTrack.end()) return std::nullopt;
+                return found->second;
+            };
+            const auto s1 = speaker(lavScores[0].trackIndex);
+            const auto s2 = speaker(lavScores[1].trackIndex);
+            if (s1 && s2 && *s1 == *s2) {
+                return {lavScores[0].trackIndex, std::nullopt, BlockKind::lav,
+                        formatted("two lavs (%s) \xE2\x80\x94 bleed \xCE\x94%.1f dB", s1->c_str(),
+                                  delta)};
+            }
+            const auto mix = std::find_if(scores.begin(), scores.end(),
+                                          [](const Score& s) { return s.kind == BlockKind::mix; });
+            if (mix != scores.end()) {
+                const std::string reason =
+                    s1 && s2 ? "multi-speaker (" + *s1 + " + " + *s2 + ") \xE2\x86\x92 Mix"
+                             : formatted("multi-speaker (RMS-similar lavs \xCE\x94%.1f dB) "
+                                         "\xE2\x86\x92 Mix",
+                                         delta);
+                return {mix->trackIndex, std::nullopt, BlockKind::mix, reason};
+            }
+            return {lavScores[0].trackIndex, lavScores[1].trackIndex, BlockKind::multiActiveWarn,
+                    "multi-speaker, no Mix \xE2\x80\x94 phase risk"};
+        }
+    }
+
+    const Score* best = &scores.front();
+    for (const Score& s : scores) {
+        if (s.total > best->total) best = &s;
+    }
+    return {best->trackIndex, std::nullopt, best->kind, scoreReason(*best)};
+}
+
+WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
+                                   const std::vector<ChannelClassification>& classifications,
+                                   const SmartAudioBlockSettings& settings,
+                                   const std::set<int64_t>& candidateTracks, std::string* report) {
+    std::vector<int64_t> booms, lavs, mixes;
+    std::map<int64_t, std::string> speakers;
+    for (const auto& c : classifications) {
+        if (c.kind == ChannelKind::boom) booms.push_back(c.trackIndex);
+        if (c.kind == ChannelKind::lav) lavs.push_back(c.trackIndex);
+        if (c.kind == ChannelKind::mix) mixes.push_back(c.trackIndex);
+        if (c.speakerName && !c.speakerName->empty()) speakers[c.trackIndex] = *c.speakerName;
+    }
+    const ChannelStatsMap stats = computeChannelStats(frames);
+    if (report) *report = routing::reportHeader(frames.size(), candidateTracks, classifications, stats);
+
+    WindowDecisions out;
+    out.reserve(frames.size());
+    for (const auto& frame : frames) {
+        PerWindowOutcome outcome = decideOneWindow(frame, booms, lavs, mixes, speakers, stats,
+                                                   std::nullopt, settings, candidateTracks);
+        if (report && frame.index % 50 == 0) {
+            *report += routing::reportWindow(frame, candidateTracks, booms, lavs, mixes, stats,
+                                             outcome);
+        }
+        out.emplace_back(frame.index, std::move(outcome));
+    }
+    return out;
+}
+
+std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, double windowSeconds,
+                                           double minBlockSeconds) {
+    struct Run {
+        int64_t startWindow;
+        int64_t endWindow;
+        PerWindowOutcome outcome;
+    };
+    if (perWindow.empty()) return {};
+    std::vector<Run> runs;
+    for (const auto& [idx, outcome] : perWindow) {
+        if (!runs.empty() && runs.back().outcome == outcome) {
+            runs.back().endWindow = idx + 1;
+        } else {
+            runs.push_back({idx, idx + 1, outcome});
+        }
+    }
+
+    std::vector<Run> kept;
+    for (const Run& run : runs) {
+        const double threshold = run.outcome.kind == BlockKind::multiActiveWarn
+                                     ? std::max(minBlockSeconds, 1.0)
+                                     : minBlockSeconds;
+        const double length = static_cast<double>(run.endWindow - run.startWindow) * windowSeconds;
+        if (length < threshold && !kept.empty()) {
+            kept.back().endWindow = run.endWindow;
+        } else {
+            kept.push_back(run);
+        }
+    }
+
+    std::vector<BlockDecision> blocks;
+    for (const Run& run : kept) {
+        blocks.push_back(BlockDecision{static_cast<double>(run.startWindow) * windowSeconds,
+                                       static_cast<double>(run.endWindow) * windowSeconds,
+                                       run.outcome.activeTrack, run.outcome.secondaryTrack,
+                                       run.outcome.kind, 1.0, 0.0, run.outcome.reason});
+    }
+    return blocks;
+}
+
+std::vector<BlockDecision> snapBoundariesToSilence(std::vector<BlockDecision> runs,
+                                                   const std::vector<PerWindowFrame>& frames,
+                                                   double windowSeconds, double tolerance,
+                                                   const std::optional<StemMetrics>& stemMetrics) {
+    if (runs.size() < 2) return runs;
+    constexpr float kDialogueSilence = 0.0056234132f;  // −45 dBFS
+
+    std::vector<bool> silent(frames.size());
+    for (size_t p = 0; p < frames.size(); ++p) {
+        const auto& frame = frames[p];
+        if (stemMetrics && frame.index >= 0 &&
+            frame.index < static_cast<int64_t>(stemMetrics->dialogPerWindowRMS.size())) {
+            silent[p] = stemMetrics->dialogPerWindowRMS[static_cast<size_t>(frame.index)] <
+                        kDialogueSilence;
+        } else {
+            silent[p] = std::none_of(frame.perChannel.begin(), frame.perChannel.end(),
+                                     [](const WindowMetrics& m) { return m.hasSpeech; });
+        }
+    }
+
+    const int64_t tol = routing::windowAt(tolerance, windowSeconds);
+    const int64_t last = static_cast<int64_t>(frames.size()) - 1;
+    for (size_t k = 0; k + 1 < runs.size(); ++k) {
+        BlockDecision& left = runs[k];
+        BlockDecision& right = runs[k + 1];
+        const int64_t b = routing::windowAt(left.endSeconds, windowSeconds);
+        const int64_t lo = std::max<int64_t>(b - tol, 0);
+        const int64_t hi = std::min<int64_t>(b + tol, last);
+        std::optional<int64_t> chosen;
+        for (int64_t j = lo; j <= hi; ++j) {
+            if (!silent[static_cast<size_t>(j)]) continue;
+            // A boundary stays strictly inside the span of the two blocks it separates.
+            const double t = static_cast<double>(j) * windowSeconds;
+            if (!(t > left.startSeconds && t < right.endSeconds)) continue;
+            if (!chosen || std::llabs(j - b) < std::llabs(*chosen - b)) chosen = j;
+        }
+        if (!chosen) continue;
+        const double t = static_cast<double>(*chosen) * windowSeconds;
+        left.endSeconds = t;
+        right.startSeconds = t;
+    }
+    return runs;
+}
+
+}  // namespace korvel::SmartAudioBlockRouter

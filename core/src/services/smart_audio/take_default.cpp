@@ -1,0 +1,259 @@
+// Whole-take routing: the take default, fixed-length blocks on it with lav overrides and
+// rescues, merging and smoothing of short silences.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/services/smart_audio/smart_audio_block_router.h"
+#include "router_support.h"
+
+namespace korvel::SmartAudioBlockRouter {
+namespace {
+
+using routing::formatted;
+using routing::windowAt;
+
+// "iso" standing as a word of its own: "ISO 1", "Iso Mix", "boom/iso", not "Allison" or
+// "isolated".
+bool namesIso(std::string_view source) {
+    std::string lowered(source);
+    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (size_t at = lowered.find("iso"); at != std::string::npos;
+         at = lowered.find("iso", at + 1)) {
+        const bool startsWord = at == 0 || !isWordChar(lowered[at - 1]);
+        const bool endsWord = at + 3 >= lowered.size() || !isWordChar(lowered[at + 3]);
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+std::string sourceOf(const std::vector<ChannelClassification>& classifications, int64_t track) {
+    for (const auto& c : classifications) {
+        if (c.trackIndex == track) return c.source;
+    }
+    return {};
+}
+
+// Quadratic mean of the track's window RMS over [s, e), in dB (32-bit arithmetic).
+double meanRMSdB(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s, int64_t e) {
+    float squares = 0;
+    int64_t count = 0;
+    for (int64_t i = s; i < e; ++i) {
+        if (const auto* m = frames[static_cast<size_t>(i)].entry(track)) {
+            squares += m->rms * m->rms;
+            ++count;
+        }
+    }
+    if (count == 0) return -120.0;
+    return routing::levelDB(std::sqrt(squares / static_cast<float>(count)));
+}
+
+bool hasEntry(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s, int64_t e) {
+    for (int64_t i = s; i < e; ++i) {
+        if (frames[static_cast<size_t>(i)].entry(track) != nullptr) return true;
+    }
+    return false;
+}
+
+double peakDB(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s, int64_t e) {
+    float peak = 0;
+    for (int64_t i = s; i < e; ++i) {
+        if (const auto* m = frames[static_cast<size_t>(i)].entry(track)) {
+            peak = std::max(peak, m->peakAbs);
+        }
+    }
+    return routing::levelDB(peak);
+}
+
+std::vector<BlockDecision> mergeRuns(const std::vector<BlockDecision>& blocks) {
+    std::vector<BlockDecision> out;
+    for (const auto& block : blocks) {
+        if (!out.empty() && out.back().activeTrack == block.activeTrack &&
+            out.back().kind == block.kind) {
+            BlockDecision& last = out.back();
+            last.endSeconds = block.endSeconds;
+            last.secondaryTrack.reset();
+            last.peakDB = std::max(last.peakDB, block.peakDB);
+        } else {
+            out.push_back(block);
+        }
+    }
+    return out;
+}
+
+// One smoothing pass; `changed` tells whether a short silence was absorbed.
+std::vector<BlockDecision> smoothOnce(const std::vector<BlockDecision>& in, bool& changed) {
+    std::vector<BlockDecision> out;
+    changed = false;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const BlockDecision& block = in[i];
+        if (block.kind != BlockKind::silence || block.durationSeconds() > 2.0) {
+            out.push_back(block);
+            continue;
+        }
+        const BlockDecision* prev = i > 0 ? &in[i - 1] : nullptr;
+        const BlockDecision* next = i + 1 < in.size() ? &in[i + 1] : nullptr;
+        const double prevDuration = prev ? prev->durationSeconds() : 0.0;
+        const double nextDuration = next ? next->durationSeconds() : 0.0;
+        const BlockDecision* chosen = nullptr;
+        if (prev && next && prev->activeTrack == next->activeTrack) {
+            chosen = prev;
+        } else if (prev && nextDuration <= prevDuration && prevDuration >= 2.0) {
+            chosen = prev;
+        } else if (next && nextDuration > prevDuration && nextDuration >= 2.0) {
+            chosen = next;
+        }
+        if (chosen == nullptr || chosen->activeTrack == block.activeTrack) {
+            out.push_back(block);
+            continue;
+        }
+        out.push_back(BlockDecision{
+            block.startSeconds, block.endSeconds, chosen->activeTrack, std::nullopt, chosen->kind,
+            1.0, block.peakDB,
+            formatted("smoothed: short %s absorbed into T%lld (%.1fs)",
+                      std::string(rawValue(block.kind)).c_str(),
+                      static_cast<long long>(chosen->activeTrack), block.durationSeconds())});
+        changed = true;
+    }
+    return mergeRuns(out);
+}
+
+}  // namespace
+
+std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
+                                       const ChannelStatsMap& channelStats,
+                                       const std::vector<ChannelClassification>& classifications) {
+    auto isCandidate = [&](int64_t track) {
+        return candidateTracks.empty() || candidateTracks.contains(track);
+    };
+    // Ascending track order: the same take always routes the same way.
+    std::optional<int64_t> iso;
+    double isoVariance = 0;
+    for (const auto& [track, stats] : channelStats) {
+        if (!isCandidate(track)) continue;
+        if (!namesIso(sourceOf(classifications, track)) || stats.speechCoverage < 0.25) continue;
+        if (!iso || stats.rmsVarianceDB < isoVariance) {
+            iso = track;
+            isoVariance = stats.rmsVarianceDB;
+        }
+    }
+    if (iso) return iso;
+
+    const ChannelRouteStats* best = nullptr;
+    for (const auto& [track, stats] : channelStats) {
+        if (!isCandidate(track) || stats.speechCoverage < 0.4) continue;
+        if (best == nullptr) {
+            best = &stats;
+            continue;
+        }
+        const double difference = stats.speechCoverage - best->speechCoverage;
+        if ((std::abs(difference) > 0.05 && difference > 0) ||
+            (std::abs(difference) <= 0.05 && stats.rmsVarianceDB < best->rmsVarianceDB)) {
+            best = &stats;
+        }
+    }
+    if (best == nullptr) return std::nullopt;
+    return best->trackIndex;
+}
+
+BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
+                                 const std::vector<int64_t>& lavTracks,
+                                 const std::vector<PerWindowFrame>& frames, double windowSeconds,
+                                 const std::vector<int64_t>& /*roomToneFallbackTracks*/) {
+    const int64_t s = std::max<int64_t>(windowAt(blockStart, windowSeconds), 0);
+    const int64_t e = std::min<int64_t>(static_cast<int64_t>(frames.size()),
+                                        windowAt(blockEnd, windowSeconds));
+    if (s >= e) return {defaultTrack, BlockKind::mix, "default (empty block)", -60.0};
+
+    const double mean = meanRMSdB(frames, defaultTrack, s, e);
+    const double peak = peakDB(frames, defaultTrack, s, e);
+
+    if (blockEnd - blockStart >= 1.5 && !lavTracks.empty()) {
+        std::optional<int64_t> winner;
+        double winnerMean = 0, winnerPeak = 0;
+        for (int64_t lav : lavTracks) {
+            const double lavMean = meanRMSdB(frames, lav, s, e);
+            const double lavPeak = peakDB(frames, lav, s, e);
+            if (lavMean > -25.0 && lavMean > mean + 10.0 && lavPeak > peak &&
+                (!winner || lavMean > winnerMean)) {
+                winner = lav;
+                winnerMean = lavMean;
+                winnerPeak = lavPeak;
+            }
+        }
+        if (winner) {
+            return {*winner, BlockKind::lav,
+                    formatted("override: lav T%lld is %+.1f dB louder than default",
+                              static_cast<long long>(*winner), winnerMean - mean),
+                    winnerPeak};
+        }
+    }
+
+    if (mean < -55.0) {
+        std::optional<int64_t> winner;
+        double winnerMean = 0;
+        for (int64_t lav : lavTracks) {
+            if (!hasEntry(frames, lav, s, e)) continue;
+            const double lavMean = meanRMSdB(frames, lav, s, e);
+            if (lavMean <= -120.0) continue;
+            if (lavMean > mean + 8.0 && lavMean > -50.0 && (!winner || lavMean > winnerMean)) {
+                winner = lav;
+                winnerMean = lavMean;
+            }
+        }
+        if (winner) {
+            return {*winner, BlockKind::lav,
+                    formatted("lav rescue: T%lld has dialog (%+.1f dB) while default silent",
+                              static_cast<long long>(*winner), winnerMean),
+                    peakDB(frames, *winner, s, e)};
+        }
+        return {defaultTrack, BlockKind::silence,
+                formatted("default \xC2\xB7 block silent (mean %+.1f dB)", mean), peak};
+    }
+    return {defaultTrack, BlockKind::mix,
+            formatted("default \xC2\xB7 take-curated source (mean %+.1f dB)", mean), peak};
+}
+
+std::vector<BlockDecision> buildBlocksFromDefault(
+    int64_t defaultTrack, const std::vector<PerWindowFrame>& frames, double windowSeconds,
+    const std::vector<ChannelClassification>& classifications,
+    const ChannelStatsMap& /*channelStats*/, double minBlockSeconds,
+    const SmartAudioBlockSettings& /*settings*/) {
+    std::vector<int64_t> lavs, fallback;
+    for (ChannelKind kind : {ChannelKind::lav, ChannelKind::unknown}) {
+        for (const auto& c : classifications) {
+            if (c.kind == kind && c.trackIndex != defaultTrack) lavs.push_back(c.trackIndex);
+        }
+    }
+    for (ChannelKind kind : {ChannelKind::boom, ChannelKind::mix}) {
+        for (const auto& c : classifications) {
+            if (c.kind == kind && c.trackIndex != defaultTrack) fallback.push_back(c.trackIndex);
+        }
+    }
+
+    const double clipLength = static_cast<double>(frames.size()) * windowSeconds;
+    const double blockLength = std::max(minBlockSeconds, 1.0);
+    if (clipLength <= 0) return {};
+
+    std::vector<BlockDecision> blocks;
+    for (double start = 0; start < clipLength;) {
+        const double end = std::min(start + blockLength, clipLength);
+        BlockSource source = chooseSourceForBlock(start, end, defaultTrack, lavs, frames,
+                                                  windowSeconds, fallback);
+        blocks.push_back(BlockDecision{start, end, source.track, std::nullopt, source.kind, 1.0,
+                                       source.peakDB, std::move(source.reason)});
+        start = end;
+    }
+
+    std::vector<BlockDecision> merged = mergeRuns(blocks);
+    for (int pass = 0; pass < 5 && !merged.empty(); ++pass) {
+        bool changed = false;
+        merged = smoothOnce(merged, changed);
+        if (!changed) break;
+    }
+    return mergeRuns(merged);
+}
+
+}  // namespace korvel::SmartAudioBlockRouter

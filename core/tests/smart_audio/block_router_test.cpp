@@ -1,0 +1,420 @@
+#include "core/services/smart_audio/smart_audio_block_router.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "support/scoped_temp_folder.h"
+
+namespace korvel {
+namespace {
+
+namespace R = SmartAudioBlockRouter;
+using R::PerWindowFrame;
+using R::WindowMetrics;
+
+float linear(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
+
+WindowMetrics at(int64_t track, double rmsDB, bool speech, double peakDB = 0) {
+    return {track, linear(rmsDB), linear(peakDB == 0 ? rmsDB + 6 : peakDB), speech, 0.05f};
+}
+
+ChannelClassification role(int64_t track, ChannelKind kind, std::string source = "",
+                           std::optional<std::string> speaker = std::nullopt) {
+    return {track, kind, 0.95f, std::move(source), std::move(speaker), false};
+}
+
+// `count` frames from index `first`, each holding the entries `make(index)` gives.
+template <typename Make>
+std::vector<PerWindowFrame> framesOf(int64_t count, Make make, int64_t first = 0) {
+    std::vector<PerWindowFrame> frames;
+    for (int64_t i = first; i < first + count; ++i) frames.emplace_back(i, make(i));
+    return frames;
+}
+
+TEST(ChannelRouteStatsTest, FloorCrestRankCoverageAndSpread) {
+    EXPECT_TRUE(R::computeChannelStats({}).empty());
+    // T1: ten audible levels −60 … −51 dB plus two below the gate; T2 at −20 dB; T3 near silence.
+    std::vector<PerWindowFrame> frames;
+    for (int i = 0; i < 12; ++i) {
+        const double t1 = i < 10 ? -60.0 + i : -90.0;
+        frames.emplace_back(i, std::vector<WindowMetrics>{at(2, -20, i % 2 == 0, -20 + 3 + 2 * (i % 4)),
+                                                          at(1, t1, false), at(3, -100, false)});
+    }
+    const auto stats = R::computeChannelStats(frames);
+    ASSERT_EQ(stats.size(), 3u);
+    EXPECT_NEAR(stats.at(1).noiseFloorDB, -58.0, 1e-4);  // third quietest of ten
+    EXPECT_EQ(stats.at(3).noiseFloorDB, -65.0);           // nothing above −75 dBFS
+    EXPECT_EQ(stats.at(2).noiseFloorDB, -25.0);           // clamped
+    EXPECT_NEAR(stats.at(2).typicalCrestFactorDB, 7.0, 1e-4);  // crests 3,7,3,7,3,7 → upper middle
+    EXPECT_EQ(stats.at(1).typicalCrestFactorDB, 6.0);           // no speech
+    EXPECT_EQ(stats.at(1).speechCoverage, 0.0);
+    EXPECT_EQ(stats.at(2).speechCoverage, 0.5);
+    EXPECT_EQ(stats.at(3).takeDominance, 0.0);
+    EXPECT_EQ(stats.at(1).takeDominance, 0.5);
+    EXPECT_EQ(stats.at(2).takeDominance, 1.0);
+    EXPECT_NEAR(stats.at(2).rmsVarianceDB, 0.0, 1e-4);
+
+    const auto single = R::computeChannelStats(framesOf(1, [](int64_t) {
+        return std::vector<WindowMetrics>{at(4, -30, true)};
+    }));
+    EXPECT_EQ(single.at(4).takeDominance, 0.0);
+    EXPECT_EQ(single.at(4).rmsVarianceDB, 0.0);
+}
+
+TEST(MaterialCharacterTest, SpeechRatioAndSwitchRateDecide) {
+    EXPECT_EQ(R::detectMaterialCharacter({}, 0.25), MaterialCharacter::standardDialog);
+    // 80 windows, speech in 70, switching the loudest track `switches` times.
+    auto clip = [](int switches, int speechWindows, int64_t count = 80) {
+        return framesOf(count, [=](int64_t i) {
+            const bool speech = i < speechWindows;
+            const int segment = static_cast<int>(i * (switches + 1) / std::max(speechWindows, 1));
+            const int64_t loud = segment % 2 == 0 ? 1 : 2;
+            return std::vector<WindowMetrics>{at(1, loud == 1 ? -20 : -30, speech),
+                                              at(2, loud == 2 ? -20 : -30, speech)};
+        });
+    };
+    EXPECT_EQ(R::detectMaterialCharacter(clip(3, 70), 0.25), MaterialCharacter::standardDialog);
+    EXPECT_EQ(R::detectMaterialCharacter(clip(2, 70), 0.25), MaterialCharacter::interview);
+    EXPECT_EQ(R::detectMaterialCharacter(clip(30, 31), 0.25), MaterialCharacter::actionAtmo);
+    EXPECT_EQ(R::detectMaterialCharacter(clip(1, 8, 8), 0.25), MaterialCharacter::fastDialog);
+    // Only the first minute counts.
+    auto long_ = clip(2, 240, 240);
+    auto tail = clip(60, 240, 240);
+    for (auto& f : tail) long_.emplace_back(f.index + 240, f.perChannel);
+    EXPECT_EQ(R::detectMaterialCharacter(long_, 0.25), MaterialCharacter::interview);
+    // Equal levels: the lower track is the loudest, so no switch.
+    EXPECT_EQ(R::detectMaterialCharacter(framesOf(80, [](int64_t) {
+                  return std::vector<WindowMetrics>{at(2, -20, true), at(1, -20, true)};
+              }), 0.25),
+              MaterialCharacter::interview);
+}
+
+TEST(TakeDefaultTest, IsoPassSpeechPassAndWholeWordIso) {
+    auto stats = [](int64_t track, double coverage, double variance) {
+        return ChannelRouteStats{track, -60, 6, 0.5, coverage, variance};
+    };
+    R::ChannelStatsMap map{{1, stats(1, 0.30, 2.0)}, {2, stats(2, 0.90, 5.0)}};
+    std::vector<ChannelClassification> classes{role(1, ChannelKind::lav, "iXML: ISO 1"),
+                                               role(2, ChannelKind::mix, "iXML: Iso Mix")};
+    EXPECT_EQ(R::pickTakeDefault({}, map, classes), 1);  // lower spread wins in the iso pass
+    EXPECT_EQ(R::pickTakeDefault({2}, map, classes), 2);
+
+    // "Allison" holds "iso" but is no iso track; the speech pass then decides.
+    map = {{1, stats(1, 0.30, 1.0)}, {2, stats(2, 0.80, 4.0)}, {3, stats(3, 0.77, 3.0)}};
+    classes = {role(1, ChannelKind::lav, "iXML: Lav Allison"), role(2, ChannelKind::boom),
+               role(3, ChannelKind::lav)};
+    EXPECT_EQ(R::pickTakeDefault({}, map, classes), 3);  // within 0.05: lower spread
+    map.at(3).speechCoverage = 0.70;
+    EXPECT_EQ(R::pickTakeDefault({}, map, classes), 2);
+    map.at(1).speechCoverage = 0.20;
+    classes[0].source = "iXML: ISO 1";
+    EXPECT_EQ(R::pickTakeDefault({}, map, classes), 2);  // iso below 0.25 does not qualify
+    map = {{1, stats(1, 0.3, 1)}, {2, stats(2, 0.39, 1)}};
+    EXPECT_EQ(R::pickTakeDefault({}, map, {}), std::nullopt);
+}
+
+TEST(TakeDefaultTest, BlocksOnTheDefaultMergeOverrideRescueAndSmooth) {
+    // 10 s on T1 at −20 dB: 4 s blocks merge into one.
+    auto steady = framesOf(40, [](int64_t) {
+        return std::vector<WindowMetrics>{at(1, -20, true), at(2, -40, false)};
+    });
+    const std::vector<ChannelClassification> classes{role(1, ChannelKind::boom),
+                                                     role(2, ChannelKind::lav)};
+    auto blocks = R::buildBlocksFromDefault(1, steady, 0.25, classes, {}, 4.0, {});
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].endSeconds, 10.0);
+    EXPECT_EQ(blocks[0].kind, BlockKind::mix);
+    EXPECT_EQ(blocks[0].reason, "default \xC2\xB7 take-curated source (mean -20.0 dB)");
+
+    // 2–4 s: the lav is 15 dB above the default → override; 6–8 s: the default is silent and the
+    // lav speaks → rescue.
+    auto varied = framesOf(40, [](int64_t i) {
+        if (i >= 8 && i < 16) return std::vector<WindowMetrics>{at(1, -35, true), at(2, -20, true)};
+        if (i >= 24 && i < 32) return std::vector<WindowMetrics>{at(1, -70, false), at(2, -30, true)};
+        return std::vector<WindowMetrics>{at(1, -20, true), at(2, -45, false)};
+    });
+    blocks = R::buildBlocksFromDefault(1, varied, 0.25, classes, {}, 2.0, {});
+    ASSERT_EQ(blocks.size(), 5u);
+    EXPECT_EQ(blocks[1].activeTrack, 2);
+    EXPECT_EQ(blocks[1].kind, BlockKind::lav);
+    EXPECT_EQ(blocks[1].reason, "override: lav T2 is +15.0 dB louder than default");
+    EXPECT_EQ(blocks[3].reason, "lav rescue: T2 has dialog (-30.0 dB) while default silent");
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i].startSeconds, blocks[i - 1].endSeconds);
+    }
+
+    // A short silence of the default between a 2 s rescue and a 1 s default block: absorbed
+    // into the rescue track and merged with it.
+    auto smoothing = framesOf(18, [](int64_t i) {
+        if (i < 8) return std::vector<WindowMetrics>{at(1, -70, false), at(3, -30, true)};
+        if (i < 14) return std::vector<WindowMetrics>{at(1, -70, false), at(3, -70, false)};
+        return std::vector<WindowMetrics>{at(1, -20, true), at(3, -70, false)};
+    });
+    const std::vector<ChannelClassification> withT3{role(1, ChannelKind::mix),
+                                                    role(3, ChannelKind::lav)};
+    blocks = R::buildBlocksFromDefault(1, smoothing, 0.25, withT3, {}, 1.0, {});
+    ASSERT_GE(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].activeTrack, 3);
+    EXPECT_EQ(blocks[0].kind, BlockKind::lav);
+    EXPECT_EQ(blocks[0].endSeconds, 3.0);
+    EXPECT_EQ(blocks[0].reason.rfind("lav rescue: T3", 0), 0u);
+}
+
+TEST(PerWindowTest, ScoresMultiSpeakerCasesAndFallback) {
+    const R::ChannelStatsMap stats{{1, {1, -80, 6, 0, 1, 0}}, {2, {2, -60, 6, 0, 1, 0}},
+                                   {3, {3, -60, 6, 0, 1, 0}}, {4, {4, -60, 6, 0, 1, 0}}};
+    const std::vector<int64_t> booms{1}, lavs{2, 3}, mixes{4};
+    const std::map<int64_t, std::string> speakers{{2, "anna"}, {3, "bob"}};
+    auto decide = [&](std::vector<WindowMetrics> entries, const std::vector<int64_t>& mix,
+                      const std::map<int64_t, std::string>& who, std::set<int64_t> candidates = {}) {
+        return R::decideOneWindow(PerWindowFrame(0, std::move(entries)), booms, lavs, mix, who,
+                                  stats, std::nullopt, {}, candidates);
+    };
+
+    auto boomOnly = decide({at(1, -20, true)}, mixes, speakers);
+    EXPECT_EQ(boomOnly.activeTrack, 1);
+    EXPECT_EQ(boomOnly.kind, BlockKind::boom);
+    EXPECT_EQ(boomOnly.reason, "score -10.0 [rms -20.0 \xC2\xB7 snr +60.0 \xC2\xB7 clean +0.0]");
+
+    auto floor = decide({at(2, -46, true)}, mixes, speakers);
+    EXPECT_EQ(floor.activeTrack, 1);
+    EXPECT_EQ(floor.kind, BlockKind::silence);
+    EXPECT_EQ(floor.reason, "no speech above floor \xE2\x80\x94 keeping fallback track");
+
+    auto warn = decide({at(2, -22, true), at(3, -25, true)}, {}, speakers);
+    EXPECT_EQ(warn.kind, BlockKind::multiActiveWarn);
+    EXPECT_EQ(warn.activeTrack, 2);
+    EXPECT_EQ(warn.secondaryTrack, 3);
+
+    auto toMix = decide({at(2, -22, true), at(3, -25, true), at(4, -30, true)}, mixes, speakers);
+    EXPECT_EQ(toMix.activeTrack, 4);
+    EXPECT_EQ(toMix.kind, BlockKind::mix);
+    EXPECT_EQ(toMix.reason, "multi-speaker (anna + bob) \xE2\x86\x92 Mix");
+    auto unnamed = decide({at(2, -22, true), at(3, -25, true), at(4, -30, true)}, mixes, {});
+    EXPECT_EQ(unnamed.reason, "multi-speaker (RMS-similar lavs \xCE\x94" "3.0 dB) \xE2\x86\x92 Mix");
+
+    auto bleed = decide({at(2, -22, true), at(3, -25, true)}, {}, {{2, "anna"}, {3, "anna"}});
+    EXPECT_EQ(bleed.activeTrack, 2);
+    EXPECT_EQ(bleed.kind, BlockKind::lav);
+    EXPECT_EQ(bleed.reason, "two lavs (anna) \xE2\x80\x94 bleed \xCE\x94" "3.0 dB");
+
+    // 7 dB apart: scores decide, and the clean boom beats the louder but noisy lav.
+    R::ChannelStatsMap noisyLav = stats;
+    noisyLav[2].noiseFloorDB = -30;
+    auto clean = R::decideOneWindow(
+        PerWindowFrame(0, {at(1, -28, true), at(2, -20, true), at(3, -27, true)}), booms, lavs, {},
+        speakers, noisyLav, std::nullopt, {}, {});
+    EXPECT_EQ(clean.activeTrack, 1);
+    EXPECT_EQ(decide({at(1, -28, true), at(2, -20, true), at(3, -27, true)}, {}, speakers)
+                  .activeTrack,
+              2);
+
+    // A track outside the candidates is never chosen, not even as fallback.
+    auto excluded = R::decideOneWindow(PerWindowFrame(0, {at(5, -20, false), at(6, -30, false)}),
+                                       {}, {}, {}, {}, stats, std::nullopt, {}, {6});
+    EXPECT_EQ(excluded.activeTrack, 6);
+    EXPECT_EQ(R::decideOneWindow(PerWindowFrame(0, {}), {}, {}, {}, {}, stats, std::nullopt, {},
+                                 {})
+                  .activeTrack,
+              0);
+}
+
+R::WindowDecisions decisions(const std::string& pattern) {
+    R::WindowDecisions out;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        out.emplace_back(static_cast<int64_t>(i),
+                         R::PerWindowOutcome{c == 'W' ? 3 : c - 'A' + 1,
+                                             c == 'W' ? std::optional<int64_t>(4) : std::nullopt,
+                                             c == 'W' ? BlockKind::multiActiveWarn : BlockKind::lav,
+                                             std::string(1, c)});
+    }
+    return out;
+}
+
+TEST(ConsolidationTest, ShortRunsAreAbsorbedIntoTheBlockBefore) {
+    auto blocks = R::consolidateRuns(decisions("AAAAAAAABAAAAAAAA"), 0.25, 2.0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].endSeconds, 2.25);
+    EXPECT_EQ(blocks[1].startSeconds, 2.25);
+    EXPECT_EQ(blocks[1].endSeconds, 4.25);
+    EXPECT_EQ(blocks[0].activeTrack, 1);
+    EXPECT_EQ(blocks[1].activeTrack, 1);
+
+    blocks = R::consolidateRuns(decisions("BAAAAAAAA"), 0.25, 2.0);
+    EXPECT_EQ(blocks[0].endSeconds, 0.25);  // the first run always stands
+    EXPECT_EQ(R::consolidateRuns(decisions("AAAAWWW"), 0.25, 0.5).size(), 1u);
+    EXPECT_EQ(R::consolidateRuns(decisions("AAAAWWWW"), 0.25, 0.5).size(), 2u);
+    EXPECT_TRUE(R::consolidateRuns({}, 0.25, 2.0).empty());
+}
+
+TEST(SnappingTest, BoundariesMoveToTheNearestSilenceAndStayInsideTheirNeighbours) {
+    auto silentAt = [](std::set<int64_t> silent) {
+        return framesOf(40, [=](int64_t i) {
+            return std::vector<WindowMetrics>{at(1, -20, !silent.contains(i))};
+        });
+    };
+    auto twoBlocks = [](double cut) {
+        return std::vector<BlockDecision>{{0, cut, 1, std::nullopt, BlockKind::lav, 1, 0, "a"},
+                                          {cut, 10, 2, std::nullopt, BlockKind::lav, 1, 0, "b"}};
+    };
+    auto snapped = R::snapBoundariesToSilence(twoBlocks(5.0), silentAt({18, 22}), 0.25, 0.5, {});
+    EXPECT_EQ(snapped[0].endSeconds, 4.5);
+    EXPECT_EQ(snapped[1].startSeconds, 4.5);
+    snapped = R::snapBoundariesToSilence(twoBlocks(5.0), silentAt({23}), 0.25, 0.5, {});
+    EXPECT_EQ(snapped[0].endSeconds, 5.0);
+    // A dialogue stem at −50 dBFS makes window 21 silent although the track has speech.
+    StemMetrics stems;
+    stems.dialogPerWindowRMS.assign(40, 0.5f);
+    stems.dialogPerWindowRMS[21] = linear(-50);
+    snapped = R::snapBoundariesToSilence(twoBlocks(5.0), silentAt({}), 0.25, 0.5, stems);
+    EXPECT_EQ(snapped[0].endSeconds, 5.25);
+
+    // A 0.25 s block between two boundaries: snapping must not empty or invert it.
+    std::vector<BlockDecision> tight{{0, 5.0, 1, std::nullopt, BlockKind::lav, 1, 0, "a"},
+                                     {5.0, 5.25, 2, std::nullopt, BlockKind::lav, 1, 0, "b"},
+                                     {5.25, 10, 1, std::nullopt, BlockKind::lav, 1, 0, "c"}};
+    snapped = R::snapBoundariesToSilence(tight, silentAt({19, 23}), 0.25, 0.5, {});
+    for (const auto& block : snapped) EXPECT_GT(block.durationSeconds(), 0) << block.reason;
+    for (size_t i = 1; i < snapped.size(); ++i) {
+        EXPECT_EQ(snapped[i].startSeconds, snapped[i - 1].endSeconds);
+    }
+    // Near the end the search stops at the last frame.
+    snapped = R::snapBoundariesToSilence(twoBlocks(9.75), silentAt({39}), 0.25, 0.5, {});
+    EXPECT_EQ(snapped[0].endSeconds, 9.75);
+}
+
+TEST(ComputeBlocksTest, GainPassAndEmptyStemFallback) {
+    ::korvel::testing::ScopedTempFolder folder;
+    EXPECT_TRUE(R::computeBlocks({}, 0.25, {}, {}, std::nullopt, {}, folder / "r.txt").blocks.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "r.txt"));
+
+    // One steady speech track (take default) whose peak is `peak` dBFS.
+    auto single = [](double peak) {
+        return framesOf(40, [=](int64_t) {
+            return std::vector<WindowMetrics>{at(1, peak - 10, true, peak)};
+        });
+    };
+    const std::vector<ChannelClassification> classes{role(1, ChannelKind::boom)};
+    const SmartAudioBlockSettings defaults;
+    auto gainFor = [&](double peak, const std::optional<StemMetrics>& stems = std::nullopt) {
+        const auto result = R::computeBlocks(single(peak), 0.25, classes, defaults, stems, {},
+                                             std::nullopt);
+        EXPECT_EQ(result.blocks.size(), 1u);
+        return result.blocks.at(0);
+    };
+    EXPECT_NEAR(gainFor(-20).gainMultiplier, 3.981, 0.001);
+    EXPECT_NEAR(gainFor(-5).gainMultiplier, 1.0, 1e-9);
+    EXPECT_NEAR(gainFor(-1e-7).gainMultiplier, std::pow(10.0, -1.0 / 20), 1e-6);
+    EXPECT_NEAR(gainFor(-5).peakDB, -5.0, 1e-4);
+
+    // A silent dialogue stem boosts by the limit; an empty one (a failed separation) must not:
+    // the block is measured on its track.
+    StemMetrics silentStem;
+    silentStem.dialogPerWindowPeak.assign(40, 0.0f);
+    EXPECT_NEAR(gainFor(-5, silentStem).gainMultiplier, 3.981, 0.001);
+    EXPECT_NEAR(gainFor(-5, StemMetrics{}).gainMultiplier, 1.0, 1e-9);
+
+    SmartAudioBlockSettings noTarget;
+    noTarget.loudnessTargetDB = 0;
+    const auto flat = R::computeBlocks(single(-30), 0.25, classes, noTarget, std::nullopt, {},
+                                       std::nullopt);
+    EXPECT_EQ(flat.blocks.at(0).gainMultiplier, 1.0);
+    EXPECT_NEAR(flat.blocks.at(0).peakDB, -30.0, 1e-4);
+}
+
+TEST(OverridesTest, OverridesCutRoutedBlocksAndStandAsLavBlocks) {
+    auto block = [](double s, double e, int64_t track, std::string reason = "r") {
+        return BlockDecision{s, e, track, std::nullopt, BlockKind::mix, 2.0, -3, std::move(reason)};
+    };
+    auto over = [](double s, double e, int64_t track) {
+        return BlockOverride{Uuid::random(), s, e, track};
+    };
+    const std::vector<BlockDecision> routed{block(0, 10, 1), block(10, 12, 0)};
+    EXPECT_EQ(R::applyOverrides(routed, {}), routed);
+
+    auto out = R::applyOverrides({block(0, 10, 1)}, {over(4, 6, 2)});
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], block(0, 4, 1));
+    EXPECT_EQ(out[1], (BlockDecision{4, 6, 2, std::nullopt, BlockKind::lav, 1.0, 0.0,
+                                     "manual override \xE2\x86\x92 T2"}));
+    EXPECT_EQ(out[2], block(6, 10, 1));
+
+    out = R::applyOverrides({block(0, 10, 1)}, {over(4, 8, 3), over(2, 6, 2)});
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].endSeconds, 2);
+    EXPECT_EQ(out[1].activeTrack, 2);
+    EXPECT_EQ(out[2].activeTrack, 3);
+    EXPECT_EQ(out[3], block(8, 10, 1));
+
+    out = R::applyOverrides({block(5, 10, 1), block(10, 12, 0)}, {over(0, 5, 2), over(20, 25, 3)});
+    ASSERT_EQ(out.size(), 3u);  // touching ranges do not cut; the track-0 block goes
+    EXPECT_EQ(out[0].activeTrack, 2);
+    EXPECT_EQ(out[1], block(5, 10, 1));
+    EXPECT_EQ(out[2].startSeconds, 20);
+
+    const auto same = over(3, 4, 5);
+    const auto sameStart = over(3, 5, 6);
+    out = R::applyOverrides({}, {same, sameStart});
+    EXPECT_EQ(out[0].activeTrack, 5);
+    EXPECT_EQ(out[1].activeTrack, 6);
+
+    const auto segments =
+        R::toLegacyWindowedSegments({block(0, 2, 2), block(2, 3, 0), block(3, 5, 2)});
+    EXPECT_EQ(segments, (std::vector<WindowedBestSegment>{{0, 2, 2}, {3, 5, 2}}));
+}
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(RoutingReportTest, GoldenReportOfAPerWindowRunAndAccumulatedTakeDefaultRuns) {
+    ::korvel::testing::ScopedTempFolder folder;
+    const auto report = folder / "korvel_routing_debug.txt";
+    const std::vector<ChannelClassification> classes{
+        role(1, ChannelKind::boom, "iXML: Boom"), role(2, ChannelKind::lav, "iXML: Lav - Anna", "anna"),
+        role(3, ChannelKind::lav, "iXML: Lav - Bob", "bob"), role(4, ChannelKind::mix, "iXML: Mix", "")};
+    // 120 windows: the boom speaks, then Anna, then both lavs at once, then nobody; no track
+    // speaks in 40 % of the take, so the windows are decided one by one.
+    const auto frames = framesOf(120, [](int64_t i) {
+        const bool boom = i < 36, anna = i >= 36 && i < 72, bob = i >= 54 && i < 90;
+        return std::vector<WindowMetrics>{at(1, boom ? -24 : -50, boom), at(2, anna ? -18 : -55, anna),
+                                          at(3, bob ? -21 : -55, bob), at(4, -60, false)};
+    });
+
+    // A take-default run before any per-window run leaves no report.
+    const auto steady = framesOf(40, [](int64_t) {
+        return std::vector<WindowMetrics>{at(1, -20, true)};
+    });
+    R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt,
+                     {}, report);
+    EXPECT_FALSE(std::filesystem::exists(report));
+
+    R::computeBlocks(frames, 0.25, classes, {}, std::nullopt, {1, 2, 3, 4}, report);
+    const std::string golden =
+        readText(std::filesystem::path(KORVEL_TEST_FIXTURES) / "smart_audio" / "routing_report.txt");
+    EXPECT_EQ(readText(report), golden);
+
+    R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt,
+                     {}, report);
+    R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt,
+                     {}, report);
+    const std::string text = readText(report);
+    size_t finals = 0;
+    for (size_t at = text.find("=== FINAL"); at != std::string::npos; at = text.find("=== FINAL", at + 1)) {
+        ++finals;
+    }
+    EXPECT_EQ(finals, 3u);
+    EXPECT_EQ(text.find("=== Smart-Audio routing diagnostic ==="),
+              text.rfind("=== Smart-Audio routing diagnostic ==="));
+    EXPECT_NE(text.find("Take-default: T1 (iXML: Boom)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,114 @@
+#pragma once
+
+// Audio made at test time for the Smart Audio tests: tones and noise from sox, speech from
+// espeak-ng, and multichannel Broadcast Wave recordings assembled from mono stems.
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/audio/audio_file.h"
+#include "core/audio/bwf_writer.h"
+
+namespace korvel::testing {
+
+inline std::string quotedPath(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// Runs sox quietly: `sox <arguments>`; true on success.
+inline bool runSox(const std::string& arguments) {
+    return std::system(("sox -q " + arguments + " 2>/dev/null").c_str()) == 0;
+}
+
+inline bool haveTool(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Every channel of a file, de-interleaved.
+inline std::vector<std::vector<float>> readChannels(const std::filesystem::path& file,
+                                                    double* sampleRate = nullptr) {
+    auto reader = AudioFileReader::open(file);
+    if (!reader) return {};
+    if (sampleRate) *sampleRate = reader->sampleRate();
+    const int channels = reader->channelCount();
+    std::vector<std::vector<float>> out(static_cast<size_t>(channels));
+    std::vector<float> buffer(4096 * static_cast<size_t>(channels));
+    for (;;) {
+        const int64_t got = reader->read(buffer.data(), 4096);
+        if (got <= 0) break;
+        for (int64_t f = 0; f < got; ++f) {
+            for (int c = 0; c < channels; ++c) {
+                out[static_cast<size_t>(c)].push_back(buffer[static_cast<size_t>(f * channels + c)]);
+            }
+        }
+    }
+    return out;
+}
+
+// Writes channels (equal lengths) as a float WAV.
+inline bool writeChannels(const std::filesystem::path& file,
+                          const std::vector<std::vector<float>>& channels, int sampleRate) {
+    auto writer = AudioFileWriter::create(file, sampleRate, static_cast<int>(channels.size()));
+    if (!writer) return false;
+    const size_t frames = channels.empty() ? 0 : channels.front().size();
+    std::vector<float> interleaved(frames * channels.size());
+    for (size_t f = 0; f < frames; ++f) {
+        for (size_t c = 0; c < channels.size(); ++c) {
+            interleaved[f * channels.size() + c] = channels[c][f];
+        }
+    }
+    return writer->write(interleaved) && writer->commit();
+}
+
+// A 24-bit Broadcast Wave file from channels, with an iXML chunk naming the tracks.
+inline void writeBwfWithTrackNames(const std::filesystem::path& file,
+                                   const std::vector<std::vector<float>>& channels,
+                                   const std::vector<std::string>& names, int sampleRate) {
+    std::string ixml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><IXML_VERSION>1.5"
+                       "</IXML_VERSION><SCENE>12A</SCENE><TAKE>3</TAKE><TRACK_LIST><TRACK_COUNT>" +
+                       std::to_string(names.size()) + "</TRACK_COUNT>";
+    for (size_t i = 0; i < names.size(); ++i) {
+        ixml += "<TRACK><CHANNEL_INDEX>" + std::to_string(i + 1) + "</CHANNEL_INDEX>"
+                "<INTERLEAVE_INDEX>" + std::to_string(i + 1) + "</INTERLEAVE_INDEX><NAME>" +
+                names[i] + "</NAME></TRACK>";
+    }
+    ixml += "</TRACK_LIST></BWFXML>";
+    BwfFormat format;
+    format.sampleRate = static_cast<uint32_t>(sampleRate);
+    format.channelCount = static_cast<uint16_t>(channels.size());
+    format.ixml = ixml;
+    const size_t frames = channels.front().size();
+    std::vector<float> interleaved(frames * channels.size());
+    for (size_t f = 0; f < frames; ++f) {
+        for (size_t c = 0; c < channels.size(); ++c) {
+            interleaved[f * channels.size() + c] = channels[c][f];
+        }
+    }
+    BwfWriter::writeFile(file, format, interleaved);
+}
+
+// Mono speech at `sampleRate` from espeak-ng, or none when espeak-ng or sox is missing.
+inline std::optional<std::vector<float>> synthesizeSpeech(const std::filesystem::path& folder,
+                                                          const std::string& name,
+                                                          const std::string& text,
+                                                          const std::string& voice,
+                                                          int sampleRate) {
+    const auto raw = folder / (name + "-raw.wav");
+    const auto out = folder / (name + ".wav");
+    const std::string speak = "espeak-ng -v " + voice + " -s 150 -w " + quotedPath(raw) + " '" +
+                              text + "' >/dev/null 2>&1";
+    if (std::system(speak.c_str()) != 0) return std::nullopt;
+    if (!runSox(quotedPath(raw) + " -r " + std::to_string(sampleRate) +
+                " -e floating-point -b 32 " + quotedPath(out) + " norm -6")) {
+        return std::nullopt;
+    }
+    auto channels = readChannels(out);
+    if (channels.empty()) return std::nullopt;
+    return channels.front();
+}
+
+}  // namespace korvel::testing
