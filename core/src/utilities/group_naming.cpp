@@ -317,7 +317,7 @@ std::string resolve(std::string_view pattern, const SyncGroup& group, int64_t co
     std::optional<Date> recorded = group.video.contentCreatedDate;
     if (!recorded && primary) recorded = primary->contentCreatedDate;
 
-    std::string tc = group.video.startTimecodeString.value_or("");
+    std::string tc = group.video.startTimecode ? group.video.startTimecode->text : std::string();
     replaceAll(tc, ":", "-");
 
     const std::pair<std::string_view, std::string> values[] = {

@@ -17,7 +17,7 @@ inline SyncGroup exportGroup(const std::string& videoName,
     MediaAsset video(Uuid::random(), "/camera/" + videoName, AssetKind::video);
     video.frameRate = 24;
     video.durationSeconds = 10;
-    video.startTimecodeString = "10:00:00:00";
+    video.startTimecode = StartTimecode("10:00:00:00");
     std::vector<AudioMatch> matches;
     if (scene || take || audioName || tape) {
         MediaAsset audio(Uuid::random(), "/sound/" + audioName.value_or("T001.WAV"),
@@ -25,7 +25,7 @@ inline SyncGroup exportGroup(const std::string& videoName,
         audio.sampleRate = 48000;
         audio.channelCount = 2;
         audio.durationSeconds = 12;
-        audio.startTimecodeString = "09:59:59:00";
+        audio.startTimecode = StartTimecode("09:59:59:00");
         if (scene || take || tape) {
             IXMLData ixml;
             ixml.scene = scene;

@@ -49,7 +49,7 @@ TEST(ExportTimeTest, TimecodeKeepsItsOwnFrameCount) {
     // 01:00:00;00 at 29.97 drop-frame is frame 107892.
     EXPECT_EQ(FCPXMLExporter::timecodeToTime("01:00:00;00", 29.97), Time(107892 * 1001, 30000));
     EXPECT_EQ(FCPXMLExporter::timecodeToTime("10:00:00:00", 23.976), Time(864000 * 1001, 24000));
-    EXPECT_EQ(FCPXMLExporter::timecodeToTime(std::nullopt, 25), std::nullopt);
+    EXPECT_EQ(FCPXMLExporter::timecodeToTime(std::optional<std::string>(), 25), std::nullopt);
     EXPECT_EQ(FCPXMLExporter::timecodeToTime("garbage", 25), std::nullopt);
 }
 
@@ -59,7 +59,7 @@ TEST(ExportTimeTest, AudioStartFromTimeReferenceOrTimecode) {
     audio.bextTimeReference = 3600ull * 48000;
     EXPECT_EQ(FCPXMLExporter::audioStartTime(audio), Time(3600, 1));
     audio.bextTimeReference = 0;
-    audio.startTimecodeString = "10:00:00:00";
+    audio.startTimecode = StartTimecode("10:00:00:00");
     EXPECT_EQ(FCPXMLExporter::audioStartTime(audio), Time(36000, 1));
     audio.bextTimeReference = 48000ull * 3600 + 1;
     audio.sampleRate = 47999.9;  // not a whole rate: truncated

@@ -72,7 +72,7 @@ TEST(GroupNamingTest, SceneTakeNames) {
 
 TEST(GroupNamingTest, PatternTokens) {
     SyncGroup group = exportGroup("B002C010_230101.mov", "12", "003", "MIX_001.wav", "A001");
-    group.video.startTimecodeString = "01:00:00;12";
+    group.video.startTimecode = StartTimecode("01:00:00;12");
     EXPECT_EQ(GroupNaming::resolve("{camera}-{video}", group, 1), "B-B002C010_230101");
     EXPECT_EQ(GroupNaming::resolve("{tc}", group, 1), "01-00-00;12");
     EXPECT_EQ(GroupNaming::resolve("{tape}/{audio}/{take}", group, 1), "A001/MIX_001/3");

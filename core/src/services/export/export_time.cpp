@@ -55,8 +55,16 @@ Time FCPXMLExporter::timeFromFrames(int64_t frames, double fps) {
 std::optional<Time> FCPXMLExporter::timecodeToTime(const std::optional<std::string>& text,
                                                    double fps) {
     if (!text) return std::nullopt;
-    const TimecodeRate rate = TimecodeUtils::frameRate(fps);
-    const auto timecode = Timecode::parse(*text, rate);
+    return timecodeToTime(StartTimecode(*text), fps);
+}
+
+std::optional<Time> FCPXMLExporter::timecodeToTime(const std::optional<StartTimecode>& start,
+                                                   double fps) {
+    if (!start) return std::nullopt;
+    // The label is read at the rate and numbering it was written at when it carries them.
+    const TimecodeRate rate = start->rate.value_or(TimecodeUtils::frameRate(fps));
+    const auto timecode = start->rate ? Timecode::parse(start->text, rate)
+                                      : Timecode::read(start->text, rate);
     if (!timecode) return std::nullopt;
     // The timecode's real time, exactly, then the nearest frame of the export's grid: the same
     // frame whenever the timecode counts at that grid's rate.
@@ -84,8 +92,16 @@ std::optional<Time> FCPXMLExporter::audioStartTime(const MediaAsset& audio) {
         start.canonicalize();
         return Time(start);
     }
-    const double fps = audio.timecodeRate.value_or(audio.frameRate.value_or(24));
-    return timecodeToTime(audio.startTimecodeString, fps);
+    if (!audio.startTimecode) return std::nullopt;
+    // A start measured finer than a frame (linear timecode) is placed to the sample.
+    if (const auto exact = audio.startTimecode->exactSeconds; exact && std::isfinite(*exact)) {
+        double rate = audio.sampleRate.value_or(48000);
+        if (!std::isfinite(rate) || rate < 1) rate = 48000;
+        const auto whole = static_cast<long>(std::trunc(rate));
+        const auto samples = static_cast<long>(std::llround(*exact * static_cast<double>(whole)));
+        return Time(mpq_class(samples, whole));
+    }
+    return timecodeToTime(audio.startTimecode, audio.frameRate.value_or(24));
 }
 
 bool FCPXMLExporter::isDropFrame(double fps) {
