@@ -77,8 +77,8 @@ std::optional<AudioFileWriter> AudioFileWriter::create(const fs::path& target, i
     handle->target = target;
     // Unique per process and call, so concurrent writers of one target never share a file.
     handle->temporary = target;
-    handle->temporary += ".partial-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(counter.fetch_add(1));
+    handle->temporary +=
+        ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;

@@ -1,11 +1,10 @@
-#include "core/services/smart_audio/smart_audio_block_router.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
+#include "core/services/smart_audio/smart_audio_block_router.h"
 #include "support/scoped_temp_folder.h"
 
 namespace korvel {
@@ -40,16 +39,17 @@ TEST(ChannelRouteStatsTest, FloorCrestRankCoverageAndSpread) {
     std::vector<PerWindowFrame> frames;
     for (int i = 0; i < 12; ++i) {
         const double t1 = i < 10 ? -60.0 + i : -90.0;
-        frames.emplace_back(i, std::vector<WindowMetrics>{at(2, -20, i % 2 == 0, -20 + 3 + 2 * (i % 4)),
-                                                          at(1, t1, false), at(3, -100, false)});
+        frames.emplace_back(
+            i, std::vector<WindowMetrics>{at(2, -20, i % 2 == 0, -20 + 3 + 2 * (i % 4)),
+                                          at(1, t1, false), at(3, -100, false)});
     }
     const auto stats = R::computeChannelStats(frames);
     ASSERT_EQ(stats.size(), 3u);
-    EXPECT_NEAR(stats.at(1).noiseFloorDB, -58.0, 1e-4);  // third quietest of ten
-    EXPECT_EQ(stats.at(3).noiseFloorDB, -65.0);           // nothing above −75 dBFS
-    EXPECT_EQ(stats.at(2).noiseFloorDB, -25.0);           // clamped
+    EXPECT_NEAR(stats.at(1).noiseFloorDB, -58.0, 1e-4);        // third quietest of ten
+    EXPECT_EQ(stats.at(3).noiseFloorDB, -65.0);                // nothing above −75 dBFS
+    EXPECT_EQ(stats.at(2).noiseFloorDB, -25.0);                // clamped
     EXPECT_NEAR(stats.at(2).typicalCrestFactorDB, 7.0, 1e-4);  // crests 3,7,3,7,3,7 → upper middle
-    EXPECT_EQ(stats.at(1).typicalCrestFactorDB, 6.0);           // no speech
+    EXPECT_EQ(stats.at(1).typicalCrestFactorDB, 6.0);          // no speech
     EXPECT_EQ(stats.at(1).speechCoverage, 0.0);
     EXPECT_EQ(stats.at(2).speechCoverage, 0.5);
     EXPECT_EQ(stats.at(3).takeDominance, 0.0);
@@ -57,9 +57,8 @@ TEST(ChannelRouteStatsTest, FloorCrestRankCoverageAndSpread) {
     EXPECT_EQ(stats.at(2).takeDominance, 1.0);
     EXPECT_NEAR(stats.at(2).rmsVarianceDB, 0.0, 1e-4);
 
-    const auto single = R::computeChannelStats(framesOf(1, [](int64_t) {
-        return std::vector<WindowMetrics>{at(4, -30, true)};
-    }));
+    const auto single = R::computeChannelStats(
+        framesOf(1, [](int64_t) { return std::vector<WindowMetrics>{at(4, -30, true)}; }));
     EXPECT_EQ(single.at(4).takeDominance, 0.0);
     EXPECT_EQ(single.at(4).rmsVarianceDB, 0.0);
 }
@@ -86,10 +85,14 @@ TEST(MaterialCharacterTest, SpeechRatioAndSwitchRateDecide) {
     for (auto& f : tail) long_.emplace_back(f.index + 240, f.perChannel);
     EXPECT_EQ(R::detectMaterialCharacter(long_, 0.25), MaterialCharacter::interview);
     // Equal levels: the lower track is the loudest, so no switch.
-    EXPECT_EQ(R::detectMaterialCharacter(framesOf(80, [](int64_t) {
-                  return std::vector<WindowMetrics>{at(2, -20, true), at(1, -20, true)};
-              }), 0.25),
-              MaterialCharacter::interview);
+    EXPECT_EQ(
+        R::detectMaterialCharacter(
+            framesOf(80,
+                     [](int64_t) {
+                         return std::vector<WindowMetrics>{at(2, -20, true), at(1, -20, true)};
+                     }),
+            0.25),
+        MaterialCharacter::interview);
 }
 
 TEST(TakeDefaultTest, IsoPassSpeechPassAndWholeWordIso) {
@@ -133,7 +136,8 @@ TEST(TakeDefaultTest, BlocksOnTheDefaultMergeOverrideRescueAndSmooth) {
     // lav speaks → rescue.
     auto varied = framesOf(40, [](int64_t i) {
         if (i >= 8 && i < 16) return std::vector<WindowMetrics>{at(1, -35, true), at(2, -20, true)};
-        if (i >= 24 && i < 32) return std::vector<WindowMetrics>{at(1, -70, false), at(2, -30, true)};
+        if (i >= 24 && i < 32)
+            return std::vector<WindowMetrics>{at(1, -70, false), at(2, -30, true)};
         return std::vector<WindowMetrics>{at(1, -20, true), at(2, -45, false)};
     });
     blocks = R::buildBlocksFromDefault(1, varied, 0.25, classes, {}, 2.0, {});
@@ -164,12 +168,15 @@ TEST(TakeDefaultTest, BlocksOnTheDefaultMergeOverrideRescueAndSmooth) {
 }
 
 TEST(PerWindowTest, ScoresMultiSpeakerCasesAndFallback) {
-    const R::ChannelStatsMap stats{{1, {1, -80, 6, 0, 1, 0}}, {2, {2, -60, 6, 0, 1, 0}},
-                                   {3, {3, -60, 6, 0, 1, 0}}, {4, {4, -60, 6, 0, 1, 0}}};
+    const R::ChannelStatsMap stats{{1, {1, -80, 6, 0, 1, 0}},
+                                   {2, {2, -60, 6, 0, 1, 0}},
+                                   {3, {3, -60, 6, 0, 1, 0}},
+                                   {4, {4, -60, 6, 0, 1, 0}}};
     const std::vector<int64_t> booms{1}, lavs{2, 3}, mixes{4};
     const std::map<int64_t, std::string> speakers{{2, "anna"}, {3, "bob"}};
     auto decide = [&](std::vector<WindowMetrics> entries, const std::vector<int64_t>& mix,
-                      const std::map<int64_t, std::string>& who, std::set<int64_t> candidates = {}) {
+                      const std::map<int64_t, std::string>& who,
+                      std::set<int64_t> candidates = {}) {
         return R::decideOneWindow(PerWindowFrame(0, std::move(entries)), booms, lavs, mix, who,
                                   stats, std::nullopt, {}, candidates);
     };
@@ -194,12 +201,16 @@ TEST(PerWindowTest, ScoresMultiSpeakerCasesAndFallback) {
     EXPECT_EQ(toMix.kind, BlockKind::mix);
     EXPECT_EQ(toMix.reason, "multi-speaker (anna + bob) \xE2\x86\x92 Mix");
     auto unnamed = decide({at(2, -22, true), at(3, -25, true), at(4, -30, true)}, mixes, {});
-    EXPECT_EQ(unnamed.reason, "multi-speaker (RMS-similar lavs \xCE\x94" "3.0 dB) \xE2\x86\x92 Mix");
+    EXPECT_EQ(unnamed.reason,
+              "multi-speaker (RMS-similar lavs \xCE\x94"
+              "3.0 dB) \xE2\x86\x92 Mix");
 
     auto bleed = decide({at(2, -22, true), at(3, -25, true)}, {}, {{2, "anna"}, {3, "anna"}});
     EXPECT_EQ(bleed.activeTrack, 2);
     EXPECT_EQ(bleed.kind, BlockKind::lav);
-    EXPECT_EQ(bleed.reason, "two lavs (anna) \xE2\x80\x94 bleed \xCE\x94" "3.0 dB");
+    EXPECT_EQ(bleed.reason,
+              "two lavs (anna) \xE2\x80\x94 bleed \xCE\x94"
+              "3.0 dB");
 
     // 7 dB apart: scores decide, and the clean boom beats the louder but noisy lav.
     R::ChannelStatsMap noisyLav = stats;
@@ -208,16 +219,15 @@ TEST(PerWindowTest, ScoresMultiSpeakerCasesAndFallback) {
         PerWindowFrame(0, {at(1, -28, true), at(2, -20, true), at(3, -27, true)}), booms, lavs, {},
         speakers, noisyLav, std::nullopt, {}, {});
     EXPECT_EQ(clean.activeTrack, 1);
-    EXPECT_EQ(decide({at(1, -28, true), at(2, -20, true), at(3, -27, true)}, {}, speakers)
-                  .activeTrack,
-              2);
+    EXPECT_EQ(
+        decide({at(1, -28, true), at(2, -20, true), at(3, -27, true)}, {}, speakers).activeTrack,
+        2);
 
     // A track outside the candidates is never chosen, not even as fallback.
     auto excluded = R::decideOneWindow(PerWindowFrame(0, {at(5, -20, false), at(6, -30, false)}),
                                        {}, {}, {}, {}, stats, std::nullopt, {}, {6});
     EXPECT_EQ(excluded.activeTrack, 6);
-    EXPECT_EQ(R::decideOneWindow(PerWindowFrame(0, {}), {}, {}, {}, {}, stats, std::nullopt, {},
-                                 {})
+    EXPECT_EQ(R::decideOneWindow(PerWindowFrame(0, {}), {}, {}, {}, {}, stats, std::nullopt, {}, {})
                   .activeTrack,
               0);
 }
@@ -249,6 +259,16 @@ TEST(ConsolidationTest, ShortRunsAreAbsorbedIntoTheBlockBefore) {
     EXPECT_EQ(R::consolidateRuns(decisions("AAAAWWW"), 0.25, 0.5).size(), 1u);
     EXPECT_EQ(R::consolidateRuns(decisions("AAAAWWWW"), 0.25, 0.5).size(), 2u);
     EXPECT_TRUE(R::consolidateRuns({}, 0.25, 2.0).empty());
+
+    // Windows that choose the same track differ in their score text; they still form one run,
+    // which keeps its first window's reason.
+    auto scored = decisions("AAAAAAAABBBBBBBB");
+    for (auto& [idx, outcome] : scored) outcome.reason = "score " + std::to_string(idx);
+    blocks = R::consolidateRuns(scored, 0.25, 2.0);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].activeTrack, 2);
+    EXPECT_EQ(blocks[1].startSeconds, 2.0);
+    EXPECT_EQ(blocks[1].reason, "score 8");
 }
 
 TEST(SnappingTest, BoundariesMoveToTheNearestSilenceAndStayInsideTheirNeighbours) {
@@ -289,20 +309,20 @@ TEST(SnappingTest, BoundariesMoveToTheNearestSilenceAndStayInsideTheirNeighbours
 
 TEST(ComputeBlocksTest, GainPassAndEmptyStemFallback) {
     ::korvel::testing::ScopedTempFolder folder;
-    EXPECT_TRUE(R::computeBlocks({}, 0.25, {}, {}, std::nullopt, {}, folder / "r.txt").blocks.empty());
+    EXPECT_TRUE(
+        R::computeBlocks({}, 0.25, {}, {}, std::nullopt, {}, folder / "r.txt").blocks.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "r.txt"));
 
     // One steady speech track (take default) whose peak is `peak` dBFS.
     auto single = [](double peak) {
-        return framesOf(40, [=](int64_t) {
-            return std::vector<WindowMetrics>{at(1, peak - 10, true, peak)};
-        });
+        return framesOf(
+            40, [=](int64_t) { return std::vector<WindowMetrics>{at(1, peak - 10, true, peak)}; });
     };
     const std::vector<ChannelClassification> classes{role(1, ChannelKind::boom)};
     const SmartAudioBlockSettings defaults;
     auto gainFor = [&](double peak, const std::optional<StemMetrics>& stems = std::nullopt) {
-        const auto result = R::computeBlocks(single(peak), 0.25, classes, defaults, stems, {},
-                                             std::nullopt);
+        const auto result =
+            R::computeBlocks(single(peak), 0.25, classes, defaults, stems, {}, std::nullopt);
         EXPECT_EQ(result.blocks.size(), 1u);
         return result.blocks.at(0);
     };
@@ -320,8 +340,8 @@ TEST(ComputeBlocksTest, GainPassAndEmptyStemFallback) {
 
     SmartAudioBlockSettings noTarget;
     noTarget.loudnessTargetDB = 0;
-    const auto flat = R::computeBlocks(single(-30), 0.25, classes, noTarget, std::nullopt, {},
-                                       std::nullopt);
+    const auto flat =
+        R::computeBlocks(single(-30), 0.25, classes, noTarget, std::nullopt, {}, std::nullopt);
     EXPECT_EQ(flat.blocks.at(0).gainMultiplier, 1.0);
     EXPECT_NEAR(flat.blocks.at(0).peakDB, -30.0, 1e-4);
 }
@@ -378,36 +398,39 @@ TEST(RoutingReportTest, GoldenReportOfAPerWindowRunAndAccumulatedTakeDefaultRuns
     ::korvel::testing::ScopedTempFolder folder;
     const auto report = folder / "korvel_routing_debug.txt";
     const std::vector<ChannelClassification> classes{
-        role(1, ChannelKind::boom, "iXML: Boom"), role(2, ChannelKind::lav, "iXML: Lav - Anna", "anna"),
-        role(3, ChannelKind::lav, "iXML: Lav - Bob", "bob"), role(4, ChannelKind::mix, "iXML: Mix", "")};
+        role(1, ChannelKind::boom, "iXML: Boom"),
+        role(2, ChannelKind::lav, "iXML: Lav - Anna", "anna"),
+        role(3, ChannelKind::lav, "iXML: Lav - Bob", "bob"),
+        role(4, ChannelKind::mix, "iXML: Mix", "")};
     // 120 windows: the boom speaks, then Anna, then both lavs at once, then nobody; no track
     // speaks in 40 % of the take, so the windows are decided one by one.
     const auto frames = framesOf(120, [](int64_t i) {
         const bool boom = i < 36, anna = i >= 36 && i < 72, bob = i >= 54 && i < 90;
-        return std::vector<WindowMetrics>{at(1, boom ? -24 : -50, boom), at(2, anna ? -18 : -55, anna),
+        return std::vector<WindowMetrics>{at(1, boom ? -24 : -50, boom),
+                                          at(2, anna ? -18 : -55, anna),
                                           at(3, bob ? -21 : -55, bob), at(4, -60, false)};
     });
 
     // A take-default run before any per-window run leaves no report.
-    const auto steady = framesOf(40, [](int64_t) {
-        return std::vector<WindowMetrics>{at(1, -20, true)};
-    });
-    R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt,
-                     {}, report);
+    const auto steady =
+        framesOf(40, [](int64_t) { return std::vector<WindowMetrics>{at(1, -20, true)}; });
+    R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt, {},
+                     report);
     EXPECT_FALSE(std::filesystem::exists(report));
 
     R::computeBlocks(frames, 0.25, classes, {}, std::nullopt, {1, 2, 3, 4}, report);
-    const std::string golden =
-        readText(std::filesystem::path(KORVEL_TEST_FIXTURES) / "smart_audio" / "routing_report.txt");
+    const std::string golden = readText(std::filesystem::path(KORVEL_TEST_FIXTURES) /
+                                        "smart_audio" / "routing_report.txt");
     EXPECT_EQ(readText(report), golden);
 
-    R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt,
-                     {}, report);
-    R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt,
-                     {}, report);
+    R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt, {},
+                     report);
+    R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt, {},
+                     report);
     const std::string text = readText(report);
     size_t finals = 0;
-    for (size_t at = text.find("=== FINAL"); at != std::string::npos; at = text.find("=== FINAL", at + 1)) {
+    for (size_t at = text.find("=== FINAL"); at != std::string::npos;
+         at = text.find("=== FINAL", at + 1)) {
         ++finals;
     }
     EXPECT_EQ(finals, 3u);

@@ -76,8 +76,8 @@ TEST(ChannelClassifierTest, HeuristicsWithoutNames) {
 }
 
 TEST(ChannelClassifierTest, PartialNamesBlankNamesDuplicatesAndMixDemotion) {
-    const auto partial =
-        ChannelClassifier::classify(3, Names{{1, "Boom"}, {2, "   "}, {3, "x"}, {3, "Lav - Zoe"}}, {});
+    const auto partial = ChannelClassifier::classify(
+        3, Names{{1, "Boom"}, {2, "   "}, {3, "x"}, {3, "Lav - Zoe"}}, {});
     EXPECT_EQ(partial[0].kind, ChannelKind::boom);
     EXPECT_EQ(partial[1].kind, ChannelKind::lav);  // blank name: heuristic with names elsewhere
     EXPECT_EQ(partial[1].source, "Heuristic: no iXML on this ch \xE2\x80\x94 defaulting to Lav");

@@ -44,8 +44,8 @@ std::optional<double> referenceLoudness(const std::filesystem::path& file) {
 
 // A plain mono measurement from the definition: filter the whole signal, then every block.
 double referenceLoudness48k(const std::vector<float>& x, int rate) {
-    const double pre[5] = {1.53512485958697, -2.69169618940638, 1.19839281085285,
-                           -1.69065929318241, 0.73248077421585};
+    const double pre[5] = {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
+                           0.73248077421585};
     const double rlb[5] = {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
     std::vector<double> y(x.begin(), x.end());
     for (const double* c : {pre, rlb}) {
@@ -101,8 +101,7 @@ TEST(LufsMeterTest, AgreesWithLibebur128OnTonesNoiseAndGatedSequences) {
     };
     for (int rate : {44100, 48000}) {
         for (const auto& c : cases) {
-            const auto file =
-                folder / (std::string(c.name) + "-" + std::to_string(rate) + ".wav");
+            const auto file = folder / (std::string(c.name) + "-" + std::to_string(rate) + ".wav");
             ASSERT_TRUE(runSox("-n -r " + std::to_string(rate) + " -e floating-point -b 32 -c " +
                                std::to_string(c.channels) + " " + quotedPath(file) + " " +
                                c.synth));
@@ -122,8 +121,8 @@ TEST(LufsMeterTest, AgreesWithLibebur128OnTonesNoiseAndGatedSequences) {
                                " synth 5 pinknoise vol 0.5"));
             ASSERT_TRUE(runSox("-n -r " + r + " -e floating-point -b 32 -c 1 " + quotedPath(soft) +
                                " synth 20 pinknoise vol " + quiet));
-            ASSERT_TRUE(runSox(quotedPath(loud) + " " + quotedPath(soft) + " " +
-                               quotedPath(sequence)));
+            ASSERT_TRUE(
+                runSox(quotedPath(loud) + " " + quotedPath(soft) + " " + quotedPath(sequence)));
             const auto ours = LUFSMeter().measureIntegratedLUFS(sequence);
             const auto reference = referenceLoudness(sequence);
             ASSERT_TRUE(ours && reference);
@@ -154,8 +153,8 @@ TEST(LufsMeterTest, ShortSilentQuietAndExcludedChannelCases) {
         return out;
     };
     // Shorter than one 400 ms block.
-    EXPECT_FALSE(LUFSMeter::measureBuffer({noise(rate * 399 / 1000, 0.5f, 1)}, rate * 399 / 1000,
-                                          1, rate));
+    EXPECT_FALSE(
+        LUFSMeter::measureBuffer({noise(rate * 399 / 1000, 0.5f, 1)}, rate * 399 / 1000, 1, rate));
     // Digital silence: nothing; very quiet noise: −70.
     EXPECT_FALSE(LUFSMeter::measureBuffer({std::vector<float>(rate * 2)}, rate * 2, 1, rate));
     const auto quiet = LUFSMeter::measureBuffer({noise(rate * 2, 0.0001f, 2)}, rate * 2, 1, rate);

@@ -42,7 +42,8 @@ inline std::vector<std::vector<float>> readChannels(const std::filesystem::path&
         if (got <= 0) break;
         for (int64_t f = 0; f < got; ++f) {
             for (int c = 0; c < channels; ++c) {
-                out[static_cast<size_t>(c)].push_back(buffer[static_cast<size_t>(f * channels + c)]);
+                out[static_cast<size_t>(c)].push_back(
+                    buffer[static_cast<size_t>(f * channels + c)]);
             }
         }
     }
@@ -68,13 +69,15 @@ inline bool writeChannels(const std::filesystem::path& file,
 inline void writeBwfWithTrackNames(const std::filesystem::path& file,
                                    const std::vector<std::vector<float>>& channels,
                                    const std::vector<std::string>& names, int sampleRate) {
-    std::string ixml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><IXML_VERSION>1.5"
-                       "</IXML_VERSION><SCENE>12A</SCENE><TAKE>3</TAKE><TRACK_LIST><TRACK_COUNT>" +
-                       std::to_string(names.size()) + "</TRACK_COUNT>";
+    std::string ixml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><IXML_VERSION>1.5"
+        "</IXML_VERSION><SCENE>12A</SCENE><TAKE>3</TAKE><TRACK_LIST><TRACK_COUNT>" +
+        std::to_string(names.size()) + "</TRACK_COUNT>";
     for (size_t i = 0; i < names.size(); ++i) {
-        ixml += "<TRACK><CHANNEL_INDEX>" + std::to_string(i + 1) + "</CHANNEL_INDEX>"
-                "<INTERLEAVE_INDEX>" + std::to_string(i + 1) + "</INTERLEAVE_INDEX><NAME>" +
-                names[i] + "</NAME></TRACK>";
+        ixml += "<TRACK><CHANNEL_INDEX>" + std::to_string(i + 1) +
+                "</CHANNEL_INDEX>"
+                "<INTERLEAVE_INDEX>" +
+                std::to_string(i + 1) + "</INTERLEAVE_INDEX><NAME>" + names[i] + "</NAME></TRACK>";
     }
     ixml += "</TRACK_LIST></BWFXML>";
     BwfFormat format;
@@ -103,7 +106,7 @@ inline std::optional<std::vector<float>> synthesizeSpeech(const std::filesystem:
                               text + "' >/dev/null 2>&1";
     if (std::system(speak.c_str()) != 0) return std::nullopt;
     if (!runSox(quotedPath(raw) + " -r " + std::to_string(sampleRate) +
-                " -e floating-point -b 32 " + quotedPath(out) + " norm -6")) {
+                " -e floating-point -b 32 " + quotedPath(out) + " norm -3")) {
         return std::nullopt;
     }
     auto channels = readChannels(out);

@@ -39,9 +39,9 @@ TEST(SmartAudioConfigTest, ReadsTheSettingsStoreWithDefaultsAndNoClamping) {
     UserDefaults defaults(folder / "defaults.json");
     EXPECT_EQ(SmartAudioConfig::fromUserDefaults(defaults),
               (SmartAudioConfig{0.5f, 20, 0.5f, 0.5f, -8, 50, true}));
-    EXPECT_EQ(blockSettingsFromUserDefaults(defaults),
-              (SmartAudioBlockSettings{Aggressiveness::balanced, BlockMode::adaptive, -8, 12, 6,
-                                       -1, 0.25}));
+    EXPECT_EQ(SmartAudioBlockSettings::fromUserDefaults(defaults),
+              (SmartAudioBlockSettings{Aggressiveness::balanced, BlockMode::adaptive, -8, 12, 6, -1,
+                                       0.25}));
 
     defaults.set("smartAudio.autoHum", false);
     defaults.set("smartAudio.loudnessTargetDB", 0);
@@ -52,14 +52,15 @@ TEST(SmartAudioConfigTest, ReadsTheSettingsStoreWithDefaultsAndNoClamping) {
     EXPECT_FALSE(config.autoHumReduction);
     EXPECT_EQ(config.loudnessTargetDB, 0);
     EXPECT_EQ(config.humFrequency, 55);
-    const SmartAudioBlockSettings settings = blockSettingsFromUserDefaults(defaults);
+    const SmartAudioBlockSettings settings = SmartAudioBlockSettings::fromUserDefaults(defaults);
     EXPECT_EQ(settings.loudnessTargetDB, 0);
     EXPECT_EQ(settings.aggressiveness, Aggressiveness::balanced);
     EXPECT_EQ(settings.blockMode, BlockMode::adaptive);
     defaults.set("smartAudio.aggressiveness", "inclusive");
     defaults.set("smartAudio.blockMode", "coarse");
-    EXPECT_EQ(blockSettingsFromUserDefaults(defaults).aggressiveness, Aggressiveness::inclusive);
-    EXPECT_EQ(blockSettingsFromUserDefaults(defaults).blockMode, BlockMode::coarse);
+    EXPECT_EQ(SmartAudioBlockSettings::fromUserDefaults(defaults).aggressiveness,
+              Aggressiveness::inclusive);
+    EXPECT_EQ(SmartAudioBlockSettings::fromUserDefaults(defaults).blockMode, BlockMode::coarse);
 }
 
 TEST(SmartAudioResultTest, AdjustmentsCountOnlyRealSuggestions) {
@@ -119,8 +120,8 @@ TEST(BlockModelTest, JsonFormsLeaveOutAbsentOptionalsAndRequireTheRest) {
     EXPECT_FALSE(unnamed.toJson().contains("speakerName"));
     EXPECT_EQ(ChannelClassification::fromJson(unnamed.toJson()), unnamed);
 
-    const SmartAudioBlockSettings settings{Aggressiveness::inclusive, BlockMode::fine, -10, 12, 6,
-                                           -1, 0.25};
+    const SmartAudioBlockSettings settings{
+        Aggressiveness::inclusive, BlockMode::fine, -10, 12, 6, -1, 0.25};
     EXPECT_EQ(SmartAudioBlockSettings::fromJson(settings.toJson()), settings);
 }
 

@@ -19,8 +19,8 @@ constexpr float kNorm = 0.022097086912079608f;  // 1/√2048
 }  // namespace
 
 struct AudioSTFT::Plans {
-    float* frame = nullptr;          // nFFT real samples
-    fftwf_complex* bins = nullptr;   // nFreq complex values
+    float* frame = nullptr;         // nFFT real samples
+    fftwf_complex* bins = nullptr;  // nFreq complex values
     fftwf_plan forward = nullptr;
     fftwf_plan backward = nullptr;
 

@@ -38,8 +38,8 @@ double gainDB(double peakDB, const SmartAudioBlockSettings& settings) {
     const double ceiling = settings.truePeakCeilingDB;
     if (target >= 0) return 0.0;
     if (peakDB > ceiling) return ceiling - peakDB;
-    if (peakDB <= target) return std::max(std::min(target - peakDB, settings.maxBoostDB),
-                                          -settings.maxCutDB);
+    if (peakDB <= target)
+        return std::max(std::min(target - peakDB, settings.maxBoostDB), -settings.maxCutDB);
     return 0.0;
 }
 
@@ -103,9 +103,8 @@ std::vector<BlockDecision> applyOverrides(const std::vector<BlockDecision>& bloc
                                           const std::vector<BlockOverride>& overrides) {
     if (overrides.empty()) return blocks;
     std::vector<BlockOverride> sorted = overrides;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return a.startSeconds < b.startSeconds;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.startSeconds < b.startSeconds; });
 
     std::vector<BlockDecision> pieces;
     for (const BlockDecision& block : blocks) {
@@ -136,13 +135,12 @@ std::vector<BlockDecision> applyOverrides(const std::vector<BlockDecision>& bloc
 
     std::vector<BlockDecision> out = std::move(pieces);
     for (const BlockOverride& o : sorted) {
-        out.push_back(BlockDecision{o.startSeconds, o.endSeconds, o.trackIndex, std::nullopt,
-                                    BlockKind::lav, 1.0, 0.0,
-                                    "manual override \xE2\x86\x92 T" + std::to_string(o.trackIndex)});
+        out.push_back(BlockDecision{
+            o.startSeconds, o.endSeconds, o.trackIndex, std::nullopt, BlockKind::lav, 1.0, 0.0,
+            "manual override \xE2\x86\x92 T" + std::to_string(o.trackIndex)});
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-        return a.startSeconds < b.startSeconds;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.startSeconds < b.startSeconds; });
     return out;
 }
 

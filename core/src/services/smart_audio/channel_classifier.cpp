@@ -28,8 +28,8 @@ const std::array<KeywordRule, 3>& rules() {
 
 // Words that name a role rather than a person.
 constexpr std::array<std::string_view, 18> kRoleKeywords{
-    "boom", "shotgun", "overhead", "ovh",  "schoeps", "lav",    "lavalier", "wireless", "wlav",
-    "radio", "rf",     "sennheiser", "mix", "stereo", "main",   "program",  "master",   "lr"};
+    "boom",  "shotgun", "overhead",   "ovh", "schoeps", "lav",  "lavalier", "wireless", "wlav",
+    "radio", "rf",      "sennheiser", "mix", "stereo",  "main", "program",  "master",   "lr"};
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -131,7 +131,8 @@ std::optional<std::string> extractSpeakerName(std::string_view name) {
     if (open != std::string_view::npos) {
         const size_t close = text.rfind(')');
         if (close != std::string_view::npos && close > open) {
-            const std::string inner = lower(trimmed(text.substr(open + 1, close - open - 1), kSpaces));
+            const std::string inner =
+                lower(trimmed(text.substr(open + 1, close - open - 1), kSpaces));
             if (!inner.empty() && !isRoleKeyword(inner)) return inner;
         }
     }
@@ -154,15 +155,16 @@ ChannelClassification heuristicClassify(int64_t channel, int64_t channelCount,
                                         const ChannelStats& stats, bool hasAnyIXML) {
     const std::string ch = std::to_string(channel);
     auto make = [&](ChannelKind kind, float confidence, std::string source) {
-        return ChannelClassification{channel, kind, confidence, std::move(source), std::nullopt,
-                                     false};
+        return ChannelClassification{channel,           kind,         confidence,
+                                     std::move(source), std::nullopt, false};
     };
     if (channelCount >= 4 && (channel == 1 || channel == 2)) {
         if (stats.averageRMS < 0.0001f) {
             return make(ChannelKind::lav, 0.4f, "Heuristic: very low level on ch " + ch);
         }
-        return make(ChannelKind::mix, 0.6f,
-                    "Heuristic: ch " + ch + " of multitrack \xE2\x86\x92 Mix (recorder convention)");
+        return make(
+            ChannelKind::mix, 0.6f,
+            "Heuristic: ch " + ch + " of multitrack \xE2\x86\x92 Mix (recorder convention)");
     }
     if (channelCount >= 3) {
         if (stats.spectralWidth > 0.18f) {
@@ -174,17 +176,17 @@ ChannelClassification heuristicClassify(int64_t channel, int64_t channelCount,
         }
         return make(ChannelKind::lav, 0.55f, "Heuristic: narrow spectrum \xE2\x86\x92 Lav");
     }
-    return make(ChannelKind::unknown, 0.3f,
-                "Heuristic: " + std::to_string(channelCount) +
-                    "-ch file \xE2\x80\x94 no role to assign");
+    return make(
+        ChannelKind::unknown, 0.3f,
+        "Heuristic: " + std::to_string(channelCount) + "-ch file \xE2\x80\x94 no role to assign");
 }
 
 ChannelClassification classifyByName(int64_t channel, const std::string& name) {
     const std::string lowered = lower(name);
     const std::optional<std::string> speaker = extractSpeakerName(name);
     if (const auto kind = matchKeyword(lowered)) {
-        const bool preMixed = lowered.find("mix") != std::string::npos ||
-                              lowered.find("stereo") != std::string::npos;
+        const bool preMixed =
+            lowered.find("mix") != std::string::npos || lowered.find("stereo") != std::string::npos;
         return ChannelClassification{channel, *kind, 0.95f, "iXML: " + name, speaker, preMixed};
     }
     return ChannelClassification{

@@ -119,8 +119,8 @@ MaterialCharacter detectMaterialCharacter(const std::vector<PerWindowFrame>& fra
                                           double windowSeconds) {
     if (!(windowSeconds > 0)) return MaterialCharacter::standardDialog;
     const double n = std::round(60.0 / windowSeconds);
-    const int64_t limit = static_cast<int64_t>(
-        std::min(static_cast<double>(frames.size()), std::min(n, 1e15)));
+    const int64_t limit =
+        static_cast<int64_t>(std::min(static_cast<double>(frames.size()), std::min(n, 1e15)));
     if (limit < 1) return MaterialCharacter::standardDialog;
 
     int64_t active = 0;

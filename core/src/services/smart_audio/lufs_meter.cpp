@@ -22,9 +22,12 @@ double gatedMean(const std::vector<double>& loudness) {
 
 std::vector<double> LUFSMeter::channelGains(int channelCount) {
     switch (channelCount) {
-        case 5: return {1.0, 1.0, 1.0, 1.41, 1.41};
-        case 6: return {1.0, 1.0, 1.0, 0.0, 1.41, 1.41};
-        default: return std::vector<double>(static_cast<size_t>(std::max(channelCount, 0)), 1.0);
+        case 5:
+            return {1.0, 1.0, 1.0, 1.41, 1.41};
+        case 6:
+            return {1.0, 1.0, 1.0, 0.0, 1.41, 1.41};
+        default:
+            return std::vector<double>(static_cast<size_t>(std::max(channelCount, 0)), 1.0);
     }
 }
 

@@ -31,8 +31,7 @@ bool contains(const std::vector<int64_t>& list, int64_t track) {
 
 std::string scoreReason(const Score& s) {
     std::string parts = formatted("rms %.1f \xC2\xB7 snr +%.1f \xC2\xB7 clean %s%.1f", s.rmsDB,
-                                  s.snrDB, s.cleanlinessBoost >= 0 ? "+" : "",
-                                  s.cleanlinessBoost);
+                                  s.snrDB, s.cleanlinessBoost >= 0 ? "+" : "", s.cleanlinessBoost);
     if (s.stickinessBoost > 0) parts += formatted(" \xC2\xB7 sticky +%.1f", s.stickinessBoost);
     if (s.dominanceBoost > 0.05) parts += formatted(" \xC2\xB7 dom +%.1f", s.dominanceBoost);
     if (s.roleBoost > 0) parts += formatted(" \xC2\xB7 role +%.1f", s.roleBoost);
@@ -41,15 +40,12 @@ std::string scoreReason(const Score& s) {
 
 }  // namespace
 
-PerWindowOutcome decideOneWindow(const PerWindowFrame& frame,
-                                 const std::vector<int64_t>& boomTracks,
-                                 const std::vector<int64_t>& lavTracks,
-                                 const std::vector<int64_t>& mixTracks,
-                                 const std::map<int64_t, std::string>& speakerByTrack,
-                                 const ChannelStatsMap& channelStats,
-                                 std::optional<int64_t> /*previousActiveTrack*/,
-                                 const SmartAudioBlockSettings& /*settings*/,
-                                 const std::set<int64_t>& candidateTracks) {
+PerWindowOutcome decideOneWindow(
+    const PerWindowFrame& frame, const std::vector<int64_t>& boomTracks,
+    const std::vector<int64_t>& lavTracks, const std::vector<int64_t>& mixTracks,
+    const std::map<int64_t, std::string>& speakerByTrack, const ChannelStatsMap& channelStats,
+    std::optional<int64_t> /*previousActiveTrack*/, const SmartAudioBlockSettings& /*settings*/,
+    const std::set<int64_t>& candidateTracks) {
     std::vector<const WindowMetrics*> inPlay;
     for (const auto& m : frame.perChannel) {
         if (candidateTracks.empty() || candidateTracks.contains(m.trackIndex)) inPlay.push_back(&m);
@@ -115,9 +111,10 @@ PerWindowOutcome decideOneWindow(const PerWindowFrame& frame,
             if (mix != scores.end()) {
                 const std::string reason =
                     s1 && s2 ? "multi-speaker (" + *s1 + " + " + *s2 + ") \xE2\x86\x92 Mix"
-                             : formatted("multi-speaker (RMS-similar lavs \xCE\x94%.1f dB) "
-                                         "\xE2\x86\x92 Mix",
-                                         delta);
+                             : formatted(
+                                   "multi-speaker (RMS-similar lavs \xCE\x94%.1f dB) "
+                                   "\xE2\x86\x92 Mix",
+                                   delta);
                 return {mix->trackIndex, std::nullopt, BlockKind::mix, reason};
             }
             return {lavScores[0].trackIndex, lavScores[1].trackIndex, BlockKind::multiActiveWarn,
@@ -145,7 +142,8 @@ WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
         if (c.speakerName && !c.speakerName->empty()) speakers[c.trackIndex] = *c.speakerName;
     }
     const ChannelStatsMap stats = computeChannelStats(frames);
-    if (report) *report = routing::reportHeader(frames.size(), candidateTracks, classifications, stats);
+    if (report)
+        *report = routing::reportHeader(frames.size(), candidateTracks, classifications, stats);
 
     WindowDecisions out;
     out.reserve(frames.size());
@@ -153,8 +151,8 @@ WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
         PerWindowOutcome outcome = decideOneWindow(frame, booms, lavs, mixes, speakers, stats,
                                                    std::nullopt, settings, candidateTracks);
         if (report && frame.index % 50 == 0) {
-            *report += routing::reportWindow(frame, candidateTracks, booms, lavs, mixes, stats,
-                                             outcome);
+            *report +=
+                routing::reportWindow(frame, candidateTracks, booms, lavs, mixes, stats, outcome);
         }
         out.emplace_back(frame.index, std::move(outcome));
     }
@@ -170,8 +168,15 @@ std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, dou
     };
     if (perWindow.empty()) return {};
     std::vector<Run> runs;
+    // A run is one routing choice (track, second track, kind). The reason text carries each
+    // window's own score, so comparing it too would cut speech into one-window runs that are
+    // all absorbed into the first block: the routing could then never follow a speaker.
+    auto sameChoice = [](const PerWindowOutcome& a, const PerWindowOutcome& b) {
+        return a.activeTrack == b.activeTrack && a.secondaryTrack == b.secondaryTrack &&
+               a.kind == b.kind;
+    };
     for (const auto& [idx, outcome] : perWindow) {
-        if (!runs.empty() && runs.back().outcome == outcome) {
+        if (!runs.empty() && sameChoice(runs.back().outcome, outcome)) {
             runs.back().endWindow = idx + 1;
         } else {
             runs.push_back({idx, idx + 1, outcome});

@@ -31,9 +31,8 @@ namespace {
 using SmartAudioBlockRouter::ChannelStatsMap;
 
 std::vector<ChannelClassification> sortedByTrack(std::vector<ChannelClassification> list) {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return a.trackIndex < b.trackIndex;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.trackIndex < b.trackIndex; });
     return list;
 }
 

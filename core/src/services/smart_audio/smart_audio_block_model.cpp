@@ -111,30 +111,41 @@ const std::array<Aggressiveness, 3>& allAggressiveness() {
 
 double minBlockSeconds(MaterialCharacter character) {
     switch (character) {
-        case MaterialCharacter::interview: return 4.0;
-        case MaterialCharacter::fastDialog: return 1.0;
+        case MaterialCharacter::interview:
+            return 4.0;
+        case MaterialCharacter::fastDialog:
+            return 1.0;
         case MaterialCharacter::standardDialog:
-        case MaterialCharacter::actionAtmo: return 2.0;
+        case MaterialCharacter::actionAtmo:
+            return 2.0;
     }
     return 2.0;
 }
 
 std::string_view displayName(MaterialCharacter character) {
     switch (character) {
-        case MaterialCharacter::interview: return "Interview / Talking Head";
-        case MaterialCharacter::standardDialog: return "Standard Dialog";
-        case MaterialCharacter::fastDialog: return "Fast Dialog / Comedy";
-        case MaterialCharacter::actionAtmo: return "Action / Atmo-heavy";
+        case MaterialCharacter::interview:
+            return "Interview / Talking Head";
+        case MaterialCharacter::standardDialog:
+            return "Standard Dialog";
+        case MaterialCharacter::fastDialog:
+            return "Fast Dialog / Comedy";
+        case MaterialCharacter::actionAtmo:
+            return "Action / Atmo-heavy";
     }
     return {};
 }
 
 double minBlockSeconds(BlockMode mode, std::optional<MaterialCharacter> detected) {
     switch (mode) {
-        case BlockMode::adaptive: return detected ? minBlockSeconds(*detected) : 2.0;
-        case BlockMode::fine: return 1.0;
-        case BlockMode::standard: return 2.0;
-        case BlockMode::coarse: return 4.0;
+        case BlockMode::adaptive:
+            return detected ? minBlockSeconds(*detected) : 2.0;
+        case BlockMode::fine:
+            return 1.0;
+        case BlockMode::standard:
+            return 2.0;
+        case BlockMode::coarse:
+            return 4.0;
     }
     return 2.0;
 }
@@ -175,10 +186,14 @@ nlohmann::json BlockDecision::toJson() const {
 
 BlockDecision BlockDecision::fromJson(const nlohmann::json& value) {
     const JsonObjectReader reader(value);
-    return BlockDecision{reader.number("startSeconds"),    reader.number("endSeconds"),
-                         reader.integer("activeTrack"),    reader.optionalInteger("secondaryTrack"),
-                         enumMember(reader, "kind", kBlockKinds), reader.number("gainMultiplier"),
-                         reader.number("peakDB"),          reader.string("reason")};
+    return BlockDecision{reader.number("startSeconds"),
+                         reader.number("endSeconds"),
+                         reader.integer("activeTrack"),
+                         reader.optionalInteger("secondaryTrack"),
+                         enumMember(reader, "kind", kBlockKinds),
+                         reader.number("gainMultiplier"),
+                         reader.number("peakDB"),
+                         reader.string("reason")};
 }
 
 nlohmann::json SmartAudioBlockSettings::toJson() const {

@@ -70,11 +70,15 @@ const SmartAudioConfig SmartAudioConfig::cinematic{0.7f, 25, 0.6f, 0.7f, 0, 50, 
 
 SmartAudioConfig SmartAudioConfig::preset(SmartAudioMode mode) {
     switch (mode) {
-        case SmartAudioMode::standard: return standard;
+        case SmartAudioMode::standard:
+            return standard;
         case SmartAudioMode::studio:
-        case SmartAudioMode::custom: return studio;
-        case SmartAudioMode::cinematic: return cinematic;
-        case SmartAudioMode::off: break;
+        case SmartAudioMode::custom:
+            return studio;
+        case SmartAudioMode::cinematic:
+            return cinematic;
+        case SmartAudioMode::off:
+            break;
     }
     return SmartAudioConfig{0, 20, 0, 0.5f, 0, 50, true};
 }
@@ -116,7 +120,7 @@ SmartAudioConfig SmartAudioConfig::fromJson(const nlohmann::json& value) {
                             reader.boolean("autoHumReduction")};
 }
 
-SmartAudioBlockSettings blockSettingsFromUserDefaults(const UserDefaults& defaults) {
+SmartAudioBlockSettings SmartAudioBlockSettings::fromUserDefaults(const UserDefaults& defaults) {
     SmartAudioBlockSettings settings;
     // Exact, case-sensitive texts; anything else is the default.
     settings.aggressiveness =

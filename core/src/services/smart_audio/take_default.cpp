@@ -163,8 +163,8 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
                                  const std::vector<PerWindowFrame>& frames, double windowSeconds,
                                  const std::vector<int64_t>& /*roomToneFallbackTracks*/) {
     const int64_t s = std::max<int64_t>(windowAt(blockStart, windowSeconds), 0);
-    const int64_t e = std::min<int64_t>(static_cast<int64_t>(frames.size()),
-                                        windowAt(blockEnd, windowSeconds));
+    const int64_t e =
+        std::min<int64_t>(static_cast<int64_t>(frames.size()), windowAt(blockEnd, windowSeconds));
     if (s >= e) return {defaultTrack, BlockKind::mix, "default (empty block)", -60.0};
 
     const double mean = meanRMSdB(frames, defaultTrack, s, e);
@@ -240,8 +240,8 @@ std::vector<BlockDecision> buildBlocksFromDefault(
     std::vector<BlockDecision> blocks;
     for (double start = 0; start < clipLength;) {
         const double end = std::min(start + blockLength, clipLength);
-        BlockSource source = chooseSourceForBlock(start, end, defaultTrack, lavs, frames,
-                                                  windowSeconds, fallback);
+        BlockSource source =
+            chooseSourceForBlock(start, end, defaultTrack, lavs, frames, windowSeconds, fallback);
         blocks.push_back(BlockDecision{start, end, source.track, std::nullopt, source.kind, 1.0,
                                        source.peakDB, std::move(source.reason)});
         start = end;

@@ -41,9 +41,9 @@ class LUFSMeter {
         Section pre_{}, rlb_{};
         std::vector<State> states_;  // two per channel
         int64_t hop_ = 0, block_ = 0, remainder_ = 0;
-        int64_t position_ = 0;        // frames seen
-        double segmentEnergy_ = 0;    // current 100 ms segment
-        double partialEnergy_ = 0;    // its first `remainder_` frames
+        int64_t position_ = 0;      // frames seen
+        double segmentEnergy_ = 0;  // current 100 ms segment
+        double partialEnergy_ = 0;  // its first `remainder_` frames
         std::vector<double> segmentEnergies_, partialEnergies_;
     };
 

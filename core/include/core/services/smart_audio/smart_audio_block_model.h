@@ -17,6 +17,8 @@
 
 namespace korvel {
 
+class UserDefaults;
+
 // The role of a recorder track, as the channel classifier assigns it.
 enum class ChannelKind { boom, lav, mix, unknown };
 
@@ -135,6 +137,11 @@ struct SmartAudioBlockSettings {
     static constexpr double rmsFloorDB = -45.0;
     // Two lavaliers within this many dB of each other make a multi-speaker case.
     static constexpr double multiSpeakerLavCompetitionDB = 6.0;
+
+    // Reads `smartAudio.aggressiveness` ("balanced"), `smartAudio.blockMode` ("adaptive") and
+    // `smartAudio.loudnessTargetDB` (−8); texts that are no raw value give the default. The
+    // boost limit, cut limit, ceiling and ramp are fixed.
+    static SmartAudioBlockSettings fromUserDefaults(const UserDefaults& defaults);
 
     friend bool operator==(const SmartAudioBlockSettings&,
                            const SmartAudioBlockSettings&) = default;

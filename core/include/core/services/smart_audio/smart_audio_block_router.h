@@ -116,17 +116,14 @@ WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
                                    const SmartAudioBlockSettings& settings,
                                    const std::set<int64_t>& candidateTracks,
                                    std::string* report = nullptr);
-PerWindowOutcome decideOneWindow(const PerWindowFrame& frame,
-                                 const std::vector<int64_t>& boomTracks,
-                                 const std::vector<int64_t>& lavTracks,
-                                 const std::vector<int64_t>& mixTracks,
-                                 const std::map<int64_t, std::string>& speakerByTrack,
-                                 const ChannelStatsMap& channelStats,
-                                 std::optional<int64_t> previousActiveTrack,
-                                 const SmartAudioBlockSettings& settings,
-                                 const std::set<int64_t>& candidateTracks);
-// Runs of equal decisions become blocks; runs shorter than the minimum are absorbed into the
-// block before them.
+PerWindowOutcome decideOneWindow(
+    const PerWindowFrame& frame, const std::vector<int64_t>& boomTracks,
+    const std::vector<int64_t>& lavTracks, const std::vector<int64_t>& mixTracks,
+    const std::map<int64_t, std::string>& speakerByTrack, const ChannelStatsMap& channelStats,
+    std::optional<int64_t> previousActiveTrack, const SmartAudioBlockSettings& settings,
+    const std::set<int64_t>& candidateTracks);
+// Runs of windows with the same choice (track, second track, kind) become blocks carrying the
+// run's first reason; runs shorter than the minimum are absorbed into the block before them.
 std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, double windowSeconds,
                                            double minBlockSeconds);
 // Moves each boundary by at most `tolerance` onto the nearest silent window, never onto or past

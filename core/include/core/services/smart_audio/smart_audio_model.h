@@ -60,11 +60,6 @@ struct SmartAudioConfig {
     static SmartAudioConfig fromJson(const nlohmann::json& value);
 };
 
-// Reads `smartAudio.aggressiveness` ("balanced"), `smartAudio.blockMode` ("adaptive") and
-// `smartAudio.loudnessTargetDB` (−8); texts that are no raw value give the default. The boost
-// limit, cut limit, ceiling and ramp are fixed.
-SmartAudioBlockSettings blockSettingsFromUserDefaults(const UserDefaults& defaults);
-
 // One track's suggestion and measures.
 struct TrackAdjustment {
     int64_t trackIndex = 0;  // counted from 1

@@ -1,0 +1,148 @@
+// Smart Audio analysis speed and memory on long recordings: 8-channel 48 kHz 24-bit Broadcast
+// Wave files of 10 minutes and one hour (boom, mix and lavs with speech-like bursts over room
+// noise), analysed end to end with routing on one core. Reported: the real-time factor over the
+// file's duration and over the audio actually read (the analysis stops after 10,000 windows,
+// 2,500 s), and the peak resident memory of the run, which must not grow with the length.
+// The integrated loudness meter streams the same hour for comparison.
+//
+// The recordings are written once into $TMPDIR and reused by later runs.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/audio/bwf_writer.h"
+#include "core/services/smart_audio/lufs_meter.h"
+#include "core/services/smart_audio/smart_audio_router.h"
+
+namespace fs = std::filesystem;
+using namespace korvel;
+
+namespace {
+
+constexpr int kChannels = 8;
+constexpr int kRate = 48000;
+
+// A small fast generator: the fixture is large and its content only needs to look like sound.
+struct Noise {
+    uint32_t state;
+    float next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<int32_t>(state)) / 2147483648.0f;
+    }
+};
+
+fs::path recording(int seconds) {
+    const char* tmp = std::getenv("TMPDIR");
+    const fs::path file = fs::path(tmp ? tmp : "/tmp") /
+                          ("korvel-bench-smart-audio-" + std::to_string(seconds) + "s.wav");
+    const auto expected = static_cast<uintmax_t>(seconds) * kRate * kChannels * 3;
+    std::error_code error;
+    if (fs::exists(file, error) && fs::file_size(file, error) > expected) return file;
+
+    std::string names;
+    const char* roles[kChannels] = {"Mix L",     "Mix R",       "Boom",      "Lav - Anna",
+                                    "Lav - Bob", "Lav - Carol", "Lav - Dan", "Radio"};
+    for (int c = 0; c < kChannels; ++c) {
+        names += "<TRACK><CHANNEL_INDEX>" + std::to_string(c + 1) + "</CHANNEL_INDEX><NAME>" +
+                 roles[c] + "</NAME></TRACK>";
+    }
+    BwfFormat format;
+    format.sampleRate = kRate;
+    format.channelCount = kChannels;
+    format.bitsPerSample = 24;
+    format.ixml = "<BWFXML><TRACK_LIST>" + names + "</TRACK_LIST></BWFXML>";
+    const fs::path partial = file.string() + ".partial";
+    BwfWriter writer(partial, format);
+    Noise noise{12345};
+    std::vector<float> block(static_cast<size_t>(kRate / 4) * kChannels);
+    for (int64_t window = 0; window < int64_t{seconds} * 4; ++window) {
+        // One speaker at a time, changing every few seconds; the mix and boom hear everyone.
+        const int speaker = static_cast<int>((window / 14) % 4);
+        const bool talking = (window % 14) < 10;
+        for (size_t f = 0; f < block.size() / kChannels; ++f) {
+            const float voice = talking ? 0.2f * noise.next() : 0.0f;
+            const float room = 0.001f * noise.next();
+            float* frame = &block[f * kChannels];
+            frame[0] = frame[1] = voice + room;
+            frame[2] = 0.3f * voice + room;
+            for (int lav = 0; lav < 4; ++lav) {
+                frame[3 + lav] = (lav == speaker ? voice : 0.02f * voice) + 0.3f * room;
+            }
+            frame[7] = 0;
+        }
+        writer.write(block);
+    }
+    writer.close();
+    fs::rename(partial, file);
+    return file;
+}
+
+// Peak resident memory since the last reset, in bytes (Linux VmHWM).
+int64_t peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void BM_AnalyzeRecording(benchmark::State& state) {
+    const int seconds = static_cast<int>(state.range(0));
+    const fs::path file = recording(seconds);
+    SmartAudioRouter::Request request;
+    request.audioURL = file;
+    request.channelCount = kChannels;
+    request.mode = SmartAudioMode::standard;
+    request.blockSettings = SmartAudioBlockSettings{};
+    const SmartAudioRouter router(std::nullopt);
+    resetPeakResident();
+    size_t blocks = 0;
+    for (auto _ : state) {
+        const SmartAudioResult result = router.analyze(request);
+        blocks = result.blocks.size();
+        benchmark::DoNotOptimize(result);
+    }
+    const double analysed = std::min<double>(seconds, SmartAudioRouter::maxWindows * 0.25);
+    state.counters["file_x_realtime"] = benchmark::Counter(
+        seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["read_x_realtime"] = benchmark::Counter(
+        analysed * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MB"] = static_cast<double>(peakResidentBytes()) / 1e6;
+    state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_AnalyzeRecording)
+    ->Arg(600)
+    ->Arg(3600)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+void BM_IntegratedLoudness(benchmark::State& state) {
+    const int seconds = static_cast<int>(state.range(0));
+    const fs::path file = recording(seconds);
+    resetPeakResident();
+    for (auto _ : state) benchmark::DoNotOptimize(LUFSMeter().measureIntegratedLUFS(file));
+    state.counters["file_x_realtime"] = benchmark::Counter(
+        seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_rss_MB"] = static_cast<double>(peakResidentBytes()) / 1e6;
+}
+BENCHMARK(BM_IntegratedLoudness)
+    ->Arg(600)
+    ->Arg(3600)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,50 @@
+#pragma once
+
+// Renders what the routing decided into files playback can use: the mixdown, in which every
+// block plays its active track at its gain with smooth cross-fades at block starts, and the solo
+// of one track. Both are two-channel 32-bit float WAV files at the source's rate (left and right
+// identical), streamed in buffers of 8,192 frames, and cached for the run of the application in
+// "mixdowns" in the caches folder under names keyed by the source file (full path and
+// modification time) and the blocks. A render that fails leaves no file behind.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "core/services/smart_audio/smart_audio_block_model.h"
+
+namespace korvel {
+
+class SmartAudioMixdownRenderer {
+  public:
+    struct RenderResult {
+        std::filesystem::path url;
+        double durationSeconds = 0;
+        double sampleRate = 0;
+        friend bool operator==(const RenderResult&, const RenderResult&) = default;
+    };
+
+    // `cacheFolder` none: "mixdowns" in the application's caches folder.
+    explicit SmartAudioMixdownRenderer(
+        std::optional<std::filesystem::path> cacheFolder = std::nullopt);
+
+    // The routed mixdown. Blocks in time order; a block applies from its start (less half the
+    // ramp) until the next one takes over. None for an empty block list or an unreadable source.
+    std::optional<RenderResult> render(const std::filesystem::path& sourceAudioURL,
+                                       const std::vector<BlockDecision>& blocks,
+                                       double rampSeconds) const;
+    // Track `channelIndex` (counted from 1) alone, unchanged, on both channels.
+    std::optional<RenderResult> renderSolo(const std::filesystem::path& sourceAudioURL,
+                                           int64_t channelIndex) const;
+
+    // The output stage of the mixdown: identity below 0.7, then a smooth knee that approaches
+    // full scale (continuous, with slope 1 at 0.7).
+    static float softClip(float sample);
+
+  private:
+    std::filesystem::path folder() const;
+    std::optional<std::filesystem::path> cacheFolder_;
+};
+
+}  // namespace korvel

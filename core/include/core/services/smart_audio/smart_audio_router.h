@@ -1,0 +1,68 @@
+#pragma once
+
+// The Smart Audio analysis: turns the multichannel production recording of one sync group into
+// a `SmartAudioResult`. The recording is streamed once in windows of 0.25 s (at most 10,000
+// windows, the first 2,500 s); every track is measured in every window (RMS, peak, speech flag,
+// zero-crossing rate). From these come the per-track voice-isolation / loudness / hum / volume
+// suggestions, the clip's best track and a best track over time, the stem levels when stems
+// are given, the channel classification and the block routing.
+//
+// `analyze` never fails: an unreadable file or a channel count below 1 gives an empty result.
+// Analyses are independent and may run on several threads; `analyzeAll` runs many on a worker
+// pool.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "core/models/ixml_data.h"
+#include "core/services/smart_audio/audio_stem_separator.h"
+#include "core/services/smart_audio/smart_audio_block_model.h"
+#include "core/services/smart_audio/smart_audio_model.h"
+
+namespace korvel {
+
+class SmartAudioRouter {
+  public:
+    static constexpr double windowSeconds = 0.25;
+    static constexpr int64_t maxWindows = 10000;
+
+    struct Request {
+        std::filesystem::path audioURL;
+        // Tracks to analyse (the asset's channel count, 2 when it has none).
+        int64_t channelCount = 2;
+        SmartAudioMode mode = SmartAudioMode::standard;
+        // None: the mode's preset. Passed in the custom mode only.
+        std::optional<SmartAudioConfig> config;
+        std::vector<IXMLTrack> ixmlTracks;
+        // None: neither classification nor block routing runs.
+        std::optional<SmartAudioBlockSettings> blockSettings;
+        std::optional<SeparatedStems> stems;
+        // Empty: every track takes part in the routing.
+        std::set<int64_t> candidateTracks;
+    };
+
+    // The routing diagnostics report goes to the standard location.
+    SmartAudioRouter();
+    // The report goes to `reportFile`; none writes no report.
+    explicit SmartAudioRouter(std::optional<std::filesystem::path> reportFile);
+
+    SmartAudioResult analyze(const Request& request) const;
+    // One result per request, in request order, at most `maxThreads` analyses at a time.
+    std::vector<SmartAudioResult> analyzeAll(const std::vector<Request>& requests,
+                                             int maxThreads) const;
+
+    // Per-window RMS and peak of the dialogue stem, RMS of the music stem, and the music
+    // probability (music mean level over `sourceAvgRMS`, 0 … 1). Unreadable stems give empty
+    // lists.
+    static StemMetrics computeStemMetrics(const SeparatedStems& stems, double windowSeconds,
+                                          float sourceAvgRMS);
+
+  private:
+    std::optional<std::filesystem::path> reportFile_;
+    bool standardReport_ = false;
+};
+
+}  // namespace korvel

@@ -1,0 +1,144 @@
+#include "core/services/smart_audio/mixdown_renderer.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+
+#include "core/audio/audio_file.h"
+#include "core/utilities/app_storage_helper.h"
+#include "render_support.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using RenderResult = SmartAudioMixdownRenderer::RenderResult;
+
+constexpr int64_t kBufferFrames = 8192;
+
+std::optional<RenderResult> cached(const fs::path& file) {
+    std::error_code error;
+    if (!fs::exists(file, error)) return std::nullopt;
+    const auto info = audioFileInfo(file);
+    if (!info || info->sampleRate <= 0) return std::nullopt;
+    return RenderResult{file, info->durationSeconds(), info->sampleRate};
+}
+
+void addSource(render::RunKeyedHash& hash, const fs::path& source) {
+    hash.add(source.string());
+    if (const auto seconds = render::modificationSeconds(source)) hash.add(*seconds);
+}
+
+// Streams the source through `mix` (one output sample per input frame) into a stereo file.
+template <typename Mix>
+std::optional<RenderResult> renderStereo(AudioFileReader& reader, const fs::path& target,
+                                         Mix&& mix) {
+    const double rate = reader.sampleRate();
+    const int channels = reader.channelCount();
+    AppStorageHelper::ensureDirectoryExists(target.parent_path());
+    auto writer = AudioFileWriter::create(target, static_cast<int>(std::lround(rate)), 2);
+    if (!writer) return std::nullopt;
+    std::vector<float> input(static_cast<size_t>(kBufferFrames * channels));
+    std::vector<float> output(static_cast<size_t>(kBufferFrames * 2));
+    int64_t done = 0;
+    while (done < reader.frameCount()) {
+        const int64_t got = reader.read(input.data(), kBufferFrames);
+        if (got <= 0) break;  // a read failure ends the render early, with what was written
+        for (int64_t i = 0; i < got; ++i) {
+            const float sample = mix(done + i, &input[static_cast<size_t>(i * channels)]);
+            output[static_cast<size_t>(2 * i)] = sample;
+            output[static_cast<size_t>(2 * i + 1)] = sample;
+        }
+        if (!writer->write({output.data(), static_cast<size_t>(got * 2)})) return std::nullopt;
+        done += got;
+    }
+    if (!writer->commit()) return std::nullopt;
+    return RenderResult{target, static_cast<double>(done) / rate, rate};
+}
+
+}  // namespace
+
+SmartAudioMixdownRenderer::SmartAudioMixdownRenderer(std::optional<fs::path> cacheFolder)
+    : cacheFolder_(std::move(cacheFolder)) {}
+
+fs::path SmartAudioMixdownRenderer::folder() const {
+    return cacheFolder_ ? *cacheFolder_ : AppStorageHelper::cachesDirectory() / "mixdowns";
+}
+
+float SmartAudioMixdownRenderer::softClip(float sample) {
+    constexpr float knee = 0.7f;
+    const float magnitude = std::abs(sample);
+    if (magnitude < knee) return sample;
+    const float shaped = knee + (1.0f - knee) * std::tanh((magnitude - knee) / (1.0f - knee));
+    return std::copysign(shaped, sample);
+}
+
+std::optional<RenderResult> SmartAudioMixdownRenderer::render(
+    const fs::path& source, const std::vector<BlockDecision>& blocks, double rampSeconds) const {
+    if (blocks.empty()) return std::nullopt;
+    render::RunKeyedHash hash;
+    addSource(hash, source);
+    for (const auto& block : blocks) {
+        hash.add(block.startSeconds);
+        hash.add(block.endSeconds);
+        hash.add(block.activeTrack);
+        hash.add(block.gainMultiplier);
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "mixdown_%016" PRIx64 ".wav", hash.finish());
+    const fs::path target = folder() / name;
+    if (auto hit = cached(target)) return hit;
+
+    auto reader = AudioFileReader::open(source);
+    if (!reader || reader->sampleRate() <= 0 || reader->frameCount() <= 0) return std::nullopt;
+    const double rate = reader->sampleRate();
+    const int channels = reader->channelCount();
+    const double h = rampSeconds / 2;
+    size_t j = 0;
+    auto gainOf = [&](const BlockDecision& block, int channel) {
+        return channel + 1 == block.activeTrack ? block.gainMultiplier : 0.0;
+    };
+    return renderStereo(*reader, target, [&](int64_t frame, const float* samples) {
+        const double t = static_cast<double>(frame) / rate;
+        while (j + 1 < blocks.size() && blocks[j + 1].startSeconds - h <= t) ++j;
+        const double start = blocks[j].startSeconds;
+        const bool fading = j >= 1 && start - h <= t && t < start + h;
+        double s = 0;
+        if (fading) {
+            const double u = (t - (start - h)) / ((start + h) - (start - h));
+            s = u * u * (3 - 2 * u);
+        }
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) {
+            double gain = gainOf(blocks[j], c);
+            if (fading) {
+                const double previous = gainOf(blocks[j - 1], c);
+                gain = previous + s * (gain - previous);
+            }
+            sum += samples[c] * static_cast<float>(gain);
+        }
+        return softClip(sum);
+    });
+}
+
+std::optional<RenderResult> SmartAudioMixdownRenderer::renderSolo(const fs::path& source,
+                                                                  int64_t channelIndex) const {
+    render::RunKeyedHash hash;
+    hash.add(std::string_view("solo"));
+    addSource(hash, source);
+    hash.add(channelIndex);
+    char name[64];
+    std::snprintf(name, sizeof name, "solo_ch%" PRId64 "_%016" PRIx64 ".wav", channelIndex,
+                  hash.finish());
+    const fs::path target = folder() / name;
+    if (auto hit = cached(target)) return hit;
+
+    auto reader = AudioFileReader::open(source);
+    if (!reader || reader->sampleRate() <= 0 || reader->frameCount() <= 0) return std::nullopt;
+    const int64_t channel = channelIndex - 1;
+    if (channel < 0 || channel >= reader->channelCount()) return std::nullopt;
+    return renderStereo(*reader, target,
+                        [&](int64_t, const float* samples) { return samples[channel]; });
+}
+
+}  // namespace korvel

@@ -1,0 +1,163 @@
+#include "core/services/smart_audio/stem_cache.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <fstream>
+
+#include "core/platform/json_coding.h"
+#include "core/platform/uuid.h"
+#include "core/utilities/app_storage_helper.h"
+#include "render_support.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<const char*, 3> kStemFiles{"dialogue.wav", "music.wav", "effects.wav"};
+
+std::string hexDigest(const unsigned char* bytes, unsigned length) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+bool sizeIsPositive(const SeparatedStems& stems) { return stems.durationSeconds > 0; }
+
+}  // namespace
+
+StemCache::StemCache(std::shared_ptr<AudioStemSeparator> separator,
+                     std::optional<fs::path> cacheRoot)
+    : separator_(std::move(separator)) {
+    if (cacheRoot) {
+        root_ = *cacheRoot;
+    } else {
+        root_ = AppStorageHelper::stemCacheDirectory();
+        AppStorageHelper::ensureDirectoryExists(root_);
+    }
+}
+
+std::string StemCache::cacheKey(const fs::path& audioURL) {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
+    const std::string path = audioURL.string();
+    EVP_DigestUpdate(context, path.data(), path.size());
+    if (const auto seconds = render::modificationSeconds(audioURL)) {
+        std::array<unsigned char, 8> bytes{};
+        std::memcpy(bytes.data(), &*seconds, 8);
+        if constexpr (std::endian::native == std::endian::big) {
+            std::reverse(bytes.begin(), bytes.end());
+        }
+        EVP_DigestUpdate(context, bytes.data(), bytes.size());
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned length = 0;
+    EVP_DigestFinal_ex(context, digest.data(), &length);
+    EVP_MD_CTX_free(context);
+    return hexDigest(digest.data(), length);
+}
+
+std::optional<SeparatedStems> StemCache::loadFromDisk(const std::string& key) const {
+    const fs::path entry = root_ / key;
+    std::error_code error;
+    for (const char* name : kStemFiles) {
+        if (!fs::exists(entry / name, error)) return std::nullopt;
+    }
+    try {
+        const nlohmann::json meta = readJsonFile(entry / "meta.json");
+        const JsonObjectReader reader(meta);
+        SeparatedStems stems{entry / kStemFiles[0], entry / kStemFiles[1], entry / kStemFiles[2],
+                             reader.number("sampleRate"), reader.number("durationSeconds")};
+        if (!sizeIsPositive(stems)) return std::nullopt;
+        return stems;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<SeparatedStems> StemCache::persistToDisk(const SeparatedStems& stems,
+                                                       const std::string& key) const {
+    const fs::path entry = root_ / key;
+    fs::path staging = root_ / (key + ".partial-" + Uuid::random().toString());
+    std::error_code error;
+    fs::create_directories(staging, error);
+    const std::array<fs::path, 3> sources{stems.dialogueURL, stems.musicURL, stems.effectsURL};
+    bool complete = !error;
+    for (size_t i = 0; complete && i < sources.size(); ++i) {
+        complete = fs::copy_file(sources[i], staging / kStemFiles[i],
+                                 fs::copy_options::overwrite_existing, error) &&
+                   !error;
+    }
+    if (complete) {
+        try {
+            JsonObjectWriter meta;
+            meta.number("sampleRate", stems.sampleRate);
+            meta.number("durationSeconds", stems.durationSeconds);
+            std::ofstream out(staging / "meta.json", std::ios::binary | std::ios::trunc);
+            out << formatJson(meta.take(), JsonStyle::compact);
+            out.close();
+            complete = static_cast<bool>(out);
+        } catch (...) {
+            complete = false;
+        }
+    }
+    if (complete) {
+        fs::remove_all(entry, error);  // an incomplete older entry
+        fs::rename(staging, entry, error);
+        complete = !error;
+    }
+    if (!complete) {
+        fs::remove_all(staging, error);
+        return std::nullopt;
+    }
+    return SeparatedStems{entry / kStemFiles[0], entry / kStemFiles[1], entry / kStemFiles[2],
+                          stems.sampleRate, stems.durationSeconds};
+}
+
+std::optional<SeparatedStems> StemCache::stems(const fs::path& audioURL) {
+    if (!separator_->isAvailable()) return std::nullopt;
+    const std::string key = cacheKey(audioURL);
+
+    std::promise<std::optional<SeparatedStems>> promise;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (auto cached = loadFromDisk(key)) return cached;
+        if (const auto running = inFlight_.find(key); running != inFlight_.end()) {
+            const auto waiting = running->second;
+            lock.unlock();
+            return waiting.get();
+        }
+        inFlight_.emplace(key, promise.get_future().share());
+    }
+
+    std::optional<SeparatedStems> separated;
+    try {
+        separated = separator_->separate(audioURL);
+    } catch (...) {
+        separated.reset();
+    }
+    if (separated && !sizeIsPositive(*separated)) separated.reset();
+    std::optional<SeparatedStems> answer;
+    if (separated) answer = persistToDisk(*separated, key).value_or(*separated);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        inFlight_.erase(key);
+    }
+    promise.set_value(separated);
+    return answer;
+}
+
+void StemCache::purgeAll() {
+    std::error_code error;
+    fs::remove_all(root_, error);
+    fs::create_directories(root_, error);
+}
+
+}  // namespace korvel
