@@ -156,6 +156,8 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
                                                     const Progress& progress) const {
     if (urls.empty()) return {};
     const int64_t total = static_cast<int64_t>(urls.size());
+    // Read the cache file once, before the workers, so that none of them waits on the parse.
+    cache_.load();
 
     std::vector<std::optional<MediaAsset>> results(urls.size());
     std::atomic<size_t> next{0};
