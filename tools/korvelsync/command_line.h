@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,12 +17,14 @@ class UsageError : public std::runtime_error {
 };
 
 struct Options {
-    enum class Action { scan, help, version };
+    enum class Action { scan, exportDocument, help, version };
 
     Action action = Action::scan;
     std::vector<std::filesystem::path> videoFolders;  // every --video, in order
     std::vector<std::filesystem::path> audioFolders;  // every --audio, in order
     std::vector<std::filesystem::path> folders;       // folders holding both kinds
+    std::filesystem::path out;                        // export: the document to write
+    std::optional<std::filesystem::path> settings;    // export: settings applied for this run
 };
 
 // Reads the arguments after the program name. "--help"/"-h" and "--version" anywhere win over
