@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/declared_elements.h"
+#include "support/element_checks.h"
 #include "zephrane/model/adjust/adjust_audio.h"
 #include "zephrane/model/adjust/adjust_audio_video.h"
 #include "zephrane/model/adjust/adjust_live_drawing.h"

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/declared_elements.h"
+#include "support/element_checks.h"
 #include "zephrane/model/annotations/marker_item.h"
 #include "zephrane/model/annotations/metadata.h"
 #include "zephrane/model/annotations/note.h"

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/declared_elements.h"
+#include "support/element_checks.h"
 #include "zephrane/model/filters/filter_audio.h"
 #include "zephrane/model/filters/filter_video_item.h"
 #include "zephrane/model/filters/object_tracker.h"

@@ -2,6 +2,12 @@
 
 #include <string_view>
 
+#include "zephrane/model/clips/asset_clip.h"
+#include "zephrane/model/clips/audition.h"
+#include "zephrane/model/clips/clip.h"
+#include "zephrane/model/clips/mc_clip.h"
+#include "zephrane/model/clips/ref_clip.h"
+#include "zephrane/model/clips/sync_clip.h"
 #include "zephrane/model/library/collection_folder.h"
 #include "zephrane/model/library/event.h"
 #include "zephrane/model/library/keyword_collection.h"
@@ -12,8 +18,9 @@
 namespace zephrane {
 
 // An element that may stand directly under the root, tried in this order when reading.
-struct FCPXMLItem
-    : Choice<FCPXMLItem, Library, Event, CollectionFolder, KeywordCollection, Project> {
+// Smart collections join before Project when their element type exists.
+struct FCPXMLItem : Choice<FCPXMLItem, Library, Event, Clip, Audition, MCClip, RefClip, SyncClip,
+                           AssetClip, CollectionFolder, KeywordCollection, Project> {
     using Choice::Choice;
     static constexpr std::string_view label = "[fcpxml item]";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.FCPXMLItem";

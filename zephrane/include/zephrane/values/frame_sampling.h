@@ -34,16 +34,9 @@ struct RawValues<FrameSampling> {
     }};
 };
 
-template <>
-struct EnumAvailability<FrameSampling> {
-    static FCPXMLVersionRange available(FrameSampling sampling) {
-        return sampling == FrameSampling::opticalFlowFrc ? from(FCPXMLVersion::v1_12)
-                                                         : FCPXMLVersionRange::allVersions();
-    }
-};
-
-// Documents before 1.12 know optical flow FRC as plain optical flow, both ways. An unknown
-// text is no value, never a failure.
+// Documents before 1.12 know optical flow FRC as plain optical flow, both ways: it is read
+// and written as "optical-flow" there (never dropped, so a retimed clip keeps optical
+// flow). An unknown text is no value, never a failure.
 template <>
 struct AttributeCodec<FrameSampling> {
     static std::optional<FrameSampling> fromAttributeValue(std::string_view text,

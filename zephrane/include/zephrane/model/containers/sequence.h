@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "zephrane/model/annotations/metadata.h"
+#include "zephrane/model/annotations/note.h"
 #include "zephrane/model/base/id.h"
 #include "zephrane/model/containers/audio_rate.h"
 #include "zephrane/model/containers/spine.h"
@@ -52,7 +54,9 @@ class Sequence : public Element<Sequence> {
         this, "_renderColorSpace", xmlName("renderColorSpace"), only(FCPXMLVersion::v1_6)};
 
   public:
+    Child<std::optional<Note>> note{this, "note"};
     Child<Spine> spine{this, "spine"};
+    Child<std::optional<Metadata>> metadata{this, "metadata"};
 
     Sequence() = default;
     Sequence(std::optional<Time> duration, IDREF<Format> format, std::optional<Time> tcStart,

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "zephrane/model/base/id.h"
-#include "zephrane/model/containers/spine_item.h"
+#include "zephrane/model/clips/story_elements.h"
 #include "zephrane/model/resources/format.h"
 #include "zephrane/values/time.h"
 #include "zephrane/xml/element.h"
@@ -26,16 +26,13 @@ struct Spine : Element<Spine> {
     /// Items that the target version lacks are left out when writing.
     Children<std::vector<SpineItem>> items{this, "items"};
 
-    Spine() = default;
+    Spine();
     Spine(std::optional<std::int64_t> lane, std::optional<Time> offset,
           std::optional<std::string> name, std::optional<IDREF<Format>> format,
-          std::vector<SpineItem> items) {
-        this->lane = lane;
-        this->offset = std::move(offset);
-        this->name = std::move(name);
-        this->format = std::move(format);
-        this->items = std::move(items);
-    }
+          std::vector<SpineItem> items);
 };
 
 }  // namespace zephrane
+
+// The items hold clips that hold spines (clips/story_elements.h).
+#include "zephrane/model/containers/spine_item.h"

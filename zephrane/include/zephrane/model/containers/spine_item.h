@@ -1,29 +1,33 @@
 #pragma once
-// The choice of elements that stand directly in a spine. The storyline element types
-// (clips, gaps, titles, transitions) join the member list as they are declared; until
-// then the spine holds no items of its own kind.
-#include <string>
+// The choice of the elements that stand directly in a spine, tried in this order when
+// reading. Titles join after Clip when their element type exists.
+#include <optional>
 #include <string_view>
 
+#include "zephrane/model/clips/asset_clip.h"
+#include "zephrane/model/clips/audio.h"
+#include "zephrane/model/clips/audition.h"
+#include "zephrane/model/clips/clip.h"
+#include "zephrane/model/clips/gap.h"
+#include "zephrane/model/clips/live_drawing.h"
+#include "zephrane/model/clips/mc_clip.h"
+#include "zephrane/model/clips/ref_clip.h"
+#include "zephrane/model/clips/sync_clip.h"
+#include "zephrane/model/clips/transition.h"
+#include "zephrane/model/clips/video.h"
+#include "zephrane/model/containers/spine.h"
 #include "zephrane/xml/choice.h"
 
 namespace zephrane {
 
-/// Holds the place of the storyline element types in the choice: it recognises no node
-/// and writes none, so a spine reads and writes only the items it can model.
-struct NoStoryElement {
-    static constexpr std::string_view qualifiedTypeName = "Zephrane.NoStoryElement";
-    static std::string description() { return "[story element]"; }
-    static bool matches(const XMLNode&) { return false; }
-    static NoStoryElement fromNode(const XMLNode& node, const XMLContext&);
-    XMLNodePtr toXMLNode(const XMLContext&) const { return nullptr; }
-    friend bool operator==(const NoStoryElement&, const NoStoryElement&) = default;
-};
-
-struct SpineItem : Choice<SpineItem, NoStoryElement> {
+struct SpineItem : Choice<SpineItem, Audio, Video, Clip, MCClip, RefClip, SyncClip, AssetClip,
+                          Audition, Gap, LiveDrawing, Transition> {
     using Choice::Choice;
     static constexpr std::string_view label = "[spine item]";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.SpineItem";
+
+    /// Live drawings only from 1.11.
+    FCPXMLVersionRange available() const { return storyItemAvailability(*this); }
 };
 
 }  // namespace zephrane

@@ -1,8 +1,14 @@
 #pragma once
-// The choice of elements an event holds. The clip element types and smart collections join
-// the members as they are declared.
+// The choice of elements an event holds, tried in this order when reading. Smart
+// collections join before Project when their element type exists.
 #include <string_view>
 
+#include "zephrane/model/clips/asset_clip.h"
+#include "zephrane/model/clips/audition.h"
+#include "zephrane/model/clips/clip.h"
+#include "zephrane/model/clips/mc_clip.h"
+#include "zephrane/model/clips/ref_clip.h"
+#include "zephrane/model/clips/sync_clip.h"
 #include "zephrane/model/library/collection_folder.h"
 #include "zephrane/model/library/keyword_collection.h"
 #include "zephrane/model/library/project.h"
@@ -10,7 +16,8 @@
 
 namespace zephrane {
 
-struct EventItem : Choice<EventItem, CollectionFolder, KeywordCollection, Project> {
+struct EventItem : Choice<EventItem, Clip, Audition, MCClip, RefClip, SyncClip, AssetClip,
+                          CollectionFolder, KeywordCollection, Project> {
     using Choice::Choice;
     static constexpr std::string_view label = "[event item]";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.EventItem";

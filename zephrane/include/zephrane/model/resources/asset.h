@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zephrane/model/annotations/metadata.h"
 #include "zephrane/model/base/id.h"
 #include "zephrane/model/resources/color_space_override.h"
 #include "zephrane/model/resources/format.h"
@@ -80,6 +81,7 @@ class Asset : public Element<Asset> {
   public:
     Children<std::vector<MediaRep>> mediaReps{this, "mediaReps", ChildQuantity::atLeast(1),
                                               from(FCPXMLVersion::v1_9)};
+    Child<std::optional<Metadata>> metadata{this, "metadata"};
 
     Asset() = default;
     Asset(ID id, std::optional<std::string> name, std::optional<std::string> uid,

@@ -3,8 +3,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "zephrane/model/annotations/metadata.h"
 #include "zephrane/model/base/id.h"
+#include "zephrane/model/clips/story_elements.h"
 #include "zephrane/model/resources/format.h"
 #include "zephrane/values/render_color_space.h"
 #include "zephrane/values/time.h"
@@ -30,6 +33,10 @@ class Multicam : public Element<Multicam> {
         this, "_renderColorSpace", xmlName("renderColorSpace"), only(FCPXMLVersion::v1_6)};
 
   public:
+    /// The camera angles, in order.
+    Children<std::vector<MCAngle>> angles{this, "angles"};
+    Child<std::optional<Metadata>> metadata{this, "metadata"};
+
     Multicam() = default;
     Multicam(IDREF<Format> format, std::optional<Time> duration, std::optional<Time> tcStart,
              std::optional<TcFormat> tcFormat, std::optional<std::string> renderFormat) {
@@ -39,6 +46,15 @@ class Multicam : public Element<Multicam> {
         this->tcFormat = tcFormat;
         this->renderFormat = std::move(renderFormat);
     }
+    Multicam(IDREF<Format> format, std::optional<Time> duration, std::optional<Time> tcStart,
+             std::optional<TcFormat> tcFormat, std::optional<std::string> renderFormat,
+             std::vector<MCAngle> angles);
+
+    /// The first angle whose identifier is exactly `angleID`.
+    std::optional<MCAngle> angle(std::string_view angleID) const;
 };
 
 }  // namespace zephrane
+
+// Angles hold clips that may refer to multicam media (clips/story_elements.h).
+#include "zephrane/model/clips/mc_angle.h"

@@ -48,7 +48,9 @@ struct AdjustStabilization : Element<AdjustStabilization> {
     static constexpr std::string_view qualifiedTypeName = "Zephrane.AdjustStabilization";
 
     Attribute<bool> enabled{this, "enabled", defaultValue(true), from(FCPXMLVersion::v1_10)};
+    /// Written whenever stored; a new stabilisation stores automatic.
     Attribute<StabilizationType> type{this, "type", defaultValue(StabilizationType::automatic),
+                                      initialValue(StabilizationType::automatic),
                                       AttributeOutput::always};
     Children<std::vector<Param>> params{this, "params"};
 

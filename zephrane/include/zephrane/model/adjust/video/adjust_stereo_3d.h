@@ -13,7 +13,9 @@ struct AdjustStereo3D : Element<AdjustStereo3D> {
     static constexpr std::string_view elementName = "adjust-stereo-3D";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.AdjustStereo3D";
 
-    Attribute<bool> enabled{this, "enabled", defaultValue(true), AttributeOutput::always};
+    /// Written whenever stored, "1" included; a new adjustment stores true.
+    Attribute<bool> enabled{this, "enabled", defaultValue(true), initialValue(true),
+                            AttributeOutput::always};
     /// The format's documents name this attribute "convergence".
     Attribute<double> convergenceAngle{this, "convergenceAngle", xmlName("convergence"),
                                        defaultValue(0.0)};

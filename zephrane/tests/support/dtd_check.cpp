@@ -1,4 +1,4 @@
-#include "dtd_check.h"
+#include "elements/dtd_check.h"
 
 #include <libxml/parser.h>
 #include <libxml/valid.h>

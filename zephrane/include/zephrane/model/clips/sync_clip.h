@@ -1,0 +1,61 @@
+#pragma once
+// "sync-clip": a clip that synchronises one content item with the clips connected to it,
+// and says which sources of it are used for which audio roles.
+#include <string_view>
+
+#include "zephrane/model/clips/clip_parts.h"
+#include "zephrane/model/clips/sync_source.h"
+#include "zephrane/model/resources/format.h"
+
+namespace zephrane {
+
+struct SyncClip : Element<SyncClip> {
+    static constexpr std::string_view elementName = "sync-clip";
+    static constexpr std::string_view qualifiedTypeName = "Zephrane.SyncClip";
+
+    Attribute<std::optional<std::int64_t>> lane{this, "lane"};
+    Attribute<std::optional<Time>> offset{this, "offset"};
+    Attribute<std::optional<std::string>> name{this, "name"};
+    Attribute<std::optional<Time>> start{this, "start"};
+    Attribute<Time> duration{this, "duration"};
+    Attribute<bool> enabled{this, "enabled", defaultValue(true)};
+    Attribute<std::optional<IDREF<Format>>> format{this, "format"};
+    Attribute<std::optional<Time>> audioStart{this, "audioStart"};
+    Attribute<std::optional<Time>> audioDuration{this, "audioDuration"};
+    Attribute<std::optional<Time>> tcStart{this, "tcStart"};
+    Attribute<std::optional<TcFormat>> tcFormat{this, "tcFormat"};
+    Attribute<std::optional<DateTime>> modDate{this, "modDate"};
+    Child<std::optional<Note>> note{this, "note"};
+    Child<std::optional<ConformRate>> conformRate{this, "conformRate"};
+    Child<std::optional<TimeMap>> timeMap{this, "timeMap"};
+    Embedded<AdjustAudioVideo> adjust{this, "adjust"};
+    /// The content. Writing fails when it is unset or does not exist in the target version.
+    Child<SyncClipItem> item{this, "item"};
+    Children<std::vector<AnchorItem>> anchored{this, "anchored"};
+    Children<std::vector<MarkerItem>> markers{this, "markers"};
+    Children<std::vector<SyncSource>> syncSources{this, "syncSources"};
+    Children<std::vector<FilterVideoItem>> filterVideo{this, "filterVideo"};
+    Children<std::vector<FilterAudio>> filterAudio{this, "filterAudio"};
+    Child<std::optional<Metadata>> metadata{this, "metadata"};
+
+    SyncClip();
+    /// As the format's tools take them: metadata before the item and the lists.
+    SyncClip(std::optional<std::int64_t> lane, std::optional<Time> offset,
+             std::optional<std::string> name, std::optional<Time> start, Time duration,
+             bool enabled, std::optional<IDREF<Format>> format, std::optional<Time> audioStart,
+             std::optional<Time> audioDuration, std::optional<Time> tcStart,
+             std::optional<TcFormat> tcFormat, std::optional<DateTime> modDate,
+             std::optional<Note> note, std::optional<ConformRate> conformRate,
+             std::optional<TimeMap> timeMap, AdjustAudioVideo adjust,
+             std::optional<Metadata> metadata, SyncClipItem item,
+             std::vector<AnchorItem> anchored, std::vector<MarkerItem> markers,
+             std::vector<SyncSource> syncSources, std::vector<FilterVideoItem> filterVideo,
+             std::vector<FilterAudio> filterAudio);
+
+    void beforePrepare(XMLNode& element, const XMLContext& context);
+};
+
+}  // namespace zephrane
+
+#include "zephrane/model/clips/anchor_item.h"
+#include "zephrane/model/clips/sync_clip_item.h"

@@ -1,0 +1,7 @@
+#include "zephrane/model/clips/mute.h"
+
+namespace zephrane {
+
+Mute::Mute() = default;
+
+}  // namespace zephrane

@@ -1,0 +1,47 @@
+#include "zephrane/model/clips/sync_clip.h"
+
+namespace zephrane {
+
+SyncClip::SyncClip() = default;
+
+SyncClip::SyncClip(std::optional<std::int64_t> lane, std::optional<Time> offset,
+                   std::optional<std::string> name, std::optional<Time> start, Time duration,
+                   bool enabled, std::optional<IDREF<Format>> format,
+                   std::optional<Time> audioStart, std::optional<Time> audioDuration,
+                   std::optional<Time> tcStart, std::optional<TcFormat> tcFormat,
+                   std::optional<DateTime> modDate, std::optional<Note> note,
+                   std::optional<ConformRate> conformRate, std::optional<TimeMap> timeMap,
+                   AdjustAudioVideo adjust, std::optional<Metadata> metadata, SyncClipItem item,
+                   std::vector<AnchorItem> anchored, std::vector<MarkerItem> markers,
+                   std::vector<SyncSource> syncSources, std::vector<FilterVideoItem> filterVideo,
+                   std::vector<FilterAudio> filterAudio) {
+    this->lane = lane;
+    this->offset = std::move(offset);
+    this->name = std::move(name);
+    this->start = std::move(start);
+    this->duration = std::move(duration);
+    this->enabled = enabled;
+    this->format = std::move(format);
+    this->audioStart = std::move(audioStart);
+    this->audioDuration = std::move(audioDuration);
+    this->tcStart = std::move(tcStart);
+    this->tcFormat = tcFormat;
+    this->modDate = std::move(modDate);
+    this->note = std::move(note);
+    this->conformRate = std::move(conformRate);
+    this->timeMap = std::move(timeMap);
+    *this->adjust = std::move(adjust);
+    this->metadata = std::move(metadata);
+    this->item = std::move(item);
+    this->anchored = std::move(anchored);
+    this->markers = std::move(markers);
+    this->syncSources = std::move(syncSources);
+    this->filterVideo = std::move(filterVideo);
+    this->filterAudio = std::move(filterAudio);
+}
+
+void SyncClip::beforePrepare(XMLNode&, const XMLContext& context) {
+    requireContentItem(elementName, item.hasValue() && item.supports(context.version), context);
+}
+
+}  // namespace zephrane
