@@ -2,6 +2,10 @@
 // a few seconds each, probed one by one and through the worker pool, against running
 // `mediainfo --Output=JSON` once per file (timed on a sample and extrapolated). The probe reads
 // headers only: the bytes it reads per file are reported beside the file size.
+//
+// Rescans: 10,000 such files probed with an empty probe cache (cold) and again with the cache
+// file the cold scan wrote (warm), each from a fresh cache object that reads its file and writes
+// its changes, as one run of the command line does. Target: warm at least twice as fast.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -11,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,20 +83,28 @@ void writeRecording(const fs::path& file, int take) {
     fs::resize_file(file, headerBytes + dataBytes);
 }
 
-const Corpus& corpus() {
-    static const Corpus made = [] {
-        Corpus c;
-        c.folder = fs::temp_directory_path() / ("korvel-bench-probe-" + std::to_string(::getpid()));
-        fs::create_directories(c.folder);
-        for (int i = 0; i < kFileCount; ++i) {
-            c.files.push_back(c.folder / ("T" + std::to_string(1000 + i) + ".WAV"));
-            writeRecording(c.files.back(), i + 1);
-        }
-        c.fileBytes = fs::file_size(c.files.front());
-        std::atexit([] { fs::remove_all(corpus().folder); });
-        return c;
-    }();
-    return made;
+constexpr int kRescanFileCount = 10000;
+
+// The corpus of `fileCount` recordings, made on first use and removed when the program ends.
+const Corpus& corpus(int fileCount = kFileCount) {
+    static std::map<int, Corpus> made;
+    auto [found, isNew] = made.try_emplace(fileCount);
+    Corpus& c = found->second;
+    if (!isNew) return c;
+    if (made.size() == 1) {
+        std::atexit([] {
+            for (const auto& [count, each] : made) fs::remove_all(each.folder);
+        });
+    }
+    c.folder = fs::temp_directory_path() / ("korvel-bench-probe-" + std::to_string(::getpid()) +
+                                            "-" + std::to_string(fileCount));
+    fs::create_directories(c.folder);
+    for (int i = 0; i < fileCount; ++i) {
+        c.files.push_back(c.folder / ("T" + std::to_string(10000 + i) + ".WAV"));
+        writeRecording(c.files.back(), i % 1000 + 1);
+    }
+    c.fileBytes = fs::file_size(c.files.front());
+    return c;
 }
 
 // Bytes this process has read through system calls so far (page cache included).
@@ -107,6 +120,8 @@ uint64_t bytesRead() {
 
 double gProbeSecondsPerFile = 0;
 double gMediaInfoSecondsPerFile = 0;
+double gColdSecondsPerFile = 0;
+double gWarmSecondsPerFile = 0;
 
 void BM_ProbeOneByOne(benchmark::State& state) {
     const Corpus& c = corpus();
@@ -148,6 +163,39 @@ void BM_ProbeAllWorkerPool(benchmark::State& state) {
 }
 BENCHMARK(BM_ProbeAllWorkerPool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One scan's probing as the command line runs it: a cache object on `cacheFile` reads the file,
+// the files are probed through the pool, and the cache writes what changed when it goes away.
+void scanOnce(const Corpus& c, const fs::path& cacheFile, const UserDefaults& defaults) {
+    ProbeCache cache(cacheFile);
+    const MediaProbeService service(cache, defaults);
+    benchmark::DoNotOptimize(service.probeAll(c.files, AssetKind::audio));
+}
+
+void BM_RescanCold(benchmark::State& state) {
+    const Corpus& c = corpus(kRescanFileCount);
+    UserDefaults defaults(c.folder / "defaults.json");
+    const fs::path cacheFile = c.folder / "cold-cache.json";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(cacheFile);
+        state.ResumeTiming();
+        scanOnce(c, cacheFile, defaults);
+    }
+    state.counters["cache_file_bytes"] = static_cast<double>(fs::file_size(cacheFile));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.files.size()));
+}
+BENCHMARK(BM_RescanCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_RescanWarm(benchmark::State& state) {
+    const Corpus& c = corpus(kRescanFileCount);
+    UserDefaults defaults(c.folder / "defaults.json");
+    const fs::path cacheFile = c.folder / "warm-cache.json";
+    scanOnce(c, cacheFile, defaults);  // fills the cache, untimed
+    for (auto _ : state) scanOnce(c, cacheFile, defaults);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.files.size()));
+}
+BENCHMARK(BM_RescanWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
 void BM_MediaInfoPerFile(benchmark::State& state) {
     const Corpus& c = corpus();
     if (std::system("command -v mediainfo >/dev/null 2>&1") != 0) {
@@ -179,6 +227,10 @@ class ComparingReporter : public benchmark::ConsoleReporter {
                 gProbeSecondsPerFile = secondsPerFile;
             if (run.benchmark_name().rfind("BM_MediaInfoPerFile", 0) == 0)
                 gMediaInfoSecondsPerFile = secondsPerFile;
+            if (run.benchmark_name().rfind("BM_RescanCold", 0) == 0)
+                gColdSecondsPerFile = secondsPerFile;
+            if (run.benchmark_name().rfind("BM_RescanWarm", 0) == 0)
+                gWarmSecondsPerFile = secondsPerFile;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -199,6 +251,13 @@ int main(int argc, char** argv) {
                   << kFileCount << " files: " << gMediaInfoSecondsPerFile * kFileCount
                   << " s against " << gProbeSecondsPerFile * kFileCount
                   << " s)\nSpeed-up: " << speedup << "x (target: at least 20x)\n";
+    }
+    if (gColdSecondsPerFile > 0 && gWarmSecondsPerFile > 0) {
+        std::cout << "\nRescan of " << kRescanFileCount << " files: cold "
+                  << gColdSecondsPerFile * kRescanFileCount << " s, warm "
+                  << gWarmSecondsPerFile * kRescanFileCount
+                  << " s\nWarm speed-up: " << gColdSecondsPerFile / gWarmSecondsPerFile
+                  << "x (target: at least 2x)\n";
     }
     benchmark::Shutdown();
     return 0;

@@ -15,6 +15,7 @@ namespace {
 
 using korvel::AssetKind;
 using korvel::MediaAsset;
+using korvel::StartTimecode;
 using korvel::Uuid;
 
 constexpr int kClipsPerDay = 500;
@@ -48,7 +49,7 @@ Shoot makeShoot(int clips) {
 
         MediaAsset video(Uuid::random(), "/shoot/A" + std::to_string(i) + "_" + day + ".mov",
                          AssetKind::video);
-        video.startTimecodeString = timecode(takeStart + 5);
+        video.startTimecode = StartTimecode{timecode(takeStart + 5)};
         video.durationSeconds = 40;
         video.projectFrameRate = 24;
         shoot.videos.push_back(std::move(video));

@@ -3,6 +3,12 @@
 # libFuzzer targets build too) and runs every test, benchmarks excluded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+TESTDATA=${KORVEL_SHARED_TESTDATA:-$(pwd)/../shared/testdata}
+if [ ! -d "$TESTDATA/bwf-real" ] || [ ! -d "$TESTDATA/fcpxml-dtd" ]; then
+  echo "test.sh: the reference test data is missing: expected $TESTDATA" >&2
+  echo "  (with bwf-real/ and fcpxml-dtd/ in it; set KORVEL_SHARED_TESTDATA to its folder)" >&2
+  exit 1
+fi
 bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build-test}
@@ -10,7 +16,7 @@ JOBS=$(nproc)
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON >/dev/null
+  -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON -DKORVEL_SHARED_TESTDATA="$TESTDATA" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -1,83 +1,50 @@
-// korvelsync: the scan pipeline without a user interface. Finds the camera and sound files of
+// korvelsync: the main job without a user interface. `scan` finds the camera and sound files of
 // the given folders, probes them (answering unchanged files from the probe cache), matches clips
 // to recordings by timecode and prints one JSON object with the probed assets, the sync groups
-// and the wild tracks. Progress goes to standard error.
+// and the wild tracks. `export` does the same, runs the Smart Audio analysis and writes one
+// FCPXML document. Progress and warnings go to standard error.
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <optional>
-#include <set>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
-#include "core/models/sync_group.h"
-#include "core/models/wild_track.h"
+#include "command_line.h"
+#include "core/korvel_sync_core.h"
 #include "core/platform/json_file.h"
-#include "core/services/probe/file_discovery_service.h"
+#include "core/platform/user_defaults.h"
 #include "core/services/probe/media_probe_service.h"
-#include "core/services/sync/sync_engine.h"
+#include "core/services/scan/scan_pipeline.h"
+#include "core/services/export/export_settings.h"
+#include "core/services/export/fcpxml_exporter.h"
+#include "core/services/probe/probe_cache.h"
+#include "core/services/scan/scan_settings.h"
+#include "core/services/smart_audio/group_analysis.h"
+#include "terminal_text.h"
 
 namespace fs = std::filesystem;
 using namespace korvel;
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: korvelsync scan [--video DIR] [--audio DIR] [FOLDER]\n"
-    "       korvelsync --help\n"
-    "\n"
-    "Scans a camera folder and a sound folder (or one FOLDER holding both), probes every\n"
-    "media file, matches camera clips to recordings by timecode and prints one JSON object\n"
-    "with the members \"videos\", \"audios\", \"groups\" and \"wildTracks\". Progress is\n"
-    "written to standard error.\n"
-    "\n"
-    "Options:\n"
-    "  --video DIR   folder of camera files (mov, mxf, mp4, m4v)\n"
-    "  --audio DIR   folder of sound files (wav, bwf, aif, aiff)\n"
-    "  -h, --help    show this help\n";
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
-struct Options {
-    std::vector<fs::path> folders;  // in scan order: video folder, audio folder, others
-};
-
-class UsageError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-Options parseArguments(const std::vector<std::string_view>& args) {
-    if (args.empty() || args.front() != "scan") throw UsageError("expected the command 'scan'");
-    std::optional<fs::path> video, audio, folder;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--video" || arg == "--audio") {
-            if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a folder");
-            (arg == "--video" ? video : audio) = fs::path(args[++i]);
-        } else if (!arg.empty() && arg.front() == '-') {
-            throw UsageError("unknown option '" + std::string(arg) + "'");
-        } else if (folder) {
-            throw UsageError("more than one FOLDER given");
-        } else {
-            folder = fs::path(arg);
-        }
-    }
-    Options options;
-    for (const auto& f : {video, audio, folder}) {
-        if (f) options.folders.push_back(*f);
-    }
-    if (options.folders.empty()) throw UsageError("no folder given");
-    return options;
+void warn(const fs::path& path, const std::string& message) {
+    std::cerr << "korvelsync: warning: " << terminal::printable(path.string()) << ": "
+              << terminal::printable(message) << '\n';
 }
 
 // An absolute, normalised path, so that runs from other working folders share cache entries.
@@ -98,118 +65,219 @@ std::string folderProblem(const fs::path& folder) {
     return {};
 }
 
-void appendUnique(std::vector<fs::path>& into, const std::vector<fs::path>& found,
-                  std::unordered_set<std::string>& seen) {
-    for (const fs::path& path : found) {
-        if (seen.insert(path.string()).second) into.push_back(path);
+// The absolute folders; throws with the first that cannot be read.
+std::vector<fs::path> checkedFolders(const std::vector<fs::path>& folders) {
+    std::vector<fs::path> checked;
+    for (const fs::path& folder : folders) {
+        fs::path absolute = absolutePath(folder);
+        if (const std::string problem = folderProblem(absolute); !problem.empty()) {
+            throw std::runtime_error("cannot read folder '" + folder.string() + "': " + problem);
+        }
+        checked.push_back(std::move(absolute));
     }
+    return checked;
 }
 
+// A terminal sees every step on one line; a log gets one line per finished phase.
 class ProgressLine {
   public:
     ProgressLine() : interactive_(::isatty(STDERR_FILENO) != 0) {}
 
-    // A terminal sees every step on one line; a log gets one line per finished phase.
-    void update(const std::string& phase, int64_t current, int64_t total, bool phaseDone) {
-        if (interactive_) {
-            std::cerr << '\r' << phase << ": " << current << '/' << total << std::flush;
-            if (phaseDone) std::cerr << '\n';
-        } else if (phaseDone) {
-            std::cerr << phase << ": " << current << '/' << total << '\n';
+    void show(const ScanProgress& progress) {
+        if (progress.phase != last_.phase) finishLine();
+        last_ = progress;
+        if (interactive_ && progress.isActive()) {
+            std::cerr << '\r' << progress.phase << ": " << progress.current << '/' << progress.total
+                      << std::flush;
         }
     }
-    void note(const std::string& text) { std::cerr << text << '\n'; }
+    void finishLine() {
+        if (last_.phase.empty()) return;
+        if (!interactive_ && last_.isActive()) {
+            std::cerr << last_.phase << ": " << last_.current << '/' << last_.total;
+        } else if (!last_.isActive()) {
+            std::cerr << last_.phase;
+        }
+        std::cerr << '\n';
+        last_ = ScanProgress::idle;
+    }
 
   private:
     bool interactive_;
+    ScanProgress last_ = ScanProgress::idle;
 };
 
-// Probes one list of files, reporting progress counted on from `before` of `total`.
-std::vector<MediaAsset> probePhase(const MediaProbeService& probe,
-                                   const std::vector<fs::path>& files, AssetKind kind,
-                                   const std::string& phase, int64_t before, int64_t total,
-                                   ProgressLine& progress) {
-    auto assets = probe.probeAll(files, kind, [&](int64_t done, int64_t count) {
-        progress.update(phase, before + done, total, done == count);
-    });
-    for (const MediaAsset& asset : assets) {
-        if (!asset.durationSeconds && !asset.sampleRate && !asset.width)
-            progress.note("warning: nothing could be read from '" + asset.url().string() + "'");
-    }
-    return assets;
-}
-
-int runScan(const Options& options) {
-    std::vector<fs::path> folders;
-    for (const fs::path& folder : options.folders) {
-        const fs::path absolute = absolutePath(folder);
-        if (const std::string problem = folderProblem(absolute); !problem.empty()) {
-            std::cerr << "korvelsync: cannot read folder '" << folder.string() << "': " << problem
-                      << '\n';
-            return 1;
-        }
-        if (std::find(folders.begin(), folders.end(), absolute) == folders.end())
-            folders.push_back(absolute);
-    }
-
-    const FileDiscoveryService discovery;
-    std::vector<fs::path> videoFiles, audioFiles;
-    std::unordered_set<std::string> seen;
-    for (const fs::path& folder : folders) {
-        const DiscoveryResult found = discovery.discover(folder);
-        appendUnique(videoFiles, found.videoURLs, seen);
-        appendUnique(audioFiles, found.audioURLs, seen);
-    }
-
-    ProgressLine progress;
-    const int64_t total = static_cast<int64_t>(videoFiles.size() + audioFiles.size());
-    progress.note("Found " + std::to_string(videoFiles.size()) + " video and " +
-                  std::to_string(audioFiles.size()) + " audio files");
-
-    const MediaProbeService probe;
-    const int64_t videoCount = static_cast<int64_t>(videoFiles.size());
-    const auto videos =
-        probePhase(probe, videoFiles, AssetKind::video, "Probing video files", 0, total, progress);
-    const auto audios = probePhase(probe, audioFiles, AssetKind::audio, "Probing audio files",
-                                   videoCount, total, progress);
-
-    progress.note("Matching by timecode");
-    const std::vector<SyncGroup> groups = SyncEngine().match(videos, audios);
-    std::set<Uuid> claimed;
-    for (const SyncGroup& group : groups) {
-        for (const AudioMatch& match : group.audioMatches) claimed.insert(match.audio.id());
-    }
-
+nlohmann::json outcomeJson(const ScanOutcome& outcome) {
     nlohmann::json out = nlohmann::json::object();
     out["videos"] = nlohmann::json::array();
-    for (const MediaAsset& asset : videos) out["videos"].push_back(asset.toJson());
+    for (const MediaAsset& asset : outcome.result.videoAssets)
+        out["videos"].push_back(asset.toJson());
     out["audios"] = nlohmann::json::array();
-    for (const MediaAsset& asset : audios) out["audios"].push_back(asset.toJson());
-    out["groups"] = SyncGroup::listToJson(groups);
+    for (const MediaAsset& asset : outcome.result.audioAssets)
+        out["audios"].push_back(asset.toJson());
+    out["groups"] = nlohmann::json::array();
     out["wildTracks"] = nlohmann::json::array();
-    for (const MediaAsset& asset : audios) {
-        if (!claimed.count(asset.id())) out["wildTracks"].push_back(WildTrack(asset).toJson());
+    if (outcome.matches) {
+        out["groups"] = SyncGroup::listToJson(outcome.matches->groups);
+        for (const WildTrack& track : outcome.matches->wildTracks)
+            out["wildTracks"].push_back(track.toJson());
     }
-    std::cout << formatJson(out, JsonStyle::pretty) << '\n';
-    return std::cout.good() ? 0 : 1;
+    return out;
+}
+
+// Writes the whole text to standard output and makes sure it arrived.
+void writeResult(const std::string& text) {
+    std::cout.flush();
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                         std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!written) {
+        const int cause = errno;
+        throw std::runtime_error(std::string("cannot write the result: ") +
+                                 (cause != 0 ? std::strerror(cause) : "output error"));
+    }
+}
+
+// Scans, probes and matches the folders of the command line with the given settings.
+ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& defaults) {
+    const std::vector<fs::path> videoFolders = checkedFolders(options.videoFolders);
+    std::vector<fs::path> audioFolders = checkedFolders(options.audioFolders);
+    for (fs::path& folder : checkedFolders(options.folders)) audioFolders.push_back(folder);
+
+    const MediaProbeService probe(ProbeCache::shared(), defaults);
+    ProgressLine progress;
+    ScanPipeline::Observer observer;
+    observer.discovered = [](const DiscoveryResult& found) {
+        std::cerr << "Found " << found.videoCount() << " video and " << found.audioCount()
+                  << " audio files\n";
+    };
+    observer.progressChanged = [&](const ScanProgress& step) { progress.show(step); };
+    const ScanOutcome outcome = ScanPipeline(probe).run(videoFolders, audioFolders, {}, observer);
+    progress.finishLine();
+    for (const ScanWarning& warning : outcome.warnings) warn(warning.path, warning.message);
+    return outcome;
+}
+
+int runScan(const cli::Options& options) {
+    for (const ScanWarning& warning : checkScanSettings(UserDefaults::standard()))
+        warn(warning.path, warning.message);
+    const ScanOutcome outcome = scanFolders(options, UserDefaults::standard());
+    writeResult(terminal::jsonWithoutControls(formatJson(outcomeJson(outcome), JsonStyle::pretty)) +
+                "\n");
+    return 0;
+}
+
+// The settings of one export run: the stored settings with the --settings file's keys laid
+// over them, in a store of its own so that nothing is written back.
+class RunSettings {
+  public:
+    explicit RunSettings(const std::optional<fs::path>& overrides) {
+        if (!overrides) return;
+        nlohmann::json values;
+        try {
+            values = readJsonFile(*overrides);
+        } catch (const std::exception& error) {
+            throw std::runtime_error("cannot read settings '" + overrides->string() +
+                                     "': " + error.what());
+        }
+        if (!values.is_object())
+            throw std::runtime_error("settings '" + overrides->string() +
+                                     "' must hold one JSON object of settings keys and values");
+        std::string pattern = (fs::temp_directory_path() / "korvelsync-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder for the settings");
+        folder_ = pattern;
+        const fs::path stored = UserDefaults::standard().file();
+        std::error_code ec;
+        if (fs::exists(stored, ec)) fs::copy_file(stored, folder_ / "defaults.json", ec);
+        store_ = std::make_unique<UserDefaults>(folder_ / "defaults.json");
+        for (const auto& [key, value] : values.items()) store_->set(key, value);
+    }
+    ~RunSettings() {
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    RunSettings(const RunSettings&) = delete;
+    RunSettings& operator=(const RunSettings&) = delete;
+
+    const UserDefaults& defaults() const { return store_ ? *store_ : UserDefaults::standard(); }
+
+  private:
+    fs::path folder_;
+    std::unique_ptr<UserDefaults> store_;
+};
+
+int runExport(const cli::Options& options) {
+    const RunSettings settings(options.settings);
+    const UserDefaults& defaults = settings.defaults();
+    const ScanOutcome outcome = scanFolders(options, defaults);
+    if (!outcome.matches || outcome.matches->groups.empty())
+        throw std::runtime_error("No sync groups to export: no camera clips were found");
+
+    // The groups the session would export: matched, split recordings, MOS and manual.
+    std::vector<SyncGroup> groups;
+    for (const SyncGroup& group : outcome.matches->groups)
+        if (group.matchStatus.isOK()) groups.push_back(group);
+
+    std::map<Uuid, SmartAudioResult> analyses;
+    if (const auto mode = SmartAudioGroupAnalysis::modeFromDefaults(defaults);
+        mode && *mode != SmartAudioMode::off) {
+        std::cerr << "Analysing audio (" << rawValue(*mode) << ")\n";
+        analyses = SmartAudioGroupAnalysis::analyze(groups, defaults, 4);
+    }
+
+    ExportSettings::DefaultsInput input;
+    input.eventName = defaults.stringValue("eventName", "Synced");
+    if (!groups.empty()) input.sourceVideo = groups.front().video;
+    input.generateMulticam = defaults.boolValue("generateMulticam", false);
+    input.groups = groups;
+    input.smartAudioResults = std::move(analyses);
+    const ExportSettings exportSettings = ExportSettings::fromUserDefaults(defaults, input);
+
+    ExportResult result;
+    try {
+        result = FCPXMLExporter::exportDocument(groups, outcome.matches->wildTracks,
+                                                exportSettings, defaults);
+    } catch (const ExportError& error) {
+        throw std::runtime_error(error.what());
+    }
+    try {
+        writeFileAtomically(options.out, result.fcpxmlString);
+    } catch (const std::exception& error) {
+        throw std::runtime_error("cannot write '" + options.out.string() + "': " + error.what());
+    }
+    for (const std::string& warning : result.warnings)
+        std::cerr << "korvelsync: warning: " << terminal::printable(warning) << '\n';
+    writeResult("Wrote " + terminal::printable(options.out.string()) + ": " +
+                std::to_string(result.syncClipCount) + " synchronized clips, " +
+                std::to_string(result.multicamCount) + " multicam clips, " +
+                std::to_string(result.warnings.size()) + " warnings\n");
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (std::any_of(args.begin(), args.end(),
-                    [](std::string_view a) { return a == "--help" || a == "-h"; })) {
-        std::cout << kUsage;
-        return 0;
-    }
     try {
-        return runScan(parseArguments(args));
-    } catch (const UsageError& error) {
-        std::cerr << "korvelsync: " << error.what() << "\n\n" << kUsage;
-        return 2;
+        const cli::Options options = cli::parseArguments(args);
+        switch (options.action) {
+            case cli::Options::Action::help:
+                writeResult(cli::usage());
+                return 0;
+            case cli::Options::Action::version:
+                writeResult("korvelsync " + std::string(kCoreVersion) + "\n");
+                return 0;
+            case cli::Options::Action::scan:
+                return runScan(options);
+            case cli::Options::Action::exportDocument:
+                return runExport(options);
+        }
+    } catch (const cli::UsageError& error) {
+        std::cerr << "korvelsync: " << terminal::printable(error.what()) << "\n\n" << cli::usage();
+        return kExitUsage;
     } catch (const std::exception& error) {
-        std::cerr << "korvelsync: " << error.what() << '\n';
-        return 1;
+        std::cerr << "korvelsync: " << terminal::printable(error.what()) << '\n';
+        return kExitFailure;
     }
+    return kExitFailure;
 }

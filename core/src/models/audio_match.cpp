@@ -1,20 +1,20 @@
 #include "core/models/audio_match.h"
 
+#include "models/record_json.h"
+
 namespace korvel {
 
 nlohmann::json AudioMatch::toJson(JsonDateForm dateForm) const {
     JsonObjectWriter writer(dateForm);
-    writer.uuid("id", id);
-    writer.set("audio", audio.toJson(dateForm));
-    writer.number("syncOffsetSeconds", syncOffsetSeconds);
-    writer.number("overlapDurationSeconds", overlapDurationSeconds);
+    forEachField(RecordJsonWriter{writer}, *this);
     return writer.take();
 }
 
 AudioMatch AudioMatch::fromJson(const nlohmann::json& value, JsonDateForm dateForm) {
     const JsonObjectReader reader(value, dateForm);
-    return AudioMatch(reader.uuid("id"), reader.nested("audio", MediaAsset::jsonDecoder(dateForm)),
-                      reader.number("syncOffsetSeconds"), reader.number("overlapDurationSeconds"));
+    AudioMatch match(Uuid(), MediaAsset(Uuid(), {}, AssetKind::audio), 0, 0);
+    forEachField(RecordJsonReader{reader}, match);
+    return match;
 }
 
 }  // namespace korvel

@@ -8,6 +8,8 @@
 
 #include "core/platform/local_calendar.h"
 #include "core/utilities/filename_utils.h"
+#include "core/utilities/timecode_utils.h"
+#include "models/record_json.h"
 
 namespace korvel {
 namespace {
@@ -134,66 +136,14 @@ std::optional<Date> MediaAsset::shootDateFromFilename(std::string_view filename)
 
 nlohmann::json MediaAsset::toJson(JsonDateForm dateForm) const {
     JsonObjectWriter writer(dateForm);
-    writer.uuid("id", id_);
-    writer.fileUrl("url", url_);
-    writer.set("kind", rawValue(kind_));
-    writer.set("filename", filename_);
-    writer.optional("startTimecodeString", startTimecodeString);
-    writer.optionalNumber("durationSeconds", durationSeconds);
-    writer.optionalDate("contentCreatedDate", contentCreatedDate);
-    writer.optionalRate("frameRate", frameRate);
-    writer.optional("width", width);
-    writer.optional("height", height);
-    writer.optional("channelCount", channelCount);
-    writer.optionalRate("sampleRate", sampleRate);
-    writer.optional("videoCodecFourCC", videoCodecFourCC);
-    writer.optionalRate("sensorFrameRate", sensorFrameRate);
-    writer.optionalRate("projectFrameRate", projectFrameRate);
-    if (offspeedConfidence) writer.set("offspeedConfidence", offspeedConfidence->toJson());
-    if (sourceRateDomainOverride) {
-        writer.set("sourceRateDomainOverride", rawValue(*sourceRateDomainOverride));
-    }
-    if (ixmlData) writer.set("ixmlData", ixmlData->toJson());
-    writer.optional("bextTimeReference", bextTimeReference);
-    writer.optional("bextOriginator", bextOriginator);
-    writer.optionalRate("timecodeRate", timecodeRate);
+    forEachField(RecordJsonWriter{writer}, *this);
     return writer.take();
 }
 
 MediaAsset MediaAsset::fromJson(const nlohmann::json& value, JsonDateForm dateForm) {
     const JsonObjectReader reader(value, dateForm);
-    const std::string kindText = reader.string("kind");
-    const std::optional<AssetKind> kind = assetKindFromRawValue(kindText);
-    if (!kind) {
-        JsonObjectReader::fail(JsonDecodeError::Kind::dataCorrupted, "kind",
-                               "\"" + kindText + "\" is neither video nor audio");
-    }
-    MediaAsset asset(reader.uuid("id"), reader.fileUrl("url"), *kind);
-    asset.filename_ = reader.string("filename");
-    asset.startTimecodeString = reader.optionalString("startTimecodeString");
-    asset.durationSeconds = reader.optionalNumber("durationSeconds");
-    asset.contentCreatedDate = reader.optionalDate("contentCreatedDate");
-    asset.frameRate = reader.optionalRate("frameRate");
-    asset.width = reader.optionalInteger("width");
-    asset.height = reader.optionalInteger("height");
-    asset.channelCount = reader.optionalInteger("channelCount");
-    asset.sampleRate = reader.optionalRate("sampleRate");
-    asset.videoCodecFourCC = reader.optionalString("videoCodecFourCC");
-    asset.sensorFrameRate = reader.optionalRate("sensorFrameRate");
-    asset.projectFrameRate = reader.optionalRate("projectFrameRate");
-    asset.offspeedConfidence =
-        reader.optionalNested("offspeedConfidence", OffspeedConfidence::fromJson);
-    if (const auto domainText = reader.optionalString("sourceRateDomainOverride")) {
-        asset.sourceRateDomainOverride = sourceRateDomainFromRawValue(*domainText);
-        if (!asset.sourceRateDomainOverride) {
-            JsonObjectReader::fail(JsonDecodeError::Kind::dataCorrupted, "sourceRateDomainOverride",
-                                   "\"" + *domainText + "\" is no source-rate domain");
-        }
-    }
-    asset.ixmlData = reader.optionalNested("ixmlData", IXMLData::fromJson);
-    asset.bextTimeReference = reader.optionalUnsigned("bextTimeReference");
-    asset.bextOriginator = reader.optionalString("bextOriginator");
-    asset.timecodeRate = reader.optionalRate("timecodeRate");
+    MediaAsset asset(Uuid(), {}, AssetKind::video);
+    forEachField(RecordJsonReader{reader}, asset);
     return asset;
 }
 

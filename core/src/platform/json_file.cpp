@@ -1,10 +1,13 @@
 #include "core/platform/json_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,16 +22,6 @@ namespace {
 constexpr int64_t kReferenceDateUnixSeconds = 978307200;
 
 std::string describeErrno(int error) { return std::strerror(error); }
-
-bool holdsNonFiniteNumber(const nlohmann::json& value) {
-    if (value.is_number_float()) return !std::isfinite(value.get<double>());
-    if (value.is_structured()) {
-        for (const auto& element : value) {
-            if (holdsNonFiniteNumber(element)) return true;
-        }
-    }
-    return false;
-}
 
 // Writes all of `text` to `fd`, retrying short writes.
 bool writeAll(int fd, std::string_view text) {
@@ -54,6 +47,33 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+// Temporary files of a write carry the writer's process id: ".<name>.tmp-<pid>-XXXXXX".
+std::string temporaryPrefix(const std::filesystem::path& file) {
+    return "." + file.filename().string() + ".tmp-";
+}
+
+// Removes the temporary files that writers of `file` left behind when they were killed: those
+// whose process no longer exists. A living writer's file, this process's included, stays.
+void removeAbandonedTemporaries(const std::filesystem::path& folder,
+                                const std::filesystem::path& file) {
+    const std::string prefix = temporaryPrefix(file);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string_view name = item->d_name;
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        pid_t pid = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (error != std::errc() || end == rest.data() + rest.size() || *end != '-' || pid <= 0)
+            continue;
+        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
+            ::unlink((folder / std::string(name)).c_str());
+        }
+    }
+    ::closedir(dir);
+}
+
 int digitsAt(std::string_view text, size_t pos, size_t count) {
     if (pos + count > text.size()) return -1;
     int value = 0;
@@ -66,6 +86,16 @@ int digitsAt(std::string_view text, size_t pos, size_t count) {
 }
 
 }  // namespace
+
+bool holdsNonFiniteNumber(const nlohmann::json& value) {
+    if (value.is_number_float()) return !std::isfinite(value.get<double>());
+    if (value.is_structured()) {
+        for (const auto& element : value) {
+            if (holdsNonFiniteNumber(element)) return true;
+        }
+    }
+    return false;
+}
 
 nlohmann::json readJsonFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -97,7 +127,9 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view tex
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    removeAbandonedTemporaries(folder, file);
+    std::string pattern =
+        (folder / (temporaryPrefix(file) + std::to_string(::getpid()) + "-XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         throw JsonFileError("Cannot write " + file.string() + ": " + describeErrno(errno));

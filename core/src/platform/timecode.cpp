@@ -21,14 +21,14 @@ Int128 positiveModulo(Int128 a, Int128 b) {
     return r < 0 ? r + b : r;
 }
 
-// Rounds numerator/denominator (denominator > 0) to the nearest integer, halves up.
-Int128 roundedQuotient(Int128 numerator, Int128 denominator) {
-    return floorDiv(2 * numerator + denominator, 2 * denominator);
-}
+// ceil(a / b) for a positive divisor.
+Int128 ceilDiv(Int128 a, Int128 b) { return -floorDiv(-a, b); }
 
-// seconds × rate in frames, exact from the double's binary value, rounded to the nearest frame.
-// Times too small to reach half a frame give 0; absurdly large times (beyond 2^100 s) give 0.
-Int128 nearestFrameCount(double seconds, const TimecodeRate& rate) {
+// seconds × rate in frames, exact from the double's binary value, as the frame in progress:
+// rounded down, except that a value within a millionth of a frame below a whole frame snaps up
+// to it (times computed in floating point land just short of a boundary they mean).
+// Absurdly large times (beyond 2^100 s) give 0.
+Int128 frameInProgress(double seconds, const TimecodeRate& rate) {
     if (!std::isfinite(seconds) || seconds == 0) return 0;
     int exponent = 0;
     const double fraction = std::frexp(seconds, &exponent);  // seconds = fraction × 2^exponent
@@ -43,7 +43,12 @@ Int128 nearestFrameCount(double seconds, const TimecodeRate& rate) {
         if (-exponent > 100) return 0;
         denominator <<= -exponent;
     }
-    return roundedQuotient(numerator, denominator);
+    // frames = numerator / denominator; snap when the distance to the next whole frame is at
+    // most 1e-6 frame: (next × denominator − numerator) × 10^6 ≤ denominator.
+    const Int128 down = floorDiv(numerator, denominator);
+    const Int128 shortfall = (down + 1) * denominator - numerator;
+    constexpr Int128 kMillion = 1'000'000;
+    return shortfall <= denominator / kMillion ? down + 1 : down;
 }
 
 constexpr int64_t kSecondsPerDay = 86400;
@@ -115,6 +120,11 @@ int64_t TimecodeRate::framesPerDay() const {
     return perTenMinutes * (kSecondsPerDay / 600);
 }
 
+double TimecodeRate::secondsPerDay() const {
+    return static_cast<double>(framesPerDay()) * static_cast<double>(denominator) /
+           static_cast<double>(numerator);
+}
+
 std::string TimecodeRate::name() const {
     char buffer[32];
     if (denominator == 1) {
@@ -174,22 +184,41 @@ Timecode Timecode::fromFrames(int64_t frameCount, TimecodeRate rate) {
 }
 
 Timecode Timecode::fromSeconds(double seconds, TimecodeRate rate) {
-    const Int128 frames = positiveModulo(nearestFrameCount(seconds, rate), rate.framesPerDay());
+    const Int128 frames = positiveModulo(frameInProgress(seconds, rate), rate.framesPerDay());
     return fromFrames(static_cast<int64_t>(frames), rate);
 }
 
 Timecode Timecode::fromSamples(uint64_t samples, double sampleRate, TimecodeRate rate) {
     const bool wholeRate = std::isfinite(sampleRate) && sampleRate >= 1 &&
                            sampleRate < 9007199254740992.0 && std::trunc(sampleRate) == sampleRate;
-    if (!wholeRate) {
-        return fromSeconds(static_cast<double>(samples) / sampleRate, rate);
-    }
-    const Int128 numerator = static_cast<Int128>(samples) * rate.numerator;
+    if (!wholeRate) return fromSeconds(secondsOfSamples(samples, sampleRate), rate);
+    // The last frame that has begun before the next sample: ceil((samples + 1) × num ÷
+    // (sampleRate × den)) − 1. Equal to floor(samples × num ÷ (sampleRate × den)) unless a
+    // boundary lies strictly between this sample and the next.
+    const Int128 numerator = (static_cast<Int128>(samples) + 1) * rate.numerator;
     const Int128 denominator =
         static_cast<Int128>(static_cast<int64_t>(sampleRate)) * rate.denominator;
-    const Int128 frames =
-        positiveModulo(roundedQuotient(numerator, denominator), rate.framesPerDay());
+    const Int128 frames = positiveModulo(ceilDiv(numerator, denominator) - 1, rate.framesPerDay());
     return fromFrames(static_cast<int64_t>(frames), rate);
+}
+
+double Timecode::secondsOfSamples(uint64_t samples, double sampleRate) {
+    return static_cast<double>(samples) / sampleRate;
+}
+
+bool Timecode::writtenDropFrame(std::string_view text) {
+    // The third separator stands before the frames; a fourth one only before sub-frames.
+    int separators = 0;
+    for (char c : text) {
+        if (c == ':' || c == ';' || c == '.' || c == ',') {
+            if (++separators == 3) return c != ':';
+        }
+    }
+    return false;
+}
+
+std::optional<Timecode> Timecode::read(std::string_view text, TimecodeRate rate) {
+    return parse(text, rate.withDropFrame(writtenDropFrame(text)));
 }
 
 int64_t Timecode::frameCount() const {

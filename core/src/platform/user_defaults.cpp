@@ -113,18 +113,25 @@ UserDefaults::UserDefaults(std::filesystem::path file)
       registry_(std::make_shared<Observation::Registry>()) {
     std::error_code error;
     if (!std::filesystem::exists(file_, error)) return;
+    std::string problem;
     try {
         nlohmann::json loaded = readJsonFile(file_);
         if (loaded.is_object()) {
             state_->stored = std::move(loaded);
             return;
         }
-    } catch (const JsonFileError&) {
+        problem = "The settings file " + file_.string() + " holds no JSON object";
+    } catch (const JsonFileError& failure) {
+        problem = failure.what();
     }
     // Keep an unreadable file for inspection instead of overwriting it with the next change.
     std::filesystem::path aside = file_;
     aside += ".corrupt";
     std::filesystem::rename(file_, aside, error);
+    loadProblem_ = problem +
+                   (error ? "; it could not be moved aside (" + error.message() + ")"
+                          : "; it was moved to " + aside.string()) +
+                   ", and the settings take their defaults";
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -152,6 +159,13 @@ std::optional<nlohmann::json> UserDefaults::object(std::string_view key) const {
         if (it != source->end()) return *it;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> UserDefaults::storedKeys() const {
+    const std::lock_guard lock(state_->mutex);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : state_->stored.items()) keys.push_back(key);
+    return keys;
 }
 
 bool UserDefaults::hasStoredValue(std::string_view key) const {

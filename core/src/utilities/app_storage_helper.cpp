@@ -3,6 +3,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/platform/folder_walk.h"
 #include "core/platform/storage_paths.h"
 
 namespace korvel::AppStorageHelper {
@@ -76,18 +77,16 @@ fs::path stemCacheDirectory() { return ensured(cachesDirectory() / "StemCache");
 fs::path voiceIsolationCacheDirectory() { return ensured(cachesDirectory() / "VoiceIsolation"); }
 
 int64_t cacheSizeBytes() {
-    std::error_code error;
-    fs::recursive_directory_iterator walk(cachesDirectory(),
-                                          fs::directory_options::skip_permission_denied, error);
-    if (error) return 0;
     int64_t total = 0;
-    for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        if (error) break;
-        std::error_code entryError;
-        if (!walk->is_regular_file(entryError) || walk->is_symlink(entryError)) continue;
-        const auto size = walk->file_size(entryError);
-        if (!entryError) total += static_cast<int64_t>(size);
-    }
+    // Folders that cannot be read count as nothing; the walk goes on with the rest.
+    walkFolder(cachesDirectory(), [&](const FolderItem& item) {
+        if (item.type == FolderItem::Type::regularFile) {
+            std::error_code sizeError;
+            const auto size = fs::file_size(item.path, sizeError);
+            if (!sizeError) total += static_cast<int64_t>(size);
+        }
+        return true;
+    });
     return total;
 }
 

@@ -88,6 +88,15 @@ std::optional<TimecodeRate> frameRateIfDefined(double fps) {
 
 TimecodeRate frameRate(double fps) { return frameRateIfDefined(fps).value_or(TimecodeRate::fps24); }
 
+std::optional<TimecodeRate> exactFrameRate(double fps, bool dropFrame) {
+    if (!(fps > 0) || !std::isfinite(fps)) return std::nullopt;
+    for (const TimecodeRate& rate : TimecodeRate::all()) {
+        if (rate.dropFrame == dropFrame && std::fabs(rate.framesPerSecond() / fps - 1) < 1e-9)
+            return rate;
+    }
+    return std::nullopt;
+}
+
 std::optional<TimecodeRate> timecodeFrameRate(std::optional<std::string_view> ixmlRate) {
     if (!ixmlRate) return std::nullopt;
     std::string text = ascii::upperCased(trimmed(*ixmlRate, isSpaceOrNewline));
@@ -119,11 +128,7 @@ std::optional<TimecodeRate> timecodeFrameRate(std::optional<std::string_view> ix
 }
 
 double tcToSeconds(std::string_view timecode, const TimecodeRate& rate) {
-    // A text written with ":" throughout counts non-drop frames even where the rate number
-    // alone would suggest drop-frame (29.97 non-drop camera and recorder timecode).
-    const bool writtenNonDrop = timecode.find_first_of(";.,") == std::string_view::npos;
-    const TimecodeRate readAt = writtenNonDrop ? rate.withDropFrame(false) : rate;
-    const std::optional<Timecode> tc = Timecode::parse(timecode, readAt);
+    const std::optional<Timecode> tc = Timecode::read(timecode, rate);
     return tc ? tc->realTimeSeconds() : 0.0;
 }
 
@@ -142,7 +147,7 @@ std::string framesToTC(int64_t frames, const TimecodeRate& rate) {
 }
 
 double bextToSeconds(uint64_t timeReference, double sampleRate) {
-    return static_cast<double>(timeReference) / sampleRate;
+    return Timecode::secondsOfSamples(timeReference, sampleRate);
 }
 
 std::string bextToTC(uint64_t timeReference, double sampleRate, const TimecodeRate& rate) {

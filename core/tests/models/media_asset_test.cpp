@@ -5,6 +5,11 @@
 #include <chrono>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/record_fields.h"
 
 namespace korvel {
 namespace {
@@ -30,7 +35,8 @@ TEST(MediaAssetTest, ShootDateFromFileName) {
         {"A001_C002_230415_R1AB.mov", LocalDay{2023, 4, 15, 12}},
         {"SCENE_991231.wav", LocalDay{1999, 12, 31, 12}},
         {"T_000101.wav", LocalDay{2000, 1, 1, 12}},
-        {"X_791231.wav", LocalDay{2079, 12, 31, 12}},
+        {"X_791231.wav", LocalDay{2079, 12, 31, 12}},  // the pivot: 79 is 2079, 80 is 1980
+        {"X_800101.wav", LocalDay{1980, 1, 1, 12}},
         {"230415.wav", LocalDay{2023, 4, 15, 12}},
         {"X_230231_Y", LocalDay{2023, 3, 3, 12}},  // 31 February carries over
         {"X-991301-Y_230416",
@@ -95,8 +101,8 @@ TEST(MediaAssetTest, OffspeedRules) {
         asset.sensorFrameRate = c.sensor;
         asset.projectFrameRate = c.project;
         asset.durationSeconds = 50;
-        SCOPED_TRACE(testing::Message() << c.file.value_or(-1) << "/" << c.sensor.value_or(-1)
-                                        << "/" << c.project.value_or(-1));
+        SCOPED_TRACE(::testing::Message() << c.file.value_or(-1) << "/" << c.sensor.value_or(-1)
+                                          << "/" << c.project.value_or(-1));
         EXPECT_EQ(asset.sourceRateDomain(), c.domain);
         EXPECT_DOUBLE_EQ(asset.slowMotionFactor(), c.factor);
         EXPECT_EQ(asset.isOffspeed(), c.isOffspeed);
@@ -165,7 +171,8 @@ TEST(MediaAssetTest, EqualityIsByIdentifierAlone) {
 
 MediaAsset fullAsset() {
     MediaAsset asset(Uuid::random(), "/Volumes/Sound Day 1/SC12_T03.wav", AssetKind::audio);
-    asset.startTimecodeString = "10:00:00:00";
+    // Drop-frame at 30: the numbering must survive with the rate.
+    asset.startTimecode = StartTimecode{"10:00:00;00", TimecodeRate::fps30DF, 35964.0};
     asset.durationSeconds = 61.5;
     asset.contentCreatedDate = std::chrono::sys_days(std::chrono::year(2024) / 3 / 1);
     asset.frameRate = 25;
@@ -178,10 +185,11 @@ MediaAsset fullAsset() {
     asset.projectFrameRate = 25;
     asset.offspeedConfidence = OffspeedConfidence::suspectedUnconfirmed(4);
     asset.sourceRateDomainOverride = SourceRateDomain::conformedExternally;
-    asset.ixmlData = IXMLData{"12", "3", "T01", {}, {}, "TRUE", {}, "25", {{1, "Boom"}}};
+    // Every iXML field set: the nested record is compared with its own ==, field by field.
+    asset.ixmlData = IXMLData{"12",   "3",     "T01", "Plane overhead",         "Feature",
+                              "TRUE", "FALSE", "25",  {{1, "Boom"}, {2, "Lav"}}};
     asset.bextTimeReference = 3'456'000'000ULL;  // above 2^31 samples
     asset.bextOriginator = "Sound Devices";
-    asset.timecodeRate = 23.976;
     return asset;
 }
 
@@ -204,12 +212,91 @@ TEST(MediaAssetTest, JsonRoundTripsEveryFieldInBothDateForms) {
               (nlohmann::json{{"suspectedUnconfirmed", {{"factor", 4.0}}}}));
 }
 
+// The stored fields in the order of the JSON form. Writing, reading and the comparison below all
+// walk this one list, so a field dropped from it is dropped from all three: only this
+// independent key list notices.
+TEST(MediaAssetTest, FieldListNamesEveryStoredField) {
+    const std::vector<std::string> stored = {"id",
+                                             "url",
+                                             "kind",
+                                             "filename",
+                                             "startTimecode",
+                                             "durationSeconds",
+                                             "contentCreatedDate",
+                                             "frameRate",
+                                             "width",
+                                             "height",
+                                             "channelCount",
+                                             "sampleRate",
+                                             "videoCodecFourCC",
+                                             "sensorFrameRate",
+                                             "projectFrameRate",
+                                             "offspeedConfidence",
+                                             "sourceRateDomainOverride",
+                                             "ixmlData",
+                                             "bextTimeReference",
+                                             "bextOriginator"};
+    EXPECT_EQ(testing::fieldKeys(fullAsset()), stored);
+}
+
+// Field by field, not through == (which compares identifiers only).
+TEST(MediaAssetTest, JsonReadsBackEveryFieldAsWritten) {
+    const MediaAsset asset = fullAsset();
+    testing::expectEveryFieldSet(asset);
+    for (JsonDateForm form : {JsonDateForm::iso8601, JsonDateForm::referenceSeconds}) {
+        const MediaAsset back = MediaAsset::fromJson(asset.toJson(form), form);
+        testing::expectSameFields(asset, back, "asset");
+    }
+    const nlohmann::json json = asset.toJson();
+    EXPECT_EQ(json["startTimecodeString"], "10:00:00;00");
+    EXPECT_DOUBLE_EQ(json["timecodeRate"].get<double>(), 30.0);
+    EXPECT_EQ(json["timecodeDropFrame"], true);
+    EXPECT_DOUBLE_EQ(json["timecodeStartSeconds"].get<double>(), 35964.0);
+}
+
+// Records written before the rate carried its numbering: the numbering is the one the text was
+// written in, and a measured rate reads back as the rate it was measured near.
+TEST(MediaAssetTest, StoredRatesWithoutNumberingTakeTheTextsNumbering) {
+    struct Case {
+        const char* text;
+        nlohmann::json rate;
+        std::optional<TimecodeRate> expected;
+    };
+    const Case cases[] = {
+        {"01:00:00;00", 30, TimecodeRate::fps30DF},
+        {"01:00:00:00", 30, TimecodeRate::fps30},
+        {"01:00:00;00", 60, TimecodeRate::fps60DF},
+        {"01:00:00:00", 30000.0 / 1001, TimecodeRate::fps29_97},
+        {"01:00:00;00", 30000.0 / 1001, TimecodeRate::fps29_97DF},
+        {"01:00:00:00", 59.94097, TimecodeRate::fps59_94},
+        {"01:00:00:00", 25000.0 / 1001, TimecodeRate::fps24_98},
+        {"01:00:00:00", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + c.rate.dump());
+        nlohmann::json json = makeAsset("A.wav").toJson();
+        json["startTimecodeString"] = c.text;
+        if (!c.rate.is_null()) json["timecodeRate"] = c.rate;
+        const MediaAsset back = MediaAsset::fromJson(json);
+        ASSERT_TRUE(back.startTimecode);
+        EXPECT_EQ(back.startTimecode->text, c.text);
+        EXPECT_EQ(back.startTimecode->rate, c.expected);
+        EXPECT_FALSE(back.startTimecode->exactSeconds);
+    }
+    // A stored flag wins over the text.
+    nlohmann::json json = makeAsset("A.wav").toJson();
+    json["startTimecodeString"] = "01:00:00:00";
+    json["timecodeRate"] = 30;
+    json["timecodeDropFrame"] = true;
+    EXPECT_EQ(MediaAsset::fromJson(json).startTimecode->rate, TimecodeRate::fps30DF);
+}
+
 TEST(MediaAssetTest, JsonReadingIsStrictAboutRequiredKeysAndTexts) {
     const nlohmann::json minimal = makeAsset("A.mov").toJson();
     EXPECT_EQ(minimal.size(), 4u);  // optional keys are left out when absent
     const MediaAsset old = MediaAsset::fromJson(minimal);
     EXPECT_FALSE(old.offspeedConfidence || old.sensorFrameRate || old.projectFrameRate ||
-                 old.sourceRateDomainOverride || old.timecodeRate);
+                 old.sourceRateDomainOverride || old.startTimecode);
 
     struct Broken {
         const char* key;
@@ -268,7 +355,6 @@ TEST(MediaAssetTest, RatesThatJsonCannotHoldAreLeftOutNotWrittenAsNull) {
     asset.sampleRate = 0;
     asset.sensorFrameRate = -24;
     asset.projectFrameRate = std::numeric_limits<double>::infinity();
-    asset.timecodeRate = std::numeric_limits<double>::quiet_NaN();
     const nlohmann::json json = asset.toJson();
     for (const char* key :
          {"frameRate", "sampleRate", "sensorFrameRate", "projectFrameRate", "timecodeRate"}) {

@@ -5,13 +5,14 @@
 #include <limits>
 
 #include "core/models/offspeed_naming.h"
+#include "support/record_fields.h"
 
 namespace korvel {
 namespace {
 
 MediaAsset video(const std::string& name = "A001C003_230101.mov") {
     MediaAsset asset(Uuid::random(), "/camera/" + name, AssetKind::video);
-    asset.startTimecodeString = "10:00:00:00";
+    asset.startTimecode = StartTimecode{"10:00:00:00"};
     asset.frameRate = 25;
     return asset;
 }
@@ -68,6 +69,56 @@ TEST(SyncGroupTest, NewGroupCarriesDefaults) {
     EXPECT_FALSE(group.primaryAudio().has_value());
     // Everything optional is absent, so the JSON holds only the required keys.
     EXPECT_EQ(group.toJson().size(), 17u);
+}
+
+// The stored fields in the order of the JSON form: writing, reading and the comparison below
+// walk this one list, so only this independent key list notices a field dropped from it.
+TEST(SyncGroupTest, FieldListNamesEveryStoredField) {
+    const std::vector<std::string> stored = {"id",
+                                             "video",
+                                             "audioMatches",
+                                             "matchStatus",
+                                             "clipName",
+                                             "aleMetadata",
+                                             "lockitMetadata",
+                                             "algorithmExcludedTracks",
+                                             "manualActiveTracks",
+                                             "tracksManuallyEdited",
+                                             "manualBlockOverrides",
+                                             "manualAudioOffsetSeconds",
+                                             "audioAnchorOffsetInAudioSeconds",
+                                             "isApproved",
+                                             "pictureClapAnchorSeconds",
+                                             "isLocked",
+                                             "lockedAtAudioAnchor",
+                                             "lockedAtPictureAnchor",
+                                             "lockedAtManualOffset",
+                                             "syncMethod",
+                                             "generateNativeMOSClip",
+                                             "nativeMOSNameSuffix",
+                                             "generateProjectRateClipFlag",
+                                             "projectRateNameSuffix",
+                                             "manualClipName",
+                                             "isPickup",
+                                             "isExcludedFromExport",
+                                             "isExcludedFromMulticamFlag",
+                                             "masterGainDB",
+                                             "measuredLUFS",
+                                             "masterGainAuto"};
+    EXPECT_EQ(testing::fieldKeys(fullGroup()), stored);
+    EXPECT_EQ(
+        testing::fieldKeys(match(1)),
+        (std::vector<std::string>{"id", "audio", "syncOffsetSeconds", "overlapDurationSeconds"}));
+}
+
+// Field by field, nested assets and matches included, not through == (identifiers only).
+TEST(SyncGroupTest, JsonReadsBackEveryFieldAsWritten) {
+    const SyncGroup group = fullGroup();
+    testing::expectEveryFieldSet(group);
+    for (JsonDateForm form : {JsonDateForm::iso8601, JsonDateForm::referenceSeconds}) {
+        const SyncGroup back = SyncGroup::fromJson(group.toJson(form), form);
+        testing::expectSameFields(group, back, "group");
+    }
 }
 
 TEST(SyncGroupTest, DerivedValues) {

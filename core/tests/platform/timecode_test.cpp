@@ -75,14 +75,21 @@ TEST(TimecodeTest, RatesAreFoundByValueAsFractions) {
     EXPECT_EQ(TimecodeRate::fps23_976.name(), "23.976");
 }
 
-TEST(TimecodeTest, SecondsRoundToTheNearestFrame) {
+// A label names the frame in progress, as recorders and sound reports do: times round down,
+// but a time computed in floating point that lands within a millionth of a frame below a
+// boundary means that boundary.
+TEST(TimecodeTest, SecondsNameTheFrameInProgress) {
     const TimecodeRate r25 = TimecodeRate::fps25;
-    EXPECT_EQ(Timecode::fromSeconds(3599.9999999, r25).text(), "01:00:00:00");
-    EXPECT_EQ(Timecode::fromSeconds(0.019, r25).frameCount(), 0);
-    EXPECT_EQ(Timecode::fromSeconds(0.02, r25).frameCount(), 1);  // half a frame rounds up
+    EXPECT_EQ(Timecode::fromSeconds(3599.99999999, r25).text(), "01:00:00:00");  // 2.5e-7 frame
+    EXPECT_EQ(Timecode::fromSeconds(3599.9999999, r25).text(), "00:59:59:24");   // 2.5e-6 frame
+    EXPECT_EQ(Timecode::fromSeconds(3600.039, r25).text(), "01:00:00:00");       // 0.975 frame in
+    EXPECT_EQ(Timecode::fromSeconds(0.039, r25).frameCount(), 0);
+    EXPECT_EQ(Timecode::fromSeconds(0.02, r25).frameCount(), 0);  // half a frame is still frame 0
+    EXPECT_EQ(Timecode::fromSeconds(0.04, r25).frameCount(), 1);
     EXPECT_EQ(Timecode::fromSeconds(86399.97, r25).text(), "23:59:59:24");
     // 1.001 s is exactly 24 frames at 23.976, even though 1.001 has no exact binary form.
     EXPECT_EQ(Timecode::fromSeconds(1.001, TimecodeRate::fps23_976).text(), "00:00:01:00");
+    EXPECT_EQ(Timecode::fromSeconds(3599.9964, TimecodeRate::fps29_97DF).text(), "01:00:00;00");
     EXPECT_EQ(Timecode::fromSeconds(std::numeric_limits<double>::quiet_NaN(), r25).text(),
               "00:00:00:00");
 }
@@ -107,6 +114,58 @@ TEST(TimecodeTest, SampleCountsConvertExactly) {
     EXPECT_EQ(Timecode::fromSamples(44100 * 10, 44100.0, TimecodeRate::fps24).text(),
               "00:00:10:00");
     EXPECT_EQ(Timecode::fromSamples(1000, 0.0, TimecodeRate::fps24).text(), "00:00:00:00");
+}
+
+// A time reference names the frame that holds the file's first sample: samples × rate
+// numerator ÷ (sample rate × rate denominator), rounded down, in integers.
+TEST(TimecodeTest, SampleCountsNameTheFrameInProgress) {
+    struct Case {
+        uint64_t samples;
+        double sampleRate;
+        TimecodeRate rate;
+        std::string text;
+    };
+    const Case cases[] = {
+        {48000ull * 3600 + 37900, 48000, TimecodeRate::fps25, "01:00:00:19"},  // 19.74 frames in
+        {48000ull * 3600 - 1, 48000, TimecodeRate::fps25, "00:59:59:24"},
+        {1919, 48000, TimecodeRate::fps25, "00:00:00:00"},  // the last sample of frame 0
+        {1920, 48000, TimecodeRate::fps25, "00:00:00:01"},
+        {172799826, 48000, TimecodeRate::fps29_97DF, "00:59:59;29"},  // 1.2 samples early
+        {44100 * 10 + 44099, 44100, TimecodeRate::fps24, "00:00:10:23"},
+        {172972800 + 2001, 48000, TimecodeRate::fps23_976, "01:00:00:00"},  // 0.9995 frame in
+        {9ull * 48000 * 86400 + 48000, 48000, TimecodeRate::fps25, "00:00:01:00"},  // wraps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.samples) + " at " + c.rate.name());
+        EXPECT_EQ(Timecode::fromSamples(c.samples, c.sampleRate, c.rate).text(), c.text);
+    }
+}
+
+// A text is read with the numbering it was written in, whatever the rate's own flag.
+TEST(TimecodeTest, TextsAreReadWithTheirOwnNumbering) {
+    struct Case {
+        const char* text;
+        TimecodeRate rate;
+        TimecodeRate readAt;
+    };
+    const Case cases[] = {
+        {"01:00:00;00", TimecodeRate::fps30, TimecodeRate::fps30DF},
+        {"01:00:00;00", TimecodeRate::fps60, TimecodeRate::fps60DF},
+        {"01:00:00.00", TimecodeRate::fps29_97, TimecodeRate::fps29_97DF},
+        {"01:00:00:00", TimecodeRate::fps29_97DF, TimecodeRate::fps29_97},
+        {"01:00:00:00.50", TimecodeRate::fps30DF, TimecodeRate::fps30},  // "." before sub-frames
+        {"01:00:00;00", TimecodeRate::fps25, TimecodeRate::fps25},       // 25 has no drop form
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + c.rate.name());
+        const auto tc = Timecode::read(c.text, c.rate);
+        ASSERT_TRUE(tc.has_value());
+        EXPECT_EQ(tc->rate, c.readAt);
+    }
+    EXPECT_DOUBLE_EQ(Timecode::read("01:00:00;00", TimecodeRate::fps30)->realTimeSeconds(), 3596.4);
+    EXPECT_FALSE(Timecode::read("01:00", TimecodeRate::fps30).has_value());
+    EXPECT_DOUBLE_EQ(TimecodeRate::fps29_97.secondsPerDay(), 86486.4);
+    EXPECT_DOUBLE_EQ(TimecodeRate::fps25.secondsPerDay(), 86400);
 }
 
 TEST(TimecodeTest, ParsingTakesComponentsAsTheyStand) {

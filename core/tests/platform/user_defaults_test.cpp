@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <limits>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,6 +93,33 @@ TEST(UserDefaultsTest, AnUnreadableFileIsKeptAsideNotOverwritten) {
     std::ifstream in(aside);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
               "{\"half\": ");
+}
+
+// The user hears why the settings took their defaults, and where the file went.
+TEST(UserDefaultsTest, LoadProblemNamesTheCauseAndWhereTheFileWent) {
+    struct Case {
+        std::string content;
+        std::optional<std::string> cause;  // none: the file is fine
+    };
+    for (const Case& c :
+         {Case{"{\"ltc.enabled\": true,}", "Cannot parse"}, Case{"[1, 2]", "holds no JSON object"},
+          Case{"{\"ltc.enabled\": true}", std::nullopt}}) {
+        ScopedTempFolder folder;
+        const auto file = folder / "defaults.json";
+        std::ofstream(file) << c.content;
+        const UserDefaults defaults(file);
+        ASSERT_EQ(defaults.loadProblem().has_value(), c.cause.has_value()) << c.content;
+        if (!c.cause) {
+            EXPECT_EQ(defaults.storedKeys(), std::vector<std::string>{"ltc.enabled"});
+            continue;
+        }
+        EXPECT_NE(defaults.loadProblem()->find(*c.cause), std::string::npos);
+        EXPECT_NE(defaults.loadProblem()->find(file.string() + ".corrupt"), std::string::npos)
+            << *defaults.loadProblem();
+        EXPECT_TRUE(defaults.storedKeys().empty());
+    }
+    ScopedTempFolder folder;
+    EXPECT_FALSE(UserDefaults(folder / "missing.json").loadProblem());
 }
 
 TEST(UserDefaultsTest, ObserversHearChangesOfTheirKey) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/folder_faults.h"
 #include "support/scoped_temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +71,41 @@ TEST(FileDiscoveryServiceTest, ListFormConcatenatesInFolderOrder) {
     const DiscoveryResult both = FileDiscoveryService().discover({camera.path(), sound.path()});
     EXPECT_EQ(both.videoURLs, (std::vector<fs::path>{camera / "A.mov", sound / "C.mov"}));
     EXPECT_EQ(both.audioURLs, (std::vector<fs::path>{sound / "B.wav"}));
+}
+
+// A sub-folder that fails to open (here: its path is too long, which no permission can mend)
+// is named with its reason, and every other folder of the tree is still walked.
+TEST(FileDiscoveryServiceTest, FolderThatCannotBeOpenedIsNamedAndTheWalkGoesOn) {
+    testing::ScopedTempFolder folder;
+    const testing::TooDeepFolder deep(folder.path());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "roll" + std::to_string(i) + "/take.wav";
+        touch(folder / name);
+        expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+
+    const DiscoveryResult result = FileDiscoveryService().discover(folder.path());
+
+    EXPECT_EQ(names(result.audioURLs, folder.path()), expected);
+    ASSERT_EQ(result.unreadableFolders.size(), 1u);
+    const std::string unreadable = result.unreadableFolders.front().folder.string();
+    EXPECT_EQ(unreadable.rfind(deep.top().string(), 0), 0u) << unreadable;
+    EXPECT_EQ(result.unreadableFolders.front().reason, "File name too long");
+}
+
+// A walk that fails part way down (here: out of file descriptors in a deep tree) still lists
+// everything; the old walk lost the rest of the tree after the first error of this kind.
+TEST(FileDiscoveryServiceTest, DeepTreeIsWalkedWhateverTheDescriptorLimit) {
+    testing::ScopedTempFolder folder;
+    const std::vector<std::string> expected = {"a/b/c/d/e/f/g/h/take.wav", "a/near.wav",
+                                               "z/late.wav"};
+    for (const std::string& name : expected) touch(folder / name);
+    EXPECT_TRUE(testing::withTwoSpareDescriptors([&] {
+        const DiscoveryResult result = FileDiscoveryService().discover(folder.path());
+        return names(result.audioURLs, folder.path()) == expected;
+    }));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/services/sync/sync_engine.h"
 #include "core/utilities/timecode_utils.h"
 #include "probe/probe_test_media.h"
+#include "probe_formats/probe_formats_support.h"
 #include "support/scoped_temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -22,6 +23,12 @@ namespace korvel {
 namespace {
 
 using testing::kRealRecordings;
+
+// The start timecode label, as text.
+std::optional<std::string> startText(const MediaAsset& asset) {
+    if (!asset.startTimecode) return std::nullopt;
+    return asset.startTimecode->text;
+}
 
 class MediaProbeServiceTest : public ::testing::Test {
   protected:
@@ -42,6 +49,39 @@ class MediaProbeServiceTest : public ::testing::Test {
 };
 
 // Recorder files: iXML and bext as the recorders wrote them.
+// Every real recorder file still gives its timecode: the label of the frame that holds its
+// first sample at the iXML rate, and a span that starts at its time reference.
+TEST_F(MediaProbeServiceTest, RealRecordingsGiveTheirTimecodes) {
+    struct Case {
+        const char* file;
+        uint64_t timeReference;
+        const char* start;
+        TimecodeRate rate;
+    };
+    const Case cases[] = {
+        {"sounddevices/A101_1.WAV", 2190940753, "12:39:59:00", TimecodeRate::fps23_976},
+        {"sounddevices/A101_1_1.WAV", 2190940753, "12:39:59:00", TimecodeRate::fps23_976},
+        {"sounddevices/A101_1_2.WAV", 2190940753, "12:39:59:00", TimecodeRate::fps23_976},
+        {"sounddevices/A101_2.WAV", 2191180996, "12:40:04:00", TimecodeRate::fps23_976},
+        {"sounddevices/A101_3.WAV", 2191661476, "12:40:14:00", TimecodeRate::fps23_976},
+        {"sounddevices/A101_4.WAV", 2191709524, "12:40:15:00", TimecodeRate::fps23_976},
+        {"zoom-f8/Scene_1_2AG-T001_Tr1.WAV", 3917280000, "22:40:10:00", TimecodeRate::fps25},
+        {"zoom-f8/Scene_1_2AG-T001_Tr2.WAV", 3917280000, "22:40:10:00", TimecodeRate::fps25},
+        {"zoom-f8/Scene_1_2AG-T001_TrL_R.WAV", 3917280000, "22:40:10:00", TimecodeRate::fps25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const MediaAsset asset = service().probe(kRealRecordings / c.file, AssetKind::audio);
+        EXPECT_EQ(asset.bextTimeReference, c.timeReference);
+        EXPECT_EQ(startText(asset), c.start);
+        ASSERT_TRUE(asset.startTimecode);
+        EXPECT_EQ(asset.startTimecode->rate, c.rate);
+        const auto range = SyncEngine::tcRange(asset);
+        ASSERT_TRUE(range);
+        EXPECT_DOUBLE_EQ(range->startSeconds, static_cast<double>(c.timeReference) / 48000);
+    }
+}
+
 TEST_F(MediaProbeServiceTest, RealRecordingsProbeToTheirIXMLAndBext) {
     struct Case {
         std::string file, scene, take, tape;
@@ -111,9 +151,9 @@ TEST_F(MediaProbeServiceTest, RealRecordingsProbeToTheirIXMLAndBext) {
         EXPECT_EQ(names, c.tracks);
         EXPECT_EQ(asset.sampleRate, 48000.0);
         EXPECT_EQ(asset.channelCount, c.channels);
-        EXPECT_EQ(asset.startTimecodeString, c.start);
-        ASSERT_TRUE(asset.timecodeRate);
-        EXPECT_NEAR(*asset.timecodeRate, c.timecodeRate, 1e-9);
+        EXPECT_EQ(startText(asset), c.start);
+        ASSERT_TRUE(asset.startTimecode && asset.startTimecode->rate);
+        EXPECT_NEAR(asset.startTimecode->rate->framesPerSecond(), c.timecodeRate, 1e-9);
         EXPECT_EQ(asset.bextOriginator, c.originator);
         EXPECT_TRUE(asset.contentCreatedDate);
         EXPECT_GT(asset.durationSeconds.value_or(0), 0.9);
@@ -184,7 +224,7 @@ TEST_F(CameraProbeTest, ClipsGiveStartTimecodeRatesAndPictureFields) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const MediaAsset asset = service().probe(clip(c.file), AssetKind::video);
-        EXPECT_EQ(asset.startTimecodeString, c.start);
+        EXPECT_EQ(startText(asset), c.start);
         ASSERT_TRUE(asset.frameRate);
         EXPECT_NEAR(*asset.frameRate, c.frameRate, 1e-3);
         EXPECT_EQ(asset.projectFrameRate.has_value(), c.projectRate.has_value());
@@ -225,7 +265,7 @@ TEST_F(CameraProbeTest, SecondScanIsServedFromTheCacheAlsoAfterARestart) {
         EXPECT_EQ(second[i].id(), first[i].id()) << urls[i];
         EXPECT_EQ(third[i].id(), first[i].id()) << urls[i];
         EXPECT_EQ(third[i].kind(), AssetKind::video);  // the cached record, kind included
-        EXPECT_EQ(third[i].startTimecodeString, first[i].startTimecodeString);
+        EXPECT_EQ(startText(third[i]), startText(first[i]));
     }
     // A changed file is probed afresh.
     fs::copy_file(clip("C003.mp4"), folder_ / "copy.mp4");
@@ -233,7 +273,7 @@ TEST_F(CameraProbeTest, SecondScanIsServedFromTheCacheAlsoAfterARestart) {
     fs::copy_file(clip("F006.mov"), folder_ / "copy.mp4", fs::copy_options::overwrite_existing);
     const MediaAsset after = service().probe(folder_ / "copy.mp4", AssetKind::video);
     EXPECT_NE(after.id(), before.id());
-    EXPECT_FALSE(after.startTimecodeString);
+    EXPECT_FALSE(startText(after));
 }
 
 TEST_F(MediaProbeServiceTest, ProbeAllKeepsUrlOrderAndReportsEveryFile) {
@@ -296,7 +336,7 @@ TEST_F(MediaProbeServiceTest, DamagedFilesGiveAssetsWithEmptyProperties) {
     // Cut inside the audio: headers intact, the time reference still places it.
     const MediaAsset shortened =
         service().probe(write("short.wav", recorder.substr(0, 200000)), AssetKind::audio);
-    EXPECT_EQ(shortened.startTimecodeString, "12:39:59:00");
+    EXPECT_EQ(startText(shortened), "12:39:59:00");
     EXPECT_TRUE(shortened.ixmlData);
 }
 
@@ -309,8 +349,8 @@ TEST_F(MediaProbeServiceTest, TimeReferenceWithoutIXMLRateCountsAt24) {
     const std::vector<float> silence(4800, 0.0f);
     BwfWriter::writeFile(folder_ / "hour.wav", format, silence);
     const MediaAsset asset = service().probe(folder_ / "hour.wav", AssetKind::audio);
-    EXPECT_EQ(asset.startTimecodeString, "01:00:00:00");
-    EXPECT_EQ(asset.timecodeRate, 24.0);
+    EXPECT_EQ(startText(asset), "01:00:00:00");
+    EXPECT_EQ(asset.startTimecode->rate, TimecodeRate::fps24);
     EXPECT_EQ(asset.bextOriginator, "Recorder");
     EXPECT_NEAR(asset.durationSeconds.value_or(0), 0.1, 1e-6);
     ASSERT_TRUE(asset.contentCreatedDate);
@@ -334,13 +374,14 @@ TEST_F(MediaProbeServiceTest, IXMLTimecodeFlagDecidesDropFrame) {
         BwfFormat format;
         format.bitsPerSample = 16;
         format.bext = BwfBext{.originator = "Recorder", .timeReference = 48000ull * 3600};
-        format.ixml = std::string("<BWFXML><SPEED><TIMECODE_RATE>30000/1001</TIMECODE_RATE>"
-                                  "<TIMECODE_FLAG>") +
+        format.ixml = std::string(
+                          "<BWFXML><SPEED><TIMECODE_RATE>30000/1001</TIMECODE_RATE>"
+                          "<TIMECODE_FLAG>") +
                       c.flag + "</TIMECODE_FLAG></SPEED></BWFXML>";
         const auto file = folder_ / (std::string(c.flag) + ".wav");
         BwfWriter::writeFile(file, format, std::vector<float>(4800, 0.0f));
         const MediaAsset asset = service().probe(file, AssetKind::audio);
-        EXPECT_EQ(asset.startTimecodeString, c.text);
+        EXPECT_EQ(startText(asset), c.text);
         const auto range = SyncEngine::tcRange(asset, std::nullopt);
         ASSERT_TRUE(range);
         EXPECT_NEAR(range->startSeconds, 3600.0, 0.02);
@@ -348,22 +389,28 @@ TEST_F(MediaProbeServiceTest, IXMLTimecodeFlagDecidesDropFrame) {
 }
 
 // Linear timecode: the recording starts where the first frame's timecode, less the frame's
-// position in the file, says; the text is counted at the LTC's own rate and that rate is kept,
-// so the matching engine places the recording where it belongs.
+// position in the file, says, to the sample; the label names the frame in progress at that
+// start, at the LTC's own rate and numbering, which travel with it.
 TEST_F(MediaProbeServiceTest, LinearTimecodeGivesStartAtItsOwnRate) {
     struct Case {
         testing::LtcRecording recording;
         int64_t channelSetting;
         std::string start;
-        double rate;
+        TimecodeRate rate;
+        double startSeconds;
     };
     const std::vector<Case> cases = {
-        {{.fps = 25, .leadInSeconds = 0.4}, 0, "09:59:59:15", 25},
-        {{.fps = 24000.0 / 1001, .leadInSeconds = 0.5}, 0, "09:59:59:12", 24000.0 / 1001},
+        {{.fps = 25, .leadInSeconds = 0.4}, 0, "09:59:59:15", TimecodeRate::fps25, 35999.6},
+        {{.fps = 24000.0 / 1001, .leadInSeconds = 0.5},
+         0,
+         "09:59:59:12",
+         TimecodeRate::fps23_976,
+         36035.5},
         {{.fps = 30, .hours = 1, .leadInSeconds = 0.2, .channelCount = 2, .ltcChannel = 1},
          1,
          "00:59:59:24",
-         30},
+         TimecodeRate::fps30,
+         3599.8},
         {{.fps = 24,
           .hours = 23,
           .minutes = 59,
@@ -373,7 +420,25 @@ TEST_F(MediaProbeServiceTest, LinearTimecodeGivesStartAtItsOwnRate) {
           .lengthSeconds = 1.5},
          0,
          "23:59:59:17",
-         24},
+         TimecodeRate::fps24,
+         86399.0 + 23.0 / 24 - 0.25},
+        // 59.94 is kept as 60000/1001, not as the rate measured from the signal.
+        {{.fps = 60000.0 / 1001, .hours = 2, .leadInSeconds = 0.1},
+         0,
+         "01:59:59:54",
+         TimecodeRate::fps59_94,
+         7207.1},
+        // Drop-frame at 30: 01:00:00;00 is frame 107,892, 3,596.4 s.
+        {{.fps = 30, .hours = 1, .leadInSeconds = 0.2, .dropFrame = true},
+         0,
+         "00:59:59;24",
+         TimecodeRate::fps30DF,
+         3596.2},
+        {{.fps = 50, .hours = 4, .leadInSeconds = 0.13},
+         0,
+         "03:59:59:43",
+         TimecodeRate::fps50,
+         14399.87},
     };
     defaults_.set("ltc.enabled", true);
     for (const Case& c : cases) {
@@ -382,19 +447,57 @@ TEST_F(MediaProbeServiceTest, LinearTimecodeGivesStartAtItsOwnRate) {
         testing::writeLtcRecording(file, c.recording);
         defaults_.set("ltc.channelIndex", c.channelSetting);
         MediaAsset asset = service().probe(file, AssetKind::audio);
-        EXPECT_EQ(asset.startTimecodeString, c.start);
-        ASSERT_TRUE(asset.timecodeRate);
-        EXPECT_NEAR(*asset.timecodeRate, c.rate, 1e-3);
+        EXPECT_EQ(startText(asset), c.start);
+        ASSERT_TRUE(asset.startTimecode && asset.startTimecode->rate);
+        EXPECT_EQ(asset.startTimecode->rate, c.rate);
 
         asset.durationSeconds = 1;
         const auto range = SyncEngine::tcRange(asset);
         ASSERT_TRUE(range);
-        const double firstFrame =
-            ((c.recording.hours * 60.0 + c.recording.minutes) * 60 + c.recording.seconds) *
-                std::round(c.rate) +
-            c.recording.frames;
-        const double expected = firstFrame / c.rate - c.recording.leadInSeconds;
-        EXPECT_NEAR(range->startSeconds, expected, 0.5 / c.rate);
+        EXPECT_NEAR(range->startSeconds, c.startSeconds, 1.5 / 48000);  // to the sample
+    }
+}
+
+// A bext time reference of 0 is no time reference: linear timecode places the recording.
+TEST_F(MediaProbeServiceTest, TimeReferenceOfZeroBesideLinearTimecode) {
+    const fs::path file = folder_ / "zero.wav";
+    testing::writeLtcRecording(
+        file, {.fps = 25, .leadInSeconds = 0.4, .bextWithZeroTimeReference = true});
+    const MediaAsset off = service().probe(file, AssetKind::audio);
+    EXPECT_EQ(off.bextOriginator, "Recorder");
+    EXPECT_FALSE(off.bextTimeReference);
+    EXPECT_FALSE(off.startTimecode);
+    defaults_.set("ltc.enabled", true);
+    MediaAsset on = service().probe(file, AssetKind::audio);
+    EXPECT_EQ(startText(on), "09:59:59:15");
+    on.durationSeconds = 1;
+    ASSERT_TRUE(SyncEngine::tcRange(on));
+    EXPECT_NEAR(SyncEngine::tcRange(on)->startSeconds, 35999.6, 1.5 / 48000);
+}
+
+// A timecode track with the drop-frame flag at the whole rates 30 and 60 keeps its numbering:
+// frame 107,892 at 30 (215,784 at 60) is 01:00:00;00 and starts at 3,596.4 s.
+TEST_F(MediaProbeServiceTest, DropFrameTimecodeTracksAtThirtyAndSixty) {
+    struct Case {
+        std::uint32_t timescale;
+        std::int32_t frameNumber;
+        TimecodeRate rate;
+    };
+    for (const Case c :
+         {Case{30, 107'892, TimecodeRate::fps30DF}, Case{60, 215'784, TimecodeRate::fps60DF}}) {
+        SCOPED_TRACE(c.timescale);
+        const fs::path file = folder_ / ("df" + std::to_string(c.timescale) + ".mov");
+        test::writeBytes(
+            file,
+            test::movieFile({.timescale = c.timescale, .flags = 1, .frameNumber = c.frameNumber}));
+        MediaAsset asset = service().probe(file, AssetKind::video);
+        EXPECT_EQ(startText(asset), "01:00:00;00");
+        ASSERT_TRUE(asset.startTimecode);
+        EXPECT_EQ(asset.startTimecode->rate, c.rate);
+        asset.durationSeconds = 1;
+        const auto range = SyncEngine::tcRange(asset);
+        ASSERT_TRUE(range);
+        EXPECT_NEAR(range->startSeconds, 3596.4, 1e-9);
     }
 }
 
@@ -402,13 +505,13 @@ TEST_F(MediaProbeServiceTest, LtcSettingsChangeIsACacheMiss) {
     const fs::path file = folder_ / "ltc.wav";
     testing::writeLtcRecording(file, {.fps = 25, .leadInSeconds = 0.4});
     const MediaAsset off = service().probe(file, AssetKind::audio);
-    EXPECT_FALSE(off.startTimecodeString);
+    EXPECT_FALSE(startText(off));
     EXPECT_EQ(service().probe(file, AssetKind::audio).id(), off.id());
 
     defaults_.set("ltc.enabled", true);  // channel index never stored: channel 0
     const MediaAsset on = service().probe(file, AssetKind::audio);
     EXPECT_NE(on.id(), off.id());
-    EXPECT_EQ(on.startTimecodeString, "09:59:59:15");
+    EXPECT_EQ(startText(on), "09:59:59:15");
     EXPECT_EQ(service().probe(file, AssetKind::audio).id(), on.id());
 }
 

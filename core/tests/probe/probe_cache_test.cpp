@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "core/platform/json_file.h"
 #include "support/scoped_temp_folder.h"
@@ -196,6 +197,78 @@ TEST_F(ProbeCacheTest, LtcSettingsDecideHitsOfRecordingsThatDependOnThem) {
         EXPECT_EQ(ProbeCache(cacheFile()).lookup(media_, c.looked).has_value(), c.hit);
         cache.clear();
     }
+}
+
+// Names that are not UTF-8 keep an entry of their own, across a restart too: JSON cannot hold
+// their bytes, so an entry keyed by the replaced text would collide with a real U+FFFD name.
+TEST_F(ProbeCacheTest, EveryPathKeepsItsOwnEntryWhateverItsBytes) {
+    const std::vector<std::string> names = {"take\xFF.wav", "take\xEF\xBF\xBD.wav", "take\xFE.wav",
+                                            "Szene \xE4.wav", "plain.wav"};
+    std::vector<MediaAsset> stored;
+    {
+        ProbeCache cache(cacheFile());
+        for (const std::string& name : names) {
+            write(folder_ / name, name);
+            stored.emplace_back(Uuid::random(), folder_ / name, AssetKind::audio);
+            cache.store(stored.back());
+        }
+    }
+    ProbeCache reopened(cacheFile());
+    EXPECT_EQ(reopened.count(), names.size());
+    for (const MediaAsset& asset : stored) {
+        const auto hit = reopened.lookup(asset.url());
+        ASSERT_TRUE(hit) << asset.url();
+        EXPECT_EQ(hit->id(), asset.id()) << asset.url();
+        EXPECT_EQ(hit->url(), asset.url());
+    }
+}
+
+// Caches of several processes on one file: each write lays its changes over what is on disk.
+TEST_F(ProbeCacheTest, CachesSharingAFileKeepEachOthersEntries) {
+    write(folder_ / "B.wav", "b");
+    ProbeCache first(cacheFile());
+    ProbeCache second(cacheFile());
+    EXPECT_EQ(second.count(), 0u);  // both have read the (missing) file
+    const MediaAsset a = recording();
+    const MediaAsset b(Uuid::random(), folder_ / "B.wav", AssetKind::audio);
+    first.store(a);
+    second.store(b);
+    first.flush();
+    second.flush();
+    ProbeCache reopened(cacheFile());
+    EXPECT_EQ(reopened.count(), 2u);
+    EXPECT_EQ(reopened.lookup(a.url())->id(), a.id());
+    EXPECT_EQ(reopened.lookup(b.url())->id(), b.id());
+}
+
+TEST_F(ProbeCacheTest, FourWritersAtOnceLoseNothing) {
+    constexpr int kWriters = 4, kFilesEach = 250;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            ProbeCache cache(cacheFile(), std::chrono::milliseconds(1));
+            for (int i = 0; i < kFilesEach; ++i) {
+                const fs::path file =
+                    folder_ / ("W" + std::to_string(w) + "_" + std::to_string(i) + ".wav");
+                write(file, "x");
+                cache.store(MediaAsset(Uuid::random(), file, AssetKind::audio));
+            }
+        });
+    }
+    for (std::thread& writer : writers) writer.join();
+    EXPECT_EQ(ProbeCache(cacheFile()).count(), static_cast<size_t>(kWriters * kFilesEach));
+}
+
+// A cache file removed from outside (caches cleared) is written again whole.
+TEST_F(ProbeCacheTest, RemovedFileIsWrittenAgainWithTheWholeMap) {
+    write(folder_ / "B.wav", "b");
+    ProbeCache cache(cacheFile());
+    cache.store(recording());
+    cache.flush();
+    fs::remove(cacheFile());
+    cache.store(MediaAsset(Uuid::random(), folder_ / "B.wav", AssetKind::audio));
+    cache.flush();
+    EXPECT_EQ(ProbeCache(cacheFile()).count(), 2u);
 }
 
 TEST_F(ProbeCacheTest, OnlyBroadcastWaveWithoutTimeReferenceDependsOnLtc) {

@@ -45,10 +45,11 @@ struct LtcRecording {
     int ltcChannel = 0;
     bool dropFrame = false;
     double sampleRate = 48000;
+    bool bextWithZeroTimeReference = false;  // a bext chunk whose time reference is 0
 };
 
-// A Broadcast Wave file without bext whose channel `ltcChannel` carries LTC after a lead-in of
-// silence; the other channels are silent.
+// A Broadcast Wave file (without bext unless asked) whose channel `ltcChannel` carries LTC after a
+// lead-in of silence; the other channels are silent.
 inline void writeLtcRecording(const std::filesystem::path& file, const LtcRecording& spec) {
     const auto standard =
         spec.fps > 26 ? LTC_TV_525_60 : (spec.fps > 24.5 ? LTC_TV_625_50 : LTC_TV_FILM_24);
@@ -88,6 +89,8 @@ inline void writeLtcRecording(const std::filesystem::path& file, const LtcRecord
     format.sampleRate = static_cast<std::uint32_t>(spec.sampleRate);
     format.channelCount = static_cast<std::uint16_t>(spec.channelCount);
     format.bitsPerSample = 16;
+    if (spec.bextWithZeroTimeReference)
+        format.bext = BwfBext{.originator = "Recorder", .timeReference = 0};
     BwfWriter::writeFile(file, format, interleaved);
 }
 

@@ -90,6 +90,9 @@ const RateCase kRates[] = {
     // Starts just before a minute, so the decoded frames cross the dropped frame numbers.
     {"29.97DF", 30000.0 / 1001.0, LTC_TV_525_60, timecode(1, 0, 59, 25), true, 30000.0 / 1001.0},
     {"30", 30.0, LTC_TV_525_60, timecode(0, 0, 0, 0), false, 30.0},
+    {"50", 50.0, LTC_TV_625_50, timecode(12, 0, 0, 0), false, 50.0},
+    {"59.94", 60000.0 / 1001.0, LTC_TV_525_60, timecode(3, 4, 5, 6), false, 60000.0 / 1001.0},
+    {"60", 60.0, LTC_TV_525_60, timecode(20, 0, 0, 58), false, 60.0},
 };
 
 TEST(LTCDecoder, FirstWholeFrameAfterAnyCutPointAtEveryRate) {
@@ -108,10 +111,10 @@ TEST(LTCDecoder, FirstWholeFrameAfterAnyCutPointAtEveryRate) {
             const auto samples = std::span(signal.samples).subspan(cut);
             const auto frames = decodeAll(48000, samples);
             ASSERT_FALSE(frames.empty());
-            // The first whole frame that starts after the cut (a cut at 0 keeps frame 0 whole
-            // but its first edge is not seen, so its successor is the first one readable).
+            // The first whole frame that starts at or after the cut (a cut at 0 keeps frame 0
+            // whole: the signal's onset is its first edge).
             std::size_t expected = 0;
-            while (signal.frameStarts[expected] <= static_cast<double>(cut)) {
+            while (signal.frameStarts[expected] < static_cast<double>(cut)) {
                 ++expected;
             }
             EXPECT_EQ(frames[0].text(), signal.texts[expected]);
@@ -128,7 +131,8 @@ TEST(LTCDecoder, FirstWholeFrameAfterAnyCutPointAtEveryRate) {
 }
 
 TEST(LTCDecoder, SkipsFramesWhoseTimeFieldsAreOutOfRange) {
-    // Frames 3 and 5 carry hours 25 and a frame units digit of 12; the frames around them decode.
+    // Frames 3 and 5 carry hours 25 and a frame units digit of 12; the frames around them decode
+    // (all but the last, whose closing edge never comes).
     std::unique_ptr<LTCEncoder, void (*)(LTCEncoder*)> encoder(
         ltc_encoder_create(48000, 25, LTC_TV_625_50, 0), ltc_encoder_free);
     auto start = timecode(2, 0, 0, 0);
@@ -158,8 +162,8 @@ TEST(LTCDecoder, SkipsFramesWhoseTimeFieldsAreOutOfRange) {
     for (const auto& frame : decodeAll(48000, samples)) {
         texts.push_back(frame.text());
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"02:00:00:01", "02:00:00:02", "02:00:00:04",
-                                               "02:00:00:06"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"02:00:00:00", "02:00:00:01", "02:00:00:02",
+                                               "02:00:00:04", "02:00:00:06"}));
 }
 
 TEST(LTCDecoder, MeasuresTheRateFromTheSignal) {
@@ -178,7 +182,7 @@ TEST(LTCDecoder, SameFramesWhateverTheBlockSizeAndSampleRate) {
     const auto at48 = encodeLtc(48000, 25, LTC_TV_625_50, timecode(1, 0, 0, 0), 10);
     const auto at96 = encodeLtc(96000, 25, LTC_TV_625_50, timecode(1, 0, 0, 0), 10);
     const auto reference = decodeAll(48000, at48.samples);
-    ASSERT_EQ(reference.size(), 8u);  // not the first (no leading edge) nor the last
+    ASSERT_EQ(reference.size(), 9u);  // all but the last, whose closing edge never comes
     for (const std::size_t block : {1u, 7u, 2000u, 100000u}) {
         const auto frames = decodeAll(48000, at48.samples, block);
         ASSERT_EQ(frames.size(), reference.size()) << block;
@@ -189,6 +193,31 @@ TEST(LTCDecoder, SameFramesWhateverTheBlockSizeAndSampleRate) {
     for (std::size_t i = 0; i < reference.size(); ++i) {
         EXPECT_EQ(frames96[i].text(), reference[i].text());
         EXPECT_NEAR(frames96[i].startSample, 2 * reference[i].startSample, 2.0);
+    }
+}
+
+// libltc's own decoder reports the frame that starts on the stream's very first sample, on a
+// bit edge; ours must report it too, at the same place.
+TEST(LTCDecoder, FirstFrameOnTheFirstSampleAsLibltcReportsIt) {
+    for (const auto& rate : kRates) {
+        SCOPED_TRACE(rate.name);
+        auto signal = encodeLtc(48000, rate.fps, rate.standard, rate.start, 6);
+        std::unique_ptr<::LTCDecoder, int (*)(::LTCDecoder*)> reference(
+            ltc_decoder_create(static_cast<int>(48000 / rate.fps), 8), ltc_decoder_free);
+        ltc_decoder_write_float(reference.get(), signal.samples.data(), signal.samples.size(), 0);
+        LTCFrameExt first{};
+        ASSERT_EQ(ltc_decoder_read(reference.get(), &first), 1);
+        SMPTETimecode tc{};
+        ltc_frame_to_time(&tc, &first.ltc, 0);
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", tc.hours, tc.mins, tc.secs,
+                      tc.frame);
+        ASSERT_EQ(std::string(text), signal.texts[0]);  // libltc reads frame 0
+
+        const auto frames = decodeAll(48000, signal.samples);
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(frames[0].text(), text);
+        EXPECT_NEAR(frames[0].startSample, static_cast<double>(first.off_start), 2.0);
     }
 }
 

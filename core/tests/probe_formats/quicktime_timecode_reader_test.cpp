@@ -13,66 +13,10 @@ namespace {
 
 using test::atom;
 using test::be;
+using test::Movie;
+using test::movieFile;
 using test::ScratchFolder;
 using test::writeBytes;
-
-// One timecode track and the bytes around it.
-struct Movie {
-    std::uint32_t timescale = 24;
-    std::uint32_t frameDuration = 1;
-    std::uint32_t flags = 0;
-    std::int32_t frameNumber = 86'400;
-    bool timecodeHandler = true;
-    bool withDescription = true;
-    bool use64BitOffset = false;
-    std::uint32_t sampleSize = 4;
-    std::uint64_t offsetShift = 0;    // moves the chunk offset (past the end of the file)
-    bool largeMediaData = false;      // mdat with a 64-bit size
-    bool zeroSizedAtomFirst = false;  // a top-level atom of size 0 before the movie header
-    bool leadingTrackWithoutOffset = false;
-};
-
-std::string sampleTable(const Movie& m, std::uint64_t chunkOffset, bool withOffset) {
-    std::string stbl;
-    if (m.withDescription) {
-        stbl += atom("stsd", be(0, 4) + be(1, 4) + be(34, 4) + "tmcd" + std::string(6, '\0') +
-                                 be(1, 2) + be(0, 4) + be(m.flags, 4) + be(m.timescale, 4) +
-                                 be(m.frameDuration, 4) + std::string(1, '\x1e') + '\0');
-    }
-    if (withOffset) {
-        stbl += m.use64BitOffset ? atom("co64", be(0, 4) + be(1, 4) + be(chunkOffset, 8))
-                                 : atom("stco", be(0, 4) + be(1, 4) + be(chunkOffset, 4));
-    }
-    stbl += atom("stsz", be(0, 4) + be(m.sampleSize, 4) + be(1, 4));
-    return atom("stbl", stbl);
-}
-
-std::string track(const Movie& m, std::uint64_t chunkOffset, bool withOffset) {
-    const std::string hdlr = atom(
-        "hdlr", be(0, 4) + "mhlr" + (m.timecodeHandler ? "tmcd" : "vide") + std::string(12, '\0'));
-    return atom("trak",
-                atom("tkhd", std::string(84, '\0')) +
-                    atom("mdia", atom("mdhd", std::string(24, '\0')) + hdlr +
-                                     atom("minf", sampleTable(m, chunkOffset, withOffset))));
-}
-
-std::string movieFile(const Movie& m) {
-    const std::string ftyp = atom("ftyp", "qt  " + be(0, 4) + "qt  ");
-    const std::string sample = be(static_cast<std::uint32_t>(m.frameNumber), 4);
-    const std::string mdat = m.largeMediaData
-                                 ? be(1, 4) + "mdat" + be(16 + sample.size(), 8) + sample
-                                 : atom("mdat", sample);
-    const std::uint64_t offset = ftyp.size() + mdat.size() - sample.size() + m.offsetShift;
-    std::string moov;
-    if (m.leadingTrackWithoutOffset) {
-        Movie other = m;
-        other.frameNumber = 0;
-        moov += track(other, 0, false);
-    }
-    moov += track(m, offset, true);
-    const std::string zero = m.zeroSizedAtomFirst ? be(0, 4) + "free" : "";
-    return ftyp + mdat + zero + atom("moov", atom("mvhd", std::string(100, '\0')) + moov);
-}
 
 TEST(QuickTimeTimecodeReader, ReadsTheTimecodeTrackOfCraftedMovies) {
     ScratchFolder folder("qt_crafted");

@@ -16,7 +16,7 @@ class AssetBuilder {
         : asset_(Uuid::random(), "/media/" + filename, kind) {}
 
     AssetBuilder& timecode(const std::string& text) {
-        asset_.startTimecodeString = text;
+        asset_.startTimecode = StartTimecode{text};
         return *this;
     }
     AssetBuilder& duration(double seconds) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,14 +46,30 @@ std::vector<ReferenceMatch> referenceMatches(const MediaAsset& video,
     std::vector<ReferenceMatch> matches;
     const auto clipRange = SyncEngine::tcRange(video);
     if (!clipRange) return matches;
+    // Spans continue past midnight: the clip is also compared one timecode day later and
+    // one earlier.
+    // Where both have a shoot day, the clip is compared one day later only with recordings of
+    // an earlier day, and one day earlier only with recordings of a later day.
+    const double day = SyncEngine::timecodeDaySeconds(video);
+    const auto clipDay = video.shootDay();
     for (const auto& audio : candidatesOf(video, audios)) {
         if (audio.isAtmo()) continue;
         const auto range = SyncEngine::tcRange(audio);
         if (!range) continue;
-        const double overlap = std::min(range->endSeconds, clipRange->endSeconds) -
-                               std::max(range->startSeconds, clipRange->startSeconds);
-        if (!(overlap > 0)) continue;
-        matches.push_back({audio.id(), range->startSeconds - clipRange->startSeconds, overlap});
+        const auto audioDay = audio.shootDay();
+        std::optional<ReferenceMatch> best;
+        for (const double shift : {0.0, day, -day}) {
+            if (shift != 0 && clipDay && audioDay &&
+                (shift > 0 ? *audioDay >= *clipDay : *audioDay <= *clipDay)) {
+                continue;
+            }
+            const double clipStart = clipRange->startSeconds + shift;
+            const double overlap = std::min(range->endSeconds, clipRange->endSeconds + shift) -
+                                   std::max(range->startSeconds, clipStart);
+            if (overlap > 0 && (!best || overlap > best->overlap))
+                best = ReferenceMatch{audio.id(), range->startSeconds - clipStart, overlap};
+        }
+        if (best) matches.push_back(*best);
     }
     std::stable_sort(
         matches.begin(), matches.end(),
@@ -76,9 +93,12 @@ MediaAsset randomAsset(std::mt19937& random, AssetKind kind, int serial) {
     if (pick(random) < 50) {
         builder.span(start, length);
     } else {
-        const int seconds = static_cast<int>(start);
+        // Some texts sit around midnight, so that spans cross 24:00 and clips start just after.
+        const bool nearMidnight = pick(random) < 30;
+        const int seconds = static_cast<int>(start) + (nearMidnight ? 86'400 - 100 : 3'600);
         char text[16];
-        std::snprintf(text, sizeof text, "01:%02d:%02d:00", seconds / 60, seconds % 60);
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d:00", seconds / 3600 % 24,
+                      seconds / 60 % 60, seconds % 60);
         builder.timecode(text).duration(length);
     }
     if (kind == AssetKind::video && pick(random) < 10) builder.rates(24, 48, 48);

@@ -73,16 +73,16 @@ TEST(SyncEngineTest, SpanOfAnAsset) {
          SyncEngine::TCRange{1.48, 2.48}},
         {"rate the recording's timecode was read at",
          [] {
-             MediaAsset asset = recording("ltc.wav").timecode("00:00:01:12").duration(1);
-             asset.timecodeRate = 25;
+             MediaAsset asset = recording("ltc.wav").duration(1);
+             asset.startTimecode = StartTimecode{"00:00:01:12", TimecodeRate::fps25};
              return asset;
          }(),
          {},
          SyncEngine::TCRange{1.48, 2.48}},
         {"timecode track rate before the metadata rate",
          [] {
-             MediaAsset asset = clip("c.mov").timecode("00:00:01:00").rates(24, 24).duration(1);
-             asset.timecodeRate = 23.976;
+             MediaAsset asset = clip("c.mov").rates(24, 24).duration(1);
+             asset.startTimecode = StartTimecode{"00:00:01:00", TimecodeRate::fps23_976};
              return asset;
          }(),
          {},
@@ -163,6 +163,17 @@ TEST(SyncEngineTest, StatusesLabelsAndOffsets) {
          {recording("short.wav").span(80, 40), recording("long.wav").span(0, 60)},
          "Ambiguous (2)",
          {"long.wav", "short.wav"}},
+        // The weak-match rule is "less than half": exactly half is not weak.
+        {"60 s and exactly 30 s",
+         video,
+         {recording("short.wav").span(70, 30), recording("long.wav").span(0, 60)},
+         "Matched",
+         {"long.wav", "short.wav"}},
+        {"60 s and 29.5 s",
+         video,
+         {recording("short.wav").span(70.5, 30), recording("long.wav").span(0, 60)},
+         "Ambiguous (2)",
+         {"long.wav", "short.wav"}},
         {"room tone is never matched",
          video,
          {recording("ROOM_TONE_01.wav").span(0, 50),
@@ -237,6 +248,114 @@ TEST(SyncEngineTest, SplitRecordingChain) {
         const auto group = matchOne(clip("A.mov").span(0, 100), c.audios);
         EXPECT_EQ(group.matchStatus.label(), c.label) << c.name;
         EXPECT_EQ(group.matchStatus.isSplitRecording(), c.label.starts_with("Split")) << c.name;
+    }
+}
+
+// Spans that cross 24:00 continue past it; a clip in the early hours meets them one timecode
+// day later, and a clip that crosses midnight meets the early hours' recordings.
+TEST(SyncEngineTest, TakesAcrossMidnight) {
+    struct Case {
+        const char* name;
+        MediaAsset video;
+        std::vector<MediaAsset> audios;
+        std::string label;
+        double offset;
+        double overlap;
+    };
+    const auto ntsc = [](MediaAsset asset, const char* text) {
+        asset.startTimecode = StartTimecode{text, TimecodeRate::fps29_97};
+        return asset;
+    };
+    const std::vector<Case> cases = {
+        {"recording runs past midnight",
+         clip("A.mov").timecode("00:00:05:00").duration(10),
+         {recording("take.wav").timecode("23:59:50:00").duration(30)},
+         "Matched",
+         -15,
+         10},
+        {"clip runs past midnight",
+         clip("B.mov").timecode("23:59:55:00").duration(20),
+         {recording("take.wav").timecode("00:00:05:00").duration(60)},
+         "Matched",
+         10,
+         10},
+        // A 29.97 non-drop day lasts 86,486.4 real seconds.
+        {"29.97 non-drop",
+         ntsc(clip("C.mov").duration(10), "00:00:05:00"),
+         {ntsc(recording("take.wav").duration(30), "23:59:50:00")},
+         "Matched",
+         -15.015,
+         10},
+        {"take split at midnight",
+         clip("D.mov").timecode("23:59:40:00").duration(40),
+         {recording("a.wav").timecode("23:59:30:00").duration(30),
+          recording("b.wav").timecode("00:00:00:00").duration(30)},
+         "Split Recording (2)",
+         -10,
+         20},
+        {"recording of the day before",
+         clip("F_230405.mov").timecode("00:00:05:00").duration(10),
+         {recording("take_230404.wav").timecode("23:59:50:00").duration(30)},
+         "Matched",
+         -15,
+         10},
+        // The end and the start of one day are no night.
+        {"recording of the same day",
+         clip("G_230404.mov").timecode("00:00:05:00").duration(10),
+         {recording("take_230404.wav").timecode("23:59:50:00").duration(30)},
+         "No Match",
+         0,
+         0},
+        {"clip crossing into the recording's day",
+         clip("H_230404.mov").timecode("23:59:55:00").duration(20),
+         {recording("take_230405.wav").timecode("00:00:05:00").duration(60)},
+         "Matched",
+         10,
+         10},
+        {"clip crossing midnight, recording of its own day's morning",
+         clip("I_230404.mov").timecode("23:59:55:00").duration(20),
+         {recording("take_230404.wav").timecode("00:00:05:00").duration(60)},
+         "No Match",
+         0,
+         0},
+        {"an hour apart is no match",
+         clip("E.mov").timecode("01:00:05:00").duration(10),
+         {recording("take.wav").timecode("23:59:50:00").duration(30)},
+         "No Match",
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto group = matchOne(c.video, c.audios);
+        EXPECT_EQ(group.matchStatus.label(), c.label);
+        if (group.audioMatches.empty()) continue;
+        EXPECT_NEAR(group.audioMatches[0].syncOffsetSeconds, c.offset, 1e-6);
+        EXPECT_NEAR(group.audioMatches[0].overlapDurationSeconds, c.overlap, 1e-6);
+    }
+}
+
+// A label is read with the numbering it was written in: drop-frame at 30 and 60 included.
+TEST(SyncEngineTest, DropFrameLabelsAtThirtyAndSixtyReadAsDropFrame) {
+    struct Case {
+        StartTimecode label;
+        double seconds;
+    };
+    const Case cases[] = {
+        {StartTimecode{"01:00:00;00", TimecodeRate::fps30DF}, 3596.4},
+        {StartTimecode{"01:00:00;00", TimecodeRate::fps60DF}, 3596.4},
+        {StartTimecode{"01:00:00:00", TimecodeRate::fps30}, 3600},
+        {StartTimecode{"01:00:00;00", TimecodeRate::fps29_97DF}, 3600 - 3.6 * 1.001 + 3.6},
+        // A label without a rate is read at the asset's rate, numbering as written.
+        {StartTimecode{"01:00:00;00"}, 3596.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.text);
+        MediaAsset asset = clip("A.mov").rates(30).duration(1);
+        asset.startTimecode = c.label;
+        const auto range = SyncEngine::tcRange(asset);
+        ASSERT_TRUE(range);
+        EXPECT_NEAR(range->startSeconds, c.seconds, 1e-9);
     }
 }
 

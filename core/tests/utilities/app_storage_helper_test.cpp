@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/folder_faults.h"
 #include "support/scoped_temp_folder.h"
 
 namespace korvel {
@@ -73,6 +74,17 @@ TEST_F(AppStorageHelperTest, DurableDataNeverFallsBackToTheCaches) {
         EXPECT_TRUE(fs::exists(sessionsDirectory() / "A.korvelsync/session.json"));
         EXPECT_FALSE(fs::exists(cachesDirectory() / "ProbeCache"));
     }
+}
+
+// The measurement walks past a folder it cannot open instead of stopping there.
+TEST_F(AppStorageHelperTest, SizeWalksPastAFolderThatCannotBeOpened) {
+    const testing::TooDeepFolder deep(cachesDirectory());
+    for (int i = 0; i < 30; ++i) {
+        writeBytes(cachesDirectory() / ("StemCache" + std::to_string(i)) / "stem.wav", 10);
+    }
+    EXPECT_EQ(cacheSizeBytes(), 300);
+    writeBytes(cachesDirectory() / "a/b/c/d/e/f/g/h/stem.wav", 7);
+    EXPECT_TRUE(testing::withTwoSpareDescriptors([] { return cacheSizeBytes() == 307; }));
 }
 
 TEST_F(AppStorageHelperTest, SizeCountsRegularFilesAtEveryDepth) {

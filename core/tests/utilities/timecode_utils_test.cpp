@@ -84,6 +84,9 @@ TEST(TimecodeUtilsTest, TextAndSecondsAtNumericRates) {
     // Colons throughout mark non-drop numbering even at a rate number that defaults to drop-frame.
     EXPECT_DOUBLE_EQ(tcToSeconds("01:00:00:00", 29.97), 3603.6);
     EXPECT_DOUBLE_EQ(tcToSeconds("01:00:00:00", TimecodeRate::fps59_94DF), 3603.6);
+    // And ";" marks drop-frame numbering at the whole rates 30 and 60 as well.
+    EXPECT_DOUBLE_EQ(tcToSeconds("01:00:00;00", 30.0), 3596.4);
+    EXPECT_DOUBLE_EQ(tcToSeconds("01:00:00;00", 60.0), 3596.4);
     EXPECT_EQ(secondsToTC(3600.0, 25.0), "01:00:00:00");
     EXPECT_EQ(secondsToTC(tcToSeconds("10:11:12;13", 29.97), 29.97), "10:11:12;13");
     EXPECT_EQ(secondsToTC(1.001, TimecodeRate::fps23_976), "00:00:01:00");
@@ -97,6 +100,18 @@ TEST(TimecodeUtilsTest, BextTimeReferences) {
     EXPECT_EQ(bextToTC(172799827, 48000, TimecodeRate::fps29_97DF), "01:00:00;00");
     EXPECT_EQ(bextToTC(2304000000ULL, 48000, 25.0), "13:20:00:00");
     EXPECT_EQ(bextToTC(96000 * 61, 96000, 24.0), "00:01:01:00");
+    // The frame in progress, not the nearest one: 19.74 frames past the hour.
+    EXPECT_EQ(bextToTC(48000ull * 3600 + 37900, 48000, 25.0), "01:00:00:19");
+}
+
+TEST(TimecodeUtilsTest, ExactRatesFromStoredNumbers) {
+    EXPECT_EQ(exactFrameRate(30000.0 / 1001, false), TimecodeRate::fps29_97);
+    EXPECT_EQ(exactFrameRate(30000.0 / 1001, true), TimecodeRate::fps29_97DF);
+    EXPECT_EQ(exactFrameRate(30, true), TimecodeRate::fps30DF);
+    EXPECT_EQ(exactFrameRate(120000.0 / 1001, false), TimecodeRate::fps119_88);
+    EXPECT_EQ(exactFrameRate(25, true), std::nullopt);
+    EXPECT_EQ(exactFrameRate(59.94097, false), std::nullopt);
+    EXPECT_EQ(exactFrameRate(std::numeric_limits<double>::quiet_NaN(), false), std::nullopt);
 }
 
 }  // namespace

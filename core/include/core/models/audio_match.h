@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/models/media_asset.h"
+#include "core/models/record_field.h"
 #include "core/platform/uuid.h"
 
 namespace korvel {
@@ -23,6 +24,15 @@ struct AudioMatch {
           overlapDurationSeconds(overlapDurationSeconds) {}
 
     friend bool operator==(const AudioMatch& a, const AudioMatch& b) { return a.id == b.id; }
+
+    // The stored fields, once each, in the order of the JSON form (see RecordField).
+    template <typename Visit, typename... Matches>
+    static void forEachField(Visit&& visit, Matches&... matches) {
+        visit(RecordField{"id"}, matches.id...);
+        visit(RecordField{"audio"}, matches.audio...);
+        visit(RecordField{"syncOffsetSeconds"}, matches.syncOffsetSeconds...);
+        visit(RecordField{"overlapDurationSeconds"}, matches.overlapDurationSeconds...);
+    }
 
     nlohmann::json toJson(JsonDateForm dateForm = JsonDateForm::iso8601) const;
     static AudioMatch fromJson(const nlohmann::json& value,

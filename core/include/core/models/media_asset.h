@@ -10,6 +10,8 @@
 #include "core/models/asset_kind.h"
 #include "core/models/ixml_data.h"
 #include "core/models/offspeed.h"
+#include "core/models/record_field.h"
+#include "core/models/start_timecode.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/json_file.h"
 #include "core/platform/uuid.h"
@@ -30,8 +32,10 @@ class MediaAsset {
     const std::string& filename() const { return filename_; }
 
     // Probe results (all optional; seconds, frames per second, hertz, pixels).
-    std::optional<std::string> startTimecodeString;  // "HH:MM:SS:FF"
-    std::optional<double> durationSeconds;           // in the file's own clock
+    // The start timecode label with the rate and numbering it was written at (JSON keys
+    // "startTimecodeString", "timecodeRate", "timecodeDropFrame", "timecodeStartSeconds").
+    std::optional<StartTimecode> startTimecode;
+    std::optional<double> durationSeconds;  // in the file's own clock
     std::optional<Date> contentCreatedDate;
     std::optional<double> frameRate;  // nominal rate of the video track
     std::optional<int64_t> width;
@@ -46,9 +50,6 @@ class MediaAsset {
     std::optional<IXMLData> ixmlData;
     std::optional<uint64_t> bextTimeReference;  // samples since midnight at sampleRate
     std::optional<std::string> bextOriginator;
-    // Frames per second at which `startTimecodeString` was obtained (iXML rate or the rate
-    // measured from linear timecode) for audio recordings; absent when unknown.
-    std::optional<double> timecodeRate;
 
     // Derived values, computed on every read.
     double slowMotionFactor() const;
@@ -71,6 +72,14 @@ class MediaAsset {
 
     friend bool operator==(const MediaAsset& a, const MediaAsset& b) { return a.id_ == b.id_; }
 
+    using Field = RecordField;
+    // The stored fields, each once, in the order of the JSON form: calls
+    // `visit(field, member...)` with that field's member of every asset given (const or not).
+    // Writing, reading and the tests' field-by-field comparison all walk this one list, so a
+    // field left out of it fails a test.
+    template <typename Visit, typename... Assets>
+    static void forEachField(Visit&& visit, Assets&... assets);
+
     // JSON object keyed by field names; optional keys only when present; dates in `dateForm`.
     // Rates that are not finite or not above 0 are left out (read back as absent). Throws
     // JsonEncodeError for any other number that is not finite.
@@ -89,5 +98,30 @@ class MediaAsset {
     AssetKind kind_;
     std::string filename_;
 };
+
+template <typename Visit, typename... Assets>
+void MediaAsset::forEachField(Visit&& visit, Assets&... assets) {
+    using Form = Field::Form;
+    visit(Field{"id"}, assets.id_...);
+    visit(Field{"url"}, assets.url_...);
+    visit(Field{"kind"}, assets.kind_...);
+    visit(Field{"filename"}, assets.filename_...);
+    visit(Field{"startTimecode"}, assets.startTimecode...);
+    visit(Field{"durationSeconds"}, assets.durationSeconds...);
+    visit(Field{"contentCreatedDate"}, assets.contentCreatedDate...);
+    visit(Field{"frameRate", Form::rate}, assets.frameRate...);
+    visit(Field{"width"}, assets.width...);
+    visit(Field{"height"}, assets.height...);
+    visit(Field{"channelCount"}, assets.channelCount...);
+    visit(Field{"sampleRate", Form::rate}, assets.sampleRate...);
+    visit(Field{"videoCodecFourCC"}, assets.videoCodecFourCC...);
+    visit(Field{"sensorFrameRate", Form::rate}, assets.sensorFrameRate...);
+    visit(Field{"projectFrameRate", Form::rate}, assets.projectFrameRate...);
+    visit(Field{"offspeedConfidence"}, assets.offspeedConfidence...);
+    visit(Field{"sourceRateDomainOverride"}, assets.sourceRateDomainOverride...);
+    visit(Field{"ixmlData"}, assets.ixmlData...);
+    visit(Field{"bextTimeReference"}, assets.bextTimeReference...);
+    visit(Field{"bextOriginator"}, assets.bextOriginator...);
+}
 
 }  // namespace korvel

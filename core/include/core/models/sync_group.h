@@ -12,6 +12,7 @@
 #include "core/models/block_override.h"
 #include "core/models/match_status.h"
 #include "core/models/media_asset.h"
+#include "core/models/record_field.h"
 #include "core/models/sync_method.h"
 #include "core/platform/uuid.h"
 
@@ -74,6 +75,12 @@ struct SyncGroup {
 
     friend bool operator==(const SyncGroup& a, const SyncGroup& b) { return a.id == b.id; }
 
+    // The stored fields, once each, in the order of the JSON form: calls
+    // `visit(field, member...)` with that field's member of every group given. Writing,
+    // reading and the tests' field-by-field comparison all walk this one list.
+    template <typename Visit, typename... Groups>
+    static void forEachField(Visit&& visit, Groups&... groups);
+
     // Throws JsonEncodeError for a number that is not finite (rates excepted: left out).
     nlohmann::json toJson(JsonDateForm dateForm = JsonDateForm::iso8601) const;
     // Strict reading; a missing required key fails with a JsonDecodeError naming it.
@@ -86,5 +93,41 @@ struct SyncGroup {
     static std::vector<SyncGroup> listFromJson(const nlohmann::json& value,
                                                JsonDateForm dateForm = JsonDateForm::iso8601);
 };
+
+template <typename Visit, typename... Groups>
+void SyncGroup::forEachField(Visit&& visit, Groups&... groups) {
+    using F = RecordField;
+    visit(F{"id"}, groups.id...);
+    visit(F{"video"}, groups.video...);
+    visit(F{"audioMatches"}, groups.audioMatches...);
+    visit(F{"matchStatus"}, groups.matchStatus...);
+    visit(F{"clipName"}, groups.clipName...);
+    visit(F{"aleMetadata"}, groups.aleMetadata...);
+    visit(F{"lockitMetadata"}, groups.lockitMetadata...);
+    visit(F{"algorithmExcludedTracks"}, groups.algorithmExcludedTracks...);
+    visit(F{"manualActiveTracks"}, groups.manualActiveTracks...);
+    visit(F{"tracksManuallyEdited"}, groups.tracksManuallyEdited...);
+    visit(F{"manualBlockOverrides"}, groups.manualBlockOverrides...);
+    visit(F{"manualAudioOffsetSeconds"}, groups.manualAudioOffsetSeconds...);
+    visit(F{"audioAnchorOffsetInAudioSeconds"}, groups.audioAnchorOffsetInAudioSeconds...);
+    visit(F{"isApproved"}, groups.isApproved...);
+    visit(F{"pictureClapAnchorSeconds"}, groups.pictureClapAnchorSeconds...);
+    visit(F{"isLocked"}, groups.isLocked...);
+    visit(F{"lockedAtAudioAnchor"}, groups.lockedAtAudioAnchor...);
+    visit(F{"lockedAtPictureAnchor"}, groups.lockedAtPictureAnchor...);
+    visit(F{"lockedAtManualOffset"}, groups.lockedAtManualOffset...);
+    visit(F{"syncMethod"}, groups.syncMethod...);
+    visit(F{"generateNativeMOSClip"}, groups.generateNativeMOSClip...);
+    visit(F{"nativeMOSNameSuffix"}, groups.nativeMOSNameSuffix...);
+    visit(F{"generateProjectRateClipFlag"}, groups.generateProjectRateClipFlag...);
+    visit(F{"projectRateNameSuffix"}, groups.projectRateNameSuffix...);
+    visit(F{"manualClipName"}, groups.manualClipName...);
+    visit(F{"isPickup"}, groups.isPickup...);
+    visit(F{"isExcludedFromExport"}, groups.isExcludedFromExport...);
+    visit(F{"isExcludedFromMulticamFlag"}, groups.isExcludedFromMulticamFlag...);
+    visit(F{"masterGainDB"}, groups.masterGainDB...);
+    visit(F{"measuredLUFS"}, groups.measuredLUFS...);
+    visit(F{"masterGainAuto"}, groups.masterGainAuto...);
+}
 
 }  // namespace korvel

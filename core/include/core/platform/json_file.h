@@ -27,6 +27,9 @@ enum class JsonStyle {
 // Reads and parses a JSON file. Throws JsonFileError when the file cannot be read or parsed.
 nlohmann::json readJsonFile(const std::filesystem::path& file);
 
+// Whether the value holds a number that is not finite, at any depth (JSON has no form for it).
+bool holdsNonFiniteNumber(const nlohmann::json& value);
+
 // The text of a JSON value in the given style. Throws JsonFileError for a number that is not
 // finite (JSON has no form for it) instead of writing null.
 std::string formatJson(const nlohmann::json& value, JsonStyle style);
@@ -34,7 +37,9 @@ std::string formatJson(const nlohmann::json& value, JsonStyle style);
 // Writes text to a file atomically: a temporary file in the same folder is written, flushed
 // to disk (fsync) and renamed over the target, so a reader sees the old or the new content,
 // never a torn one. Missing parent folders are created. Throws JsonFileError on failure,
-// leaving any earlier file untouched.
+// leaving any earlier file untouched. The temporary file is named after the file and the
+// writing process (".<name>.tmp-<pid>-XXXXXX"); each write first removes those of processes
+// that no longer run, the remains of writes that were killed.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text);
 
 // formatJson + writeFileAtomically.

@@ -62,6 +62,8 @@ struct TimecodeRate {
     int64_t droppedFramesPerMinute() const;
     // Number of frames in 24 hours of timecode at this rate.
     int64_t framesPerDay() const;
+    // Real seconds those frames last (86,486.4 at 29.97, where a timecode day runs long).
+    double secondsPerDay() const;
     // "29.97 DF", "24", "23.976": for messages and logs.
     std::string name() const;
 
@@ -82,19 +84,37 @@ struct Timecode {
     // is not four groups of digits.
     static std::optional<Timecode> parse(std::string_view text, TimecodeRate rate);
 
+    // Reads a text the way it was written: a ";" (or "." or ",") before the frames means
+    // drop-frame numbering and ":" throughout means non-drop, wherever `rate` has that variant
+    // (30 read as "01:00:00;00" counts drop-frame; 25 has no drop-frame form and stays 25).
+    // None when the text is not a timecode (see parse).
+    static std::optional<Timecode> read(std::string_view text, TimecodeRate rate);
+    // Whether a text was written with drop-frame numbering: a separator other than ":" before
+    // the frames (a fourth separator, before sub-frames, does not count).
+    static bool writtenDropFrame(std::string_view text);
+
     // The timecode of a frame count since 00:00:00:00 (drop-frame numbering at drop rates);
     // counts outside one day wrap around the 24-hour clock.
     static Timecode fromFrames(int64_t frameCount, TimecodeRate rate);
 
-    // The timecode at a real time in seconds since 00:00:00:00. The elapsed frame count is
-    // seconds × rate, computed exactly from the double and rounded to the NEAREST frame (a
-    // half frame rounds up), so 3599.9999999 s at 25 fps is 01:00:00:00 and not 00:59:59:24.
-    // Times that are not finite give 00:00:00:00.
+    // The timecode of the frame in progress at a real time in seconds since 00:00:00:00: the
+    // elapsed frames, seconds × rate computed exactly from the double, rounded DOWN, except that
+    // a time within a millionth of a frame below a frame boundary counts as that boundary
+    // (3599.99999999 s at 25 fps is 01:00:00:00, 3599.99 s is 00:59:59:24). Times that are not
+    // finite give 00:00:00:00.
     static Timecode fromSeconds(double seconds, TimecodeRate rate);
 
-    // The timecode of a sample count at a sample rate (bext time reference); exact when the
-    // sample rate is a whole number of hertz, rounded to the nearest frame like fromSeconds.
+    // The timecode of the frame that holds a sample (a bext time reference) at a sample rate.
+    // With a whole sample rate it is exact in integers: the frame in progress at the sample,
+    // samples × rate numerator ÷ (sample rate × rate denominator) rounded down, where a frame
+    // boundary that falls inside the sample (between it and the next one, as at 29.97 fps,
+    // where frames start at fractional sample positions) counts as begun: a recorder starting
+    // at a frame writes the whole sample below its boundary. Other sample rates go through
+    // fromSeconds.
     static Timecode fromSamples(uint64_t samples, double sampleRate, TimecodeRate rate);
+
+    // Seconds of a sample count at a sample rate (no guard: a rate of 0 gives no finite time).
+    static double secondsOfSamples(uint64_t samples, double sampleRate);
 
     // Frames counted from 00:00:00:00 by the rate's numbering; sub-frames are not counted.
     int64_t frameCount() const;

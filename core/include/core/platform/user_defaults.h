@@ -20,7 +20,8 @@ namespace korvel {
 // read as true); a value that does not convert answers with the next source.
 //
 // Every change is written at once, atomically (temporary file, fsync, rename). A file that
-// cannot be parsed at start is kept aside as "<name>.corrupt" rather than overwritten.
+// cannot be parsed at start, or holds no JSON object, is kept aside as "<name>.corrupt" rather
+// than overwritten, and `loadProblem()` says so for the user to see.
 // Observers hear about a key after its stored value changed, outside the store's lock, on
 // the thread that made the change. All members are thread-safe.
 class UserDefaults {
@@ -58,6 +59,12 @@ class UserDefaults {
 
     const std::filesystem::path& file() const { return file_; }
 
+    // Why the file could not be used when the store was created (and where it was moved), in
+    // English; none when it was read or did not exist.
+    const std::optional<std::string>& loadProblem() const { return loadProblem_; }
+    // The keys that have a stored value, sorted.
+    std::vector<std::string> storedKeys() const;
+
     // Registers defaults from a JSON object (key → value); later registrations win.
     void registerDefaults(const nlohmann::json& defaults);
 
@@ -90,6 +97,7 @@ class UserDefaults {
     void store(std::string_view key, std::optional<nlohmann::json> value);
 
     std::filesystem::path file_;
+    std::optional<std::string> loadProblem_;
     std::unique_ptr<State> state_;
     std::shared_ptr<Observation::Registry> registry_;
 };

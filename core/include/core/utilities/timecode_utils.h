@@ -25,16 +25,24 @@ TimecodeRate frameRate(double fps);
 // outside the 64-bit integer range (such numbers have no timecode rate).
 std::optional<TimecodeRate> frameRateIfDefined(double fps);
 
+// The facility's rate whose frames per second are `fps` (as `framesPerSecond()` gives them, so
+// 29.97002997 finds 30000/1001) with the given numbering; none for any other number. Reads
+// rates stored as numbers back into the rates they were.
+std::optional<TimecodeRate> exactFrameRate(double fps, bool dropFrame);
+
 // The timecode rate of an iXML TIMECODE_RATE text ("25", "29.97DF", "30000/1001", "25 FPS",
 // "29.97NDF"…); none for absent, blank or unreadable texts and rates not above zero.
 std::optional<TimecodeRate> timecodeFrameRate(std::optional<std::string_view> ixmlRate);
 
 // Real time of a timecode text read at frameRate(fps); 0 when the text cannot be read.
+// Texts are read with the numbering they were written in (see Timecode::read): ";" before
+// the frames counts drop-frame, ":" non-drop, wherever the rate has both forms.
 double tcToSeconds(std::string_view timecode, double fps);
-// Real time of a timecode text read at the given rate; 0 when the text cannot be read.
+// Real time of a timecode text read at the given rate (numbering as above); 0 when the text
+// cannot be read.
 double tcToSeconds(std::string_view timecode, const TimecodeRate& rate);
 
-// Timecode text at a real time (nearest frame; see Timecode::fromSeconds).
+// Timecode text of the frame in progress at a real time (see Timecode::fromSeconds).
 std::string secondsToTC(double seconds, const TimecodeRate& rate);
 std::string secondsToTC(double seconds, double fps);
 
@@ -43,7 +51,8 @@ std::string framesToTC(int64_t frames, const TimecodeRate& rate);
 
 // Broadcast Wave time reference (samples since midnight) as seconds: reference ÷ sample rate.
 double bextToSeconds(uint64_t timeReference, double sampleRate);
-// Timecode text of a time reference (exact for whole sample rates).
+// Timecode text of the frame that holds a time reference's sample (exact in integers for whole
+// sample rates; see Timecode::fromSamples).
 std::string bextToTC(uint64_t timeReference, double sampleRate, const TimecodeRate& rate);
 std::string bextToTC(uint64_t timeReference, double sampleRate, double fps);
 

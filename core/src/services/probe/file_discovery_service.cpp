@@ -43,35 +43,27 @@ DiscoveryResult FileDiscoveryService::discover(const std::vector<fs::path>& fold
         DiscoveryResult one = scanDirectory(folder);
         all.videoURLs.insert(all.videoURLs.end(), one.videoURLs.begin(), one.videoURLs.end());
         all.audioURLs.insert(all.audioURLs.end(), one.audioURLs.begin(), one.audioURLs.end());
+        all.unreadableFolders.insert(all.unreadableFolders.end(), one.unreadableFolders.begin(),
+                                     one.unreadableFolders.end());
     }
     return all;
 }
 
 DiscoveryResult FileDiscoveryService::scanDirectory(const fs::path& folder) const {
     DiscoveryResult result;
-    std::error_code ec;
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-    if (ec) return result;
-    const fs::recursive_directory_iterator end;
-    while (it != end) {
-        const fs::directory_entry& entry = *it;
-        const fs::path& path = entry.path();
-        std::error_code typeError;
-        const bool isDirectory = entry.is_directory(typeError);
-        if (isHidden(path) || (isDirectory && isPackage(path))) {
-            if (isDirectory) it.disable_recursion_pending();
-        } else if (!isDirectory && entry.is_regular_file(typeError)) {
-            if (const auto kind = assetKindFromUrl(path)) {
-                (*kind == AssetKind::video ? result.videoURLs : result.audioURLs).push_back(path);
-            }
+    result.unreadableFolders = walkFolder(folder, [&](const FolderItem& item) {
+        if (isHidden(item.path)) return false;
+        if (item.type == FolderItem::Type::folder) return !isPackage(item.path);
+        std::error_code typeError;  // a link counts by what it points at
+        const bool regular = item.type == FolderItem::Type::regularFile ||
+                             (item.type == FolderItem::Type::symbolicLink &&
+                              fs::is_regular_file(item.path, typeError));
+        if (!regular) return false;
+        if (const auto kind = assetKindFromUrl(item.path)) {
+            (*kind == AssetKind::video ? result.videoURLs : result.audioURLs).push_back(item.path);
         }
-        it.increment(ec);
-        if (ec) {
-            // An entry that cannot be read ends only its own branch of the walk.
-            ec.clear();
-            if (it == end) break;
-        }
-    }
+        return false;
+    });
     return result;
 }
 

@@ -25,7 +25,8 @@ constexpr float kHysteresis = 0.1f;
 constexpr float kFloor = 1e-4f;
 constexpr float kEnvelopeDecay = 0.9995f;
 
-constexpr double kStandardRates[] = {24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 30.0};
+constexpr double kStandardRates[] = {24000.0 / 1001.0, 24.0, 25.0, 30000.0 / 1001.0, 30.0, 50.0,
+                                     60000.0 / 1001.0, 60.0};
 constexpr double kSnapTolerance = 0.0005;
 
 int bcd(const std::uint8_t* bits, int unitsBit, int tensBit, int tensWidth) {
@@ -70,6 +71,11 @@ void LTCDecoder::write(std::span<const float> samples) {
         if (level != level_) {
             if (level_ != 0) {
                 onTransition(lastZeroCrossing_ >= 0 ? lastZeroCrossing_ : index);
+            } else {
+                // The signal's onset is an edge too: a stream that starts on a bit edge (the
+                // first bit of a frame at sample 0) would otherwise lose that bit and the frame.
+                // It left zero between the previous sample and this one.
+                onTransition(sampleCount_ > 0 && previousSample_ == 0 ? index - 1 : index);
             }
             level_ = level;
         }
@@ -95,55 +101,74 @@ void LTCDecoder::unlock() {
 }
 
 void LTCDecoder::onInterval(double length, double position) {
-    if (bitPeriod_ == 0) {
-        // Search for the bit period: a window of intervals that are all whole or half bits of
-        // one period, with both kinds present (a run of equal intervals is ambiguous).
-        std::copy(history_ + 1, history_ + kHistory, history_);
-        std::copy(historyPos_ + 1, historyPos_ + kHistory, historyPos_);
-        history_[kHistory - 1] = length;
-        historyPos_[kHistory - 1] = position;
-        historyCount_ = std::min(historyCount_ + 1, kHistory);
-        if (historyCount_ < kHistory) {
-            return;
-        }
-        const double longest = *std::max_element(history_, history_ + kHistory);
-        if (longest < minBitPeriod_ || longest > maxBitPeriod_) {
-            return;
-        }
-        double sum = 0;
-        bool sawHalf = false;
-        bool sawWhole = false;
-        for (const double interval : history_) {
-            if (std::abs(interval - longest) <= kTolerance * longest) {
-                sum += interval;
-                sawWhole = true;
-            } else if (std::abs(2 * interval - longest) <= kTolerance * longest) {
-                sum += 2 * interval;
-                sawHalf = true;
-            } else {
-                return;
-            }
-        }
-        if (!sawHalf || !sawWhole) {
-            return;
-        }
-        bitPeriod_ = sum / kHistory;
-        pendingHalfStart_ = -1;
-        cleanBits_ = 0;
-        consecutiveErrors_ = 0;
-        // Decode the window that found the period, so that no bit before the lock is lost. Half
-        // bits come in pairs before a whole bit: an odd run at the window's start begins with the
-        // second half of a 1 whose first half was missed, so that half is passed over.
-        const auto firstWhole = std::find_if(history_, history_ + kHistory, [&](double interval) {
-            return std::abs(interval - bitPeriod_) <= kTolerance * bitPeriod_;
-        });
-        const int first = (firstWhole - history_) % 2;
-        for (int i = first; i < kHistory && bitPeriod_ != 0; ++i) {
-            decodeInterval(history_[i], historyPos_[i]);
-        }
+    if (bitPeriod_ != 0) {
+        decodeInterval(length, position);
         return;
     }
-    decodeInterval(length, position);
+    // Search for the bit period: a window of intervals that are all whole or half bits of one
+    // period, with both kinds present (a run of equal intervals is ambiguous).
+    if (historyCount_ == kHistory) {
+        std::copy(history_ + 1, history_ + kHistory, history_);
+        std::copy(historyPos_ + 1, historyPos_ + kHistory, historyPos_);
+        --historyCount_;
+    }
+    history_[historyCount_] = length;
+    historyPos_[historyCount_] = position;
+    ++historyCount_;
+    if (historyCount_ < kWindow) {
+        return;
+    }
+    const double* window = history_ + historyCount_ - kWindow;
+    const double longest = *std::max_element(window, window + kWindow);
+    if (longest < minBitPeriod_ || longest > maxBitPeriod_) {
+        return;
+    }
+    const auto isWhole = [](double interval, double period) {
+        return std::abs(interval - period) <= kTolerance * period;
+    };
+    const auto isHalf = [](double interval, double period) {
+        return std::abs(2 * interval - period) <= kTolerance * period;
+    };
+    double sum = 0;
+    bool sawHalf = false;
+    bool sawWhole = false;
+    for (int i = 0; i < kWindow; ++i) {
+        if (isWhole(window[i], longest)) {
+            sum += window[i];
+            sawWhole = true;
+        } else if (isHalf(window[i], longest)) {
+            sum += 2 * window[i];
+            sawHalf = true;
+        } else {
+            return;
+        }
+    }
+    if (!sawHalf || !sawWhole) {
+        return;
+    }
+    bitPeriod_ = sum / kWindow;
+    pendingHalfStart_ = -1;
+    cleanBits_ = 0;
+    consecutiveErrors_ = 0;
+    // Decode the kept intervals that fit the period, back to the first one that does not, so
+    // that no bit before the lock is lost. Half bits come in pairs before a whole bit: an odd
+    // run at the start begins with the second half of a 1 whose first half was missed, so that
+    // half is passed over.
+    int first = historyCount_ - kWindow;
+    while (first > 0 &&
+           (isWhole(history_[first - 1], bitPeriod_) || isHalf(history_[first - 1], bitPeriod_))) {
+        --first;
+    }
+    int halves = 0;
+    while (first + halves < historyCount_ && !isWhole(history_[first + halves], bitPeriod_)) {
+        ++halves;
+    }
+    first += halves % 2;
+    const int count = historyCount_;
+    historyCount_ = 0;
+    for (int i = first; i < count && bitPeriod_ != 0; ++i) {
+        decodeInterval(history_[i], historyPos_[i]);
+    }
 }
 
 void LTCDecoder::decodeInterval(double length, double position) {
@@ -300,7 +325,8 @@ std::optional<LTCDecoder::FirstFrame> LTCDecoder::decodeFirstFrame(
                                         std::llround(frame->startSample),
                                         frame->dropFrame,
                                         std::nullopt,
-                                        *frame};
+                                        *frame,
+                                        static_cast<double>(info.samplerate)};
                     // Keep reading a quarter of a second to measure the rate over several frames.
                     stopAt =
                         std::min(framesRead + info.samplerate / 4, limit + info.samplerate / 4);

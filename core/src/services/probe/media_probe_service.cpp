@@ -57,38 +57,40 @@ double sampleRateForTimeReference(const MediaAsset& asset) {
 }
 
 // Start timecode from the bext time reference, at the iXML timecode rate, else the rate of the
-// file's picture, else 24 fps; the rate is kept with the asset so the text is read back at it.
+// file's picture, else 24 fps; the label travels with its rate and numbering.
 void startFromTimeReference(uint64_t timeReference, std::optional<TimecodeRate> rate,
                             MediaAsset& asset) {
     if (!rate && asset.frameRate) rate = TimecodeUtils::frameRate(*asset.frameRate);
     if (!rate) rate = TimecodeRate::fps24;
-    asset.startTimecodeString =
-        TimecodeUtils::bextToTC(timeReference, sampleRateForTimeReference(asset), *rate);
-    asset.timecodeRate = rate->framesPerSecond();
+    asset.startTimecode = StartTimecode{
+        TimecodeUtils::bextToTC(timeReference, sampleRateForTimeReference(asset), *rate), *rate};
 }
 
 // Start timecode from linear timecode on one channel. The first whole frame may lie anywhere in
-// the first two seconds: the file starts that long before the frame's timecode. The text is
-// counted at the rate the matching engine reads it at (the iXML rate, else the rate measured
-// from the signal), so a recording keeps its place on the timecode clock.
+// the first two seconds: the file starts that long before the frame's timecode. That start is
+// kept exactly (to the sample) for matching, and labelled with the frame in progress at it, at
+// the iXML rate when the file names one, else the rate and drop bit measured from the signal.
 void startFromLinearTimecode(const fs::path& url, const LtcSettings& ltc,
                              std::optional<TimecodeRate> ixmlRate, MediaAsset& asset) {
     const int channel = static_cast<int>(std::clamp<int64_t>(ltc.channelIndex, -1, 1 << 20));
     const auto first = LTCDecoder::decodeFirstFrame(url, channel);
     if (!first) return;
-    std::optional<double> fps;
-    if (ixmlRate) fps = ixmlRate->framesPerSecond();
-    if (!fps) fps = first->frameRate;
-    if (!fps || !(*fps > 0)) fps = TimecodeUtils::defaultFrameRate;
-    // The drop-frame flag comes from the iXML when it names the rate, else from the signal.
-    const bool dropFrame = ixmlRate ? ixmlRate->dropFrame : first->dropFrame;
-    const TimecodeRate rate = TimecodeUtils::frameRate(*fps).withDropFrame(dropFrame);
-    const auto label = Timecode::parse(first->tc, rate);
-    if (!label) return;
-    const auto offsetFrames = std::llround(first->atSeconds * rate.framesPerSecond());
-    asset.startTimecodeString =
-        Timecode::fromFrames(label->frameCount() - offsetFrames, rate).text();
-    asset.timecodeRate = *fps;
+    const TimecodeRate rate =
+        ixmlRate
+            ? *ixmlRate
+            : TimecodeUtils::frameRate(first->frameRate.value_or(TimecodeUtils::defaultFrameRate))
+                  .withDropFrame(first->dropFrame);
+    const auto frame = Timecode::parse(first->tc, rate);
+    if (!frame) return;
+    // Placed to the sample: the frame's position rounded to the nearest sample, so that a
+    // file that starts on a frame boundary is labelled with that frame.
+    double start =
+        frame->realTimeSeconds() -
+        Timecode::secondsOfSamples(static_cast<uint64_t>(std::max<int64_t>(first->atSample, 0)),
+                                   first->sampleRate);
+    // A frame just after midnight: the file started the day before.
+    if (start < 0) start += rate.secondsPerDay();
+    asset.startTimecode = StartTimecode::of(Timecode::fromSeconds(start, rate), start);
 }
 
 void readBroadcastWave(const fs::path& url, const IXMLReader& reader, const LtcSettings& ltc,
@@ -109,7 +111,7 @@ void readBroadcastWave(const fs::path& url, const IXMLReader& reader, const LtcS
     asset.bextOriginator = bext.originator;
     if (bext.originationDate) asset.contentCreatedDate = bext.originationDate;
 
-    if (asset.startTimecodeString) return;
+    if (asset.startTimecode) return;
     if (bext.timeRef.value_or(0) != 0) {
         startFromTimeReference(*bext.timeRef, chunks.timecodeRate, asset);
     } else if (ltc.enabled) {
@@ -154,6 +156,8 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
                                                     const Progress& progress) const {
     if (urls.empty()) return {};
     const int64_t total = static_cast<int64_t>(urls.size());
+    // Read the cache file once, before the workers, so that none of them waits on the parse.
+    cache_.load();
 
     std::vector<std::optional<MediaAsset>> results(urls.size());
     std::atomic<size_t> next{0};
@@ -212,10 +216,10 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
         attempt([&] {
             const auto track = QuickTimeTimecodeReader::read(url);
             if (!track) return;
-            asset.startTimecodeString = track->timecode;
-            // The text counts frames at the track's rate (24 when it names none): keep that
-            // rate, since camera metadata may still replace the project rate below.
-            asset.timecodeRate = track->projectFrameRate.value_or(TimecodeUtils::defaultFrameRate);
+            // The text counts frames at the track's rate and numbering (24 when it names none):
+            // it travels with the text, since camera metadata may still replace the project rate.
+            asset.startTimecode =
+                StartTimecode{track->timecode, track->timecodeRate.value_or(TimecodeRate::fps24)};
             if (track->projectFrameRate) {
                 asset.projectFrameRate = track->projectFrameRate;
                 timecodeTrackGaveProjectRate = true;

@@ -30,13 +30,26 @@ bool withinDayWindow(Day a, Day b) {
     return (difference < 0 ? -difference : difference) <= window.count();
 }
 
-// The frame rate a file's start timecode text is read at: the rate the text was written at when
-// the probe knows it (a camera's timecode track can run at 23.976 while its metadata says 24),
-// else the project rate, else the file rate.
+// The frame rate a file's start timecode text is read at: the rate the label was written at
+// when the probe knows it (a camera's timecode track can run at 23.976 while its metadata says
+// 24), else the project rate, else the file rate.
 std::optional<double> ownFrameRate(const MediaAsset& asset) {
-    if (asset.timecodeRate) return asset.timecodeRate;
+    if (asset.startTimecode && asset.startTimecode->rate)
+        return asset.startTimecode->rate->framesPerSecond();
     if (asset.projectFrameRate) return asset.projectFrameRate;
     return asset.frameRate;
+}
+
+// The start timecode label's text; empty without one.
+std::string_view labelText(const MediaAsset& asset) {
+    return asset.startTimecode ? std::string_view(asset.startTimecode->text) : std::string_view();
+}
+
+// Moves `range` by whole timecode days so that it starts as near as possible to `near`.
+SyncEngine::TCRange onDayNear(SyncEngine::TCRange range, double near, double day) {
+    const double days = std::round((near - range.startSeconds) / day);
+    if (days == 0 || !std::isfinite(days)) return range;
+    return {range.startSeconds + days * day, range.endSeconds + days * day};
 }
 
 // One frame rate for reading the start timecode texts of a clip's matched recordings: that of
@@ -52,16 +65,18 @@ double sharedFallbackFrameRate(const std::vector<AudioMatch>& matches) {
     std::vector<const MediaAsset*> byTimecode;
     for (const auto& match : matches) byTimecode.push_back(&match.audio);
     std::stable_sort(
-        byTimecode.begin(), byTimecode.end(), [](const MediaAsset* a, const MediaAsset* b) {
-            return a->startTimecodeString.value_or("") < b->startTimecodeString.value_or("");
-        });
+        byTimecode.begin(), byTimecode.end(),
+        [](const MediaAsset* a, const MediaAsset* b) { return labelText(*a) < labelText(*b); });
     for (const MediaAsset* asset : byTimecode) {
         if (const auto rate = ownFrameRate(*asset)) return *rate;
     }
     return SyncEngine::defaultFrameRate;
 }
 
-bool isSplitRecording(const std::vector<AudioMatch>& matches) {
+// The split-recording test on a clip's matches. A take split across midnight continues past
+// 24:00, so each fragment is placed on the day where the clip matched it.
+bool isSplitRecording(const std::vector<AudioMatch>& matches, const SyncEngine::TCRange& clip,
+                      double day) {
     const double sharedRate = sharedFallbackFrameRate(matches);
     std::vector<SplitRecordingDetector::Candidate> candidates;
     for (const auto& match : matches) {
@@ -69,18 +84,21 @@ bool isSplitRecording(const std::vector<AudioMatch>& matches) {
         if (!range) return false;
         std::optional<std::string> tape;
         if (match.audio.ixmlData) tape = match.audio.ixmlData->tape;
-        candidates.push_back({*range, match.audio.bextOriginator, std::move(tape)});
+        candidates.push_back({onDayNear(*range, clip.startSeconds + match.syncOffsetSeconds, day),
+                              match.audio.bextOriginator, std::move(tape)});
     }
     return SplitRecordingDetector::isContinuousChain(candidates);
 }
 
-MatchStatus statusOf(const MediaAsset& clip, const std::vector<AudioMatch>& matches) {
+MatchStatus statusOf(const MediaAsset& clip, const SyncEngine::TCRange& span,
+                     const std::vector<AudioMatch>& matches) {
     if (matches.empty())
         return FilenameUtils::isMOS(clip.filename()) ? MatchStatus::mos()
                                                      : MatchStatus::unmatched();
     if (matches.size() == 1) return MatchStatus::matched();
     const auto count = static_cast<int64_t>(matches.size());
-    if (isSplitRecording(matches)) return MatchStatus::splitRecording(count);
+    if (isSplitRecording(matches, span, SyncEngine::timecodeDaySeconds(clip)))
+        return MatchStatus::splitRecording(count);
     const double best = matches.front().overlapDurationSeconds;
     const bool hasWeak = std::any_of(matches.begin(), matches.end(), [&](const AudioMatch& m) {
         return m.overlapDurationSeconds < SyncEngine::weakMatchRatio * best;
@@ -96,7 +114,7 @@ class CandidateRecordings {
         std::map<Day, std::vector<RecordingIndex::Entry>> dated;
         std::vector<RecordingIndex::Entry> undated;
         std::vector<RecordingIndex::Entry> all;
-        dated_.resize(audios.size(), false);
+        recordingDays_.resize(audios.size());
         for (std::size_t i = 0; i < audios.size(); ++i) {
             const MediaAsset& audio = audios[i];
             if (audio.isAtmo()) continue;
@@ -106,7 +124,7 @@ class CandidateRecordings {
             all.push_back(entry);
             if (const auto day = audio.shootDay()) {
                 dated[*day].push_back(entry);
-                dated_[i] = true;
+                recordingDays_[i] = day;
             } else {
                 undated.push_back(entry);
             }
@@ -119,34 +137,46 @@ class CandidateRecordings {
 
     // Recordings that overlap `clip`, in the order they rank among equal overlaps: for a clip
     // with a shoot day the dated recordings of nearby days in input order, then the undated
-    // ones in input order; for a clip without one all recordings in input order.
+    // ones in input order; for a clip without one all recordings in input order. Spans that
+    // cross midnight continue past 24:00, so the clip is also compared one timecode day later
+    // (and one earlier, for a clip that itself crosses midnight). Where both have a shoot day,
+    // the clip must then be of a later day (an earlier one) than the recording, so that the end
+    // and the start of one day are never taken for a night. `clipStart` is where the clip stood
+    // in the comparison that matched.
     struct Hit {
         std::size_t recording;
         double overlap;
         SyncEngine::TCRange range;
+        double clipStart;
     };
-    std::vector<Hit> overlapping(const SyncEngine::TCRange& clip,
-                                 std::optional<Day> clipDay) const {
+    std::vector<Hit> overlapping(const SyncEngine::TCRange& clip, std::optional<Day> clipDay,
+                                 double day) const {
         std::vector<Hit> hits;
-        const auto collect = [&](const RecordingIndex::Entry& entry) {
-            if (const auto overlap = SyncEngine::overlapDuration(entry.range, clip)) {
-                hits.push_back({entry.recording, *overlap, entry.range});
-            }
-        };
-        if (!clipDay) {
-            all_->forEachOverlapping(clip, collect);
-        } else {
-            // Days are in ascending order: skip those before the window, stop after it.
-            auto it = std::partition_point(days_.begin(), days_.end(), [&](const auto& entry) {
-                return entry.first < *clipDay && !withinDayWindow(entry.first, *clipDay);
-            });
-            for (; it != days_.end() && withinDayWindow(it->first, *clipDay); ++it) {
-                it->second.forEachOverlapping(clip, collect);
-            }
-            undated_->forEachOverlapping(clip, collect);
+        for (const double shift : {0.0, day, -day}) {
+            const SyncEngine::TCRange moved{clip.startSeconds + shift, clip.endSeconds + shift};
+            const std::size_t before = hits.size();
+            collectOverlapping(moved, clipDay, hits);
+            if (shift == 0 || !clipDay) continue;
+            const auto wrongNight = [&](const Hit& hit) {
+                const auto& recordingDay = recordingDays_[hit.recording];
+                if (!recordingDay) return false;
+                return shift > 0 ? !(*recordingDay < *clipDay) : !(*recordingDay > *clipDay);
+            };
+            hits.erase(std::remove_if(hits.begin() + static_cast<std::ptrdiff_t>(before),
+                                      hits.end(), wrongNight),
+                       hits.end());
         }
+        // A recording longer than a day could meet the clip twice: keep its larger overlap.
+        std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+            return std::make_tuple(a.recording, -a.overlap) <
+                   std::make_tuple(b.recording, -b.overlap);
+        });
+        hits.erase(
+            std::unique(hits.begin(), hits.end(),
+                        [](const Hit& a, const Hit& b) { return a.recording == b.recording; }),
+            hits.end());
         const auto rankKey = [&](const Hit& hit) {
-            const bool undatedAfterDated = clipDay && !dated_[hit.recording];
+            const bool undatedAfterDated = clipDay && !recordingDays_[hit.recording];
             return std::make_tuple(-hit.overlap, undatedAfterDated, hit.recording);
         };
         std::sort(hits.begin(), hits.end(),
@@ -155,7 +185,28 @@ class CandidateRecordings {
     }
 
   private:
-    std::vector<bool> dated_;
+    void collectOverlapping(const SyncEngine::TCRange& clip, std::optional<Day> clipDay,
+                            std::vector<Hit>& hits) const {
+        const auto collect = [&](const RecordingIndex::Entry& entry) {
+            if (const auto overlap = SyncEngine::overlapDuration(entry.range, clip)) {
+                hits.push_back({entry.recording, *overlap, entry.range, clip.startSeconds});
+            }
+        };
+        if (!clipDay) {
+            all_->forEachOverlapping(clip, collect);
+            return;
+        }
+        // Days are in ascending order: skip those before the window, stop after it.
+        auto it = std::partition_point(days_.begin(), days_.end(), [&](const auto& entry) {
+            return entry.first < *clipDay && !withinDayWindow(entry.first, *clipDay);
+        });
+        for (; it != days_.end() && withinDayWindow(it->first, *clipDay); ++it) {
+            it->second.forEachOverlapping(clip, collect);
+        }
+        undated_->forEachOverlapping(clip, collect);
+    }
+
+    std::vector<std::optional<Day>> recordingDays_;  // shoot day of each recording, if it has one
     std::vector<std::pair<Day, RecordingIndex>> days_;
     std::unique_ptr<RecordingIndex> undated_;
     std::unique_ptr<RecordingIndex> all_;
@@ -172,22 +223,29 @@ std::optional<SyncEngine::TCRange> SyncEngine::tcRange(const MediaAsset& asset,
     if (asset.bextTimeReference.value_or(0) != 0) {
         const double sampleRate = asset.sampleRate.value_or(defaultSampleRate);
         if (!(sampleRate > 0)) return std::nullopt;
-        start = static_cast<double>(*asset.bextTimeReference) / sampleRate;
+        start = TimecodeUtils::bextToSeconds(*asset.bextTimeReference, sampleRate);
     } else {
-        if (!asset.startTimecodeString) return std::nullopt;
+        if (!asset.startTimecode) return std::nullopt;
         double rate = defaultFrameRate;
         if (fallbackFrameRate) {
             rate = *fallbackFrameRate;
         } else if (const auto own = ownFrameRate(asset)) {
             rate = *own;
         }
-        start = TimecodeUtils::tcToSeconds(*asset.startTimecodeString, rate);
+        // A label that carries its rate is read at it; the rate chosen here serves the others.
+        start = asset.startTimecode->seconds(TimecodeUtils::frameRate(rate));
     }
 
     // A slow-motion clip plays longer than it ran on the timecode clock.
     if (asset.kind() == AssetKind::video && asset.isOffspeed())
         duration /= asset.slowMotionFactor();
     return TCRange{start, start + duration};
+}
+
+double SyncEngine::timecodeDaySeconds(const MediaAsset& asset) {
+    if (asset.bextTimeReference.value_or(0) != 0 || !asset.startTimecode) return 86'400;
+    if (asset.startTimecode->rate) return asset.startTimecode->rate->secondsPerDay();
+    return TimecodeUtils::frameRate(ownFrameRate(asset).value_or(defaultFrameRate)).secondsPerDay();
 }
 
 std::optional<double> SyncEngine::overlapDuration(const TCRange& a, const TCRange& b) {
@@ -209,14 +267,14 @@ std::vector<SyncGroup> SyncEngine::match(const std::vector<MediaAsset>& videos,
                                 MatchStatus::unmatched(), clip.filename());
             continue;
         }
-        const auto hits = recordings.overlapping(*span, clip.shootDay());
+        const auto hits = recordings.overlapping(*span, clip.shootDay(), timecodeDaySeconds(clip));
         std::vector<AudioMatch> matches;
         matches.reserve(hits.size());
         for (const auto& hit : hits) {
             matches.emplace_back(Uuid::random(), audios[hit.recording],
-                                 hit.range.startSeconds - span->startSeconds, hit.overlap);
+                                 hit.range.startSeconds - hit.clipStart, hit.overlap);
         }
-        const MatchStatus status = statusOf(clip, matches);
+        const MatchStatus status = statusOf(clip, *span, matches);
         SyncGroup group(Uuid::random(), clip, std::move(matches), status, clip.filename());
         if (clip.isOffspeed()) group.syncMethod = SyncMethod::clap;
         groups.push_back(std::move(group));

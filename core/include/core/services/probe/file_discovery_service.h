@@ -4,12 +4,16 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/platform/folder_walk.h"
+
 namespace korvel {
 
-// The media files found in a folder, split into camera files and audio files by extension.
+// The media files found in a folder, split into camera files and audio files by extension, and
+// the folders the walk had to pass over.
 struct DiscoveryResult {
     std::vector<std::filesystem::path> videoURLs;
     std::vector<std::filesystem::path> audioURLs;
+    std::vector<FolderWalkProblem> unreadableFolders;
 
     std::size_t videoCount() const { return videoURLs.size(); }
     std::size_t audioCount() const { return audioURLs.size(); }
@@ -22,7 +26,9 @@ struct DiscoveryResult {
 // with ".") are skipped, and so are the contents of packages (folders that the desktop presents
 // as one document, such as an editing library bundle). Only regular files count: a folder or a
 // broken link whose name ends in a media extension is not listed. Stateless; never throws: an
-// unreadable or missing folder gives empty lists, and an unreadable sub-folder is passed over.
+// unreadable or missing folder gives empty lists, and a sub-folder that cannot be read for any
+// reason is passed over while the walk goes on; each such folder is named in
+// `unreadableFolders` with the reason.
 class FileDiscoveryService {
   public:
     // The files of one folder, in walk order (nothing is sorted).

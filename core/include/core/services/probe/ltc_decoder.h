@@ -54,7 +54,8 @@ class LTCDecoder {
     // fewer than two consecutive frames were seen); absent before the first frame.
     std::optional<double> measuredFrameRate() const;
     // `measuredFrameRate` snapped to the nearest standard LTC rate (24000/1001, 24, 25,
-    // 30000/1001, 30) when within 0.05 %; otherwise the measured value. Absent before a frame.
+    // 30000/1001, 30, 50, 60000/1001, 60) when within 0.05 %; otherwise the measured value.
+    // Absent before a frame.
     std::optional<double> nominalFrameRate() const;
     // Samples written so far.
     std::int64_t samplesWritten() const { return sampleCount_; }
@@ -69,6 +70,7 @@ class LTCDecoder {
         bool dropFrame = false;           // the frame's drop-frame flag
         std::optional<double> frameRate;  // nominal rate measured from the LTC (see above)
         LTCFrame frame;                   // the full frame
+        double sampleRate = 0;            // of the file, in Hz
     };
     // Decodes the first whole LTC frame within the first two seconds of channel `channelIndex`
     // (counted from 0; clamped into the file's channels, so -1 reads the first and an index past
@@ -99,7 +101,12 @@ class LTCDecoder {
     // Bit recovery.
     double bitPeriod_ = 0;          // samples per bit; 0 while unlocked
     double pendingHalfStart_ = -1;  // start of a first half-bit awaiting its partner, or -1
-    static constexpr int kHistory = 24;
+    // While unlocked, the last kHistory intervals are kept: the period is searched in the newest
+    // kWindow of them, and once found the whole run before it that fits the period is decoded
+    // too, so that a frame whose first bits are all zeros (whole bits only, which alone cannot
+    // set the period) is not lost. kHistory covers more than one frame's 80 bits.
+    static constexpr int kWindow = 24;
+    static constexpr int kHistory = 256;
     double history_[kHistory] = {};
     double historyPos_[kHistory] = {};
     int historyCount_ = 0;

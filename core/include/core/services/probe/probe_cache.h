@@ -1,14 +1,17 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "core/models/media_asset.h"
 #include "core/platform/json_file.h"
@@ -29,17 +32,24 @@ struct LtcSettings {
     friend bool operator==(const LtcSettings&, const LtcSettings&) = default;
 };
 
-// Remembers the probe result of each file, keyed by the file's path, and keeps the map in a
-// compact JSON file between runs. A lookup returns the earlier asset unchanged, identifier
-// included, while the file's size is the same and its modification date lies within one second
-// of the recorded one; so anything keyed by an asset's identifier survives a rescan of an
-// unchanged file. A recording whose start timecode depends on the linear-timecode settings is
-// also a miss when those settings changed since it was stored.
+// Remembers the probe result of each file, keyed by the exact bytes of the file's path, and
+// keeps the map in a compact JSON file between runs. A lookup returns the earlier asset
+// unchanged, identifier included, while the file's size is the same and its modification date
+// lies within one second of the recorded one; so anything keyed by an asset's identifier
+// survives a rescan of an unchanged file. A recording whose start timecode depends on the
+// linear-timecode settings is also a miss when those settings changed since it was stored.
 //
-// The file is loaded on first use and written atomically one second after the first change
-// since the last write, with every change made until then; changes still pending when the cache
-// is destroyed are written then. Thread-safe; no operation throws: an unreadable or damaged file
-// counts as an empty cache, and a failed write leaves the previous file in place.
+// The file is read once, on `load()` or the first use; callers that look up many files at once
+// load it before they start. It is written atomically one second after the first change since
+// the last write, with every change made until then; changes still pending when the cache is
+// destroyed are written then. Several processes may share one file: a write takes an exclusive
+// lock on "<file>.lock", reads what is on disk and writes it back with this cache's changes
+// laid over it, so no process drops another's entries. Paths that are not valid UTF-8 are kept
+// on disk under their percent-encoded "file://" URL, so every path keeps an entry of its own.
+//
+// Thread-safe; lookups check files and writes encode outside the lock that guards the map. No
+// operation throws: an unreadable or damaged file counts as an empty cache, and a failed write
+// leaves the previous file in place (the changes are tried again with the next write).
 class ProbeCache {
   public:
     static constexpr std::chrono::milliseconds defaultSaveDelay{1000};
@@ -56,6 +66,9 @@ class ProbeCache {
     static ProbeCache& shared();
 
     const std::filesystem::path& file() const { return file_; }
+
+    // Reads the file unless it was read already. Entries stored before keep their place.
+    void load() const;
 
     // The stored asset of the file at `url` when the file is unchanged since it was stored and,
     // for a recording whose timecode depends on them, the LTC settings are the same.
@@ -84,18 +97,27 @@ class ProbeCache {
         int64_t fileSize = 0;
         std::optional<LtcSettings> ltc;  // absent in files written before it was recorded
     };
+    // Entries are shared, never changed: a lookup or a save holds one without the lock.
+    using EntryPointer = std::shared_ptr<const Entry>;
+    using EntryMap = std::unordered_map<std::string, EntryPointer>;
 
-    void ensureLoaded() const;  // caller holds mutex_
-    void scheduleSave();        // caller holds mutex_
-    void persist();             // caller holds mutex_
+    static std::optional<EntryMap> readFile(const std::filesystem::path& file);
+    static nlohmann::json encode(const Entry& entry);
+    void ensureLoaded() const;
+    void scheduleSave();  // caller holds mutex_
+    void save();          // caller holds neither mutex_ nor saveMutex_
     void saverLoop();
 
     std::filesystem::path file_;
     std::chrono::milliseconds saveDelay_;
 
-    mutable std::mutex mutex_;
-    mutable std::map<std::string, Entry> entries_;
-    mutable bool loaded_ = false;
+    mutable std::mutex loadMutex_;  // one reader of the file at a time
+    mutable std::atomic<bool> loaded_{false};
+    std::mutex saveMutex_;  // one writer of the file at a time in this process
+
+    mutable std::mutex mutex_;  // guards the members below
+    mutable EntryMap entries_;
+    std::set<std::string> changed_;  // keys stored since the last write
     bool saveScheduled_ = false;
     std::chrono::steady_clock::time_point saveDue_;
     bool stopping_ = false;

@@ -39,11 +39,18 @@ class SyncEngine {
                                  const std::vector<MediaAsset>& audios) const;
 
     // The asset's span, or none without a positive duration or a start. The start is the
-    // Broadcast Wave time reference when it is not 0, else the start timecode text read at
-    // `fallbackFrameRate`, else at the rate the text was written at, the asset's project rate,
-    // its frame rate, or 24. Offspeed camera clips last their real (shorter) time.
+    // Broadcast Wave time reference when it is not 0, else the exact start measured from
+    // linear timecode, else the start timecode label read at the rate and numbering it was
+    // written at; a label without a rate is read at `fallbackFrameRate`, else the asset's
+    // project rate, its frame rate, or 24. Offspeed camera clips last their real (shorter)
+    // time. A span that crosses midnight continues past 24:00; `match` compares clips in the
+    // early hours with it one timecode day later.
     static std::optional<TCRange> tcRange(const MediaAsset& asset,
                                           std::optional<double> fallbackFrameRate = std::nullopt);
+
+    // The length of a timecode day on the asset's clock, in real seconds: 86,400 at whole
+    // rates and drop-frame rates close to it, 86,486.4 at 23.976 and 29.97 non-drop.
+    static double timecodeDaySeconds(const MediaAsset& asset);
 
     // min(end₁, end₂) − max(start₁, start₂) when greater than 0; spans that only touch do not
     // overlap.

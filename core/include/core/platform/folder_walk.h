@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A recursive walk over a folder tree that never stops early: a sub-folder that cannot be
+// opened or read, for whatever reason, is reported and passed over, and the walk goes on with
+// the rest of the tree.
+namespace korvel {
+
+// One entry met by the walk. The type is the entry's own: a symbolic link is a link, whatever
+// it points at.
+struct FolderItem {
+    enum class Type { folder, regularFile, symbolicLink, other };
+
+    std::filesystem::path path;
+    Type type = Type::other;
+
+    std::string name() const { return path.filename().string(); }
+};
+
+// A folder the walk could not open or read to its end, with the system's reason.
+struct FolderWalkProblem {
+    std::filesystem::path folder;
+    std::string reason;
+};
+
+// Calls `visit` for every entry below `root`, depth first, each folder's entries in the order
+// the file system lists them; a folder's entries follow it at once when `visit` returns true
+// for it (the return value is ignored for other entries). Links to folders are never entered.
+// Returns the folders that could not be opened or read, `root` included; at most one folder
+// is open at any time, so the depth of the tree costs no file descriptors.
+std::vector<FolderWalkProblem> walkFolder(const std::filesystem::path& root,
+                                          const std::function<bool(const FolderItem&)>& visit);
+
+}  // namespace korvel

@@ -1,0 +1,137 @@
+#include "core/services/scan/scan_pipeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "core/services/probe/media_probe_service.h"
+#include "core/services/sync/sync_engine.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel {
+namespace {
+
+template <typename Callback, typename... Args>
+void tell(const Callback& callback, Args&&... args) {
+    if (callback) callback(std::forward<Args>(args)...);
+}
+
+void appendOnce(std::vector<fs::path>& into, const std::vector<fs::path>& found,
+                std::unordered_set<std::string>& seen) {
+    for (const fs::path& path : found) {
+        fs::path standard = path.lexically_normal();
+        if (seen.insert(standard.native()).second) into.push_back(std::move(standard));
+    }
+}
+
+// A file of which the probe could read nothing at all is most likely not media.
+bool nothingRead(const MediaAsset& asset) {
+    return !asset.durationSeconds && !asset.sampleRate && !asset.width;
+}
+
+}  // namespace
+
+DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders) {
+    const FileDiscoveryService discovery;
+    DiscoveryResult joined;
+    std::unordered_set<std::string> seenVideos, seenAudios;
+    for (const fs::path& folder : folders) {
+        const DiscoveryResult found = discovery.discover(folder);
+        appendOnce(joined.videoURLs, found.videoURLs, seenVideos);
+        appendOnce(joined.audioURLs, found.audioURLs, seenAudios);
+        joined.unreadableFolders.insert(joined.unreadableFolders.end(),
+                                        found.unreadableFolders.begin(),
+                                        found.unreadableFolders.end());
+    }
+    // The walk's order is the file system's; sorted, a scan reads the same on every machine.
+    std::sort(joined.videoURLs.begin(), joined.videoURLs.end());
+    std::sort(joined.audioURLs.begin(), joined.audioURLs.end());
+    return joined;
+}
+
+std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& groups,
+                                                const std::vector<MediaAsset>& audios,
+                                                const std::vector<WildTrack>& earlier) {
+    std::set<Uuid> claimed;
+    for (const SyncGroup& group : groups) {
+        for (const AudioMatch& match : group.audioMatches) claimed.insert(match.audio.id());
+    }
+    std::map<Uuid, const WildTrack*> earlierById;  // the first wild track of each identifier
+    for (const WildTrack& track : earlier) earlierById.try_emplace(track.id(), &track);
+    std::vector<WildTrack> tracks;
+    for (const MediaAsset& audio : audios) {
+        if (claimed.count(audio.id())) continue;
+        const auto before = earlierById.find(audio.id());
+        if (before == earlierById.end()) {
+            tracks.emplace_back(audio);
+            continue;
+        }
+        tracks.emplace_back(audio, before->second->customName);
+        tracks.back().isApproved = before->second->isApproved;
+    }
+    return tracks;
+}
+
+ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
+                              const std::vector<fs::path>& audioFolders,
+                              const std::vector<WildTrack>& earlierWildTracks,
+                              const Observer& observer) const {
+    const auto start = std::chrono::steady_clock::now();
+    ScanOutcome outcome;
+    tell(observer.stateChanged, ScanState::discovering);
+    tell(observer.progressChanged, ScanProgress::idle);
+
+    std::vector<fs::path> folders = videoFolders;
+    folders.insert(folders.end(), audioFolders.begin(), audioFolders.end());
+    outcome.discovery = discover(folders);
+    for (const FolderWalkProblem& problem : outcome.discovery.unreadableFolders) {
+        outcome.warnings.push_back({problem.folder, "folder passed over: " + problem.reason});
+    }
+    tell(observer.discovered, outcome.discovery);
+    if (outcome.discovery.isEmpty()) {
+        tell(observer.stateChanged, ScanState::done);
+        tell(observer.probed, outcome.result);
+        return outcome;
+    }
+
+    tell(observer.stateChanged, ScanState::probing);
+    const auto total = static_cast<int64_t>(outcome.discovery.totalCount());
+    int64_t videosDone = 0;
+    auto videos =
+        probe_.probeAll(outcome.discovery.videoURLs, AssetKind::video, [&](int64_t done, int64_t) {
+            videosDone = done;
+            tell(observer.progressChanged, ScanProgress{probingVideoPhase, done, total});
+        });
+    auto audios =
+        probe_.probeAll(outcome.discovery.audioURLs, AssetKind::audio, [&](int64_t done, int64_t) {
+            tell(observer.progressChanged,
+                 ScanProgress{probingAudioPhase, videosDone + done, total});
+        });
+    for (const auto* assets : {&videos, &audios}) {
+        for (const MediaAsset& asset : *assets) {
+            if (nothingRead(asset))
+                outcome.warnings.push_back({asset.url(), "nothing could be read"});
+        }
+    }
+    outcome.result.videoAssets = std::move(videos);
+    outcome.result.audioAssets = std::move(audios);
+    outcome.result.scanDuration =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    tell(observer.probed, outcome.result);
+
+    tell(observer.stateChanged, ScanState::matching);
+    tell(observer.progressChanged, ScanProgress{matchingPhase, 0, 0});
+    ScanMatches matches;
+    matches.groups = SyncEngine().match(outcome.result.videoAssets, outcome.result.audioAssets);
+    matches.wildTracks = wildTracks(matches.groups, outcome.result.audioAssets, earlierWildTracks);
+    outcome.matches = std::move(matches);
+    tell(observer.stateChanged, ScanState::done);
+    tell(observer.progressChanged, ScanProgress::idle);
+    return outcome;
+}
+
+}  // namespace korvel

@@ -1,0 +1,166 @@
+#include "core/services/scan/scan_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/audio/bwf_writer.h"
+#include "core/platform/user_defaults.h"
+#include "core/services/probe/media_probe_service.h"
+#include "support/folder_faults.h"
+#include "support/scoped_temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel {
+namespace {
+
+// A one-second camera clip at 25 fps starting at `timecode`.
+bool writeClip(const fs::path& file, const std::string& timecode) {
+    const std::string command =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25 "
+        "-t 1 -timecode " +
+        timecode + " '" + file.string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// A silent five-second recording whose bext time reference puts it at `secondsSinceMidnight`.
+void writeRecording(const fs::path& file, uint64_t secondsSinceMidnight) {
+    BwfFormat format;
+    format.bext = BwfBext{.originator = "Test", .timeReference = 48000 * secondsSinceMidnight};
+    BwfWriter::writeFile(file, format, std::vector<float>(48000 * 5, 0.0f));
+}
+
+// Two clips, each covered by one recording, and one recording no clip claims.
+class ScanPipelineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(camera());
+        fs::create_directories(sound());
+        ASSERT_TRUE(writeClip(camera() / "A001.mov", "10:00:10:00"));
+        ASSERT_TRUE(writeClip(camera() / "A002.mov", "11:00:10:00"));
+        writeRecording(sound() / "T01.wav", 36008);
+        writeRecording(sound() / "T02.wav", 39608);
+        writeRecording(sound() / "ATMO.wav", 50000);
+    }
+
+    fs::path camera() const { return folder_ / "camera"; }
+    fs::path sound() const { return folder_ / "sound"; }
+
+    testing::ScopedTempFolder folder_;
+    ProbeCache cache_{folder_ / "cache.json"};
+    UserDefaults defaults_{folder_ / "defaults.json"};
+    MediaProbeService probe_{cache_, defaults_};
+};
+
+struct Recorded {
+    std::vector<std::string> events;  // states, progress and results in the order heard
+
+    ScanPipeline::Observer observer() {
+        ScanPipeline::Observer o;
+        o.stateChanged = [this](ScanState s) {
+            events.push_back("state " + std::to_string(static_cast<int>(s)));
+        };
+        o.progressChanged = [this](const ScanProgress& p) {
+            events.push_back(p.phase + " " + std::to_string(p.current) + "/" +
+                             std::to_string(p.total));
+        };
+        o.discovered = [this](const DiscoveryResult& d) {
+            events.push_back("discovered " + std::to_string(d.totalCount()));
+        };
+        o.probed = [this](const ScanResult& r) {
+            events.push_back("probed " + std::to_string(r.totalFiles()));
+        };
+        return o;
+    }
+};
+
+TEST_F(ScanPipelineTest, PhasesAreReportedInOrderAndCountAcrossBothProbes) {
+    Recorded heard;
+    const ScanOutcome outcome =
+        ScanPipeline(probe_).run({camera()}, {sound()}, {}, heard.observer());
+    const std::vector<std::string> expected = {
+        "state 1",  // discovering
+        " 0/0",
+        "discovered 5",
+        "state 2",  // probing
+        "Probing video files 1/5",
+        "Probing video files 2/5",
+        "Probing audio files 3/5",
+        "Probing audio files 4/5",
+        "Probing audio files 5/5",
+        "probed 5",
+        "state 3",  // matching
+        "Matching by timecode 0/0",
+        "state 4",  // done
+        " 0/0",
+    };
+    EXPECT_EQ(heard.events, expected);
+    ASSERT_TRUE(outcome.matches);
+    EXPECT_EQ(outcome.matches->groups.size(), 2u);
+    for (const SyncGroup& group : outcome.matches->groups) EXPECT_EQ(group.audioMatches.size(), 1u);
+    ASSERT_EQ(outcome.matches->wildTracks.size(), 1u);
+    EXPECT_EQ(outcome.matches->wildTracks.front().displayName(), "ATMO");
+    EXPECT_GT(outcome.result.scanDuration, 0.0);
+    EXPECT_TRUE(outcome.warnings.empty());
+}
+
+// A rescan of unchanged files gives the wild tracks their earlier identifiers, names and
+// approvals; a recording no longer wild drops its wild track.
+TEST_F(ScanPipelineTest, RescanKeepsWildTrackNamesAndApprovals) {
+    const ScanPipeline pipeline(probe_);
+    std::vector<WildTrack> earlier = pipeline.run({camera()}, {sound()}).matches->wildTracks;
+    ASSERT_EQ(earlier.size(), 1u);
+    earlier.front().customName = "Room tone, stage 4";
+    earlier.front().isApproved = true;
+    const WildTrack gone(MediaAsset(Uuid::random(), sound() / "old.wav", AssetKind::audio));
+    earlier.push_back(gone);
+
+    const auto again = pipeline.run({camera()}, {sound()}, earlier).matches->wildTracks;
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again.front().id(), earlier.front().id());
+    EXPECT_EQ(again.front().displayName(), "Room tone, stage 4");
+    EXPECT_TRUE(again.front().isApproved);
+}
+
+// One folder given as both, and spelled two ways: every file is probed once.
+TEST_F(ScanPipelineTest, FilesReachedTwiceAreScannedOnce) {
+    const ScanOutcome outcome = ScanPipeline(probe_).run(
+        {folder_.path(), folder_.path() / "camera/.."}, {folder_.path() / "." / "sound"});
+    EXPECT_EQ(outcome.discovery.videoCount(), 2u);
+    EXPECT_EQ(outcome.discovery.audioCount(), 3u);
+    EXPECT_EQ(outcome.result.totalFiles(), 5);
+    EXPECT_EQ(
+        outcome.discovery.audioURLs,
+        (std::vector<fs::path>{sound() / "ATMO.wav", sound() / "T01.wav", sound() / "T02.wav"}));
+}
+
+TEST_F(ScanPipelineTest, NoMediaEndsAfterDiscoveryAndKeepsEarlierMatches) {
+    testing::ScopedTempFolder empty;
+    Recorded heard;
+    const ScanOutcome outcome = ScanPipeline(probe_).run({empty.path()}, {}, {}, heard.observer());
+    EXPECT_EQ(heard.events,
+              (std::vector<std::string>{"state 1", " 0/0", "discovered 0", "state 4", "probed 0"}));
+    EXPECT_FALSE(outcome.matches);
+    EXPECT_EQ(outcome.result.scanDuration, 0.0);
+}
+
+// What the scan passed over is named: a folder it could not open, a file with nothing readable.
+TEST_F(ScanPipelineTest, FoldersAndFilesPassedOverAreNamed) {
+    const testing::TooDeepFolder deep(sound());
+    std::ofstream(sound() / "notes.wav") << "not audio";
+    const ScanOutcome outcome = ScanPipeline(probe_).run({camera()}, {sound()});
+    ASSERT_EQ(outcome.warnings.size(), 2u);
+    EXPECT_EQ(outcome.warnings[0].message, "folder passed over: File name too long");
+    EXPECT_EQ(outcome.warnings[0].path.string().rfind(deep.top().string(), 0), 0u);
+    EXPECT_EQ(outcome.warnings[1].path, sound() / "notes.wav");
+    EXPECT_EQ(outcome.warnings[1].message, "nothing could be read");
+    EXPECT_EQ(outcome.matches->groups.size(), 2u);
+}
+
+}  // namespace
+}  // namespace korvel

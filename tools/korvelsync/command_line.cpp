@@ -1,0 +1,99 @@
+#include "command_line.h"
+
+#include <algorithm>
+
+#include "core/services/scan/scan_settings.h"
+
+namespace korvel::cli {
+
+Options parseArguments(const std::vector<std::string_view>& args) {
+    Options options;
+    const auto given = [&](std::initializer_list<std::string_view> names) {
+        return std::any_of(args.begin(), args.end(), [&](std::string_view arg) {
+            return std::find(names.begin(), names.end(), arg) != names.end();
+        });
+    };
+    if (given({"--help", "-h"})) {
+        options.action = Options::Action::help;
+        return options;
+    }
+    if (given({"--version"})) {
+        options.action = Options::Action::version;
+        return options;
+    }
+    if (args.empty() || (args.front() != "scan" && args.front() != "export"))
+        throw UsageError("expected the command 'scan' or 'export'");
+    const bool exporting = args.front() == "export";
+    if (exporting) options.action = Options::Action::exportDocument;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (exporting && (arg == "--out" || arg == "--settings")) {
+            if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a file");
+            if (arg == "--out")
+                options.out = args[++i];
+            else
+                options.settings = std::filesystem::path(args[++i]);
+        } else if (arg == "--video" || arg == "--audio") {
+            if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a folder");
+            (arg == "--video" ? options.videoFolders : options.audioFolders)
+                .emplace_back(args[++i]);
+        } else if (arg == "--") {
+            options.folders.insert(options.folders.end(), args.begin() + i + 1, args.end());
+            break;
+        } else if (!arg.empty() && arg.front() == '-') {
+            throw UsageError("unknown option '" + std::string(arg) + "'");
+        } else {
+            options.folders.emplace_back(arg);
+        }
+    }
+    if (options.videoFolders.empty() && options.audioFolders.empty() && options.folders.empty())
+        throw UsageError("no folder given");
+    if (exporting && options.out.empty()) throw UsageError("export needs --out FILE.fcpxml");
+    return options;
+}
+
+std::string usage() {
+    std::string text =
+        "Usage: korvelsync scan [--video DIR]... [--audio DIR]... [FOLDER]...\n"
+        "       korvelsync export [--video DIR]... [--audio DIR]... [FOLDER]... --out FILE.fcpxml\n"
+        "                         [--settings FILE.json]\n"
+        "       korvelsync --help | --version\n"
+        "\n"
+        "scan: scans camera folders and sound folders (or folders holding both), probes every\n"
+        "media file, matches camera clips to recordings by timecode and prints one JSON object\n"
+        "with the members \"videos\", \"audios\", \"groups\" and \"wildTracks\" on standard output.\n"
+        "\n"
+        "export: scans and matches the same way, runs the Smart Audio analysis unless the\n"
+        "setting smartAudioMode is off or unset, and writes one FCPXML 1.14 document with the\n"
+        "synchronized clips (and multicam clips when generateMulticam is on) to FILE.fcpxml.\n"
+        "It prints the counts of synchronized and multicam clips and every warning.\n"
+        "--settings FILE.json holds a JSON object of settings keys and values applied over the\n"
+        "stored settings for this run only (for example {\"generateMulticam\": true,\n"
+        "\"smartAudioMode\": \"standard\", \"export.eventNamePattern\": \"{eventName} {scene:3}\"}).\n"
+        "\n"
+        "Progress and warnings go to standard error.\n"
+        "\n"
+        "Options:\n"
+        "  --video DIR   a folder of camera files (mov, mxf, mp4, m4v); may be repeated\n"
+        "  --audio DIR   a folder of sound files (wav, bwf, aif, aiff); may be repeated\n"
+        "  -h, --help    show this help\n"
+        "  --version     show the version\n"
+        "\n"
+        "Every folder is searched with its sub-folders for both kinds of file.\n"
+        "\n"
+        "Settings ($XDG_CONFIG_HOME/KorvelSync/defaults.json, else\n"
+        "~/.config/KorvelSync/defaults.json):\n";
+    for (const ScanSetting& setting : scanSettings()) {
+        text += "  " + setting.key +
+                std::string(setting.key.size() < 18 ? 18 - setting.key.size() : 1, ' ') +
+                setting.meaning + "\n";
+    }
+    text +=
+        "\n"
+        "Exit status: 0 when the result was written, 1 when a folder cannot be read, there is\n"
+        "nothing to export or the result cannot be written, 2 for a command line that does not\n"
+        "parse.\n";
+    return text;
+}
+
+}  // namespace korvel::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The arguments of korvelsync.
+namespace korvel::cli {
+
+// A command line that does not parse; the message says what is wrong.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    enum class Action { scan, exportDocument, help, version };
+
+    Action action = Action::scan;
+    std::vector<std::filesystem::path> videoFolders;  // every --video, in order
+    std::vector<std::filesystem::path> audioFolders;  // every --audio, in order
+    std::vector<std::filesystem::path> folders;       // folders holding both kinds
+    std::filesystem::path out;                        // export: the document to write
+    std::optional<std::filesystem::path> settings;    // export: settings applied for this run
+};
+
+// Reads the arguments after the program name. "--help"/"-h" and "--version" anywhere win over
+// everything else. Throws UsageError.
+Options parseArguments(const std::vector<std::string_view>& args);
+
+// The help text (ends with a line break).
+std::string usage();
+
+}  // namespace korvel::cli

@@ -1,0 +1,68 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "terminal_text.h"
+
+namespace korvel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CommandLineTest, EveryFolderOptionIsKeptInOrder) {
+    const Options options = parseArguments(
+        {"scan", "--video", "A", "--audio", "C", "--video", "B", "--audio", "D", "E", "F"});
+    EXPECT_EQ(options.action, Options::Action::scan);
+    EXPECT_EQ(options.videoFolders, (std::vector<fs::path>{"A", "B"}));
+    EXPECT_EQ(options.audioFolders, (std::vector<fs::path>{"C", "D"}));
+    EXPECT_EQ(options.folders, (std::vector<fs::path>{"E", "F"}));
+    // After "--" a folder may start with a dash.
+    EXPECT_EQ(parseArguments({"scan", "--", "-odd"}).folders, (std::vector<fs::path>{"-odd"}));
+}
+
+TEST(CommandLineTest, HelpAndVersionWinAndBadLinesAreUsageErrors) {
+    EXPECT_EQ(parseArguments({"--help"}).action, Options::Action::help);
+    EXPECT_EQ(parseArguments({"scan", "--bogus", "-h"}).action, Options::Action::help);
+    EXPECT_EQ(parseArguments({"--version"}).action, Options::Action::version);
+    EXPECT_EQ(parseArguments({"scan", "X", "--version"}).action, Options::Action::version);
+    for (const std::vector<std::string_view>& bad : std::vector<std::vector<std::string_view>>{
+             {}, {"probe", "X"}, {"scan"}, {"scan", "--video"}, {"scan", "--fast", "X"}}) {
+        EXPECT_THROW(parseArguments(bad), UsageError) << bad.size();
+    }
+}
+
+TEST(TerminalTextTest, ControlCharactersAndBrokenBytesAreEscaped) {
+    struct Case {
+        std::string text, shown;
+    };
+    const std::vector<Case> cases = {
+        {"A001.mov", "A001.mov"},
+        {"Szene \xC3\xA4 \xE2\x82\xAC.wav", "Szene \xC3\xA4 \xE2\x82\xAC.wav"},  // ä €
+        {"\x1B[31mred\x1B[0m.wav", "\\x1B[31mred\\x1B[0m.wav"},
+        {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7F", "del\\x7F"},
+        {"csi\xC2\x9B"
+         "31m",
+         "csi\\xC2\\x9B31m"},  // U+009B, the 8-bit escape
+        {"bad\xFF\xC3", "bad\\xFF\\xC3"},
+        {"overlong\xC0\xAF", "overlong\\xC0\\xAF"},
+        {"surrogate\xED\xA0\x80", "surrogate\\xED\\xA0\\x80"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(terminal::printable(c.text), c.shown) << c.shown;
+}
+
+// JSON keeps its value, but no byte of it reaches the terminal as a control.
+TEST(TerminalTextTest, JsonLosesNoValueAndNoControlReachesTheTerminal) {
+    const nlohmann::json value = {{"name", "a\x1B[2J\x7F\xC2\x9B\xC3\xA4"}};
+    const std::string text = terminal::jsonWithoutControls(value.dump());
+    EXPECT_EQ(nlohmann::json::parse(text), value);
+    EXPECT_EQ(terminal::printable(text), text);
+}
+
+}  // namespace
+}  // namespace korvel::cli
