@@ -3,8 +3,8 @@
 // document type.
 #include <gtest/gtest.h>
 
-#include "elements/dtd_check.h"
 #include "elements/element_io.h"
+#include "support/element_checks.h"
 #include "zephrane/model/adjust/adjust_audio.h"
 #include "zephrane/model/adjust/adjust_audio_video.h"
 #include "zephrane/model/adjust/adjust_live_drawing.h"
@@ -32,15 +32,12 @@ struct ClipHolder : Holder<ClipHolder, AdjustAudioVideo> {
 };
 struct VideoHolder : Holder<VideoHolder, AdjustVideo> {
     static constexpr std::string_view elementName = "video";
-    static constexpr std::string_view qualifiedTypeName = "Test.Video";
 };
 struct MulticamClipHolder : Holder<MulticamClipHolder, AdjustAudio> {
     static constexpr std::string_view elementName = "mc-clip";
-    static constexpr std::string_view qualifiedTypeName = "Test.MCClip";
 };
 struct LiveDrawingHolder : Element<LiveDrawingHolder> {
     static constexpr std::string_view elementName = "live-drawing";
-    static constexpr std::string_view qualifiedTypeName = "Test.LiveDrawing";
     Attribute<Time> duration{this, "duration", initialValue(Time(1, 1))};
     Embedded<AdjustLiveDrawing> adjust{this, "adjust"};
 };
@@ -111,7 +108,7 @@ TEST(AdjustmentSetsTest, ClipSetWritesVideoThenVolumeAndPannerInEveryVersion) {
             if (!missing) expected.push_back(name);
         }
         EXPECT_EQ(childNames(xml), expected) << rawValue(version);
-        EXPECT_EQ(testing::dtdViolations(xml, version), "") << rawValue(version) << "\n" << xml;
+        EXPECT_EQ(testing::elementDTDViolations(xml, version), "") << rawValue(version) << "\n" << xml;
         EXPECT_EQ(writeXML(readXML<ClipHolder>(xml, version), version), xml) << rawValue(version);
     }
 }
@@ -163,7 +160,7 @@ TEST(AdjustmentSetsTest, VideoSetPutsCinematicBeforeColourConform) {
                                         "adjust-cinematic", "adjust-colorConform"}));
     EXPECT_TRUE(childNames(writeXML(video, V::v1_6)).empty());
     for (V version : allFCPXMLVersions)
-        EXPECT_EQ(testing::dtdViolations(writeXML(video, version), version), "") << rawValue(version);
+        EXPECT_EQ(testing::elementDTDViolations(writeXML(video, version), version), "") << rawValue(version);
 }
 
 TEST(AdjustmentSetsTest, LiveDrawingAndMulticamSets) {
@@ -179,7 +176,7 @@ TEST(AdjustmentSetsTest, LiveDrawingAndMulticamSets) {
               (std::vector<std::string>{"adjust-crop", "adjust-blend", "adjust-colorConform",
                                         "adjust-stereo-3D"}));
     for (V version : {V::v1_11, V::v1_12, V::v1_13, V::v1_14}) {
-        EXPECT_EQ(testing::dtdViolations(writeXML(drawing, version), version), "") << rawValue(version);
+        EXPECT_EQ(testing::elementDTDViolations(writeXML(drawing, version), version), "") << rawValue(version);
     }
 
     MulticamClipHolder multicam;
@@ -188,7 +185,7 @@ TEST(AdjustmentSetsTest, LiveDrawingAndMulticamSets) {
     multicam.adjust->volume = AdjustVolume(Decibels{1}, {});
     EXPECT_EQ(childNames(writeXML(multicam)), (std::vector<std::string>{"adjust-volume", "adjust-panner"}));
     for (V version : allFCPXMLVersions)
-        EXPECT_EQ(testing::dtdViolations(writeXML(multicam, version), version), "") << rawValue(version);
+        EXPECT_EQ(testing::elementDTDViolations(writeXML(multicam, version), version), "") << rawValue(version);
 }
 
 TEST(AudioSourcesTest, EnhancedSetsFollowVoiceIsolationsVersions) {
@@ -205,7 +202,7 @@ TEST(AudioSourcesTest, EnhancedSetsFollowVoiceIsolationsVersions) {
             expected.push_back(rest);
         const std::string xml = writeXML(source, version);
         EXPECT_EQ(childNames(xml), expected) << rawValue(version);
-        EXPECT_EQ(testing::dtdViolations(xml, version), "") << rawValue(version) << "\n" << xml;
+        EXPECT_EQ(testing::elementDTDViolations(xml, version), "") << rawValue(version) << "\n" << xml;
         EXPECT_EQ(writeXML(readXML<AudioRoleSource>(xml, version), version), xml);
     }
     EXPECT_EQ(writeXML(AudioRoleSource(AudioRole::dialogue(), std::nullopt, std::nullopt, true, true,
@@ -259,7 +256,7 @@ TEST(AudioSourcesTest, ChannelSourceListsAndFlags) {
     source.filterAudio = {FilterAudio(IDREF<Effect>("r4"), std::nullopt, true, std::nullopt, std::nullopt, {})};
     for (V version : allFCPXMLVersions) {
         const std::string xml = writeXML(source, version);
-        EXPECT_EQ(testing::dtdViolations(xml, version), "") << rawValue(version) << "\n" << xml;
+        EXPECT_EQ(testing::elementDTDViolations(xml, version), "") << rawValue(version) << "\n" << xml;
         EXPECT_EQ(readXML<AudioChannelSource>(xml, version).srcCh.get(), source.srcCh.get());
     }
 }

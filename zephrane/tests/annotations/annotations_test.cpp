@@ -2,7 +2,6 @@
 // item choice and notes.
 #include <gtest/gtest.h>
 
-#include "elements/dtd_check.h"
 #include "elements/element_io.h"
 #include "support/element_checks.h"
 #include "zephrane/model/annotations/marker_item.h"
@@ -43,8 +42,14 @@ TEST(MarkersTest, WriteTheAttributesTheyHoldInOrder) {
     };
     for (const Case& c : cases) {
         for (V version : allFCPXMLVersions) {
+            // The format has hidden-clip markers from 1.13 on; a marker list leaves them out
+            // of older documents.
+            if (c.item.holds<HiddenClipMarker>() && version < V::v1_13) {
+                EXPECT_FALSE(c.item.available().contains(version));
+                continue;
+            }
             EXPECT_EQ(writeXML(c.item, version), c.written) << rawValue(version);
-            EXPECT_EQ(testing::dtdViolations(writeXML(c.item, version), version), "") << c.written;
+            EXPECT_EQ(testing::elementDTDViolations(writeXML(c.item, version), version), "") << c.written;
         }
         EXPECT_EQ(readXML<MarkerItem>(c.written), c.item) << c.written;
     }
@@ -143,7 +148,7 @@ TEST(NoteTest, IsPlainTextThatRoundTrips) {
     // Text typed by a user is never markup, and never stops the writing.
     EXPECT_EQ(writeXML(Note("a & <b>")), "<note>a &amp; &lt;b&gt;</note>");
     for (V version : allFCPXMLVersions)
-        EXPECT_EQ(testing::dtdViolations(writeXML(Note("x & y"), version), version), "");
+        EXPECT_EQ(testing::elementDTDViolations(writeXML(Note("x & y"), version), version), "");
     EXPECT_EQ(readError<Note>("<notes/>").kind(), FCPXMLError::Kind::invalidElement);
 }
 

@@ -1,8 +1,8 @@
 // Metadata items and their typed values.
 #include <gtest/gtest.h>
 
-#include "elements/dtd_check.h"
 #include "elements/element_io.h"
+#include "support/element_checks.h"
 #include "zephrane/model/annotations/metadata.h"
 
 namespace zephrane {
@@ -56,7 +56,7 @@ TEST(MetadataTest, ValuesKeepTheirTypes) {
     // Only the standard types' texts validate (others are kept for the documents that hold them).
     for (V version : allFCPXMLVersions) {
         for (std::size_t i = 0; i < 9; ++i) {
-            EXPECT_EQ(testing::dtdViolations(cases[i].written, version), "") << cases[i].written;
+            EXPECT_EQ(testing::elementDTDViolations(cases[i].written, version), "") << cases[i].written;
         }
     }
 }
@@ -79,7 +79,7 @@ TEST(MetadataTest, ItemAttributesAndTheList) {
     Metadata metadata({full, item(MetadataValue::integer(7))});
     const std::string xml = writeXML(metadata);
     EXPECT_EQ(readXML<Metadata>(xml), metadata);
-    for (V version : allFCPXMLVersions) EXPECT_EQ(testing::dtdViolations(xml, version), "");
+    for (V version : allFCPXMLVersions) EXPECT_EQ(testing::elementDTDViolations(xml, version), "");
     EXPECT_EQ(writeXML(Metadata()), "<metadata/>");
 }
 

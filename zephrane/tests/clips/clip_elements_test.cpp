@@ -2,15 +2,21 @@
 // elements: the texts they read and write, their defaults and their version gates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "elements/element_io.h"
 #include "support/fcpxml_dtd.h"
 #include "zephrane/model/clips/anchor_item.h"
 #include "zephrane/model/clips/audition_item.h"
 #include "zephrane/model/clips/clip_item.h"
+#include "zephrane/model/clips/mc_angle.h"
 #include "zephrane/model/clips/mc_angle_item.h"
 #include "zephrane/model/clips/mute.h"
 #include "zephrane/model/clips/sync_clip_item.h"
 #include "zephrane/model/containers/spine_item.h"
+#include "zephrane/model/resources/multicam.h"
 
 namespace zephrane {
 namespace {
@@ -188,13 +194,24 @@ TEST(ClipElementsTest, ReadingRefusesWhatTheFormatDoesNot) {
 }
 
 TEST(ClipElementsTest, ChoicesTryTheirAlternativesInOrder) {
-    // An unmatched element in an anchored position lists the alternatives in trial order.
+    // An unmatched element in an anchored position lists the alternatives in trial order
+    // (titles and captions take their places once their element types exist).
+    std::vector<std::string> order = {"Audio",    "Video",     "Clip",     "Title",
+                                      "Caption",  "MCClip",    "RefClip",  "SyncClip",
+                                      "AssetClip", "Audition", "Spine",    "LiveDrawing"};
+    const std::vector<std::string> tried = AnchorItem::wrappedTypeNames();
+    std::erase_if(order, [&](const std::string& name) {
+        return (name == "Title" || name == "Caption") &&
+               std::find(tried.begin(), tried.end(), name) == tried.end();
+    });
+    EXPECT_EQ(tried, order);
+    std::string expected = R"(element with name "gap" must match one of [)";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        expected += (i ? ", \"" : "\"") + order[i] + "\"";
+    }
     FCPXMLError error = readError<AnchorItem>(R"(<gap duration="1s"/>)");
     EXPECT_EQ(error.kind(), FCPXMLError::Kind::unmatchedElement);
-    EXPECT_STREQ(error.what(),
-                 R"(element with name "gap" must match one of ["Audio", "Video", "Clip", )"
-                 R"("MCClip", "RefClip", "SyncClip", "AssetClip", "Audition", "Spine", )"
-                 R"("LiveDrawing"])");
+    EXPECT_EQ(std::string(error.what()), expected + "]");
     EXPECT_EQ(readError<ClipItem>(R"(<transition duration="1s"/>)").kind(),
               FCPXMLError::Kind::unmatchedElement);
     for (const char* text : {R"(<gap duration="1s"/>)", R"(<spine/>)",

@@ -1,7 +1,6 @@
 // Parameters, fades and keyframe animation.
 #include <gtest/gtest.h>
 
-#include "elements/dtd_check.h"
 #include "elements/element_io.h"
 #include "support/element_checks.h"
 #include "zephrane/model/filters/param.h"
@@ -32,7 +31,7 @@ TEST(ParamTest, WritesChildrenInTheFormatsOrder) {
     EXPECT_EQ(writeXML(param, V::v1_10), earlier);
     EXPECT_EQ(readXML<Param>(later), param);
     for (V version : allFCPXMLVersions)
-        EXPECT_EQ(testing::dtdViolations(writeXML(param, version), version), "") << rawValue(version);
+        EXPECT_EQ(testing::elementDTDViolations(writeXML(param, version), version), "") << rawValue(version);
 
     Param plain = readXML<Param>(R"(<param name="a"/>)");
     EXPECT_TRUE(plain.enabled.get());

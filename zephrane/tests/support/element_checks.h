@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "elements/dtd_check.h"
 #include "support/fcpxml_dtd.h"
 #include "zephrane/model/base/registry.h"
 #include "zephrane/validate/validate.h"
@@ -24,6 +26,21 @@ void expectDeclarationsMatchDTD() {
             }(),
             ...);
     }
+}
+
+/// The messages of validating a written element on its own against the version's DTD, less
+/// the references to identifiers that only a whole document holds.
+inline std::string elementDTDViolations(const std::string& xml, FCPXMLVersion version) {
+    std::string messages = dtdViolations(xml, version);
+    std::string kept;
+    for (std::size_t start = 0; start < messages.size();) {
+        std::size_t end = messages.find('\n', start);
+        end = end == std::string::npos ? messages.size() : end + 1;
+        const std::string line = messages.substr(start, end - start);
+        if (line.find("references an unknown ID") == std::string::npos) kept += line;
+        start = end;
+    }
+    return kept;
 }
 
 /// The violations of the value validated on its own at the path "self".

@@ -13,6 +13,11 @@ struct MarkerItem : Choice<MarkerItem, Marker, ChapterMarker, Rating, Keyword, A
     using Choice::Choice;
     static constexpr std::string_view label = "%marker_item";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.MarkerItem";
+
+    /// The format has hidden-clip markers from 1.13; every other marker in all versions.
+    FCPXMLVersionRange available() const {
+        return holds<HiddenClipMarker>() ? from(FCPXMLVersion::v1_13) : allVersions();
+    }
 };
 
 }  // namespace zephrane

@@ -10,8 +10,6 @@
 
 namespace zephrane {
 
-struct Media;
-
 enum class MCClipSrcEnable { all, audio, video };
 
 template <>
@@ -72,5 +70,3 @@ struct MCClip : Element<MCClip> {
 }  // namespace zephrane
 
 #include "zephrane/model/clips/anchor_item.h"
-// The multicam or sequence media the reference names.
-#include "zephrane/model/resources/media.h"

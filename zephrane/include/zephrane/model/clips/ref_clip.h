@@ -9,8 +9,6 @@
 
 namespace zephrane {
 
-struct Media;
-
 enum class RefClipSrcEnable { all, audio, video };
 
 template <>
@@ -71,5 +69,3 @@ struct RefClip : Element<RefClip> {
 }  // namespace zephrane
 
 #include "zephrane/model/clips/anchor_item.h"
-// The multicam or sequence media the reference names.
-#include "zephrane/model/resources/media.h"

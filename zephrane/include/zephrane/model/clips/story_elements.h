@@ -20,8 +20,10 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "zephrane/extensions/type_name.h"
 #include "zephrane/model/base/fcpxml_version.h"
 
 namespace zephrane {
@@ -52,6 +54,15 @@ struct SpineItem;
 struct SyncClipItem;
 
 class Time;
+
+// The media resource a multicam or reference clip names. Media holds sequences that hold
+// spines that hold clips, so the clips name it without including it; its references need
+// only its name.
+struct Media;
+template <>
+struct TypeName<Media> {
+    static std::string qualified() { return "Zephrane.Media"; }
+};
 
 /// Elements that can be connected to another clip: a lane and an offset.
 template <class T>

@@ -51,6 +51,11 @@ struct TrackingShape : Element<TrackingShape> {
     }
 };
 
+/// Tracking shapes live in object trackers, not among the document's resources, so the
+/// registry of a validation cannot know them: a reference to one is not looked up.
+template <>
+inline void IDREF<TrackingShape>::validate(const Require&) const {}
+
 struct ObjectTracker : Element<ObjectTracker> {
     static constexpr std::string_view elementName = "object-tracker";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.ObjectTracker";
