@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The main job on generated sample media: builds the release tools, makes a small shoot (camera
-# clips with timecode and Broadcast Wave recordings with iXML and bext), scans and matches it.
+# The main job on generated sample media: builds the release tools, makes a small shooting day
+# (two cameras with timecode, Broadcast Wave recordings with iXML and bext, a MOS clip and an
+# unclaimed room-tone recording), scans, matches, analyses and exports it as one FCPXML 1.14
+# document, and checks that document against the format's DTD when the reference data is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -14,4 +16,16 @@ cmake --build "$BUILD_DIR" -j "$(nproc)" >&2
 SAMPLES=${SAMPLES:-$BUILD_DIR/sample-media}
 SAMPLE_MEDIA_TOOL="$BUILD_DIR/tools/sample-media/korvel-sample-media" \
   bash scripts/make-sample-media.sh "$SAMPLES" >&2
-"$BUILD_DIR/tools/korvelsync/korvelsync" scan --video "$SAMPLES/camera" --audio "$SAMPLES/sound"
+OUT=${OUT:-$BUILD_DIR/KorvelSync Sample.fcpxml}
+SETTINGS=$(mktemp)
+trap 'rm -f "$SETTINGS"' EXIT
+cat >"$SETTINGS" <<'JSON'
+{"generateMulticam": true, "smartAudioMode": "standard", "eventName": "Sample Day",
+ "export.splitEventsByScene": false}
+JSON
+"$BUILD_DIR/tools/korvelsync/korvelsync" export --video "$SAMPLES/camera" --audio "$SAMPLES/sound" \
+  --out "$OUT" --settings "$SETTINGS"
+DTD=../shared/testdata/fcpxml-dtd/FCPXMLv1_14.dtd
+if [ -f "$DTD" ] && command -v xmllint >/dev/null; then
+  xmllint --noout --dtdvalid "$DTD" "$OUT" && echo "The document is valid FCPXML 1.14: $OUT"
+fi

@@ -21,10 +21,19 @@ Options parseArguments(const std::vector<std::string_view>& args) {
         options.action = Options::Action::version;
         return options;
     }
-    if (args.empty() || args.front() != "scan") throw UsageError("expected the command 'scan'");
+    if (args.empty() || (args.front() != "scan" && args.front() != "export"))
+        throw UsageError("expected the command 'scan' or 'export'");
+    const bool exporting = args.front() == "export";
+    if (exporting) options.action = Options::Action::exportDocument;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (arg == "--video" || arg == "--audio") {
+        if (exporting && (arg == "--out" || arg == "--settings")) {
+            if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a file");
+            if (arg == "--out")
+                options.out = args[++i];
+            else
+                options.settings = std::filesystem::path(args[++i]);
+        } else if (arg == "--video" || arg == "--audio") {
             if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a folder");
             (arg == "--video" ? options.videoFolders : options.audioFolders)
                 .emplace_back(args[++i]);
@@ -43,6 +52,7 @@ Options parseArguments(const std::vector<std::string_view>& args) {
     }
     if (options.videoFolders.empty() && options.audioFolders.empty() && options.folders.empty())
         throw UsageError("no folder given");
+    if (exporting && options.out.empty()) throw UsageError("export needs --out FILE.fcpxml");
     return options;
 }
 
@@ -50,11 +60,22 @@ std::string usage() {
     std::string text =
         "Usage: korvelsync scan [--video DIR]... [--audio DIR]... [--metadata FILE]\n"
         "                       [FOLDER]...\n"
+        "       korvelsync export [--video DIR]... [--audio DIR]... [--metadata FILE]\n"
+        "                         [FOLDER]... --out FILE.fcpxml [--settings FILE.json]\n"
         "       korvelsync --help | --version\n"
         "\n"
-        "Scans camera folders and sound folders (or folders holding both), probes every media\n"
-        "file, matches camera clips to recordings by timecode and prints one JSON object with\n"
-        "the members \"videos\", \"audios\", \"groups\" and \"wildTracks\" on standard output.\n"
+        "scan: scans camera folders and sound folders (or folders holding both), probes every\n"
+        "media file, matches camera clips to recordings by timecode and prints one JSON object\n"
+        "with the members \"videos\", \"audios\", \"groups\" and \"wildTracks\" on standard output.\n"
+        "\n"
+        "export: scans and matches the same way, runs the Smart Audio analysis unless the\n"
+        "setting smartAudioMode is off or unset, and writes one FCPXML 1.14 document with the\n"
+        "synchronized clips (and multicam clips when generateMulticam is on) to FILE.fcpxml.\n"
+        "It prints the counts of synchronized and multicam clips and every warning.\n"
+        "--settings FILE.json holds a JSON object of settings keys and values applied over the\n"
+        "stored settings for this run only (for example {\"generateMulticam\": true,\n"
+        "\"smartAudioMode\": \"standard\", \"export.eventNamePattern\": \"{eventName} {scene:3}\"}).\n"
+        "\n"
         "Progress and warnings go to standard error.\n"
         "\n"
         "Options:\n"
@@ -79,8 +100,8 @@ std::string usage() {
     text +=
         "\n"
         "Exit status: 0 when the result was written, 1 when a folder or the metadata file\n"
-        "cannot be read or the result cannot be written, 2 for a command line that does\n"
-        "not parse.\n";
+        "cannot be read, there is nothing to export or the result cannot be written, 2 for a\n"
+        "command line that does not parse.\n";
     return text;
 }
 

@@ -17,13 +17,15 @@ class UsageError : public std::runtime_error {
 };
 
 struct Options {
-    enum class Action { scan, help, version };
+    enum class Action { scan, exportDocument, help, version };
 
     Action action = Action::scan;
     std::vector<std::filesystem::path> videoFolders;  // every --video, in order
     std::vector<std::filesystem::path> audioFolders;  // every --audio, in order
     std::vector<std::filesystem::path> folders;       // folders holding both kinds
     std::optional<std::filesystem::path> metadataFile;  // --metadata: ALE, CSV or TSV
+    std::filesystem::path out;                        // export: the document to write
+    std::optional<std::filesystem::path> settings;    // export: settings applied for this run
 };
 
 // Reads the arguments after the program name. "--help"/"-h" and "--version" anywhere win over

@@ -1,9 +1,11 @@
-// korvelsync: the scan pipeline without a user interface. Finds the camera and sound files of
+// korvelsync: the main job without a user interface. `scan` finds the camera and sound files of
 // the given folders, probes them (answering unchanged files from the probe cache), matches clips
 // to recordings by timecode and prints one JSON object with the probed assets, the sync groups
-// and the wild tracks. Progress and warnings go to standard error.
+// and the wild tracks. `export` does the same, runs the Smart Audio analysis and writes one
+// FCPXML document. Progress and warnings go to standard error.
 
 #include <dirent.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,8 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +29,11 @@
 #include "core/services/metadata/metadata_merger.h"
 #include "core/services/probe/media_probe_service.h"
 #include "core/services/scan/scan_pipeline.h"
+#include "core/services/export/export_settings.h"
+#include "core/services/export/fcpxml_exporter.h"
+#include "core/services/probe/probe_cache.h"
 #include "core/services/scan/scan_settings.h"
+#include "core/services/smart_audio/group_analysis.h"
 #include "terminal_text.h"
 
 namespace fs = std::filesystem;
@@ -131,13 +139,12 @@ void writeResult(const std::string& text) {
     }
 }
 
-int runScan(const cli::Options& options) {
+// Scans, probes and matches the folders of the command line with the given settings.
+ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& defaults) {
     const std::vector<fs::path> videoFolders = checkedFolders(options.videoFolders);
     std::vector<fs::path> audioFolders = checkedFolders(options.audioFolders);
     for (fs::path& folder : checkedFolders(options.folders)) audioFolders.push_back(folder);
 
-    for (const ScanWarning& warning : checkScanSettings(UserDefaults::standard()))
-        warn(warning.path, warning.message);
     // The metadata file is read before the scan, so that a file that cannot be read costs no
     // scan.
     std::optional<ALEFile> metadata;
@@ -150,7 +157,7 @@ int runScan(const cli::Options& options) {
         }
     }
 
-    const MediaProbeService probe;
+    const MediaProbeService probe(ProbeCache::shared(), defaults);
     ProgressLine progress;
     ScanPipeline::Observer observer;
     observer.discovered = [](const DiscoveryResult& found) {
@@ -163,15 +170,109 @@ int runScan(const cli::Options& options) {
     for (const ScanWarning& warning : outcome.warnings) warn(warning.path, warning.message);
     if (metadata) {
         // Merged as the session controller merges a loaded file after every scan.
-        const ALEMatchStrategy strategy = ALEMatchStrategy::fromDefaults(UserDefaults::standard());
+        const ALEMatchStrategy strategy = ALEMatchStrategy::fromDefaults(defaults);
         std::vector<SyncGroup> noGroups;
         std::vector<SyncGroup>& groups = outcome.matches ? outcome.matches->groups : noGroups;
         const auto result = MetadataMerger().merge(*metadata, groups, strategy);
         std::cerr << terminal::printable(MetadataMerger::statusMessage(result, strategy)) << '\n';
     }
+    return outcome;
+}
 
+int runScan(const cli::Options& options) {
+    for (const ScanWarning& warning : checkScanSettings(UserDefaults::standard()))
+        warn(warning.path, warning.message);
+    const ScanOutcome outcome = scanFolders(options, UserDefaults::standard());
     writeResult(terminal::jsonWithoutControls(formatJson(outcomeJson(outcome), JsonStyle::pretty)) +
                 "\n");
+    return 0;
+}
+
+// The settings of one export run: the stored settings with the --settings file's keys laid
+// over them, in a store of its own so that nothing is written back.
+class RunSettings {
+  public:
+    explicit RunSettings(const std::optional<fs::path>& overrides) {
+        if (!overrides) return;
+        nlohmann::json values;
+        try {
+            values = readJsonFile(*overrides);
+        } catch (const std::exception& error) {
+            throw std::runtime_error("cannot read settings '" + overrides->string() +
+                                     "': " + error.what());
+        }
+        if (!values.is_object())
+            throw std::runtime_error("settings '" + overrides->string() +
+                                     "' must hold one JSON object of settings keys and values");
+        std::string pattern = (fs::temp_directory_path() / "korvelsync-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot make a temporary folder for the settings");
+        folder_ = pattern;
+        const fs::path stored = UserDefaults::standard().file();
+        std::error_code ec;
+        if (fs::exists(stored, ec)) fs::copy_file(stored, folder_ / "defaults.json", ec);
+        store_ = std::make_unique<UserDefaults>(folder_ / "defaults.json");
+        for (const auto& [key, value] : values.items()) store_->set(key, value);
+    }
+    ~RunSettings() {
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    RunSettings(const RunSettings&) = delete;
+    RunSettings& operator=(const RunSettings&) = delete;
+
+    const UserDefaults& defaults() const { return store_ ? *store_ : UserDefaults::standard(); }
+
+  private:
+    fs::path folder_;
+    std::unique_ptr<UserDefaults> store_;
+};
+
+int runExport(const cli::Options& options) {
+    const RunSettings settings(options.settings);
+    const UserDefaults& defaults = settings.defaults();
+    const ScanOutcome outcome = scanFolders(options, defaults);
+    if (!outcome.matches || outcome.matches->groups.empty())
+        throw std::runtime_error("No sync groups to export: no camera clips were found");
+
+    // The groups the session would export: matched, split recordings, MOS and manual.
+    std::vector<SyncGroup> groups;
+    for (const SyncGroup& group : outcome.matches->groups)
+        if (group.matchStatus.isOK()) groups.push_back(group);
+
+    std::map<Uuid, SmartAudioResult> analyses;
+    if (const auto mode = SmartAudioGroupAnalysis::modeFromDefaults(defaults);
+        mode && *mode != SmartAudioMode::off) {
+        std::cerr << "Analysing audio (" << rawValue(*mode) << ")\n";
+        analyses = SmartAudioGroupAnalysis::analyze(groups, defaults, 4);
+    }
+
+    ExportSettings::DefaultsInput input;
+    input.eventName = defaults.stringValue("eventName", "Synced");
+    if (!groups.empty()) input.sourceVideo = groups.front().video;
+    input.generateMulticam = defaults.boolValue("generateMulticam", false);
+    input.groups = groups;
+    input.smartAudioResults = std::move(analyses);
+    const ExportSettings exportSettings = ExportSettings::fromUserDefaults(defaults, input);
+
+    ExportResult result;
+    try {
+        result = FCPXMLExporter::exportDocument(groups, outcome.matches->wildTracks,
+                                                exportSettings, defaults);
+    } catch (const ExportError& error) {
+        throw std::runtime_error(error.what());
+    }
+    try {
+        writeFileAtomically(options.out, result.fcpxmlString);
+    } catch (const std::exception& error) {
+        throw std::runtime_error("cannot write '" + options.out.string() + "': " + error.what());
+    }
+    for (const std::string& warning : result.warnings)
+        std::cerr << "korvelsync: warning: " << terminal::printable(warning) << '\n';
+    writeResult("Wrote " + terminal::printable(options.out.string()) + ": " +
+                std::to_string(result.syncClipCount) + " synchronized clips, " +
+                std::to_string(result.multicamCount) + " multicam clips, " +
+                std::to_string(result.warnings.size()) + " warnings\n");
     return 0;
 }
 
@@ -190,6 +291,8 @@ int main(int argc, char** argv) {
                 return 0;
             case cli::Options::Action::scan:
                 return runScan(options);
+            case cli::Options::Action::exportDocument:
+                return runExport(options);
         }
     } catch (const cli::UsageError& error) {
         std::cerr << "korvelsync: " << terminal::printable(error.what()) << "\n\n" << cli::usage();

@@ -1,0 +1,62 @@
+#pragma once
+
+// Fetches one model file over HTTPS (certificates and host names verified) through libcurl,
+// reporting progress, honouring a cancel from any thread, checking an optional SHA-256 digest
+// and moving the file into place only when it is complete and accepted. The body is written
+// to a hidden "model-download-<UUID>" file beside the destination, so the final rename never
+// crosses file systems; an earlier file at the destination stays until that rename.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/services/models/model_storage.h"
+
+namespace korvel {
+
+class ModelDownloader {
+  public:
+    struct Options {
+        // Plain HTTP to 127.0.0.1 only; for local test servers. Everything else needs HTTPS.
+        bool allowLoopbackHTTP = false;
+        long stallTimeoutSeconds = 60;    // longest wait for further data
+        long totalTimeoutSeconds = 3600;  // longest time the whole transfer may take
+    };
+    using Progress = std::function<void(double fraction)>;
+
+    ModelDownloader() = default;
+    explicit ModelDownloader(Options options) : options_(options) {}
+    ModelDownloader(const ModelDownloader&) = delete;
+    ModelDownloader& operator=(const ModelDownloader&) = delete;
+
+    // Blocks until the file is at `destination` and returns it, or throws ModelDownloadError:
+    // invalidURL (not HTTPS), downloadFailed (network, time-out), invalidResponse (an HTTP
+    // status outside 200–299), checksumMismatch, writeFailed, cancelled. Only one download
+    // runs on a downloader at a time. `progress` runs on the downloading thread, with the
+    // fraction transferred when the server announced a length.
+    std::filesystem::path download(const std::string& url,
+                                   const std::filesystem::path& destination,
+                                   const std::optional<std::string>& expectedSHA256,
+                                   const Progress& progress);
+
+    // Stops the running download (from any thread); it then fails with `cancelled` within a
+    // tenth of a second. Without a running download, nothing happens.
+    void cancel();
+
+    // Whether the address is one this downloader fetches (HTTPS, or loopback HTTP when allowed).
+    bool acceptsURL(const std::string& url) const;
+
+  private:
+    void transfer(const std::string& url, const std::filesystem::path& partial,
+                  const Progress& progress);
+
+    Options options_;
+    std::atomic<bool> cancelled_{false};
+    std::mutex wakeMutex_;
+    void* wake_ = nullptr;  // the running transfer's libcurl multi handle, under wakeMutex_
+};
+
+}  // namespace korvel

@@ -1,0 +1,236 @@
+// The production sound under a synchronized clip's picture: lanes, roles, Smart Audio
+// adjustments, offsets and the optional volume keyframes.
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "core/services/sync/file_name_order.h"
+#include "export_internal.h"
+#include "zephrane/model/adjust/audio/adjust_enhancements.h"
+#include "zephrane/model/adjust/audio/adjust_voice_isolation.h"
+#include "zephrane/model/adjust/audio/adjust_volume.h"
+#include "zephrane/model/clips/audio.h"
+#include "zephrane/model/clips/clip.h"
+#include "zephrane/model/filters/keyframe_animation.h"
+#include "zephrane/model/filters/param.h"
+
+namespace korvel {
+
+using namespace zephrane;
+using exporting::thousandFrames;
+
+namespace {
+
+Audio channelAudio(const std::string& assetID, std::optional<int64_t> lane, const Time& start,
+                   const Time& duration, const std::string& role, int64_t channel) {
+    Audio audio;
+    audio.ref = IDREF<AudioResource>(assetID);
+    audio.lane = lane;
+    audio.offset = start;
+    audio.start = start;
+    audio.duration = duration;
+    audio.enabled = true;
+    audio.srcID = 1;
+    audio.role = AudioRole(role);
+    audio.srcCh = std::vector<int64_t>{channel};
+    return audio;
+}
+
+std::string decibelText(double gain) {
+    const double db = gain > 0.0000158 ? 20 * std::log10(gain) : -96.0;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2fdB", std::max(db, -96.0));
+    return buffer;
+}
+
+// The routing of one track as a volume automation on the audio element's own time axis (the
+// element's start is the recording's first sample), in decibels.
+std::optional<AdjustVolume> volumeKeyframes(const SmartAudioResult& result, int64_t track,
+                                            const Time& elementStart) {
+    std::vector<VolumeKeyframe> keyframes;
+    if (!result.blocks.empty())
+        keyframes = FCPXMLExporter::keyframesFromBlocks(result.blocks, track, 0.25);
+    else if (!result.windowedBestTracks.empty())
+        keyframes = FCPXMLExporter::keyframesFromLegacySegments(result.windowedBestTracks, track, 0.1);
+    if (keyframes.empty()) return std::nullopt;
+    std::vector<Keyframe> frames;
+    for (const VolumeKeyframe& k : keyframes) {
+        const auto millis = static_cast<int64_t>(std::trunc(std::max(k.time, 0.0) * 1000));
+        InterpolationType interp = InterpolationType::linear;
+        if (k.interp == "easeIn") interp = InterpolationType::easeIn;
+        if (k.interp == "easeOut") interp = InterpolationType::easeOut;
+        frames.emplace_back(elementStart + Time(millis, 1000), decibelText(k.value), std::nullopt,
+                            interp, CurveType::smooth);
+    }
+    Param amount("amount", std::nullopt, std::nullopt, std::nullopt, true, std::nullopt,
+                 std::nullopt, KeyframeAnimation(std::move(frames)), {});
+    return AdjustVolume(Decibels{0}, {amount});
+}
+
+}  // namespace
+
+double FCPXMLExporter::effectiveGlobalAudioOffset(const SyncGroup& group,
+                                                  const ExportSettings& settings, double fps) {
+    const double offset = settings.globalAudioOffsetSeconds;
+    if (!(std::fabs(offset) > 0.0001)) return 0;
+    if (const auto& from = settings.globalAudioOffsetStartingFromFilename; from && !from->empty()) {
+        if (compareFileNames(group.video.filename(), *from) < 0) return 0;
+    }
+    if (const auto& fromTC = settings.globalAudioOffsetStartingFromTC; fromTC && !fromTC->empty()) {
+        if (const auto threshold = timecodeToTime(*fromTC, fps)) {
+            const auto start = timecodeToTime(group.video.startTimecode, fps);
+            if (start && *start < *threshold) return 0;
+        }
+    }
+    return offset;
+}
+
+AdjustAudioVideo FCPXMLExporter::syncClipMasterGainAdjust(const SyncGroup& group) {
+    AdjustAudioVideo set;
+    if (std::fabs(group.masterGainDB) > 0.01)
+        set.volume = AdjustVolume(Decibels{exporting::roundTo2(group.masterGainDB)}, {});
+    return set;
+}
+
+FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
+    const SyncGroup& group, const std::vector<std::string>& audioAssetIDs,
+    const std::string& audioFormatID, double fps, const ExportSettings& settings) {
+    AudioChain chain;
+    if (group.audioMatches.empty() || audioAssetIDs.empty()) return chain;
+    const auto resultIt = settings.smartAudioResults.find(group.id);
+    const SmartAudioResult* result =
+        resultIt == settings.smartAudioResults.end() ? nullptr : &resultIt->second;
+    const bool keyframes = settings.experimentalVolumeKeyframes && result;
+
+    // Every recording moves with the first: the manual and global offsets shift the whole
+    // take, so split recordings stay in step with each other.
+    const Time shift = manualOffsetTime(group.manualAudioOffsetSeconds, fps) +
+                       manualOffsetTime(effectiveGlobalAudioOffset(group, settings, fps), fps);
+
+    std::vector<std::pair<int64_t, std::string>> channels;  // global index, role
+    const MediaAsset& first = group.audioMatches.front().audio;
+    const std::string& firstID = audioAssetIDs.front();
+    const Time t0 = audioStartTime(first).value_or(Time());
+    const Time d0 = durationTime(first.durationSeconds, fps).value_or(thousandFrames(fps));
+    const int64_t n = first.channelCount.value_or(settings.defaultAudioTracks);
+
+    channels.emplace_back(1, audioRoleName(1, first, settings));
+    std::vector<AnchorItem> laneItems;
+    for (int64_t t = 2; t <= n; ++t) {
+        const std::string role = audioRoleName(t, first, settings);
+        Audio audio = channelAudio(firstID, -(t - 1), t0, d0, role, t);
+        if (keyframes) audio.adjustVolume = volumeKeyframes(*result, t, t0);
+        laneItems.emplace_back(audio);
+        channels.emplace_back(t, role);
+    }
+    Audio channel1 = channelAudio(firstID, std::nullopt, t0, d0, channels.front().second, 1);
+    if (keyframes) channel1.adjustVolume = volumeKeyframes(*result, 1, t0);
+    channel1.anchored = std::move(laneItems);
+
+    Clip wrapper;
+    wrapper.lane = -1;
+    wrapper.offset = t0 + shift;
+    wrapper.name = first.filename();
+    wrapper.start = t0;
+    wrapper.duration = d0;
+    wrapper.enabled = true;
+    wrapper.format = IDREF<Format>(audioFormatID);
+    wrapper.tcFormat = exporting::tcFormatFor(fps);
+    wrapper.item = ClipItem(channel1);
+    chain.anchored.emplace_back(wrapper);
+
+    int64_t lastIndex = std::max<int64_t>(n, 1);
+    for (size_t i = 1; i < group.audioMatches.size() && i < audioAssetIDs.size(); ++i) {
+        const MediaAsset& audio = group.audioMatches[i].audio;
+        const Time ti = audioStartTime(audio).value_or(Time());
+        const Time di = durationTime(audio.durationSeconds, fps).value_or(thousandFrames(fps));
+        const int64_t m = std::max<int64_t>(audio.channelCount.value_or(settings.defaultAudioTracks), 1);
+        std::optional<Audio> head;
+        std::vector<AnchorItem> rest;
+        for (int64_t t = 1; t <= m; ++t) {
+            const int64_t g = ++lastIndex;
+            const std::string role = audioRoleName(t, audio, settings);
+            Audio channel = channelAudio(audioAssetIDs[i], -(g - 1), ti, di, role, t);
+            channels.emplace_back(g, role);
+            if (t == 1)
+                head = channel;
+            else
+                rest.emplace_back(channel);
+        }
+        head->offset = ti + shift;
+        head->anchored = std::move(rest);
+        chain.anchored.emplace_back(*head);
+    }
+
+    std::map<std::string, AdjustAudioEnhanced> adjustments;
+    if (result) {
+        for (const TrackAdjustment& track : result->tracks) {
+            if (!track.voiceIsolationAmount && !track.loudnessAmount &&
+                !track.humReductionFrequency && !track.volumeGainDB)
+                continue;
+            AdjustAudioEnhanced enhanced;
+            if (track.voiceIsolationAmount)
+                enhanced.voiceIsolation =
+                    AdjustVoiceIsolation(exporting::roundTo2(*track.voiceIsolationAmount));
+            if (track.loudnessAmount)
+                enhanced.loudness =
+                    AdjustLoudness(exporting::roundTo2(*track.loudnessAmount),
+                                   exporting::roundTo2(track.loudnessUniformity.value_or(0)));
+            adjustments.insert_or_assign(audioRoleName(track.trackIndex, first, settings), enhanced);
+        }
+    }
+    for (const auto& [index, role] : channels) {
+        bool active = true;
+        if (!group.manualActiveTracks.empty())
+            active = group.manualActiveTracks.count(index) > 0;
+        else if (result && result->bestTrackIndex)
+            active = index == *result->bestTrackIndex;
+        const auto adjust = adjustments.find(role);
+        chain.audioRoleSources.emplace_back(
+            AudioRole(role), std::nullopt, std::nullopt, true, active,
+            adjust == adjustments.end() ? AdjustAudioEnhanced() : adjust->second);
+    }
+    return chain;
+}
+
+std::vector<VolumeKeyframe> FCPXMLExporter::keyframesFromBlocks(
+    const std::vector<BlockDecision>& blocks, int64_t trackIndex, double rampSeconds) {
+    std::vector<VolumeKeyframe> keyframes;
+    if (blocks.empty()) return keyframes;
+    const auto level = [&](const BlockDecision& block) {
+        return block.activeTrack == trackIndex ? block.gainMultiplier : 0.0;
+    };
+    keyframes.push_back({0, level(blocks.front()), "easeOut"});
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        const double before = level(blocks[i - 1]), after = level(blocks[i]);
+        if (std::fabs(after - before) < 1e-6) continue;
+        keyframes.push_back({std::max(blocks[i].startSeconds - rampSeconds / 2, 0.0), before, "easeOut"});
+        keyframes.push_back({blocks[i].startSeconds + rampSeconds / 2, after, "easeIn"});
+    }
+    if (blocks.back().endSeconds > keyframes.back().time + 0.001)
+        keyframes.push_back({blocks.back().endSeconds, level(blocks.back()), "easeOut"});
+    return keyframes;
+}
+
+std::vector<VolumeKeyframe> FCPXMLExporter::keyframesFromLegacySegments(
+    const std::vector<WindowedBestSegment>& segments, int64_t trackIndex, double rampSeconds) {
+    std::vector<VolumeKeyframe> keyframes;
+    double state = 0, previousEnd = 0;
+    for (const WindowedBestSegment& segment : segments) {
+        const double next = segment.bestTrackIndex == trackIndex ? 1 : 0;
+        if (next != state) {
+            keyframes.push_back({std::max(segment.startSeconds - rampSeconds / 2, previousEnd), state, "linear"});
+            keyframes.push_back({segment.startSeconds + rampSeconds / 2, next, "linear"});
+            state = next;
+        }
+        previousEnd = segment.endSeconds;
+    }
+    if (keyframes.empty()) return {{0, 0, "linear"}};
+    if (keyframes.front().time > 0) {
+        const double first = segments.front().bestTrackIndex == trackIndex ? 1 : 0;
+        keyframes.insert(keyframes.begin(), {0, first, "linear"});
+    }
+    return keyframes;
+}
+
+}  // namespace korvel

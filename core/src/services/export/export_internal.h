@@ -1,0 +1,65 @@
+#pragma once
+// Pieces the export's builders share: the resource numbering of one export and small
+// document-model helpers. Private to the export.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/services/export/fcpxml_exporter.h"
+#include "zephrane/model/adjust/adjust_audio_video.h"
+#include "zephrane/model/annotations/marker_item.h"
+#include "zephrane/model/annotations/metadata.h"
+#include "zephrane/model/clips/asset_clip.h"
+#include "zephrane/model/clips/sync_clip.h"
+#include "zephrane/model/resources/asset.h"
+#include "zephrane/model/resources/format.h"
+#include "zephrane/model/resources/resource_item.h"
+
+namespace korvel::exporting {
+
+using zephrane::Time;
+
+// The identifiers of one export ("r1", "r2", …) and its resources in order of making.
+struct ResourceCounter {
+    int64_t last = 0;
+    std::string next() { return "r" + std::to_string(++last); }
+};
+
+struct ResourceList {
+    ResourceCounter counter;
+    std::vector<zephrane::ResourceItem> items;
+};
+
+// The file's name without its last extension; lower-cased (ASCII) for asset names.
+std::string baseName(const MediaAsset& asset);
+std::string lowerBaseName(const MediaAsset& asset);
+// The original-media representation of a file (its absolute file URL).
+zephrane::MediaRep originalMedia(const std::filesystem::path& path);
+// "DF" for 29.97 and 59.94, else "NDF".
+zephrane::TcFormat tcFormatFor(double fps);
+// A duration of 1000 frames at the rate rounded to a whole number.
+Time thousandFrames(double fps);
+// Rounded to two decimals, halves away from zero.
+double roundTo2(double value);
+// An adjustment set holding only a conform adjustment of the export's spatial conform.
+zephrane::AdjustAudioVideo conformAdjustment(SpatialConformType conform);
+// A text metadata item that is not editable.
+zephrane::MetadataItem textItem(std::string key, std::string value);
+zephrane::MarkerItem keyword(std::string value);
+// The text with every "," removed.
+std::string withoutCommas(std::string text);
+// A camera format (no name, no colour space) of a rate and a size.
+zephrane::Format videoFormat(std::string id, double fps, int64_t width, int64_t height);
+
+// The synchronized clip's metadata items: reel, production fields, scene, shot, note.
+std::vector<zephrane::MetadataItem> clipMetadataItems(const SyncGroup& group,
+                                                      const ExportSettings& settings,
+                                                      const UserDefaults& store,
+                                                      const LockitMappedItems& mapped);
+// The clip's duration by trim mode: the video, the shortest or the longest media.
+Time trimmedDuration(const SyncGroup& group, const ExportSettings& settings, double fps,
+                     const Time& videoDuration);
+
+}  // namespace korvel::exporting

@@ -1,0 +1,122 @@
+// Shared builder helpers, the export's resources and its standalone audio clips.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/platform/file_url.h"
+#include "core/utilities/filename_utils.h"
+#include "export_internal.h"
+
+namespace korvel::exporting {
+
+using namespace zephrane;
+
+std::string baseName(const MediaAsset& asset) {
+    return FilenameUtils::deletingPathExtension(asset.filename());
+}
+
+std::string lowerBaseName(const MediaAsset& asset) {
+    std::string name = baseName(asset);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+MediaRep originalMedia(const std::filesystem::path& path) {
+    MediaRep rep;
+    rep.kind = MediaRepKind::original;
+    rep.src = fileUrlFromPath(std::filesystem::absolute(path));
+    return rep;
+}
+
+TcFormat tcFormatFor(double fps) {
+    return FCPXMLExporter::isDropFrame(fps) ? TcFormat::df : TcFormat::ndf;
+}
+
+Time thousandFrames(double fps) {
+    const long long whole = std::isfinite(fps) ? std::llround(fps) : 24;
+    return Time(1000, whole >= 1 ? whole : 24);
+}
+
+double roundTo2(double value) { return std::round(value * 100) / 100; }
+
+AdjustAudioVideo conformAdjustment(SpatialConformType conform) {
+    AdjustAudioVideo set;
+    ConformType type = ConformType::fill;
+    if (conform == SpatialConformType::fit) type = ConformType::fit;
+    if (conform == SpatialConformType::none) type = ConformType::none;
+    set.conform = AdjustConform(type);
+    return set;
+}
+
+MetadataItem textItem(std::string key, std::string value) {
+    return MetadataItem(std::move(key), MetadataValue::string(std::move(value)), false,
+                        std::nullopt, std::nullopt, std::nullopt);
+}
+
+MarkerItem keyword(std::string value) {
+    return MarkerItem(Keyword(std::nullopt, std::nullopt, std::move(value), std::nullopt));
+}
+
+std::string withoutCommas(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+    return text;
+}
+
+Format videoFormat(std::string id, double fps, int64_t width, int64_t height) {
+    Format format;
+    format.id = ID(std::move(id));
+    format.frameDuration = FCPXMLExporter::frameDurationTime(fps);
+    format.width = static_cast<double>(width);
+    format.height = static_cast<double>(height);
+    return format;
+}
+
+std::vector<MetadataItem> clipMetadataItems(const SyncGroup& group, const ExportSettings& settings,
+                                            const UserDefaults&, const LockitMappedItems& mapped) {
+    std::vector<MetadataItem> items;
+    items.push_back(textItem("com.apple.proapps.studio.reel",
+                             FilenameUtils::deletingPathExtension(
+                                 group.video.url().filename().string())));
+    std::vector<std::string> keys{"com.apple.proapps.studio.reel"};
+    for (const ExportMetadataItem& item : mapped.items) {
+        items.push_back(textItem(item.key, item.value));
+        keys.push_back(item.key);
+    }
+    const auto hasKey = [&](const std::string& key) {
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
+    if (auto scene = FCPXMLExporter::bestSceneAleIxml(group);
+        scene && !hasKey("com.apple.proapps.studio.scene"))
+        items.push_back(textItem("com.apple.proapps.studio.scene", *scene));
+    if (auto take = FCPXMLExporter::bestTakeAleIxml(group);
+        take && !hasKey("com.apple.proapps.studio.shot"))
+        items.push_back(textItem("com.apple.proapps.studio.shot", *take));
+    if (auto note = FCPXMLExporter::buildNotesString(group, settings, mapped.notes);
+        note && !note->empty())
+        items.push_back(textItem("com.apple.proapps.metadataField.note", *note));
+    return items;
+}
+
+Time trimmedDuration(const SyncGroup& group, const ExportSettings& settings, double fps,
+                     const Time& videoDuration) {
+    const double v0 = group.video.durationSeconds.value_or(0);
+    double length = v0;
+    switch (settings.trimMode) {
+        case TrimMode::videoDuration: return videoDuration;
+        case TrimMode::commonDuration:
+            if (!group.audioMatches.empty() && group.audioMatches.front().audio.durationSeconds)
+                length = std::min(v0, *group.audioMatches.front().audio.durationSeconds);
+            break;
+        case TrimMode::noTrim: {
+            double longest = 0;
+            for (const AudioMatch& match : group.audioMatches)
+                longest = std::max(longest, match.audio.durationSeconds.value_or(0));
+            length = std::max(v0, longest);
+            break;
+        }
+    }
+    return FCPXMLExporter::durationTime(length, fps).value_or(videoDuration);
+}
+
+}  // namespace korvel::exporting

@@ -1,0 +1,132 @@
+// Times, rates and roles of the export.
+#include <cmath>
+
+#include "core/platform/timecode.h"
+#include "core/services/export/fcpxml_exporter.h"
+#include "core/utilities/timecode_utils.h"
+
+namespace korvel {
+namespace {
+
+using zephrane::Time;
+
+struct Grid {
+    int64_t nominal;  // the rate rounded to a whole number
+    bool ntsc;        // the 1000/1001 variant of `nominal`
+};
+
+Grid gridOf(double fps) {
+    if (!std::isfinite(fps) || fps < 0.5) return {24, false};
+    const int64_t nominal = std::llround(fps);
+    return {nominal, std::fabs(fps - static_cast<double>(nominal)) > 0.01};
+}
+
+// Frames per second of the grid, exactly.
+mpq_class gridRate(const Grid& grid) {
+    mpq_class rate = grid.ntsc ? mpq_class(grid.nominal * 1000, 1001) : mpq_class(grid.nominal);
+    rate.canonicalize();
+    return rate;
+}
+
+// Nearest whole number, halves away from zero.
+int64_t roundHalfAway(const mpq_class& value) {
+    mpq_class magnitude = abs(value) + mpq_class(1, 2);
+    mpz_class whole = magnitude.get_num() / magnitude.get_den();
+    if (sgn(value) < 0) whole = -whole;
+    return zephrane::toInt64(whole).value_or(0);
+}
+
+}  // namespace
+
+Time FCPXMLExporter::frameDurationTime(double fps) {
+    const Grid grid = gridOf(fps);
+    return grid.ntsc ? Time(1001, grid.nominal * 1000) : Time(1, grid.nominal);
+}
+
+int64_t FCPXMLExporter::frameCount(double seconds, double fps) {
+    if (!std::isfinite(seconds)) return 0;
+    return roundHalfAway(mpq_class(seconds) * gridRate(gridOf(fps)));
+}
+
+Time FCPXMLExporter::timeFromFrames(int64_t frames, double fps) {
+    return frameDurationTime(fps) * frames;
+}
+
+std::optional<Time> FCPXMLExporter::timecodeToTime(const std::optional<std::string>& text,
+                                                   double fps) {
+    if (!text) return std::nullopt;
+    return timecodeToTime(StartTimecode(*text), fps);
+}
+
+std::optional<Time> FCPXMLExporter::timecodeToTime(const std::optional<StartTimecode>& start,
+                                                   double fps) {
+    if (!start) return std::nullopt;
+    // The label is read at the rate and numbering it was written at when it carries them.
+    const TimecodeRate rate = start->rate.value_or(TimecodeUtils::frameRate(fps));
+    const auto timecode = start->rate ? Timecode::parse(start->text, rate)
+                                      : Timecode::read(start->text, rate);
+    if (!timecode) return std::nullopt;
+    // The timecode's real time, exactly, then the nearest frame of the export's grid: the same
+    // frame whenever the timecode counts at that grid's rate.
+    const mpq_class seconds =
+        mpq_class(timecode->frameCount()) * mpq_class(rate.denominator, rate.numerator);
+    return timeFromFrames(roundHalfAway(seconds * gridRate(gridOf(fps))), fps);
+}
+
+std::optional<Time> FCPXMLExporter::durationTime(std::optional<double> seconds, double fps) {
+    if (!seconds || !(*seconds > 0)) return std::nullopt;
+    return timeFromFrames(frameCount(*seconds, fps), fps);
+}
+
+Time FCPXMLExporter::manualOffsetTime(double seconds, double fps) {
+    if (!(std::fabs(seconds) >= 0.0001)) return Time();
+    return timeFromFrames(frameCount(seconds, fps), fps);
+}
+
+std::optional<Time> FCPXMLExporter::audioStartTime(const MediaAsset& audio) {
+    if (audio.bextTimeReference && *audio.bextTimeReference != 0) {
+        double rate = audio.sampleRate.value_or(48000);
+        if (!std::isfinite(rate) || rate < 1) rate = 48000;
+        mpq_class start(mpz_class(std::to_string(*audio.bextTimeReference)),
+                        mpz_class(static_cast<long>(std::trunc(rate))));
+        start.canonicalize();
+        return Time(start);
+    }
+    if (!audio.startTimecode) return std::nullopt;
+    // A start measured finer than a frame (linear timecode) is placed to the sample.
+    if (const auto exact = audio.startTimecode->exactSeconds; exact && std::isfinite(*exact)) {
+        double rate = audio.sampleRate.value_or(48000);
+        if (!std::isfinite(rate) || rate < 1) rate = 48000;
+        const auto whole = static_cast<long>(std::trunc(rate));
+        const auto samples = static_cast<long>(std::llround(*exact * static_cast<double>(whole)));
+        return Time(mpq_class(samples, whole));
+    }
+    return timecodeToTime(audio.startTimecode, audio.frameRate.value_or(24));
+}
+
+bool FCPXMLExporter::isDropFrame(double fps) {
+    const Grid grid = gridOf(fps);
+    return grid.ntsc && (grid.nominal == 30 || grid.nominal == 60);
+}
+
+std::string FCPXMLExporter::defaultSubrole(int64_t track) {
+    if (track == 1) return "Mix";
+    if (track == 2) return "Boom";
+    return "Lav " + std::to_string(track - 2);
+}
+
+std::string FCPXMLExporter::audioRoleName(int64_t track, const MediaAsset& audio,
+                                          const ExportSettings& settings) {
+    if (audio.ixmlData) {
+        for (const IXMLTrack& t : audio.ixmlData->tracks) {
+            if (t.channelIndex != track) continue;
+            if (!t.name.empty()) return settings.audioBaseRole + "." + t.name;
+            break;
+        }
+    }
+    const auto it = settings.subroleMap.find(track);
+    const std::string subrole = it != settings.subroleMap.end() ? it->second : defaultSubrole(track);
+    return settings.audioBaseRole + "." + subrole;
+}
+
+}  // namespace korvel

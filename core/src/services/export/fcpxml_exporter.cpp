@@ -1,0 +1,386 @@
+// The export's entry: which group and which wild track goes where, the warnings, the counts,
+// the events, library and root, and the document text.
+#include "core/services/export/fcpxml_exporter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "core/services/export/fcpxml_dtd_fixer.h"
+#include "core/utilities/group_naming.h"
+#include "export_internal.h"
+#include "zephrane/document/fcpxml.h"
+#include "zephrane/model/library/library.h"
+#include "zephrane/model/resources/resources.h"
+
+namespace korvel {
+
+using namespace zephrane;
+using namespace exporting;
+
+namespace {
+
+std::string threeDigits(double rate) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3g", rate);
+    return buffer;
+}
+
+// The scene of a group for its scene event: the ALE "Scene" column, else the recording's
+// iXML scene; trimmed; none when empty.
+std::optional<std::string> bucketScene(const SyncGroup& group) {
+    std::optional<std::string> scene;
+    if (group.aleMetadata) {
+        const auto it = group.aleMetadata->find("Scene");
+        if (it != group.aleMetadata->end() && !it->second.empty()) scene = it->second;
+    }
+    if (!scene && !group.audioMatches.empty()) {
+        const auto& ixml = group.audioMatches.front().audio.ixmlData;
+        if (ixml && ixml->scene && !ixml->scene->empty()) scene = ixml->scene;
+    }
+    if (!scene) return std::nullopt;
+    std::string trimmed = GroupNaming::trimSpacesAndTabs(*scene);
+    if (trimmed.empty()) return std::nullopt;
+    return trimmed;
+}
+
+Asset audioAsset(const std::string& id, const MediaAsset& audio, const ExportSettings& settings) {
+    Asset asset;
+    asset.id = ID(id);
+    asset.name = lowerBaseName(audio);
+    asset.start = FCPXMLExporter::audioStartTime(audio).value_or(Time());
+    asset.duration = FCPXMLExporter::durationTime(audio.durationSeconds, settings.frameRate);
+    asset.hasVideo = false;
+    asset.hasAudio = true;
+    asset.audioSources = 1;
+    asset.audioChannels = audio.channelCount.value_or(settings.defaultAudioTracks);
+    const double rate = audio.sampleRate.value_or(48000);
+    asset.audioRate = Hertz{rate >= 1 && rate < 1e9 ? static_cast<int64_t>(rate) : 48000};
+    asset.mediaReps = std::vector<MediaRep>{originalMedia(audio.url())};
+    return asset;
+}
+
+AssetClip standaloneAudioClip(const std::string& assetID, std::optional<int64_t> lane,
+                              std::string name, const Time& duration,
+                              const ExportSettings& settings) {
+    AssetClip clip;
+    clip.ref = IDREF<Asset>(assetID);
+    clip.lane = lane;
+    clip.offset = Time();
+    clip.name = std::move(name);
+    clip.start = Time();
+    clip.duration = duration;
+    clip.enabled = true;
+    clip.srcEnable = AssetClipSrcEnable::all;
+    clip.audioRole = AudioRole(settings.atmoAudioRole);
+    clip.videoRole = VideoRole::video();
+    return clip;
+}
+
+}  // namespace
+
+ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups,
+                                            const std::vector<WildTrack>& wildTracks,
+                                            const ExportSettings& settings,
+                                            const UserDefaults& store) {
+    // 1. Selection.
+    std::vector<SyncGroup> exportable;
+    for (const SyncGroup& group : groups)
+        if (!group.isExcludedFromExport) exportable.push_back(group);
+    if (exportable.empty()) throw ExportError(ExportError::Code::noGroups);
+
+    ExportResult result;
+    // 2. Clip names.
+    const std::map<Uuid, std::string> clipNames = exportClipNames(groups, settings);
+    const auto nameOf = [&](const SyncGroup& group) {
+        const auto it = clipNames.find(group.id);
+        return it != clipNames.end() ? it->second : group.clipName;
+    };
+
+    // 3. Scene buckets.
+    std::map<Uuid, std::string> sceneBucketByGroupID;
+    if (settings.splitEventsByScene) {
+        for (const SyncGroup& group : exportable)
+            if (auto scene = bucketScene(group))
+                sceneBucketByGroupID[group.id] = GroupNaming::resolveEventName(
+                    settings.eventNamePattern, *scene, settings.eventName);
+    }
+
+    std::vector<EventItem> mainItems;
+    std::vector<std::optional<std::string>> bucketKeyByIndex;
+    const auto addEventItem = [&](EventItem item, std::optional<Uuid> groupID) {
+        mainItems.push_back(std::move(item));
+        if (!settings.splitEventsByScene) return;
+        std::optional<std::string> key;
+        if (groupID) {
+            const auto it = sceneBucketByGroupID.find(*groupID);
+            if (it != sceneBucketByGroupID.end()) key = it->second;
+        }
+        bucketKeyByIndex.push_back(key);
+    };
+
+    // 4. The fixed formats.
+    ResourceList resources;
+    const std::string altFormatID = resources.counter.next();
+    const std::string audioFormatID = resources.counter.next();
+    {
+        Format project;
+        project.id = ID(altFormatID);
+        project.frameDuration = frameDurationTime(settings.frameRate);
+        const bool alternate = settings.videoResolution == VideoResolutionMode::useAlternateFrameSize;
+        project.width = static_cast<double>(alternate ? settings.alternateWidth : settings.outputWidth);
+        project.height =
+            static_cast<double>(alternate ? settings.alternateHeight : settings.outputHeight);
+        project.colorSpace = VideoColorSpace::rec709();
+        resources.items.emplace_back(project);
+        Format audioOnly;
+        audioOnly.id = ID(audioFormatID);
+        audioOnly.name = VideoFormat::FFVideoFormatRateUndefined;
+        resources.items.emplace_back(audioOnly);
+    }
+
+    // 5. Group pass.
+    std::map<Uuid, std::string> videoAssetIDByGroup, nativeFormatIDByGroup;
+    std::map<Uuid, std::vector<std::string>> audioAssetIDsByGroup;
+    std::vector<MulticamPair> syncPairs;
+    for (const SyncGroup& group : exportable) {
+        const MediaAsset& video = group.video;
+        if (group.matchStatus.isOK()) {
+            const auto a = video.projectFrameRate;
+            const double b = settings.projectFrameRate;
+            if (a && *a > 0 && b > 0 && std::fabs(std::max(*a, b) / std::min(*a, b) - 1) > 0.02)
+                result.warnings.push_back("Project rate mismatch: " + video.filename() + " is " +
+                                          threeDigits(*a) + " fps, project is " + threeDigits(b) +
+                                          " fps");
+        }
+        if (group.audioMatches.empty()) {
+            std::optional<SyncClip> wrapper;
+            if (settings.wrapMOSInSyncClip) {
+                std::string name = nameOf(group);
+                if (auto tag = GroupNaming::offspeedTag(group)) name += " " + *tag;
+                wrapper = buildMOSSyncClipWrapper(group, resources, altFormatID, name, settings, store);
+            }
+            if (wrapper) {
+                addEventItem(EventItem(std::move(*wrapper)), group.id);
+                ++result.syncClipCount;
+            } else {
+                result.warnings.push_back("MOS (no audio): " + video.filename());
+            }
+            continue;
+        }
+        if (!group.matchStatus.isOK()) {
+            result.warnings.push_back("Skipped (not matched): " + video.filename());
+            continue;
+        }
+        const double cameraRate = video.frameRate.value_or(settings.frameRate);
+        const std::string videoID = resources.counter.next();
+        const std::string nativeID = resources.counter.next();
+        std::vector<std::string> audioIDs;
+        for (size_t i = 0; i < group.audioMatches.size(); ++i)
+            audioIDs.push_back(resources.counter.next());
+        resources.items.emplace_back(videoFormat(nativeID, cameraRate,
+                                                 video.width.value_or(settings.outputWidth),
+                                                 video.height.value_or(settings.outputHeight)));
+        Asset camera;
+        camera.id = ID(videoID);
+        camera.name = lowerBaseName(video);
+        camera.start = timecodeToTime(video.startTimecode, cameraRate);
+        camera.duration = durationTime(video.durationSeconds, cameraRate);
+        camera.hasVideo = true;
+        camera.format = IDREF<Format>(nativeID);
+        camera.hasAudio = false;
+        camera.videoSources = 1;
+        camera.mediaReps = std::vector<MediaRep>{originalMedia(video.url())};
+        resources.items.emplace_back(camera);
+        for (size_t i = 0; i < group.audioMatches.size(); ++i)
+            resources.items.emplace_back(audioAsset(audioIDs[i], group.audioMatches[i].audio, settings));
+        videoAssetIDByGroup[group.id] = videoID;
+        nativeFormatIDByGroup[group.id] = nativeID;
+        audioAssetIDsByGroup[group.id] = audioIDs;
+
+        std::string fcpName = nameOf(group);
+        if (auto tag = GroupNaming::offspeedTag(group)) fcpName += " " + *tag;
+        const ClipResources ids{videoID, audioIDs, altFormatID, nativeID, audioFormatID};
+        auto clip = buildSyncClip(group, ids, fcpName, settings, store);
+        if (!clip) continue;
+        if (settings.generateSyncClips) {
+            addEventItem(EventItem(*clip), group.id);
+            ++result.syncClipCount;
+        }
+        syncPairs.push_back({group, *clip});
+    }
+
+    // 6. Multicam pass.
+    if (settings.generateMulticam && syncPairs.size() >= 2) {
+        std::vector<SyncGroup> pairGroups;
+        for (const MulticamPair& pair : syncPairs) pairGroups.push_back(pair.group);
+        for (const auto& cluster : findMulticamGroups(pairGroups)) {
+            std::vector<MulticamPair> clips;
+            for (const Uuid& id : cluster) {
+                const auto it = std::find_if(syncPairs.begin(), syncPairs.end(),
+                                             [&](const MulticamPair& p) { return p.group.id == id; });
+                if (it != syncPairs.end()) clips.push_back(*it);
+            }
+            if (clips.size() < 2) continue;
+            auto multicam = buildMulticam(clips, altFormatID, clipNames, settings, resources);
+            if (!multicam) continue;
+            resources.items.push_back(multicam->media);
+            std::vector<SyncGroup> angles;
+            for (const MulticamPair& pair : clips) angles.push_back(pair.group);
+            const auto bucket = multicamBucketGroupID(angles, sceneBucketByGroupID,
+                                                      settings.splitEventsByScene, result.warnings);
+            addEventItem(EventItem(std::move(multicam->clip)), bucket);
+            ++result.multicamCount;
+        }
+    }
+
+    // 7. Room tone.
+    if (settings.atmoFileURL) {
+        const std::string id = resources.counter.next();
+        MediaAsset atmo(Uuid::random(), *settings.atmoFileURL, AssetKind::audio);
+        const auto samples = static_cast<int64_t>(std::trunc(settings.atmoDurationSeconds * 48000.0));
+        Asset asset;
+        asset.id = ID(id);
+        asset.name = baseName(atmo);
+        asset.start = Time();
+        asset.duration = Time(samples, 48000);
+        asset.hasVideo = false;
+        asset.hasAudio = true;
+        asset.audioSources = 1;
+        asset.audioChannels = 1;
+        asset.audioRate = Hertz{48000};
+        asset.mediaReps = std::vector<MediaRep>{originalMedia(*settings.atmoFileURL)};
+        resources.items.emplace_back(asset);
+        Time duration;
+        if (auto d = durationTime(settings.atmoDurationSeconds, settings.frameRate)) {
+            duration = *d;
+        } else {
+            const long long rate = std::max<long long>(std::llround(settings.frameRate), 1);
+            duration = Time(static_cast<int64_t>(std::trunc(settings.frameRate *
+                                                            settings.atmoDurationSeconds)),
+                            rate);
+        }
+        addEventItem(EventItem(standaloneAudioClip(id, -10, baseName(atmo), duration, settings)),
+                     std::nullopt);
+    }
+
+    // 8. Approved wild tracks.
+    for (const WildTrack& track : wildTracks) {
+        if (!track.isApproved) continue;
+        const std::string id = resources.counter.next();
+        const MediaAsset& audio = track.audio();
+        const Time duration = durationTime(audio.durationSeconds, settings.frameRate).value_or(Time());
+        Asset asset;
+        asset.id = ID(id);
+        asset.name = track.customName;
+        asset.start = Time();
+        asset.duration = duration;
+        asset.hasVideo = false;
+        asset.hasAudio = true;
+        asset.audioChannels = audio.channelCount.value_or(1);
+        const double rate = audio.sampleRate.value_or(48000);
+        asset.audioRate = Hertz{rate >= 1 && rate < 1e9 ? static_cast<int64_t>(rate) : 48000};
+        asset.mediaReps = std::vector<MediaRep>{originalMedia(audio.url())};
+        resources.items.emplace_back(asset);
+        addEventItem(EventItem(standaloneAudioClip(id, std::nullopt, track.customName, duration, settings)),
+                     std::nullopt);
+    }
+
+    // 9. Raw source media.
+    std::vector<EventItem> rawItems;
+    if (settings.generateRawMediaEvent) {
+        const auto reusable = rawMediaReusableAudioAssetIDs(exportable, audioAssetIDsByGroup);
+        for (const SyncGroup& group : groups)
+            rawItems.emplace_back(rawVideoAssetClip(group, videoAssetIDByGroup, resources, settings));
+        std::set<Uuid> seen;
+        const auto addAudio = [&](const MediaAsset& audio) {
+            if (!seen.insert(audio.id()).second) return;
+            rawItems.emplace_back(rawAudioAssetClip(audio, reusable, resources, settings));
+        };
+        for (const SyncGroup& group : groups)
+            for (const AudioMatch& match : group.audioMatches) addAudio(match.audio);
+        for (const WildTrack& track : wildTracks) addAudio(track.audio());
+    }
+
+    // 10 and 11. Native MOS and project-rate clips of offspeed groups.
+    std::vector<EventItem> nativeItems, projectRateItems;
+    for (const SyncGroup& group : exportable) {
+        if (!group.video.isOffspeed()) continue;
+        if (!(group.generateNativeMOSClip || settings.generateNativeMOSForOffspeed)) continue;
+        const auto videoID = videoAssetIDByGroup.find(group.id);
+        if (videoID == videoAssetIDByGroup.end()) continue;
+        AssetClip native = buildNativeMOSClip(group, videoID->second, nameOf(group), settings);
+        std::optional<EventItem> item;
+        if (settings.wrapNativeMOSInSyncClip) {
+            SyncClip wrapper;
+            wrapper.offset = native.offset.get();
+            wrapper.name = native.name.get();
+            wrapper.start = native.start.get();
+            wrapper.duration = native.duration.get().value_or(Time());
+            wrapper.enabled = true;
+            wrapper.format = IDREF<Format>(altFormatID);
+            wrapper.tcFormat = native.tcFormat.get();
+            wrapper.item = SyncClipItem(native);
+            item = EventItem(std::move(wrapper));
+        } else {
+            item = EventItem(std::move(native));
+        }
+        if (settings.splitEventsByScene && !settings.separateEventForNativeMOS)
+            addEventItem(std::move(*item), group.id);
+        else
+            nativeItems.push_back(std::move(*item));
+    }
+    for (const SyncGroup& group : exportable) {
+        if (!group.video.isOffspeed()) continue;
+        if (!(group.shouldGenerateProjectRateClip() || settings.generateProjectRateForOffspeed))
+            continue;
+        const auto videoID = videoAssetIDByGroup.find(group.id);
+        if (videoID == videoAssetIDByGroup.end()) continue;
+        const ClipResources ids{videoID->second, audioAssetIDsByGroup[group.id], altFormatID,
+                                nativeFormatIDByGroup[group.id], audioFormatID};
+        auto clip = buildProjectRateSyncClip(group, ids, nameOf(group), settings, store);
+        if (!clip) continue;
+        if (settings.splitEventsByScene && !settings.separateEventForProjectRate)
+            addEventItem(EventItem(std::move(*clip)), group.id);
+        else
+            projectRateItems.emplace_back(std::move(*clip));
+    }
+
+    // 12. Events.
+    std::vector<Event> events;
+    if (settings.splitEventsByScene) {
+        events = assembleSceneEvents(mainItems, bucketKeyByIndex, settings.eventName);
+    } else {
+        std::vector<EventItem> items = mainItems;
+        if (!settings.separateEventForNativeMOS)
+            items.insert(items.end(), nativeItems.begin(), nativeItems.end());
+        if (!settings.separateEventForProjectRate)
+            items.insert(items.end(), projectRateItems.begin(), projectRateItems.end());
+        events.emplace_back(settings.eventName, std::nullopt, std::move(items));
+    }
+    if (settings.separateEventForNativeMOS && !nativeItems.empty())
+        events.emplace_back(settings.nativeMOSEventName, std::nullopt, nativeItems);
+    if (settings.separateEventForProjectRate && !projectRateItems.empty())
+        events.emplace_back(settings.projectRateEventName, std::nullopt, projectRateItems);
+    if (!rawItems.empty()) events.emplace_back(settings.rawMediaEventName, std::nullopt, rawItems);
+
+    // 13. Library and root.
+    std::vector<LibraryItem> libraryItems;
+    for (Event& event : events) libraryItems.emplace_back(std::move(event));
+    Library library(std::nullopt, std::nullopt, std::move(libraryItems));
+    FCPXML root(settings.fcpxmlVersion, std::nullopt, Resources(std::move(resources.items)),
+                std::vector<FCPXMLItem>{FCPXMLItem(std::move(library))});
+
+    // 14. Text: the model's tree, the format's child order, pretty-printed.
+    const XMLNodePtr document = root.toXMLDocument();
+    FCPXMLDTDFixer::fix(document);
+    std::string text = document->xmlString(true);
+    const std::string from = "editable=\"1\"";
+    const std::string to = "editable=\"1\" type=\"string\"";
+    for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+        text.replace(pos, from.size(), to);
+    result.fcpxmlString = std::move(text);
+    return result;
+}
+
+}  // namespace korvel

@@ -1,0 +1,189 @@
+#include "core/services/models/model_downloader.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/platform/uuid.h"
+
+namespace korvel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void ensureCurl() { static const CurlGlobal global; }
+
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<UrlParts> parseUrl(const std::string& text) {
+    ensureCurl();
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    UrlParts parts;
+    for (auto [part, out] : {std::pair{CURLUPART_SCHEME, &parts.scheme},
+                             std::pair{CURLUPART_HOST, &parts.host}}) {
+        char* value = nullptr;
+        if (curl_url_get(url.get(), part, &value, 0) != CURLUE_OK) return std::nullopt;
+        *out = value;
+        curl_free(value);
+    }
+    return parts;
+}
+
+struct TransferState {
+    FILE* file = nullptr;
+    bool writeFailed = false;
+    const ModelDownloader::Progress* progress = nullptr;
+    curl_off_t lastReported = -1;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TransferState*>(user);
+    const size_t bytes = size * count;
+    if (std::fwrite(data, 1, bytes, state->file) != bytes) {
+        state->writeFailed = true;
+        return 0;  // makes libcurl stop with a write error
+    }
+    return bytes;
+}
+
+int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* state = static_cast<TransferState*>(user);
+    if (total >= 1 && now != state->lastReported && *state->progress) {
+        state->lastReported = now;
+        (*state->progress)(static_cast<double>(now) / static_cast<double>(total));
+    }
+    return 0;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+bool ModelDownloader::acceptsURL(const std::string& url) const {
+    const auto parts = parseUrl(url);
+    if (!parts || parts->host.empty()) return false;
+    if (parts->scheme == "https") return true;
+    return options_.allowLoopbackHTTP && parts->scheme == "http" && parts->host == "127.0.0.1";
+}
+
+void ModelDownloader::cancel() {
+    cancelled_ = true;
+    std::lock_guard lock(wakeMutex_);
+    if (wake_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(wake_));
+}
+
+void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
+                               const Progress& progress) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(partial.c_str(), "wb"));
+    if (!file) throw ModelDownloadError::writeFailed("cannot create " + partial.string());
+    TransferState state{file.get(), false, &progress, -1};
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
+    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
+                                                                curl_multi_cleanup);
+    if (!easy || !multi) throw ModelDownloadError::downloadFailed("cannot start the transfer");
+    char errorText[CURL_ERROR_SIZE] = {};
+    const char* protocols = options_.allowLoopbackHTTP ? "https,http" : "https";
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options_.stallTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.stallTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, options_.totalTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_multi_add_handle(multi.get(), e);
+    {
+        std::lock_guard lock(wakeMutex_);
+        wake_ = multi.get();
+    }
+    struct Detach {
+        ModelDownloader* self;
+        CURLM* multi;
+        CURL* easy;
+        ~Detach() {
+            std::lock_guard lock(self->wakeMutex_);
+            self->wake_ = nullptr;
+            curl_multi_remove_handle(multi, easy);
+        }
+    } detach{this, multi.get(), e};
+
+    int running = 1;
+    CURLcode result = CURLE_OK;
+    while (running > 0) {
+        if (cancelled_) throw ModelDownloadError::cancelled();
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+        if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+    }
+    if (cancelled_) throw ModelDownloadError::cancelled();
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    if (state.writeFailed || std::fflush(file.get()) != 0) {
+        throw ModelDownloadError::writeFailed("cannot write " + partial.string());
+    }
+    if (result != CURLE_OK) {
+        throw ModelDownloadError::downloadFailed(errorText[0] ? errorText
+                                                              : curl_easy_strerror(result));
+    }
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) throw ModelDownloadError::invalidResponse(status);
+}
+
+fs::path ModelDownloader::download(const std::string& url, const fs::path& destination,
+                                   const std::optional<std::string>& expectedSHA256,
+                                   const Progress& progress) {
+    cancelled_ = false;
+    if (!acceptsURL(url)) throw ModelDownloadError::invalidURL();
+    std::error_code error;
+    fs::create_directories(destination.parent_path(), error);
+    const fs::path partial =
+        destination.parent_path() / (".model-download-" + Uuid::random().toString());
+    struct RemovePartial {
+        const fs::path& path;
+        ~RemovePartial() {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    } cleanup{partial};
+
+    transfer(url, partial, progress);
+    if (expectedSHA256 && !expectedSHA256->empty() &&
+        !ModelStorage::verifySHA256(partial, *expectedSHA256)) {
+        throw ModelDownloadError::checksumMismatch();
+    }
+    if (cancelled_) throw ModelDownloadError::cancelled();
+    // A rename replaces an earlier file in one step: readers see the old model or the new.
+    fs::rename(partial, destination, error);
+    if (error) throw ModelDownloadError::writeFailed(error.message());
+    return destination;
+}
+
+}  // namespace korvel

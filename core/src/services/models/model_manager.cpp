@@ -1,0 +1,189 @@
+#include "core/services/models/model_manager.h"
+
+#include <algorithm>
+
+namespace korvel {
+
+namespace {
+
+// The hosting account the model files are published under.
+constexpr const char* modelHost = "https://huggingface.co/korvel-plintar";
+
+// The catalogue entry with the identifier, or null.
+template <class Models>
+auto findEntry(Models& models, const std::string& id) -> decltype(&models.front()) {
+    for (auto& model : models) {
+        if (model.id == id) return &model;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<ModelInfo> ModelManager::standardCatalogue() {
+    ModelInfo clip;
+    clip.id = "cinemaCLIP";
+    clip.name = "CinemaCLIP Slate Detector";
+    clip.description =
+        "Experimental \u2014 not active yet. Intended for visual slate/clapperboard detection "
+        "via CoreML, but the app currently detects the sync point from audio (clap peak) and "
+        "manual anchoring. This model isn't loaded by any feature today, so downloading it has "
+        "no effect. Left here for a future release.";
+    clip.size = "~170 MB";
+    clip.downloadURL = std::string(modelHost) + "/coreml-clip-base/resolve/main/clip-base.mlpackage.zip";
+    ModelInfo demucs;
+    demucs.id = "demucs";
+    demucs.name = "Demucs v4 Source Separation";
+    demucs.description =
+        "Experimental \u2014 not active yet. Intended for ML voice removal to build "
+        "atmo/ambience beds, but atmo generation is currently disabled in the app (it doesn't "
+        "produce usable output yet) and no feature loads this model. Downloading it has no "
+        "effect today. Left here for a future release.";
+    demucs.size = "~80 MB";
+    demucs.downloadURL = std::string(modelHost) + "/demucs/resolve/main/demucs.mlpackage.zip";
+    return {clip, demucs};
+}
+
+const std::vector<BuiltInFeature>& ModelManager::builtInFeatureList() {
+    static const std::vector<BuiltInFeature> features = {
+        {"Audio Clap Detection", "Peak-based clap/sync-point detection (vDSP)"},
+        {"Smart Audio Analysis", "VAD + SNR analysis (Accelerate)"},
+        {"FCP Audio Enhancers", "Voice Isolation, Loudness via FCPXML"},
+    };
+    return features;
+}
+
+ModelManager& ModelManager::shared() {
+    static ModelManager manager;
+    return manager;
+}
+
+ModelManager::ModelManager(std::vector<ModelInfo> catalogue, ModelDownloader::Options options)
+    : options_(options), catalogue_(std::move(catalogue)) {
+    rebuildCatalog();
+}
+
+ModelManager::~ModelManager() {
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, downloader] : downloaders_) downloader->cancel();
+    }
+    waitForDownloads();
+}
+
+std::vector<ModelInfo> ModelManager::models() const {
+    std::lock_guard lock(mutex_);
+    return models_;
+}
+
+void ModelManager::setObserver(Observer observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+void ModelManager::publish(std::unique_lock<std::mutex>& lock) {
+    const auto snapshot = models_;
+    const auto observer = observer_;
+    lock.unlock();
+    if (observer) observer(snapshot);
+}
+
+void ModelManager::rebuildCatalog() {
+    std::vector<ModelInfo> rebuilt;
+    for (ModelInfo entry : catalogue_) {
+        entry.isRequired = false;
+        entry.status = ModelStorage::isInstalled(entry.id) ? ModelStatus::ready()
+                                                           : ModelStatus::notDownloaded();
+        rebuilt.push_back(std::move(entry));
+    }
+    std::unique_lock lock(mutex_);
+    models_ = std::move(rebuilt);
+    publish(lock);
+}
+
+void ModelManager::setStatus(const std::string& id, ModelStatus status) {
+    std::unique_lock lock(mutex_);
+    auto* entry = findEntry(models_, id);
+    if (entry == nullptr) return;
+    entry->status = std::move(status);
+    publish(lock);
+}
+
+void ModelManager::downloadModel(const std::string& id) {
+    std::unique_lock lock(mutex_);
+    auto* entry = findEntry(models_, id);
+    if (entry == nullptr) return;
+    auto downloader = std::make_shared<ModelDownloader>(options_);
+    if (!downloader->acceptsURL(entry->downloadURL)) {
+        entry->status = ModelStatus::error(ModelDownloadError::invalidURL().what());
+        publish(lock);
+        return;
+    }
+    entry->status = ModelStatus::downloading(0);
+    const std::string url = entry->downloadURL;
+    const auto digest = entry->expectedSHA256;
+    downloaders_[id] = downloader;
+    ++runningCount_;
+    threads_.emplace_back([this, id, url, digest, downloader] {
+        ModelStatus outcome = ModelStatus::ready();
+        try {
+            downloader->download(url, ModelStorage::localURL(id), digest,
+                                 [&](double fraction) { setStatus(id, ModelStatus::downloading(fraction)); });
+        } catch (const std::exception& error) {
+            outcome = ModelStatus::error(error.what());
+        }
+        finish(id, downloader, std::move(outcome));
+    });
+    publish(lock);
+}
+
+void ModelManager::finish(const std::string& id, const std::shared_ptr<ModelDownloader>& downloader,
+                          ModelStatus status) {
+    setStatus(id, std::move(status));
+    std::lock_guard lock(mutex_);
+    // A newer download of the same model keeps its slot.
+    const auto slot = downloaders_.find(id);
+    if (slot != downloaders_.end() && slot->second == downloader) downloaders_.erase(slot);
+    --runningCount_;
+    idle_.notify_all();
+}
+
+void ModelManager::cancelDownload(const std::string& id) {
+    std::unique_lock lock(mutex_);
+    // The entry changes before the download is stopped, so the download's own ending
+    // ("Download cancelled") is always the state that remains.
+    auto* entry = findEntry(models_, id);
+    if (entry != nullptr) entry->status = ModelStatus::notDownloaded();
+    const auto slot = downloaders_.find(id);
+    if (slot != downloaders_.end()) {
+        slot->second->cancel();
+        downloaders_.erase(slot);
+    }
+    publish(lock);
+}
+
+void ModelManager::deleteModel(const std::string& id) {
+    ModelStorage::deleteModel(id);
+    setStatus(id, ModelStatus::notDownloaded());
+}
+
+std::optional<std::filesystem::path> ModelManager::localURL(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    auto* entry = findEntry(models_, id);
+    if (entry == nullptr || entry->status.kind != ModelStatus::Case::ready) {
+        return std::nullopt;
+    }
+    return ModelStorage::localURL(id);
+}
+
+void ModelManager::waitForDownloads() {
+    std::vector<std::thread> finished;
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return runningCount_ == 0; });
+        finished.swap(threads_);
+    }
+    for (auto& thread : finished) thread.join();
+}
+
+}  // namespace korvel

@@ -1,0 +1,308 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <regex>
+
+#include "core/platform/user_defaults.h"
+#include "core/services/export/fcpxml_exporter.h"
+#include "dtd_validation.h"
+#include "export_fixtures.h"
+#include "support/scoped_temp_folder.h"
+#include "zephrane/xml/xml_node.h"
+
+namespace korvel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using zephrane::XMLNodePtr;
+
+// Elements of a written document found by a simple path of names ("library/event").
+std::vector<XMLNodePtr> children(const XMLNodePtr& element, const std::string& name) {
+    std::vector<XMLNodePtr> out;
+    for (const auto& child : element->childElements())
+        if (child->name() == name) out.push_back(child);
+    return out;
+}
+
+std::vector<XMLNodePtr> descendants(const XMLNodePtr& element, const std::string& name) {
+    std::vector<XMLNodePtr> out;
+    for (const auto& child : element->childElements()) {
+        if (child->name() == name) out.push_back(child);
+        auto deeper = descendants(child, name);
+        out.insert(out.end(), deeper.begin(), deeper.end());
+    }
+    return out;
+}
+
+std::string attr(const XMLNodePtr& element, const std::string& name) {
+    return element->attribute(name).value_or("<none>");
+}
+
+class ExporterTest : public ::testing::Test {
+  protected:
+    ExportResult run(const std::vector<SyncGroup>& groups, const std::vector<WildTrack>& wild = {}) {
+        ExportResult result = FCPXMLExporter::exportDocument(groups, wild, settings, store);
+        const std::string violations = korvel::testing::dtdViolations(result.fcpxmlString);
+        EXPECT_EQ(violations, "") << result.fcpxmlString;
+        root = zephrane::parseXMLDocument(result.fcpxmlString)->rootElement();
+        return result;
+    }
+    XMLNodePtr firstEvent() const { return children(children(root, "library")[0], "event")[0]; }
+
+    korvel::testing::ScopedTempFolder folder;
+    UserDefaults store{folder / "defaults.json"};
+    ExportSettings settings = [] {
+        ExportSettings s;
+        s.eventName = "Day 1";
+        s.frameRate = 24;
+        s.projectFrameRate = 24;
+        s.subroleMap = {{1, "Mix"}, {2, "Boom"}, {3, "Lav 1"}, {4, "Lav 2"}};
+        s.generateRawMediaEvent = false;
+        return s;
+    }();
+    XMLNodePtr root;
+};
+
+SyncGroup fourChannelGroup(const std::string& video, const std::string& scene, const std::string& take) {
+    SyncGroup group = exportGroup(video, scene, take, "T" + take + ".WAV");
+    group.audioMatches[0].audio.channelCount = 4;
+    return group;
+}
+
+TEST_F(ExporterTest, NothingToExport) {
+    SyncGroup excluded = exportGroup("A001C001.mov", "1", "1");
+    excluded.isExcludedFromExport = true;
+    try {
+        FCPXMLExporter::exportDocument({excluded}, {WildTrack(excluded.audioMatches[0].audio)},
+                                       settings, store);
+        FAIL() << "expected an error";
+    } catch (const ExportError& error) {
+        EXPECT_STREQ(error.what(), "No sync groups to export");
+    }
+}
+
+TEST_F(ExporterTest, SynchronizedClipResourcesRolesAndLanes) {
+    SyncGroup group = fourChannelGroup("A001C003.mov", "12", "3");
+    group.audioMatches.emplace_back(Uuid::random(), group.audioMatches[0].audio, 0, 5);
+    group.audioMatches[1] = AudioMatch(Uuid::random(),
+                                       MediaAsset(Uuid::random(), "/sound/T3_2.WAV", AssetKind::audio),
+                                       0, 5);
+    group.audioMatches[1].audio.channelCount = 2;
+    const ExportResult result = run({group});
+    EXPECT_EQ(result.syncClipCount, 1);
+
+    const auto resources = children(root, "resources")[0]->childElements();
+    std::vector<std::string> ids;
+    for (const auto& r : resources) ids.push_back(attr(r, "id"));
+    EXPECT_THAT(ids, ElementsAre("r1", "r2", "r4", "r3", "r5", "r6"));
+    EXPECT_EQ(attr(resources[1], "name"), "FFVideoFormatRateUndefined");
+    EXPECT_EQ(attr(resources[3], "name"), "a001c003");
+
+    const auto syncClip = children(firstEvent(), "sync-clip")[0];
+    EXPECT_EQ(attr(syncClip, "name"), "12-3");
+    const auto roles = descendants(syncClip, "audio-role-source");
+    std::vector<std::string> roleNames;
+    for (const auto& r : roles) roleNames.push_back(attr(r, "role"));
+    EXPECT_THAT(roleNames, ElementsAre("dialogue.Mix", "dialogue.Boom", "dialogue.Lav 1",
+                                       "dialogue.Lav 2", "dialogue.Mix", "dialogue.Boom"));
+    std::vector<std::string> lanes;
+    for (const auto& audio : descendants(syncClip, "audio")) lanes.push_back(attr(audio, "lane"));
+    EXPECT_THAT(lanes, ElementsAre("<none>", "-1", "-2", "-3", "-4", "-5"));
+    const auto keywords = descendants(syncClip, "keyword");
+    ASSERT_FALSE(keywords.empty());
+    EXPECT_EQ(attr(keywords[0], "value"), "Synced");
+}
+
+TEST_F(ExporterTest, OffsetsMoveEveryRecordingOfAGroup) {
+    SyncGroup group = exportGroup("A001C003.mov", "12", "3", "T1.WAV");
+    group.audioMatches.emplace_back(Uuid::random(),
+                                    MediaAsset(Uuid::random(), "/sound/T1_2.WAV", AssetKind::audio),
+                                    0, 5);
+    group.audioMatches[0].audio.startTimecode = StartTimecode("10:00:00:00");
+    group.audioMatches[1].audio.startTimecode = StartTimecode("10:00:10:00");
+    group.audioMatches[0].audio.channelCount = 1;
+    group.audioMatches[1].audio.channelCount = 1;
+    group.manualAudioOffsetSeconds = 0.5;
+    run({group});
+    const auto videoClip = descendants(firstEvent(), "asset-clip")[0];
+    const auto anchored = videoClip->childElements();
+    // The wrapper clip of the first recording and the second recording both moved by 12 frames.
+    EXPECT_EQ(attr(descendants(videoClip, "clip")[0], "offset"), "72001/2s");
+    const auto second = children(videoClip, "audio");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(attr(second[0], "offset"), "72021/2s");
+}
+
+TEST_F(ExporterTest, MulticamOfTwoCamerasAndClipNames) {
+    settings.generateMulticam = true;
+    SyncGroup a = fourChannelGroup("A001C003.mov", "12", "3");
+    SyncGroup b = fourChannelGroup("B001C003.mov", "12", "3");
+    b.video.startTimecode = StartTimecode("10:00:02:00");
+    const ExportResult result = run({a, b});
+    EXPECT_EQ(result.syncClipCount, 2);
+    EXPECT_EQ(result.multicamCount, 1);
+    const auto clips = children(firstEvent(), "sync-clip");
+    EXPECT_EQ(attr(clips[0], "name"), "12-3 Cam A");
+    EXPECT_EQ(attr(clips[1], "name"), "12-3 Cam B");
+    const auto mcClip = children(firstEvent(), "mc-clip")[0];
+    EXPECT_EQ(attr(mcClip, "name"), "12-3 Cam A + 12-3 Cam B");
+    const auto angles = descendants(root, "mc-angle");
+    ASSERT_EQ(angles.size(), 2u);
+    EXPECT_EQ(attr(angles[0], "angleID"), "angle_cam_a");
+    EXPECT_EQ(attr(angles[1], "angleID"), "angle_cam_b");
+    // The angle's copy moved; the event's clip did not.
+    EXPECT_EQ(attr(clips[1], "offset"), "36002s");
+    EXPECT_EQ(attr(children(angles[1], "sync-clip")[0], "offset"), "2s");
+}
+
+TEST_F(ExporterTest, CamerasWithOneLetterGetAnglesOfTheirOwn) {
+    settings.generateMulticam = true;
+    const ExportResult result =
+        run({fourChannelGroup("A001C003.mov", "12", "3"), fourChannelGroup("A002C003.mov", "12", "3")});
+    EXPECT_EQ(result.multicamCount, 1);
+    const auto angles = descendants(root, "mc-angle");
+    ASSERT_EQ(angles.size(), 2u);
+    EXPECT_NE(attr(angles[0], "angleID"), attr(angles[1], "angleID"));
+}
+
+TEST_F(ExporterTest, MOSWarningsAndSkippedGroups) {
+    SyncGroup mos = exportGroup("A001C010.mov");
+    SyncGroup ambiguous = exportGroup("A001C011.mov", "4", "1");
+    ambiguous.matchStatus = MatchStatus::ambiguous(2);
+    SyncGroup fast = exportGroup("A001C012.mov", "4", "2");
+    fast.video.projectFrameRate = 25;
+    settings.projectFrameRate = 23.976;
+    ExportResult result = run({mos, ambiguous, fast});
+    EXPECT_THAT(result.warnings,
+                ElementsAre("Skipped (not matched): A001C011.mov",
+                            "Project rate mismatch: A001C012.mov is 25 fps, project is 24 fps"));
+    EXPECT_EQ(result.syncClipCount, 2);  // the MOS wrapper counts
+    const auto mosKeyword = descendants(children(firstEvent(), "sync-clip")[0], "keyword")[0];
+    EXPECT_EQ(attr(mosKeyword, "value"), "MOS");
+
+    settings.wrapMOSInSyncClip = false;
+    result = run({mos});
+    EXPECT_THAT(result.warnings, ElementsAre("MOS (no audio): A001C010.mov"));
+}
+
+TEST_F(ExporterTest, OffspeedClipIsRetimedWithoutSound) {
+    SyncGroup group = exportGroup("A001C020.mov", "5", "1");
+    group.video.sensorFrameRate = 120;
+    group.video.projectFrameRate = 24;
+    group.video.frameRate = 120;
+    group.video.durationSeconds = 10;
+    run({group});
+    const auto clip = children(firstEvent(), "sync-clip")[0];
+    EXPECT_EQ(attr(clip, "name"), "5-1 120fps");
+    const auto points = descendants(clip, "timept");
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(attr(points[1], "time"), "50s");
+    EXPECT_EQ(attr(points[1], "value"), "10s");
+    EXPECT_TRUE(descendants(clip, "sync-source").empty());
+    std::vector<std::string> words;
+    for (const auto& k : descendants(clip, "keyword")) words.push_back(attr(k, "value"));
+    EXPECT_THAT(words, ElementsAre("Synced", "Offspeed", "Offspeed 120fps", "Slow Motion"));
+}
+
+TEST_F(ExporterTest, SceneEventsInNaturalOrder) {
+    settings.splitEventsByScene = true;
+    settings.eventNamePattern = "{scene}";
+    run({exportGroup("A001C001.mov", "10", "1"), exportGroup("A001C002.mov", "2", "1"),
+         exportGroup("A001C003.mov", "9", "1"), exportGroup("A001C004.mov")});
+    std::vector<std::string> names;
+    for (const auto& event : children(children(root, "library")[0], "event"))
+        names.push_back(attr(event, "name"));
+    EXPECT_THAT(names, ElementsAre("2", "9", "10", "Day 1"));
+}
+
+TEST_F(ExporterTest, RawMediaEventListsEveryFileOnce) {
+    settings.generateRawMediaEvent = true;
+    SyncGroup a = exportGroup("A001C001.mov", "1", "1");
+    SyncGroup b = exportGroup("B001C001.mov", "1", "1");
+    b.audioMatches = a.audioMatches;
+    SyncGroup excluded = exportGroup("C001C001.mov");
+    excluded.isExcludedFromExport = true;
+    WildTrack wild(MediaAsset(Uuid::random(), "/sound/WILD.WAV", AssetKind::audio));
+    run({a, b, excluded}, {wild});
+    const auto events = children(children(root, "library")[0], "event");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(attr(events[1], "name"), "Source Media");
+    std::vector<std::string> names;
+    for (const auto& clip : children(events[1], "asset-clip")) names.push_back(attr(clip, "name"));
+    EXPECT_THAT(names, ElementsAre("A001C001.mov", "B001C001.mov", "C001C001.mov", "T001.WAV",
+                                   "WILD.WAV"));
+    // The unapproved wild track is not in the main event.
+    EXPECT_TRUE(children(events[0], "asset-clip").empty());
+}
+
+TEST_F(ExporterTest, VolumeKeyframesLiveInTheVolumeAmount) {
+    settings.experimentalVolumeKeyframes = true;
+    SyncGroup group = exportGroup("A001C001.mov", "1", "1");
+    SmartAudioResult analysis;
+    analysis.blocks = {BlockDecision{}, BlockDecision{}};
+    analysis.blocks[0].startSeconds = 0;
+    analysis.blocks[0].endSeconds = 4;
+    analysis.blocks[0].activeTrack = 1;
+    analysis.blocks[0].gainMultiplier = 1.0;
+    analysis.blocks[1].startSeconds = 4;
+    analysis.blocks[1].endSeconds = 8;
+    analysis.blocks[1].activeTrack = 2;
+    analysis.blocks[1].gainMultiplier = 0.8;
+    settings.smartAudioResults[group.id] = analysis;
+    run({group});
+    const auto volumes = descendants(firstEvent(), "adjust-volume");
+    ASSERT_EQ(volumes.size(), 2u);
+    const auto frames = descendants(volumes[0], "keyframe");
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(attr(children(volumes[0], "param")[0], "name"), "amount");
+    EXPECT_EQ(attr(frames[0], "value"), "0.00dB");
+    EXPECT_EQ(attr(frames[2], "value"), "-96.00dB");
+
+    const auto track2 = FCPXMLExporter::keyframesFromBlocks(analysis.blocks, 2, 0.25);
+    ASSERT_EQ(track2.size(), 4u);
+    EXPECT_DOUBLE_EQ(track2[1].time, 3.875);
+    EXPECT_DOUBLE_EQ(track2[2].value, 0.8);
+    EXPECT_EQ(track2[2].interp, "easeIn");
+}
+
+TEST(ExportKeyframesTest, LegacySegments) {
+    const std::vector<WindowedBestSegment> segments{{0, 3, 1}, {3, 6, 2}};
+    const auto track1 = FCPXMLExporter::keyframesFromLegacySegments(segments, 1, 0.1);
+    ASSERT_EQ(track1.size(), 4u);
+    EXPECT_DOUBLE_EQ(track1[1].time, 0.05);
+    EXPECT_DOUBLE_EQ(track1[3].time, 3.05);
+    EXPECT_DOUBLE_EQ(track1[3].value, 0);
+    const auto never = FCPXMLExporter::keyframesFromLegacySegments(segments, 3, 0.1);
+    EXPECT_EQ(never, (std::vector<VolumeKeyframe>{{0, 0, "linear"}}));
+}
+
+TEST(ExportMulticamTest, ClustersByOverlapAndDay) {
+    const auto clip = [](const std::string& name, const std::string& tc, double duration) {
+        SyncGroup group = exportGroup(name);
+        group.video.startTimecode = StartTimecode(tc);
+        group.video.durationSeconds = duration;
+        return group;
+    };
+    SyncGroup a = clip("A001C001.mov", "10:00:00:00", 10);
+    SyncGroup b = clip("B001C001.mov", "10:00:09:23", 10);
+    SyncGroup c = clip("C001C001.mov", "10:00:19:00", 10);
+    SyncGroup touching = clip("D001C001.mov", "10:00:10:00", 5);
+    const auto clusters = FCPXMLExporter::findMulticamGroups({a, b, c, touching});
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_THAT(clusters[0], ElementsAre(a.id, b.id));
+
+    EXPECT_EQ(FCPXMLExporter::resolveMulticamCodec(MulticamCodec::auto_, {}), "Apple ProRes 422 LT");
+    a.video.videoCodecFourCC = "apcs";
+    b.video.videoCodecFourCC = "apch";
+    EXPECT_EQ(FCPXMLExporter::resolveMulticamCodec(MulticamCodec::auto_, {a.video, b.video}),
+              "Apple ProRes 422 HQ");
+    c.video.videoCodecFourCC = "hvc1";
+    EXPECT_EQ(FCPXMLExporter::resolveMulticamCodec(MulticamCodec::auto_, {c.video}), "H.264");
+    EXPECT_EQ(FCPXMLExporter::deriveCameraName(exportGroup("0001.mov").video, 1), "Cam B");
+}
+
+}  // namespace
+}  // namespace korvel

@@ -1,0 +1,227 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/services/export/project_frame_rate_resolver.h"
+#include "core/utilities/aspect_ratio.h"
+#include "core/utilities/group_naming.h"
+#include "core/utilities/sync_clustering.h"
+#include "export_fixtures.h"
+
+namespace korvel {
+namespace {
+
+using GroupNaming::Source;
+using testing::ElementsAre;
+
+TEST(GroupNamingTest, FullClipNameCombinesNameCameraPickupAndOffspeed) {
+    SyncGroup group = exportGroup("A001C003.mov", "12A", "003");
+    group.isPickup = true;
+    group.video.sensorFrameRate = 120;
+    group.video.projectFrameRate = 24;
+    EXPECT_EQ(GroupNaming::fcpClipName(group, Source::sceneTake, std::nullopt, 2, "-", true),
+              "12A-3 Cam A PU 120fps");
+    // Without siblings or an offspeed tag the suffixes go.
+    EXPECT_EQ(GroupNaming::fcpClipName(group, Source::sceneTake, std::nullopt, 1, "-", false),
+              "12A-3 PU");
+
+    group.manualClipName = "  Take A\t";
+    EXPECT_EQ(GroupNaming::fcpClipName(group, Source::video, std::nullopt, 2, "-", true),
+              "Take A Cam A PU 120fps");
+    group.manualClipName = " \t ";
+    EXPECT_EQ(GroupNaming::prefillClipNameFieldValue(group, Source::video, std::nullopt, "-"),
+              "A001C003");
+}
+
+TEST(GroupNamingTest, BaseNameBySource) {
+    const SyncGroup noAudio = exportGroup("B002C010_230101.mov");
+    EXPECT_EQ(GroupNaming::baseName(noAudio, Source::audio, std::nullopt, "-"), "B002C010_230101");
+    EXPECT_EQ(GroupNaming::baseName(noAudio, Source::sceneTake, std::nullopt, "-"),
+              "B002C010_230101");
+    // A custom pattern that resolves to nothing falls back to the video stem.
+    EXPECT_EQ(GroupNaming::baseName(noAudio, Source::custom, "{scene}{take}", "-"),
+              "B002C010_230101");
+    EXPECT_EQ(GroupNaming::baseName(noAudio, Source::custom, "{scene}_{take}", "-"),
+              "B002C010_230101");
+
+    const SyncGroup withAudio = exportGroup("A001C003.mov", "7", "02", "MIX_001.WAV");
+    EXPECT_EQ(GroupNaming::baseName(withAudio, Source::audio, std::nullopt, "-"), "MIX_001");
+    EXPECT_EQ(GroupNaming::baseName(withAudio, Source::custom, std::nullopt, "_"), "7_2");
+    EXPECT_EQ(GroupNaming::baseName(withAudio, Source::custom, "", "_"), "7_2");
+    EXPECT_EQ(GroupNaming::baseName(withAudio, Source::custom, "{scene}_{counter:3}", "-"),
+              "7_001");
+}
+
+TEST(GroupNamingTest, SceneTakeNames) {
+    struct Case {
+        std::optional<std::string> scene, take;
+        std::string separator;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"12 A", "03", "-", "12-A-3"},  {"12__A.", std::nullopt, "-", "12-A"},
+        {"   ", "1", "-", std::nullopt}, {"-12-", std::nullopt, "-", "12"},
+        {"12", "0", "-", "12-0"},        {std::nullopt, "4", "-", std::nullopt},
+        {" 12 ", " 3A ", "_", "12_3A"},
+    };
+    for (const Case& c : cases) {
+        SyncGroup group = exportGroup("A001C001.mov", c.scene, c.take);
+        EXPECT_EQ(GroupNaming::sceneTakeName(group, c.separator), c.expected)
+            << c.scene.value_or("<none>");
+    }
+}
+
+TEST(GroupNamingTest, PatternTokens) {
+    SyncGroup group = exportGroup("B002C010_230101.mov", "12", "003", "MIX_001.wav", "A001");
+    group.video.startTimecode = StartTimecode("01:00:00;12");
+    EXPECT_EQ(GroupNaming::resolve("{camera}-{video}", group, 1), "B-B002C010_230101");
+    EXPECT_EQ(GroupNaming::resolve("{tc}", group, 1), "01-00-00;12");
+    EXPECT_EQ(GroupNaming::resolve("{tape}/{audio}/{take}", group, 1), "A001/MIX_001/3");
+    EXPECT_EQ(GroupNaming::resolve("{scene}-{reel}", group, 1), "12-{reel}");
+    EXPECT_EQ(GroupNaming::resolve("{scene}_{counter:3}", group, 7), "12_007");
+    EXPECT_EQ(GroupNaming::resolve("--{scene}---{take}__", group, 1), "12--3");
+
+    const SyncGroup plain = exportGroup("C0001.MP4");
+    EXPECT_EQ(GroupNaming::resolve("{camera}-{video}", plain, 1), "C0001");
+    EXPECT_EQ(GroupNaming::resolve("{scene}_{take}", plain, 1), "");
+}
+
+TEST(GroupNamingTest, CountersScenesAndTakes) {
+    EXPECT_EQ(GroupNaming::resolveCounter("{counter:2}{counter:2}", 5), "0505");
+    EXPECT_EQ(GroupNaming::resolveCounter("{counter}", 12), "12");
+    EXPECT_EQ(GroupNaming::resolveCounter("{counter:2}", 123), "123");
+
+    EXPECT_EQ(GroupNaming::resolveEventName("{eventName} {scene:3}", "7", "Day 1"), "Day 1 007");
+    EXPECT_EQ(GroupNaming::resolveEventName("{eventName} {scene:3}", "", "Day 1"), "Day 1");
+    EXPECT_EQ(GroupNaming::resolveEventName("{eventName} {scene:3}", "12A", "Day 1"),
+              "Day 1 12A");
+    EXPECT_EQ(GroupNaming::resolveEventName("{scene:3} / {scene:3}", "7", "E"), "007 / 007");
+    EXPECT_EQ(GroupNaming::resolveEventName("{scene:2}-{scene:4}", "7", "E"), "07-0007");
+
+    EXPECT_EQ(GroupNaming::padSceneIfNumeric("1234", 3), "1234");
+    EXPECT_EQ(GroupNaming::padSceneIfNumeric("7", 0), "7");
+    EXPECT_EQ(GroupNaming::stripTakePaddingIfNumeric("000"), "0");
+    EXPECT_EQ(GroupNaming::stripTakePaddingIfNumeric(" 3"), " 3");
+    EXPECT_EQ(GroupNaming::stripTakePaddingIfNumeric("99999999999999999999"),
+              "99999999999999999999");
+}
+
+TEST(GroupNamingTest, CameraLetterAndOffspeedTag) {
+    EXPECT_EQ(GroupNaming::cameraLetter("A079C012.mov"), "A");
+    EXPECT_EQ(GroupNaming::cameraLetter("a079c012.mov"), std::nullopt);
+    EXPECT_EQ(GroupNaming::cameraLetter("C0001.MP4"), std::nullopt);
+
+    struct Case {
+        std::optional<double> sensor, project;
+        std::optional<std::string> tag;
+    };
+    const Case cases[] = {{25, 24, std::nullopt},     {30, 24, "30fps"},
+                          {120, std::nullopt, std::nullopt}, {59.94, 24, "59.9fps"},
+                          {119.88, 23.976, "120fps"}, {std::nullopt, 24, std::nullopt}};
+    for (const Case& c : cases) {
+        SyncGroup group = exportGroup("A001C001.mov");
+        group.video.sensorFrameRate = c.sensor;
+        group.video.projectFrameRate = c.project;
+        EXPECT_EQ(GroupNaming::offspeedTag(group), c.tag);
+    }
+}
+
+TEST(GroupNamingTest, TokenCatalogueOrder) {
+    const auto& catalogue = GroupNaming::tokenCatalogue();
+    ASSERT_EQ(catalogue.size(), 10u);
+    EXPECT_EQ(catalogue.front().token, "{scene}");
+    EXPECT_EQ(catalogue.back().token, "{tc}");
+    EXPECT_EQ(catalogue[7].category, GroupNaming::TokenInfo::Category::date);
+}
+
+TEST(SyncClusteringTest, CamerasOfOneTakeAreSiblings) {
+    const SyncGroup a = exportGroup("A001C003.mov", "12", "3");
+    const SyncGroup b = exportGroup("B001C003.mov", "12", "3");
+    const SyncGroup lone = exportGroup("A001C004.mov", "13", "1");
+    SyncGroup excluded = exportGroup("C001C003.mov", "12", "3");
+    excluded.isExcludedFromMulticamFlag = true;
+    const std::vector<SyncGroup> all{a, b, lone, excluded};
+
+    EXPECT_EQ(SyncClustering::siblings(a, all, Source::sceneTake, std::nullopt).size(), 2u);
+    EXPECT_EQ(SyncClustering::siblings(excluded, all, Source::sceneTake, std::nullopt).size(), 1u);
+    EXPECT_EQ(SyncClustering::siblings(a, {b}, Source::sceneTake, std::nullopt).size(), 1u);
+    EXPECT_EQ(SyncClustering::siblings(a, all, Source::video, std::nullopt).size(), 1u);
+
+    const auto clusters = SyncClustering::clusters(all, Source::sceneTake, std::nullopt);
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_EQ(clusters[0].key, "12-3");
+    EXPECT_THAT(clusters[0].memberIDs, ElementsAre(a.id, b.id));
+    EXPECT_TRUE(SyncClustering::clusters({a, lone}, Source::sceneTake, std::nullopt).empty());
+}
+
+TEST(SyncClusteringTest, ClustersSortInFileBrowserOrder) {
+    std::vector<SyncGroup> groups;
+    for (const char* scene : {"10", "2", "1B"})
+        for (const char* camera : {"A", "B"})
+            groups.push_back(exportGroup(std::string(camera) + "001C001.mov", scene, "1"));
+    const auto clusters = SyncClustering::clusters(groups, Source::sceneTake, std::nullopt);
+    ASSERT_EQ(clusters.size(), 3u);
+    EXPECT_EQ(clusters[0].key, "1B-1");
+    EXPECT_EQ(clusters[1].key, "2-1");
+    EXPECT_EQ(clusters[2].key, "10-1");
+}
+
+TEST(AspectRatioTest, HeightsFromWidths) {
+    struct Case {
+        int64_t width;
+        std::string id;
+        int64_t height;
+    };
+    const Case cases[] = {{1920, "16:9", 1080},   {1920, "1.85:1", 1038}, {1920, "2:1", 960},
+                          {1920, "2.35:1", 818},  {1920, "2.39:1", 804},  {1920, "4:3", 1440},
+                          {1920, "1:1", 1920},    {1920, "9:16", 3414},   {3840, "2.39:1", 1608},
+                          {3840, "1.85:1", 2076}, {2048, "1.85:1", 1108}, {2048, "2:1", 1024},
+                          {0, "16:9", 0},         {1920, "custom", 0},    {1920, "16:9 ", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AspectRatioHelper::heightFromWidth(c.width, c.id), c.height)
+            << c.width << " " << c.id;
+    EXPECT_EQ(AspectRatioHelper::presetIdentifiers().front(), "16:9");
+    EXPECT_EQ(AspectRatioHelper::presetIdentifiers().back(), "9:16");
+}
+
+TEST(ProjectFrameRateResolverTest, Cases) {
+    const auto clips = [](std::vector<std::optional<double>> projectRates,
+                          std::vector<std::optional<double>> fileRates = {}) {
+        std::vector<SyncGroup> groups;
+        for (size_t i = 0; i < projectRates.size(); ++i) {
+            SyncGroup group = exportGroup("A001C00" + std::to_string(i) + ".mov");
+            group.clipName = "clip" + std::to_string(i);
+            group.video.projectFrameRate = projectRates[i];
+            group.video.frameRate = i < fileRates.size() ? fileRates[i] : std::nullopt;
+            groups.push_back(group);
+        }
+        return groups;
+    };
+    using R = ProjectFrameRateResolver::Resolution;
+    EXPECT_EQ(ProjectFrameRateResolver::resolve({}, 0), (R{24, "fallback 24", {}}));
+    EXPECT_EQ(ProjectFrameRateResolver::resolve(clips({23.976, 23.976, 23.976}), 25),
+              (R{25, "user setting", {"clip0", "clip1", "clip2"}}));
+    EXPECT_EQ(ProjectFrameRateResolver::resolve(clips({24, 24, 25, 25}), -1),
+              (R{24, "detected (2 of 4 clips)", {"clip2", "clip3"}}));
+    EXPECT_EQ(ProjectFrameRateResolver::resolve(clips({23.976, 24, 24}), 0),
+              (R{23.976, "detected (3 of 3 clips)", {}}));
+    EXPECT_EQ(ProjectFrameRateResolver::resolve(clips({24, std::nullopt, std::nullopt}), 0),
+              (R{24, "detected (1 of 3 clips)", {}}));
+    EXPECT_EQ(ProjectFrameRateResolver::resolve(
+                  clips({std::nullopt, std::nullopt, std::nullopt}, {25, 25, 50}), 0),
+              (R{25, "detected (2 of 3 clips)", {}}));
+
+    auto excluded = clips({24, 30});
+    excluded[1].isExcludedFromExport = true;
+    excluded.push_back(clips({50})[0]);
+    excluded[2].matchStatus = MatchStatus::ambiguous(2);
+    EXPECT_EQ(ProjectFrameRateResolver::resolve(excluded, 0), (R{24, "detected (1 of 1 clips)", {}}));
+}
+
+TEST(ProjectFrameRateResolverTest, ModeNeverWinsWithAnUnusableRate) {
+    EXPECT_EQ(ProjectFrameRateResolver::mode({}), std::nullopt);
+    EXPECT_EQ(ProjectFrameRateResolver::mode({0, 24, 25, 25}), (std::pair<double, int64_t>{24, 2}));
+    EXPECT_EQ(ProjectFrameRateResolver::mode({0, 0}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace korvel
