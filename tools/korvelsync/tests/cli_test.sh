@@ -66,6 +66,21 @@ case $case_name in
     grep -q "Cannot parse $settings" "$work/err" || fail "$(cat "$work/err")"
     grep -q "moved to $settings.corrupt" "$work/err" || fail "where the file went is not said"
     ;;
+  four_scans_at_once)
+    # Four scans of four folders sharing one probe cache keep every entry.
+    for roll in 1 2 3 4; do
+      mkdir -p "$work/roll$roll"
+      cp "$testdata"/bwf-real/sounddevices/*.WAV "$testdata"/bwf-real/zoom-f8/*.WAV "$work/roll$roll/"
+    done
+    pids=()
+    for roll in 1 2 3 4; do
+      "$tool" scan "$work/roll$roll" >/dev/null 2>"$work/err$roll" & pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || fail "a scan failed"; done
+    cache_file="$XDG_CACHE_HOME/KorvelSync/Korvel Plintar/ProbeCache/probe-cache.json"
+    entries=$(grep -o '"fileSize"' "$cache_file" | wc -l)
+    [ "$entries" -eq 36 ] || fail "$entries of 36 entries in the shared cache"
+    ;;
   *)
     fail "unknown case"
     ;;

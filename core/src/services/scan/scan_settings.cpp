@@ -9,9 +9,9 @@ namespace korvel {
 const std::vector<ScanSetting>& scanSettings() {
     static const std::vector<ScanSetting> settings = {
         {"ltc.enabled", ScanSetting::Type::boolean,
-         "read linear timecode from recordings without a bext time reference (default false)"},
+         "read linear timecode where a recording has no bext time reference (false)"},
         {"ltc.channelIndex", ScanSetting::Type::integer,
-         "the channel that carries linear timecode, counted from 0 (default 0)"},
+         "the channel that carries linear timecode, counted from 0 (0)"},
     };
     return settings;
 }
