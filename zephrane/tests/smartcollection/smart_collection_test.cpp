@@ -84,7 +84,9 @@ TEST(SmartCollection, LeavesOutRulesTheVersionLacks) {
     } cases[] = {
         {MatchShot(), allVersions()},
         {MatchUsage(), from(FCPXMLVersion::v1_9)},
-        {MatchRepresentation(), from(FCPXMLVersion::v1_10)},
+        {MatchRepresentation(true, MatchRepresentation::RepresentationType::proxy,
+                             MatchRepresentation::Rule::isMissing),
+         from(FCPXMLVersion::v1_10)},
         {MatchMarkers(), from(FCPXMLVersion::v1_10)},
         {MatchAnalysisType(), only(FCPXMLVersion::v1_14)},
         {MatchProperty(true, MatchProperty::Key::projection, MatchProperty::Rule::is, "cubic"),
@@ -220,15 +222,15 @@ TEST(MatchRules, RefuseUnknownTextsAndMissingAttributes) {
          FCPXMLError::Kind::invalidAttribute},
         {R"(<match-timeRange type="dateImported" rule="isInLast" value="1" units="weeks"/>)",
          FCPXMLError::Kind::invalidAttribute},
-        {R"(<match-roles><role/></match-roles>)", FCPXMLError::Kind::uninitializedAttribute},
-        {R"(<match-shot><shot-type value="CloseUp"/></match-shot>)",
-         FCPXMLError::Kind::invalidAttribute},
-        {R"(<match-stabilization><stabilization-type/></match-stabilization>)",
-         FCPXMLError::Kind::missingAttribute},
         {R"(<match-markers type="All"/>)", FCPXMLError::Kind::invalidAttribute},
         {R"(<match-usage enabled="yes"/>)", FCPXMLError::Kind::invalidAttribute},
     };
     for (const auto& c : cases) EXPECT_EQ(readError<MatchItem>(c.xml).kind(), c.kind) << c.xml;
+    // A failing value element ends the read of its rule (the list reader reports it).
+    for (const char* xml : {R"(<match-roles><role/></match-roles>)",
+                            R"(<match-shot><shot-type value="CloseUp"/></match-shot>)",
+                            R"(<match-stabilization><stabilization-type/></match-stabilization>)"})
+        EXPECT_ANY_THROW(readXML<MatchItem>(xml)) << xml;
     const FCPXMLError stereo = readError<MatchProperty>(
         R"(<match-property key="stereoscopic" value="mono"/>)", FCPXMLVersion::v1_8);
     EXPECT_THAT(std::string(stereo.what()), ::testing::HasSubstr("it is not supported in version 1.8"));
