@@ -13,14 +13,15 @@
 #include "zephrane/model/library/keyword_collection.h"
 #include "zephrane/model/library/library.h"
 #include "zephrane/model/library/project.h"
+#include "zephrane/model/smartcollection/smart_collection.h"
 #include "zephrane/xml/choice.h"
 
 namespace zephrane {
 
 // An element that may stand directly under the root, tried in this order when reading.
-// Smart collections join before Project when their element type exists.
-struct FCPXMLItem : Choice<FCPXMLItem, Library, Event, Clip, Audition, MCClip, RefClip, SyncClip,
-                           AssetClip, CollectionFolder, KeywordCollection, Project> {
+struct FCPXMLItem
+    : Choice<FCPXMLItem, Library, Event, Clip, Audition, MCClip, RefClip, SyncClip, AssetClip,
+             CollectionFolder, KeywordCollection, SmartCollection, Project> {
     using Choice::Choice;
     static constexpr std::string_view label = "[fcpxml item]";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.FCPXMLItem";

@@ -1,7 +1,7 @@
 #pragma once
 // The choice of the elements that can be connected (anchored) to a clip element. A gap or a
-// transition is never anchored. Titles and captions join when their element types exist:
-// Title after Clip, Caption after Title (captions from 1.8).
+// transition is never anchored. Captions join after Title (from 1.8) when their element type
+// exists.
 #include <string_view>
 
 #include "zephrane/model/clips/asset_clip.h"
@@ -14,12 +14,13 @@
 #include "zephrane/model/clips/sync_clip.h"
 #include "zephrane/model/clips/video.h"
 #include "zephrane/model/containers/spine.h"
+#include "zephrane/model/titles/title.h"
 #include "zephrane/xml/choice.h"
 
 namespace zephrane {
 
-struct AnchorItem : Choice<AnchorItem, Audio, Video, Clip, MCClip, RefClip, SyncClip, AssetClip,
-                           Audition, Spine, LiveDrawing> {
+struct AnchorItem : Choice<AnchorItem, Audio, Video, Clip, Title, MCClip, RefClip, SyncClip,
+                           AssetClip, Audition, Spine, LiveDrawing> {
     using Choice::Choice;
     static constexpr std::string_view label = "%anchor_item";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.AnchorItem";

@@ -1,6 +1,5 @@
 #pragma once
-// The choice of a compound clip's content item. Titles join after Clip when their element
-// type exists.
+// The choice of a compound clip's content item.
 #include <string_view>
 
 #include "zephrane/model/clips/asset_clip.h"
@@ -14,11 +13,12 @@
 #include "zephrane/model/clips/sync_clip.h"
 #include "zephrane/model/clips/video.h"
 #include "zephrane/model/containers/spine.h"
+#include "zephrane/model/titles/title.h"
 #include "zephrane/xml/choice.h"
 
 namespace zephrane {
 
-struct ClipItem : Choice<ClipItem, Spine, Audio, Video, Clip, MCClip, RefClip, SyncClip,
+struct ClipItem : Choice<ClipItem, Spine, Audio, Video, Clip, Title, MCClip, RefClip, SyncClip,
                          AssetClip, Audition, Gap, LiveDrawing> {
     using Choice::Choice;
     static constexpr std::string_view label = "[clip item]";

@@ -1,6 +1,5 @@
 #pragma once
-// The choice of the items of a multicam angle's storyline: the spine's items. Titles join
-// after Clip when their element type exists.
+// The choice of the items of a multicam angle's storyline: the spine's items.
 #include <string_view>
 
 #include "zephrane/model/clips/asset_clip.h"
@@ -14,12 +13,13 @@
 #include "zephrane/model/clips/sync_clip.h"
 #include "zephrane/model/clips/transition.h"
 #include "zephrane/model/clips/video.h"
+#include "zephrane/model/titles/title.h"
 #include "zephrane/xml/choice.h"
 
 namespace zephrane {
 
-struct MCAngleItem : Choice<MCAngleItem, Audio, Video, Clip, MCClip, RefClip, SyncClip, AssetClip,
-                            Audition, Gap, LiveDrawing, Transition> {
+struct MCAngleItem : Choice<MCAngleItem, Audio, Video, Clip, Title, MCClip, RefClip, SyncClip,
+                            AssetClip, Audition, Gap, LiveDrawing, Transition> {
     using Choice::Choice;
     static constexpr std::string_view label = "[mc-angle item]";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.MCAngleItem";

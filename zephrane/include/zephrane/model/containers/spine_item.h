@@ -1,6 +1,5 @@
 #pragma once
-// The choice of the elements that stand directly in a spine, tried in this order when
-// reading. Titles join after Clip when their element type exists.
+// The choice of the elements that stand directly in a spine, tried in this order when reading.
 #include <optional>
 #include <string_view>
 
@@ -16,12 +15,13 @@
 #include "zephrane/model/clips/transition.h"
 #include "zephrane/model/clips/video.h"
 #include "zephrane/model/containers/spine.h"
+#include "zephrane/model/titles/title.h"
 #include "zephrane/xml/choice.h"
 
 namespace zephrane {
 
-struct SpineItem : Choice<SpineItem, Audio, Video, Clip, MCClip, RefClip, SyncClip, AssetClip,
-                          Audition, Gap, LiveDrawing, Transition> {
+struct SpineItem : Choice<SpineItem, Audio, Video, Clip, Title, MCClip, RefClip, SyncClip,
+                          AssetClip, Audition, Gap, LiveDrawing, Transition> {
     using Choice::Choice;
     static constexpr std::string_view label = "[spine item]";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.SpineItem";

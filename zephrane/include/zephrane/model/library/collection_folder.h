@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zephrane/model/library/keyword_collection.h"
+#include "zephrane/model/smartcollection/smart_collection.h"
 #include "zephrane/xml/choice.h"
 #include "zephrane/xml/element.h"
 
@@ -24,8 +25,9 @@ struct CollectionFolder : Element<CollectionFolder> {
     CollectionFolder(std::string name, std::vector<CollectionFolderItem> items);
 };
 
-/// One entry of a folder. Smart collections join the members when they are declared.
-struct CollectionFolderItem : Choice<CollectionFolderItem, CollectionFolder, KeywordCollection> {
+/// One entry of a folder.
+struct CollectionFolderItem
+    : Choice<CollectionFolderItem, CollectionFolder, KeywordCollection, SmartCollection> {
     using Choice::Choice;
     static constexpr std::string_view label = "%collection_folder";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.CollectionFolderItem";

@@ -1,14 +1,14 @@
 #pragma once
-// The choice of elements a library holds. Smart collections join the members when they are
-// declared.
+// The choice of elements a library holds.
 #include <string_view>
 
 #include "zephrane/model/library/event.h"
+#include "zephrane/model/smartcollection/smart_collection.h"
 #include "zephrane/xml/choice.h"
 
 namespace zephrane {
 
-struct LibraryItem : Choice<LibraryItem, Event> {
+struct LibraryItem : Choice<LibraryItem, Event, SmartCollection> {
     using Choice::Choice;
     static constexpr std::string_view label = "[library item]";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.LibraryItem";
