@@ -36,11 +36,11 @@ clip() {
 }
 
 # Camera: 23.976 fps, moov after the media (mov default) and before it (mp4 faststart).
-clip A001_C001_240315.mov 24000/1001 10:00:10:00 6
-clip A001_C002_240315.mov 24000/1001 10:02:00:00 5
-clip B001_C001_240315.mp4 24000/1001 10:02:01:00 4 -c:a aac -movflags +faststart
-clip B001_C002_240315.mov 24000/1001 10:00:11:00 5
-clip A001_C003_MOS_240315.mov 24000/1001 10:05:00:00 3
+clip A001C001_240315.mov 24000/1001 10:00:10:00 6
+clip A001C002_240315.mov 24000/1001 10:02:00:00 5
+clip B001C001_240315.mp4 24000/1001 10:02:01:00 4 -c:a aac -movflags +faststart
+clip B001C002_240315.mov 24000/1001 10:00:11:00 5
+clip A001C003_MOS_240315.mov 24000/1001 10:05:00:00 3
 
 # Sound: each take rolls before the camera and runs past it.
 "$TOOL" "$OUT/sound/240315_T01_12A-1.wav" --start 10:00:05:00 --seconds 14 --scene 12A --take 1 --channels 3

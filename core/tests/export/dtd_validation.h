@@ -14,6 +14,17 @@ inline std::string fcpxmlDTDPath(const std::string& version = "1_14") {
     return std::string(KORVEL_SHARED_TESTDATA) + "/fcpxml-dtd/FCPXMLv" + version + ".dtd";
 }
 
+// Collects libxml2's validity messages into the std::string its context points at.
+inline void collectValidityMessage(void* data, const char* format, ...) {
+    auto* out = static_cast<std::string*>(data);
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    *out += buffer;
+}
+
 // Empty when the document is valid, else libxml2's messages.
 inline std::string dtdViolations(const std::string& document,
                                  const std::string& dtdPath = fcpxmlDTDPath()) {
@@ -28,15 +39,7 @@ inline std::string dtdViolations(const std::string& document,
     }
     xmlValidCtxtPtr context = xmlNewValidCtxt();
     context->userData = &errors;
-    context->error = [](void* data, const char* format, ...) {
-        auto* out = static_cast<std::string*>(data);
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        *out += buffer;
-    };
+    context->error = collectValidityMessage;
     context->warning = nullptr;
     const int valid = xmlValidateDtd(context, doc, dtd);
     xmlFreeValidCtxt(context);

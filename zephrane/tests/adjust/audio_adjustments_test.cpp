@@ -37,8 +37,8 @@ TEST(AdjustVolumeTest, AmountFallsBackToZeroDecibels) {
     EXPECT_EQ(writeXML(AdjustVolume(Decibels{0}, {})), "<adjust-volume/>");
     EXPECT_EQ(readXML<AdjustVolume>(R"(<adjust-volume amount="0dB"/>)"),
               readXML<AdjustVolume>("<adjust-volume/>"));
-    // A bare number is no decibel text: it reads as 0dB and is not written back.
-    EXPECT_EQ(writeXML(readXML<AdjustVolume>(R"(<adjust-volume amount="3"/>)")), "<adjust-volume/>");
+    // A bare number is no decibel text: reading it fails with the attribute error.
+    EXPECT_EQ(readError<AdjustVolume>(R"(<adjust-volume amount="3"/>)").kind(), FCPXMLError::Kind::invalidAttribute);
     const char* withParams =
         R"(<adjust-volume amount="-3dB"><param name="b" value="2"/><param name="a"/></adjust-volume>)";
     EXPECT_EQ(writeXML(readXML<AdjustVolume>(withParams)), withParams);
@@ -48,10 +48,9 @@ TEST(AdjustVoiceIsolationTest, AmountIsRequiredAndWrittenAsANumber) {
     EXPECT_EQ(writeXML(AdjustVoiceIsolation(50)), R"(<adjust-voiceIsolation amount="50"/>)");
     EXPECT_EQ(writeXML(AdjustVoiceIsolation(0)), R"(<adjust-voiceIsolation amount="0"/>)");
     EXPECT_EQ(writeXML(AdjustVoiceIsolation(12.5)), R"(<adjust-voiceIsolation amount="12.5"/>)");
-    for (const char* text : {"<adjust-voiceIsolation/>", R"(<adjust-voiceIsolation amount="x"/>)"}) {
-        FCPXMLError error = readError<AdjustVoiceIsolation>(text);
-        EXPECT_EQ(error.kind(), FCPXMLError::Kind::uninitializedAttribute) << text;
-    }
+    EXPECT_EQ(readError<AdjustVoiceIsolation>("<adjust-voiceIsolation/>").kind(),
+              FCPXMLError::Kind::uninitializedAttribute);
+    EXPECT_EQ(readError<AdjustVoiceIsolation>(R"(<adjust-voiceIsolation amount="x"/>)").kind(), FCPXMLError::Kind::invalidAttribute);
     EXPECT_EQ(AdjustVoiceIsolation().debugDescription(), "adjust-voiceIsolation");
 }
 
@@ -134,8 +133,12 @@ TEST(AdjustPannerTest, ModeTextsReadByTheirNumber) {
                                            {"3 (Dia)logue)", std::nullopt},
                                            {"3  (Dialogue)", std::nullopt},
                                            {"99999999999999999999", std::nullopt}}) {
-        AdjustPanner panner =
-            readXML<AdjustPanner>(std::string(R"(<adjust-panner mode=")") + c.text + "\"/>");
+        const std::string xml = std::string(R"(<adjust-panner mode=")") + c.text + "\"/>";
+        if (!c.mode) {  // a mode text that names no mode is an attribute error
+            EXPECT_EQ(readError<AdjustPanner>(xml).kind(), FCPXMLError::Kind::invalidAttribute) << c.text;
+            continue;
+        }
+        AdjustPanner panner = readXML<AdjustPanner>(xml);
         EXPECT_EQ(panner.mode.get(), c.mode) << c.text;
         EXPECT_EQ(writeXML(panner), c.mode ? R"(<adjust-panner mode=")" + modeText(*c.mode) + "\"/>"
                                            : std::string("<adjust-panner/>"))

@@ -75,7 +75,7 @@ TEST(AdjustConformAndTransformTest, DefaultsAreNotWritten) {
                              true, {});
     EXPECT_EQ(writeXML(identity), "<adjust-transform/>");
     EXPECT_EQ(identity, AdjustTransform());
-    EXPECT_EQ(readXML<AdjustTransform>(R"(<adjust-transform rotation="x"/>)").rotation.get(), 0);
+    EXPECT_EQ(readError<AdjustTransform>(R"(<adjust-transform rotation="x"/>)").kind(), FCPXMLError::Kind::invalidAttribute);
     EXPECT_EQ(readError<AdjustTransform>(R"(<adjust-transform enabled="true"/>)").kind(),
               FCPXMLError::Kind::invalidAttribute);
 
@@ -113,9 +113,8 @@ TEST(AdjustBlendTest, ModesReadByTheirNumber) {
     }
     for (const char* text : {"1", "7", "13", "21", "24", "30", "33", "+3", "Darken", "3 ()",
                              "3 (Darken", " 3", "3  (Darken)", "99999999999999999999"}) {
-        AdjustBlend blend = readXML<AdjustBlend>(std::string(R"(<adjust-blend mode=")") + text + "\"/>");
-        EXPECT_FALSE(blend.mode.get().has_value()) << text;
-        EXPECT_EQ(writeXML(blend), "<adjust-blend/>") << text;
+        const std::string xml = std::string(R"(<adjust-blend mode=")") + text + "\"/>";
+        EXPECT_EQ(readError<AdjustBlend>(xml).kind(), FCPXMLError::Kind::invalidAttribute) << text;
     }
     EXPECT_EQ(readXML<AdjustBlend>("<adjust-blend/>").amount.get(), 1);
     EXPECT_EQ(writeXML(AdjustBlend(1, BlendMode::normal, {}, std::nullopt)),
@@ -169,7 +168,7 @@ TEST(AdjustOrientationTest, MappingExistsFromOneNine) {
     EXPECT_EQ(std::hash<AdjustOrientation>{}(unset), std::hash<AdjustOrientation>{}(normal));
 
     EXPECT_EQ(writeXML(AdjustReorient(0, 0, 0, -2, true, {})), R"(<adjust-reorient convergence="-2"/>)");
-    EXPECT_EQ(readXML<AdjustReorient>(R"(<adjust-reorient convergence="1.5"/>)").convergence.get(), 0);
+    EXPECT_EQ(readError<AdjustReorient>(R"(<adjust-reorient convergence="1.5"/>)").kind(), FCPXMLError::Kind::invalidAttribute);
 }
 
 TEST(AdjustStabilizationTest, LeftOutWhereItsMethodOrItsDisabledStateCannotBeWritten) {

@@ -61,9 +61,9 @@ TEST(MarkersTest, ReadFailuresAndUnreadableTimes) {
     EXPECT_NE(std::string(completed.what()).find(R"(it must be "1" or "0")"), std::string::npos)
         << completed.what();
     EXPECT_EQ(readError<Marker>(R"(<marker start="1.5s" value="v"/>)").kind(),
-              FCPXMLError::Kind::uninitializedAttribute);
-    EXPECT_FALSE(
-        readXML<Marker>(R"(<marker start="1s" duration="x" value="v"/>)").duration.get().has_value());
+              FCPXMLError::Kind::invalidAttribute);
+    EXPECT_EQ(readError<Marker>(R"(<marker start="1s" duration="x" value="v"/>)").kind(),
+              FCPXMLError::Kind::invalidAttribute);
     EXPECT_EQ(readError<Marker>(R"(<Marker start="1s" value="v"/>)").kind(),
               FCPXMLError::Kind::invalidElement);
     EXPECT_EQ(readError<ChapterMarker>(R"(<chapter-marker start="1s"/>)").kind(),

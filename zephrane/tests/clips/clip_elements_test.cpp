@@ -85,13 +85,10 @@ TEST(ClipElementsTest, ReadTextsWriteBackInTheirCanonicalForm) {
     expectRoundTrips<Timept>({
         // Read without interp, written without it; a stored smooth2 is written.
         {R"(<timept time="0s" value="0s"/>)", R"(<timept time="0s" value="0s"/>)"},
-        {R"(<timept time="1s" value="2s" interp="smooth2" inTime="x"/>)",
-         R"(<timept time="1s" value="2s" interp="smooth2"/>)"},
     });
     expectRoundTrips<TimeMap>({
         {R"(<timeMap frameSampling="optical-flow-frc" preservesPitch="0"/>)",
          R"(<timeMap frameSampling="optical-flow-frc" preservesPitch="0"/>)"},
-        {R"(<timeMap frameSampling="sideways" preservesPitch="1"/>)", R"(<timeMap/>)"},
         // Optical flow FRC is written as optical flow where the version lacks it.
         {R"(<timeMap frameSampling="optical-flow-frc"/>)",
          R"(<timeMap frameSampling="optical-flow"/>)", V::v1_11},
@@ -184,8 +181,13 @@ TEST(ClipElementsTest, ReadingRefusesWhatTheFormatDoesNot) {
         {R"(<sync-source/>)", K::uninitializedAttribute},
     });
     check(std::type_identity<Timept>{}, {
-        {R"(<timept time="x" value="0s"/>)", K::uninitializedAttribute},
+        {R"(<timept time="x" value="0s"/>)", K::invalidAttribute},
+        // A present value that cannot be read is an error, never dropped.
+        {R"(<timept time="1s" value="2s" interp="smooth2" inTime="x"/>)", K::invalidAttribute},
         {R"(<timept time="0s" value="0s" interp="cubic"/>)", K::invalidAttribute},
+    });
+    check(std::type_identity<TimeMap>{}, {
+        {R"(<timeMap frameSampling="sideways" preservesPitch="1"/>)", K::invalidAttribute},
     });
     check(std::type_identity<RefClip>{}, {
         {R"(<ref-clip ref="r1" duration="1s"><metadata/><note>n</note></ref-clip>)",

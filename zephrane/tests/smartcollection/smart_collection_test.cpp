@@ -215,7 +215,7 @@ TEST(MatchRules, RefuseUnknownTextsAndMissingAttributes) {
         {R"(<match-time type="dateImported" value="2023-05-01 10:00:00 +0200"/>)",
          FCPXMLError::Kind::uninitializedAttribute},
         {R"(<match-time type="dateImported" rule="is" value="yesterday"/>)",
-         FCPXMLError::Kind::uninitializedAttribute},
+         FCPXMLError::Kind::invalidAttribute},
         {R"(<match-time type="dateImported" rule="isNotInLast" value="2023-05-01 10:00:00 +0200"/>)",
          FCPXMLError::Kind::invalidAttribute},
         {R"(<match-timeRange type="dateImported" rule="isBefore" value="1"/>)",

@@ -169,15 +169,13 @@ TEST(Title, ReadingRefusesWhatTheFormatRefuses) {
     } cases[] = {
         {R"(<title duration="1s"/>)", FCPXMLError::Kind::uninitializedAttribute},
         {R"(<title ref="r"/>)", FCPXMLError::Kind::uninitializedAttribute},
-        {R"(<title ref="r" duration="one"/>)", FCPXMLError::Kind::uninitializedAttribute},
+        {R"(<title ref="r" duration="one"/>)", FCPXMLError::Kind::invalidAttribute},
+        {R"(<title ref="r" lane="one" duration="1s"/>)", FCPXMLError::Kind::invalidAttribute},
         {R"(<title ref="r" duration="1s" enabled="true"/>)", FCPXMLError::Kind::invalidAttribute},
         {R"(<title ref="r" duration="1s"><note/><text/></title>)", FCPXMLError::Kind::invalidNode},
         {R"(<title ref="r" duration="1s"><note/><note/></title>)", FCPXMLError::Kind::invalidNode},
     };
     for (const auto& c : cases) EXPECT_EQ(readError<Title>(c.xml).kind(), c.kind) << c.xml;
-    const Title wordLane = readXML<Title>(R"(<title ref="r" lane="one" duration="1s"/>)");
-    EXPECT_EQ(wordLane.lane.get(), std::nullopt);
-    EXPECT_EQ(writeXML(wordLane), R"(<title ref="r" duration="1s"/>)");
 }
 
 TEST(Title, ValidationResolvesTheEffectReference) {
