@@ -100,9 +100,8 @@ void ImportController::autoDetectAudioAnchorIfMissing(const Uuid& groupID,
             if (clap) {
                 const SyncGroup* current = findGroup(groupID);
                 if (current && !current->isLocked && !current->audioAnchorOffsetInAudioSeconds) {
-                    changeGroup(groupID, [&](SyncGroup& g) {
-                        g.audioAnchorOffsetInAudioSeconds = *clap;
-                    });
+                    changeGroup(groupID,
+                                [&](SyncGroup& g) { g.audioAnchorOffsetInAudioSeconds = *clap; });
                 }
             }
             finish();

@@ -19,7 +19,9 @@ class ClipFlagsTest : public ControllerTest {
         recording.ixmlData = ixml;
         return group(name + ".mov", {recording});
     }
-    void setGroups(std::vector<SyncGroup> groups) { controller().syncGroups.set(std::move(groups)); }
+    void setGroups(std::vector<SyncGroup> groups) {
+        controller().syncGroups.set(std::move(groups));
+    }
 };
 
 // Every edit with its action name, run on a fresh clip; each is its own undo step.
@@ -114,8 +116,8 @@ TEST_F(ClipFlagsTest, ScenePickupsNeedANumericTakeOnTheReference) {
 }
 
 TEST_F(ClipFlagsTest, MOSTogglesOnlyClipsWithoutRecordings) {
-    setGroups({group("with.mov", {audio("a.wav")}),
-               group("without.mov", {}, MatchStatus::ambiguous(2))});
+    setGroups(
+        {group("with.mov", {audio("a.wav")}), group("without.mov", {}, MatchStatus::ambiguous(2))});
     auto& c = controller();
     c.toggleMOS(groupAt(0).id);
     EXPECT_EQ(groupAt(0).matchStatus, MatchStatus::matched());
@@ -155,8 +157,8 @@ TEST_F(ClipFlagsTest, LockCapturesAndUnlockClears) {
 
 TEST_F(ClipFlagsTest, ClusterLockKeepsEarlierCapturesAndSkipsOtherClusters) {
     // Scene-take names: the A and B cameras of 12-4 form one cluster, 12-5 another.
-    setGroups({take("A001C001", "12", "4"), take("B001C001", "12", "4"),
-               take("A001C002", "12", "5")});
+    setGroups(
+        {take("A001C001", "12", "4"), take("B001C001", "12", "4"), take("A001C002", "12", "5")});
     auto& c = controller();
     c.adjustAudioOffset(groupAt(1).id, 1.0);
     c.toggleLocked(groupAt(1).id);

@@ -28,8 +28,8 @@ class ControllerTest : public ::testing::Test {
           defaults_(folder_.path() / "defaults.json"),
           probeCache_(folder_.path() / "probe-cache.json"),
           controller_(std::make_unique<ImportController>(
-              executor_, ImportController::Environment{&defaults_, &clock_, &probeCache_,
-                                                       &models_, folder_.path() / "caches"})) {}
+              executor_, ImportController::Environment{&defaults_, &clock_, &probeCache_, &models_,
+                                                       folder_.path() / "caches"})) {}
 
     ImportController& controller() { return *controller_; }
 

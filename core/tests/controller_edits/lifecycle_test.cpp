@@ -77,10 +77,9 @@ TEST_F(ControllerTest, ChildChangesAreAnnouncedByTheControllerBeforeAndAfter) {
         [&](std::string_view field) { seen.push_back("did " + std::string(field)); });
     c.smartAudio.isAnalyzing.set(true);
     c.project.currentURL.set("/tmp/a.korvelsync");
-    EXPECT_EQ(seen, (std::vector<std::string>{"will smartAudio.isAnalyzing off",
-                                              "did smartAudio.isAnalyzing",
-                                              "will project.currentURL on",
-                                              "did project.currentURL"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "will smartAudio.isAnalyzing off", "did smartAudio.isAnalyzing",
+                        "will project.currentURL on", "did project.currentURL"}));
     will.cancel();
     seen.clear();
     c.smartAudio.isAnalyzing.set(false);
@@ -98,13 +97,13 @@ TEST_F(ControllerTest, ResetClearsTheSessionFieldsOneByOneAndKeepsTheRest) {
     c.smartAudio.mixdownURLs.modify([&](auto& map) { map[Uuid::random()] = "/tmp/m.wav"; });
     c.toggleApproved(groupAt(0).id);
     std::vector<std::string> fields;
-    auto sub = c.objectWillChange().subscribe(
-        [&](std::string_view field) { fields.emplace_back(field); });
+    auto sub =
+        c.objectWillChange().subscribe([&](std::string_view field) { fields.emplace_back(field); });
     c.reset();
-    EXPECT_EQ(fields, (std::vector<std::string>{
-                          "videoFolderURL", "audioFolderURL", "scanState", "progress",
-                          "discoveryResult", "scanResult", "syncGroups", "wildTracks", "aleFile",
-                          "aleFileURL", "aleImportError", "aleMatchStatus"}));
+    EXPECT_EQ(fields, (std::vector<std::string>{"videoFolderURL", "audioFolderURL", "scanState",
+                                                "progress", "discoveryResult", "scanResult",
+                                                "syncGroups", "wildTracks", "aleFile", "aleFileURL",
+                                                "aleImportError", "aleMatchStatus"}));
     EXPECT_TRUE(c.syncGroups->empty() && c.wildTracks->empty());
     EXPECT_EQ(*c.scanState, ScanState::idle);
     EXPECT_EQ(*c.lockitSyncStatus, "Synced 3 clips");

@@ -49,9 +49,9 @@ TEST_F(MatchEditingTest, AttachAppendsWithTheTimecodeOffsetAndTakesTheWildTrack)
 TEST_F(MatchEditingTest, AttachingARecordingTheClipHoldsOnlySettlesAnAmbiguousClip) {
     const auto a = audio("a.wav");
     auto& c = controller();
-    c.syncGroups.set({group("amb.mov", {a, audio("b.wav"), audio("c.wav")},
-                           MatchStatus::ambiguous(3)),
-                     group("ok.mov", {a}, MatchStatus::matched())});
+    c.syncGroups.set(
+        {group("amb.mov", {a, audio("b.wav"), audio("c.wav")}, MatchStatus::ambiguous(3)),
+         group("ok.mov", {a}, MatchStatus::matched())});
     c.attachAudioToGroup(groupAt(0).id, a);
     c.attachAudioToGroup(groupAt(1).id, a);
     EXPECT_EQ(groupAt(0).matchStatus, MatchStatus::manual());

@@ -120,8 +120,7 @@ TEST_F(ControllerTest, SensorRateGivesAConfirmedVerdict) {
         c.setManualSensorFrameRate(groupAt(0).id, test.sensor);
         const auto& v = groupAt(0).video;
         EXPECT_EQ(v.sensorFrameRate, test.sensor);
-        EXPECT_EQ(v.offspeedConfidence,
-                  OffspeedConfidence::confirmed(test.offspeed, test.factor))
+        EXPECT_EQ(v.offspeedConfidence, OffspeedConfidence::confirmed(test.offspeed, test.factor))
             << test.sensor;
     }
 }
