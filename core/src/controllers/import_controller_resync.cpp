@@ -71,10 +71,8 @@ void ImportController::resyncAllClips() {
                 group.matchStatus = found->second->matchStatus;
             }
         });
-        smartAudio.results.set({});
-        smartAudio.mixdownURLs.set({});
-        smartAudio.soloMonitorURLs.set({});
-        smartAudio.soloMonitorTracks.set({});
+        // The same Smart Audio state a restored list makes stale.
+        invalidateCachesAfterUndo();
     });
 }
 
