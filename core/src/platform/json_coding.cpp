@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/platform/base64.h"
 #include "core/platform/file_url.h"
 
 namespace korvel {
@@ -193,9 +194,11 @@ Date JsonObjectReader::date(std::string_view key) const {
 std::optional<Date> JsonObjectReader::optionalDate(std::string_view key) const {
     const nlohmann::json* value = optional(key);
     if (value == nullptr) return std::nullopt;
-    if (dateForm_ == JsonDateForm::iso8601) {
+    if (dateForm_ != JsonDateForm::referenceSeconds) {
         const std::string text = string(key);
-        const std::optional<Date> date = parseIso8601(text);
+        const bool fraction = dateForm_ == JsonDateForm::iso8601WholeSeconds &&
+                              text.find_first_of(".,") != std::string::npos;
+        const std::optional<Date> date = fraction ? std::nullopt : parseIso8601(text);
         if (!date) fail(Kind::dataCorrupted, key, "\"" + text + "\" is no ISO-8601 date");
         return date;
     }
@@ -204,6 +207,14 @@ std::optional<Date> JsonObjectReader::optionalDate(std::string_view key) const {
         fail(Kind::dataCorrupted, key, "date out of range");
     }
     return dateFromReferenceSeconds(seconds);
+}
+
+std::optional<std::vector<uint8_t>> JsonObjectReader::optionalBytes(std::string_view key) const {
+    const std::optional<std::string> text = optionalString(key);
+    if (!text) return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes = base64Decode(*text);
+    if (!bytes) fail(Kind::dataCorrupted, key, "not Base64 text");
+    return bytes;
 }
 
 std::set<int64_t> JsonObjectReader::integerSet(std::string_view key) const {
@@ -262,6 +273,11 @@ void JsonObjectWriter::date(std::string_view key, Date date) {
     set(key, encodeJsonDate(date, dateForm_));
 }
 
+void JsonObjectWriter::optionalBytes(std::string_view key,
+                                     const std::optional<std::vector<uint8_t>>& bytes) {
+    if (bytes) set(key, base64Encode(*bytes));
+}
+
 void JsonObjectWriter::optionalDate(std::string_view key, const std::optional<Date>& date) {
     if (date) this->date(key, *date);
 }
@@ -271,7 +287,7 @@ void JsonObjectWriter::integerSet(std::string_view key, const std::set<int64_t>&
 }
 
 nlohmann::json encodeJsonDate(Date date, JsonDateForm form) {
-    if (form == JsonDateForm::iso8601) return formatIso8601(date);
+    if (form != JsonDateForm::referenceSeconds) return formatIso8601(date);
     return secondsSinceReferenceDate(date);
 }
 

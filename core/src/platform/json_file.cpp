@@ -118,8 +118,19 @@ std::string formatJson(const nlohmann::json& value, JsonStyle style) {
     // Texts that are not valid UTF-8 (file names from foreign volumes) keep their place with
     // U+FFFD instead of failing the whole file; locations are stored percent-encoded anyway.
     constexpr auto replace = nlohmann::json::error_handler_t::replace;
-    return style == JsonStyle::pretty ? value.dump(2, ' ', false, replace)
-                                      : value.dump(-1, ' ', false, replace);
+    if (style == JsonStyle::compact) return value.dump(-1, ' ', false, replace);
+    std::string text = value.dump(2, ' ', false, replace);
+    if (style == JsonStyle::prettyEscapedSlashes) {
+        // A "/" can only stand inside a string in JSON text, so every one of them is escaped.
+        std::string escaped;
+        escaped.reserve(text.size());
+        for (const char c : text) {
+            if (c == '/') escaped += '\\';
+            escaped += c;
+        }
+        text = std::move(escaped);
+    }
+    return text;
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text) {
