@@ -51,7 +51,8 @@ Aggressiveness lowered(Aggressiveness aggressiveness) {
 SmartAudioBlockSettings blockSettingsForStems(const SmartAudioBlockSettings& base,
                                               const std::optional<StemMetrics>& stemMetrics) {
     SmartAudioBlockSettings settings = base;
-    if (stemMetrics && stemMetrics->musicProbability > musicProbabilityThreshold)
+    // Compared in the probability's own precision, so that exactly 0.3 keeps the setting.
+    if (stemMetrics && stemMetrics->musicProbability > static_cast<float>(musicProbabilityThreshold))
         settings.aggressiveness = lowered(base.aggressiveness);
     return settings;
 }
