@@ -1,0 +1,359 @@
+#pragma once
+// The session controller: the one object that owns the open session (its two media folders,
+// the outcome of the last scan, the sync groups, the wild tracks and the production-metadata
+// state), runs the scan and the Smart Audio runs, applies every edit a view makes to a clip as
+// an undoable step over a snapshot of the group list, and is the entry point for project files,
+// metadata import and export.
+//
+// Threads: the controller belongs to its owner's thread. Every member is called there, and
+// every published field changes there. Work that takes long runs through the owner's
+// `Executor` in the background on copies of what it needs, and its result comes back through
+// `Executor::post`; a result that arrives after the controller is gone is dropped, and one
+// that names a group looks the group up again by identifier and skips it when it is gone.
+// Asynchronous operations return at once and call their `done` (when given) on the owner's
+// thread once finished.
+//
+// Observing: the controller and its three child states are `ObservableObject`s. A change of a
+// child is announced by the controller as well, under "<child>.<field>" ("smartAudio.results"),
+// so a view observing only the controller sees every change.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/controllers/atmo_state.h"
+#include "core/controllers/clock.h"
+#include "core/controllers/executor.h"
+#include "core/controllers/observable.h"
+#include "core/controllers/project_file_state.h"
+#include "core/controllers/smart_audio_state.h"
+#include "core/controllers/undo_manager.h"
+#include "core/models/scan_records.h"
+#include "core/models/sync_group.h"
+#include "core/models/sync_method.h"
+#include "core/models/wild_track.h"
+#include "core/platform/uuid.h"
+#include "core/services/export/export_settings.h"
+#include "core/services/metadata/ale_parser.h"
+#include "core/services/metadata/metadata_merger.h"
+#include "core/services/probe/file_discovery_service.h"
+#include "core/services/probe/media_probe_service.h"
+#include "core/services/scan/scan_pipeline.h"
+#include "core/services/smart_audio/mixdown_renderer.h"
+#include "core/services/smart_audio/smart_audio_model.h"
+#include "core/services/smart_audio/smart_audio_router.h"
+#include "core/services/smart_audio/stem_cache.h"
+#include "core/services/smart_audio/voice_isolation_processor.h"
+#include "core/services/sync/sync_engine.h"
+#include "core/utilities/group_naming.h"
+
+namespace korvel {
+
+class ModelManager;
+class ProbeCache;
+class UserDefaults;
+
+// What the owner hands the controller besides its executor; an absent entry takes the
+// process-wide one.
+struct ImportControllerEnvironment {
+    UserDefaults* defaults = nullptr;   // settings store
+    const Clock* clock = nullptr;       // undo merge windows
+    ProbeCache* probeCache = nullptr;   // probe results of unchanged files
+    ModelManager* models = nullptr;     // the clap-detection model
+    // Parent of the render caches ("mixdowns", "VoiceIsolation", "StemCache"); none: the
+    // application's caches folder.
+    std::optional<std::filesystem::path> cachesFolder;
+};
+
+
+class ImportController final : public ObservableObject {
+  public:
+    using Environment = ImportControllerEnvironment;
+
+    // How many undo steps the history keeps.
+    static constexpr std::size_t undoLevels = 50;
+
+    // `executor` must outlive the controller.
+    explicit ImportController(Executor& executor, Environment environment = {});
+    ~ImportController();
+
+    // ===================================================================================
+    // Session state
+    // ===================================================================================
+    Published<std::optional<std::filesystem::path>> videoFolderURL{*this, "videoFolderURL"};
+    Published<std::optional<std::filesystem::path>> audioFolderURL{*this, "audioFolderURL"};
+    Published<ScanState> scanState{*this, "scanState", ScanState::idle};
+    Published<ScanProgress> progress{*this, "progress", ScanProgress::idle};
+
+    // Child states; each change of theirs is announced by the controller too.
+    SmartAudioState smartAudio;
+    AtmoState atmo;
+    ProjectFileState project;
+
+    Published<std::optional<DiscoveryResult>> discoveryResult{*this, "discoveryResult"};
+    Published<std::optional<ScanResult>> scanResult{*this, "scanResult"};
+    // The session's document: saved by the session store, covered by undo.
+    Published<std::vector<SyncGroup>> syncGroups{*this, "syncGroups"};
+    // Audio without picture; never saved and not covered by undo.
+    Published<std::vector<WildTrack>> wildTracks{*this, "wildTracks"};
+    Published<std::optional<std::filesystem::path>> aleFileURL{*this, "aleFileURL"};
+    Published<std::optional<ALEFile>> aleFile{*this, "aleFile"};
+    Published<std::optional<std::string>> aleImportError{*this, "aleImportError"};
+    Published<std::optional<std::string>> aleMatchStatus{*this, "aleMatchStatus"};
+    Published<bool> isSyncingLockit{*this, "isSyncingLockit", false};
+    Published<std::optional<std::string>> lockitSyncStatus{*this, "lockitSyncStatus"};
+
+    // Puts the published session fields back to their initial values, each as its own change:
+    // folders, scan state, progress, discovery and scan results, groups, wild tracks and the
+    // metadata-file fields. The child states, the Lockit fields and the undo history stay.
+    void reset();
+
+    // Called on the owner's thread before an edit or a scan changes the session, so that the
+    // session store can open a session when none is open yet.
+    void setSessionNeededHandler(std::function<void()> handler);
+
+    // The stem cache the Smart Audio runs use; the application replaces the stub one when a
+    // stem separator becomes available.
+    const std::shared_ptr<StemCache>& stemCache() const { return stemCache_; }
+    void setStemCache(std::shared_ptr<StemCache> cache);
+
+    Executor& executor() const { return executor_; }
+    UserDefaults& defaults() const { return defaults_; }
+    const Clock& clock() const { return clock_; }
+
+    // ===================================================================================
+    // Derived counts, computed from `syncGroups` on every read
+    // ===================================================================================
+    // Exportable groups: status matched, split recording, MOS or manual.
+    std::size_t matchedCount() const;
+    // Status ambiguous or unmatched.
+    std::size_t unmatchedCount() const;
+    // Exportable groups with at least one recording / without one.
+    std::size_t syncClipCount() const;
+    std::size_t mosCount() const;
+    // Multicam clips an export would make from the exportable groups with a recording.
+    std::size_t projectedMulticamCount() const;
+    std::size_t aleMetadataClipCount() const;
+    std::size_t lockitMetadataClipCount() const;
+
+    // ===================================================================================
+    // Undo
+    // ===================================================================================
+    UndoManager undoManager{undoLevels};
+
+    // Registers an undo step holding the current group list, or merges into the previous step
+    // when it has the same action name and came less than `coalescingWindow` seconds ago
+    // (0: never), then runs `mutation` once. No merge reaches across an undo or a redo.
+    void withUndo(const std::string& actionName, double coalescingWindow,
+                  const std::function<void()>& mutation);
+    // Empties the Smart Audio state a restored group list would make stale: results,
+    // mixdowns, solo renders and soloed tracks (voice-isolation previews stay).
+    void invalidateCachesAfterUndo();
+    // Forgets every step and the merge state (a session load or a new session).
+    void clearUndoHistory();
+    void undo() { undoManager.undo(); }
+    void redo() { undoManager.redo(); }
+
+    const std::optional<std::string>& lastUndoActionName() const { return lastUndoActionName_; }
+    Date lastUndoRegistrationTime() const { return lastUndoRegistrationTime_; }
+
+    // Action names and merge windows (seconds).
+    static constexpr double nudgeWindow = 0.5;
+    static constexpr double renameWindow = 1.0;
+
+    // ===================================================================================
+    // Per-clip flags, anchors and names (each one undo step)
+    // ===================================================================================
+    void setAudioAnchor(const Uuid& groupID, std::optional<double> secondsInAudio);
+    void adjustAudioOffset(const Uuid& groupID, double deltaSeconds);
+    void resetAudioOffset(const Uuid& groupID);
+    void toggleApproved(const Uuid& groupID);
+    // The name trimmed of spaces and tabs; absent or blank clears it.
+    void setManualClipName(const Uuid& groupID, const std::optional<std::string>& name);
+    void togglePickup(const Uuid& groupID);
+    // Marks this clip and every clip of the same iXML scene whose take number is at least
+    // this clip's as pickups.
+    void markScenePickupFromHere(const Uuid& groupID);
+    // Only for a clip without recordings: MOS becomes unmatched, anything else MOS.
+    void toggleMOS(const Uuid& groupID);
+    void toggleExcludedFromExport(const Uuid& groupID);
+    void toggleExcludedFromMulticam(const Uuid& groupID);
+    // Locking captures the anchors and the manual offset; unlocking clears them.
+    void toggleLocked(const Uuid& groupID);
+    // Locks every unlocked clip whose base name equals this clip's.
+    void lockAllInCluster(const Uuid& groupID, GroupNaming::Source source,
+                          const std::optional<std::string>& customPattern);
+    // The name trimmed; blank gives the recording's file name without extension.
+    void renameWildTrack(const Uuid& wildTrackID, const std::string& name);
+    void toggleWildTrackApproved(const Uuid& wildTrackID);
+    void setSyncMethod(const Uuid& groupID, SyncMethod method);
+    void setGenerateNativeMOS(const Uuid& groupID, bool enabled);
+    void setGenerateProjectRateClip(const Uuid& groupID, bool enabled);
+
+    // ===================================================================================
+    // Imported metadata (each one undo step)
+    // ===================================================================================
+    void clearALEMetadata(const Uuid& groupID);
+    void clearLockitMetadata(const Uuid& groupID);
+    // The number of groups cleared.
+    int64_t clearALEMetadataForAllClips();
+    int64_t clearLockitMetadataForAllClips();
+
+    // ===================================================================================
+    // Audio match editing (each mutating one an undo step; locked clips are left alone)
+    // ===================================================================================
+    // Every recording of the last scan, else every recording of the clips and wild tracks.
+    std::vector<MediaAsset> availableAudioPool() const;
+    // The pool without the clip's own recordings and the wild tracks', sorted by file name.
+    std::vector<MediaAsset> rawFilesAvailableToAttach(const Uuid& excludingGroupID) const;
+    // The clip names of the groups holding that recording, sorted.
+    std::vector<std::string> clipNames(const Uuid& usingAudioID) const;
+    void attachAudioToGroup(const Uuid& groupID, const MediaAsset& audio);
+    void removeAudioMatch(const Uuid& groupID, const Uuid& matchID);
+    void confirmAmbiguousMatch(const Uuid& groupID);
+    void removeVideoFromSync(const Uuid& groupID);
+
+    // ===================================================================================
+    // Re-sync and reset to automatic sync
+    // ===================================================================================
+    // Drops the clip's hand-made sync and routing decisions (undo step "Reset Clip").
+    void resetClipToAutoSync(const Uuid& groupID);
+    // The same for every clip, keeping range overrides and exclusions; not an undo step.
+    // Analyses the clips that had a Smart Audio result again, one after the other.
+    void resetAllClipsToAutoSync(std::function<void()> done = {});
+    // Matches the clip again against the whole pool.
+    void resyncClip(const Uuid& groupID);
+    void resyncAllClips();
+    // Stores the clap found in the clip's primary recording as its audio anchor, when the clip
+    // has none, is unlocked and still has none when the detection ends.
+    void autoDetectAudioAnchorIfMissing(const Uuid& groupID, std::function<void()> done = {});
+
+    // ===================================================================================
+    // Sensor frame rate
+    // ===================================================================================
+    // Stores the clip's sensor rate (none clears both rates) with a confirmed verdict.
+    void setManualSensorFrameRate(const Uuid& groupID, std::optional<double> fps);
+
+    // ===================================================================================
+    // Scan and Smart Audio runs
+    // ===================================================================================
+    bool canScan() const;
+    void startScan(std::function<void()> done = {});
+    ALEMatchStrategy aleMatchStrategyFromDefaults() const;
+    void runSmartAudioForGroup(const Uuid& groupID, bool forceOverwriteManualTracks,
+                               std::function<void()> done = {});
+    void runSmartAudioAnalysis(SmartAudioMode mode, bool forceOverwriteManualTracks,
+                               std::function<void()> done = {});
+
+    // Track routing edits.
+    void addBlockOverride(const Uuid& groupID, double startSeconds, double endSeconds,
+                          int64_t trackIndex);
+    void removeBlockOverride(const Uuid& groupID, const Uuid& overrideID);
+    void toggleTrackActive(const Uuid& groupID, int64_t trackIndex);
+    void soloTrackActive(const Uuid& groupID, int64_t trackIndex);
+    void toggleAlgorithmInclusion(const Uuid& groupID, int64_t trackIndex);
+    void soloAlgorithmInclusion(const Uuid& groupID, int64_t trackIndex);
+    void setMasterGain(const Uuid& groupID, double gainDB, bool automatic);
+    void resetMasterGain(const Uuid& groupID);
+
+    // ===================================================================================
+    // Monitoring
+    // ===================================================================================
+    void toggleSoloMonitor(const Uuid& groupID, int64_t trackIndex, std::function<void()> done = {});
+    std::optional<std::filesystem::path> playbackAudioURL(const Uuid& groupID) const;
+    void runVoiceIsolationForGroup(const Uuid& groupID, std::function<void()> done = {});
+
+    // ===================================================================================
+    // Project files, production metadata and export
+    // ===================================================================================
+    void loadALE(const std::filesystem::path& file);
+    void syncLockitNetwork(std::function<void()> done = {});
+    ExportResult exportFCPXML(const ExportSettings& settings) const;
+    ExportResult exportSingleClip(const Uuid& groupID, const ExportSettings& settings) const;
+
+    // ===================================================================================
+    // Room tone
+    // ===================================================================================
+
+  private:
+    // Runs `work` in the background and `done(result)` on the owner's thread, unless the
+    // controller is gone by then.
+    template <typename Work, typename Done>
+    void runInBackground(Work work, Done done) {
+        std::weak_ptr<int> alive = lifetime_;
+        deliver(executor_, std::move(work),
+                [alive, done = std::move(done)](auto&&... result) mutable {
+                    if (!alive.expired()) done(std::forward<decltype(result)>(result)...);
+                });
+    }
+
+    // Asks the session store for a session (see `setSessionNeededHandler`).
+    void sessionNeeded();
+
+    // The first group with this identifier, or none.
+    SyncGroup* findGroup(const Uuid& groupID);
+    const SyncGroup* findGroup(const Uuid& groupID) const;
+
+    // Changes the group list as one published change.
+    template <typename Change>
+    decltype(auto) changeGroups(Change&& change) {
+        return syncGroups.modify(std::forward<Change>(change));
+    }
+    // Changes the first group with the identifier as one published change; false when there
+    // is none.
+    bool changeGroup(const Uuid& groupID, const std::function<void(SyncGroup&)>& change);
+    // One undo step that changes the first group with the identifier, when there is one.
+    void editGroup(const std::string& actionName, double coalescingWindow, const Uuid& groupID,
+                   const std::function<void(SyncGroup&)>& change);
+
+    // The Smart Audio maps keyed by group, for removing one group's entries.
+    enum class SmartAudioEntry { results, mixdown, soloURL, soloTrack, viProcessed };
+    // Removes the group's key from each map named, in the order given, each as its own change.
+    void removeSmartAudioEntries(const Uuid& groupID, std::initializer_list<SmartAudioEntry> maps);
+
+    // ---- Services --------------------------------------------------------------------------
+    Executor& executor_;
+    UserDefaults& defaults_;
+    const Clock& clock_;
+    ModelManager& models_;
+    FileDiscoveryService discoveryService_;
+    MediaProbeService probeService_;
+    SyncEngine syncEngine_;
+    ALEParser aleParser_;
+    MetadataMerger metadataMerger_;
+    SmartAudioRouter smartAudioRouter_;
+    SmartAudioMixdownRenderer mixdownRenderer_;
+    VoiceIsolationProcessor voiceIsolationProcessor_;
+    std::shared_ptr<StemCache> stemCache_;
+
+    // ---- Monitoring state ------------------------------------------------------------------
+    // Input and settings of each group's last voice-isolation render.
+    std::map<Uuid, std::pair<std::filesystem::path, VoiceIsolationProcessor::Settings>>
+        lastVIInput_;
+
+    void registerRestoreStep(const std::string& actionName, std::vector<SyncGroup> snapshot);
+    void restore(const std::string& actionName, std::vector<SyncGroup> snapshot);
+    // Drops the clip's hand-made sync: active tracks, offset, anchors, lock and approval.
+    static void dropManualSync(SyncGroup& group);
+    // Gives each recording that no clip and no wild track holds back to the wild tracks.
+    void releaseToWildTracks(const std::vector<MediaAsset>& recordings);
+    double inferredProjectFrameRate(const Uuid& excluding) const;
+
+    std::optional<std::string> lastUndoActionName_;
+    Date lastUndoRegistrationTime_ = distantPast;
+    std::function<void()> sessionNeededHandler_;
+
+    // Ends with the controller; background results check it before they touch anything.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    // The change forwarding of the child states (last, so it ends first).
+    std::vector<Subscription> cancellables_;
+};
+
+}  // namespace korvel
