@@ -531,13 +531,15 @@ std::string SessionManager::defaultSessionName(const ImportController& controlle
 }
 
 void SessionManager::deleteSession(const Uuid& sessionId) {
-    std::error_code ignored;
-    fs::remove_all(sessionDirectory(sessionId), ignored);
-    if (*currentSessionId == sessionId) currentSessionId.set(std::nullopt);
     {
         std::lock_guard lock(tokens_->mutex);
         tokens_->generation.erase(sessionId);
     }
+    // A save already past its first check would bring the directory back with its data files.
+    writer_->waitIdle();
+    std::error_code ignored;
+    fs::remove_all(sessionDirectory(sessionId), ignored);
+    if (*currentSessionId == sessionId) currentSessionId.set(std::nullopt);
     loadSessionList();
 }
 

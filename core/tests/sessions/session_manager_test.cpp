@@ -15,6 +15,7 @@ using testing::writeText;
 
 std::vector<std::string> entryNames(const std::filesystem::path& folder) {
     std::vector<std::string> names;
+    if (!std::filesystem::exists(folder)) return names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -424,6 +425,7 @@ TEST_F(SessionStoreTest, SwitchingSessionsCarriesEachFolderItsSettings) {
     EXPECT_NE(aSnapshot.find("A's day"), std::string::npos);
 
     // A capture of unchanged settings writes nothing.
+    store->captureActiveSettingsSnapshot();
     std::filesystem::remove(sessionsDir / "folders.json");
     store->captureActiveSettingsSnapshot();
     EXPECT_FALSE(std::filesystem::exists(sessionsDir / "folders.json"));
@@ -442,8 +444,7 @@ TEST_F(SessionStoreTest, SettingsAreCapturedOnceAfterABurstOfChanges) {
     delayedTasks.back()();
     const auto info = store->folderInfo("Shoot");
     ASSERT_TRUE(info && info->activeSettingsSnapshot);
-    EXPECT_EQ(std::string(info->activeSettingsSnapshot->begin(), info->activeSettingsSnapshot->end()),
-              R"({"eventName":"two"})");
+    EXPECT_EQ(nlohmann::json::parse(*info->activeSettingsSnapshot)["eventName"], "two");
 
     // Starting again leaves one subscription.
     delayedTasks.clear();

@@ -53,8 +53,9 @@ class SessionStoreTest : public ::testing::Test {
 
     // The writes on disk and their results published.
     void settle() {
+        executor.runUntilIdle();  // saves posted for this turn
         store->waitForPendingWrites();
-        executor.runUntilIdle();
+        executor.runUntilIdle();  // their results
     }
 
     std::filesystem::path sessionFile(const Uuid& id, const char* name) const {
