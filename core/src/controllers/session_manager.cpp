@@ -70,14 +70,21 @@ void sortNewestFirst(std::vector<SessionInfo>& sessions) {
 // The per-session write tokens, shared with the writer thread. Checking a token and writing
 // "session.json" happen under one lock, so a newer save or a rename that draws its token in
 // between can never be overwritten by an older save.
+//
+// A record write (rename, move) stops older saves from writing "session.json" only: their data
+// files are still the newest the session has, and dropping them would lose the last change
+// until the next save.
 struct SessionManager::Tokens {
     std::mutex mutex;
-    std::map<Uuid, uint64_t> generation;
+    std::map<Uuid, uint64_t> generation;   // the newest token of any write
+    std::map<Uuid, uint64_t> newestSave;   // the token of the newest save
 
-    bool isCurrent(const Uuid& id, uint64_t token) const {
-        const auto entry = generation.find(id);
-        return entry != generation.end() && entry->second == token;
+    static bool matches(const std::map<Uuid, uint64_t>& tokens, const Uuid& id, uint64_t token) {
+        const auto entry = tokens.find(id);
+        return entry != tokens.end() && entry->second == token;
     }
+    bool isNewestSave(const Uuid& id, uint64_t token) const { return matches(newestSave, id, token); }
+    bool isCurrent(const Uuid& id, uint64_t token) const { return matches(generation, id, token); }
 };
 
 struct SessionManager::SaveJob {
@@ -300,8 +307,13 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
             return std::nullopt;
         }
     };
+    const uint64_t token = nextWriteToken(id);
+    {
+        std::lock_guard lock(tokens_->mutex);
+        tokens_->newestSave[id] = token;
+    }
     SaveJob job{id,
-                nextWriteToken(id),
+                token,
                 directory / kSessionFile,
                 directory / kGroupsFile,
                 directory / kFoldersFile,
@@ -314,7 +326,7 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
         std::vector<std::string> errors;
         {
             std::lock_guard lock(tokens->mutex);
-            if (!tokens->isCurrent(job.id, job.token)) return;
+            if (!tokens->isNewestSave(job.id, job.token)) return;
         }
         auto write = [&errors](const fs::path& file, const std::optional<std::string>& text) {
             if (!text) return;
@@ -534,6 +546,7 @@ void SessionManager::deleteSession(const Uuid& sessionId) {
     {
         std::lock_guard lock(tokens_->mutex);
         tokens_->generation.erase(sessionId);
+        tokens_->newestSave.erase(sessionId);
     }
     // A save already past its first check would bring the directory back with its data files.
     writer_->waitIdle();

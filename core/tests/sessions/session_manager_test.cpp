@@ -193,7 +193,9 @@ TEST_F(SessionStoreTest, NewestSaveOrRenameWinsOverSavesInFlight) {
         store->rename(id, "renamed " + std::to_string(round));
         settle();
         EXPECT_EQ(readSessionFile(id, "session.json")["name"], "renamed " + std::to_string(round));
-        EXPECT_EQ(readSessionFile(id, "groups.json")[0]["clipName"], "1-3");
+        // The rename stops the saves in flight from writing the record, not the groups.
+        EXPECT_NE(readText(sessionFile(id, "groups.json")).find("\\/c\\/" + std::to_string(round) + ".mov"),
+                  std::string::npos);
     }
 }
 
