@@ -7,7 +7,6 @@
 // record's default. Track lists and block overrides read leniently too: a member that does not
 // read whole gives an empty list. Everything else is required and strict.
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "core/models/block_override.h"
 #include "core/models/record_field.h"
 #include "core/platform/json_coding.h"
+#include "core/platform/json_numbers.h"
 
 namespace korvel {
 
@@ -79,15 +79,6 @@ struct StoreJsonReader {
         return record;
     }
 
-    static bool isWholeNumber(const nlohmann::json& value) {
-        if (value.is_number_integer()) {
-            return !value.is_number_unsigned() || value.get<uint64_t>() <= uint64_t(INT64_MAX);
-        }
-        if (!value.is_number_float()) return false;
-        const double number = value.get<double>();
-        return std::trunc(number) == number && std::fabs(number) < 9.2e18;
-    }
-
     template <typename T, typename Fn>
     static T orEmpty(Fn&& read) {
         try {
@@ -125,11 +116,11 @@ struct StoreJsonReader {
     void operator()(RecordField f, std::vector<int64_t>& values) {
         values = orEmpty<std::vector<int64_t>>([&] {
             return in.array(f.key, [](const nlohmann::json& element) {
-                if (!isWholeNumber(element))
+                const std::optional<int64_t> number = jsonWholeNumber(element);
+                if (!number)
                     JsonObjectReader::fail(JsonDecodeError::Kind::typeMismatch, "",
                                            "expected an integer");
-                return element.is_number_float() ? static_cast<int64_t>(element.get<double>())
-                                                 : element.get<int64_t>();
+                return *number;
             });
         });
     }

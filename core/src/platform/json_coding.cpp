@@ -4,6 +4,7 @@
 
 #include "core/platform/base64.h"
 #include "core/platform/file_url.h"
+#include "core/platform/json_numbers.h"
 
 namespace korvel {
 namespace {
@@ -33,8 +34,12 @@ std::string composeMessage(Kind kind, const std::string& path, const std::string
 
 const char* typeName(const nlohmann::json& value) { return value.type_name(); }
 
-// Reads a JSON number as a whole number; a number with a fraction is a type mismatch.
-std::optional<int64_t> wholeNumber(const nlohmann::json& value) {
+// Dates further than this from the reference date cannot be held by the clock.
+constexpr double kDateLimitSeconds = 1e11;
+
+}  // namespace
+
+std::optional<int64_t> jsonWholeNumber(const nlohmann::json& value) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) {
             return std::nullopt;
@@ -49,11 +54,6 @@ std::optional<int64_t> wholeNumber(const nlohmann::json& value) {
     }
     return std::nullopt;
 }
-
-// Dates further than this from the reference date cannot be held by the clock.
-constexpr double kDateLimitSeconds = 1e11;
-
-}  // namespace
 
 JsonDecodeError::JsonDecodeError(Kind kind, std::string path, std::string detail)
     : std::runtime_error(composeMessage(kind, path, detail)),
@@ -132,7 +132,7 @@ std::optional<bool> JsonObjectReader::optionalBoolean(std::string_view key) cons
 
 int64_t JsonObjectReader::integer(std::string_view key) const {
     const auto& value = required(key);
-    const std::optional<int64_t> number = wholeNumber(value);
+    const std::optional<int64_t> number = jsonWholeNumber(value);
     if (!number) {
         fail(Kind::typeMismatch, key, std::string("expected an integer, found ") + typeName(value));
     }
@@ -148,7 +148,7 @@ std::optional<uint64_t> JsonObjectReader::optionalUnsigned(std::string_view key)
     const nlohmann::json* value = optional(key);
     if (value == nullptr) return std::nullopt;
     if (value->is_number_unsigned()) return value->get<uint64_t>();
-    const std::optional<int64_t> number = wholeNumber(*value);
+    const std::optional<int64_t> number = jsonWholeNumber(*value);
     if (!number || *number < 0) {
         fail(Kind::typeMismatch, key,
              std::string("expected an unsigned integer, found ") + typeName(*value));
@@ -219,7 +219,7 @@ std::optional<std::vector<uint8_t>> JsonObjectReader::optionalBytes(std::string_
 
 std::set<int64_t> JsonObjectReader::integerSet(std::string_view key) const {
     const auto values = array(key, [](const nlohmann::json& element) {
-        const std::optional<int64_t> number = wholeNumber(element);
+        const std::optional<int64_t> number = jsonWholeNumber(element);
         if (!number) fail(Kind::typeMismatch, "", "expected an integer");
         return *number;
     });

@@ -215,6 +215,10 @@ std::optional<Date> parseIso8601(std::string_view text) {
                                           std::chrono::day(day)};
     if (!ymd.ok()) return std::nullopt;
     const auto midnight = std::chrono::sys_days(ymd);
+    // The clock counts nanoseconds in 64 bits: about 292 years either side of 1970.
+    const int64_t seconds = int64_t(midnight.time_since_epoch().count()) * 86400 + hour * 3600 +
+                            minute * 60 + second - offsetSeconds;
+    if (seconds < -9'000'000'000 || seconds > 9'000'000'000) return std::nullopt;
     return Date(std::chrono::time_point_cast<Date::duration>(
         midnight + std::chrono::hours(hour) + std::chrono::minutes(minute) +
         std::chrono::seconds(second - offsetSeconds) +

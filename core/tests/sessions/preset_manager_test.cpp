@@ -111,7 +111,9 @@ TEST_F(PresetManagerTest, NamedPresetsSaveLoadListAndRemove) {
     presets.save("Feature/Day:1", defaults);
     defaults.set("eventName", "second");
     presets.save("Feature/Day:1", defaults);  // replaces the first
-    EXPECT_TRUE(std::filesystem::exists(temp / "data/Korvel Plintar/Presets/Feature-Day-1.json"));
+    EXPECT_EQ(PresetManager::presetFile("Feature/Day:1").filename(), "Feature-Day-1.json");
+    EXPECT_TRUE(std::filesystem::exists(PresetManager::presetFile("Feature/Day:1")));
+    EXPECT_EQ(PresetManager::presetFile("x").string().rfind((temp / "data").string(), 0), 0u);
     EXPECT_TRUE(presets.exists("Feature-Day-1"));
 
     defaults.set("eventName", "changed");
@@ -132,14 +134,16 @@ TEST_F(PresetManagerTest, NamedPresetsSaveLoadListAndRemove) {
     presets.remove("Feature/Day:1");
     EXPECT_FALSE(presets.exists("Feature-Day-1"));
     EXPECT_THROW(presets.remove("Feature/Day:1"), std::filesystem::filesystem_error);
+    defaults.set("eventName", "changed");
     EXPECT_THROW(presets.load("missing", defaults), JsonFileError);
     EXPECT_EQ(defaults.stringValue("eventName"), "changed");
 }
 
 TEST_F(PresetManagerTest, EmptyOrUnreadablePresetFolderListsNothing) {
     EXPECT_TRUE(presets.list().empty());
-    std::filesystem::remove_all(PresetManager::presetsDirectory());
-    testing::writeText(temp / "data/Korvel Plintar/Presets", "a file, not a folder");
+    const auto folder = PresetManager::presetsDirectory();
+    std::filesystem::remove_all(folder);
+    testing::writeText(folder, "a file, not a folder");
     EXPECT_TRUE(presets.list().empty());
 }
 

@@ -47,9 +47,13 @@ TEST(SessionRecordsTest, ListingWithoutARequiredMemberOrWithFractionalDatesDoesN
         value[key] = nullptr;
         EXPECT_THROW(SessionInfo::fromJson(value), JsonDecodeError) << key << " null";
     }
-    nlohmann::json fraction = listing();
-    fraction["created"] = "2026-03-01T12:00:00.250Z";
-    EXPECT_THROW(SessionInfo::fromJson(fraction), JsonDecodeError);
+    // A fraction of a second, or a date the clock cannot hold, does not read.
+    for (const char* date : {"2026-03-01T12:00:00.250Z", "1003-03-01T12:00:00Z",
+                             "9999-12-31T23:59:59Z"}) {
+        nlohmann::json value = listing();
+        value["created"] = date;
+        EXPECT_THROW(SessionInfo::fromJson(value), JsonDecodeError) << date;
+    }
     nlohmann::json lowerCase = listing();
     lowerCase["id"] = "e621e1f8-c36c-495a-93fc-0c247a3e6e5f";
     EXPECT_EQ(SessionInfo::fromJson(lowerCase).id.toString(), kId);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <system_error>
 
+#include "core/platform/json_coding.h"
+#include "core/platform/json_numbers.h"
 #include "core/platform/json_file.h"
 #include "core/utilities/app_storage_helper.h"
 
@@ -33,16 +35,7 @@ std::optional<nlohmann::json> asBoolean(const nlohmann::json& value) {
 
 std::optional<nlohmann::json> asInteger(const nlohmann::json& value) {
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX))
-            return std::nullopt;
-        return value.get<int64_t>();
-    }
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        if (std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9.2e18)
-            return static_cast<int64_t>(number);
-    }
+    if (const std::optional<int64_t> number = jsonWholeNumber(value)) return *number;
     return std::nullopt;
 }
 
