@@ -33,6 +33,9 @@ Options parseArguments(const std::vector<std::string_view>& args) {
                 options.out = args[++i];
             else
                 options.settings = std::filesystem::path(args[++i]);
+        } else if (arg == (exporting ? "--project" : "--save-project")) {
+            if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a file");
+            (exporting ? options.project : options.saveProject) = std::filesystem::path(args[++i]);
         } else if (arg == "--video" || arg == "--audio") {
             if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a folder");
             (arg == "--video" ? options.videoFolders : options.audioFolders)
@@ -50,8 +53,25 @@ Options parseArguments(const std::vector<std::string_view>& args) {
             options.folders.emplace_back(arg);
         }
     }
-    if (options.videoFolders.empty() && options.audioFolders.empty() && options.folders.empty())
+    const bool anyFolder =
+        !options.videoFolders.empty() || !options.audioFolders.empty() || !options.folders.empty();
+    if (options.project) {
+        // The project names its folders and metadata file.
+        if (anyFolder || options.metadataFile)
+            throw UsageError("--project takes its folders and metadata file from the project");
+    } else if (!anyFolder) {
         throw UsageError("no folder given");
+    }
+    // A project keeps one camera folder and one sound folder, or one folder holding both.
+    if (options.saveProject) {
+        const bool combined = options.folders.size() == 1 && options.videoFolders.empty() &&
+                              options.audioFolders.empty();
+        const bool separate = options.folders.empty() && options.videoFolders.size() <= 1 &&
+                              options.audioFolders.size() <= 1;
+        if (!combined && !separate)
+            throw UsageError(
+                "--save-project needs one --video and one --audio folder at most, or one FOLDER");
+    }
     if (exporting && options.out.empty()) throw UsageError("export needs --out FILE.fcpxml");
     return options;
 }
@@ -59,19 +79,26 @@ Options parseArguments(const std::vector<std::string_view>& args) {
 std::string usage() {
     std::string text =
         "Usage: korvelsync scan [--video DIR]... [--audio DIR]... [--metadata FILE]\n"
-        "                       [FOLDER]...\n"
+        "                       [FOLDER]... [--save-project FILE.korvelsync]\n"
         "       korvelsync export [--video DIR]... [--audio DIR]... [--metadata FILE]\n"
         "                         [FOLDER]... --out FILE.fcpxml [--settings FILE.json]\n"
+        "       korvelsync export --project FILE.korvelsync --out FILE.fcpxml\n"
+        "                         [--settings FILE.json]\n"
         "       korvelsync --help | --version\n"
         "\n"
         "scan: scans camera folders and sound folders (or folders holding both), probes every\n"
         "media file, matches camera clips to recordings by timecode and prints one JSON object\n"
         "with the members \"videos\", \"audios\", \"groups\" and \"wildTracks\" on standard output.\n"
+        "--save-project FILE.korvelsync also writes the project of the scan: its folders, its\n"
+        "metadata file and the state of every clip (one camera folder and one sound folder, or\n"
+        "one folder holding both).\n"
         "\n"
         "export: scans and matches the same way, runs the Smart Audio analysis unless the\n"
         "setting smartAudioMode is off or unset, and writes one FCPXML 1.14 document with the\n"
         "synchronized clips (and multicam clips when generateMulticam is on) to FILE.fcpxml.\n"
         "It prints the counts of synchronized and multicam clips and every warning.\n"
+        "With --project FILE.korvelsync it scans the folders the project names, lays the\n"
+        "project's clip edits over the fresh clips and exports them the same way.\n"
         "--settings FILE.json holds a JSON object of settings keys and values applied over the\n"
         "stored settings for this run only (for example {\"generateMulticam\": true,\n"
         "\"smartAudioMode\": \"standard\", \"export.eventNamePattern\": \"{eventName} {scene:3}\"}).\n"

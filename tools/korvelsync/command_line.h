@@ -26,6 +26,8 @@ struct Options {
     std::optional<std::filesystem::path> metadataFile;  // --metadata: ALE, CSV or TSV
     std::filesystem::path out;                        // export: the document to write
     std::optional<std::filesystem::path> settings;    // export: settings applied for this run
+    std::optional<std::filesystem::path> saveProject;  // scan: the project file to write
+    std::optional<std::filesystem::path> project;      // export: the project file to export
 };
 
 // Reads the arguments after the program name. "--help"/"-h" and "--version" anywhere win over

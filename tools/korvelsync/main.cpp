@@ -23,7 +23,11 @@
 #include <vector>
 
 #include "command_line.h"
+#include "core/controllers/executor.h"
+#include "core/controllers/import_controller.h"
+#include "core/controllers/smart_audio_runs.h"
 #include "core/korvel_sync_core.h"
+#include "core/models/korvelsync_project.h"
 #include "core/platform/json_file.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/metadata/metadata_merger.h"
@@ -33,7 +37,6 @@
 #include "core/services/export/fcpxml_exporter.h"
 #include "core/services/probe/probe_cache.h"
 #include "core/services/scan/scan_settings.h"
-#include "core/services/smart_audio/group_analysis.h"
 #include "terminal_text.h"
 
 namespace fs = std::filesystem;
@@ -179,10 +182,32 @@ ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& default
     return outcome;
 }
 
+// Writes the project of a scan: its folders (one folder holding both kinds is both), its
+// metadata file and every group's state.
+void saveProject(const cli::Options& options, const ScanOutcome& outcome) {
+    std::optional<fs::path> video, audio;
+    if (!options.folders.empty()) video = audio = absolutePath(options.folders.front());
+    if (!options.videoFolders.empty()) video = absolutePath(options.videoFolders.front());
+    if (!options.audioFolders.empty()) audio = absolutePath(options.audioFolders.front());
+    std::optional<fs::path> metadata;
+    if (options.metadataFile) metadata = absolutePath(*options.metadataFile);
+    const std::vector<SyncGroup> noGroups;
+    const ProjectService service;
+    try {
+        service.save(service.snapshot(video, audio, metadata,
+                                      outcome.matches ? outcome.matches->groups : noGroups),
+                     *options.saveProject);
+    } catch (const std::exception& error) {
+        throw std::runtime_error("cannot write project '" + options.saveProject->string() +
+                                 "': " + error.what());
+    }
+}
+
 int runScan(const cli::Options& options) {
     for (const ScanWarning& warning : checkScanSettings(UserDefaults::standard()))
         warn(warning.path, warning.message);
     const ScanOutcome outcome = scanFolders(options, UserDefaults::standard());
+    if (options.saveProject) saveProject(options, outcome);
     writeResult(terminal::jsonWithoutControls(formatJson(outcomeJson(outcome), JsonStyle::pretty)) +
                 "\n");
     return 0;
@@ -221,59 +246,104 @@ class RunSettings {
     RunSettings(const RunSettings&) = delete;
     RunSettings& operator=(const RunSettings&) = delete;
 
-    const UserDefaults& defaults() const { return store_ ? *store_ : UserDefaults::standard(); }
+    UserDefaults& defaults() const { return store_ ? *store_ : UserDefaults::standard(); }
 
   private:
     fs::path folder_;
     std::unique_ptr<UserDefaults> store_;
 };
 
-int runExport(const cli::Options& options) {
-    const RunSettings settings(options.settings);
-    const UserDefaults& defaults = settings.defaults();
-    const ScanOutcome outcome = scanFolders(options, defaults);
-    if (!outcome.matches || outcome.matches->groups.empty())
-        throw std::runtime_error("No sync groups to export: no camera clips were found");
+// A session controller on a run loop of its own, for the export.
+struct Session {
+    RunLoopExecutor loop;
+    ImportController controller;
+    explicit Session(UserDefaults& defaults)
+        : controller(loop, {.defaults = &defaults, .probeCache = &ProbeCache::shared()}) {}
+};
 
-    // The groups the session would export: matched, split recordings, MOS and manual.
+// Exports the controller's session as the desktop application does after a scan: the Smart
+// Audio run of every placed group (unless smartAudioMode is off or unset) has written its
+// routing into the groups, and the controller's export takes the placed groups and every wild
+// track.
+int exportSession(Session& session, const UserDefaults& defaults, const fs::path& out) {
+    ImportController& controller = session.controller;
     std::vector<SyncGroup> groups;
-    for (const SyncGroup& group : outcome.matches->groups)
+    for (const SyncGroup& group : *controller.syncGroups)
         if (group.matchStatus.isOK()) groups.push_back(group);
-
-    std::map<Uuid, SmartAudioResult> analyses;
-    if (const auto mode = SmartAudioGroupAnalysis::modeFromDefaults(defaults);
-        mode && *mode != SmartAudioMode::off) {
-        std::cerr << "Analysing audio (" << rawValue(*mode) << ")\n";
-        analyses = SmartAudioGroupAnalysis::analyze(groups, defaults, 4);
-    }
 
     ExportSettings::DefaultsInput input;
     input.eventName = defaults.stringValue("eventName", "Synced");
     if (!groups.empty()) input.sourceVideo = groups.front().video;
     input.generateMulticam = defaults.boolValue("generateMulticam", false);
     input.groups = groups;
-    input.smartAudioResults = std::move(analyses);
+    input.smartAudioResults = *controller.smartAudio.results;
     const ExportSettings exportSettings = ExportSettings::fromUserDefaults(defaults, input);
 
     ExportResult result;
     try {
-        result = FCPXMLExporter::exportDocument(groups, outcome.matches->wildTracks,
-                                                exportSettings, defaults);
+        result = controller.exportFCPXML(exportSettings);
     } catch (const ExportError& error) {
         throw std::runtime_error(error.what());
     }
     try {
-        writeFileAtomically(options.out, result.fcpxmlString);
+        writeFileAtomically(out, result.fcpxmlString);
     } catch (const std::exception& error) {
-        throw std::runtime_error("cannot write '" + options.out.string() + "': " + error.what());
+        throw std::runtime_error("cannot write '" + out.string() + "': " + error.what());
     }
     for (const std::string& warning : result.warnings)
         std::cerr << "korvelsync: warning: " << terminal::printable(warning) << '\n';
-    writeResult("Wrote " + terminal::printable(options.out.string()) + ": " +
+    writeResult("Wrote " + terminal::printable(out.string()) + ": " +
                 std::to_string(result.syncClipCount) + " synchronized clips, " +
                 std::to_string(result.multicamCount) + " multicam clips, " +
                 std::to_string(result.warnings.size()) + " warnings\n");
     return 0;
+}
+
+void announceAnalysis(const UserDefaults& defaults) {
+    if (const auto mode = SmartAudioRuns::afterScanMode(defaults))
+        std::cerr << "Analysing audio (" << rawValue(*mode) << ")\n";
+}
+
+// Opens the project as the desktop application does (its folders scanned again, its metadata
+// file merged, its clip edits laid over, the Smart Audio run after the scan) and exports it.
+int exportProject(Session& session, const UserDefaults& defaults, const cli::Options& options) {
+    ImportController& controller = session.controller;
+    try {
+        controller.loadProject(*options.project);
+    } catch (const std::exception& error) {
+        throw std::runtime_error("cannot open project '" + options.project->string() +
+                                 "': " + error.what());
+    }
+    announceAnalysis(defaults);
+    session.loop.runUntilIdle();  // the scan, then the analysis it starts
+    if (*controller.aleImportError)
+        std::cerr << "korvelsync: warning: " << terminal::printable(**controller.aleImportError)
+                  << '\n';
+    if (const auto& status = *controller.aleMatchStatus)
+        std::cerr << terminal::printable(*status) << '\n';
+    if (controller.syncGroups->empty())
+        throw std::runtime_error("No sync groups to export: no camera clips were found");
+    return exportSession(session, defaults, options.out);
+}
+
+int runExport(const cli::Options& options) {
+    const RunSettings settings(options.settings);
+    UserDefaults& defaults = settings.defaults();
+    Session session(defaults);
+    if (options.project) return exportProject(session, defaults, options);
+
+    ScanOutcome outcome = scanFolders(options, defaults);
+    if (!outcome.matches || outcome.matches->groups.empty())
+        throw std::runtime_error("No sync groups to export: no camera clips were found");
+    ImportController& controller = session.controller;
+    controller.syncGroups.set(std::move(outcome.matches->groups));
+    controller.wildTracks.set(std::move(outcome.matches->wildTracks));
+    if (const auto mode = SmartAudioRuns::afterScanMode(defaults)) {
+        announceAnalysis(defaults);
+        controller.runSmartAudioAnalysis(*mode, false);
+        session.loop.runUntilIdle();
+    }
+    return exportSession(session, defaults, options.out);
 }
 
 }  // namespace

@@ -9,3 +9,10 @@ inline constexpr std::string_view kApplicationName = "KorvelSync";
 inline constexpr std::string_view kCoreVersion = "0.1.0";
 
 }  // namespace korvel
+
+// The module's version under the name callers of the core use.
+namespace korvel::KorvelSyncCore {
+
+inline constexpr std::string_view version = kCoreVersion;
+
+}  // namespace korvel::KorvelSyncCore

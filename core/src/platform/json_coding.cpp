@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "core/platform/base64.h"
 #include "core/platform/file_url.h"
+#include "core/platform/json_numbers.h"
 
 namespace korvel {
 namespace {
@@ -32,8 +34,12 @@ std::string composeMessage(Kind kind, const std::string& path, const std::string
 
 const char* typeName(const nlohmann::json& value) { return value.type_name(); }
 
-// Reads a JSON number as a whole number; a number with a fraction is a type mismatch.
-std::optional<int64_t> wholeNumber(const nlohmann::json& value) {
+// Dates further than this from the reference date cannot be held by the clock.
+constexpr double kDateLimitSeconds = 1e11;
+
+}  // namespace
+
+std::optional<int64_t> jsonWholeNumber(const nlohmann::json& value) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX)) {
             return std::nullopt;
@@ -48,11 +54,6 @@ std::optional<int64_t> wholeNumber(const nlohmann::json& value) {
     }
     return std::nullopt;
 }
-
-// Dates further than this from the reference date cannot be held by the clock.
-constexpr double kDateLimitSeconds = 1e11;
-
-}  // namespace
 
 JsonDecodeError::JsonDecodeError(Kind kind, std::string path, std::string detail)
     : std::runtime_error(composeMessage(kind, path, detail)),
@@ -131,7 +132,7 @@ std::optional<bool> JsonObjectReader::optionalBoolean(std::string_view key) cons
 
 int64_t JsonObjectReader::integer(std::string_view key) const {
     const auto& value = required(key);
-    const std::optional<int64_t> number = wholeNumber(value);
+    const std::optional<int64_t> number = jsonWholeNumber(value);
     if (!number) {
         fail(Kind::typeMismatch, key, std::string("expected an integer, found ") + typeName(value));
     }
@@ -147,7 +148,7 @@ std::optional<uint64_t> JsonObjectReader::optionalUnsigned(std::string_view key)
     const nlohmann::json* value = optional(key);
     if (value == nullptr) return std::nullopt;
     if (value->is_number_unsigned()) return value->get<uint64_t>();
-    const std::optional<int64_t> number = wholeNumber(*value);
+    const std::optional<int64_t> number = jsonWholeNumber(*value);
     if (!number || *number < 0) {
         fail(Kind::typeMismatch, key,
              std::string("expected an unsigned integer, found ") + typeName(*value));
@@ -193,9 +194,11 @@ Date JsonObjectReader::date(std::string_view key) const {
 std::optional<Date> JsonObjectReader::optionalDate(std::string_view key) const {
     const nlohmann::json* value = optional(key);
     if (value == nullptr) return std::nullopt;
-    if (dateForm_ == JsonDateForm::iso8601) {
+    if (dateForm_ != JsonDateForm::referenceSeconds) {
         const std::string text = string(key);
-        const std::optional<Date> date = parseIso8601(text);
+        const bool fraction = dateForm_ == JsonDateForm::iso8601WholeSeconds &&
+                              text.find_first_of(".,") != std::string::npos;
+        const std::optional<Date> date = fraction ? std::nullopt : parseIso8601(text);
         if (!date) fail(Kind::dataCorrupted, key, "\"" + text + "\" is no ISO-8601 date");
         return date;
     }
@@ -206,9 +209,17 @@ std::optional<Date> JsonObjectReader::optionalDate(std::string_view key) const {
     return dateFromReferenceSeconds(seconds);
 }
 
+std::optional<std::vector<uint8_t>> JsonObjectReader::optionalBytes(std::string_view key) const {
+    const std::optional<std::string> text = optionalString(key);
+    if (!text) return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes = base64Decode(*text);
+    if (!bytes) fail(Kind::dataCorrupted, key, "not Base64 text");
+    return bytes;
+}
+
 std::set<int64_t> JsonObjectReader::integerSet(std::string_view key) const {
     const auto values = array(key, [](const nlohmann::json& element) {
-        const std::optional<int64_t> number = wholeNumber(element);
+        const std::optional<int64_t> number = jsonWholeNumber(element);
         if (!number) fail(Kind::typeMismatch, "", "expected an integer");
         return *number;
     });
@@ -262,6 +273,11 @@ void JsonObjectWriter::date(std::string_view key, Date date) {
     set(key, encodeJsonDate(date, dateForm_));
 }
 
+void JsonObjectWriter::optionalBytes(std::string_view key,
+                                     const std::optional<std::vector<uint8_t>>& bytes) {
+    if (bytes) set(key, base64Encode(*bytes));
+}
+
 void JsonObjectWriter::optionalDate(std::string_view key, const std::optional<Date>& date) {
     if (date) this->date(key, *date);
 }
@@ -271,7 +287,7 @@ void JsonObjectWriter::integerSet(std::string_view key, const std::set<int64_t>&
 }
 
 nlohmann::json encodeJsonDate(Date date, JsonDateForm form) {
-    if (form == JsonDateForm::iso8601) return formatIso8601(date);
+    if (form != JsonDateForm::referenceSeconds) return formatIso8601(date);
     return secondsSinceReferenceDate(date);
 }
 

@@ -118,8 +118,19 @@ std::string formatJson(const nlohmann::json& value, JsonStyle style) {
     // Texts that are not valid UTF-8 (file names from foreign volumes) keep their place with
     // U+FFFD instead of failing the whole file; locations are stored percent-encoded anyway.
     constexpr auto replace = nlohmann::json::error_handler_t::replace;
-    return style == JsonStyle::pretty ? value.dump(2, ' ', false, replace)
-                                      : value.dump(-1, ' ', false, replace);
+    if (style == JsonStyle::compact) return value.dump(-1, ' ', false, replace);
+    std::string text = value.dump(2, ' ', false, replace);
+    if (style == JsonStyle::prettyEscapedSlashes) {
+        // A "/" can only stand inside a string in JSON text, so every one of them is escaped.
+        std::string escaped;
+        escaped.reserve(text.size());
+        for (const char c : text) {
+            if (c == '/') escaped += '\\';
+            escaped += c;
+        }
+        text = std::move(escaped);
+    }
+    return text;
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text) {
@@ -204,6 +215,10 @@ std::optional<Date> parseIso8601(std::string_view text) {
                                           std::chrono::day(day)};
     if (!ymd.ok()) return std::nullopt;
     const auto midnight = std::chrono::sys_days(ymd);
+    // The clock counts nanoseconds in 64 bits: about 292 years either side of 1970.
+    const int64_t seconds = int64_t(midnight.time_since_epoch().count()) * 86400 + hour * 3600 +
+                            minute * 60 + second - offsetSeconds;
+    if (seconds < -9'000'000'000 || seconds > 9'000'000'000) return std::nullopt;
     return Date(std::chrono::time_point_cast<Date::duration>(
         midnight + std::chrono::hours(hour) + std::chrono::minutes(minute) +
         std::chrono::seconds(second - offsetSeconds) +

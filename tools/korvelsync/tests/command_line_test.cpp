@@ -33,6 +33,27 @@ TEST(CommandLineTest, TakesOneMetadataFile) {
                  UsageError);
 }
 
+TEST(CommandLineTest, ProjectFilesTakeOneFolderOfEachKindOrOneFolderHoldingBoth) {
+    EXPECT_EQ(parseArguments({"scan", "--video", "V", "--audio", "A", "--save-project", "p"})
+                  .saveProject,
+              fs::path("p"));
+    EXPECT_EQ(parseArguments({"scan", "F", "--save-project", "p"}).saveProject, fs::path("p"));
+    const Options exporting = parseArguments({"export", "--project", "p", "--out", "o.fcpxml"});
+    EXPECT_EQ(exporting.project, fs::path("p"));
+    EXPECT_TRUE(exporting.folders.empty());
+    for (const std::vector<std::string_view>& bad : std::vector<std::vector<std::string_view>>{
+             {"scan", "F", "G", "--save-project", "p"},
+             {"scan", "--video", "V", "F", "--save-project", "p"},
+             {"scan", "--audio", "A", "--audio", "B", "--save-project", "p"},
+             {"scan", "F", "--save-project"},
+             {"scan", "F", "--project", "p"},                           // export's option
+             {"export", "--project", "p", "F", "--out", "o.fcpxml"},     // folders come from it
+             {"export", "--project", "p", "--metadata", "m.ale", "--out", "o.fcpxml"},
+             {"export", "--project", "p"}}) {
+        EXPECT_THROW(parseArguments(bad), UsageError) << bad.back();
+    }
+}
+
 TEST(CommandLineTest, HelpAndVersionWinAndBadLinesAreUsageErrors) {
     EXPECT_EQ(parseArguments({"--help"}).action, Options::Action::help);
     EXPECT_EQ(parseArguments({"scan", "--bogus", "-h"}).action, Options::Action::help);

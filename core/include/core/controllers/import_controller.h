@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,10 @@
 #include "core/controllers/executor.h"
 #include "core/controllers/observable.h"
 #include "core/controllers/project_file_state.h"
+#include "core/controllers/smart_audio_runs.h"
 #include "core/controllers/smart_audio_state.h"
 #include "core/controllers/undo_manager.h"
+#include "core/models/korvelsync_project.h"
 #include "core/models/scan_records.h"
 #include "core/models/sync_group.h"
 #include "core/models/sync_method.h"
@@ -42,9 +45,11 @@
 #include "core/platform/uuid.h"
 #include "core/services/export/export_settings.h"
 #include "core/services/metadata/ale_parser.h"
+#include "core/services/metadata/lockit_records.h"
 #include "core/services/metadata/metadata_merger.h"
 #include "core/services/probe/file_discovery_service.h"
 #include "core/services/probe/media_probe_service.h"
+#include "core/services/room_tone/quiet_ambient_generator.h"
 #include "core/services/scan/scan_pipeline.h"
 #include "core/services/smart_audio/mixdown_renderer.h"
 #include "core/services/smart_audio/smart_audio_model.h"
@@ -56,6 +61,7 @@
 
 namespace korvel {
 
+class LockitOAuthService;
 class ModelManager;
 class ProbeCache;
 class UserDefaults;
@@ -243,15 +249,28 @@ class ImportController final : public ObservableObject {
     // ===================================================================================
     // Scan and Smart Audio runs
     // ===================================================================================
+    // True when a video or an audio folder is set; a scan needs one of them.
     bool canScan() const;
+    // Scans the folders into groups and wild tracks (probing in the background), merges the
+    // loaded metadata file and then starts the Smart Audio run that `smartAudioMode` asks for
+    // (not awaited by `done`). Folders without media keep the earlier groups.
     void startScan(std::function<void()> done = {});
     ALEMatchStrategy aleMatchStrategyFromDefaults() const;
+    // The scene key by which the room-tone scan buckets the groups.
+    static std::string sceneKey(const SyncGroup& group);
+    // Analyses the group's first recording in the mode of `smartAudioMode` (standard when it
+    // names none), writes the routed tracks back unless chosen by hand (or forced), measures
+    // the loudness and, while the gain is automatic, sets it; then renders the mixdown.
     void runSmartAudioForGroup(const Uuid& groupID, bool forceOverwriteManualTracks,
                                std::function<void()> done = {});
+    // The same for every placed group with a recording, one after the other, without the
+    // loudness; mode off only empties the results.
     void runSmartAudioAnalysis(SmartAudioMode mode, bool forceOverwriteManualTracks,
                                std::function<void()> done = {});
 
-    // Track routing edits.
+    // Track routing edits. All but the two solo edits are undo steps; every edit but the
+    // master gain analyses the group again when it already has a Smart Audio result.
+    static constexpr double minimumOverrideSeconds = 0.1;
     void addBlockOverride(const Uuid& groupID, double startSeconds, double endSeconds,
                           int64_t trackIndex);
     void removeBlockOverride(const Uuid& groupID, const Uuid& overrideID);
@@ -259,27 +278,100 @@ class ImportController final : public ObservableObject {
     void soloTrackActive(const Uuid& groupID, int64_t trackIndex);
     void toggleAlgorithmInclusion(const Uuid& groupID, int64_t trackIndex);
     void soloAlgorithmInclusion(const Uuid& groupID, int64_t trackIndex);
+    // The gain as given (not clamped).
     void setMasterGain(const Uuid& groupID, double gainDB, bool automatic);
+    // Automatic again; the gain is recomputed from the loudness reading when there is one.
     void resetMasterGain(const Uuid& groupID);
 
     // ===================================================================================
     // Monitoring
     // ===================================================================================
+    // Solos a track (counted from 1) for listening, or ends the solo of that track.
     void toggleSoloMonitor(const Uuid& groupID, int64_t trackIndex, std::function<void()> done = {});
+    // The processed file the player should use; none: the matched recording.
     std::optional<std::filesystem::path> playbackAudioURL(const Uuid& groupID) const;
+    // Renders the voice-isolation preview (or removes it while `playback.applySmartAudio` is
+    // off); a preview of the same input and settings is not rendered again.
     void runVoiceIsolationForGroup(const Uuid& groupID, std::function<void()> done = {});
+    // The preview settings of a loudness preset and a master gain.
+    static VoiceIsolationProcessor::Settings voiceIsolationSettings(const SmartAudioPreset& preset,
+                                                                    double masterGainDB);
 
     // ===================================================================================
     // Project files, production metadata and export
     // ===================================================================================
+    // Writes the folders, the metadata file and every group's edits; rethrows the service's
+    // errors with `project` unchanged.
+    void saveProject(const std::filesystem::path& file);
+    // Opens a project as a session of its own: reads it (its errors are thrown with nothing
+    // changed), refuses with a DomainError a project whose folders are missing or absent,
+    // then opens a new session (see `setNewSessionHandler`), empties the undo history, scans
+    // the folders and lays the stored edits over the fresh groups before `done`.
+    void loadProject(const std::filesystem::path& file, std::function<void()> done = {});
+    // The bookmark's location when it resolves (access started), else the stored path.
+    static std::optional<std::filesystem::path> resolveProjectFolder(
+        const std::optional<std::vector<uint8_t>>& bookmark, const std::optional<std::string>& path);
+    // Called when a project is opened, so that the session store opens a new session for it.
+    void setNewSessionHandler(std::function<void()> handler);
+
+    // Parses a metadata file and merges it into the groups now (or by the next scan); never
+    // throws: the outcome is in `aleImportError` and `aleMatchStatus`.
     void loadALE(const std::filesystem::path& file);
+    static std::string aleMatchStatusMessage(const MetadataMerger::MergeResult& result,
+                                             const ALEMatchStrategy& strategy);
+    // Where the Lockit sync finds the open session's project and the sign-in.
+    struct LockitAccess {
+        std::function<std::optional<std::string>()> projectID;
+        LockitOAuthService* service = nullptr;
+    };
+    void setLockitAccess(LockitAccess access);
+    // Pulls the Lockit metadata of the session's clips; the outcome is in `lockitSyncStatus`.
     void syncLockitNetwork(std::function<void()> done = {});
+    // Writes a match response onto the groups; the number of groups written.
+    int64_t applyLockitMatches(const ClipMatchResponse& response);
+
+    // The placed groups (matched, split recording, MOS, manual) and every wild track.
     ExportResult exportFCPXML(const ExportSettings& settings) const;
+    // One group alone, without wild tracks or multicam; DomainError "Group not found" (404).
     ExportResult exportSingleClip(const Uuid& groupID, const ExportSettings& settings) const;
 
     // ===================================================================================
     // Room tone
     // ===================================================================================
+    // Every scene's quiet stretches, longest first, scanned in the background.
+    void scanAtmoCandidates(
+        std::function<void(std::map<std::string, std::vector<AtmoCandidate>>)> done);
+    // One scene's build: its room tone, or why there is none.
+    struct AtmoBuild {
+        std::optional<AtmoResult> result;
+        std::string error;
+    };
+    // Stitches the candidates into the scene's room-tone file and puts it into the wild
+    // tracks, approved, in place of the scene's earlier room tone (not an undo step).
+    void buildAtmo(const std::string& scene, std::vector<AtmoCandidate> candidates,
+                   double targetDuration, std::optional<std::filesystem::path> outputDirectory,
+                   const std::string& audioRole, std::function<void(AtmoBuild)> done = {});
+
+  private:
+    // ---- Runs and entry points -------------------------------------------------------------
+    void finishScan(ScanOutcome outcome);
+    void analyzeInBackground(const SyncGroup& group,
+                             const SmartAudioRuns::AnalysisSettings& settings, bool force,
+                             std::function<void(const SmartAudioResult&, bool found)> then);
+    void renderMixdown(const Uuid& groupID, const std::filesystem::path& audio,
+                       const std::vector<BlockDecision>& blocks, std::function<void()> done);
+    void analyzeNextGroup(std::shared_ptr<std::vector<SyncGroup>> groups, std::size_t index,
+                          SmartAudioRuns::AnalysisSettings settings, bool force,
+                          std::function<void()> done);
+    void followUpSmartAudioRun(const Uuid& groupID);
+    std::set<int64_t> seededActiveTracks(const SyncGroup& group) const;
+    bool appliesSmartAudioToPlayback() const;
+    void applyLockitMetadata(const std::vector<SyncGroup>& before,
+                             const std::vector<SyncGroup>& after);
+
+    ProjectService projectService_;
+    std::function<void()> newSessionHandler_;
+    LockitAccess lockitAccess_;
 
   private:
     // Runs `work` in the background and `done(result)` on the owner's thread, unless the

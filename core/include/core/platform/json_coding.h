@@ -19,9 +19,10 @@
 // enumeration text fails the whole record with an error that names the key and its path.
 namespace korvel {
 
-// How dates are written: ISO-8601 text (session and project files) or seconds since
-// 2001-01-01 UTC (the probe cache).
-enum class JsonDateForm { iso8601, referenceSeconds };
+// How dates are written: ISO-8601 text or seconds since 2001-01-01 UTC (the probe cache).
+// Session and project files write ISO-8601 to whole seconds and refuse a date with a fraction
+// on reading (`iso8601WholeSeconds`); `iso8601` reads either.
+enum class JsonDateForm { iso8601, referenceSeconds, iso8601WholeSeconds };
 
 class JsonDecodeError : public std::runtime_error {
   public:
@@ -96,6 +97,8 @@ class JsonObjectReader {
     std::optional<Date> optionalDate(std::string_view key) const;
     std::set<int64_t> integerSet(std::string_view key) const;
     std::optional<std::map<std::string, std::string>> optionalStringMap(std::string_view key) const;
+    // Bytes stored as Base64 text (standard alphabet, padded); other text fails.
+    std::optional<std::vector<uint8_t>> optionalBytes(std::string_view key) const;
 
     // Decodes a nested value with `decode(const nlohmann::json&)`, naming the key in errors.
     template <typename Fn>
@@ -160,6 +163,7 @@ class JsonObjectWriter {
     void date(std::string_view key, Date date);
     void optionalDate(std::string_view key, const std::optional<Date>& date);
     void integerSet(std::string_view key, const std::set<int64_t>& values);
+    void optionalBytes(std::string_view key, const std::optional<std::vector<uint8_t>>& bytes);
 
     template <typename T>
     void optional(std::string_view key, const std::optional<T>& value) {

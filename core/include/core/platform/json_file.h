@@ -22,6 +22,9 @@ class JsonFileError : public std::runtime_error {
 enum class JsonStyle {
     pretty,   // two-space indentation, keys sorted
     compact,  // no white space, keys sorted
+    // pretty, and every "/" written as "\/" (the form of session and project files; readers
+    // accept both)
+    prettyEscapedSlashes,
 };
 
 // Reads and parses a JSON file. Throws JsonFileError when the file cannot be read or parsed.

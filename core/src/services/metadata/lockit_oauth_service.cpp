@@ -1,6 +1,5 @@
 #include "core/services/metadata/lockit_oauth_service.h"
 
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <spawn.h>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "core/platform/base64.h"
 #include "core/platform/system_log.h"
 #include "core/platform/user_defaults.h"
 #include "core/platform/uuid.h"
@@ -32,18 +32,9 @@ void log(SystemLog::Level level, const std::string& line) {
     SystemLog::write(kLogCategory, level, line);
 }
 
-std::string base64(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
-    out.resize(static_cast<size_t>(length));
-    return out;
-}
-
 std::string base64url(std::string_view bytes) {
     std::string out;
-    for (const char c : base64(bytes)) {
+    for (const char c : base64Encode(bytes)) {
         if (c == '=') continue;
         out += c == '+' ? '-' : c == '/' ? '_' : c;
     }
@@ -456,7 +447,7 @@ TokenResponse LockitOAuthService::tokenRequest(
         "POST",
         config.tokenURL(),
         {{"Content-Type", "application/x-www-form-urlencoded"},
-         {"Authorization", "Basic " + base64(config.clientID + ":" + config.clientSecret)}},
+         {"Authorization", "Basic " + base64Encode(config.clientID + ":" + config.clientSecret)}},
         formEncode(body)};
     const HttpResponse response = http_.send(request);
     if (response.status != 200) {

@@ -1,0 +1,758 @@
+#include "core/controllers/session_manager.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "core/controllers/import_controller.h"
+#include "core/platform/folder_bookmark.h"
+#include "core/platform/json_coding.h"
+#include "core/platform/system_log.h"
+#include "core/utilities/app_storage_helper.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLogCategory = "session";
+constexpr std::string_view kSessionExtension = ".korvelsync";
+constexpr std::string_view kSessionFile = "session.json";
+constexpr std::string_view kGroupsFile = "groups.json";
+constexpr std::string_view kFoldersFile = "folders.json";
+constexpr std::string_view kRegistryFile = "folders.json";
+constexpr std::string_view kOlderRegistryFile = "empty_folders.json";
+// Dates of the session files are ISO-8601 to whole seconds.
+constexpr JsonDateForm kSessionDateForm = JsonDateForm::iso8601WholeSeconds;
+
+void logError(const std::string& line) {
+    SystemLog::write(kLogCategory, SystemLog::Level::error, line);
+}
+
+std::string storeText(const nlohmann::json& value) {
+    return formatJson(value, JsonStyle::prettyEscapedSlashes) + "\n";
+}
+
+// Leading and trailing white space and line breaks removed.
+std::string trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\n\r\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
+std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string result = trimmed(*text);
+    if (result.empty()) return std::nullopt;
+    return result;
+}
+
+// The last path component of a folder, ignoring a trailing separator.
+std::string lastComponent(const fs::path& folder) {
+    const fs::path name = folder.has_filename() ? folder.filename() : folder.parent_path().filename();
+    return name.string();
+}
+
+void sortNewestFirst(std::vector<SessionInfo>& sessions) {
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [](const SessionInfo& a, const SessionInfo& b) { return a.created > b.created; });
+}
+
+}  // namespace
+
+// The per-session write tokens, shared with the writer thread. Checking a token and writing
+// "session.json" happen under one lock, so a newer save or a rename that draws its token in
+// between can never be overwritten by an older save.
+//
+// A record write (rename, move) stops older saves from writing "session.json" only: their data
+// files are still the newest the session has, and dropping them would lose the last change
+// until the next save.
+struct SessionManager::Tokens {
+    std::mutex mutex;
+    std::map<Uuid, uint64_t> generation;   // the newest token of any write
+    std::map<Uuid, uint64_t> newestSave;   // the token of the newest save
+
+    static bool matches(const std::map<Uuid, uint64_t>& tokens, const Uuid& id, uint64_t token) {
+        const auto entry = tokens.find(id);
+        return entry != tokens.end() && entry->second == token;
+    }
+    bool isNewestSave(const Uuid& id, uint64_t token) const { return matches(newestSave, id, token); }
+    bool isCurrent(const Uuid& id, uint64_t token) const { return matches(generation, id, token); }
+};
+
+struct SessionManager::SaveJob {
+    Uuid id;
+    uint64_t token = 0;
+    fs::path sessionFile, groupsFile, foldersFile;
+    std::optional<std::string> sessionDocument, groupsDocument, foldersDocument;
+};
+
+// One thread that runs the file writes in the order they were handed over.
+class SessionManager::Writer {
+  public:
+    Writer() : thread_([this] { run(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+    void enqueue(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        changed_.notify_all();
+    }
+
+    void waitIdle() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;  // stopping, and every job written
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            job();
+            lock.lock();
+            busy_ = false;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> jobs_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+SessionManager::SessionManager(Environment environment)
+    : executor_(environment.executor),
+      settingsDefaults_(environment.settingsDefaults),
+      clock_(environment.clock != nullptr ? *environment.clock : Clock::system()),
+      delayed_(std::move(environment.delayed)),
+      sessionsDir_(environment.sessionsDirectory ? *environment.sessionsDirectory
+                                                 : AppStorageHelper::sessionsDirectory()),
+      tokens_(std::make_shared<Tokens>()),
+      writer_(std::make_unique<Writer>()),
+      self_(std::make_shared<SessionManager*>(this)) {
+    if (!delayed_) {
+        Executor& executor = executor_;
+        delayed_ = [&executor](std::chrono::milliseconds delay, Executor::Task task) {
+            executor.runInBackground([&executor, delay, task = std::move(task)]() mutable {
+                std::this_thread::sleep_for(delay);
+                executor.post(std::move(task));
+            });
+        };
+    }
+    loadSessionList();
+    loadFolderInfos();
+}
+
+SessionManager::~SessionManager() {
+    *self_ = nullptr;
+    writer_->waitIdle();
+}
+
+fs::path SessionManager::sessionDirectory(const Uuid& id) const {
+    return sessionsDir_ / (id.toString() + std::string(kSessionExtension));
+}
+
+Date SessionManager::now() const { return clock_.now(); }
+
+const SessionInfo* SessionManager::findSession(const Uuid& id) const {
+    for (const SessionInfo& info : *sessions)
+        if (info.id == id) return &info;
+    return nullptr;
+}
+
+// ---- Start-up connection ---------------------------------------------------------------------
+
+void SessionManager::connect(ImportController& controller) {
+    setAutosaveController(&controller);
+    attachLifecycleObserversIfNeeded();
+    scheduleTimer();
+    startObservingSettingsChanges();
+    controller.setSessionNeededHandler([weak = std::weak_ptr(self_), &controller] {
+        if (const auto self = weak.lock(); self && *self) (*self)->ensureSession(controller);
+    });
+    loadMostRecentSession(controller);
+    groupsSubscription_ =
+        controller.objectDidChange().subscribe([this](std::string_view field) {
+            if (field == "syncGroups") saveAfterThisTurn();
+        });
+}
+
+void SessionManager::disconnect() {
+    groupsSubscription_.cancel();
+    if (autosaveController_ != nullptr) autosaveController_->setSessionNeededHandler({});
+    autosaveController_ = nullptr;
+}
+
+void SessionManager::saveAfterThisTurn() {
+    if (savePosted_) return;
+    savePosted_ = true;
+    executor_.post([weak = std::weak_ptr(self_)] {
+        const auto self = weak.lock();
+        if (!self || !*self) return;
+        SessionManager& store = **self;
+        store.savePosted_ = false;
+        if (store.autosaveController_ != nullptr) store.save(*store.autosaveController_);
+    });
+}
+
+// ---- Records and write tokens -------------------------------------------------------------------
+
+uint64_t SessionManager::nextWriteToken(const Uuid& sessionId) {
+    std::lock_guard lock(tokens_->mutex);
+    return ++tokens_->generation[sessionId];
+}
+
+void SessionManager::persistSessionInfo(const SessionInfo& info) {
+    std::lock_guard lock(tokens_->mutex);
+    ++tokens_->generation[info.id];
+    const fs::path directory = sessionDirectory(info.id);
+    std::error_code error;
+    if (!fs::is_directory(directory, error)) return;
+    try {
+        writeFileAtomically(directory / kSessionFile, storeText(info.toJson()));
+    } catch (const std::exception& failure) {
+        logError(std::string("Session record not written: ") + failure.what());
+    }
+}
+
+// ---- Listing ------------------------------------------------------------------------------------
+
+void SessionManager::loadSessionList() {
+    std::vector<SessionInfo> found;
+    std::error_code error;
+    for (fs::directory_iterator it(sessionsDir_, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path& entry = it->path();
+        if (entry.extension() != kSessionExtension) continue;
+        const std::optional<Uuid> id = Uuid::parse(entry.stem().string());
+        if (!id) continue;
+        try {
+            SessionInfo info = SessionInfo::fromJson(readJsonFile(entry / kSessionFile));
+            info.id = *id;
+            found.push_back(std::move(info));
+        } catch (const std::exception&) {
+            // not listed; nothing is deleted or repaired
+        }
+    }
+    sortNewestFirst(found);
+    sessions.set(std::move(found));
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+void SessionManager::save(ImportController& controller, std::optional<std::string> name) {
+    if (!currentSessionId->has_value()) return;
+    const Uuid id = **currentSessionId;
+    const fs::path directory = sessionDirectory(id);
+    std::error_code ignored;
+    fs::create_directories(directory, ignored);
+
+    const SessionInfo* existing = findSession(id);
+    const bool nameAutoDerived = existing == nullptr || existing->nameAutoDerived;
+    std::string sessionName = name                ? std::move(*name)
+                              : nameAutoDerived   ? defaultSessionName(controller)
+                                                  : existing->name;
+    const Date moment = now();
+    const std::vector<SyncGroup>& groups = *controller.syncGroups;
+    SessionInfo info{id,
+                     std::move(sessionName),
+                     existing != nullptr ? existing->created : moment,
+                     moment,
+                     static_cast<int64_t>(groups.size()),
+                     std::count_if(groups.begin(), groups.end(),
+                                   [](const SyncGroup& group) { return group.isLocked; }),
+                     existing != nullptr ? existing->folder : std::nullopt,
+                     nameAutoDerived};
+
+    SessionFolders folders;
+    if (const auto& video = *controller.videoFolderURL) {
+        folders.videoFolder = video->string();
+        folders.videoBookmark = FolderBookmark::create(*video);
+    }
+    if (const auto& audio = *controller.audioFolderURL) {
+        folders.audioFolder = audio->string();
+        folders.audioBookmark = FolderBookmark::create(*audio);
+    }
+
+    auto encoded = [](const auto& makeJson) -> std::optional<std::string> {
+        try {
+            return storeText(makeJson());
+        } catch (const std::exception& failure) {
+            logError(std::string("Session document not encoded: ") + failure.what());
+            return std::nullopt;
+        }
+    };
+    const uint64_t token = nextWriteToken(id);
+    {
+        std::lock_guard lock(tokens_->mutex);
+        tokens_->newestSave[id] = token;
+    }
+    SaveJob job{id,
+                token,
+                directory / kSessionFile,
+                directory / kGroupsFile,
+                directory / kFoldersFile,
+                encoded([&] { return info.toJson(); }),
+                encoded([&] { return SyncGroup::listToJson(groups, kSessionDateForm); }),
+                encoded([&] { return folders.toJson(); })};
+
+    writer_->enqueue([job = std::move(job), tokens = tokens_,
+                      weak = std::weak_ptr(self_), &executor = executor_] {
+        std::vector<std::string> errors;
+        {
+            std::lock_guard lock(tokens->mutex);
+            if (!tokens->isNewestSave(job.id, job.token)) return;
+        }
+        auto write = [&errors](const fs::path& file, const std::optional<std::string>& text) {
+            if (!text) return;
+            try {
+                writeFileAtomically(file, *text);
+            } catch (const std::exception& failure) {
+                errors.push_back(file.filename().string() + ": " + failure.what());
+            }
+        };
+        write(job.groupsFile, job.groupsDocument);
+        write(job.foldersFile, job.foldersDocument);
+        {
+            std::lock_guard lock(tokens->mutex);
+            if (tokens->isCurrent(job.id, job.token)) write(job.sessionFile, job.sessionDocument);
+        }
+        std::optional<std::string> error;
+        if (!errors.empty()) {
+            std::string joined;
+            for (const std::string& text : errors) joined += (joined.empty() ? "" : "; ") + text;
+            logError("Session save failed: " + joined);
+            error = std::move(joined);
+        }
+        executor.post([weak, error = std::move(error)]() mutable {
+            if (const auto self = weak.lock(); self && *self)
+                (*self)->lastSaveError.set(std::move(error));
+        });
+    });
+
+    sessions.modify([&](std::vector<SessionInfo>& list) {
+        const auto entry = std::find_if(list.begin(), list.end(),
+                                        [&](const SessionInfo& other) { return other.id == id; });
+        if (entry != list.end()) {
+            *entry = std::move(info);
+        } else {
+            list.push_back(std::move(info));
+            sortNewestFirst(list);
+        }
+    });
+}
+
+bool SessionManager::ensureSession(ImportController& controller) {
+    if (currentSessionId->has_value()) return false;
+    currentSessionId.set(Uuid::random());
+    save(controller);
+    return true;
+}
+
+void SessionManager::waitForPendingWrites() { writer_->waitIdle(); }
+
+// ---- Autosave, timer, activation ----------------------------------------------------------------
+
+void SessionManager::autosaveIfNeeded() {
+    if (autosaveController_ == nullptr || !currentSessionId->has_value() ||
+        autosaveController_->syncGroups->empty())
+        return;
+    save(*autosaveController_);
+}
+
+void SessionManager::scheduleTimer() { timerScheduled_ = true; }
+
+void SessionManager::autosaveTimerFired() {
+    if (timerScheduled_) autosaveIfNeeded();
+}
+
+void SessionManager::attachLifecycleObserversIfNeeded() { lifecycleAttached_ = true; }
+
+void SessionManager::applicationWillResignActive() {
+    if (!lifecycleAttached_) return;
+    autosaveIfNeeded();
+    timerScheduled_ = false;
+}
+
+void SessionManager::applicationDidBecomeActive() {
+    if (!lifecycleAttached_) return;
+    scheduleTimer();
+    autosaveIfNeeded();
+}
+
+// ---- Loading, new sessions, names, deletion ------------------------------------------------------
+
+void SessionManager::keepAside(const fs::path& file, const std::string& why) {
+    std::error_code error;
+    fs::path backup = file.string() + ".corrupt";
+    for (int n = 2; fs::exists(backup, error) && n < 1000; ++n)
+        backup = file.string() + ".corrupt-" + std::to_string(n);
+    fs::rename(file, backup, error);
+    const std::string kept = error ? "it could not be moved aside (" + error.message() + ")"
+                                   : "it was kept as " + backup.filename().string();
+    const std::string line = file.string() + " could not be read (" + why + "); " + kept;
+    logError(line);
+    lastLoadError.set(line);
+}
+
+void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
+    const fs::path directory = sessionDirectory(sessionId);
+    std::error_code error;
+    if (!fs::is_directory(directory, error)) return;
+
+    captureActiveSettingsSnapshot();
+    controller.clearUndoHistory();
+    controller.reset();
+
+    const fs::path groupsFile = directory / kGroupsFile;
+    if (fs::exists(groupsFile, error)) {
+        try {
+            controller.syncGroups.set(
+                SyncGroup::listFromJson(readJsonFile(groupsFile), kSessionDateForm));
+        } catch (const std::exception& failure) {
+            // Kept aside, so that the saves of the now empty session cannot replace it.
+            keepAside(groupsFile, failure.what());
+        }
+    }
+    try {
+        const SessionFolders folders = SessionFolders::fromJson(readJsonFile(directory / kFoldersFile));
+        controller.videoFolderURL.set(resolveBookmark(folders.videoBookmark, folders.videoFolder));
+        controller.audioFolderURL.set(resolveBookmark(folders.audioBookmark, folders.audioFolder));
+    } catch (const std::exception&) {
+        // the folders stay absent
+    }
+    currentSessionId.set(sessionId);
+
+    if (const auto folder = currentSessionFolderName()) {
+        if (const auto info = folderInfo(*folder); info && info->activeSettingsSnapshot) {
+            try {
+                presetManager_.applySnapshot(*info->activeSettingsSnapshot, settingsDefaults_);
+            } catch (const std::exception& failure) {
+                logError(std::string("Folder settings not applied: ") + failure.what());
+            }
+        }
+    }
+}
+
+std::optional<fs::path> SessionManager::resolveBookmark(
+    const std::optional<std::vector<uint8_t>>& bookmark, const std::optional<std::string>& fallbackPath) {
+    if (bookmark) {
+        if (const auto resolved = FolderBookmark::resolve(*bookmark)) {
+            FolderBookmark::startAccessing(resolved->location);
+            return resolved->location;
+        }
+    }
+    if (fallbackPath) return fs::path(*fallbackPath);
+    return std::nullopt;
+}
+
+void SessionManager::loadMostRecentSession(ImportController& controller) {
+    loadSessionList();
+    if (!sessions->empty()) load(sessions->front().id, controller);
+}
+
+void SessionManager::newSession(ImportController& controller) {
+    controller.clearUndoHistory();
+    controller.syncGroups.set({});
+    controller.videoFolderURL.set(std::nullopt);
+    controller.audioFolderURL.set(std::nullopt);
+    controller.discoveryResult.set(std::nullopt);
+    controller.scanResult.set(std::nullopt);
+    currentSessionId.set(Uuid::random());
+    save(controller);
+}
+
+void SessionManager::rename(const Uuid& sessionId, std::string name) {
+    std::optional<SessionInfo> renamed;
+    sessions.modify([&](std::vector<SessionInfo>& list) {
+        for (SessionInfo& info : list) {
+            if (info.id != sessionId) continue;
+            info.name = std::move(name);
+            info.modified = now();
+            info.nameAutoDerived = false;
+            renamed = info;
+            return;
+        }
+    });
+    if (renamed) persistSessionInfo(*renamed);
+}
+
+std::string SessionManager::suggestedName(std::string_view folder,
+                                          const std::vector<std::string>& otherNames) {
+    static const std::regex pattern("DT[ _-]*0*([0-9]+)", std::regex::icase);
+    int64_t largest = 0;
+    for (const std::string& name : otherNames) {
+        std::smatch match;
+        if (!std::regex_search(name, match, pattern)) continue;
+        const std::string digits = match[1].str();
+        // Numbers that do not fit count for nothing.
+        if (digits.size() > 18) continue;
+        largest = std::max<int64_t>(largest, std::stoll(digits));
+    }
+    std::string number = std::to_string(largest + 1);
+    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
+    return std::string(folder) + " DT " + number;
+}
+
+std::optional<std::string> SessionManager::suggestedSessionName(const Uuid& sessionId) const {
+    const SessionInfo* session = findSession(sessionId);
+    if (session == nullptr || !session->folder || session->folder->empty()) return std::nullopt;
+    std::vector<std::string> others;
+    for (const SessionInfo& info : *sessions)
+        if (info.folder == session->folder && info.id != sessionId) others.push_back(info.name);
+    return suggestedName(*session->folder, others);
+}
+
+std::string SessionManager::defaultSessionName(const ImportController& controller) const {
+    for (const auto* folder : {&*controller.videoFolderURL, &*controller.audioFolderURL}) {
+        if (!*folder) continue;
+        if (std::string name = lastComponent(**folder); !name.empty()) return name;
+    }
+    const std::time_t time = std::chrono::system_clock::to_time_t(now());
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "Session %02d.%02d.%04d", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900);
+    return text;
+}
+
+void SessionManager::deleteSession(const Uuid& sessionId) {
+    {
+        std::lock_guard lock(tokens_->mutex);
+        tokens_->generation.erase(sessionId);
+        tokens_->newestSave.erase(sessionId);
+    }
+    // A save already past its first check would bring the directory back with its data files.
+    writer_->waitIdle();
+    std::error_code ignored;
+    fs::remove_all(sessionDirectory(sessionId), ignored);
+    if (*currentSessionId == sessionId) currentSessionId.set(std::nullopt);
+    loadSessionList();
+}
+
+// ---- Session folders ------------------------------------------------------------------------------
+
+void SessionManager::loadFolderInfos() {
+    const fs::path registry = sessionsDir_ / kRegistryFile;
+    std::error_code error;
+    if (fs::exists(registry, error)) {
+        try {
+            folderInfos.set(FolderInfo::listFromJson(readJsonFile(registry)));
+            return;
+        } catch (const std::exception& failure) {
+            keepAside(registry, failure.what());
+        }
+    }
+    const fs::path older = sessionsDir_ / kOlderRegistryFile;
+    try {
+        const nlohmann::json names = readJsonFile(older);
+        std::vector<FolderInfo> migrated;
+        for (const nlohmann::json& name : names) migrated.push_back(FolderInfo::named(name.get<std::string>()));
+        folderInfos.set(std::move(migrated));
+        persistFolderInfos();
+        fs::remove(older, error);
+        return;
+    } catch (const std::exception&) {
+        // missing or unreadable as well
+    }
+    folderInfos.set({});
+}
+
+void SessionManager::persistFolderInfos() {
+    std::vector<FolderInfo> sorted = *folderInfos;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const FolderInfo& a, const FolderInfo& b) { return a.name < b.name; });
+    folderInfos.set(std::move(sorted));
+    try {
+        writeFileAtomically(sessionsDir_ / kRegistryFile, storeText(FolderInfo::listToJson(*folderInfos)));
+    } catch (const std::exception& failure) {
+        logError(std::string("Folder registry not written: ") + failure.what());
+    }
+}
+
+std::vector<std::string> SessionManager::folderNames() const {
+    std::set<std::string> names;
+    for (const SessionInfo& info : *sessions)
+        if (info.folder) names.insert(*info.folder);
+    for (const FolderInfo& info : *folderInfos) names.insert(info.name);
+    return {names.begin(), names.end()};
+}
+
+bool SessionManager::createFolder(std::string_view name) {
+    const std::string folder = trimmed(name);
+    if (folder.empty()) return false;
+    const std::vector<std::string> existing = folderNames();
+    if (std::find(existing.begin(), existing.end(), folder) != existing.end()) return false;
+    folderInfos.modify([&](std::vector<FolderInfo>& infos) { infos.push_back(FolderInfo::named(folder)); });
+    persistFolderInfos();
+    return true;
+}
+
+bool SessionManager::renameFolder(std::string_view from, std::string_view to) {
+    const std::string newName = trimmed(to);
+    const std::vector<std::string> existing = folderNames();
+    if (newName.empty() || newName == from ||
+        std::find(existing.begin(), existing.end(), newName) != existing.end())
+        return false;
+    folderInfos.modify([&](std::vector<FolderInfo>& infos) {
+        const auto record = std::find_if(infos.begin(), infos.end(),
+                                         [&](const FolderInfo& info) { return info.name == from; });
+        if (record != infos.end()) {
+            record->name = newName;
+        } else {
+            infos.push_back(FolderInfo::named(newName));
+        }
+    });
+    persistFolderInfos();
+    const Date moment = now();
+    std::vector<SessionInfo> moved;
+    sessions.modify([&](std::vector<SessionInfo>& list) {
+        for (SessionInfo& info : list) {
+            if (info.folder != from) continue;
+            info.folder = newName;
+            info.modified = moment;
+            moved.push_back(info);
+        }
+    });
+    for (const SessionInfo& info : moved) persistSessionInfo(info);
+    return true;
+}
+
+void SessionManager::deleteEmptyFolder(std::string_view name) {
+    for (const SessionInfo& info : *sessions)
+        if (info.folder == name) return;
+    folderInfos.modify([&](std::vector<FolderInfo>& infos) {
+        std::erase_if(infos, [&](const FolderInfo& info) { return info.name == name; });
+    });
+    persistFolderInfos();
+}
+
+void SessionManager::setFolder(const Uuid& sessionId, std::optional<std::string> folder) {
+    if (findSession(sessionId) == nullptr) return;
+    std::optional<SessionInfo> moved;
+    sessions.modify([&](std::vector<SessionInfo>& list) {
+        for (SessionInfo& info : list) {
+            if (info.id != sessionId) continue;
+            info.folder = trimmedOrNone(folder);
+            info.modified = now();
+            moved = info;
+            return;
+        }
+    });
+    persistSessionInfo(*moved);
+}
+
+std::optional<SessionManager::FolderInfo> SessionManager::folderInfo(std::string_view name) const {
+    for (const FolderInfo& info : *folderInfos)
+        if (info.name == name) return info;
+    return std::nullopt;
+}
+
+void SessionManager::changeFolderInfo(std::string_view folder,
+                                      const std::function<void(FolderInfo&)>& change) {
+    folderInfos.modify([&](std::vector<FolderInfo>& infos) {
+        const auto record = std::find_if(infos.begin(), infos.end(),
+                                         [&](const FolderInfo& info) { return info.name == folder; });
+        if (record != infos.end()) {
+            change(*record);
+        } else {
+            FolderInfo added = FolderInfo::named(std::string(folder));
+            change(added);
+            infos.push_back(std::move(added));
+        }
+    });
+    persistFolderInfos();
+}
+
+void SessionManager::setLockitProject(std::string_view folder, std::optional<std::string> projectID) {
+    changeFolderInfo(folder, [&](FolderInfo& info) { info.lockitProjectID = std::move(projectID); });
+}
+
+void SessionManager::setMetadataPrefix(std::string_view folder, std::optional<std::string> prefix) {
+    changeFolderInfo(folder, [&](FolderInfo& info) { info.metadataPrefix = trimmedOrNone(prefix); });
+}
+
+void SessionManager::setActivePreset(std::string_view folder, std::optional<std::string> presetName) {
+    changeFolderInfo(folder,
+                     [&](FolderInfo& info) { info.activePresetName = trimmedOrNone(presetName); });
+}
+
+std::optional<std::string> SessionManager::lockitProjectID(const Uuid& sessionId) const {
+    const SessionInfo* session = findSession(sessionId);
+    if (session == nullptr || !session->folder) return std::nullopt;
+    const auto info = folderInfo(*session->folder);
+    return info ? info->lockitProjectID : std::nullopt;
+}
+
+std::optional<std::string> SessionManager::metadataPrefix(const Uuid& sessionId) const {
+    const SessionInfo* session = findSession(sessionId);
+    if (session == nullptr || !session->folder) return std::nullopt;
+    const auto info = folderInfo(*session->folder);
+    return info ? info->metadataPrefix : std::nullopt;
+}
+
+std::optional<std::string> SessionManager::currentSessionFolderName() const {
+    if (!currentSessionId->has_value()) return std::nullopt;
+    const SessionInfo* session = findSession(**currentSessionId);
+    return session != nullptr ? session->folder : std::nullopt;
+}
+
+void SessionManager::captureActiveSettingsSnapshot() {
+    const std::optional<std::string> folder = currentSessionFolderName();
+    if (!folder) return;
+    std::vector<uint8_t> snapshot;
+    try {
+        snapshot = presetManager_.snapshotData(settingsDefaults_);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (const auto info = folderInfo(*folder); info && info->activeSettingsSnapshot == snapshot)
+        return;
+    changeFolderInfo(*folder, [&](FolderInfo& info) { info.activeSettingsSnapshot = snapshot; });
+}
+
+void SessionManager::startObservingSettingsChanges() {
+    settingsObservation_ = settingsDefaults_.observe(
+        "", [weak = std::weak_ptr(self_), &executor = executor_](const std::string&) {
+            executor.post([weak] {
+                if (const auto self = weak.lock(); self && *self) (*self)->settingsChanged();
+            });
+        });
+}
+
+void SessionManager::settingsChanged() {
+    const uint64_t generation = ++settingsChangeGeneration_;
+    delayed_(settingsDebounce, [weak = std::weak_ptr(self_), generation] {
+        const auto self = weak.lock();
+        if (!self || !*self || (*self)->settingsChangeGeneration_ != generation) return;
+        (*self)->captureActiveSettingsSnapshot();
+    });
+}
+
+}  // namespace korvel

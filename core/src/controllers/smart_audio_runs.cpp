@@ -1,0 +1,142 @@
+#include "core/controllers/smart_audio_runs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "core/platform/user_defaults.h"
+#include "core/services/smart_audio/smart_audio_block_router.h"
+#include "core/services/smart_audio/smart_audio_router.h"
+#include "core/services/smart_audio/stem_cache.h"
+
+namespace korvel::SmartAudioRuns {
+
+namespace {
+
+// The first letter of every word upper case, the other letters lower case.
+std::string wordCapitalized(std::string text) {
+    bool wordStart = true;
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isspace(byte)) {
+            wordStart = true;
+            continue;
+        }
+        c = static_cast<char>(wordStart ? std::toupper(byte) : std::tolower(byte));
+        wordStart = false;
+    }
+    return text;
+}
+
+}  // namespace
+
+SmartAudioMode groupRunMode(const UserDefaults& defaults) {
+    const auto mode = smartAudioModeFromUiTag(defaults.stringValue("smartAudioMode", "standard"));
+    return mode && *mode != SmartAudioMode::off ? *mode : SmartAudioMode::standard;
+}
+
+std::optional<SmartAudioMode> afterScanMode(const UserDefaults& defaults) {
+    const auto mode =
+        smartAudioModeFromRaw(wordCapitalized(defaults.stringValue("smartAudioMode", "off")));
+    if (!mode || *mode == SmartAudioMode::off) return std::nullopt;
+    return mode;
+}
+
+Aggressiveness lowered(Aggressiveness aggressiveness) {
+    return aggressiveness == Aggressiveness::inclusive ? Aggressiveness::balanced
+                                                       : Aggressiveness::conservative;
+}
+
+SmartAudioBlockSettings blockSettingsForStems(const SmartAudioBlockSettings& base,
+                                              const std::optional<StemMetrics>& stemMetrics) {
+    SmartAudioBlockSettings settings = base;
+    // Compared in the probability's own precision, so that exactly 0.3 keeps the setting.
+    if (stemMetrics && stemMetrics->musicProbability > static_cast<float>(musicProbabilityThreshold))
+        settings.aggressiveness = lowered(base.aggressiveness);
+    return settings;
+}
+
+std::set<int64_t> candidateTracks(const std::set<int64_t>& excluded, int64_t channelCount) {
+    std::set<int64_t> candidates;
+    if (excluded.empty()) return candidates;
+    for (int64_t track = 1; track <= channelCount; ++track)
+        if (!excluded.contains(track)) candidates.insert(track);
+    return candidates;
+}
+
+bool isEligibleForBatch(const SyncGroup& group) {
+    return group.matchStatus.isOK() && !group.audioMatches.empty();
+}
+
+AnalysisSettings analysisSettings(SmartAudioMode mode, const UserDefaults& defaults) {
+    AnalysisSettings settings;
+    settings.mode = mode;
+    settings.blockSettings = SmartAudioBlockSettings::fromUserDefaults(defaults);
+    if (mode == SmartAudioMode::custom) settings.config = SmartAudioConfig::fromUserDefaults(defaults);
+    return settings;
+}
+
+SmartAudioResult analyzeGroup(const SmartAudioRouter& router, StemCache* stemCache,
+                              const SyncGroup& group, const AnalysisSettings& settings) {
+    const MediaAsset& audio = group.audioMatches.front().audio;
+    const int64_t channelCount = audio.channelCount.value_or(defaultChannelCount);
+
+    SmartAudioRouter::Request request;
+    request.audioURL = audio.url();
+    request.channelCount = channelCount;
+    request.mode = settings.mode;
+    request.config = settings.config;
+    if (audio.ixmlData) request.ixmlTracks = audio.ixmlData->tracks;
+    if (stemCache != nullptr) request.stems = stemCache->stems(audio.url());
+    std::optional<StemMetrics> metrics;
+    if (request.stems)
+        metrics = SmartAudioRouter::computeStemMetrics(*request.stems, stemWindowSeconds,
+                                                       stemSourceAverageRMS);
+    request.blockSettings = blockSettingsForStems(settings.blockSettings, metrics);
+    request.candidateTracks = candidateTracks(group.algorithmExcludedTracks, channelCount);
+
+    SmartAudioResult result = router.analyze(request);
+    result.blocks = SmartAudioBlockRouter::applyOverrides(result.blocks, group.manualBlockOverrides);
+    return result;
+}
+
+std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks) {
+    std::set<int64_t> tracks;
+    for (const BlockDecision& block : blocks)
+        if (block.activeTrack >= 1) tracks.insert(block.activeTrack);
+    return tracks;
+}
+
+bool writeBackActiveTracks(SyncGroup& group, const SmartAudioResult& result, bool force) {
+    std::set<int64_t> tracks = activeTracks(result.blocks);
+    if (tracks.empty() || (group.hasManualTrackEdits() && !force)) return false;
+    group.manualActiveTracks = std::move(tracks);
+    group.tracksManuallyEdited = false;
+    return true;
+}
+
+std::optional<double> automaticMasterGain(std::optional<double> measuredLUFS, double targetLUFS,
+                                          double lufsDelta) {
+    if (!measuredLUFS || !std::isfinite(*measuredLUFS)) return std::nullopt;
+    const double gain = targetLUFS - (*measuredLUFS + lufsDelta);
+    if (!std::isfinite(gain)) return std::nullopt;
+    return std::clamp(gain, minMasterGainDB, maxMasterGainDB);
+}
+
+std::optional<double> automaticMasterGain(std::optional<double> measuredLUFS,
+                                          const UserDefaults& defaults) {
+    if (!measuredLUFS) return std::nullopt;
+    const SmartAudioPreset preset = SmartAudioPreset::fromUserDefaults(defaults);
+    return automaticMasterGain(measuredLUFS, SmartAudioPreset::targetLUFSFromUserDefaults(defaults),
+                               SmartAudioPredictor::loadingFromDisk().lookupLUFSDelta(preset));
+}
+
+void applyLoudness(SyncGroup& group, std::optional<double> measuredLUFS,
+                   const UserDefaults& defaults) {
+    group.measuredLUFS = measuredLUFS;
+    if (!group.masterGainAuto) return;
+    if (const auto gain = automaticMasterGain(measuredLUFS, defaults)) group.masterGainDB = *gain;
+}
+
+}  // namespace korvel::SmartAudioRuns

@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include "core/platform/system_log.h"
+#include "session_store_fixture.h"
+#include "support/record_fields.h"
+
+namespace korvel {
+namespace {
+
+using testing::editedGroup;
+using testing::kMarchFirst;
+using testing::readText;
+using testing::SessionStoreTest;
+using testing::writeText;
+
+std::vector<std::string> entryNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    if (!std::filesystem::exists(folder)) return names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SessionStoreTest, NewSessionWritesTheLayoutWithTheDatedDefaultName) {
+    store->newSession(*controller);
+    settle();
+    const Uuid id = current();
+    EXPECT_EQ(entryNames(sessionsDir), std::vector<std::string>{id.toString() + ".korvelsync"});
+    EXPECT_EQ(entryNames(store->sessionDirectory(id)),
+              (std::vector<std::string>{"folders.json", "groups.json", "session.json"}));
+    EXPECT_EQ(readSessionFile(id, "session.json"),
+              (nlohmann::json{{"id", id.toString()},
+                              {"name", "Session 01.03.2026"},
+                              {"created", "2026-03-01T12:00:00Z"},
+                              {"modified", "2026-03-01T12:00:00Z"},
+                              {"groupCount", 0},
+                              {"lockedCount", 0},
+                              {"nameAutoDerived", true}}));
+    EXPECT_EQ(readSessionFile(id, "groups.json"), nlohmann::json::array());
+    EXPECT_EQ(readSessionFile(id, "folders.json"), nlohmann::json::object());
+    EXPECT_EQ(store->sessions->size(), 1u);
+    EXPECT_FALSE(store->lastSaveError->has_value());
+}
+
+TEST_F(SessionStoreTest, SavedSessionLoadsBackEqualGroupsAndFolders) {
+    const auto day = temp / "Volumes/Day 3";
+    std::filesystem::create_directories(day);
+    store->newSession(*controller);
+    SyncGroup locked = editedGroup(day / "A001.mov");
+    std::vector<SyncGroup> groups = {locked, editedGroup(day / "A002.mov")};
+    groups[1].isLocked = false;
+    controller->syncGroups.set(groups);
+    controller->videoFolderURL.set(day);
+    controller->audioFolderURL.set(temp / "gone/Sound");  // no bookmark: the path is kept
+    clock.advance(60);
+    store->save(*controller);
+    settle();
+    const Uuid id = current();
+    const nlohmann::json info = readSessionFile(id, "session.json");
+    EXPECT_EQ(info["name"], "Day 3");
+    EXPECT_EQ(info["groupCount"], 2);
+    EXPECT_EQ(info["lockedCount"], 1);
+    EXPECT_EQ(info["created"], "2026-03-01T12:00:00Z");
+    EXPECT_EQ(info["modified"], "2026-03-01T12:01:00Z");
+    EXPECT_NE(readText(sessionFile(id, "folders.json")).find("\\/Volumes\\/Day 3"),
+              std::string::npos);
+
+    // Another start of the application.
+    store.reset();
+    controller = makeController();
+    store = makeStore();
+    controller->syncGroups.set({editedGroup("/elsewhere/x.mov")});
+    controller->undoManager.registerUndo("Rename", [] {});
+    store->loadMostRecentSession(*controller);
+    EXPECT_EQ(store->currentSessionId.get(), id);
+    ASSERT_EQ(controller->syncGroups->size(), 2u);
+    for (size_t i = 0; i < groups.size(); ++i)
+        testing::expectSameRecord(groups[i], controller->syncGroups.get()[i], "group");
+    EXPECT_EQ(controller->videoFolderURL.get(), day);
+    EXPECT_EQ(controller->audioFolderURL.get(), temp / "gone/Sound");
+    EXPECT_FALSE(controller->undoManager.canUndo()) << "a load empties the undo history";
+}
+
+TEST_F(SessionStoreTest, DerivedNamesFollowTheFoldersUntilTheUserNamesTheSession) {
+    store->newSession(*controller);
+    const Uuid id = current();
+    const std::vector<std::tuple<std::optional<std::string>, std::optional<std::string>, std::string>>
+        cases = {
+            {"/Volumes/Card/Day 3", "/Volumes/Sound/Day 3 Audio", "Day 3"},
+            {"/Volumes/Card/Day 4/", std::nullopt, "Day 4"},
+            {std::nullopt, "/Volumes/Sound/Day 5", "Day 5"},
+            {std::nullopt, std::nullopt, "Session 01.03.2026"},
+        };
+    for (const auto& [video, audio, name] : cases) {
+        controller->videoFolderURL.set(video ? std::optional<std::filesystem::path>(*video)
+                                             : std::nullopt);
+        controller->audioFolderURL.set(audio ? std::optional<std::filesystem::path>(*audio)
+                                             : std::nullopt);
+        store->save(*controller);
+        EXPECT_EQ(store->sessions->front().name, name);
+    }
+    store->rename(id, "  Hero shots ");
+    controller->videoFolderURL.set(std::filesystem::path("/Volumes/Card/Day 9"));
+    store->save(*controller);
+    settle();
+    EXPECT_EQ(store->sessions->front().name, "  Hero shots ");
+    EXPECT_FALSE(store->sessions->front().nameAutoDerived);
+    EXPECT_EQ(readSessionFile(id, "session.json")["name"], "  Hero shots ");
+}
+
+TEST(SuggestedSessionNameTest, NextNumberAfterTheLargestDTNumberOfTheFolder) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"Shoot DT 002", "dt_7", "Notes"}, "Shoot DT 008"},
+        {{}, "Shoot DT 001"},
+        {{"Shoot DT 999"}, "Shoot DT 1000"},
+        {{"ADT4 pickups"}, "Shoot DT 005"},                  // not anchored, no word boundary
+        {{"DT 3 then DT 9"}, "Shoot DT 004"},                // the first match only
+        {{"Dt--_ 0012"}, "Shoot DT 013"},
+        {{"DT 99999999999999999999999", "DT 5"}, "Shoot DT 006"},  // too large: nothing
+    };
+    for (const auto& [names, expected] : cases)
+        EXPECT_EQ(SessionManager::suggestedName("Shoot", names), expected) << names.size();
+}
+
+TEST_F(SessionStoreTest, SuggestionLooksAtTheOtherSessionsOfTheFolder) {
+    std::vector<Uuid> ids;
+    for (const char* name : {"Shoot DT 002", "dt_7", "Shoot DT 050"}) {
+        store->newSession(*controller);
+        ids.push_back(current());
+        store->rename(current(), name);
+        clock.advance(1);
+    }
+    for (size_t i = 0; i < 2; ++i) store->setFolder(ids[i], "Shoot");
+    EXPECT_EQ(store->suggestedSessionName(ids[0]), "Shoot DT 008");  // its own name not counted
+    EXPECT_EQ(store->suggestedSessionName(ids[1]), "Shoot DT 003");
+    EXPECT_FALSE(store->suggestedSessionName(ids[2]).has_value()) << "in no folder";
+    EXPECT_FALSE(store->suggestedSessionName(Uuid::random()).has_value());
+}
+
+TEST_F(SessionStoreTest, ListingKeepsOnlyReadableSessionDirectoriesNewestFirst) {
+    const Uuid older = Uuid::random(), newer = Uuid::random(), other = Uuid::random();
+    auto listing = [](const Uuid& id, const char* created) {
+        return nlohmann::json{{"id", id.toString()}, {"name", "n"}, {"created", created},
+                              {"modified", created}, {"groupCount", 0}, {"lockedCount", 0}}
+            .dump();
+    };
+    writeText(sessionsDir / (older.toString() + ".korvelsync/session.json"),
+              listing(older, "2026-01-01T00:00:00Z"));
+    // Listed under its directory's identifier, whatever the record says.
+    writeText(sessionsDir / (newer.toString() + ".korvelsync/session.json"),
+              listing(other, "2026-02-01T00:00:00Z"));
+    // Not sessions: extension in upper case, a name that is no identifier, a record that does
+    // not read, dates with fractions.
+    writeText(sessionsDir / (other.toString() + ".KORVELSYNC/session.json"),
+              listing(other, "2026-03-01T00:00:00Z"));
+    writeText(sessionsDir / "Day 1.korvelsync/session.json", listing(other, "2026-03-01T00:00:00Z"));
+    const Uuid broken = Uuid::random(), fraction = Uuid::random();
+    writeText(sessionsDir / (broken.toString() + ".korvelsync/session.json"), "{\"id\": ");
+    writeText(sessionsDir / (fraction.toString() + ".korvelsync/session.json"),
+              listing(fraction, "2026-03-01T00:00:00.5Z"));
+
+    store->loadSessionList();
+    ASSERT_EQ(store->sessions->size(), 2u);
+    EXPECT_EQ(store->sessions.get()[0].id, newer);
+    EXPECT_EQ(store->sessions.get()[1].id, older);
+    EXPECT_TRUE(std::filesystem::exists(sessionsDir / (broken.toString() + ".korvelsync")));
+
+    // At start-up the newest created session is opened.
+    store->loadMostRecentSession(*controller);
+    EXPECT_EQ(store->currentSessionId.get(), newer);
+}
+
+TEST_F(SessionStoreTest, WriteTokensStartAtOneAgainAfterDeletion) {
+    const Uuid id = Uuid::random();
+    EXPECT_EQ(store->nextWriteToken(id), 1u);
+    EXPECT_EQ(store->nextWriteToken(id), 2u);
+    store->deleteSession(id);
+    EXPECT_EQ(store->nextWriteToken(id), 1u);
+
+    // A record of a session without a directory is not written, and nothing is reported.
+    store->persistSessionInfo(SessionInfo{id, "x", kMarchFirst, kMarchFirst, 0, 0, std::nullopt, true});
+    EXPECT_FALSE(std::filesystem::exists(store->sessionDirectory(id)));
+}
+
+TEST_F(SessionStoreTest, NewestSaveOrRenameWinsOverSavesInFlight) {
+    store->newSession(*controller);
+    const Uuid id = current();
+    for (int round = 0; round < 20; ++round) {
+        controller->syncGroups.set({editedGroup("/c/" + std::to_string(round) + ".mov")});
+        store->save(*controller, "first " + std::to_string(round));
+        store->save(*controller, "second " + std::to_string(round));
+        store->rename(id, "renamed " + std::to_string(round));
+        settle();
+        EXPECT_EQ(readSessionFile(id, "session.json")["name"], "renamed " + std::to_string(round));
+        // The rename stops the saves in flight from writing the record, not the groups.
+        EXPECT_NE(readText(sessionFile(id, "groups.json")).find("\\/c\\/" + std::to_string(round) + ".mov"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(SessionStoreTest, NothingIsSavedWhileNoSessionIsOpen) {
+    store->connect(*controller);
+    EXPECT_FALSE(store->currentSessionId->has_value()) << "no session at the first start";
+    controller->syncGroups.set({editedGroup("/c/a.mov")});
+    executor.runUntilIdle();
+    store->autosaveTimerFired();
+    store->applicationWillResignActive();
+    store->applicationDidBecomeActive();
+    settle();
+    EXPECT_TRUE(entryNames(sessionsDir).empty());
+    store->disconnect();
+}
+
+TEST_F(SessionStoreTest, FirstEditOpensASessionThatKeepsTheWork) {
+    store->connect(*controller);
+    SyncGroup group = editedGroup("/c/a.mov");
+    group.isApproved = false;
+    controller->syncGroups.set({group});  // a scan's result, before any session
+    controller->toggleApproved(group.id);
+    ASSERT_TRUE(store->currentSessionId->has_value());
+    settle();
+    const nlohmann::json groups = readSessionFile(current(), "groups.json");
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0]["isApproved"], true);
+    EXPECT_EQ(readSessionFile(current(), "session.json")["groupCount"], 1);
+    store->disconnect();
+}
+
+TEST_F(SessionStoreTest, AutosaveRunsOnTimerAndActivationOnlyWithGroups) {
+    store->setAutosaveController(controller.get());
+    store->newSession(*controller);
+    settle();
+    auto modified = [&] { return formatIso8601(store->sessions->front().modified); };
+
+    clock.advance(5);
+    store->scheduleTimer();
+    store->autosaveTimerFired();
+    EXPECT_EQ(modified(), "2026-03-01T12:00:00Z") << "an empty session is not autosaved";
+
+    controller->syncGroups.set({editedGroup("/c/a.mov")});
+    store->autosaveTimerFired();
+    EXPECT_EQ(modified(), "2026-03-01T12:00:05Z");
+
+    store->attachLifecycleObserversIfNeeded();
+    clock.advance(5);
+    store->applicationWillResignActive();
+    EXPECT_EQ(modified(), "2026-03-01T12:00:10Z");
+    EXPECT_FALSE(store->isTimerScheduled());
+    clock.advance(5);
+    store->autosaveTimerFired();
+    EXPECT_EQ(modified(), "2026-03-01T12:00:10Z") << "the timer stopped";
+    store->applicationDidBecomeActive();
+    EXPECT_EQ(modified(), "2026-03-01T12:00:15Z");
+    EXPECT_TRUE(store->isTimerScheduled());
+}
+
+TEST_F(SessionStoreTest, DeletingTheOpenSessionClosesItAndSavesNothingMore) {
+    store->setAutosaveController(controller.get());
+    store->newSession(*controller);
+    controller->syncGroups.set({editedGroup("/c/a.mov")});
+    store->save(*controller);
+    const Uuid id = current();
+    store->deleteSession(id);
+    settle();
+    EXPECT_FALSE(store->currentSessionId->has_value());
+    EXPECT_EQ(controller->syncGroups->size(), 1u);
+    store->scheduleTimer();
+    store->autosaveTimerFired();
+    store->save(*controller);
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(store->sessionDirectory(id)));
+    EXPECT_TRUE(store->sessions->empty());
+}
+
+TEST_F(SessionStoreTest, UnreadableGroupsAreKeptAsideAndReported) {
+    store->newSession(*controller);
+    const Uuid id = current();
+    settle();
+    const std::string damaged = "[{\"id\": \"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\", \"vid";
+    writeText(sessionFile(id, "groups.json"), damaged);
+
+    std::vector<std::string> logged;
+    SystemLog::setSink([&](std::string_view category, SystemLog::Level, std::string_view line) {
+        if (category == "session") logged.emplace_back(line);
+    });
+    store->load(id, *controller);
+    SystemLog::setSink({});
+    EXPECT_EQ(store->currentSessionId.get(), id) << "the session still opens";
+    EXPECT_TRUE(controller->syncGroups->empty());
+    EXPECT_EQ(readText(sessionFile(id, "groups.json.corrupt")), damaged);
+    ASSERT_TRUE(store->lastLoadError->has_value());
+    EXPECT_NE(store->lastLoadError->value().find("groups.json.corrupt"), std::string::npos);
+    EXPECT_EQ(logged.size(), 1u);
+
+    // Saving the now empty session leaves the damaged file where it was kept.
+    store->save(*controller);
+    settle();
+    EXPECT_EQ(readSessionFile(id, "groups.json"), nlohmann::json::array());
+    EXPECT_EQ(readText(sessionFile(id, "groups.json.corrupt")), damaged);
+}
+
+TEST_F(SessionStoreTest, FailedWritesArePublishedAndClearedByTheNextSave) {
+    store->newSession(*controller);
+    settle();
+    const Uuid id = current();
+    // A folder in the way of the file: the rename over it fails, for every user.
+    std::filesystem::remove(sessionFile(id, "groups.json"));
+    std::filesystem::create_directories(sessionFile(id, "groups.json") / "blocker");
+    store->save(*controller);
+    settle();
+    ASSERT_TRUE(store->lastSaveError->has_value());
+    EXPECT_TRUE(store->lastSaveError->value().starts_with("groups.json: "))
+        << store->lastSaveError->value();
+    EXPECT_EQ(store->lastSaveError->value().find("; "), std::string::npos);
+
+    std::filesystem::remove_all(sessionFile(id, "groups.json"));
+    store->save(*controller);
+    settle();
+    EXPECT_FALSE(store->lastSaveError->has_value());
+}
+
+// ---- Folders ------------------------------------------------------------------------------
+
+TEST_F(SessionStoreTest, FoldersAreCreatedRenamedAndDeletedByExactName) {
+    EXPECT_TRUE(store->createFolder("  Shoot \n"));
+    EXPECT_FALSE(store->createFolder("Shoot"));
+    EXPECT_TRUE(store->createFolder("shoot"));
+    EXPECT_FALSE(store->createFolder(" \n"));
+    store->newSession(*controller);
+    const Uuid id = current();
+    store->setFolder(id, "Commercial");  // a folder only a session names
+    EXPECT_FALSE(store->createFolder("Commercial"));
+    EXPECT_EQ(store->folderNames(), (std::vector<std::string>{"Commercial", "Shoot", "shoot"}));
+
+    store->setLockitProject("Commercial", "  lockit 7 ");
+    store->setMetadataPrefix("Commercial", " PFX ");
+    store->setActivePreset("Commercial", "Night");
+    store->captureActiveSettingsSnapshot();
+    const auto before = store->folderInfo("Commercial");
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->lockitProjectID, "  lockit 7 ") << "stored unchanged";
+    EXPECT_EQ(before->metadataPrefix, "PFX");
+
+    EXPECT_FALSE(store->renameFolder("Commercial", " Commercial "));
+    EXPECT_FALSE(store->renameFolder("Commercial", "Shoot"));
+    clock.advance(30);
+    EXPECT_TRUE(store->renameFolder("Commercial", "Ad"));
+    settle();
+    const auto after = store->folderInfo("Ad");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->lockitProjectID, before->lockitProjectID);
+    EXPECT_EQ(after->activeSettingsSnapshot, before->activeSettingsSnapshot);
+    EXPECT_EQ(store->lockitProjectID(id), "  lockit 7 ");
+    EXPECT_EQ(store->metadataPrefix(id), "PFX");
+    const nlohmann::json record = readSessionFile(id, "session.json");
+    EXPECT_EQ(record["folder"], "Ad");
+    EXPECT_EQ(record["modified"], "2026-03-01T12:00:30Z");
+
+    store->deleteEmptyFolder("Ad");
+    EXPECT_TRUE(store->folderInfo("Ad").has_value()) << "it still has a session";
+    store->setFolder(id, "   ");
+    EXPECT_FALSE(store->sessions->front().folder.has_value());
+    store->deleteEmptyFolder("Ad");
+    EXPECT_EQ(store->folderNames(), (std::vector<std::string>{"Shoot", "shoot"}));
+
+    // A folder that only sessions carry gets a record of its own name when renamed.
+    store->setFolder(id, "Loose");
+    EXPECT_TRUE(store->renameFolder("Loose", "Tight"));
+    EXPECT_EQ(store->folderInfo("Tight"), SessionFolderInfo::named("Tight"));
+    store->setMetadataPrefix("New", "   ");
+    EXPECT_EQ(store->folderInfo("New"), SessionFolderInfo::named("New"));
+
+    // The registry on disk, sorted by name, each record's keys in ascending order.
+    const nlohmann::json registry = readJsonFile(sessionsDir / "folders.json");
+    std::vector<std::string> names;
+    for (const auto& info : registry) names.push_back(info["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"New", "Shoot", "Tight", "shoot"}));
+}
+
+TEST_F(SessionStoreTest, OlderFolderListIsMigratedOnceAndDamagedRegistryKeptAside) {
+    writeText(sessionsDir / "empty_folders.json", R"(["Zulu", "Alpha"])");
+    store = makeStore();
+    EXPECT_EQ(store->folderNames(), (std::vector<std::string>{"Alpha", "Zulu"}));
+    EXPECT_FALSE(std::filesystem::exists(sessionsDir / "empty_folders.json"));
+    EXPECT_EQ(readJsonFile(sessionsDir / "folders.json"),
+              (nlohmann::json{{{"name", "Alpha"}}, {{"name", "Zulu"}}}));
+
+    // With a valid registry the older file is ignored and left in place.
+    writeText(sessionsDir / "empty_folders.json", R"(["Old"])");
+    store = makeStore();
+    EXPECT_EQ(store->folderNames(), (std::vector<std::string>{"Alpha", "Zulu"}));
+    EXPECT_TRUE(std::filesystem::exists(sessionsDir / "empty_folders.json"));
+    std::filesystem::remove(sessionsDir / "empty_folders.json");
+
+    const std::string damaged = R"([{"name": "Alpha"}, {"lockitProjectID": "7"}])";
+    writeText(sessionsDir / "folders.json", damaged);
+    store = makeStore();
+    EXPECT_TRUE(store->folderInfos->empty());
+    EXPECT_TRUE(store->lastLoadError->has_value());
+    EXPECT_EQ(readText(sessionsDir / "folders.json.corrupt"), damaged);
+    EXPECT_TRUE(store->createFolder("Beta"));
+    EXPECT_EQ(readText(sessionsDir / "folders.json.corrupt"), damaged);
+}
+
+TEST_F(SessionStoreTest, SwitchingSessionsCarriesEachFolderItsSettings) {
+    store->newSession(*controller);
+    const Uuid a = current();
+    store->setFolder(a, "A");
+    store->newSession(*controller);
+    const Uuid b = current();
+    store->setFolder(b, "B");
+    settings.set("eventName", "B's day");
+    settings.set("ltc.enabled", true);
+    store->load(a, *controller);  // B's settings go with B
+    settings.set("eventName", "A's day");
+    settings.set("ltc.enabled", false);
+    settings.set("trimMode", "handles");  // a key B's snapshot does not hold
+    store->load(b, *controller);          // A's settings go with A, B's come back
+    EXPECT_EQ(settings.stringValue("eventName"), "B's day");
+    EXPECT_TRUE(settings.boolValue("ltc.enabled"));
+    EXPECT_EQ(settings.stringValue("trimMode"), "handles");
+    const auto aInfo = store->folderInfo("A");
+    ASSERT_TRUE(aInfo && aInfo->activeSettingsSnapshot);
+    const std::string aSnapshot(aInfo->activeSettingsSnapshot->begin(),
+                                aInfo->activeSettingsSnapshot->end());
+    EXPECT_NE(aSnapshot.find("A's day"), std::string::npos);
+
+    // A capture of unchanged settings writes nothing.
+    store->captureActiveSettingsSnapshot();
+    std::filesystem::remove(sessionsDir / "folders.json");
+    store->captureActiveSettingsSnapshot();
+    EXPECT_FALSE(std::filesystem::exists(sessionsDir / "folders.json"));
+}
+
+TEST_F(SessionStoreTest, SettingsAreCapturedOnceAfterABurstOfChanges) {
+    store->startObservingSettingsChanges();
+    store->newSession(*controller);
+    store->setFolder(current(), "Shoot");
+    settings.set("eventName", "one");
+    settings.set("eventName", "two");
+    executor.runUntilIdle();
+    ASSERT_EQ(delayedTasks.size(), 2u);
+    delayedTasks.front()();  // superseded by the second change
+    EXPECT_FALSE(store->folderInfo("Shoot").has_value());
+    delayedTasks.back()();
+    const auto info = store->folderInfo("Shoot");
+    ASSERT_TRUE(info && info->activeSettingsSnapshot);
+    EXPECT_EQ(nlohmann::json::parse(*info->activeSettingsSnapshot)["eventName"], "two");
+
+    // Starting again leaves one subscription.
+    delayedTasks.clear();
+    store->startObservingSettingsChanges();
+    settings.set("eventName", "three");
+    executor.runUntilIdle();
+    EXPECT_EQ(delayedTasks.size(), 1u);
+}
+
+}  // namespace
+}  // namespace korvel
