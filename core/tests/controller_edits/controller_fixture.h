@@ -1,6 +1,5 @@
 #pragma once
-// A session controller on a manual clock and a plain run loop, with its settings, probe cache,
-// model store and render caches in a temporary folder, and helpers to build groups.
+// A session controller on a test environment, and helpers to build groups.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,25 +10,12 @@
 #include "core/controllers/import_controller.h"
 #include "core/models/media_asset.h"
 #include "core/models/sync_group.h"
-#include "core/platform/user_defaults.h"
-#include "core/services/models/model_manager.h"
-#include "core/services/probe/probe_cache.h"
-#include "support/scoped_temp_folder.h"
+#include "support/controller_environment.h"
 
 namespace korvel::testing {
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public ::testing::Test, protected ControllerEnvironment {
   protected:
-    ControllerTest()
-        : home_("HOME", folder_.path().c_str()),
-          config_("XDG_CONFIG_HOME", (folder_.path() / "config").c_str()),
-          cache_("XDG_CACHE_HOME", (folder_.path() / "cache").c_str()),
-          data_("XDG_DATA_HOME", (folder_.path() / "data").c_str()),
-          defaults_(folder_.path() / "defaults.json"),
-          probeCache_(folder_.path() / "probe-cache.json"),
-          controller_(std::make_unique<ImportController>(
-              executor_, ImportController::Environment{&defaults_, &clock_, &probeCache_, &models_,
-                                                       folder_.path() / "caches"})) {}
 
     ImportController& controller() { return *controller_; }
 
@@ -66,14 +52,7 @@ class ControllerTest : public ::testing::Test {
     nlohmann::json groupsJson() { return json(*controller().syncGroups); }
     const SyncGroup& groupAt(std::size_t index) { return controller().syncGroups->at(index); }
 
-    ScopedTempFolder folder_;
-    ScopedEnvironment home_, config_, cache_, data_;
-    UserDefaults defaults_;
-    ProbeCache probeCache_;
-    ModelManager models_;
-    ManualClock clock_;
-    RunLoopExecutor executor_{RunLoopExecutor::BackgroundWork::onLoop};
-    std::unique_ptr<ImportController> controller_;
+    std::unique_ptr<ImportController> controller_ = makeController();
 };
 
 }  // namespace korvel::testing
