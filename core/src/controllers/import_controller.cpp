@@ -23,8 +23,8 @@ std::optional<std::filesystem::path> cacheSubfolder(
 void forwardChanges(ObservableObject& child, std::string_view childName, ObservableObject& owner,
                     std::vector<Subscription>& subscriptions) {
     const std::string prefix = std::string(childName) + ".";
-    subscriptions.push_back(child.objectWillChange().subscribe(
-        [&owner, prefix](std::string_view field) {
+    subscriptions.push_back(
+        child.objectWillChange().subscribe([&owner, prefix](std::string_view field) {
             owner.objectWillChange().send(prefix + std::string(field));
         }));
     subscriptions.push_back(
@@ -51,9 +51,9 @@ ImportController::ImportController(Executor& executor, Environment environment)
                     defaults_),
       mixdownRenderer_(cacheSubfolder(environment.cachesFolder, "mixdowns")),
       voiceIsolationProcessor_(cacheSubfolder(environment.cachesFolder, "VoiceIsolation")),
-      stemCache_(std::make_shared<StemCache>(std::make_shared<StubStemSeparator>(),
-                                             cacheSubfolder(environment.cachesFolder,
-                                                            "StemCache"))) {
+      stemCache_(
+          std::make_shared<StemCache>(std::make_shared<StubStemSeparator>(),
+                                      cacheSubfolder(environment.cachesFolder, "StemCache"))) {
     forwardChanges(smartAudio, "smartAudio", *this, cancellables_);
     forwardChanges(atmo, "atmo", *this, cancellables_);
     forwardChanges(project, "project", *this, cancellables_);
@@ -102,8 +102,8 @@ std::size_t ImportController::unmatchedCount() const {
 }
 
 std::size_t ImportController::syncClipCount() const {
-    return countGroups(*syncGroups,
-                       [](const SyncGroup& group) { return isExportable(group) && !group.isMOS(); });
+    return countGroups(
+        *syncGroups, [](const SyncGroup& group) { return isExportable(group) && !group.isMOS(); });
 }
 
 std::size_t ImportController::mosCount() const {
@@ -163,16 +163,24 @@ void ImportController::editGroup(const std::string& actionName, double coalescin
 
 void ImportController::removeSmartAudioEntries(const Uuid& groupID,
                                                std::initializer_list<SmartAudioEntry> maps) {
-    auto erase = [&](auto& published) {
-        published.modify([&](auto& map) { map.erase(groupID); });
-    };
+    auto erase = [&](auto& published) { published.modify([&](auto& map) { map.erase(groupID); }); };
     for (SmartAudioEntry entry : maps) {
         switch (entry) {
-            case SmartAudioEntry::results: erase(smartAudio.results); break;
-            case SmartAudioEntry::mixdown: erase(smartAudio.mixdownURLs); break;
-            case SmartAudioEntry::soloURL: erase(smartAudio.soloMonitorURLs); break;
-            case SmartAudioEntry::soloTrack: erase(smartAudio.soloMonitorTracks); break;
-            case SmartAudioEntry::viProcessed: erase(smartAudio.viProcessedURLs); break;
+            case SmartAudioEntry::results:
+                erase(smartAudio.results);
+                break;
+            case SmartAudioEntry::mixdown:
+                erase(smartAudio.mixdownURLs);
+                break;
+            case SmartAudioEntry::soloURL:
+                erase(smartAudio.soloMonitorURLs);
+                break;
+            case SmartAudioEntry::soloTrack:
+                erase(smartAudio.soloMonitorTracks);
+                break;
+            case SmartAudioEntry::viProcessed:
+                erase(smartAudio.viProcessedURLs);
+                break;
         }
     }
 }

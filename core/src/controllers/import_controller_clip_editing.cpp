@@ -100,9 +100,9 @@ void ImportController::attachAudioToGroup(const Uuid& groupID, const MediaAsset&
             g.audioMatches.emplace_back(Uuid::random(), audio, offset, overlap);
             g.matchStatus = MatchStatus::manual();
         });
-        removeSmartAudioEntries(groupID, {SmartAudioEntry::results, SmartAudioEntry::mixdown,
-                                          SmartAudioEntry::soloURL, SmartAudioEntry::soloTrack,
-                                          SmartAudioEntry::viProcessed});
+        removeSmartAudioEntries(
+            groupID, {SmartAudioEntry::results, SmartAudioEntry::mixdown, SmartAudioEntry::soloURL,
+                      SmartAudioEntry::soloTrack, SmartAudioEntry::viProcessed});
     });
 }
 
@@ -118,7 +118,8 @@ void ImportController::removeAudioMatch(const Uuid& groupID, const Uuid& matchID
             }
         }
         changeGroup(groupID, [&](SyncGroup& g) {
-            std::erase_if(g.audioMatches, [&](const AudioMatch& match) { return match.id == matchID; });
+            std::erase_if(g.audioMatches,
+                          [&](const AudioMatch& match) { return match.id == matchID; });
             g.matchStatus = statusForCount(g.audioMatches.size());
         });
         if (removed) releaseToWildTracks({*removed});
@@ -141,9 +142,9 @@ void ImportController::removeVideoFromSync(const Uuid& groupID) {
         if (!group || group->isLocked) return;
         std::vector<MediaAsset> recordings;
         for (const auto& match : group->audioMatches) recordings.push_back(match.audio);
-        removeSmartAudioEntries(groupID, {SmartAudioEntry::results, SmartAudioEntry::mixdown,
-                                          SmartAudioEntry::soloURL, SmartAudioEntry::soloTrack,
-                                          SmartAudioEntry::viProcessed});
+        removeSmartAudioEntries(
+            groupID, {SmartAudioEntry::results, SmartAudioEntry::mixdown, SmartAudioEntry::soloURL,
+                      SmartAudioEntry::soloTrack, SmartAudioEntry::viProcessed});
         changeGroups([&](std::vector<SyncGroup>& groups) {
             groups.erase(std::find_if(groups.begin(), groups.end(),
                                       [&](const SyncGroup& g) { return g.id == groupID; }));
@@ -156,11 +157,10 @@ void ImportController::releaseToWildTracks(const std::vector<MediaAsset>& record
     std::vector<WildTrack> released;
     for (const auto& recording : recordings) {
         const auto& groups = *syncGroups;
-        const bool inUse = isWildTrack(*wildTracks, recording.id()) ||
-                           isWildTrack(released, recording.id()) ||
-                           std::any_of(groups.begin(), groups.end(), [&](const SyncGroup& g) {
-                               return holdsRecording(g, recording.id());
-                           });
+        const bool inUse =
+            isWildTrack(*wildTracks, recording.id()) || isWildTrack(released, recording.id()) ||
+            std::any_of(groups.begin(), groups.end(),
+                        [&](const SyncGroup& g) { return holdsRecording(g, recording.id()); });
         if (!inUse) released.emplace_back(recording);
     }
     if (released.empty()) return;

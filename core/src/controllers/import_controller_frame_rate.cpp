@@ -12,9 +12,8 @@ void ImportController::setManualSensorFrameRate(const Uuid& groupID, std::option
     withUndo("Set Sensor FPS", 0, [&] {
         const SyncGroup* group = findGroup(groupID);
         if (!group || group->isLocked) return;
-        const double inferred = fps && !group->video.projectFrameRate
-                                    ? inferredProjectFrameRate(groupID)
-                                    : 0;
+        const double inferred =
+            fps && !group->video.projectFrameRate ? inferredProjectFrameRate(groupID) : 0;
         changeGroup(groupID, [&](SyncGroup& g) {
             MediaAsset& video = g.video;
             video.sensorFrameRate = fps;
@@ -40,9 +39,9 @@ double ImportController::inferredProjectFrameRate(const Uuid& excluding) const {
         if (group.id != excluding && rate && *rate > 0) ++counts[*rate];
     }
     if (counts.empty()) return 24.0;
-    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-               return a.second < b.second;
-           })->first;
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
 }
 
 }  // namespace korvel

@@ -71,10 +71,8 @@ void ImportController::resyncAllClips() {
                 group.matchStatus = found->second->matchStatus;
             }
         });
-        smartAudio.results.set({});
-        smartAudio.mixdownURLs.set({});
-        smartAudio.soloMonitorURLs.set({});
-        smartAudio.soloMonitorTracks.set({});
+        // The same Smart Audio state a restored list makes stale.
+        invalidateCachesAfterUndo();
     });
 }
 
@@ -100,9 +98,8 @@ void ImportController::autoDetectAudioAnchorIfMissing(const Uuid& groupID,
             if (clap) {
                 const SyncGroup* current = findGroup(groupID);
                 if (current && !current->isLocked && !current->audioAnchorOffsetInAudioSeconds) {
-                    changeGroup(groupID, [&](SyncGroup& g) {
-                        g.audioAnchorOffsetInAudioSeconds = *clap;
-                    });
+                    changeGroup(groupID,
+                                [&](SyncGroup& g) { g.audioAnchorOffsetInAudioSeconds = *clap; });
                 }
             }
             finish();

@@ -61,12 +61,8 @@ std::string menuTitle(const char* word, const std::string& actionName) {
 }
 }  // namespace
 
-std::string UndoManager::undoMenuItemTitle() const {
-    return menuTitle(undoWord, undoActionName());
-}
+std::string UndoManager::undoMenuItemTitle() const { return menuTitle(undoWord, undoActionName()); }
 
-std::string UndoManager::redoMenuItemTitle() const {
-    return menuTitle(redoWord, redoActionName());
-}
+std::string UndoManager::redoMenuItemTitle() const { return menuTitle(redoWord, redoActionName()); }
 
 }  // namespace korvel

@@ -69,15 +69,14 @@ class UserDefaults;
 // What the owner hands the controller besides its executor; an absent entry takes the
 // process-wide one.
 struct ImportControllerEnvironment {
-    UserDefaults* defaults = nullptr;   // settings store
-    const Clock* clock = nullptr;       // undo merge windows
-    ProbeCache* probeCache = nullptr;   // probe results of unchanged files
-    ModelManager* models = nullptr;     // the clap-detection model
+    UserDefaults* defaults = nullptr;  // settings store
+    const Clock* clock = nullptr;      // undo merge windows
+    ProbeCache* probeCache = nullptr;  // probe results of unchanged files
+    ModelManager* models = nullptr;    // the clap-detection model
     // Parent of the render caches ("mixdowns", "VoiceIsolation", "StemCache"); none: the
     // application's caches folder.
     std::optional<std::filesystem::path> cachesFolder;
 };
-
 
 class ImportController final : public ObservableObject {
   public:

@@ -1,0 +1,143 @@
+// Attaching, removing and confirming recordings, removing a clip, and the pick lists.
+#include <string>
+#include <vector>
+
+#include "controller_fixture.h"
+
+namespace korvel::testing {
+namespace {
+
+class MatchEditingTest : public ControllerTest {
+  protected:
+    std::vector<std::string> wildTrackNames() {
+        std::vector<std::string> names;
+        for (const auto& track : *controller().wildTracks) names.push_back(track.customName);
+        return names;
+    }
+};
+
+TEST_F(MatchEditingTest, AttachAppendsWithTheTimecodeOffsetAndTakesTheWildTrack) {
+    auto& c = controller();
+    const auto near = spanned(audio("near.wav"), 36'005, 100);
+    const auto apart = spanned(audio("apart.wav"), 40'000, 10);
+    auto clip = group("A.mov", {spanned(audio("first.wav"), 36'000, 5)});
+    clip.video = spanned(video("A.mov"), 36'000, 60);
+    c.syncGroups.set({clip});
+    c.wildTracks.set({WildTrack(near, "Near"), WildTrack(apart), WildTrack(near, "Again")});
+    const Uuid id = groupAt(0).id;
+    c.smartAudio.viProcessedURLs.modify([&](auto& map) { map[id] = "/tmp/vi.wav"; });
+
+    c.attachAudioToGroup(id, near);
+    c.attachAudioToGroup(id, apart);
+    const auto& matches = groupAt(0).audioMatches;
+    ASSERT_EQ(matches.size(), 3u);
+    EXPECT_EQ(matches[0].audio.filename(), "first.wav");  // longest overlap, yet not moved
+    EXPECT_EQ(matches[1].audio.filename(), "near.wav");
+    EXPECT_DOUBLE_EQ(matches[1].syncOffsetSeconds, 5);
+    EXPECT_DOUBLE_EQ(matches[1].overlapDurationSeconds, 55);
+    EXPECT_DOUBLE_EQ(matches[2].syncOffsetSeconds, 4'000);
+    EXPECT_DOUBLE_EQ(matches[2].overlapDurationSeconds, 0);
+    EXPECT_EQ(groupAt(0).matchStatus, MatchStatus::manual());
+    EXPECT_TRUE(c.wildTracks->empty());  // both entries of the same recording went
+    EXPECT_TRUE(c.smartAudio.viProcessedURLs->empty());
+
+    c.undo();  // the clip comes back, the wild track does not
+    EXPECT_EQ(groupAt(0).audioMatches.size(), 2u);
+    EXPECT_TRUE(c.wildTracks->empty());
+}
+
+TEST_F(MatchEditingTest, AttachingARecordingTheClipHoldsOnlySettlesAnAmbiguousClip) {
+    const auto a = audio("a.wav");
+    auto& c = controller();
+    c.syncGroups.set(
+        {group("amb.mov", {a, audio("b.wav"), audio("c.wav")}, MatchStatus::ambiguous(3)),
+         group("ok.mov", {a}, MatchStatus::matched())});
+    c.attachAudioToGroup(groupAt(0).id, a);
+    c.attachAudioToGroup(groupAt(1).id, a);
+    EXPECT_EQ(groupAt(0).matchStatus, MatchStatus::manual());
+    EXPECT_EQ(groupAt(0).audioMatches.size(), 3u);
+    EXPECT_EQ(groupAt(1).matchStatus, MatchStatus::matched());
+    EXPECT_EQ(groupAt(1).audioMatches.size(), 1u);
+}
+
+TEST_F(MatchEditingTest, RemovingSetsTheStatusFromWhatIsLeft) {
+    struct Case {
+        std::size_t matches;
+        MatchStatus before;
+        bool knownMatch;
+        MatchStatus after;
+    };
+    const std::vector<Case> cases{
+        {1, MatchStatus::matched(), true, MatchStatus::unmatched()},
+        {2, MatchStatus::ambiguous(2), true, MatchStatus::manual()},
+        {3, MatchStatus::splitRecording(3), true, MatchStatus::ambiguous(2)},
+        {1, MatchStatus::matched(), false, MatchStatus::manual()},
+    };
+    for (const auto& test : cases) {
+        std::vector<MediaAsset> recordings;
+        for (std::size_t i = 0; i < test.matches; ++i) recordings.push_back(audio("r.wav"));
+        auto& c = controller();
+        c.syncGroups.set({group("A.mov", recordings, test.before)});
+        const Uuid id = groupAt(0).id;
+        c.smartAudio.results.modify([&](auto& map) { map[id] = SmartAudioResult{}; });
+        c.removeAudioMatch(id, test.knownMatch ? groupAt(0).audioMatches[0].id : Uuid::random());
+        EXPECT_EQ(groupAt(0).matchStatus, test.after) << test.matches << " " << test.knownMatch;
+        EXPECT_TRUE(c.smartAudio.results->empty());
+    }
+}
+
+TEST_F(MatchEditingTest, ReleasedRecordingsReturnUnderTheirFileNameUnlessStillUsed) {
+    const auto shared = audio("shared.wav");
+    const auto own = audio("own_take.wav");
+    auto& c = controller();
+    c.syncGroups.set({group("A.mov", {own, shared}), group("B.mov", {shared})});
+    c.removeAudioMatch(groupAt(0).id, groupAt(0).audioMatches[1].id);
+    EXPECT_TRUE(c.wildTracks->empty());  // B still holds it
+    c.removeVideoFromSync(groupAt(0).id);
+    EXPECT_EQ(wildTrackNames(), std::vector<std::string>{"own_take"});
+    EXPECT_FALSE(c.wildTracks->front().isApproved);
+    c.removeVideoFromSync(groupAt(0).id);  // B: its recording becomes a wild track
+    EXPECT_EQ(wildTrackNames(), (std::vector<std::string>{"own_take", "shared"}));
+    EXPECT_TRUE(c.syncGroups->empty());
+}
+
+TEST_F(MatchEditingTest, LockedClipsAreLeftAloneButTheStepIsRegistered) {
+    auto& c = controller();
+    auto locked = group("A.mov", {audio("a.wav"), audio("b.wav")}, MatchStatus::ambiguous(2));
+    locked.isLocked = true;
+    c.syncGroups.set({locked});
+    const auto before = groupsJson();
+    const Uuid id = groupAt(0).id;
+    c.attachAudioToGroup(id, audio("c.wav"));
+    c.removeAudioMatch(id, groupAt(0).audioMatches[0].id);
+    c.confirmAmbiguousMatch(id);
+    c.removeVideoFromSync(id);
+    EXPECT_EQ(groupsJson(), before);
+    EXPECT_EQ(c.undoManager.undoCount(), 4u);
+}
+
+TEST_F(MatchEditingTest, PoolAndPickLists) {
+    auto& c = controller();
+    const auto a = audio("take2.wav"), b = audio("take10.wav"), w = audio("wild.wav"),
+               loose = audio("Take1.wav");
+    c.syncGroups.set({group("X.mov", {a}), group("Y.mov", {b, a})});
+    c.wildTracks.set({WildTrack(w)});
+    std::vector<std::string> pool;
+    for (const auto& r : c.availableAudioPool()) pool.push_back(r.filename());
+    EXPECT_EQ(pool, (std::vector<std::string>{"take2.wav", "take10.wav", "wild.wav"}));
+
+    ScanResult scanned;
+    scanned.audioAssets = {b, w, loose, a};
+    c.scanResult.set(scanned);
+    std::vector<std::string> attachable;
+    for (const auto& r : c.rawFilesAvailableToAttach(groupAt(0).id)) {
+        attachable.push_back(r.filename());
+    }
+    EXPECT_EQ(attachable, (std::vector<std::string>{"Take1.wav", "take10.wav"}));
+    c.syncGroups.modify([](auto& groups) { groups[1].clipName = "B-clip"; });
+    c.syncGroups.modify([](auto& groups) { groups[0].clipName = "a-clip"; });
+    EXPECT_EQ(c.clipNames(a.id()), (std::vector<std::string>{"B-clip", "a-clip"}));
+}
+
+}  // namespace
+}  // namespace korvel::testing
