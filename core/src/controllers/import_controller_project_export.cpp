@@ -5,7 +5,7 @@
 
 #include "core/controllers/domain_error.h"
 #include "core/controllers/import_controller.h"
-#include "core/platform/folder_bookmark.h"
+#include "core/controllers/session_manager.h"
 #include "core/services/export/fcpxml_exporter.h"
 #include "core/services/metadata/lockit_oauth_service.h"
 #include "core/services/metadata/lockit_sync.h"
@@ -32,14 +32,8 @@ void ImportController::saveProject(const fs::path& file) {
 
 std::optional<fs::path> ImportController::resolveProjectFolder(
     const std::optional<std::vector<uint8_t>>& bookmark, const std::optional<std::string>& path) {
-    if (bookmark) {
-        if (const auto resolved = FolderBookmark::resolve(*bookmark)) {
-            FolderBookmark::startAccessing(resolved->location);
-            return resolved->location;
-        }
-    }
-    if (path) return fs::path(*path);
-    return std::nullopt;
+    // Sessions and projects keep their folders alike.
+    return SessionManager::resolveBookmark(bookmark, path);
 }
 
 namespace {

@@ -45,8 +45,9 @@ void ImportController::startScan(std::function<void()> done) {
     // The pipeline's steps reach the published fields in order through the executor; the end
     // of the scan (groups, wild tracks, done) is published by the completion below.
     std::weak_ptr<int> alive = lifetime_;
-    auto publish = [this, alive](auto change) {
-        executor_.post([alive, change = std::move(change)] {
+    // Called on the scan's thread: it touches only the executor, which outlives the controller.
+    auto publish = [&executor = executor_, alive](auto change) {
+        executor.post([alive, change = std::move(change)] {
             if (!alive.expired()) change();
         });
     };

@@ -8,17 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <nlohmann/json.hpp>
-
+#include "controller_edits/controller_fixture.h"
 #include "core/audio/bwf_writer.h"
-#include "core/controllers/import_controller.h"
-#include "core/platform/user_defaults.h"
-#include "core/services/models/model_manager.h"
-#include "core/services/probe/probe_cache.h"
-#include "support/scoped_temp_folder.h"
 
 namespace korvel::testing {
 
@@ -45,39 +36,8 @@ void writeRecording(const std::filesystem::path& file, uint64_t secondsSinceMidn
     BwfWriter::writeFile(file, format, frames);
 }
 
-// A controller on a manual clock and a run loop that runs background work in posting order,
-// with its settings, caches and data folders in a temporary folder.
-class RunsTest : public ::testing::Test {
+class RunsTest : public ControllerTest {
   protected:
-    RunsTest()
-        : home_("HOME", folder_.path().c_str()),
-          config_("XDG_CONFIG_HOME", (folder_.path() / "config").c_str()),
-          cache_("XDG_CACHE_HOME", (folder_.path() / "cache").c_str()),
-          data_("XDG_DATA_HOME", (folder_.path() / "data").c_str()),
-          defaults_(folder_.path() / "defaults.json"),
-          probeCache_(folder_.path() / "probe-cache.json"),
-          controller_(std::make_unique<ImportController>(
-              executor_, ImportController::Environment{&defaults_, &clock_, &probeCache_,
-                                                       &models_, folder_.path() / "caches"})) {}
-
-    ImportController& controller() { return *controller_; }
-
-    static MediaAsset audio(const std::string& name) {
-        return MediaAsset(Uuid::random(), "/media/audio/" + name, AssetKind::audio);
-    }
-    // A group of the clip `name` holding one match per recording given.
-    static SyncGroup group(const std::string& name, const std::vector<MediaAsset>& recordings = {},
-                           MatchStatus status = MatchStatus::matched()) {
-        std::vector<AudioMatch> matches;
-        for (const auto& recording : recordings)
-            matches.emplace_back(Uuid::random(), recording, 0.0, 10.0);
-        return SyncGroup(Uuid::random(),
-                         MediaAsset(Uuid::random(), "/media/video/" + name, AssetKind::video),
-                         std::move(matches), status);
-    }
-    nlohmann::json groupsJson() { return SyncGroup::listToJson(*controller().syncGroups); }
-    const SyncGroup& groupAt(std::size_t index) { return controller().syncGroups->at(index); }
-
     std::filesystem::path camera() const { return folder_.path() / "camera"; }
     std::filesystem::path sound() const { return folder_.path() / "sound"; }
 
@@ -121,15 +81,6 @@ class RunsTest : public ::testing::Test {
             if (group.video.filename() == filename) return group;
         throw std::runtime_error("no clip " + filename);
     }
-
-    ScopedTempFolder folder_;
-    ScopedEnvironment home_, config_, cache_, data_;
-    UserDefaults defaults_;
-    ProbeCache probeCache_;
-    ModelManager models_;
-    ManualClock clock_;
-    RunLoopExecutor executor_{RunLoopExecutor::BackgroundWork::onLoop};
-    std::unique_ptr<ImportController> controller_;
 };
 
 }  // namespace korvel::testing
