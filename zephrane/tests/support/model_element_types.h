@@ -4,9 +4,12 @@
 //
 //     ModelDeclarations model = modelDeclarations(FCPXMLVersion::v1_8);
 //     model.at("asset").attributes.contains("src");
+#include <concepts>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "zephrane/document/fcpxml.h"
 #include "zephrane/model/adjust/adjust_audio_video.h"
