@@ -2,11 +2,11 @@
 // elements: the texts they read and write, their defaults and their version gates.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "elements/element_io.h"
+#include "support/element_checks.h"
 #include "support/fcpxml_dtd.h"
 #include "zephrane/model/clips/anchor_item.h"
 #include "zephrane/model/clips/audition_item.h"
@@ -196,17 +196,11 @@ TEST(ClipElementsTest, ReadingRefusesWhatTheFormatDoesNot) {
 }
 
 TEST(ClipElementsTest, ChoicesTryTheirAlternativesInOrder) {
-    // An unmatched element in an anchored position lists the alternatives in trial order
-    // (titles and captions take their places once their element types exist).
-    std::vector<std::string> order = {"Audio",    "Video",     "Clip",     "Title",
-                                      "Caption",  "MCClip",    "RefClip",  "SyncClip",
-                                      "AssetClip", "Audition", "Spine",    "LiveDrawing"};
-    const std::vector<std::string> tried = AnchorItem::wrappedTypeNames();
-    std::erase_if(order, [&](const std::string& name) {
-        return (name == "Title" || name == "Caption") &&
-               std::find(tried.begin(), tried.end(), name) == tried.end();
-    });
-    EXPECT_EQ(tried, order);
+    // An unmatched element in an anchored position lists the alternatives in trial order.
+    const std::vector<std::string> order = {"Audio",     "Video",    "Clip",    "Title",
+                                            "Caption",   "MCClip",   "RefClip", "SyncClip",
+                                            "AssetClip", "Audition", "Spine",   "LiveDrawing"};
+    EXPECT_EQ(AnchorItem::wrappedTypeNames(), order);
     std::string expected = R"(element with name "gap" must match one of [)";
     for (std::size_t i = 0; i < order.size(); ++i) {
         expected += (i ? ", \"" : "\"") + order[i] + "\"";
@@ -336,31 +330,11 @@ TEST(ClipElementsTest, DefaultsCompareEqualToTheirExplicitValues) {
     EXPECT_NE(gap, apart);
 }
 
-/// The DTD's children that wait for their element types (titles and text).
-bool waitsForTitles(const std::string& mismatch) {
-    for (const char* name : {" title", " caption", " text"}) {
-        if (mismatch.ends_with(name)) return true;
-    }
-    return false;
-}
-
-template <class... Types>
-void expectDeclarationsMatchDTD() {
-    for (FCPXMLVersion version : allFCPXMLVersions) {
-        (
-            [&] {
-                for (const std::string& m : testing::dtdMismatches<Types>(version, true)) {
-                    if (!waitsForTitles(m)) ADD_FAILURE() << rawValue(version) << " " << m;
-                }
-            }(),
-            ...);
-    }
-}
-
 TEST(ClipElementsTest, DeclarationsAgreeWithTheFormat) {
-    expectDeclarationsMatchDTD<AssetClip, Audio, Audition, Clip, Gap, LiveDrawing, MCAngle, MCClip,
-                               MCSource, Mute, RefClip, SyncClip, SyncSource, TimeMap, Timept,
-                               Transition, Video, Spine, Multicam>();
+    testing::expectDeclarationsMatchDTD<AssetClip, Audio, Audition, Caption, Clip, Gap, LiveDrawing,
+                                        MCAngle, MCClip, MCSource, Mute, RefClip, SyncClip,
+                                        SyncSource, TimeMap, Timept, Transition, Video, Spine,
+                                        Multicam>();
 }
 
 TEST(ClipElementsTest, MulticamClipPicksItsSources) {

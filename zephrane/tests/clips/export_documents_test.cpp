@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "elements/dtd_check.h"
@@ -115,31 +114,13 @@ INSTANTIATE_TEST_SUITE_P(AllVersions, ExportDocumentsTest, ::testing::ValuesIn(a
                              return "v" + name;
                          });
 
-// Elements of the editing application's documents whose types are not built yet (smart
-// collections and their rules, titles and text); everything else is read.
-const std::set<std::string> waiting = {"smart-collection", "match-text",    "match-ratings",
-                                       "match-media",      "match-clip",    "match-keywords",
-                                       "match-shot",       "match-stabilization",
-                                       "match-usage",      "match-roles",   "match-property",
-                                       "match-time",       "match-timeRange", "match-analysis-type",
-                                       "title",            "text",          "text-style-def",
-                                       "caption"};
-
-bool holdsWaiting(const XMLNode& node) {
-    if (node.isElement() && waiting.count(*node.name())) return true;
-    for (const XMLNodePtr& child : node.children()) {
-        if (holdsWaiting(*child)) return true;
-    }
-    return false;
-}
-
-/// Reads every item of the document's resources, library and events that holds no waiting
-/// element, writes it back and reads that again; returns how many were read.
+/// Reads every item of the document's resources, library and events, writes it back and
+/// reads that again; returns how many were read.
 template <class Item>
 int readItems(const XMLNode& parent, const XMLContext& context) {
     int count = 0;
     for (const XMLNodePtr& child : parent.childElements()) {
-        if (holdsWaiting(*child) || !Item::matches(*child)) continue;
+        if (!Item::matches(*child)) continue;
         SCOPED_TRACE(child->xmlString().substr(0, 200));
         const Item item = Item::fromNode(*child, context);
         const XMLNodePtr written = item.toXMLNode(context);
@@ -153,7 +134,7 @@ int readItems(const XMLNode& parent, const XMLContext& context) {
     return count;
 }
 
-TEST(ApplicationDocumentsTest, ReadAsFarAsTheirElementTypesAreBuilt) {
+TEST(ApplicationDocumentsTest, EveryItemReadsAndWritesBack) {
     const std::filesystem::path folder =
         std::filesystem::path(KORVEL_SHARED_TESTDATA) / "fcpxml-samples";
     int documents = 0;

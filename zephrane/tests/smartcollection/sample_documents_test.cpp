@@ -1,8 +1,9 @@
-// The application's own documents (which hold smart collections) read and write back as
-// 1.8 element by element: attribute order, indentation and the spelling of equal times and
-// numbers ("100/3000s" and "1/30s") aside.
+// Documents exported by the editing application read, write back as 1.8 and compare equal to
+// their source element by element: attribute order, indentation and the spelling of equal
+// times and numbers ("100/3000s" and "1/30s") aside. Every difference is listed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,79 +42,107 @@ bool sameAttributeValue(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && *endA == '\0' && *endB == '\0' && na == nb;
 }
 
-/// Child elements and text that is not only whitespace (trimmed), in document order.
-std::vector<XMLNodePtr> significantChildren(const XMLNode& element) {
-    std::vector<XMLNodePtr> result;
-    for (const XMLNodePtr& child : element.children()) {
-        if (child->isElement()) {
-            result.push_back(child);
-        } else if (!child->isComment() &&
-                   child->stringValue().value_or("").find_first_not_of(" \t\r\n") !=
-                       std::string::npos) {
-            result.push_back(child);
-        }
-    }
-    return result;
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-/// The first difference between two elements ("" when they are equal), with its path.
-std::string difference(const XMLNode& a, const XMLNode& b, const std::string& path) {
-    const std::string here = path + "/" + a.name().value_or("#text");
-    if (a.isElement() != b.isElement() || a.name() != b.name())
-        return here + ": element " + b.name().value_or("#text") + " instead";
-    if (!a.isElement()) {
-        return trimmed(*a.stringValue()) == trimmed(*b.stringValue())
-                   ? ""
-                   : here + ": text \"" + *b.stringValue() + "\"";
+/// Child elements and text that is not only white space, in document order.
+std::vector<XMLNodePtr> significantChildren(const XMLNode& element) {
+    std::vector<XMLNodePtr> result;
+    for (const XMLNodePtr& child : element.children()) {
+        if (child->isElement() ||
+            (!child->isComment() && !trimmed(child->stringValue().value_or("")).empty())) {
+            result.push_back(child);
+        }
     }
-    std::map<std::string, std::string> attributesA(a.attributes().begin(), a.attributes().end());
-    std::map<std::string, std::string> attributesB(b.attributes().begin(), b.attributes().end());
-    for (const auto& [name, value] : attributesA) {
-        auto found = attributesB.find(name);
-        if (found == attributesB.end()) return here + ": attribute " + name + " missing";
-        if (!sameAttributeValue(value, found->second))
-            return here + ": attribute " + name + "=\"" + found->second + "\" for \"" + value + "\"";
-        attributesB.erase(found);
-    }
-    if (!attributesB.empty()) return here + ": extra attribute " + attributesB.begin()->first;
-    const std::vector<XMLNodePtr> childrenA = significantChildren(a);
-    const std::vector<XMLNodePtr> childrenB = significantChildren(b);
-    for (std::size_t i = 0; i < childrenA.size() && i < childrenB.size(); ++i) {
-        std::string inner = difference(*childrenA[i], *childrenB[i], here);
-        if (!inner.empty()) return inner;
-    }
-    if (childrenA.size() != childrenB.size()) {
-        return here + ": " + std::to_string(childrenB.size()) + " children for " +
-               std::to_string(childrenA.size());
-    }
-    return "";
+    return result;
 }
 
-// Disabled until 1.8 assets read: the reader refuses the whitespace inside a 1.8 "asset" that
-// holds metadata ("it wasn't expected at index 0 in /fcpxml[1]/resources[1]/asset[1]").
-TEST(SampleDocuments, DISABLED_WriteBackAs18ElementByElement) {
-    const std::filesystem::path folder =
-        std::filesystem::path(KORVEL_SHARED_TESTDATA) / "fcpxml-samples";
-    int documents = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        SCOPED_TRACE(entry.path().filename().string());
-        std::ifstream file(entry.path());
-        std::stringstream text;
-        text << file.rdbuf();
-        const FCPXML document = FCPXML::fromXMLString(text.str());
-        const std::string written = document.toXMLString(FCPXMLVersion::v1_8);
-        const XMLNodePtr source = parseXMLDocument(text.str())->rootElement();
-        const XMLNodePtr result = parseXMLDocument(written)->rootElement();
-        EXPECT_EQ(difference(*source, *result, ""), "");
-        ++documents;
+std::string nodeName(const XMLNode& node) { return node.name().value_or("#text"); }
+
+/// Appends every difference between the source node and the written one, with its path.
+void compare(const XMLNode& source, const XMLNode& written, const std::string& path,
+             std::vector<std::string>& differences) {
+    const std::string here = path + "/" + nodeName(source);
+    if (source.isElement() != written.isElement() || source.name() != written.name()) {
+        differences.push_back(here + ": written as " + nodeName(written));
+        return;
     }
-    EXPECT_EQ(documents, 5);
+    if (!source.isElement()) {
+        if (trimmed(*source.stringValue()) != trimmed(*written.stringValue()))
+            differences.push_back(here + ": text \"" + *written.stringValue() + "\"");
+        return;
+    }
+    std::map<std::string, std::string> a(source.attributes().begin(), source.attributes().end());
+    std::map<std::string, std::string> b(written.attributes().begin(), written.attributes().end());
+    for (const auto& [name, value] : a) {
+        auto found = b.find(name);
+        if (found == b.end()) {
+            differences.push_back(here + " @" + name + "=\"" + value + "\": not written");
+        } else if (!sameAttributeValue(value, found->second)) {
+            differences.push_back(here + " @" + name + ": \"" + value + "\" written as \"" +
+                                  found->second + "\"");
+        }
+    }
+    for (const auto& [name, value] : b) {
+        if (!a.contains(name)) differences.push_back(here + " @" + name + ": added");
+    }
+    const std::vector<XMLNodePtr> sourceChildren = significantChildren(source);
+    const std::vector<XMLNodePtr> writtenChildren = significantChildren(written);
+    for (std::size_t i = 0; i < std::max(sourceChildren.size(), writtenChildren.size()); ++i) {
+        if (i >= sourceChildren.size()) {
+            differences.push_back(here + ": added " + nodeName(*writtenChildren[i]));
+        } else if (i >= writtenChildren.size()) {
+            differences.push_back(here + ": not written " + nodeName(*sourceChildren[i]));
+        } else {
+            compare(*sourceChildren[i], *writtenChildren[i], here + "[" + std::to_string(i) + "]",
+                    differences);
+        }
+    }
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class SampleDocuments : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SampleDocuments, WriteBackAs18ElementByElement) {
+    const std::string source = fileText(std::filesystem::path(KORVEL_SHARED_TESTDATA) /
+                                        "fcpxml-samples" / GetParam());
+    ASSERT_FALSE(source.empty());
+    const FCPXML document = FCPXML::fromXMLString(source);
+    const std::string written = document.toXMLString(FCPXMLVersion::v1_8);
+    std::vector<std::string> differences;
+    compare(*parseXMLDocument(source)->rootElement(), *parseXMLDocument(written)->rootElement(),
+            "", differences);
+    std::string listed;
+    for (const std::string& difference : differences) listed += difference + "\n";
+    EXPECT_TRUE(differences.empty()) << listed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleDocuments,
+                         ::testing::Values("fcpx_clips.fcpxml", "fcpx_event.fcpxml",
+                                           "fcpx_example.fcpxml", "fcpx_library.fcpxml",
+                                           "fcpx_project.fcpxml"));
+
+// The samples lay out assets that hold nothing with a line break inside: that white space is
+// layout, not content, in a 1.8 asset as anywhere else.
+TEST(SampleDocuments, LaidOutEmptyAssetReadsLikeACompactOne) {
+    auto document = [](const std::string& asset) {
+        return "<fcpxml version=\"1.8\"><resources>" + asset + "</resources></fcpxml>";
+    };
+    const std::string attributes = R"(id="r3" src="file:///Media/IMG_0233.MOV" hasVideo="1")";
+    const FCPXML laidOut =
+        FCPXML::fromXMLString(document("<asset " + attributes + ">\n        </asset>"));
+    const FCPXML compact = FCPXML::fromXMLString(document("<asset " + attributes + "/>"));
+    EXPECT_EQ(laidOut, compact);
+    EXPECT_EQ(laidOut.toXMLString(FCPXMLVersion::v1_8), compact.toXMLString(FCPXMLVersion::v1_8));
 }
 
 }  // namespace

@@ -14,12 +14,7 @@ using testing::readXML;
 using testing::writeXML;
 
 TEST(TitleDeclarations, MatchTheDocumentTypes) {
-    testing::expectDeclarationsMatchDTD<Text, TextStyle, TextStyleDef>();
-    // Captions (a connected item from 1.8) are the one child of a title not modelled yet.
-    for (FCPXMLVersion version : allFCPXMLVersions) {
-        for (const std::string& mismatch : testing::dtdMismatches<Title>(version, true))
-            EXPECT_THAT(mismatch, ::testing::EndsWith("title: child not modelled caption"));
-    }
+    testing::expectDeclarationsMatchDTD<Text, TextStyle, TextStyleDef, Title>();
 }
 
 TEST(TextStyle, RoundTripsMixedContentAndAttributes) {

@@ -44,6 +44,7 @@ struct RawValues<StabilizationKind> {
 template <class Self, class E>
 struct AnalysisValue : ContentElement<Self> {
     using Kind = E;
+    static constexpr std::array<std::string_view, 1> attributeNames{"value"};
     E value{};
 
     AnalysisValue() = default;

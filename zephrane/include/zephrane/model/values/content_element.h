@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "zephrane/xml/node_convertible.h"
 
@@ -13,9 +15,12 @@ namespace detail {
 // The node conversion of an element type that reads and writes its element itself (its
 // content rather than declared properties). `Self` supplies elementName, typeLabel,
 // `static Self fromElement(const XMLNode&, const XMLContext&)` and
-// `void prepare(XMLNode&, const XMLContext&) const`.
+// `void prepare(XMLNode&, const XMLContext&) const`; a type that reads attributes names them
+// in its own `attributeNames` (the list the model's declarations report).
 template <class Self>
 struct ContentElement {
+    static constexpr std::array<std::string_view, 0> attributeNames{};
+
     static std::string description() { return std::string(Self::elementName); }
     static bool matches(const XMLNode& node) {
         return node.isElement() && node.name() == Self::elementName;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ struct Data : ContentElement<Data> {
     static constexpr std::string_view elementName = "data";
     static constexpr std::string_view typeLabel = "Data";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.Data";
+    static constexpr std::array<std::string_view, 1> attributeNames{"key"};
 
     std::optional<std::string> key;
     std::string value;
