@@ -33,6 +33,8 @@ Options parseArguments(const std::vector<std::string_view>& args) {
                 options.out = args[++i];
             else
                 options.settings = std::filesystem::path(args[++i]);
+        } else if (exporting && arg == "--room-tone") {
+            options.roomTone = true;
         } else if (arg == "--video" || arg == "--audio") {
             if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a folder");
             (arg == "--video" ? options.videoFolders : options.audioFolders)
@@ -62,6 +64,7 @@ std::string usage() {
         "                       [FOLDER]...\n"
         "       korvelsync export [--video DIR]... [--audio DIR]... [--metadata FILE]\n"
         "                         [FOLDER]... --out FILE.fcpxml [--settings FILE.json]\n"
+        "                         [--room-tone]\n"
         "       korvelsync --help | --version\n"
         "\n"
         "scan: scans camera folders and sound folders (or folders holding both), probes every\n"
@@ -84,6 +87,10 @@ std::string usage() {
         "  --metadata FILE\n"
         "                an ALE, CSV or TSV file of production metadata, merged into the\n"
         "                clips as ale.matchField says; the merge report goes to\n"
+        "                standard error\n"
+        "  --room-tone   export: builds each scene's room tone from the quiet stretches of its\n"
+        "                recordings (\"<scene>=Atmo.wav\" beside the document) and exports it\n"
+        "                as an approved wild track; scenes without one are named on\n"
         "                standard error\n"
         "  -h, --help    show this help\n"
         "  --version     show the version\n"

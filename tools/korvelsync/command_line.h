@@ -26,6 +26,7 @@ struct Options {
     std::optional<std::filesystem::path> metadataFile;  // --metadata: ALE, CSV or TSV
     std::filesystem::path out;                        // export: the document to write
     std::optional<std::filesystem::path> settings;    // export: settings applied for this run
+    bool roomTone = false;  // export --room-tone: each scene's room tone beside the document
 };
 
 // Reads the arguments after the program name. "--help"/"-h" and "--version" anywhere win over

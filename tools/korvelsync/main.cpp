@@ -32,6 +32,7 @@
 #include "core/services/export/export_settings.h"
 #include "core/services/export/fcpxml_exporter.h"
 #include "core/services/probe/probe_cache.h"
+#include "core/services/room_tone/scene_room_tone.h"
 #include "core/services/scan/scan_settings.h"
 #include "core/services/smart_audio/group_analysis.h"
 #include "terminal_text.h"
@@ -228,6 +229,26 @@ class RunSettings {
     std::unique_ptr<UserDefaults> store_;
 };
 
+// Builds each scene's room tone beside the document and lists it as an approved wild track;
+// a scene without quiet stretches is named on standard error.
+void addSceneRoomTones(const std::vector<SyncGroup>& groups, const fs::path& document,
+                       std::vector<WildTrack>& wildTracks) {
+    std::cerr << "Building room tone\n";
+    const fs::path folder = absolutePath(document).parent_path();
+    for (const SceneRoomTone::SceneBuild& build :
+         SceneRoomTone::buildSceneRoomTones(groups, folder)) {
+        if (build.result) {
+            SceneRoomTone::replaceRoomToneWildTrack(wildTracks, *build.result);
+            std::cerr << "Room tone of scene " << terminal::printable(build.scene) << ": "
+                      << terminal::printable(build.result->audioURL.string()) << '\n';
+        } else {
+            std::cerr << "korvelsync: warning: no room tone for scene "
+                      << terminal::printable(build.scene) << ": "
+                      << terminal::printable(build.error) << '\n';
+        }
+    }
+}
+
 int runExport(const cli::Options& options) {
     const RunSettings settings(options.settings);
     const UserDefaults& defaults = settings.defaults();
@@ -247,6 +268,9 @@ int runExport(const cli::Options& options) {
         analyses = SmartAudioGroupAnalysis::analyze(groups, defaults, 4);
     }
 
+    std::vector<WildTrack> wildTracks = outcome.matches->wildTracks;
+    if (options.roomTone) addSceneRoomTones(groups, options.out, wildTracks);
+
     ExportSettings::DefaultsInput input;
     input.eventName = defaults.stringValue("eventName", "Synced");
     if (!groups.empty()) input.sourceVideo = groups.front().video;
@@ -257,8 +281,7 @@ int runExport(const cli::Options& options) {
 
     ExportResult result;
     try {
-        result = FCPXMLExporter::exportDocument(groups, outcome.matches->wildTracks,
-                                                exportSettings, defaults);
+        result = FCPXMLExporter::exportDocument(groups, wildTracks, exportSettings, defaults);
     } catch (const ExportError& error) {
         throw std::runtime_error(error.what());
     }
