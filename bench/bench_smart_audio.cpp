@@ -17,12 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_memory.h"
 #include "core/audio/bwf_writer.h"
 #include "core/services/smart_audio/lufs_meter.h"
 #include "core/services/smart_audio/smart_audio_router.h"
 
 namespace fs = std::filesystem;
 using namespace korvel;
+using korvel::bench::peakResidentBytes;
+using korvel::bench::resetPeakResident;
 
 namespace {
 
@@ -83,18 +86,6 @@ fs::path recording(int seconds) {
     fs::rename(partial, file);
     return file;
 }
-
-// Peak resident memory since the last reset, in bytes (Linux VmHWM).
-int64_t peakResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_AnalyzeRecording(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));

@@ -36,6 +36,8 @@ Options parseArguments(const std::vector<std::string_view>& args) {
         } else if (arg == (exporting ? "--project" : "--save-project")) {
             if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a file");
             (exporting ? options.project : options.saveProject) = std::filesystem::path(args[++i]);
+        } else if (exporting && arg == "--room-tone") {
+            options.roomTone = true;
         } else if (arg == "--video" || arg == "--audio") {
             if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a folder");
             (arg == "--video" ? options.videoFolders : options.audioFolders)
@@ -82,6 +84,7 @@ std::string usage() {
         "                       [FOLDER]... [--save-project FILE.korvelsync]\n"
         "       korvelsync export [--video DIR]... [--audio DIR]... [--metadata FILE]\n"
         "                         [FOLDER]... --out FILE.fcpxml [--settings FILE.json]\n"
+        "                         [--room-tone]\n"
         "       korvelsync export --project FILE.korvelsync --out FILE.fcpxml\n"
         "                         [--settings FILE.json]\n"
         "       korvelsync --help | --version\n"
@@ -111,6 +114,10 @@ std::string usage() {
         "  --metadata FILE\n"
         "                an ALE, CSV or TSV file of production metadata, merged into the\n"
         "                clips as ale.matchField says; the merge report goes to\n"
+        "                standard error\n"
+        "  --room-tone   export: builds each scene's room tone from the quiet stretches of its\n"
+        "                recordings (\"<scene>=Atmo.wav\" beside the document) and exports it\n"
+        "                as an approved wild track; scenes without one are named on\n"
         "                standard error\n"
         "  -h, --help    show this help\n"
         "  --version     show the version\n"

@@ -28,6 +28,7 @@ struct Options {
     std::optional<std::filesystem::path> settings;    // export: settings applied for this run
     std::optional<std::filesystem::path> saveProject;  // scan: the project file to write
     std::optional<std::filesystem::path> project;      // export: the project file to export
+    bool roomTone = false;  // export --room-tone: each scene's room tone beside the document
 };
 
 // Reads the arguments after the program name. "--help"/"-h" and "--version" anywhere win over

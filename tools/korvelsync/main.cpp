@@ -36,6 +36,7 @@
 #include "core/services/export/export_settings.h"
 #include "core/services/export/fcpxml_exporter.h"
 #include "core/services/probe/probe_cache.h"
+#include "core/services/room_tone/scene_room_tone.h"
 #include "core/services/scan/scan_settings.h"
 #include "terminal_text.h"
 
@@ -261,15 +262,42 @@ struct Session {
         : controller(loop, {.defaults = &defaults, .probeCache = &ProbeCache::shared()}) {}
 };
 
+// Builds each scene's room tone beside the document and lists it as an approved wild track;
+// a scene without quiet stretches is named on standard error.
+void addSceneRoomTones(const std::vector<SyncGroup>& groups, const fs::path& document,
+                       std::vector<WildTrack>& wildTracks) {
+    std::cerr << "Building room tone\n";
+    const fs::path folder = absolutePath(document).parent_path();
+    for (const SceneRoomTone::SceneBuild& build :
+         SceneRoomTone::buildSceneRoomTones(groups, folder)) {
+        if (build.result) {
+            SceneRoomTone::replaceRoomToneWildTrack(wildTracks, *build.result);
+            std::cerr << "Room tone of scene " << terminal::printable(build.scene) << ": "
+                      << terminal::printable(build.result->audioURL.string()) << '\n';
+        } else {
+            std::cerr << "korvelsync: warning: no room tone for scene "
+                      << terminal::printable(build.scene) << ": "
+                      << terminal::printable(build.error) << '\n';
+        }
+    }
+}
+
 // Exports the controller's session as the desktop application does after a scan: the Smart
 // Audio run of every placed group (unless smartAudioMode is off or unset) has written its
 // routing into the groups, and the controller's export takes the placed groups and every wild
 // track.
-int exportSession(Session& session, const UserDefaults& defaults, const fs::path& out) {
+int exportSession(Session& session, const UserDefaults& defaults, const fs::path& out,
+                  bool roomTone) {
     ImportController& controller = session.controller;
     std::vector<SyncGroup> groups;
     for (const SyncGroup& group : *controller.syncGroups)
         if (group.matchStatus.isOK()) groups.push_back(group);
+
+    if (roomTone) {
+        std::vector<WildTrack> wildTracks = *controller.wildTracks;
+        addSceneRoomTones(groups, out, wildTracks);
+        controller.wildTracks.set(std::move(wildTracks));
+    }
 
     ExportSettings::DefaultsInput input;
     input.eventName = defaults.stringValue("eventName", "Synced");
@@ -323,7 +351,7 @@ int exportProject(Session& session, const UserDefaults& defaults, const cli::Opt
         std::cerr << terminal::printable(*status) << '\n';
     if (controller.syncGroups->empty())
         throw std::runtime_error("No sync groups to export: no camera clips were found");
-    return exportSession(session, defaults, options.out);
+    return exportSession(session, defaults, options.out, options.roomTone);
 }
 
 int runExport(const cli::Options& options) {
@@ -343,7 +371,7 @@ int runExport(const cli::Options& options) {
         controller.runSmartAudioAnalysis(*mode, false);
         session.loop.runUntilIdle();
     }
-    return exportSession(session, defaults, options.out);
+    return exportSession(session, defaults, options.out, options.roomTone);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // korvel-sample-media: writes one production-sound recording as a field recorder would: a
 // Broadcast Wave file whose bext time reference places it on the timecode clock and whose iXML
-// names the scene, take, tape, timecode rate and tracks. The sound is a quiet tone with a clap.
+// names the scene, take, tape, timecode rate and tracks. The sound is a quiet tone with a clap;
+// `--quiet-from SECONDS` leaves only faint steady room noise from that time on, as a recordist
+// lets the room run after a take.
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +26,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: korvel-sample-media FILE --start TIMECODE --rate IXML_RATE --seconds N\n"
     "                           [--scene S] [--take T] [--tape T] [--channels N]\n"
-    "                           [--originator TEXT] [--date YYYY-MM-DD] [--wild]\n";
+    "                           [--originator TEXT] [--date YYYY-MM-DD] [--wild]\n"
+    "                           [--quiet-from SECONDS]\n";
 
 std::string escapeXml(const std::string& text) {
     std::string out;
@@ -101,6 +104,7 @@ int run(int argc, char** argv) {
     }
     const int channels = std::clamp(std::atoi(o.at("channels").c_str()), 1, 8);
     const double seconds = std::atof(o.at("seconds").c_str());
+    const double quietFrom = o.count("quiet-from") ? std::atof(o.at("quiet-from").c_str()) : seconds;
     constexpr double sampleRate = 48000;
 
     BwfFormat format;
@@ -122,11 +126,18 @@ int run(int argc, char** argv) {
     std::vector<float> samples(frames * static_cast<size_t>(channels));
     std::mt19937 noise(42);
     std::uniform_real_distribution<float> hiss(-0.003f, 0.003f);
+    // About −71 dBFS: under the room-tone scan's −60 dBFS ceiling.
+    constexpr float roomNoise = 0.0005f / 0.003f;
     const double pi = std::acos(-1.0);
     for (size_t f = 0; f < frames; ++f) {
         const double t = static_cast<double>(f) / sampleRate;
         const double clap = (t >= 1.0 && t < 1.02) ? 0.8 * std::exp(-(t - 1.0) * 200.0) : 0.0;
         for (int c = 0; c < channels; ++c) {
+            if (t >= quietFrom) {
+                samples[f * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+                    roomNoise * hiss(noise);
+                continue;
+            }
             const double tone = wild ? 0.0 : 0.05 * std::sin(2 * pi * (220.0 * (c + 1)) * t);
             samples[f * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
                 static_cast<float>(tone + (wild ? 0.0 : clap * (c % 2 ? -1 : 1))) + hiss(noise);

@@ -174,6 +174,42 @@ TEST(ExportScenesTest, BestSceneAndTake) {
     EXPECT_EQ(FCPXMLExporter::bestSceneAleIxml(exportGroup("A001C001.mov")), std::nullopt);
 }
 
+TEST(ExportScenesTest, MulticamJoinsTheSceneOfMostAnglesAndWarnsOfMixedScenes) {
+    // Angle camera files and their scene keys, in angle order.
+    struct Case {
+        std::vector<std::pair<std::string, std::optional<std::string>>> angles;
+        std::optional<size_t> chosen;  // the angle whose group is returned
+        std::string warning;          // empty: none
+    };
+    const std::string mixed = "Multicam angles span different scenes (Synced 012, Synced 013): ";
+    const std::string placed = " \u2014 placed in the first angle's scene event.";
+    const Case cases[] = {
+        {{{"B001.mov", "Synced 013"}, {"A001.mov", "Synced 012"}}, 0,
+         mixed + "B001.mov, A001.mov" + placed},
+        {{{"A001.mov", "Synced 012"}, {"B001.mov", "Synced 013"}, {"C001.mov", "Synced 013"}}, 1,
+         mixed + "A001.mov, B001.mov, C001.mov" + placed},
+        {{{"A001.mov", std::nullopt}, {"B001.mov", "Synced 012"}}, 1, ""},
+        {{{"A001.mov", std::nullopt}, {"B001.mov", std::nullopt}}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<SyncGroup> angles;
+        std::map<Uuid, std::string> keys;
+        for (const auto& [file, key] : c.angles) {
+            angles.push_back(exportGroup(file, "1", "1"));
+            if (key) keys[angles.back().id] = *key;
+        }
+        std::vector<std::string> warnings;
+        const auto chosen = FCPXMLExporter::multicamBucketGroupID(angles, keys, true, warnings);
+        SCOPED_TRACE(c.angles.front().first + ", " + std::to_string(c.angles.size()) + " angles");
+        EXPECT_EQ(chosen, c.chosen ? std::optional<Uuid>(angles[*c.chosen].id) : std::nullopt);
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{c.warning});
+        warnings.clear();
+        EXPECT_EQ(FCPXMLExporter::multicamBucketGroupID(angles, keys, false, warnings), std::nullopt);
+        EXPECT_TRUE(warnings.empty());
+    }
+}
+
 TEST(ExportClipNamesTest, NamesWithSiblingsAndPickups) {
     SyncGroup a = exportGroup("A001C003.mov", "12", "3");
     SyncGroup b = exportGroup("B001C003.mov", "12", "3");

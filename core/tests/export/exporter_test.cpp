@@ -9,6 +9,7 @@
 #include "core/services/export/fcpxml_exporter.h"
 #include "dtd_validation.h"
 #include "export_fixtures.h"
+#include "support/document_tree.h"
 #include "support/scoped_temp_folder.h"
 #include "zephrane/xml/xml_node.h"
 
@@ -19,27 +20,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using zephrane::XMLNodePtr;
 
-// Elements of a written document found by a simple path of names ("library/event").
-std::vector<XMLNodePtr> children(const XMLNodePtr& element, const std::string& name) {
-    std::vector<XMLNodePtr> out;
-    for (const auto& child : element->childElements())
-        if (child->name() == name) out.push_back(child);
-    return out;
-}
-
-std::vector<XMLNodePtr> descendants(const XMLNodePtr& element, const std::string& name) {
-    std::vector<XMLNodePtr> out;
-    for (const auto& child : element->childElements()) {
-        if (child->name() == name) out.push_back(child);
-        auto deeper = descendants(child, name);
-        out.insert(out.end(), deeper.begin(), deeper.end());
-    }
-    return out;
-}
-
-std::string attr(const XMLNodePtr& element, const std::string& name) {
-    return element->attribute(name).value_or("<none>");
-}
+using korvel::testing::attr;
+using korvel::testing::children;
+using korvel::testing::descendants;
 
 class ExporterTest : public ::testing::Test {
   protected:

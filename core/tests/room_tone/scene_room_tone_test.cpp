@@ -104,13 +104,33 @@ TEST(SceneRoomToneTest, ABuiltRoomToneReplacesTheScenesEarlierWildTracks) {
     };
     std::vector<WildTrack> tracks = {wild("12=Atmo.wav"), wild("boom.wav"), wild("2=Atmo.wav"),
                                      wild("4-A=Atmo.wav")};
+    // Scene 2 replaces its own file only: scene 12's room tone stays.
     SceneRoomTone::replaceRoomToneWildTrack(tracks, {"/out/2=Atmo.wav", "2", 60, "effects.atmosphere"});
-    ASSERT_EQ(tracks.size(), 3u);
-    EXPECT_EQ(tracks[0].audio().filename(), "boom.wav");
-    EXPECT_EQ(tracks[2].audio().filename(), "2=Atmo.wav");
-    EXPECT_EQ(tracks[2].displayName(), "2=Atmo");
-    EXPECT_TRUE(tracks[2].isApproved);
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[0].audio().filename(), "12=Atmo.wav");
+    EXPECT_EQ(tracks[1].audio().filename(), "boom.wav");
+    EXPECT_EQ(tracks[3].audio().url(), "/out/2=Atmo.wav");
+    EXPECT_EQ(tracks[3].displayName(), "2=Atmo");
+    EXPECT_TRUE(tracks[3].isApproved);
+    // Scene 4:A is written as 4-A=Atmo.wav and replaces that file.
+    SceneRoomTone::replaceRoomToneWildTrack(tracks, {"/out/4-A=Atmo.wav", "4:A", 60, "effects.atmosphere"});
+    ASSERT_EQ(tracks.size(), 4u);
+    EXPECT_EQ(tracks[2].audio().url(), "/out/2=Atmo.wav");
+    EXPECT_EQ(tracks[3].audio().url(), "/out/4-A=Atmo.wav");
     EXPECT_EQ(SceneRoomTone::fileSceneName("12/3\\b"), "12-3-b");
+}
+
+TEST(SceneRoomToneTest, TheRoomToneWildTrackCarriesTheWrittenFilesLengthRateAndChannels) {
+    ScopedTempFolder folder;
+    ASSERT_TRUE(testing::writeChannels(folder / "7=Atmo.wav", {recording({{2.5, -70}}, 4)}, 44100));
+    std::vector<WildTrack> tracks;
+    SceneRoomTone::replaceRoomToneWildTrack(tracks, {folder / "7=Atmo.wav", "7", 2.5, "effects.atmosphere"});
+    ASSERT_EQ(tracks.size(), 1u);
+    const MediaAsset& audio = tracks[0].audio();
+    EXPECT_EQ(audio.channelCount, 1);
+    EXPECT_EQ(audio.sampleRate, 44100.0);
+    ASSERT_TRUE(audio.durationSeconds);
+    EXPECT_NEAR(*audio.durationSeconds, 2.5 * 48000 / 44100, 1e-9);  // the file's own frames
 }
 
 }  // namespace

@@ -9,6 +9,11 @@ mkdir -p "$work/config/KorvelSync" "$work/cache"
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
 settings=$XDG_CONFIG_HOME/KorvelSync/defaults.json
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+# The README's sample shooting day (needs SAMPLE_MEDIA_TOOL in the environment).
+sample_shoot() {
+  [ -x "${SAMPLE_MEDIA_TOOL:-}" ] || fail "SAMPLE_MEDIA_TOOL is not set"
+  bash "$(dirname "$0")/../../../scripts/make-sample-media.sh" "$1" 2>/dev/null || fail "sample media failed"
+}
 
 case $case_name in
   help_on_stdout)
@@ -110,6 +115,63 @@ case $case_name in
     cache_file="$XDG_CACHE_HOME/KorvelSync/Korvel Plintar/ProbeCache/probe-cache.json"
     entries=$(grep -o '"fileSize"' "$cache_file" | wc -l)
     [ "$entries" -eq 36 ] || fail "$entries of 36 entries in the shared cache"
+    ;;
+  room_tone)
+    # The sample shoot and a take of scene 14 whose recording ends in seven seconds of room
+    # noise: one room-tone file beside the document, exported as an approved wild track;
+    # scenes 12A and 12B have no quiet stretch and are named.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T05_14-1.wav" --start 10:04:00:00 --seconds 12 \
+      --scene 14 --take 1 --channels 2 --quiet-from 5 || fail "sample recording failed"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+      -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$shoot/camera/A001C004_240315.mov" || fail "ffmpeg failed"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    mkdir -p "$work/out"
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --room-tone \
+      --out "$work/out/day.fcpxml" --settings "$work/run.json" >"$work/summary" 2>"$work/err" \
+      || fail "exit status $?: $(cat "$work/err")"
+    [ "$(cd "$work/out" && ls -- *=Atmo.wav)" = "14=Atmo.wav" ] || fail "room-tone files: $(ls "$work/out")"
+    grep -q "no room tone for scene 12A: " "$work/err" || fail "scene 12A not named: $(cat "$work/err")"
+    grep -q "no room tone for scene 12B: " "$work/err" || fail "scene 12B not named"
+    ! grep -q "no room tone for scene 14" "$work/err" || fail "scene 14 named"
+    [ "$(ffprobe -v error -show_entries stream=codec_name,channels,sample_rate,duration -of csv=p=0 \
+        "$work/out/14=Atmo.wav")" = "pcm_f32le,48000,1,7.000000" ] || fail "not 7 s of mono float"
+    doc=$work/out/day.fcpxml
+    xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$doc" || fail "not valid"
+    ref=$(xmllint --xpath 'string(//asset[@name="14=Atmo"]/@id)' "$doc" || true)
+    [ -n "$ref" ] || fail "no room-tone asset"
+    xmllint --xpath 'string(//asset[@name="14=Atmo"]/media-rep/@src)' "$doc" | grep -q '/out/14' \
+      || fail "the asset is not the file beside the document"
+    [ "$(xmllint --xpath "count(//event/asset-clip[@ref=\"$ref\" and @name=\"14=Atmo\" and @audioRole=\"effects.atmosphere\" and @duration!=\"0s\"])" "$doc")" = 1 ] \
+      || fail "no room-tone clip"
+    ;;
+  export_metadata)
+    # An ALE row for one camera clip: its scene and take win over the recording's iXML in the
+    # clip's scene and shot fields; the note stays the recording's (the field mapping carries
+    # notes of the metadata service only) and so does the name (named by the recording's scene
+    # and take). The other camera on that take keeps 12A.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf 'Heading\r\nFPS\t23.976\r\n\r\nColumn\r\nName\tScene\tTake\tNotes\r\n\r\nData\r\nA001C001_240315\t7\t4\tboom in shot\r\n' >"$work/day.ale"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --metadata "$work/day.ale" \
+      --out "$work/day.fcpxml" --settings "$work/run.json" >"$work/summary" 2>"$work/err" \
+      || fail "exit status $?: $(cat "$work/err")"
+    grep -q 'ALE geladen: 1 von 5 Clips zugeordnet' "$work/err" || fail "$(cat "$work/err")"
+    doc=$work/day.fcpxml
+    xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$doc" || fail "not valid"
+    field() {  # field CAMERA_FILE_BASE_NAME KEY: a metadata field of that camera's synchronized clip
+      xmllint --xpath "string(//event/sync-clip[metadata/md[@key=\"com.apple.proapps.studio.reel\" and @value=\"$1\"]]/metadata/md[@key=\"$2\"]/@value)" "$doc"
+    }
+    name=$(xmllint --xpath 'string(//event/sync-clip[metadata/md[@value="A001C001_240315"]]/@name)' "$doc" || true)
+    [ "$name" = "12A-1 Cam A" ] || fail "clip name '$name'"
+    [ "$(field A001C001_240315 com.apple.proapps.studio.scene)" = 7 ] || fail "scene not merged"
+    [ "$(field A001C001_240315 com.apple.proapps.studio.shot)" = 4 ] || fail "take not merged"
+    [ "$(field A001C001_240315 com.apple.proapps.metadataField.note)" = "A: Scene 12A, Take 1, Tape SAMPLE" ] \
+      || fail "note: $(field A001C001_240315 com.apple.proapps.metadataField.note)"
+    [ "$(field B001C002_240315 com.apple.proapps.studio.scene)" = 12A ] || fail "other camera changed"
+    [ "$(field B001C002_240315 com.apple.proapps.studio.shot)" = 1 ] || fail "other camera's take changed"
     ;;
   *)
     fail "unknown case"

@@ -54,6 +54,12 @@ TEST(CommandLineTest, ProjectFilesTakeOneFolderOfEachKindOrOneFolderHoldingBoth)
     }
 }
 
+TEST(CommandLineTest, RoomToneIsAnExportOption) {
+    EXPECT_TRUE(parseArguments({"export", "F", "--room-tone", "--out", "d.fcpxml"}).roomTone);
+    EXPECT_FALSE(parseArguments({"export", "F", "--out", "d.fcpxml"}).roomTone);
+    EXPECT_THROW(parseArguments({"scan", "--room-tone", "F"}), UsageError);
+}
+
 TEST(CommandLineTest, HelpAndVersionWinAndBadLinesAreUsageErrors) {
     EXPECT_EQ(parseArguments({"--help"}).action, Options::Action::help);
     EXPECT_EQ(parseArguments({"scan", "--bogus", "-h"}).action, Options::Action::help);

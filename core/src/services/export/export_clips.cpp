@@ -175,20 +175,7 @@ std::optional<SyncClip> FCPXMLExporter::buildMOSSyncClipWrapper(
 
     const std::string assetID = resources.counter.next();
     const std::string formatID = resources.counter.next();
-    resources.items.emplace_back(videoFormat(formatID, fps,
-                                             group.video.width.value_or(settings.outputWidth),
-                                             group.video.height.value_or(settings.outputHeight)));
-    Asset asset;
-    asset.id = ID(assetID);
-    asset.name = lowerBaseName(group.video);
-    asset.start = start;
-    asset.duration = *duration;
-    asset.hasVideo = true;
-    asset.format = IDREF<Format>(formatID);
-    asset.hasAudio = false;
-    asset.videoSources = 1;
-    asset.mediaReps = std::vector<MediaRep>{originalMedia(group.video.url())};
-    resources.items.emplace_back(asset);
+    addCameraResources(resources, assetID, formatID, group.video, fps, start, *duration, settings);
 
     AssetClip video = videoClip(group, assetID, formatID, start, *duration, fps, settings);
     const LockitMappedItems mapped = lockitMappedItems(group, settings, store);

@@ -108,20 +108,8 @@ AssetClip FCPXMLExporter::rawVideoAssetClip(const SyncGroup& group,
         assetID = it->second;
     } else {
         const std::string formatID = resources.counter.next();
-        resources.items.emplace_back(videoFormat(formatID, fps, video.width.value_or(settings.outputWidth),
-                                                 video.height.value_or(settings.outputHeight)));
         assetID = resources.counter.next();
-        Asset asset;
-        asset.id = ID(assetID);
-        asset.name = lowerBaseName(video);
-        asset.start = start;
-        asset.duration = duration;
-        asset.hasVideo = true;
-        asset.format = IDREF<Format>(formatID);
-        asset.hasAudio = false;
-        asset.videoSources = 1;
-        asset.mediaReps = std::vector<MediaRep>{originalMedia(video.url())};
-        resources.items.emplace_back(asset);
+        addCameraResources(resources, assetID, formatID, video, fps, start, duration, settings);
     }
     AssetClip clip;
     clip.ref = IDREF<Asset>(assetID);
@@ -147,19 +135,7 @@ AssetClip FCPXMLExporter::rawAudioAssetClip(const MediaAsset& audio,
         assetID = it->second;
     } else {
         assetID = resources.counter.next();
-        Asset asset;
-        asset.id = ID(assetID);
-        asset.name = lowerBaseName(audio);
-        asset.start = start;
-        asset.duration = duration;
-        asset.hasVideo = false;
-        asset.hasAudio = true;
-        asset.audioSources = 1;
-        asset.audioChannels = audio.channelCount.value_or(settings.defaultAudioTracks);
-        const double rate = audio.sampleRate.value_or(48000);
-        asset.audioRate = Hertz{rate >= 1 && rate < 1e9 ? static_cast<int64_t>(rate) : 48000};
-        asset.mediaReps = std::vector<MediaRep>{originalMedia(audio.url())};
-        resources.items.emplace_back(asset);
+        resources.items.emplace_back(recordingAsset(assetID, audio, duration, settings));
     }
     AssetClip clip;
     clip.ref = IDREF<Asset>(assetID);

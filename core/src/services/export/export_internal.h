@@ -52,6 +52,18 @@ zephrane::MarkerItem keyword(std::string value);
 std::string withoutCommas(std::string text);
 // A camera format (no name, no colour space) of a rate and a size.
 zephrane::Format videoFormat(std::string id, double fps, int64_t width, int64_t height);
+// Adds a camera file's format and then its asset (picture only, on that format) to the
+// resources; the size falls back to the export's output size.
+void addCameraResources(ResourceList& resources, const std::string& assetID,
+                        const std::string& formatID, const MediaAsset& video, double fps,
+                        std::optional<Time> start, std::optional<Time> duration,
+                        const ExportSettings& settings);
+// A recording's asset: named by its file, all its channels as one source, placed at its
+// time reference.
+zephrane::Asset recordingAsset(const std::string& id, const MediaAsset& audio,
+                               std::optional<Time> duration, const ExportSettings& settings);
+// The recording's sample rate as an asset states it: 48 kHz when unknown or out of range.
+zephrane::Hertz assetAudioRate(const MediaAsset& audio);
 
 // The synchronized clip's metadata items: reel, production fields, scene, shot, note.
 std::vector<zephrane::MetadataItem> clipMetadataItems(const SyncGroup& group,

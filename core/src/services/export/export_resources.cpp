@@ -72,6 +72,46 @@ Format videoFormat(std::string id, double fps, int64_t width, int64_t height) {
     return format;
 }
 
+void addCameraResources(ResourceList& resources, const std::string& assetID,
+                        const std::string& formatID, const MediaAsset& video, double fps,
+                        std::optional<Time> start, std::optional<Time> duration,
+                        const ExportSettings& settings) {
+    resources.items.emplace_back(videoFormat(formatID, fps, video.width.value_or(settings.outputWidth),
+                                             video.height.value_or(settings.outputHeight)));
+    Asset asset;
+    asset.id = ID(assetID);
+    asset.name = lowerBaseName(video);
+    asset.start = std::move(start);
+    asset.duration = std::move(duration);
+    asset.hasVideo = true;
+    asset.format = IDREF<Format>(formatID);
+    asset.hasAudio = false;
+    asset.videoSources = 1;
+    asset.mediaReps = std::vector<MediaRep>{originalMedia(video.url())};
+    resources.items.emplace_back(asset);
+}
+
+Hertz assetAudioRate(const MediaAsset& audio) {
+    const double rate = audio.sampleRate.value_or(48000);
+    return Hertz{rate >= 1 && rate < 1e9 ? static_cast<int64_t>(rate) : 48000};
+}
+
+Asset recordingAsset(const std::string& id, const MediaAsset& audio, std::optional<Time> duration,
+                     const ExportSettings& settings) {
+    Asset asset;
+    asset.id = ID(id);
+    asset.name = lowerBaseName(audio);
+    asset.start = FCPXMLExporter::audioStartTime(audio).value_or(Time());
+    asset.duration = std::move(duration);
+    asset.hasVideo = false;
+    asset.hasAudio = true;
+    asset.audioSources = 1;
+    asset.audioChannels = audio.channelCount.value_or(settings.defaultAudioTracks);
+    asset.audioRate = assetAudioRate(audio);
+    asset.mediaReps = std::vector<MediaRep>{originalMedia(audio.url())};
+    return asset;
+}
+
 std::vector<MetadataItem> clipMetadataItems(const SyncGroup& group, const ExportSettings& settings,
                                             const UserDefaults&, const LockitMappedItems& mapped) {
     std::vector<MetadataItem> items;

@@ -44,22 +44,6 @@ std::optional<std::string> bucketScene(const SyncGroup& group) {
     return trimmed;
 }
 
-Asset audioAsset(const std::string& id, const MediaAsset& audio, const ExportSettings& settings) {
-    Asset asset;
-    asset.id = ID(id);
-    asset.name = lowerBaseName(audio);
-    asset.start = FCPXMLExporter::audioStartTime(audio).value_or(Time());
-    asset.duration = FCPXMLExporter::durationTime(audio.durationSeconds, settings.frameRate);
-    asset.hasVideo = false;
-    asset.hasAudio = true;
-    asset.audioSources = 1;
-    asset.audioChannels = audio.channelCount.value_or(settings.defaultAudioTracks);
-    const double rate = audio.sampleRate.value_or(48000);
-    asset.audioRate = Hertz{rate >= 1 && rate < 1e9 ? static_cast<int64_t>(rate) : 48000};
-    asset.mediaReps = std::vector<MediaRep>{originalMedia(audio.url())};
-    return asset;
-}
-
 AssetClip standaloneAudioClip(const std::string& assetID, std::optional<int64_t> lane,
                               std::string name, const Time& duration,
                               const ExportSettings& settings) {
@@ -178,22 +162,15 @@ ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups
         std::vector<std::string> audioIDs;
         for (size_t i = 0; i < group.audioMatches.size(); ++i)
             audioIDs.push_back(resources.counter.next());
-        resources.items.emplace_back(videoFormat(nativeID, cameraRate,
-                                                 video.width.value_or(settings.outputWidth),
-                                                 video.height.value_or(settings.outputHeight)));
-        Asset camera;
-        camera.id = ID(videoID);
-        camera.name = lowerBaseName(video);
-        camera.start = timecodeToTime(video.startTimecode, cameraRate);
-        camera.duration = durationTime(video.durationSeconds, cameraRate);
-        camera.hasVideo = true;
-        camera.format = IDREF<Format>(nativeID);
-        camera.hasAudio = false;
-        camera.videoSources = 1;
-        camera.mediaReps = std::vector<MediaRep>{originalMedia(video.url())};
-        resources.items.emplace_back(camera);
-        for (size_t i = 0; i < group.audioMatches.size(); ++i)
-            resources.items.emplace_back(audioAsset(audioIDs[i], group.audioMatches[i].audio, settings));
+        addCameraResources(resources, videoID, nativeID, video, cameraRate,
+                           timecodeToTime(video.startTimecode, cameraRate),
+                           durationTime(video.durationSeconds, cameraRate), settings);
+        for (size_t i = 0; i < group.audioMatches.size(); ++i) {
+            const MediaAsset& audio = group.audioMatches[i].audio;
+            resources.items.emplace_back(recordingAsset(
+                audioIDs[i], audio, durationTime(audio.durationSeconds, settings.frameRate),
+                settings));
+        }
         videoAssetIDByGroup[group.id] = videoID;
         nativeFormatIDByGroup[group.id] = nativeID;
         audioAssetIDsByGroup[group.id] = audioIDs;
@@ -278,8 +255,7 @@ ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups
         asset.hasVideo = false;
         asset.hasAudio = true;
         asset.audioChannels = audio.channelCount.value_or(1);
-        const double rate = audio.sampleRate.value_or(48000);
-        asset.audioRate = Hertz{rate >= 1 && rate < 1e9 ? static_cast<int64_t>(rate) : 48000};
+        asset.audioRate = assetAudioRate(audio);
         asset.mediaReps = std::vector<MediaRep>{originalMedia(audio.url())};
         resources.items.emplace_back(asset);
         addEventItem(EventItem(standaloneAudioClip(id, std::nullopt, track.customName, duration, settings)),

@@ -2,6 +2,7 @@
 
 #include "core/platform/user_defaults.h"
 #include "core/utilities/group_naming.h"
+#include "services/metadata/metadata_text.h"
 
 namespace korvel {
 namespace {
@@ -56,13 +57,6 @@ std::optional<nlohmann::json> textDictionary(const UserDefaults& store, std::str
     return value;
 }
 
-std::string trimAll(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos) return {};
-    const size_t last = text.find_last_not_of(" \t\r\n\v\f");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 std::string_view rawValue(LockitField field) { return row(field).raw; }
@@ -83,8 +77,8 @@ const std::vector<LockitField>& allLockitFields() {
 
 std::optional<std::string> composedTake(const std::optional<std::string>& shot,
                                         const std::optional<std::string>& take) {
-    const std::string s = shot ? trimAll(*shot) : std::string();
-    const std::string t = take ? trimAll(*take) : std::string();
+    const std::string s = shot ? metadata_text::trimWhitespace(*shot) : std::string();
+    const std::string t = take ? metadata_text::trimWhitespace(*take) : std::string();
     if (s.empty()) return t.empty() ? std::nullopt : std::optional<std::string>(t);
     return t.empty() ? s : s + "-" + t;
 }

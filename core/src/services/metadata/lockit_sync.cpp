@@ -41,15 +41,6 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 }  // namespace
 
-std::optional<std::string> LockitSync::composedTake(const std::optional<std::string>& shot,
-                                                    const std::optional<std::string>& take) {
-    const std::string s = shot ? metadata_text::trimWhitespace(*shot) : "", t = take ? metadata_text::trimWhitespace(*take) : "";
-    if (!s.empty() && !t.empty()) return s + "-" + t;
-    if (!s.empty()) return s;
-    if (!t.empty()) return t;
-    return std::nullopt;
-}
-
 std::map<std::string, std::string> LockitSync::metadataFor(const LockitClip& clip) {
     using C = LockitClip;
     const auto& pre = clip.preformatted;

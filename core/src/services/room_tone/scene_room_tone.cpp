@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/audio/audio_file.h"
+
 namespace korvel::SceneRoomTone {
 
 namespace {
@@ -124,11 +126,23 @@ std::vector<SceneBuild> buildSceneRoomTones(const std::vector<SyncGroup>& groups
 }
 
 void replaceRoomToneWildTrack(std::vector<WildTrack>& wildTracks, const AtmoResult& result) {
-    const std::string marker = fileSceneName(result.sceneName) + "=Atmo";
+    // The written file's own name identifies the scene's earlier room tone: a substring test
+    // would let scene 2 remove the room tone of scene 12, and the file name is the sanitised
+    // one (scene 4:A writes 4-A=Atmo.wav).
+    const std::string fileName = result.audioURL.filename().string();
     std::erase_if(wildTracks, [&](const WildTrack& track) {
-        return track.audio().filename().find(marker) != std::string::npos;
+        return track.audio().filename() == fileName;
     });
-    WildTrack track(MediaAsset(Uuid::random(), result.audioURL, AssetKind::audio));
+    MediaAsset audio(Uuid::random(), result.audioURL, AssetKind::audio);
+    // The export states a wild track's length, rate and channels from its record.
+    audio.durationSeconds = result.durationSeconds;
+    audio.channelCount = 1;
+    if (const auto info = audioFileInfo(result.audioURL)) {
+        audio.durationSeconds = info->durationSeconds();
+        audio.channelCount = info->channelCount;
+        audio.sampleRate = info->sampleRate;
+    }
+    WildTrack track(std::move(audio));
     track.isApproved = true;
     wildTracks.push_back(std::move(track));
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/services/calibration/calibration_records.h"
@@ -86,6 +87,16 @@ class SmartAudioCalibration {
     CalibrationResult measureSingle(const std::filesystem::path& file, double clipDurationSeconds,
                                     const std::vector<CalibrationPerm>& perms,
                                     double sourcePeakDBFS, double sourceRMSDBFS) const;
+
+    // The calibration document (FCPXML 1.14): one synchronized clip per permutation, named
+    // "Calib_<tag>", putting the source audio under the black reference video with the
+    // permutation's loudness and voice-isolation settings on the "dialogue.Calibration" role.
+    // Children are in the order the format's document type demands. Throws what the document
+    // model throws when it cannot be written.
+    std::string buildFCPXML(const std::filesystem::path& sourceURL,
+                            const std::filesystem::path& videoURL, double sourceDurationSeconds,
+                            double sourceSampleRate, const std::vector<CalibrationPerm>& perms,
+                            const std::string& eventName) const;
 
     std::optional<Levels> measureLevels(const std::filesystem::path& file) const;
     std::optional<std::vector<Levels>> measureWindowed(const std::filesystem::path& file,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/models/sync_group.h"
+#include "core/services/export/lockit_field_mapping.h"
 #include "core/services/metadata/lockit_records.h"
 
 namespace korvel {
@@ -18,9 +19,9 @@ class LockitOAuthService;
 namespace LockitSync {
 
 // "shot-take" from two parts trimmed of white space; a blank part counts as absent, so one
-// part alone is returned as it is, and none when both are blank.
-std::optional<std::string> composedTake(const std::optional<std::string>& shot,
-                                        const std::optional<std::string>& take);
+// part alone is returned as it is, and none when both are blank. The export's field mapping
+// composes takes by the same rule.
+using korvel::composedTake;
 
 // The Lockit metadata map of one clip record ("scene", "take", "shotDescription",
 // "takeComment", "intExtDayNight", "sceneContent", "setName", "tags", "episode",

@@ -52,8 +52,9 @@ std::vector<SceneBuild> buildSceneRoomTones(const std::vector<SyncGroup>& groups
                                             double targetSeconds = defaultTargetSeconds,
                                             const std::string& audioRole = defaultAudioRole);
 
-// Puts a built room tone into a wild-track list: removes every wild track whose file name
-// contains "<file scene name>=Atmo" and appends an approved one for the result's file.
+// Puts a built room tone into a wild-track list: removes every wild track of a file with the
+// result's file name (the scene's earlier room tone) and appends an approved one for the
+// result's file, with the file's length, rate and channels.
 void replaceRoomToneWildTrack(std::vector<WildTrack>& wildTracks, const AtmoResult& result);
 
 }  // namespace korvel::SceneRoomTone
