@@ -33,12 +33,8 @@ void ImportController::buildAtmo(const std::string& scene, std::vector<AtmoCandi
         },
         [this, done = std::move(done)](AtmoBuild build) {
             if (build.result) {
+                // The scene's earlier room tone is the wild track of the same file name.
                 wildTracks.modify([&](std::vector<WildTrack>& tracks) {
-                    // A wild track of the very file the build wrote is replaced too, also when
-                    // the generator's file name differs from the scene's ("4:A" → "4-A").
-                    std::erase_if(tracks, [&](const WildTrack& track) {
-                        return track.audio().url() == build.result->audioURL;
-                    });
                     SceneRoomTone::replaceRoomToneWildTrack(tracks, *build.result);
                 });
             }

@@ -195,6 +195,10 @@ void SessionManager::connect(ImportController& controller) {
     controller.setSessionNeededHandler([weak = std::weak_ptr(self_), &controller] {
         if (const auto self = weak.lock(); self && *self) (*self)->ensureSession(controller);
     });
+    // A project opens into a session of its own, never into the one open now.
+    controller.setNewSessionHandler([weak = std::weak_ptr(self_), &controller] {
+        if (const auto self = weak.lock(); self && *self) (*self)->newSession(controller);
+    });
     loadMostRecentSession(controller);
     groupsSubscription_ =
         controller.objectDidChange().subscribe([this](std::string_view field) {
@@ -204,7 +208,10 @@ void SessionManager::connect(ImportController& controller) {
 
 void SessionManager::disconnect() {
     groupsSubscription_.cancel();
-    if (autosaveController_ != nullptr) autosaveController_->setSessionNeededHandler({});
+    if (autosaveController_ != nullptr) {
+        autosaveController_->setSessionNeededHandler({});
+        autosaveController_->setNewSessionHandler({});
+    }
     autosaveController_ = nullptr;
 }
 

@@ -189,7 +189,8 @@ TEST_F(RunsRoutingTest, ABuiltRoomToneReplacesTheScenesEarlierOnes) {
     SyncGroup scene2 = group("A001.mov", {recording});
     scene2.aleMetadata = std::map<std::string, std::string>{{"Scene", "2"}};
     controller().syncGroups.set({scene2, group("A002.mov", {recording}, MatchStatus::unmatched())});
-    controller().wildTracks.set({WildTrack(audio("12=Atmo.wav")), WildTrack(audio("T05.wav"))});
+    controller().wildTracks.set({WildTrack(audio("12=Atmo.wav")), WildTrack(audio("T05.wav")),
+                                 WildTrack(audio("2=Atmo.wav"))});
 
     std::map<std::string, std::vector<AtmoCandidate>> found;
     controller().scanAtmoCandidates([&](auto candidates) { found = std::move(candidates); });
@@ -202,10 +203,13 @@ TEST_F(RunsRoutingTest, ABuiltRoomToneReplacesTheScenesEarlierOnes) {
                            [&](ImportController::AtmoBuild build) { built = std::move(build); });
     executor_.runUntilIdle();
     ASSERT_TRUE(built && built->result) << (built ? built->error : "");
-    ASSERT_EQ(controller().wildTracks->size(), 2u);  // 12=Atmo holds "2=Atmo" and goes too
-    EXPECT_EQ(controller().wildTracks->at(0).displayName(), "T05");
-    EXPECT_EQ(controller().wildTracks->at(1).displayName(), "2=Atmo");
-    EXPECT_TRUE(controller().wildTracks->at(1).isApproved);
+    // Scene 2's earlier room tone goes; scene 12's stays although its name holds "2=Atmo".
+    ASSERT_EQ(controller().wildTracks->size(), 3u);
+    EXPECT_EQ(controller().wildTracks->at(0).displayName(), "12=Atmo");
+    EXPECT_EQ(controller().wildTracks->at(1).displayName(), "T05");
+    EXPECT_EQ(controller().wildTracks->at(2).displayName(), "2=Atmo");
+    EXPECT_EQ(controller().wildTracks->at(2).audio().url(), built->result->audioURL);
+    EXPECT_TRUE(controller().wildTracks->at(2).isApproved);
 
     // A failed build leaves the list as it was.
     const auto before = *controller().wildTracks;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/models/korvelsync_project.h"
 #include "core/platform/system_log.h"
 #include "session_store_fixture.h"
 #include "support/record_fields.h"
@@ -224,6 +225,30 @@ TEST_F(SessionStoreTest, FirstEditOpensASessionThatKeepsTheWork) {
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0]["isApproved"], true);
     EXPECT_EQ(readSessionFile(current(), "session.json")["groupCount"], 1);
+    store->disconnect();
+}
+
+TEST_F(SessionStoreTest, OpeningAProjectStartsASessionOfItsOwn) {
+    store->connect(*controller);
+    controller->syncGroups.set({editedGroup("/c/a.mov")});
+    controller->toggleApproved(controller->syncGroups->front().id);  // opens the first session
+    settle();
+    const Uuid first = current();
+    const std::string firstGroups = readText(sessionFile(first, "groups.json"));
+
+    const auto day = temp / "Day 4";
+    std::filesystem::create_directories(day);
+    const auto file = temp / "day4.korvelsync";
+    ProjectService{}.save(ProjectService{}.snapshot(day, day, std::nullopt, {}), file);
+    controller->loadProject(file);
+    settle();
+
+    ASSERT_TRUE(store->currentSessionId->has_value());
+    EXPECT_NE(current(), first);
+    EXPECT_EQ(store->sessions->size(), 2u);
+    EXPECT_EQ(readText(sessionFile(first, "groups.json")), firstGroups)
+        << "the earlier session keeps its own groups";
+    EXPECT_FALSE(controller->undoManager.canUndo());
     store->disconnect();
 }
 

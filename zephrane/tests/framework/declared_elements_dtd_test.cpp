@@ -48,12 +48,8 @@ std::vector<std::string> mismatchesOf(FCPXMLVersion version) {
     return all;
 }
 
-/// Differences the model keeps on purpose (reported for review): the asset's stereoscopic
-/// override is declared for every version, while the 1.6 document type has no such
-/// attribute.
-const std::set<std::string> knownDifferences = {
-    "1.6 asset: undeclared attribute stereoscopicOverride",
-};
+/// Differences the model keeps on purpose (reported for review): none today.
+const std::set<std::string> knownDifferences = {};
 
 TEST(DeclaredElementsDTD, DeclarationsAgreeWithTheFormat) {
     for (FCPXMLVersion version : allFCPXMLVersions) {

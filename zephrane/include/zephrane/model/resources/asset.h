@@ -68,7 +68,9 @@ class Asset : public Element<Asset> {
     Attribute<std::optional<ColorSpaceOverride>> colorSpaceOverride{this, "colorSpaceOverride",
                                                                     from(FCPXMLVersion::v1_7)};
     Attribute<std::optional<Projection>> projectionOverride{this, "projectionOverride"};
-    Attribute<std::optional<Stereoscopic>> stereoscopicOverride{this, "stereoscopicOverride"};
+    // The 1.6 document type has no stereoscopic override: written for 1.6 it is left out.
+    Attribute<std::optional<Stereoscopic>> stereoscopicOverride{this, "stereoscopicOverride",
+                                                                from(FCPXMLVersion::v1_7)};
     Attribute<std::optional<std::string>> auxVideoFlags{this, "auxVideoFlags",
                                                         from(FCPXMLVersion::v1_10)};
     /// Written "heroEyeOverride", the name the format's document types give it.
