@@ -1,11 +1,14 @@
 // Reading and writing a large FCPXML document with the document model, against a bare
 // libxml2 parse and serialisation of the same text, measured side by side. Peak memory of a
-// whole conversion is measured with the tool (see the notes): /usr/bin/time -v
-// zephrane-convert IN OUT --version V.
+// whole conversion is measured with the tool on the same document:
+//     bench_fcpxml_roundtrip --write-document big.fcpxml
+//     /usr/bin/time -v zephrane-convert big.fcpxml out.fcpxml --version 1.14
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "zephrane/document/fcpxml.h"
@@ -161,4 +164,15 @@ BENCHMARK(BM_Libxml2ParseSerialise)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// --write-document PATH writes the generated document and runs nothing else.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--write-document") == 0) {
+        std::ofstream(argv[2], std::ios::binary) << generatedDocument();
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

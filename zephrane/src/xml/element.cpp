@@ -9,7 +9,7 @@ void skipComments(Expect<XMLNodePtr>& expect) {
 
 void readProperties(const PropertyList& properties, const XMLNode& element,
                     Expect<XMLNodePtr>& expect, const XMLContext& context) {
-    for (const std::shared_ptr<PropertyBox>& box : properties) {
+    for (PropertyBox* box : properties) {
         if (box->kind() == PropertyBox::Kind::embedded) {
             readProperties(box->groupProperties(), element, expect, context);
         } else if (box->supports(context.version)) {
@@ -27,7 +27,7 @@ void applyProperties(const PropertyList& properties, const XMLNode& element,
 }
 
 void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context) {
-    for (const std::shared_ptr<PropertyBox>& box : properties) {
+    for (PropertyBox* box : properties) {
         if (box->kind() == PropertyBox::Kind::embedded) {
             writeProperties(box->groupProperties(), element, context);
         } else if (box->supports(context.version)) {
@@ -37,7 +37,7 @@ void writeProperties(const PropertyList& properties, XMLNode& element, const XML
 }
 
 void validateProperties(const PropertyList& properties, const Require& require) {
-    for (const std::shared_ptr<PropertyBox>& box : properties) {
+    for (PropertyBox* box : properties) {
         if (!box->isValidatable()) continue;
         const Require property = require.child("_" + box->label());
         // A check that cannot run (a value that cannot be read) is a violation: validation

@@ -1,16 +1,23 @@
 #include "zephrane/xml/property_box.h"
 
+#include <cstddef>
+#include <new>
+#include <stdexcept>
+
 #include "zephrane/extensions/value_hash.h"
 #include "zephrane/xml/embedded.h"
 
 namespace zephrane {
 
-const PropertyList& PropertyBox::groupProperties() const {
-    static const PropertyList none;
-    return none;
-}
+PropertyList PropertyBox::groupProperties() const { return {}; }
+
+static_assert(sizeof(BoxBlock) <= 64, "the boxes start after the block's own fields");
 
 namespace {
+
+thread_local PropertySchema* nextSchema = nullptr;
+
+constexpr std::size_t blockAlignment = alignof(std::max_align_t);
 
 bool listsEqual(const PropertyList& a, const PropertyList& b) {
     if (a.size() != b.size()) return false;
@@ -22,7 +29,7 @@ bool listsEqual(const PropertyList& a, const PropertyList& b) {
 
 std::size_t listHash(const PropertyList& list) {
     std::size_t seed = list.size();
-    for (const auto& box : list) seed = combineHash(seed, box->hash());
+    for (PropertyBox* box : list) seed = combineHash(seed, box->hash());
     return seed;
 }
 
@@ -36,27 +43,82 @@ void assignList(const PropertyList& target, const PropertyList& source, bool dee
     }
 }
 
-}  // namespace
-
-bool PropertyOwner::propertiesEqual(const PropertyOwner& other) const {
-    return listsEqual(properties_, other.properties_);
+/// Whether a recorded declaration is the one a member of that label and kind makes.
+bool sameDeclaration(const PropertyDeclaration& declaration, std::string_view label,
+                     const std::type_info& kind) {
+    return declaration.label == label && typeid(declaration) == kind;
 }
 
-std::size_t PropertyOwner::propertiesHash() const { return listHash(properties_); }
+}  // namespace
+
+namespace detail {
+void setNextSchema(PropertySchema* schema) { nextSchema = schema; }
+PropertySchema* takeNextSchema() { return std::exchange(nextSchema, nullptr); }
+}  // namespace detail
+
+std::shared_ptr<BoxBlock> BoxBlock::make(PropertySchema* schema) {
+    std::unique_ptr<PropertySchema> own;
+    if (!schema) {
+        own = std::make_unique<PropertySchema>();
+        schema = own.get();
+    }
+    const bool recording = !schema->complete;
+    const std::size_t capacity = recording ? recordingCapacity : schema->blockSize;
+    void* memory = ::operator new(storageOffset + capacity, std::align_val_t(blockAlignment));
+    BoxBlock* block = ::new (memory) BoxBlock(schema, std::move(own), recording, capacity);
+    return std::shared_ptr<BoxBlock>(block, Deleter{});
+}
+
+BoxBlock::~BoxBlock() {
+    for (std::size_t i = constructed_; i > 0; --i) box(i - 1)->~PropertyBox();
+}
+
+void BoxBlock::Deleter::operator()(BoxBlock* block) const {
+    block->~BoxBlock();
+    ::operator delete(static_cast<void*>(block), std::align_val_t(blockAlignment));
+}
+
+PropertyOwner::Placement PropertyOwner::placeBox(std::string_view label,
+                                                 std::unique_ptr<PropertyDeclaration> recorded,
+                                                 std::size_t size, std::size_t alignment,
+                                                 const std::type_info& kind) {
+    BoxBlock& block = *block_;
+    PropertySchema& schema = *block.schema_;
+    const std::size_t index = block.constructed_;
+    if (block.recording_) {
+        const std::size_t offset = (schema.blockSize + alignment - 1) / alignment * alignment;
+        if (alignment > blockAlignment || offset + size > block.capacity_)
+            throw std::logic_error("too many properties in one element type");
+        schema.declarations.push_back(std::move(recorded));
+        schema.offsets.push_back(static_cast<std::uint32_t>(offset));
+        schema.blockSize = offset + size;
+    } else if (index >= schema.declarations.size() ||
+               !sameDeclaration(*schema.declarations[index], label, kind)) {
+        throw std::logic_error("the values of an element type declare different properties (at " +
+                               std::string(label) + ")");
+    }
+    return {block.storage() + schema.offsets[index], schema.declarations[index].get()};
+}
+
+bool PropertyOwner::propertiesEqual(const PropertyOwner& other) const {
+    return listsEqual(properties(), other.properties());
+}
+
+std::size_t PropertyOwner::propertiesHash() const { return listHash(properties()); }
 
 void PropertyOwner::assignDeepCopy(const PropertyOwner& other) {
-    assignList(properties_, other.properties_, true);
+    assignList(properties(), other.properties(), true);
 }
 
 bool EmbeddedBox::equals(const PropertyBox& other) const {
-    return listsEqual(members_, other.groupProperties());
+    return listsEqual(groupProperties(), other.groupProperties());
 }
-std::size_t EmbeddedBox::hash() const { return listHash(members_); }
+std::size_t EmbeddedBox::hash() const { return listHash(groupProperties()); }
 void EmbeddedBox::assignDeepCopy(const PropertyBox& other) {
-    assignList(members_, other.groupProperties(), true);
+    assignList(groupProperties(), other.groupProperties(), true);
 }
 void EmbeddedBox::assignValue(const PropertyBox& other) {
-    assignList(members_, other.groupProperties(), false);
+    assignList(groupProperties(), other.groupProperties(), false);
 }
 
 }  // namespace zephrane

@@ -7,6 +7,16 @@ namespace zephrane {
 XMLNode::XMLNode(ConstructionTag, Kind kind, std::optional<std::string> name, std::string text)
     : kind_(kind), name_(std::move(name)), text_(std::move(text)) {}
 
+const std::optional<std::string>& XMLNode::documentTypeName() const {
+    static const std::optional<std::string> none;
+    return doctype_ ? *doctype_ : none;
+}
+
+void XMLNode::setDocumentTypeName(std::optional<std::string> name) {
+    if (!name && !doctype_) return;
+    doctype_ = std::make_unique<std::optional<std::string>>(std::move(name));
+}
+
 XMLNodePtr XMLNode::make(Kind kind, std::optional<std::string> name, std::string text) {
     return std::make_shared<XMLNode>(ConstructionTag{}, kind, std::move(name), std::move(text));
 }
@@ -98,6 +108,11 @@ void XMLNode::setAttribute(std::string name, std::string value) {
 
 void XMLNode::addAttribute(const XMLNode& attributeNode) {
     setAttribute(attributeNode.name_.value_or(""), attributeNode.text_);
+}
+
+void XMLNode::shrinkToFit() {
+    attributes_.shrink_to_fit();
+    children_.shrink_to_fit();
 }
 
 void XMLNode::removeAttribute(std::string_view name) {
@@ -236,9 +251,9 @@ void XMLNode::render(std::string& out, bool pretty, int depth, std::size_t limit
     switch (kind_) {
         case Kind::document:
             out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-            if (doctype_) {
+            if (const std::optional<std::string>& doctype = documentTypeName()) {
                 out += "<!DOCTYPE ";
-                out += *doctype_;
+                out += *doctype;
                 out += ">\n";
             }
             for (const XMLNodePtr& child : children_) {
@@ -388,7 +403,7 @@ bool isBlankText(const XMLNode& node) {
 XMLNodePtr XMLNode::copy() const {
     XMLNodePtr duplicate = make(kind_, name_, text_);
     duplicate->attributes_ = attributes_;
-    duplicate->doctype_ = doctype_;
+    duplicate->setDocumentTypeName(documentTypeName());
     for (const XMLNodePtr& child : children_) duplicate->addChild(child->copy());
     return duplicate;
 }

@@ -42,8 +42,7 @@ class XMLTreeBuilder {
         if (holdsElements) {
             std::erase_if(children, [](const XMLNodePtr& c) { return isBlankText(*c); });
         }
-        children.shrink_to_fit();
-        element.attributes_.shrink_to_fit();
+        element.shrinkToFit();
     }
 };
 

@@ -79,5 +79,47 @@ TEST(PropertyBoxes, Lists) {
     EXPECT_THROW(read.toXMLNode(XMLContext()), FCPXMLError);
 }
 
+// Every value of a type has boxes of its own: an initial child is copied into each value,
+// an embedded group belongs to its value, and only copies share.
+struct WithInitialChild : Element<WithInitialChild> {
+    Child<FadeIn> fade{this, "fade", initialValue(FadeIn{})};
+    Children<std::vector<FadeIn>> fades{this, "fades", initialValue(std::vector<FadeIn>{FadeIn{}})};
+    Embedded<FadeGroup> group{this, "group"};
+};
+
+TEST(PropertyBoxes, ValuesOfOneTypeHoldBoxesOfTheirOwn) {
+    WithInitialChild a;
+    WithInitialChild b;
+    FadeIn aFade = a.fade.get();
+    aFade.duration = TestTime{5};
+    a.fades.mutableList()[0].duration = TestTime{6};
+    a.group->fadeIn = FadeIn{};
+    EXPECT_TRUE(a.fade->duration.storedValue() == TestTime{5});
+    EXPECT_FALSE(b.fade->duration.storedValue().has_value());
+    EXPECT_FALSE(b.fades->at(0).duration.storedValue().has_value());
+    EXPECT_FALSE(b.group->fadeIn.hasValue());
+    EXPECT_NE(a, b);
+
+    WithInitialChild copy = a;
+    copy.group->fadeIn.reset();
+    EXPECT_FALSE(a.group->fadeIn.hasValue());
+    WithInitialChild third;
+    EXPECT_EQ(third, b);
+}
+
+// A type whose values declared different members would break the shared declarations.
+struct Inconsistent : Element<Inconsistent> {
+    Attribute<std::optional<std::string>> name{this, "name"};
+    Inconsistent() = default;
+    explicit Inconsistent(int) : name{this, "other"} {}
+};
+
+TEST(PropertyBoxes, ValuesMustDeclareTheSameMembers) {
+    Inconsistent first;
+    EXPECT_THROW(Inconsistent value(1), std::logic_error);
+    Inconsistent second;
+    EXPECT_EQ(second, first);
+}
+
 }  // namespace
 }  // namespace zephrane::testing

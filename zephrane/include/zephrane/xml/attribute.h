@@ -28,23 +28,57 @@ class AttributeBox final : public PropertyBox {
     using Content = UnwrappedType<T>;
     static constexpr bool isOptional = IsOptional<T>::value;
 
-    std::optional<T> value;
-    std::optional<T> defaultValue;
-    std::optional<std::string> xmlName;
-    AttributeOutput output = AttributeOutput::whenNotDefault;
-    FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
+    /// What the element type declares of the attribute (shared by all its values).
+    class Declaration final : public PropertyDeclaration {
+      public:
+        using PropertyDeclaration::PropertyDeclaration;
 
-    explicit AttributeBox(std::string label) : PropertyBox(std::move(label)) {
-        if constexpr (isOptional) value = T{};
+        std::optional<T> defaultValue;
+        std::optional<T> initialValue;
+        std::optional<std::string> xmlName;
+        AttributeOutput output = AttributeOutput::whenNotDefault;
+        FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
+
+        const std::string& name() const { return xmlName ? *xmlName : label; }
+
+        void apply(XMLNameOption option) { xmlName = std::string(option.name); }
+        void apply(AttributeOutput policy) { output = policy; }
+        void apply(FCPXMLVersionRange range) { declared = range; }
+        template <class V>
+        void apply(DefaultValueOption<V> option) {
+            defaultValue = T(std::move(option.value));
+        }
+        template <class V>
+        void apply(InitialValueOption<V> option) {
+            initialValue = T(std::move(option.value));
+        }
+    };
+
+    std::optional<T> value;
+
+    explicit AttributeBox(const Declaration& declaration) : PropertyBox(declaration) {
+        if (declaration.initialValue) {
+            value = declaration.initialValue;
+        } else if constexpr (isOptional) {
+            value = T{};
+        }
     }
+
+    const Declaration& declaration() const {
+        return static_cast<const Declaration&>(PropertyBox::declaration());
+    }
+    const std::optional<T>& defaultValue() const { return declaration().defaultValue; }
+    AttributeOutput output() const { return declaration().output; }
 
     Kind kind() const override { return Kind::attribute; }
     std::vector<std::string> xmlNames() const override { return {name()}; }
     bool valuesHaveVersions() const override { return hasOwnAvailability<Content>; }
-    const std::string& name() const { return xmlName ? *xmlName : label(); }
+    const std::string& name() const { return declaration().name(); }
 
     /// Whether the property reads without falling back to nothing.
-    bool initialized() const { return isOptional || value.has_value() || defaultValue.has_value(); }
+    bool initialized() const {
+        return isOptional || value.has_value() || defaultValue().has_value();
+    }
     void checkInitialization() const {
         if (!initialized()) {
             throw FCPXMLError::invalidValue(typeName<T>(),
@@ -56,19 +90,19 @@ class AttributeBox final : public PropertyBox {
     /// default, else nothing.
     std::optional<T> propertyValue() const {
         if (value && holdsSomething(*value)) return value;
-        if (defaultValue) return defaultValue;
+        if (defaultValue()) return defaultValue();
         if constexpr (isOptional) return T{};
         return std::nullopt;
     }
 
     FCPXMLVersionRange available() const override {
         if constexpr (hasOwnAvailability<Content>) {
-            for (const std::optional<T>* candidate : {&value, &defaultValue}) {
+            for (const std::optional<T>* candidate : {&value, &defaultValue()}) {
                 if (*candidate && holdsSomething(**candidate))
-                    return availabilityOf(content(**candidate)).intersection(declared);
+                    return availabilityOf(content(**candidate)).intersection(declared());
             }
         }
-        return declared;
+        return declared();
     }
 
     void read(const XMLNode& element, NodeExpect&, const XMLContext& context) override {
@@ -79,11 +113,11 @@ class AttributeBox final : public PropertyBox {
     }
 
     void write(XMLNode& element, const XMLContext& context) const override {
-        if (output == AttributeOutput::never) return;
+        if (output() == AttributeOutput::never) return;
         if (!initialized()) throw FCPXMLError::invalidAttribute(name(), std::nullopt);
         if (value && holdsSomething(*value)) rejectOutsideVersion(content(*value), context);
         const std::optional<T> comparedDefault =
-            output == AttributeOutput::whenNotDefault ? defaultValue : std::optional<T>();
+            output() == AttributeOutput::whenNotDefault ? defaultValue() : std::optional<T>();
         addAttribute<T>(element, name(), value, comparedDefault, context);
     }
 
@@ -96,18 +130,6 @@ class AttributeBox final : public PropertyBox {
         }
     }
 
-    void apply(XMLNameOption option) { xmlName = std::string(option.name); }
-    void apply(AttributeOutput policy) { output = policy; }
-    void apply(FCPXMLVersionRange range) { declared = range; }
-    template <class V>
-    void apply(DefaultValueOption<V> option) {
-        defaultValue = T(std::move(option.value));
-    }
-    template <class V>
-    void apply(InitialValueOption<V> option) {
-        value = T(std::move(option.value));
-    }
-
     bool equals(const PropertyBox& other) const override {
         return propertyValue() == static_cast<const AttributeBox&>(other).propertyValue();
     }
@@ -118,6 +140,7 @@ class AttributeBox final : public PropertyBox {
     }
 
   private:
+    FCPXMLVersionRange declared() const { return declaration().declared; }
     static bool holdsSomething(const T& v) {
         if constexpr (isOptional) return v.has_value();
         (void)v;
@@ -179,9 +202,9 @@ class Attribute : public PropertyHandle<AttributeBox<T>> {
 
     /// The stored value, without the default.
     const std::optional<T>& storedValue() const { return box_->value; }
-    const std::optional<T>& defaultValue() const { return box_->defaultValue; }
+    const std::optional<T>& defaultValue() const { return box_->defaultValue(); }
     const std::string& name() const { return box_->name(); }
-    AttributeOutput output() const { return box_->output; }
+    AttributeOutput output() const { return box_->output(); }
     bool initialized() const { return box_->initialized(); }
     void checkInitialization() const { box_->checkInitialization(); }
 };

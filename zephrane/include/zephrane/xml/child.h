@@ -22,10 +22,26 @@ class ChildBox final : public PropertyBox {
     using Value = UnwrappedType<T>;
     static constexpr bool isOptional = IsOptional<T>::value;
 
-    std::optional<Value> value;
-    FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
+    /// What the element type declares of the child (shared by all its values).
+    class Declaration final : public PropertyDeclaration {
+      public:
+        using PropertyDeclaration::PropertyDeclaration;
 
-    explicit ChildBox(std::string label) : PropertyBox(std::move(label)) {}
+        FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
+        std::optional<Value> initialValue;
+
+        void apply(FCPXMLVersionRange range) { declared = range; }
+        template <class V>
+        void apply(InitialValueOption<V> option) {
+            initialValue = Value(std::move(option.value));
+        }
+    };
+
+    std::optional<Value> value;
+
+    explicit ChildBox(const Declaration& declaration) : PropertyBox(declaration) {
+        if (declaration.initialValue) value = deepCopyValue(declaration.initialValue);
+    }
 
     Kind kind() const override { return Kind::child; }
     std::vector<std::string> xmlNames() const override { return elementNamesOf<Value>(); }
@@ -39,9 +55,9 @@ class ChildBox final : public PropertyBox {
 
     FCPXMLVersionRange available() const override {
         if constexpr (hasOwnAvailability<Value>) {
-            if (value) return availabilityOf(*value).intersection(declared);
+            if (value) return availabilityOf(*value).intersection(declared());
         }
-        return declared;
+        return declared();
     }
 
     void read(const XMLNode&, NodeExpect& expect, const XMLContext& context) override {
@@ -60,12 +76,6 @@ class ChildBox final : public PropertyBox {
         element.addChild(NodeCodec<Value>::toXMLNode(*value, context));
     }
 
-    void apply(FCPXMLVersionRange range) { declared = range; }
-    template <class V>
-    void apply(InitialValueOption<V> option) {
-        value = Value(std::move(option.value));
-    }
-
     bool equals(const PropertyBox& other) const override {
         return value == static_cast<const ChildBox&>(other).value;
     }
@@ -75,6 +85,11 @@ class ChildBox final : public PropertyBox {
     }
     void assignValue(const PropertyBox& other) override {
         value = static_cast<const ChildBox&>(other).value;
+    }
+
+  private:
+    FCPXMLVersionRange declared() const {
+        return static_cast<const Declaration&>(declaration()).declared;
     }
 };
 

@@ -28,33 +28,47 @@ class ChildrenBox final : public PropertyBox {
     using List = UnwrappedType<C>;
     using Value = typename List::value_type;
 
+    /// What the element type declares of the list (shared by all its values).
+    class Declaration final : public PropertyDeclaration {
+      public:
+        using PropertyDeclaration::PropertyDeclaration;
+
+        ChildQuantity expect = ChildQuantity::unlimited();
+        FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
+        bool noInitialList = false;
+        std::optional<C> initialValue;
+
+        void apply(ChildQuantity quantity) { expect = quantity; }
+        void apply(FCPXMLVersionRange range) { declared = range; }
+        void apply(NoInitialListOption) {
+            if constexpr (!isOptional) noInitialList = true;
+        }
+        template <class V>
+        void apply(InitialValueOption<V> option) {
+            initialValue = C(std::move(option.value));
+        }
+    };
+
     /// Absent: no collection at all. For an optional list, a present C may hold nothing.
     std::optional<C> value;
-    ChildQuantity expect = ChildQuantity::unlimited();
-    FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
 
-    /// A plain list starts empty, an optional list holding nothing.
-    explicit ChildrenBox(std::string label) : PropertyBox(std::move(label)) {
-        if constexpr (isOptional) {
+    /// A plain list starts empty (with no collection under noInitialList), an optional
+    /// list holding nothing.
+    explicit ChildrenBox(const Declaration& declaration) : PropertyBox(declaration) {
+        if (declaration.initialValue) {
+            value = deepCopyValue(declaration.initialValue);
+        } else if constexpr (isOptional) {
             value = C{};
-        } else {
+        } else if (!declaration.noInitialList) {
             value = List{};
         }
     }
 
-    void apply(ChildQuantity quantity) { expect = quantity; }
-    void apply(FCPXMLVersionRange range) { declared = range; }
-    void apply(NoInitialListOption) {
-        if constexpr (!isOptional) value.reset();
-    }
-    template <class V>
-    void apply(InitialValueOption<V> option) {
-        value = C(std::move(option.value));
-    }
+    ChildQuantity expect() const { return declared().expect; }
 
     Kind kind() const override { return Kind::children; }
     std::vector<std::string> xmlNames() const override { return elementNamesOf<Value>(); }
-    FCPXMLVersionRange available() const override { return declared; }
+    FCPXMLVersionRange available() const override { return declared().declared; }
 
     /// The list, or nothing when there is no collection (or an optional list holds none).
     const List* list() const {
@@ -78,7 +92,7 @@ class ChildrenBox final : public PropertyBox {
 
     void read(const XMLNode&, NodeExpect& expectation, const XMLContext& context) override {
         expectation.expect(
-            isOptional ? 0 : expect.min(), expect.max(), NodeCodec<Value>::description(),
+            isOptional ? 0 : expect().min(), expect().max(), NodeCodec<Value>::description(),
             [](const XMLNodePtr& node) { return NodeCodec<Value>::matches(*node); },
             [](const XMLNodePtr& node) { return isPlainComment(*node); },
             [this, context](const XMLNodePtr& node) -> detail::Commit {
@@ -94,8 +108,8 @@ class ChildrenBox final : public PropertyBox {
         for (const Value& v : *values) {
             if (availabilityOf(v).contains(context.version)) kept.push_back(&v);
         }
-        if (!expect.allowed(static_cast<std::int64_t>(kept.size()))) {
-            throw FCPXMLError::expectedElements(expect, static_cast<std::int64_t>(kept.size()));
+        if (!expect().allowed(static_cast<std::int64_t>(kept.size()))) {
+            throw FCPXMLError::expectedElements(expect(), static_cast<std::int64_t>(kept.size()));
         }
         for (const Value* v : kept) element.addChild(NodeCodec<Value>::toXMLNode(*v, context));
     }
@@ -103,7 +117,7 @@ class ChildrenBox final : public PropertyBox {
     bool isValidatable() const override { return true; }
     void validate(const Require& require) const override {
         validateList(require, value.has_value(), list() != nullptr,
-                     static_cast<std::int64_t>(count()), expect);
+                     static_cast<std::int64_t>(count()), expect());
     }
 
     bool equals(const PropertyBox& other) const override {
@@ -116,6 +130,9 @@ class ChildrenBox final : public PropertyBox {
     void assignValue(const PropertyBox& other) override {
         value = static_cast<const ChildrenBox&>(other).value;
     }
+
+  private:
+    const Declaration& declared() const { return static_cast<const Declaration&>(declaration()); }
 };
 
 template <class C>
@@ -168,7 +185,7 @@ class Children : public PropertyHandle<ChildrenBox<C>> {
         }
     }
 
-    ChildQuantity expect() const { return box_->expect; }
+    ChildQuantity expect() const { return box_->expect(); }
 };
 
 }  // namespace zephrane

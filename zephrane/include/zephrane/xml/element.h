@@ -81,6 +81,16 @@ namespace detail {
 void noteReadFailure(const XMLNode& element);
 }  // namespace detail
 
+namespace detail {
+/// The schema a value of Self is made for: the one being recorded when this value is the
+/// first, else the recorded one.
+template <class Self>
+PropertySchema* elementSchema() {
+    if (PropertySchema* recording = takeNextSchema()) return recording;
+    return &schemaOf<Self>();
+}
+}  // namespace detail
+
 /// The location path ("/fcpxml[1]/resources[1]/asset[3]") of the innermost element whose
 /// reading failed on this thread since the last clearReadFailurePath(); nothing when none did.
 std::optional<std::string> readFailurePath();
@@ -126,6 +136,7 @@ class Element : public PropertyOwner {
         }
         XMLNodePtr element = XMLNode::makeElement(std::string(Self::elementName));
         self.prepare(*element, context);
+        element->shrinkToFit();
         return element;
     }
 
@@ -161,7 +172,8 @@ class Element : public PropertyOwner {
 
     friend bool operator==(const Self& a, const Self& b) { return a.isEqualTo(b); }
 
-    Element() = default;
+    /// The boxes of every value follow the schema of Self, recorded from its first value.
+    Element() : PropertyOwner(detail::elementSchema<Self>()) {}
     Element(const Element&) = default;
     Element& operator=(const Element&) = default;
 };

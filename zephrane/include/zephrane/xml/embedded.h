@@ -9,6 +9,7 @@
 //     ...
 //     Embedded<AdjustAudio> adjust{this, "adjust"};   // in the element
 //     clip.adjust->volume = AdjustVolume{};
+#include <memory>
 #include <string>
 
 #include "zephrane/xml/property_box.h"
@@ -18,7 +19,9 @@ namespace zephrane {
 /// Base of embedded groups.
 class PropertyGroup : public PropertyOwner {
   public:
-    PropertyGroup() = default;
+    /// A group made by its Embedded member follows the schema of its type; one made on its
+    /// own records a schema of its own.
+    PropertyGroup() : PropertyOwner(detail::takeNextSchema()) {}
     PropertyGroup(const PropertyGroup&) = default;
     PropertyGroup& operator=(const PropertyGroup&) = default;
 };
@@ -26,13 +29,17 @@ class PropertyGroup : public PropertyOwner {
 /// The group's entry in the enclosing element's property list.
 class EmbeddedBox final : public PropertyBox {
   public:
-    EmbeddedBox(std::string label, PropertyList members)
-        : PropertyBox(std::move(label)), members_(std::move(members)) {}
+    class Declaration final : public PropertyDeclaration {
+      public:
+        using PropertyDeclaration::PropertyDeclaration;
+    };
+
+    explicit EmbeddedBox(const Declaration& declaration) : PropertyBox(declaration) {}
 
     Kind kind() const override { return Kind::embedded; }
     std::vector<std::string> xmlNames() const override { return {}; }
     FCPXMLVersionRange available() const override { return FCPXMLVersionRange::allVersions(); }
-    const PropertyList& groupProperties() const override { return members_; }
+    PropertyList groupProperties() const override { return PropertyList(members_.get()); }
     // The engine walks the members itself.
     void read(const XMLNode&, NodeExpect&, const XMLContext&) override {}
     void write(XMLNode&, const XMLContext&) const override {}
@@ -42,16 +49,28 @@ class EmbeddedBox final : public PropertyBox {
     void assignDeepCopy(const PropertyBox& other) override;
     void assignValue(const PropertyBox& other) override;
 
+    /// The group's boxes.
+    void setMembers(std::shared_ptr<BoxBlock> members) { members_ = std::move(members); }
+
   private:
-    PropertyList members_;
+    std::shared_ptr<BoxBlock> members_;
 };
+
+namespace detail {
+/// A group made for the schema of its type.
+template <class G>
+G makeGroup() {
+    PropertySchema& schema = schemaOf<G>();
+    setNextSchema(&schema);
+    return G();
+}
+}  // namespace detail
 
 template <class G>
 class Embedded {
   public:
-    Embedded(PropertyOwner* owner, std::string_view label) {
-        owner->registerProperty(
-            std::make_shared<EmbeddedBox>(std::string(label), group_.properties()));
+    Embedded(PropertyOwner* owner, std::string_view label) : group_(detail::makeGroup<G>()) {
+        owner->makeBox<EmbeddedBox>(label)->setMembers(group_.boxes());
     }
     Embedded(const Embedded&) = default;             // shares the group's boxes
     Embedded& operator=(const Embedded&) = default;  // copies the members' values

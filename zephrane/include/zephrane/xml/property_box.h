@@ -2,9 +2,11 @@
 // Property boxes: the shared storage behind every declared attribute and child.
 //
 // An element type declares each property once, as a member built from its declaration;
-// the member registers its box with the owning element in declaration order, and the
-// generic reader, writer, validator, equality and hashing walk that list. See element.h
-// for a complete example.
+// the member takes its box from the owning element in declaration order, and the generic
+// reader, writer, validator, equality and hashing walk that list. See element.h for a
+// complete example. The declarations are recorded once per type (its schema); a value
+// holds all its boxes in one allocation, each box only its value and a pointer to its
+// declaration.
 //
 // Boxes are shared: a copy of an element value refers to the same boxes as the value it
 // was copied from, so setting a property through either changes both. Assigning one
@@ -13,9 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -39,6 +43,23 @@ enum class AttributeOutput : std::uint8_t {
 
 using NodeExpect = Expect<XMLNodePtr>;
 
+class PropertySchema;
+
+/// What the declaration of every property holds: its label. Each kind of box adds what
+/// it needs (XML name, default, output, versions, quantity). Declarations belong to the
+/// schema of their element type and are shared by every value of that type.
+class PropertyDeclaration {
+  public:
+    explicit PropertyDeclaration(std::string_view label) : label(label) {}
+    virtual ~PropertyDeclaration() = default;
+    PropertyDeclaration(const PropertyDeclaration&) = delete;
+    PropertyDeclaration& operator=(const PropertyDeclaration&) = delete;
+
+    const std::string label;
+};
+
+class PropertyList;
+
 /// The type-erased face of one property box, as the engine sees it.
 class PropertyBox {
   public:
@@ -50,7 +71,7 @@ class PropertyBox {
 
     virtual Kind kind() const = 0;
     /// The property's name as declared (e.g. "keyframes"); validation names it "_keyframes".
-    const std::string& label() const { return label_; }
+    const std::string& label() const { return declaration_->label; }
     /// The effective versions of the property, narrowed by its value where that has its own.
     virtual FCPXMLVersionRange available() const = 0;
     bool supports(FCPXMLVersion version) const { return available().contains(version); }
@@ -77,16 +98,107 @@ class PropertyBox {
     virtual bool valuesHaveVersions() const { return false; }
 
     /// For an embedded group: the group's own boxes; empty for every other kind.
-    virtual const std::vector<std::shared_ptr<PropertyBox>>& groupProperties() const;
+    virtual PropertyList groupProperties() const;
 
   protected:
-    explicit PropertyBox(std::string label) : label_(std::move(label)) {}
+    explicit PropertyBox(const PropertyDeclaration& declaration) : declaration_(&declaration) {}
+    const PropertyDeclaration& declaration() const { return *declaration_; }
 
   private:
-    std::string label_;
+    const PropertyDeclaration* declaration_;
 };
 
-using PropertyList = std::vector<std::shared_ptr<PropertyBox>>;
+/// The declarations of one element type (or embedded group), in declaration order, and
+/// where each box lies in the one allocation that holds all boxes of a value. Recorded
+/// from the first value made, then fixed.
+class PropertySchema {
+  public:
+    std::vector<std::unique_ptr<PropertyDeclaration>> declarations;
+    std::vector<std::uint32_t> offsets;
+    std::size_t blockSize = 0;
+    bool complete = false;
+};
+
+/// The boxes of one value (and of every copy sharing them), in one allocation.
+class BoxBlock {
+  public:
+    /// Room for the boxes of a value whose schema is still being recorded.
+    static constexpr std::size_t recordingCapacity = 16384;
+
+    BoxBlock(const BoxBlock&) = delete;
+    BoxBlock& operator=(const BoxBlock&) = delete;
+
+    std::size_t size() const { return constructed_; }
+    PropertyBox* box(std::size_t index) const {
+        return std::launder(reinterpret_cast<PropertyBox*>(storage() + schema_->offsets[index]));
+    }
+
+  private:
+    friend class PropertyOwner;
+    struct Deleter {
+        void operator()(BoxBlock* block) const;
+    };
+
+    BoxBlock(PropertySchema* schema, std::unique_ptr<PropertySchema> privateSchema, bool recording,
+             std::size_t capacity)
+        : schema_(schema),
+          privateSchema_(std::move(privateSchema)),
+          recording_(recording),
+          capacity_(capacity) {}
+    ~BoxBlock();
+    /// A block for the schema (complete or still recording); nullptr records a schema of
+    /// the value's own.
+    static std::shared_ptr<BoxBlock> make(PropertySchema* schema);
+    std::byte* storage() const {
+        return const_cast<std::byte*>(reinterpret_cast<const std::byte*>(this)) + storageOffset;
+    }
+    static constexpr std::size_t storageOffset = 64;
+
+    PropertySchema* schema_;
+    std::unique_ptr<PropertySchema> privateSchema_;
+    bool recording_;
+    std::size_t capacity_;
+    std::size_t constructed_ = 0;
+};
+
+/// The boxes of a value, in declaration order (a view: it lives as long as the value).
+class PropertyList {
+  public:
+    class iterator {
+      public:
+        using value_type = PropertyBox*;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const BoxBlock* block, std::size_t index) : block_(block), index_(index) {}
+        PropertyBox* operator*() const { return block_->box(index_); }
+        iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+      private:
+        const BoxBlock* block_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    PropertyList() = default;
+    explicit PropertyList(const BoxBlock* block) : block_(block) {}
+
+    std::size_t size() const { return block_ ? block_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    PropertyBox* operator[](std::size_t index) const { return block_->box(index); }
+    iterator begin() const { return {block_, 0}; }
+    iterator end() const { return {block_, size()}; }
+
+  private:
+    const BoxBlock* block_ = nullptr;
+};
 
 /// The check of a list property: a violation "<path>.value" when there is no collection,
 /// "<path>.count" when the count is outside the quantity (an optional list holding
@@ -97,7 +209,7 @@ void validateList(const Require& require, bool hasCollection, bool holdsList, st
 /// Base of element types and embedded groups: the ordered list of their property boxes.
 class PropertyOwner {
   public:
-    const PropertyList& properties() const { return properties_; }
+    PropertyList properties() const { return PropertyList(block_.get()); }
 
     /// Property-by-property equality and hashing through the boxes.
     bool propertiesEqual(const PropertyOwner& other) const;
@@ -105,20 +217,67 @@ class PropertyOwner {
     /// Copies every property value of `other` (same type) deeply into this value's boxes.
     void assignDeepCopy(const PropertyOwner& other);
 
-    /// Registers a box; called by the property members as they are constructed.
-    void registerProperty(std::shared_ptr<PropertyBox> box) {
-        properties_.push_back(std::move(box));
+    /// Makes the next box of this value from its declaration; called by the property
+    /// members as they are constructed. The box lives as long as any value sharing it.
+    template <class Box, class... Options>
+    std::shared_ptr<Box> makeBox(std::string_view label, Options&&... options) {
+        using Declaration = typename Box::Declaration;
+        std::unique_ptr<Declaration> recorded;
+        if (block_->recording_) {
+            recorded = std::make_unique<Declaration>(label);
+            (recorded->apply(std::forward<Options>(options)), ...);
+        }
+        const Placement place =
+            placeBox(label, std::move(recorded), sizeof(Box), alignof(Box), typeid(Declaration));
+        Box* box = ::new (place.address) Box(static_cast<const Declaration&>(*place.declaration));
+        ++block_->constructed_;
+        return std::shared_ptr<Box>(block_, box);
     }
 
-    PropertyOwner() = default;
+    /// The block sharing the boxes of this value.
+    const std::shared_ptr<BoxBlock>& boxes() const { return block_; }
+
+    /// A value recording a schema of its own (a group made on its own).
+    PropertyOwner() : PropertyOwner(nullptr) {}
+    /// A value whose boxes follow the schema (recording it while it is not complete).
+    explicit PropertyOwner(PropertySchema* schema) : block_(BoxBlock::make(schema)) {}
     ~PropertyOwner() = default;
     PropertyOwner(const PropertyOwner&) = default;  // copies share the boxes
     /// The property members copy values into this value's own boxes.
     PropertyOwner& operator=(const PropertyOwner&) { return *this; }
 
   private:
-    PropertyList properties_;
+    struct Placement {
+        void* address;
+        const PropertyDeclaration* declaration;
+    };
+    /// Where the next box goes and its declaration: the one recorded now while the schema
+    /// is being recorded, else the schema's (which must be of the same label and kind).
+    Placement placeBox(std::string_view label, std::unique_ptr<PropertyDeclaration> recorded,
+                       std::size_t size, std::size_t alignment, const std::type_info& kind);
+
+    std::shared_ptr<BoxBlock> block_;
 };
+
+namespace detail {
+/// The schema the next property owner made on this thread takes (set right before an
+/// element or group is made for a schema).
+void setNextSchema(PropertySchema* schema);
+PropertySchema* takeNextSchema();
+
+/// The schema of a type, recorded from a first value made on its own.
+template <class Owner>
+PropertySchema& schemaOf() {
+    static PropertySchema* const schema = [] {
+        auto* recorded = new PropertySchema;  // kept for the life of the program
+        setNextSchema(recorded);
+        { Owner probe; }
+        recorded->complete = true;
+        return recorded;
+    }();
+    return *schema;
+}
+}  // namespace detail
 
 // ---------------------------------------------------------------------------------------
 // Declaration options, given after the property name in any order:
@@ -209,10 +368,7 @@ class PropertyHandle {
     /// Makes the box from its declaration and registers it with the owner.
     template <class... Options>
     PropertyHandle(PropertyOwner* owner, std::string_view label, Options&&... options)
-        : box_(std::make_shared<Box>(std::string(label))) {
-        (box_->apply(std::forward<Options>(options)), ...);
-        owner->registerProperty(box_);
-    }
+        : box_(owner->template makeBox<Box>(label, std::forward<Options>(options)...)) {}
 
     std::shared_ptr<Box> box_;
 };

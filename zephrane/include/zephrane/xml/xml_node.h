@@ -27,7 +27,7 @@ class XMLParseError : public Error {
     using Error::Error;
 };
 
-class XMLNode : public std::enable_shared_from_this<XMLNode> {
+class XMLNode {
   public:
     enum class Kind { document, element, attribute, text, cdata, comment, processingInstruction };
 
@@ -76,6 +76,9 @@ class XMLNode : public std::enable_shared_from_this<XMLNode> {
     /// Adds an attribute node (its name and value) to this element.
     void addAttribute(const XMLNode& attributeNode);
     void removeAttribute(std::string_view name);
+    /// Gives back the room kept for attributes and children not added (once an element is
+    /// complete).
+    void shrinkToFit();
 
     /// The node as XML text (markup and escapes included); empty elements in the compact
     /// form "<a/>". A document renders its XML declaration, document type and root.
@@ -92,8 +95,8 @@ class XMLNode : public std::enable_shared_from_this<XMLNode> {
     XMLNodePtr copy() const;
 
     /// Document type name written by a document node ("fcpxml" writes <!DOCTYPE fcpxml>).
-    const std::optional<std::string>& documentTypeName() const { return doctype_; }
-    void setDocumentTypeName(std::optional<std::string> name) { doctype_ = std::move(name); }
+    const std::optional<std::string>& documentTypeName() const;
+    void setDocumentTypeName(std::optional<std::string> name);
 
   private:
     friend class XMLTreeBuilder;  // the parser fills new nodes in place
@@ -117,7 +120,7 @@ class XMLNode : public std::enable_shared_from_this<XMLNode> {
     std::vector<std::pair<std::string, std::string>> attributes_;
     std::vector<XMLNodePtr> children_;
     XMLNode* parent_ = nullptr;
-    std::optional<std::string> doctype_;
+    std::unique_ptr<std::optional<std::string>> doctype_;  // documents only
 };
 
 /// XML nodes are quoted by their XML text, cut short, in matcher messages (found by argument
