@@ -114,7 +114,7 @@ using ModelDeclarations = std::map<std::string, ModelElement>;
 
 inline void addProperties(const PropertyList& properties, FCPXMLVersion version,
                           ModelElement& element) {
-    for (const std::shared_ptr<PropertyBox>& box : properties) {
+    for (const PropertyBox* box : properties) {
         if (box->kind() == PropertyBox::Kind::embedded) {
             addProperties(box->groupProperties(), version, element);
             continue;
