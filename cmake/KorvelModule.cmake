@@ -1,47 +1,29 @@
 # korvel_library(<target> DEPS <libs...> PRIVATE_DEPS <libs...>)
-#   A layer's library: every .cpp under src/, public headers under include/. In a build with the
-#   fuzz targets (KORVEL_FUZZ_LIBRARIES) a second copy, <target>_fuzz, is compiled with coverage
-#   instrumentation for libFuzzer; the fuzz targets link it, everything else links <target>.
+#   A layer's library: every .cpp under src/, public headers under include/. Static, or shared
+#   with KORVEL_SHARED_LIBS; the fuzzing build (KORVEL_FUZZ_INSTRUMENT) compiles it with coverage
+#   instrumentation for libFuzzer.
 function(korvel_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
-  set(variants ${target})
-  if(KORVEL_FUZZ_LIBRARIES)
-    list(APPEND variants ${target}_fuzz)
+  if(KORVEL_SHARED_LIBS)
+    add_library(${target} SHARED ${sources})
+  else()
+    add_library(${target} STATIC ${sources})
   endif()
-  foreach(variant ${variants})
-    add_library(${variant} STATIC ${sources})
-    target_include_directories(${variant} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
-                                           PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-    set(deps ${ARG_DEPS})
-    if(variant STREQUAL "${target}_fuzz")
-      korvel_fuzz_variants(deps ${ARG_DEPS})
-      target_compile_options(${variant} PRIVATE -fsanitize=fuzzer-no-link)
-    endif()
-    target_link_libraries(${variant} PUBLIC ${deps} PRIVATE ${ARG_PRIVATE_DEPS})
-  endforeach()
-endfunction()
-
-# korvel_fuzz_variants(<out-var> <libs...>)
-#   The libraries with each of ours replaced by its instrumented copy.
-function(korvel_fuzz_variants out)
-  set(result "")
-  foreach(lib ${ARGN})
-    if(TARGET ${lib}_fuzz)
-      list(APPEND result ${lib}_fuzz)
-    else()
-      list(APPEND result ${lib})
-    endif()
-  endforeach()
-  set(${out} ${result} PARENT_SCOPE)
+  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
+                                        PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  if(KORVEL_FUZZ_INSTRUMENT)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # korvel_fuzz_target(<name> <libs...>)
-#   A libFuzzer target from fuzz/<name>.cpp, linked with the instrumented copies of <libs>. Seeds
+#   A libFuzzer target from fuzz/<name>.cpp, linked with <libs> (instrumented in the fuzzing build). Seeds
 #   come from fuzz/corpus/<name>/ and a dictionary from fuzz/<name>.dict when they exist. The tests
 #   run it for KORVEL_FUZZ_SECONDS on its seeds; scripts/fuzz.sh runs it for longer.
 function(korvel_fuzz_target name)
-  korvel_fuzz_variants(libs ${ARGN})
+  set(libs ${ARGN})
   add_executable(${name} "${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp")
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)

@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain and test frameworks
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   # FCPXML model: XML, exact rationals, named-group regex
   libxml2-dev libxml2-utils libgmp-dev libpcre2-dev
   # core: JSON, crypto/random, HTTP, keychain

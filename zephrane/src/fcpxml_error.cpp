@@ -6,9 +6,9 @@ namespace zephrane {
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 std::string quotedOrNil(const std::optional<std::string>& text) {
-    return text ? quoted(*text) : "<nil>";
+    return text ? inQuotes(*text) : "<nil>";
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ FCPXMLError FCPXMLError::unmatchedElement(std::optional<std::string> name,
     std::string list = "[";
     for (std::size_t i = 0; i < typeNames.size(); ++i) {
         if (i) list += ", ";
-        list += quoted(typeNames[i]);
+        list += inQuotes(typeNames[i]);
     }
     list += "]";
     FCPXMLError e(Kind::unmatchedElement,
@@ -77,7 +77,7 @@ FCPXMLError FCPXMLError::expectedElements(ChildQuantity quantity, std::int64_t a
 FCPXMLError FCPXMLError::invalidAttribute(std::string name, std::optional<std::string> stringValue,
                                           std::exception_ptr underlying) {
     std::string message =
-        "invalid attribute named " + quoted(name) + " with value of " + quotedOrNil(stringValue);
+        "invalid attribute named " + inQuotes(name) + " with value of " + quotedOrNil(stringValue);
     if (underlying) message += ": " + localizedDescription(underlying) + ")";
     FCPXMLError e(Kind::invalidAttribute, message);
     e.name_ = std::move(name);
@@ -88,7 +88,7 @@ FCPXMLError FCPXMLError::invalidAttribute(std::string name, std::optional<std::s
 
 FCPXMLError FCPXMLError::uninitializedAttribute(std::string name, std::string typeName) {
     FCPXMLError e(Kind::uninitializedAttribute,
-                  "unitialized " + typeName + " attribute named " + quoted(name));
+                  "unitialized " + typeName + " attribute named " + inQuotes(name));
     e.name_ = std::move(name);
     e.typeNames_ = {std::move(typeName)};
     return e;
@@ -96,13 +96,13 @@ FCPXMLError FCPXMLError::uninitializedAttribute(std::string name, std::string ty
 
 FCPXMLError FCPXMLError::invalidChild(std::string name, std::string reason) {
     FCPXMLError e =
-        reasoned(Kind::invalidChild, "invalid child named " + quoted(name), std::move(reason));
+        reasoned(Kind::invalidChild, "invalid child named " + inQuotes(name), std::move(reason));
     e.name_ = std::move(name);
     return e;
 }
 
 FCPXMLError FCPXMLError::invalidValue(std::string valueDescription, std::string reason) {
-    FCPXMLError e = reasoned(Kind::invalidValue, "invalid value of " + quoted(valueDescription),
+    FCPXMLError e = reasoned(Kind::invalidValue, "invalid value of " + inQuotes(valueDescription),
                              std::move(reason));
     e.value_ = std::move(valueDescription);
     return e;
@@ -110,7 +110,7 @@ FCPXMLError FCPXMLError::invalidValue(std::string valueDescription, std::string 
 
 FCPXMLError FCPXMLError::invalidPath(std::string path, std::string reason) {
     FCPXMLError e =
-        reasoned(Kind::invalidPath, "invalid path of " + quoted(path), std::move(reason));
+        reasoned(Kind::invalidPath, "invalid path of " + inQuotes(path), std::move(reason));
     e.name_ = std::move(path);
     return e;
 }
@@ -123,7 +123,7 @@ FCPXMLError FCPXMLError::invalidVersion(std::optional<std::string> version) {
 }
 
 FCPXMLError FCPXMLError::missingAttribute(std::string name) {
-    FCPXMLError e(Kind::missingAttribute, "missing attribute named " + quoted(name));
+    FCPXMLError e(Kind::missingAttribute, "missing attribute named " + inQuotes(name));
     e.name_ = std::move(name);
     return e;
 }
@@ -136,7 +136,7 @@ FCPXMLError FCPXMLError::missingChild(std::string typeName) {
 
 FCPXMLError FCPXMLError::minimumChildren(std::string name, std::int64_t minimum,
                                          std::int64_t actual) {
-    FCPXMLError e(Kind::minimumChildren, "minimum children with the name " + quoted(name) + " is " +
+    FCPXMLError e(Kind::minimumChildren, "minimum children with the name " + inQuotes(name) + " is " +
                                              std::to_string(minimum) + ", but actually has " +
                                              std::to_string(actual));
     e.name_ = std::move(name);

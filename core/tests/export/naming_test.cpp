@@ -11,7 +11,7 @@ namespace korvel {
 namespace {
 
 using GroupNaming::Source;
-using testing::ElementsAre;
+using ::testing::ElementsAre;
 
 TEST(GroupNamingTest, FullClipNameCombinesNameCameraPickupAndOffspeed) {
     SyncGroup group = exportGroup("A001C003.mov", "12A", "003");

@@ -12,7 +12,7 @@ namespace {
 
 using Fields = std::map<std::string, std::string>;
 
-SyncGroup group(const std::string& filename) {
+SyncGroup cameraGroup(const std::string& filename) {
     return SyncGroup(Uuid::random(), MediaAsset(Uuid::random(), "/camera/" + filename,
                                                 AssetKind::video),
                      {}, MatchStatus::mos());
@@ -26,8 +26,8 @@ ALEFile table(std::vector<std::string> columns, const std::vector<std::vector<st
 }
 
 TEST(MetadataMerger, MergesByNameIgnoringExtensionAndCase) {
-    std::vector<SyncGroup> groups = {group("A001C003.mov"), group("a001c004.MXF"),
-                                     group("B002.mp4")};
+    std::vector<SyncGroup> groups = {cameraGroup("A001C003.mov"), cameraGroup("a001c004.MXF"),
+                                     cameraGroup("B002.mp4")};
     const ALEFile file = table({"Name", "Scene", "Take"}, {{"A001C003", "12A", "3"},
                                                            {"A001C004.mov", "12A", "4"},
                                                            {"a001c004", "12B", "1"}});
@@ -41,8 +41,8 @@ TEST(MetadataMerger, MergesByNameIgnoringExtensionAndCase) {
 }
 
 TEST(MetadataMerger, MergesByColumnWithItsKeyRules) {
-    std::vector<SyncGroup> groups = {group("A001C003_230101.mov"), group("A002C001_x.mov"),
-                                     group("A003C001_y.mov"), group("Z9.mov")};
+    std::vector<SyncGroup> groups = {cameraGroup("A001C003_230101.mov"), cameraGroup("A002C001_x.mov"),
+                                     cameraGroup("A003C001_y.mov"), cameraGroup("Z9.mov")};
     const ALEFile file = table({"Name", "Tape", "Scene", "Take", "Notes"},
                                {{"r1", "A001C003_230101.MOV", "1", "1", "first"},
                                 {"r2", "A001C003_230101.MOV", "1", "2", ""},
@@ -62,12 +62,12 @@ TEST(MetadataMerger, MergesByColumnWithItsKeyRules) {
     EXPECT_FALSE(groups[3].aleMetadata);
 
     // A blank column name merges by name.
-    std::vector<SyncGroup> byName = {group("r3.mov")};
+    std::vector<SyncGroup> byName = {cameraGroup("r3.mov")};
     EXPECT_EQ(MetadataMerger().merge(file, byName, ALEMatchStrategy::byColumn(" \t")).matched, 1);
 }
 
 TEST(MetadataMerger, AppliesSceneTakeOnlyWhenBothPresent) {
-    SyncGroup g = group("A.mov");
+    SyncGroup g = cameraGroup("A.mov");
     MetadataMerger::applyFields({{"Scene", "12A"}, {"Take", ""}}, g);
     EXPECT_EQ(g.clipName, "A.mov");
     MetadataMerger::applyFields({{"Scene", "12A"}, {"Take", "3"}}, g);
@@ -97,7 +97,7 @@ TEST(MetadataMerger, FindsOnlyUsableSensorRates) {
         EXPECT_EQ(MetadataMerger::lookupSensorFPS(fields), rate) << fields.begin()->first << "="
                                                                  << fields.begin()->second;
     }
-    SyncGroup g = group("A.mov");
+    SyncGroup g = cameraGroup("A.mov");
     g.video.sensorFrameRate = 25;
     MetadataMerger::applyFields({{"Sensor FPS", "inf"}}, g);
     EXPECT_EQ(g.video.sensorFrameRate, 25);
@@ -137,12 +137,12 @@ TEST(MetadataMerger, ImportsAFileAndReportsOneLine) {
     testing::ScopedTempFolder folder;
     std::ofstream(folder / "day1.ale", std::ios::binary)
         << "Heading\nFPS\t25\n\nColumn\nName\tScene\tTake\tTape\n\nData\nA001C003\t4\t2\tA001\n";
-    std::vector<SyncGroup> groups = {group("A001C003.mov")};
+    std::vector<SyncGroup> groups = {cameraGroup("A001C003.mov")};
     const auto outcome = importMetadataFile(folder / "day1.ale", groups, ALEMatchStrategy::byName());
     EXPECT_EQ(outcome.report, "ALE geladen: 1 von 1 Clips zugeordnet");
     EXPECT_EQ(groups[0].clipName, "4-2");
 
-    std::vector<SyncGroup> others = {group("X.mov"), group("Y.mov"), group("Z.mov"), group("W.mov")};
+    std::vector<SyncGroup> others = {cameraGroup("X.mov"), cameraGroup("Y.mov"), cameraGroup("Z.mov"), cameraGroup("W.mov")};
     EXPECT_EQ(importMetadataFile(folder / "day1.ale", others, ALEMatchStrategy::byColumn("Tape"))
                   .report,
               "ALE geladen: 0 von 4 Clips zugeordnet — Match-Einstellung prüfen (aktuell: Spalte "
@@ -156,7 +156,7 @@ TEST(MetadataMerger, ImportsAFileAndReportsOneLine) {
 }
 
 TEST(ImportedMetadataClearing, ClearsPerGroupAndForAll) {
-    std::vector<SyncGroup> groups = {group("a.mov"), group("b.mov"), group("c.mov")};
+    std::vector<SyncGroup> groups = {cameraGroup("a.mov"), cameraGroup("b.mov"), cameraGroup("c.mov")};
     groups[0].aleMetadata = Fields{{"Scene", "1"}};
     groups[1].aleMetadata = Fields{};
     groups[0].lockitMetadata = Fields{{"scene", "1"}};

@@ -14,9 +14,9 @@ namespace {
 
 using testing::ScopedTempFolder;
 
-constexpr int kRate = 48000;
+constexpr int kRouterRate = 48000;
 
-std::vector<float> sine(double seconds, double db, double frequency = 440, int rate = kRate) {
+std::vector<float> sine(double seconds, double db, double frequency = 440, int rate = kRouterRate) {
     std::vector<float> out(static_cast<size_t>(seconds * rate));
     const double amplitude = std::pow(10.0, db / 20.0) * std::sqrt(2.0);
     for (size_t i = 0; i < out.size(); ++i) {
@@ -36,7 +36,7 @@ std::vector<float> noise(size_t frames, double db, unsigned seed) {
 // Adds `source` × 10^(db/20) into `target` from `atSeconds` on.
 void mixIn(std::vector<float>& target, const std::vector<float>& source, double atSeconds,
            double db = 0) {
-    const auto offset = static_cast<size_t>(atSeconds * kRate);
+    const auto offset = static_cast<size_t>(atSeconds * kRouterRate);
     const auto gain = static_cast<float>(std::pow(10.0, db / 20.0));
     for (size_t i = 0; i < source.size() && offset + i < target.size(); ++i) {
         target[offset + i] += gain * source[i];
@@ -52,9 +52,9 @@ TEST(SmartAudioRouterTest, TrackCountsGatedRadioAndSuggestions) {
     ScopedTempFolder folder;
     // Two channels: a speaking tone at −30 dBFS that pauses, and one at −8.3 dBFS.
     std::vector<float> quiet = sine(8, -30);
-    for (size_t i = kRate * 6; i < quiet.size(); ++i) quiet[i] = 0;  // gated radio: digital zero
+    for (size_t i = kRouterRate * 6; i < quiet.size(); ++i) quiet[i] = 0;  // gated radio: digital zero
     const std::vector<float> loud = sine(8, -8.3);
-    ASSERT_TRUE(testing::writeChannels(folder / "two.wav", {quiet, loud}, kRate));
+    ASSERT_TRUE(testing::writeChannels(folder / "two.wav", {quiet, loud}, kRouterRate));
 
     SmartAudioRouter::Request request;
     request.channelCount = 4;
@@ -148,17 +148,17 @@ std::optional<Production> makeProduction(const std::filesystem::path& folder,
                                          const Staging& staging) {
     if (!testing::haveTool("espeak-ng") || !testing::haveTool("sox")) return std::nullopt;
     const auto anna = testing::synthesizeSpeech(
-        folder, "anna", "The boat leaves at nine and we must be on it", "en+f3", kRate);
+        folder, "anna", "The boat leaves at nine and we must be on it", "en+f3", kRouterRate);
     const auto bob = testing::synthesizeSpeech(
-        folder, "bob", "Then pack the maps and the lamp before the rain starts", "en+m3", kRate);
+        folder, "bob", "Then pack the maps and the lamp before the rain starts", "en+m3", kRouterRate);
     if (!anna || !bob) return std::nullopt;
     Production p;
     p.annaStart = 0.5;
-    p.annaEnd = p.annaStart + static_cast<double>(anna->size()) / kRate;
+    p.annaEnd = p.annaStart + static_cast<double>(anna->size()) / kRouterRate;
     p.bobStart = p.annaEnd + staging.bobAfterAnna;
-    p.bobEnd = p.bobStart + static_cast<double>(bob->size()) / kRate;
+    p.bobEnd = p.bobStart + static_cast<double>(bob->size()) / kRouterRate;
     const double length = staging.length > 0 ? staging.length : p.bobEnd + 0.5;
-    const auto frames = static_cast<size_t>(length * kRate);
+    const auto frames = static_cast<size_t>(length * kRouterRate);
     std::vector<float> boom = noise(frames, -62, 1), lavA(frames), lavB(frames), radio(frames);
     mixIn(boom, *anna, p.annaStart, staging.boomSpeechDB);
     mixIn(boom, *bob, p.bobStart, staging.boomSpeechDB);
@@ -177,7 +177,7 @@ std::optional<Production> makeProduction(const std::filesystem::path& folder,
     tracks.push_back(radio);
     names.push_back("Radio 4");
     p.file = folder / "production.wav";
-    testing::writeBwfWithTrackNames(p.file, tracks, names, kRate);
+    testing::writeBwfWithTrackNames(p.file, tracks, names, kRouterRate);
     return p;
 }
 
@@ -191,9 +191,9 @@ void expectGainsFollowTheirPeaks(const SmartAudioResult& result,
             continue;
         }
         const auto& track = channels[static_cast<size_t>(block.activeTrack - 1)];
-        const auto first = static_cast<size_t>(std::llround(block.startSeconds * 4)) * kRate / 4;
+        const auto first = static_cast<size_t>(std::llround(block.startSeconds * 4)) * kRouterRate / 4;
         const auto last = std::min(
-            track.size(), static_cast<size_t>(std::llround(block.endSeconds * 4)) * kRate / 4);
+            track.size(), static_cast<size_t>(std::llround(block.endSeconds * 4)) * kRouterRate / 4);
         float peak = 0;
         for (size_t i = first; i < last; ++i) peak = std::max(peak, std::abs(track[i]));
         const double peakDB = 20 * std::log10(peak);
@@ -312,7 +312,7 @@ TEST(SmartAudioRouterTest, AnalyzeAllRunsOnAWorkerPoolInRequestOrder) {
     std::vector<SmartAudioRouter::Request> requests;
     for (int i = 0; i < 6; ++i) {
         const auto file = folder / ("t" + std::to_string(i) + ".wav");
-        ASSERT_TRUE(testing::writeChannels(file, {sine(2, -20 - i), sine(2, -60)}, kRate));
+        ASSERT_TRUE(testing::writeChannels(file, {sine(2, -20 - i), sine(2, -60)}, kRouterRate));
         SmartAudioRouter::Request request;
         request.audioURL = file;
         request.channelCount = 2;

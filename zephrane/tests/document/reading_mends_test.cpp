@@ -15,7 +15,7 @@ namespace {
 
 using testing::readingError;
 
-std::string errorText(const std::string& xml) { return readingError(xml); }
+std::string mendsErrorText(const std::string& xml) { return readingError(xml); }
 
 Format format(std::string id) {
     Format value;
@@ -59,7 +59,7 @@ TEST(ReadingMendsTest, LayoutInsideEmptyElementsReads) {
 
 TEST(ReadingMendsTest, UnexpectedNodesAreCountedWithCommentsAndLayout) {
     // The index names the node among all child nodes, comments and text included.
-    EXPECT_EQ(errorText(document("<!-- a --><!-- b --><junk/>")),
+    EXPECT_EQ(mendsErrorText(document("<!-- a --><!-- b --><junk/>")),
               "invalid node '<junk/>' because it wasn't expected at index 2 in /fcpxml[1]");
 }
 
@@ -96,8 +96,8 @@ TEST(ReadingMendsTest, PresentUnreadableValuesAreErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        EXPECT_NE(errorText(document(c.body)).find(c.message), std::string::npos)
-            << errorText(document(c.body));
+        EXPECT_NE(mendsErrorText(document(c.body)).find(c.message), std::string::npos)
+            << mendsErrorText(document(c.body));
     }
 }
 
@@ -170,7 +170,7 @@ TEST(ReadingMendsTest, RefusalsQuoteAnExcerptOfTheNode) {
     std::string big = "<junk a=\"1\">";
     for (int i = 0; i < 100000; ++i) big += "<x/>";
     big += "</junk>";
-    const std::string message = errorText(document(big));
+    const std::string message = mendsErrorText(document(big));
     EXPECT_LT(message.size(), 400u) << message.substr(0, 400);
     EXPECT_TRUE(message.starts_with("invalid node '<junk a=\"1\"><x/>")) << message.substr(0, 200);
     EXPECT_NE(message.find("\xE2\x80\xA6'"), std::string::npos);
@@ -178,8 +178,8 @@ TEST(ReadingMendsTest, RefusalsQuoteAnExcerptOfTheNode) {
 
 TEST(ReadingMendsTest, ParserMessagesBecomeTheError) {
     ::testing::internal::CaptureStderr();
-    const std::string encoding = errorText(document("<library location=\"\xff\xfe\"/>"));
-    const std::string truncated = errorText("<fcpxml version=\"1.11\"><library>");
+    const std::string encoding = mendsErrorText(document("<library location=\"\xff\xfe\"/>"));
+    const std::string truncated = mendsErrorText("<fcpxml version=\"1.11\"><library>");
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed, "");
     EXPECT_NE(encoding.find("UTF-8"), std::string::npos) << encoding;

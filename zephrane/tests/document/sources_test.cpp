@@ -36,10 +36,10 @@ void expectRefused(Operation operation, Kind kind) {
     }
 }
 
-class LocalSourcesTest : public testing::Test {
+class LocalSourcesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::path(testing::TempDir()) / ("zephrane_sources_" + std::to_string(::getpid()));
+        root = fs::path(::testing::TempDir()) / ("zephrane_sources_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root / "outside");
         fs::create_directories(root / "A.fcpxmld" / "media");

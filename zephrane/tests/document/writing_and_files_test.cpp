@@ -62,10 +62,10 @@ TEST(WritingMendsTest, CommentsAndInstructionsStayWellFormed) {
     EXPECT_EQ(read->rootElement()->childCount(), 4u);  // the CDATA end splits it in two
 }
 
-class LocalFilesTest : public testing::Test {
+class LocalFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = fs::path(testing::TempDir()) / ("zephrane_files_" + std::to_string(::getpid()));
+        root = fs::path(::testing::TempDir()) / ("zephrane_files_" + std::to_string(::getpid()));
         fs::remove_all(root);
         fs::create_directories(root);
         previousFolder = fs::current_path();

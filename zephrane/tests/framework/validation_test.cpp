@@ -8,11 +8,11 @@
 namespace zephrane::testing {
 namespace {
 
-const XMLContext context;
+const XMLContext validationContext;
 
 std::vector<std::string> violationsOf(const auto& value, Registry& registry) {
     try {
-        validate(value, context, registry);
+        validate(value, validationContext, registry);
     } catch (const Validate::Error& error) {
         std::vector<std::string> texts;
         for (const Violation& violation : error.violations())
@@ -49,7 +49,7 @@ TEST(Validation, ListsAndQuantities) {
             R"(requires self._format.id is a reference to Format, but failed because no value with ID: "r9")",
             "requires self._params.count is at most 2, but failed because it was 3"}));
     try {
-        validate(gap, context, registry);
+        validate(gap, validationContext, registry);
     } catch (const Validate::Error& error) {
         EXPECT_EQ(std::string(error.what()),
                   "verification failed:\n\trequires self._format.id is a reference to Format, but "
@@ -84,11 +84,11 @@ TEST(Validation, ReferencesResolveAgainstThePayloads) {
     }
     Gap gap;
     gap.format = IDREF<Format>("r1");
-    EXPECT_NO_THROW(validate(gap, context, registry));
+    EXPECT_NO_THROW(validate(gap, validationContext, registry));
 
     // A fresh registry: an unresolved reference is reported, nothing is a duplicate.
     try {
-        validate(gap, context);
+        validate(gap, validationContext);
         ADD_FAILURE();
     } catch (const Validate::Error& error) {
         EXPECT_EQ(error.violations().size(), 1u);
@@ -98,7 +98,7 @@ TEST(Validation, ReferencesResolveAgainstThePayloads) {
 TEST(Validation, RequireOperations) {
     DefaultRegistry registry;
     auto collector = std::make_shared<Validate>();
-    Require require("self", collector, context, registry);
+    Require require("self", collector, validationContext, registry);
     require.that(std::optional<int>(), "a", Require::Separator::dot, Require::OptionalValue::nil);
     require.that(std::optional<int>(3), "b", Require::Separator::dot,
                  Require::OptionalValue::something);
@@ -122,7 +122,7 @@ TEST(Validation, RequireOperations) {
                      }));
     std::vector<KeyframeAnimation> animations(3);
     auto each = std::make_shared<Validate>();
-    validateEach(animations, Require("self.list", each, context, registry));
+    validateEach(animations, Require("self.list", each, validationContext, registry));
     ASSERT_EQ(each->violations.size(), 3u);
     EXPECT_EQ(each->violations[2].context, "self.list[2]._keyframes.value");
     EXPECT_NO_THROW(Validate().check());
@@ -165,8 +165,8 @@ TEST(Registry, DefaultRegistry) {
 TEST(Identifiers, TextFormsAndDescriptions) {
     EXPECT_EQ(ID("r1").description(), "<r1>");
     EXPECT_EQ(IDREF<Format>("r1").description(), "<<r1> (Zephrane.Format)>");
-    EXPECT_EQ(fromAttributeValue<ID>("", context)->value, "");
-    EXPECT_EQ(attributeValue(IDREF<Format>("r7"), context), "r7");
+    EXPECT_EQ(fromAttributeValue<ID>("", validationContext)->value, "");
+    EXPECT_EQ(attributeValue(IDREF<Format>("r7"), validationContext), "r7");
     EXPECT_EQ(IDREF<Format>("a"), IDREF<Format>("a"));
     EXPECT_EQ(std::hash<IDREF<Format>>{}(IDREF<Format>("a")), std::hash<ID>{}(ID("a")));
 }

@@ -8,7 +8,7 @@
 namespace zephrane {
 namespace {
 
-const XMLContext v1_11{FCPXMLVersion::v1_11};
+const XMLContext rateV1_11{FCPXMLVersion::rateV1_11};
 const XMLContext v1_12{FCPXMLVersion::v1_12};
 
 TEST(FrameRateTest, TextsAndDurations) {
@@ -43,19 +43,19 @@ TEST(FrameRateTest, ConformsOnlyListedPairs) {
 }
 
 TEST(FrameSamplingTest, OpticalFlowFrcExistsFrom112) {
-    EXPECT_EQ(attributeValue(FrameSampling::opticalFlowFrc, v1_11), "optical-flow");
+    EXPECT_EQ(attributeValue(FrameSampling::opticalFlowFrc, rateV1_11), "optical-flow");
     EXPECT_EQ(attributeValue(FrameSampling::opticalFlowFrc, v1_12), "optical-flow-frc");
-    EXPECT_EQ(fromAttributeValue<FrameSampling>("optical-flow-frc", v1_11),
+    EXPECT_EQ(fromAttributeValue<FrameSampling>("optical-flow-frc", rateV1_11),
               FrameSampling::opticalFlow);
     EXPECT_EQ(fromAttributeValue<FrameSampling>("optical-flow-frc", v1_12),
               FrameSampling::opticalFlowFrc);
-    EXPECT_EQ(fromAttributeValue<FrameSampling>("nearest-neighbor", v1_11),
+    EXPECT_EQ(fromAttributeValue<FrameSampling>("nearest-neighbor", rateV1_11),
               FrameSampling::nearestNeighbor);
     for (const char* text : {"Floor", "optical flow", ""}) {
         EXPECT_FALSE(fromAttributeValue<FrameSampling>(text, v1_12).has_value()) << text;
     }
     // Before 1.12 optical-flow-frc is written as "optical-flow" rather than dropped.
-    EXPECT_TRUE(availabilityOf(FrameSampling::opticalFlowFrc).contains(FCPXMLVersion::v1_11));
+    EXPECT_TRUE(availabilityOf(FrameSampling::opticalFlowFrc).contains(FCPXMLVersion::rateV1_11));
     EXPECT_TRUE(availabilityOf(FrameSampling::floor).contains(FCPXMLVersion::v1_6));
 }
 
