@@ -8,7 +8,7 @@
 namespace zephrane {
 namespace {
 
-const XMLContext rateV1_11{FCPXMLVersion::rateV1_11};
+const XMLContext rateV1_11{FCPXMLVersion::v1_11};
 const XMLContext v1_12{FCPXMLVersion::v1_12};
 
 TEST(FrameRateTest, TextsAndDurations) {
@@ -55,7 +55,7 @@ TEST(FrameSamplingTest, OpticalFlowFrcExistsFrom112) {
         EXPECT_FALSE(fromAttributeValue<FrameSampling>(text, v1_12).has_value()) << text;
     }
     // Before 1.12 optical-flow-frc is written as "optical-flow" rather than dropped.
-    EXPECT_TRUE(availabilityOf(FrameSampling::opticalFlowFrc).contains(FCPXMLVersion::rateV1_11));
+    EXPECT_TRUE(availabilityOf(FrameSampling::opticalFlowFrc).contains(FCPXMLVersion::v1_11));
     EXPECT_TRUE(availabilityOf(FrameSampling::floor).contains(FCPXMLVersion::v1_6));
 }
 
