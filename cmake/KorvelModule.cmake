@@ -52,12 +52,15 @@ find_program(KORVEL_DBUS_RUN_SESSION dbus-run-session)
 set(KORVEL_TEST_BUS_CONFIG "${CMAKE_CURRENT_LIST_DIR}/test-session-bus.conf")
 
 # korvel_tests(<prefix> DEPS <libs...> [PCH <headers...>] [SESSION_BUS_AREAS <areas...>])
-#   One test executable per sub-folder of tests/ (tests/<area>/*.cpp -> <prefix>_<area>_tests),
-#   plus one for the .cpp files directly in tests/. Helpers shared by a layer's tests live in
-#   tests/support/; their .cpp files are compiled once (<prefix>_test_support). Every test
-#   executable precompiles GoogleTest and the PCH headers (heavy third-party headers most of its
-#   files include). The executables of SESSION_BUS_AREAS run under dbus-run-session (a bus that
-#   activates no services) with KORVEL_PRIVATE_SESSION_BUS=1 set.
+#   The tests of a layer: tests/<area>/*.cpp and the .cpp files directly in tests/ go into one
+#   program, <prefix>_tests, except the SESSION_BUS_AREAS, which get a program of their own,
+#   <prefix>_<area>_tests, run under dbus-run-session (a bus that activates no services) with
+#   KORVEL_PRIVATE_SESSION_BUS=1 set. Helpers shared by a layer's tests live in tests/support/;
+#   their .cpp files are compiled once (<prefix>_test_support). In a unity build a program is
+#   compiled in batches of KORVEL_TEST_BATCH_SIZE files, which is what keeps the model's and the
+#   JSON library's templates from being instantiated once per file; otherwise every program
+#   precompiles GoogleTest and the PCH headers (heavy third-party headers most files include).
+set(KORVEL_TEST_BATCH_SIZE 16 CACHE STRING "Test files per unity batch")
 function(korvel_tests prefix)
   if(NOT KORVEL_BUILD_TESTS)
     return()
@@ -78,25 +81,31 @@ function(korvel_tests prefix)
     target_link_libraries(${support_lib} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
     target_compile_definitions(${support_lib} PRIVATE ${definitions})
   endif()
-  file(GLOB top CONFIGURE_DEPENDS "${root}/*.cpp")
+  file(GLOB main_files CONFIGURE_DEPENDS "${root}/*.cpp")
+  set(separate "")
   file(GLOB areas LIST_DIRECTORIES true "${root}/*")
-  set(groups "")
-  if(top)
-    list(APPEND groups "__top")
-  endif()
   foreach(area ${areas})
     get_filename_component(name "${area}" NAME)
-    if(IS_DIRECTORY "${area}" AND NOT name STREQUAL "support" AND NOT name STREQUAL "fixtures")
-      list(APPEND groups "${name}")
+    if(NOT IS_DIRECTORY "${area}" OR name STREQUAL "support" OR name STREQUAL "fixtures")
+      continue()
+    endif()
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${area}/*.cpp")
+    if(name IN_LIST ARG_SESSION_BUS_AREAS)
+      list(APPEND separate ${name})
+    else()
+      list(APPEND main_files ${files})
     endif()
   endforeach()
-  foreach(group ${groups})
-    if(group STREQUAL "__top")
-      set(files ${top})
-      set(exe "${prefix}_tests")
+  set(programs ${prefix}_tests)
+  foreach(name ${separate})
+    list(APPEND programs ${prefix}_${name}_tests)
+  endforeach()
+  foreach(exe ${programs})
+    if(exe STREQUAL "${prefix}_tests")
+      set(files ${main_files})
     else()
-      file(GLOB_RECURSE files CONFIGURE_DEPENDS "${root}/${group}/*.cpp")
-      set(exe "${prefix}_${group}_tests")
+      string(REGEX REPLACE "^${prefix}_(.*)_tests$" "\\1" name "${exe}")
+      file(GLOB_RECURSE files CONFIGURE_DEPENDS "${root}/${name}/*.cpp")
     endif()
     if(NOT files)
       continue()
@@ -107,14 +116,45 @@ function(korvel_tests prefix)
                           GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${exe} PRIVATE ${definitions})
     list(LENGTH files count)
-    if(count GREATER 1)
+    if(KORVEL_UNITY_BUILD)
+      set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KORVEL_TEST_BATCH_SIZE})
+    elseif(count GREATER 1)
       target_precompile_headers(${exe} PRIVATE ${precompiled})
     endif()
-    if(group IN_LIST ARG_SESSION_BUS_AREAS AND KORVEL_DBUS_RUN_SESSION)
+    if(NOT exe STREQUAL "${prefix}_tests" AND KORVEL_DBUS_RUN_SESSION)
       set(bus_runner "${KORVEL_DBUS_RUN_SESSION}" "--config-file=${KORVEL_TEST_BUS_CONFIG}" --
                      env KORVEL_PRIVATE_SESSION_BUS=1)
       set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${bus_runner}")
     endif()
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    if(exe STREQUAL "${prefix}_tests")
+      korvel_add_gtest(${exe})
+    else()
+      korvel_add_gtest(${exe} SMALL)
+    endif()
   endforeach()
+endfunction()
+
+# korvel_add_gtest(<executable> [SMALL])
+#   Registers a GoogleTest program with CTest: one test per test case (found when ctest starts),
+#   or, with KORVEL_TEST_SHARDS set to N > 0, the program in N shards (<exe>_shard_<i>), each
+#   one process running every N-th test (a SMALL program runs in one). Starting a sanitized test program costs about a second
+#   (mostly relocating the libraries), so the CI runs shards rather than a process per case.
+set(KORVEL_TEST_SHARDS 0 CACHE STRING
+    "0: a CTest test per test case; N: each test program in N shards of one process each")
+function(korvel_add_gtest exe)
+  cmake_parse_arguments(ARG "SMALL" "" "" ${ARGN})
+  if(KORVEL_TEST_SHARDS GREATER 0)
+    set(shards ${KORVEL_TEST_SHARDS})
+    if(ARG_SMALL)
+      set(shards 1)
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+      add_test(NAME ${exe}_shard_${index} COMMAND ${exe})
+      set_tests_properties(${exe}_shard_${index} PROPERTIES TIMEOUT 900 ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  else()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()

@@ -17,12 +17,15 @@ JOBS=${JOBS:-$(nproc)}
 # Line tables are all the sanitizer reports need; full debug information costs some 40 % more
 # compile time. Shared libraries and lld keep the links short and the test programs small (each
 # would otherwise carry its own copy of both libraries, a few hundred MB with the sanitizers).
+# Each test program runs in six shards rather than a process per test case; to run one case:
+# <build>/core/core_tests --gtest_filter='Suite.Case'.
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON -DKORVEL_WERROR=ON -DKORVEL_SHARED_LIBS=ON \
+  -DKORVEL_TEST_SHARDS=6 \
   -DKORVEL_SHARED_TESTDATA="$TESTDATA" >/dev/null
 cmake --build "$BUILD_DIR" -j "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

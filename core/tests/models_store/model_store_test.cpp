@@ -10,14 +10,14 @@
 #include "core/services/models/model_downloader.h"
 #include "core/services/models/model_manager.h"
 #include "core/services/models/model_storage.h"
-#include "models_store/local_http_server.h"
+#include "models_store/download_server.h"
 #include "support/scoped_temp_folder.h"
 
 namespace korvel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::LocalHttpServer;
+using testing::DownloadServer;
 using testing::ScopedEnvironment;
 using testing::ScopedTempFolder;
 
@@ -107,7 +107,7 @@ TEST_F(ModelStoreTest, DigestCheckMatchesSha256sumInAnyLetterCase) {
 
 TEST_F(ModelStoreTest, DownloadReportsProgressAndReplacesTheEarlierFile) {
     const std::string body(200'000, 'm');
-    LocalHttpServer server({{"/model.bin", {200, body, true, 20'000, 5}},
+    DownloadServer server({{"/model.bin", {200, body, true, 20'000, 5}},
                             {"/nolength", {200, "abc", false}}});
     const fs::path destination = ModelStorage::localURL("m");
     writeFile(destination, "old");
@@ -142,7 +142,7 @@ ModelDownloadError failure(const std::function<void()>& action) {
 }
 
 TEST_F(ModelStoreTest, FailedDownloadsLeaveTheEarlierFileAndSayWhy) {
-    LocalHttpServer server({{"/gone", {404, "<html>not here</html>"}},
+    DownloadServer server({{"/gone", {404, "<html>not here</html>"}},
                             {"/broken", {503, "busy"}},
                             {"/model.bin", {200, "payload"}}});
     const fs::path destination = ModelStorage::localURL("m");
@@ -185,7 +185,7 @@ TEST_F(ModelStoreTest, FailedDownloadsLeaveTheEarlierFileAndSayWhy) {
 
 TEST_F(ModelStoreTest, CancelStopsTheTransferAndKeepsTheEarlierFile) {
     // 100 pieces of 1 kB, 50 ms apart: five seconds unless cancelled.
-    LocalHttpServer server({{"/slow", {200, std::string(100'000, 's'), true, 1000, 50}}});
+    DownloadServer server({{"/slow", {200, std::string(100'000, 's'), true, 1000, 50}}});
     const fs::path destination = ModelStorage::localURL("m");
     writeFile(destination, "earlier");
     ModelDownloader downloader({.allowLoopbackHTTP = true});
@@ -222,7 +222,7 @@ ModelInfo entry(const std::string& id, const std::string& url) {
 }
 
 TEST_F(ModelStoreTest, ManagerMovesEntriesThroughTheirStates) {
-    LocalHttpServer server({{"/a", {200, "model a"}},
+    DownloadServer server({{"/a", {200, "model a"}},
                             {"/missing", {404, "no"}},
                             {"/slow", {200, std::string(100'000, 's'), true, 1000, 50}}});
     fs::create_directories(ModelStorage::localPackageURL("pkg"));

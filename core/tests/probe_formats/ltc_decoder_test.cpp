@@ -74,7 +74,7 @@ std::vector<LTCFrame> decodeAll(double sampleRate, std::span<const float> sample
     return frames;
 }
 
-struct RateCase {
+struct LtcRateCase {
     const char* name;
     double fps;
     LTC_TV_STANDARD standard;
@@ -83,7 +83,7 @@ struct RateCase {
     double nominal;
 };
 
-const RateCase kRates[] = {
+const LtcRateCase kLtcRates[] = {
     {"23.976", 24000.0 / 1001.0, LTC_TV_FILM_24, timecode(10, 0, 0, 0), false, 24000.0 / 1001.0},
     {"24", 24.0, LTC_TV_FILM_24, timecode(1, 2, 3, 4), false, 24.0},
     {"25", 25.0, LTC_TV_625_50, timecode(23, 59, 59, 20), false, 25.0},
@@ -97,7 +97,7 @@ const RateCase kRates[] = {
 
 TEST(LTCDecoder, FirstWholeFrameAfterAnyCutPointAtEveryRate) {
     Noise noise(7);
-    for (const auto& rate : kRates) {
+    for (const auto& rate : kLtcRates) {
         const auto signal = encodeLtc(48000, rate.fps, rate.standard, rate.start, 40);
         const auto frameLength = signal.frameStarts[1];
         // Cut points: inside the first bits, anywhere in the first frame, and in the sync word.
@@ -167,7 +167,7 @@ TEST(LTCDecoder, SkipsFramesWhoseTimeFieldsAreOutOfRange) {
 }
 
 TEST(LTCDecoder, MeasuresTheRateFromTheSignal) {
-    for (const auto& rate : kRates) {
+    for (const auto& rate : kLtcRates) {
         SCOPED_TRACE(rate.name);
         const auto signal = encodeLtc(48000, rate.fps, rate.standard, rate.start, 12);
         LTCDecoder decoder(48000);
@@ -199,7 +199,7 @@ TEST(LTCDecoder, SameFramesWhateverTheBlockSizeAndSampleRate) {
 // libltc's own decoder reports the frame that starts on the stream's very first sample, on a
 // bit edge; ours must report it too, at the same place.
 TEST(LTCDecoder, FirstFrameOnTheFirstSampleAsLibltcReportsIt) {
-    for (const auto& rate : kRates) {
+    for (const auto& rate : kLtcRates) {
         SCOPED_TRACE(rate.name);
         auto signal = encodeLtc(48000, rate.fps, rate.standard, rate.start, 6);
         std::unique_ptr<::LTCDecoder, int (*)(::LTCDecoder*)> reference(

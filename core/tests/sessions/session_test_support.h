@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/models/sync_group.h"
+#include "support/scoped_temp_folder.h"
 
 namespace korvel::testing {
 
@@ -41,11 +42,6 @@ inline SyncGroup editedGroup(const std::filesystem::path& video) {
     group.isLocked = true;
     group.masterGainDB = -3;
     return group;
-}
-
-inline std::string readText(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
 inline void writeText(const std::filesystem::path& file, const std::string& text) {

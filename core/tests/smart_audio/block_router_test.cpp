@@ -387,12 +387,7 @@ TEST(OverridesTest, OverridesCutRoutedBlocksAndStandAsLavBlocks) {
     EXPECT_EQ(segments, (std::vector<WindowedBestSegment>{{0, 2, 2}, {3, 5, 2}}));
 }
 
-std::string readText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::readText;
 
 TEST(RoutingReportTest, GoldenReportOfAPerWindowRunAndAccumulatedTakeDefaultRuns) {
     ::korvel::testing::ScopedTempFolder folder;

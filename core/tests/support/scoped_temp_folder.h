@@ -3,10 +3,18 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
 namespace korvel::testing {
+
+// The whole content of a file, empty when it cannot be read.
+inline std::string readText(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
 
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes out of scope.

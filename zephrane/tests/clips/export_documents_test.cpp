@@ -19,8 +19,6 @@
 
 namespace zephrane {
 
-void PrintTo(const FCPXML& document, std::ostream* out) { *out << document.toXMLString(); }
-
 namespace {
 
 const Time tcStart(3600, 1);

@@ -63,7 +63,7 @@ TEST(FCPXMLSupportTest, ExpandsAndFetchesNothing) {
 
     // An external parameter entity that would declare the version is never loaded.
     const auto declarations =
-        std::filesystem::path(testing::TempDir()) / "fcpxml_support_entities.dtd";
+        std::filesystem::path(::testing::TempDir()) / "fcpxml_support_entities.dtd";
     std::ofstream(declarations) << "<!ENTITY v \"1.14\">";
     const std::string parameter =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE fcpxml [\n<!ENTITY % p SYSTEM \"file://" +
@@ -73,7 +73,7 @@ TEST(FCPXMLSupportTest, ExpandsAndFetchesNothing) {
 }
 
 TEST(FCPXMLSupportTest, ChecksFilesAndBytes) {
-    const auto folder = std::filesystem::path(testing::TempDir()) / "fcpxml_support_test";
+    const auto folder = std::filesystem::path(::testing::TempDir()) / "fcpxml_support_test";
     std::filesystem::create_directories(folder);
     const auto file = folder / "a.fcpxml";
     std::ofstream(file) << "<fcpxml version=\"1.10\">";

@@ -16,13 +16,13 @@ struct RunResult {
     std::string output;
 };
 
-class ZephraneConvertTest : public testing::Test {
+class ZephraneConvertTest : public ::testing::Test {
   protected:
     void SetUp() override {
 #ifndef ZEPHRANE_CONVERT_PATH
         GTEST_SKIP() << "zephrane-convert is not built";
 #endif
-        folder = fs::path(testing::TempDir()) / ("zephrane_convert_" + std::to_string(::getpid()));
+        folder = fs::path(::testing::TempDir()) / ("zephrane_convert_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

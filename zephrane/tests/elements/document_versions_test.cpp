@@ -9,8 +9,6 @@
 
 namespace zephrane {
 
-void PrintTo(const FCPXML& document, std::ostream* out) { *out << document.toXMLString(); }
-
 namespace {
 
 // The document as the version can carry it: features newer than the version are left out.

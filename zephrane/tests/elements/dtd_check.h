@@ -1,8 +1,17 @@
 #pragma once
 // Validation of written documents against the format's published document types.
+#include <ostream>
 #include <string>
 
+#include "zephrane/document/fcpxml.h"
 #include "zephrane/model/base/fcpxml_version.h"
+
+namespace zephrane {
+
+// Documents show as their text in failure messages.
+inline void PrintTo(const FCPXML& document, std::ostream* out) { *out << document.toXMLString(); }
+
+}  // namespace zephrane
 
 namespace zephrane::testing {
 

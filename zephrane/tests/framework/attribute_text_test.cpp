@@ -8,7 +8,7 @@
 #include "zephrane/xml/attribute_conversion.h"
 #include "zephrane/xml/element_attributes.h"
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 namespace {
 
 const XMLContext context;
@@ -16,20 +16,20 @@ const XMLContext context;
 enum class Frequency { hz50, hz60 };
 
 }  // namespace
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing
 
 namespace zephrane {
 template <>
-struct RawValues<testing::Frequency> {
+struct RawValues<framework_testing::Frequency> {
     static constexpr std::string_view qualifiedTypeName = "Zephrane.AdjustHumReduction.Frequency";
-    static constexpr std::array<std::pair<testing::Frequency, std::int64_t>, 2> table{{
-        {testing::Frequency::hz50, 50},
-        {testing::Frequency::hz60, 60},
+    static constexpr std::array<std::pair<framework_testing::Frequency, std::int64_t>, 2> table{{
+        {framework_testing::Frequency::hz50, 50},
+        {framework_testing::Frequency::hz60, 60},
     }};
 };
 }  // namespace zephrane
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 namespace {
 
 struct NoText {
@@ -252,4 +252,4 @@ TEST(AttributeText, ElementReadsAndWrites) {
 }
 
 }  // namespace
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing

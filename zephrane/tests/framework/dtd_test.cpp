@@ -5,10 +5,15 @@
 #include "support/fcpxml_dtd.h"
 #include "test_elements.h"
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 namespace {
 
 using ::testing::IsEmpty;
+using zephrane::testing::DTD;
+using zephrane::testing::DTDElement;
+using zephrane::testing::dtdMismatches;
+using zephrane::testing::fcpxmlDTD;
+using zephrane::testing::parseDTD;
 
 TEST(DTDReader, ReadsElementsAttributesAndEntities) {
     const DTD dtd = parseDTD(R"(
@@ -54,4 +59,4 @@ TEST(DTDCheck, TestElementTypesMatchTheFormat) {
 }
 
 }  // namespace
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing

@@ -4,7 +4,7 @@
 #include "test_elements.h"
 #include "zephrane/fcpxml_error.h"
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 namespace {
 
 const XMLContext v1_9{FCPXMLVersion::v1_9};
@@ -313,4 +313,4 @@ TEST(ElementEngine, ChoiceReadsByMemberAndReportsUnmatchedNodes) {
 }
 
 }  // namespace
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing

@@ -6,7 +6,7 @@
 #include "test_elements.h"
 #include "zephrane/xml/element_children.h"
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 namespace {
 
 using Items = std::vector<std::string>;
@@ -223,4 +223,4 @@ TEST(ChildHelpers, SingleAndRepeatedChildren) {
 }
 
 }  // namespace
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing

@@ -3,7 +3,7 @@
 
 #include "test_elements.h"
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 namespace {
 
 struct Boxes : Element<Boxes> {
@@ -122,4 +122,4 @@ TEST(PropertyBoxes, ValuesMustDeclareTheSameMembers) {
 }
 
 }  // namespace
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing

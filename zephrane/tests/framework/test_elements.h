@@ -13,26 +13,26 @@
 #include "zephrane/xml/choice.h"
 #include "zephrane/xml/element.h"
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 
 enum class TestFadeType { linear, easeIn, easeOut, easeInOut };
 
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing
 
 namespace zephrane {
 template <>
-struct RawValues<testing::TestFadeType> {
+struct RawValues<framework_testing::TestFadeType> {
     static constexpr std::string_view qualifiedTypeName = "Zephrane.FadeType";
-    static constexpr std::array<std::pair<testing::TestFadeType, std::string_view>, 4> table{{
-        {testing::TestFadeType::linear, "linear"},
-        {testing::TestFadeType::easeIn, "easeIn"},
-        {testing::TestFadeType::easeOut, "easeOut"},
-        {testing::TestFadeType::easeInOut, "easeInOut"},
+    static constexpr std::array<std::pair<framework_testing::TestFadeType, std::string_view>, 4> table{{
+        {framework_testing::TestFadeType::linear, "linear"},
+        {framework_testing::TestFadeType::easeIn, "easeIn"},
+        {framework_testing::TestFadeType::easeOut, "easeOut"},
+        {framework_testing::TestFadeType::easeInOut, "easeInOut"},
     }};
 };
 }  // namespace zephrane
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 
 /// A time-like value with its own text form: "<n>s", never versioned.
 struct TestTime {
@@ -188,4 +188,4 @@ struct TestItem : Choice<TestItem, Gap, Caption, Note> {
     static constexpr std::string_view qualifiedTypeName = "Zephrane.TestItem";
 };
 
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing

@@ -5,7 +5,7 @@
 #include "zephrane/model/base/registry.h"
 #include "zephrane/validate/validate.h"
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 namespace {
 
 const XMLContext validationContext;
@@ -172,4 +172,4 @@ TEST(Identifiers, TextFormsAndDescriptions) {
 }
 
 }  // namespace
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing

@@ -7,7 +7,7 @@
 #include "zephrane/model/base/pcdata.h"
 #include "zephrane/xml/element_children.h"
 
-namespace zephrane::testing {
+namespace zephrane::framework_testing {
 namespace {
 
 std::string parseError(std::string_view xml) {
@@ -122,4 +122,4 @@ TEST(Comments, ColourDecisionCommentsAreNotPlain) {
 }
 
 }  // namespace
-}  // namespace zephrane::testing
+}  // namespace zephrane::framework_testing

@@ -18,7 +18,7 @@
 
 namespace korvel::testing {
 
-class LocalHttpServer {
+class DownloadServer {
   public:
     struct Route {
         int status = 200;
@@ -28,7 +28,7 @@ class LocalHttpServer {
         int pauseMilliseconds = 0;  // between pieces
     };
 
-    explicit LocalHttpServer(std::map<std::string, Route> routes) : routes_(std::move(routes)) {
+    explicit DownloadServer(std::map<std::string, Route> routes) : routes_(std::move(routes)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -41,7 +41,7 @@ class LocalHttpServer {
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~LocalHttpServer() {
+    ~DownloadServer() {
         stop_ = true;
         thread_.join();
         ::close(listener_);
