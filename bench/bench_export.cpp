@@ -3,8 +3,9 @@
 // take), exported with multicam clips on: N synchronized clips, N/2 multicam clips and the
 // source-media event, as document text. Reported per size: the time of one export in a process
 // that has exported before, the time of its first export, the peak resident memory of the run
-// and its growth over the records themselves. Time and memory should grow linearly with N. With KORVEL_BENCH_EXPORT_OUT set to a folder, the document of
-// each size is written there ("export-<N>.fcpxml"), to compare the output across changes.
+// and its growth over the records themselves. Time and memory should grow linearly with N. With
+// KORVEL_BENCH_EXPORT_OUT set to a folder, the document of each size is written there
+// ("export-<N>.fcpxml"), to compare the output across changes.
 
 #include <benchmark/benchmark.h>
 
@@ -93,8 +94,9 @@ void BM_ExportShootingDay(benchmark::State& state) {
         std::chrono::steady_clock::now() - firstStart;
     const size_t documentBytes = last.fcpxmlString.size();
     if (const char* outFolder = std::getenv("KORVEL_BENCH_EXPORT_OUT"); outFolder && *outFolder)
-        std::ofstream(fs::path(outFolder) / ("export-" + std::to_string(state.range(0)) + ".fcpxml"),
-                      std::ios::binary)
+        std::ofstream(
+            fs::path(outFolder) / ("export-" + std::to_string(state.range(0)) + ".fcpxml"),
+            std::ios::binary)
             << last.fcpxmlString;
     last.fcpxmlString = std::string();
     for (auto _ : state) {

@@ -294,7 +294,8 @@ TEST(ExportMulticamTest, ClustersByOverlapAndDay) {
 // clips that overlap it (strictly) on its day, or on a day unknown on either side.
 std::vector<std::vector<Uuid>> plainClusters(
     const std::vector<SyncGroup>& groups,
-    const std::vector<std::optional<std::pair<double, double>>>& spans, const std::vector<int>& days) {
+    const std::vector<std::optional<std::pair<double, double>>>& spans,
+    const std::vector<int>& days) {
     std::set<Uuid> used;
     std::vector<std::vector<Uuid>> clusters;
     for (size_t a = 0; a < groups.size(); ++a) {
@@ -303,7 +304,8 @@ std::vector<std::vector<Uuid>> plainClusters(
         for (size_t b = a + 1; b < groups.size(); ++b) {
             if (used.count(groups[b].id) || !spans[b]) continue;
             if (days[a] && days[b] && days[a] != days[b]) continue;
-            if (std::max(spans[a]->first, spans[b]->first) < std::min(spans[a]->second, spans[b]->second))
+            if (std::max(spans[a]->first, spans[b]->first) <
+                std::min(spans[a]->second, spans[b]->second))
                 cluster.push_back(groups[b].id);
         }
         if (cluster.size() < 2) continue;
@@ -341,7 +343,8 @@ TEST(ExportMulticamTest, ClustersAsAPlainComparisonOnRandomDays) {
             group.video.durationSeconds = length;
             if (random() % 15 == 0) group.isExcludedFromMulticamFlag = true;
             const bool counts = length > 0 && !group.isExcludedFromMulticam();
-            spans.push_back(counts ? std::optional(std::pair(double(start), start + length)) : std::nullopt);
+            spans.push_back(counts ? std::optional(std::pair(double(start), start + length))
+                                   : std::nullopt);
             days.push_back(day);
             groups.push_back(group);
         }

@@ -105,8 +105,9 @@ std::vector<std::vector<Uuid>> FCPXMLExporter::findMulticamGroups(
         members.clear();
         if (allFinite) {
             const double from = intervals[a]->start - longest - 1;
-            auto it = std::lower_bound(byStart.begin(), byStart.end(), from,
-                                       [&](size_t i, double start) { return intervals[i]->start < start; });
+            auto it = std::lower_bound(
+                byStart.begin(), byStart.end(), from,
+                [&](size_t i, double start) { return intervals[i]->start < start; });
             for (; it != byStart.end() && intervals[*it]->start < intervals[a]->end + 1; ++it)
                 if (*it > a && overlaps(a, *it) && !isUsed(*it)) members.push_back(*it);
             std::sort(members.begin(), members.end());

@@ -49,14 +49,16 @@ bool isSmall(int64_t value) { return value > -smallLimit && value < smallLimit; 
 // numerator / denominator (denominator > 0) to the nearest whole number, halves away from zero.
 int64_t roundHalfAway(__int128 numerator, __int128 denominator) {
     const bool negative = numerator < 0;
-    const __int128 magnitude = (2 * (negative ? -numerator : numerator) + denominator) / (2 * denominator);
+    const __int128 magnitude =
+        (2 * (negative ? -numerator : numerator) + denominator) / (2 * denominator);
     if (magnitude > std::numeric_limits<int64_t>::max()) return 0;  // as the GMP path does
     return static_cast<int64_t>(negative ? -magnitude : magnitude);
 }
 
 // The grid's rate as numerator / denominator frames per second.
 std::pair<int64_t, int64_t> gridFraction(const Grid& grid) {
-    return grid.ntsc ? std::pair{grid.nominal * 1000, int64_t{1001}} : std::pair{grid.nominal, int64_t{1}};
+    return grid.ntsc ? std::pair{grid.nominal * 1000, int64_t{1001}}
+                     : std::pair{grid.nominal, int64_t{1}};
 }
 
 // numerator / denominator seconds (denominator > 0), both small.
@@ -78,7 +80,8 @@ int64_t FCPXMLExporter::frameCount(double seconds, double fps) {
     // The product in doubles is within 1e-7 of the exact one below 1e8 frames: when it lies
     // farther than that from a half frame, it rounds to the same whole frame.
     const auto [rateNumerator, rateDenominator] = gridFraction(grid);
-    const double frames = seconds * (static_cast<double>(rateNumerator) / static_cast<double>(rateDenominator));
+    const double frames =
+        seconds * (static_cast<double>(rateNumerator) / static_cast<double>(rateDenominator));
     if (std::fabs(frames) < 1e8 && std::fabs(std::fabs(frames - std::trunc(frames)) - 0.5) > 1e-6)
         return std::llround(frames);
     return roundHalfAway(mpq_class(seconds) * gridRate(grid));
@@ -87,7 +90,8 @@ int64_t FCPXMLExporter::frameCount(double seconds, double fps) {
 Time FCPXMLExporter::timeFromFrames(int64_t frames, double fps) {
     const Grid grid = gridOf(fps);
     const auto [rateNumerator, rateDenominator] = gridFraction(grid);
-    if (isSmall(frames) && isSmall(rateNumerator)) return exactTime(frames * rateDenominator, rateNumerator);
+    if (isSmall(frames) && isSmall(rateNumerator))
+        return exactTime(frames * rateDenominator, rateNumerator);
     return frameDurationTime(fps) * frames;
 }
 
@@ -111,7 +115,8 @@ std::optional<Time> FCPXMLExporter::timecodeToTime(const std::optional<StartTime
     const auto [gridNumerator, gridDenominator] = gridFraction(gridOf(fps));
     if (isSmall(labelFrames) && isSmall(rate.numerator) && rate.numerator > 0 &&
         isSmall(rate.denominator) && isSmall(gridNumerator)) {
-        const __int128 numerator = static_cast<__int128>(labelFrames) * rate.denominator * gridNumerator;
+        const __int128 numerator =
+            static_cast<__int128>(labelFrames) * rate.denominator * gridNumerator;
         const __int128 denominator = static_cast<__int128>(rate.numerator) * gridDenominator;
         return timeFromFrames(roundHalfAway(numerator, denominator), fps);
     }

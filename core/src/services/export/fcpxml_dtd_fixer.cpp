@@ -94,7 +94,9 @@ int64_t fixElement(const XMLNodePtr& element) {
         const auto it = ranks.find(*node->name());
         return it == ranks.end() ? unlisted : it->second;
     };
-    const auto byRank = [&](const XMLNodePtr& a, const XMLNodePtr& b) { return rankOf(a) < rankOf(b); };
+    const auto byRank = [&](const XMLNodePtr& a, const XMLNodePtr& b) {
+        return rankOf(a) < rankOf(b);
+    };
     // Children already in order (the usual case) stay as they are.
     if (std::is_sorted(children.begin(), children.end(), byRank)) return count;
     std::vector<XMLNodePtr> sorted = children;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <map>
-#include <cstdio>
 #include <set>
 #include <string_view>
 
@@ -93,7 +93,8 @@ ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups
     ExportResult result;
     // Text: the model's tree, the format's child order, pretty-printed. The model is dropped
     // once its tree is made, so the text is written in the memory it held.
-    const XMLNodePtr document = documentModel(groups, wildTracks, settings, store, result).toXMLDocument();
+    const XMLNodePtr document =
+        documentModel(groups, wildTracks, settings, store, result).toXMLDocument();
     FCPXMLDTDFixer::fix(document);
     result.fcpxmlString = withEditableTextType(document->xmlString(true));
     return result;
@@ -237,7 +238,7 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
     // 6. Multicam pass.
     if (settings.generateMulticam && syncPairs.size() >= 2) {
         std::vector<const SyncGroup*> pairGroups;
-        std::map<Uuid, size_t> pairIndexByID;  // the first pair of each group, as a search would find
+        std::map<Uuid, size_t> pairIndexByID;  // each group's first pair
         pairGroups.reserve(syncPairs.size());
         for (size_t i = 0; i < syncPairs.size(); ++i) {
             pairGroups.push_back(syncPairs[i].group);
@@ -389,7 +390,8 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
     if (settings.separateEventForNativeMOS && !nativeItems.empty())
         events.emplace_back(settings.nativeMOSEventName, std::nullopt, std::move(nativeItems));
     if (settings.separateEventForProjectRate && !projectRateItems.empty())
-        events.emplace_back(settings.projectRateEventName, std::nullopt, std::move(projectRateItems));
+        events.emplace_back(settings.projectRateEventName, std::nullopt,
+                            std::move(projectRateItems));
     if (!rawItems.empty())
         events.emplace_back(settings.rawMediaEventName, std::nullopt, std::move(rawItems));
 
