@@ -229,7 +229,7 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         auto clip = buildSyncClip(group, ids, fcpName, settings, store);
         if (!clip) continue;
         if (settings.generateSyncClips) {
-            addEventItem(EventItem(*clip), group.id);  // shares the clip with its multicam angle
+            addEventItem(EventItem(*clip), group.id);  // its multicam angle shares its elements
             ++result.syncClipCount;
         }
         syncPairs.push_back({&group, std::move(*clip)});
