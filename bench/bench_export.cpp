@@ -1,14 +1,19 @@
 // FCPXML export speed and memory: a shooting day of N matched groups built in memory (two
 // cameras on every take, each take one 4-channel Broadcast Wave recording with iXML scene and
 // take), exported with multicam clips on: N synchronized clips, N/2 multicam clips and the
-// source-media event, as document text. Reported per size: the time of one export, the peak
-// resident memory of the run and its growth over the records themselves. Time and memory
-// should grow linearly with N.
+// source-media event, as document text. Reported per size: the time of one export in a process
+// that has exported before, the time of its first export, the peak resident memory of the run
+// and its growth over the records themselves. Time and memory should grow linearly with N. With
+// KORVEL_BENCH_EXPORT_OUT set to a folder, the document of each size is written there
+// ("export-<N>.fcpxml"), to compare the output across changes.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,21 +85,28 @@ void BM_ExportShootingDay(benchmark::State& state) {
 
     const int64_t before = bench::residentBytes();
     bench::resetPeakResident();
-    ExportResult last;
-    size_t documentBytes = 0;
+    // The first export of a process also pays for the fresh memory it touches; it is reported
+    // on its own ("first_export_ms": run one size per process to see it cold), and the timed
+    // exports follow it.
+    const auto firstStart = std::chrono::steady_clock::now();
+    ExportResult last = FCPXMLExporter::exportDocument(groups, {}, settings, defaults);
+    const std::chrono::duration<double, std::milli> firstExport =
+        std::chrono::steady_clock::now() - firstStart;
+    const size_t documentBytes = last.fcpxmlString.size();
+    if (const char* outFolder = std::getenv("KORVEL_BENCH_EXPORT_OUT"); outFolder && *outFolder)
+        std::ofstream(
+            fs::path(outFolder) / ("export-" + std::to_string(state.range(0)) + ".fcpxml"),
+            std::ios::binary)
+            << last.fcpxmlString;
+    last.fcpxmlString = std::string();
     for (auto _ : state) {
         ExportResult result = FCPXMLExporter::exportDocument(groups, {}, settings, defaults);
         benchmark::DoNotOptimize(result.fcpxmlString.data());
-        state.PauseTiming();
-        documentBytes = result.fcpxmlString.size();
-        last = std::move(result);
-        last.fcpxmlString.clear();
-        last.fcpxmlString.shrink_to_fit();
-        state.ResumeTiming();
     }
     const int64_t peak = bench::peakResidentBytes();
     state.counters["sync_clips"] = static_cast<double>(last.syncClipCount);
     state.counters["multicam_clips"] = static_cast<double>(last.multicamCount);
+    state.counters["first_export_ms"] = firstExport.count();
     state.counters["document_MB"] = static_cast<double>(documentBytes) / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["export_peak_MB"] = static_cast<double>(peak - before) / 1e6;
@@ -104,6 +116,7 @@ BENCHMARK(BM_ExportShootingDay)
     ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
+    ->Arg(4000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oN);

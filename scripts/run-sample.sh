@@ -25,7 +25,9 @@ cat >"$SETTINGS" <<'JSON'
 JSON
 "$BUILD_DIR/tools/korvelsync/korvelsync" export --video "$SAMPLES/camera" --audio "$SAMPLES/sound" \
   --out "$OUT" --settings "$SETTINGS"
-DTD=../shared/testdata/fcpxml-dtd/FCPXMLv1_14.dtd
+DTD=${KORVEL_SHARED_TESTDATA:-../shared/testdata}/fcpxml-dtd/FCPXMLv1_14.dtd
 if [ -f "$DTD" ] && command -v xmllint >/dev/null; then
   xmllint --noout --dtdvalid "$DTD" "$OUT" && echo "The document is valid FCPXML 1.14: $OUT"
+else
+  echo "No DTD check: $DTD is not there" >&2
 fi

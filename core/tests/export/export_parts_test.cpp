@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "core/platform/user_defaults.h"
 #include "core/services/export/fcpxml_dtd_fixer.h"
 #include "core/services/export/fcpxml_exporter.h"
@@ -42,6 +45,40 @@ TEST(ExportTimeTest, SecondsRoundToTheNearestFrameOfTheExactGrid) {
     // A frame boundary computed in floating point stays on its frame.
     const double frame1001 = 1001.0 / 30000.0 * 1001;
     EXPECT_EQ(FCPXMLExporter::manualOffsetTime(frame1001, 29.97), Time(1001 * 1001, 30000));
+}
+
+// Frame counts and grid times on machine integers agree with exact rational arithmetic, for
+// random seconds, seconds a hair off a half frame, exact half frames (rates 1, 2 and 4 put them
+// on binary fractions) and counts past 10^8 frames.
+TEST(ExportTimeTest, FrameCountsMatchExactArithmeticOnRandomSeconds) {
+    const auto exactFrames = [](double seconds, double fps) {
+        const long nominal = std::lround(fps);
+        mpq_class rate = std::fabs(fps - static_cast<double>(nominal)) > 0.01
+                             ? mpq_class(nominal * 1000, 1001)
+                             : mpq_class(nominal);
+        rate.canonicalize();
+        const mpq_class frames = mpq_class(seconds) * rate;
+        mpq_class magnitude = abs(frames) + mpq_class(1, 2);
+        mpz_class whole = magnitude.get_num() / magnitude.get_den();
+        return sgn(frames) < 0 ? -whole.get_si() : whole.get_si();
+    };
+    std::mt19937_64 random(14);
+    std::uniform_real_distribution<double> anySeconds(-1e5, 1e7);
+    for (const double fps : {1.0, 2.0, 4.0, 23.976, 24.0, 25.0, 29.97, 30.0, 59.94, 119.88}) {
+        const double rate = FCPXMLExporter::frameDurationTime(fps).reciprocal().toDouble();
+        for (int i = 0; i < 2000; ++i) {
+            double seconds = anySeconds(random);
+            const double half = (std::floor(seconds * rate) + 0.5) / rate;
+            if (i % 4 == 1) seconds = half;
+            if (i % 4 == 2) seconds = std::nextafter(half, i % 8 == 2 ? 1e300 : -1e300);
+            if (i % 50 == 3) seconds *= 1e3;
+            SCOPED_TRACE(std::to_string(fps) + " fps, " + std::to_string(seconds) + " s");
+            const int64_t frames = FCPXMLExporter::frameCount(seconds, fps);
+            ASSERT_EQ(frames, exactFrames(seconds, fps));
+            ASSERT_EQ(FCPXMLExporter::timeFromFrames(frames, fps),
+                      FCPXMLExporter::frameDurationTime(fps) * frames);
+        }
+    }
 }
 
 TEST(ExportTimeTest, TimecodeKeepsItsOwnFrameCount) {

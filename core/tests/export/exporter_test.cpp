@@ -3,7 +3,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
+#include <random>
 #include <regex>
+#include <set>
 
 #include "core/platform/user_defaults.h"
 #include "core/services/export/fcpxml_exporter.h"
@@ -285,6 +288,68 @@ TEST(ExportMulticamTest, ClustersByOverlapAndDay) {
     c.video.videoCodecFourCC = "hvc1";
     EXPECT_EQ(FCPXMLExporter::resolveMulticamCodec(MulticamCodec::auto_, {c.video}), "H.264");
     EXPECT_EQ(FCPXMLExporter::deriveCameraName(exportGroup("0001.mov").video, 1), "Cam B");
+}
+
+// The clusters of a plain pairwise comparison: each clip not yet in a cluster gathers the later
+// clips that overlap it (strictly) on its day, or on a day unknown on either side.
+std::vector<std::vector<Uuid>> plainClusters(
+    const std::vector<SyncGroup>& groups,
+    const std::vector<std::optional<std::pair<double, double>>>& spans,
+    const std::vector<int>& days) {
+    std::set<Uuid> used;
+    std::vector<std::vector<Uuid>> clusters;
+    for (size_t a = 0; a < groups.size(); ++a) {
+        if (used.count(groups[a].id) || !spans[a]) continue;
+        std::vector<Uuid> cluster{groups[a].id};
+        for (size_t b = a + 1; b < groups.size(); ++b) {
+            if (used.count(groups[b].id) || !spans[b]) continue;
+            if (days[a] && days[b] && days[a] != days[b]) continue;
+            if (std::max(spans[a]->first, spans[b]->first) <
+                std::min(spans[a]->second, spans[b]->second))
+                cluster.push_back(groups[b].id);
+        }
+        if (cluster.size() < 2) continue;
+        used.insert(cluster.begin(), cluster.end());
+        clusters.push_back(cluster);
+    }
+    return clusters;
+}
+
+// Random shooting days (two days and files without one, clips touching end to start, clips
+// without a length or left out of multicam, an occasional hour-long roll and, in some rounds,
+// one of endless length) cluster as the plain comparison does.
+TEST(ExportMulticamTest, ClustersAsAPlainComparisonOnRandomDays) {
+    std::mt19937 random(14);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<SyncGroup> groups;
+        std::vector<std::optional<std::pair<double, double>>> spans;
+        std::vector<int> days;
+        const int count = 20 + static_cast<int>(random() % 150);
+        for (int i = 0; i < count; ++i) {
+            const int day = static_cast<int>(random() % 3);  // 0: none in the name
+            const std::string name = std::string(1, static_cast<char>('A' + random() % 4)) +
+                                     (day ? "_24031" + std::to_string(4 + day) + "_" : "") + "C" +
+                                     std::to_string(i) + ".mov";
+            SyncGroup group = exportGroup(name);
+            const int start = 36000 + static_cast<int>(random() % 1200);
+            char timecode[16];
+            std::snprintf(timecode, sizeof timecode, "%02d:%02d:%02d:00", start / 3600,
+                          start / 60 % 60, start % 60);
+            group.video.startTimecode = StartTimecode(timecode);
+            double length = 0.5 * static_cast<double>(random() % 120);  // 0: no length
+            if (random() % 40 == 0) length = 3600;
+            if (round % 5 == 4 && i == count / 2) length = std::numeric_limits<double>::infinity();
+            group.video.durationSeconds = length;
+            if (random() % 15 == 0) group.isExcludedFromMulticamFlag = true;
+            const bool counts = length > 0 && !group.isExcludedFromMulticam();
+            spans.push_back(counts ? std::optional(std::pair(double(start), start + length))
+                                   : std::nullopt);
+            days.push_back(day);
+            groups.push_back(group);
+        }
+        EXPECT_EQ(FCPXMLExporter::findMulticamGroups(groups), plainClusters(groups, spans, days));
+    }
 }
 
 }  // namespace

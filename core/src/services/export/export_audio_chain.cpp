@@ -17,7 +17,7 @@
 namespace korvel {
 
 using namespace zephrane;
-using exporting::thousandFrames;
+using exporting::durationOrThousandFrames;
 
 namespace {
 
@@ -85,11 +85,9 @@ double FCPXMLExporter::effectiveGlobalAudioOffset(const SyncGroup& group,
     return offset;
 }
 
-AdjustAudioVideo FCPXMLExporter::syncClipMasterGainAdjust(const SyncGroup& group) {
-    AdjustAudioVideo set;
+void FCPXMLExporter::setMasterGainAdjustment(AdjustAudioVideo& set, const SyncGroup& group) {
     if (std::fabs(group.masterGainDB) > 0.01)
         set.volume = AdjustVolume(Decibels{exporting::roundTo2(group.masterGainDB)}, {});
-    return set;
 }
 
 FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
@@ -108,19 +106,21 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
                        manualOffsetTime(effectiveGlobalAudioOffset(group, settings, fps), fps);
 
     std::vector<std::pair<int64_t, std::string>> channels;  // global index, role
+    channels.reserve(group.audioMatches.size() * 4);
     const MediaAsset& first = group.audioMatches.front().audio;
     const std::string& firstID = audioAssetIDs.front();
     const Time t0 = audioStartTime(first).value_or(Time());
-    const Time d0 = durationTime(first.durationSeconds, fps).value_or(thousandFrames(fps));
+    const Time d0 = durationOrThousandFrames(first.durationSeconds, fps);
     const int64_t n = first.channelCount.value_or(settings.defaultAudioTracks);
 
     channels.emplace_back(1, audioRoleName(1, first, settings));
     std::vector<AnchorItem> laneItems;
+    laneItems.reserve(static_cast<size_t>(std::max<int64_t>(n - 1, 0)));
     for (int64_t t = 2; t <= n; ++t) {
         const std::string role = audioRoleName(t, first, settings);
         Audio audio = channelAudio(firstID, -(t - 1), t0, d0, role, t);
         if (keyframes) audio.adjustVolume = volumeKeyframes(*result, t, t0);
-        laneItems.emplace_back(audio);
+        laneItems.emplace_back(std::move(audio));
         channels.emplace_back(t, role);
     }
     Audio channel1 = channelAudio(firstID, std::nullopt, t0, d0, channels.front().second, 1);
@@ -137,16 +137,18 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
     wrapper.format = IDREF<Format>(audioFormatID);
     wrapper.tcFormat = exporting::tcFormatFor(fps);
     wrapper.item = ClipItem(channel1);
-    chain.anchored.emplace_back(wrapper);
+    chain.anchored.reserve(group.audioMatches.size());
+    chain.anchored.emplace_back(std::move(wrapper));
 
     int64_t lastIndex = std::max<int64_t>(n, 1);
     for (size_t i = 1; i < group.audioMatches.size() && i < audioAssetIDs.size(); ++i) {
         const MediaAsset& audio = group.audioMatches[i].audio;
         const Time ti = audioStartTime(audio).value_or(Time());
-        const Time di = durationTime(audio.durationSeconds, fps).value_or(thousandFrames(fps));
+        const Time di = durationOrThousandFrames(audio.durationSeconds, fps);
         const int64_t m = std::max<int64_t>(audio.channelCount.value_or(settings.defaultAudioTracks), 1);
         std::optional<Audio> head;
         std::vector<AnchorItem> rest;
+        rest.reserve(static_cast<size_t>(m - 1));
         for (int64_t t = 1; t <= m; ++t) {
             const int64_t g = ++lastIndex;
             const std::string role = audioRoleName(t, audio, settings);
@@ -155,11 +157,11 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
             if (t == 1)
                 head = channel;
             else
-                rest.emplace_back(channel);
+                rest.emplace_back(std::move(channel));
         }
         head->offset = ti + shift;
         head->anchored = std::move(rest);
-        chain.anchored.emplace_back(*head);
+        chain.anchored.emplace_back(std::move(*head));
     }
 
     std::map<std::string, AdjustAudioEnhanced> adjustments;
@@ -179,16 +181,19 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
             adjustments.insert_or_assign(audioRoleName(track.trackIndex, first, settings), enhanced);
         }
     }
+    chain.audioRoleSources.reserve(channels.size());
     for (const auto& [index, role] : channels) {
         bool active = true;
         if (!group.manualActiveTracks.empty())
             active = group.manualActiveTracks.count(index) > 0;
         else if (result && result->bestTrackIndex)
             active = index == *result->bestTrackIndex;
-        const auto adjust = adjustments.find(role);
-        chain.audioRoleSources.emplace_back(
-            AudioRole(role), std::nullopt, std::nullopt, true, active,
-            adjust == adjustments.end() ? AdjustAudioEnhanced() : adjust->second);
+        AudioRoleSource& source = chain.audioRoleSources.emplace_back();
+        source.role = AudioRole(role);
+        source.enabled = true;
+        source.active = active;
+        if (const auto adjust = adjustments.find(role); adjust != adjustments.end())
+            *source.adjust = adjust->second;
     }
     return chain;
 }

@@ -36,7 +36,7 @@ AssetClip videoClip(const SyncGroup& group, const std::string& assetID,
     if (formatID) clip.format = IDREF<Format>(*formatID);
     clip.tcFormat = tcFormatFor(fps);
     clip.videoRole = VideoRole::video();
-    *clip.adjust = conformAdjustment(settings.spatialConform);
+    setConformAdjustment(*clip.adjust, settings.spatialConform);
     return clip;
 }
 
@@ -51,7 +51,7 @@ SyncClip syncClipAround(const SyncGroup& group, AssetClip video, const std::stri
     clip.enabled = true;
     clip.format = IDREF<Format>(altFormatID);
     clip.tcFormat = tcFormatFor(fps);
-    *clip.adjust = FCPXMLExporter::syncClipMasterGainAdjust(group);
+    FCPXMLExporter::setMasterGainAdjustment(*clip.adjust, group);
     clip.item = SyncClipItem(std::move(video));
     return clip;
 }
@@ -99,7 +99,7 @@ std::optional<SyncClip> FCPXMLExporter::buildSyncClip(const SyncGroup& group,
     if (ids.audioAssetIDs.empty() || group.audioMatches.empty()) return std::nullopt;
     const double fps = clipRate(group, settings);
     const Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
-    const Time duration = durationTime(group.video.durationSeconds, fps).value_or(thousandFrames(fps));
+    const Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
     const auto timeMap = buildTimeMap(group, fps);
 
     AssetClip video = videoClip(group, ids.videoAssetID, ids.nativeFormatID, start, duration, fps,
@@ -138,7 +138,7 @@ std::optional<SyncClip> FCPXMLExporter::buildProjectRateSyncClip(const SyncGroup
     if (ids.audioAssetIDs.empty() || group.audioMatches.empty()) return std::nullopt;
     const double fps = clipRate(group, settings);
     const Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
-    const Time duration = durationTime(group.video.durationSeconds, fps).value_or(thousandFrames(fps));
+    const Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
 
     AssetClip video = videoClip(group, ids.videoAssetID, ids.nativeFormatID, start, duration, fps,
                                 settings);
@@ -197,7 +197,7 @@ AssetClip FCPXMLExporter::buildNativeMOSClip(const SyncGroup& group, const std::
     const std::string name = OffspeedNaming::resolveSuffixedName(
         fcpName, group.nativeMOSNameSuffix.value_or(settings.nativeMOSSuffix), native);
     const Time start = timecodeToTime(video.startTimecode, native).value_or(Time());
-    const Time duration = durationTime(video.durationSeconds, native).value_or(thousandFrames(native));
+    const Time duration = durationOrThousandFrames(video.durationSeconds, native);
 
     AssetClip clip;
     clip.ref = IDREF<Asset>(videoAssetID);

@@ -102,7 +102,7 @@ AssetClip FCPXMLExporter::rawVideoAssetClip(const SyncGroup& group,
     const MediaAsset& video = group.video;
     const double fps = video.frameRate.value_or(settings.frameRate);
     const Time start = timecodeToTime(video.startTimecode, fps).value_or(Time());
-    const Time duration = durationTime(video.durationSeconds, fps).value_or(thousandFrames(fps));
+    const Time duration = durationOrThousandFrames(video.durationSeconds, fps);
     std::string assetID;
     if (const auto it = videoAssetIDByGroup.find(group.id); it != videoAssetIDByGroup.end()) {
         assetID = it->second;
@@ -129,7 +129,7 @@ AssetClip FCPXMLExporter::rawAudioAssetClip(const MediaAsset& audio,
                                             ResourceList& resources, const ExportSettings& settings) {
     const Time start = audioStartTime(audio).value_or(Time());
     const double fps = settings.frameRate;
-    const Time duration = durationTime(audio.durationSeconds, fps).value_or(thousandFrames(fps));
+    const Time duration = durationOrThousandFrames(audio.durationSeconds, fps);
     std::string assetID;
     if (const auto it = reusableAudioIDs.find(audio.id()); it != reusableAudioIDs.end()) {
         assetID = it->second;

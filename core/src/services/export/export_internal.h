@@ -41,10 +41,14 @@ zephrane::MediaRep originalMedia(const std::filesystem::path& path);
 zephrane::TcFormat tcFormatFor(double fps);
 // A duration of 1000 frames at the rate rounded to a whole number.
 Time thousandFrames(double fps);
+// A length on the rate's frame grid, or 1000 frames when the length is unknown.
+Time durationOrThousandFrames(std::optional<double> seconds, double fps);
 // Rounded to two decimals, halves away from zero.
 double roundTo2(double value);
-// An adjustment set holding only a conform adjustment of the export's spatial conform.
-zephrane::AdjustAudioVideo conformAdjustment(SpatialConformType conform);
+// Sets the conform adjustment of the export's spatial conform into a clip's adjustment set.
+// (The builders fill the sets their elements hold: a set made on its own records a layout of
+// its own, many allocations per clip.)
+void setConformAdjustment(zephrane::AdjustAudioVideo& set, SpatialConformType conform);
 // A text metadata item that is not editable.
 zephrane::MetadataItem textItem(std::string key, std::string value);
 zephrane::MarkerItem keyword(std::string value);

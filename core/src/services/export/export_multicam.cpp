@@ -1,6 +1,7 @@
 // Multicam clips: cameras that rolled at once on the same day, one angle per camera.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -52,26 +53,71 @@ std::string angleIdentifier(const std::string& cameraName) {
 }  // namespace
 
 std::vector<std::vector<Uuid>> FCPXMLExporter::findMulticamGroups(const std::vector<SyncGroup>& groups) {
+    std::vector<const SyncGroup*> pointers;
+    pointers.reserve(groups.size());
+    for (const SyncGroup& group : groups) pointers.push_back(&group);
+    return findMulticamGroups(pointers);
+}
+
+std::vector<std::vector<Uuid>> FCPXMLExporter::findMulticamGroups(
+    const std::vector<const SyncGroup*>& groups) {
+    const size_t count = groups.size();
     std::vector<std::optional<Interval>> intervals;
     std::vector<std::optional<Date>> days;
-    for (const SyncGroup& group : groups) {
-        intervals.push_back(group.isExcludedFromMulticam() ? std::nullopt
-                                                           : realTimeInterval(group.video));
-        days.push_back(group.video.shootDay());
+    intervals.reserve(count);
+    days.reserve(count);
+    bool allFinite = true;
+    double longest = 0;
+    for (const SyncGroup* group : groups) {
+        intervals.push_back(group->isExcludedFromMulticam() ? std::nullopt
+                                                            : realTimeInterval(group->video));
+        days.push_back(group->video.shootDay());
+        if (const auto& span = intervals.back()) {
+            allFinite = allFinite && std::isfinite(span->start) && std::isfinite(span->end);
+            longest = std::max(longest, span->end - span->start);
+        }
+    }
+    const auto overlaps = [&](size_t a, size_t b) {
+        if (days[a] && days[b] && *days[a] != *days[b]) return false;
+        const double later = std::max(intervals[a]->start, intervals[b]->start);
+        const double earlier = std::min(intervals[a]->end, intervals[b]->end);
+        return later < earlier;
+    };
+
+    // The clips by start, so that each anchor looks only at the clips that can overlap it:
+    // those starting less than the longest clip before it and before its end (a second of
+    // slack covers the rounding of start + duration). Clips with no finite span are compared
+    // with every other one.
+    std::vector<size_t> byStart;
+    if (allFinite) {
+        for (size_t i = 0; i < count; ++i)
+            if (intervals[i]) byStart.push_back(i);
+        std::stable_sort(byStart.begin(), byStart.end(), [&](size_t a, size_t b) {
+            return intervals[a]->start < intervals[b]->start;
+        });
     }
     std::set<Uuid> used;
+    const auto isUsed = [&](size_t i) { return used.count(groups[i]->id) > 0; };
     std::vector<std::vector<Uuid>> clusters;
-    for (size_t a = 0; a < groups.size(); ++a) {
-        if (used.count(groups[a].id) || !intervals[a]) continue;
-        std::vector<Uuid> cluster{groups[a].id};
-        for (size_t b = a + 1; b < groups.size(); ++b) {
-            if (used.count(groups[b].id) || !intervals[b]) continue;
-            if (days[a] && days[b] && *days[a] != *days[b]) continue;
-            const double later = std::max(intervals[a]->start, intervals[b]->start);
-            const double earlier = std::min(intervals[a]->end, intervals[b]->end);
-            if (later < earlier) cluster.push_back(groups[b].id);
+    std::vector<size_t> members;
+    for (size_t a = 0; a < count; ++a) {
+        if (!intervals[a] || isUsed(a)) continue;
+        members.clear();
+        if (allFinite) {
+            const double from = intervals[a]->start - longest - 1;
+            auto it = std::lower_bound(
+                byStart.begin(), byStart.end(), from,
+                [&](size_t i, double start) { return intervals[i]->start < start; });
+            for (; it != byStart.end() && intervals[*it]->start < intervals[a]->end + 1; ++it)
+                if (*it > a && overlaps(a, *it) && !isUsed(*it)) members.push_back(*it);
+            std::sort(members.begin(), members.end());
+        } else {
+            for (size_t b = a + 1; b < count; ++b)
+                if (intervals[b] && overlaps(a, b) && !isUsed(b)) members.push_back(b);
         }
-        if (cluster.size() < 2) continue;
+        if (members.empty()) continue;
+        std::vector<Uuid> cluster{groups[a]->id};
+        for (const size_t b : members) cluster.push_back(groups[b]->id);
         used.insert(cluster.begin(), cluster.end());
         clusters.push_back(std::move(cluster));
     }
@@ -121,7 +167,7 @@ std::optional<FCPXMLExporter::Multicam> FCPXMLExporter::buildMulticam(
     const std::map<Uuid, std::string>& clipNames, const ExportSettings& settings,
     ResourceList& resources) {
     if (clips.size() < 2) return std::nullopt;
-    const double fps = clips.front().group.video.frameRate.value_or(settings.frameRate);
+    const double fps = clips.front().group->video.frameRate.value_or(settings.frameRate);
 
     std::optional<Time> earliest;
     for (const MulticamPair& pair : clips) {
@@ -137,7 +183,7 @@ std::optional<FCPXMLExporter::Multicam> FCPXMLExporter::buildMulticam(
     for (size_t i = 0; i < clips.size(); ++i) {
         const MulticamPair& pair = clips[i];
         // Two cameras whose files give one letter still need angles of their own.
-        std::string name = deriveCameraName(pair.group.video, static_cast<int64_t>(i));
+        std::string name = deriveCameraName(pair.group->video, static_cast<int64_t>(i));
         if (const int uses = ++nameUses[name]; uses > 1) name += " " + std::to_string(uses);
         const std::string angleID = angleIdentifier(name);
         if (i == 0) firstAngleID = angleID;
@@ -153,18 +199,22 @@ std::optional<FCPXMLExporter::Multicam> FCPXMLExporter::buildMulticam(
             gap.enabled = true;
             items.emplace_back(gap);
         }
-        // The angle's clip is a copy apart from the event's clip: its offset must not move
-        // the clip the event shows.
-        SyncClip copy = pair.sync.deepCopy();
-        copy.offset = delay;
-        items.emplace_back(copy);
+        // The angle's clip has attribute boxes of its own, so that its offset does not move the
+        // clip the event shows; its picture, sound and metadata are the event clip's own
+        // elements, which nothing changes once the clip is built (the model is written out
+        // and dropped), so they are shared rather than copied.
+        SyncClip angleClip;
+        angleClip = pair.sync;
+        angleClip.offset = delay;
+        items.emplace_back(std::move(angleClip));
         angles.emplace_back(name, angleID, std::move(items));
         const Time end = delay + pair.sync.duration.get();
         if (span < end) span = end;
     }
 
     std::vector<MediaAsset> videos;
-    for (const MulticamPair& pair : clips) videos.push_back(pair.group.video);
+    videos.reserve(clips.size());
+    for (const MulticamPair& pair : clips) videos.push_back(pair.group->video);
     zephrane::Multicam multicam;
     multicam.format = IDREF<Format>(altFormatID);
     multicam.tcStart = origin;
@@ -176,8 +226,8 @@ std::optional<FCPXMLExporter::Multicam> FCPXMLExporter::buildMulticam(
     std::string displayName;
     for (const MulticamPair& pair : clips) {
         if (!displayName.empty()) displayName += " + ";
-        const auto it = clipNames.find(pair.group.id);
-        displayName += it != clipNames.end() ? it->second : pair.group.clipName;
+        const auto it = clipNames.find(pair.group->id);
+        displayName += it != clipNames.end() ? it->second : pair.group->clipName;
     }
     Media media;
     media.id = ID(id);
@@ -191,7 +241,9 @@ std::optional<FCPXMLExporter::Multicam> FCPXMLExporter::buildMulticam(
     clip.duration = span;
     clip.enabled = true;
     clip.srcEnable = MCClipSrcEnable::all;
-    clip.sources = std::vector<MCSource>{MCSource(firstAngleID, MCSourceSrcEnable::all, AdjustVideo())};
+    MCSource source;  // all sources enabled from the start
+    source.angleID = firstAngleID;
+    clip.sources = std::vector<MCSource>{std::move(source)};
     return Multicam{ResourceItem(std::move(media)), std::move(clip)};
 }
 

@@ -38,15 +38,18 @@ Time thousandFrames(double fps) {
     return Time(1000, whole >= 1 ? whole : 24);
 }
 
+Time durationOrThousandFrames(std::optional<double> seconds, double fps) {
+    if (auto duration = FCPXMLExporter::durationTime(seconds, fps)) return std::move(*duration);
+    return thousandFrames(fps);
+}
+
 double roundTo2(double value) { return std::round(value * 100) / 100; }
 
-AdjustAudioVideo conformAdjustment(SpatialConformType conform) {
-    AdjustAudioVideo set;
+void setConformAdjustment(AdjustAudioVideo& set, SpatialConformType conform) {
     ConformType type = ConformType::fill;
     if (conform == SpatialConformType::fit) type = ConformType::fit;
     if (conform == SpatialConformType::none) type = ConformType::none;
     set.conform = AdjustConform(type);
-    return set;
 }
 
 MetadataItem textItem(std::string key, std::string value) {

@@ -1,5 +1,8 @@
 // Times, rates and roles of the export.
 #include <cmath>
+#include <limits>
+#include <numeric>
+#include <utility>
 
 #include "core/platform/timecode.h"
 #include "core/services/export/fcpxml_exporter.h"
@@ -36,6 +39,34 @@ int64_t roundHalfAway(const mpq_class& value) {
     return zephrane::toInt64(whole).value_or(0);
 }
 
+// The export converts a few times per clip; the exact fractions involved fit machine integers
+// for any real recording, so these work on them and leave GMP to the values that do not.
+// Machine integers up to this size multiply in 128 bits without overflow.
+constexpr int64_t smallLimit = int64_t{1} << 40;
+
+bool isSmall(int64_t value) { return value > -smallLimit && value < smallLimit; }
+
+// numerator / denominator (denominator > 0) to the nearest whole number, halves away from zero.
+int64_t roundHalfAway(__int128 numerator, __int128 denominator) {
+    const bool negative = numerator < 0;
+    const __int128 magnitude =
+        (2 * (negative ? -numerator : numerator) + denominator) / (2 * denominator);
+    if (magnitude > std::numeric_limits<int64_t>::max()) return 0;  // as the GMP path does
+    return static_cast<int64_t>(negative ? -magnitude : magnitude);
+}
+
+// The grid's rate as numerator / denominator frames per second.
+std::pair<int64_t, int64_t> gridFraction(const Grid& grid) {
+    return grid.ntsc ? std::pair{grid.nominal * 1000, int64_t{1001}}
+                     : std::pair{grid.nominal, int64_t{1}};
+}
+
+// numerator / denominator seconds (denominator > 0), both small.
+Time exactTime(int64_t numerator, int64_t denominator) {
+    const int64_t divisor = std::gcd(numerator, denominator);
+    return Time(mpq_class(numerator / divisor, denominator / divisor));
+}
+
 }  // namespace
 
 Time FCPXMLExporter::frameDurationTime(double fps) {
@@ -45,10 +76,22 @@ Time FCPXMLExporter::frameDurationTime(double fps) {
 
 int64_t FCPXMLExporter::frameCount(double seconds, double fps) {
     if (!std::isfinite(seconds)) return 0;
-    return roundHalfAway(mpq_class(seconds) * gridRate(gridOf(fps)));
+    const Grid grid = gridOf(fps);
+    // The product in doubles is within 1e-7 of the exact one below 1e8 frames: when it lies
+    // farther than that from a half frame, it rounds to the same whole frame.
+    const auto [rateNumerator, rateDenominator] = gridFraction(grid);
+    const double frames =
+        seconds * (static_cast<double>(rateNumerator) / static_cast<double>(rateDenominator));
+    if (std::fabs(frames) < 1e8 && std::fabs(std::fabs(frames - std::trunc(frames)) - 0.5) > 1e-6)
+        return std::llround(frames);
+    return roundHalfAway(mpq_class(seconds) * gridRate(grid));
 }
 
 Time FCPXMLExporter::timeFromFrames(int64_t frames, double fps) {
+    const Grid grid = gridOf(fps);
+    const auto [rateNumerator, rateDenominator] = gridFraction(grid);
+    if (isSmall(frames) && isSmall(rateNumerator))
+        return exactTime(frames * rateDenominator, rateNumerator);
     return frameDurationTime(fps) * frames;
 }
 
@@ -68,6 +111,15 @@ std::optional<Time> FCPXMLExporter::timecodeToTime(const std::optional<StartTime
     if (!timecode) return std::nullopt;
     // The timecode's real time, exactly, then the nearest frame of the export's grid: the same
     // frame whenever the timecode counts at that grid's rate.
+    const int64_t labelFrames = timecode->frameCount();
+    const auto [gridNumerator, gridDenominator] = gridFraction(gridOf(fps));
+    if (isSmall(labelFrames) && isSmall(rate.numerator) && rate.numerator > 0 &&
+        isSmall(rate.denominator) && isSmall(gridNumerator)) {
+        const __int128 numerator =
+            static_cast<__int128>(labelFrames) * rate.denominator * gridNumerator;
+        const __int128 denominator = static_cast<__int128>(rate.numerator) * gridDenominator;
+        return timeFromFrames(roundHalfAway(numerator, denominator), fps);
+    }
     const mpq_class seconds =
         mpq_class(timecode->frameCount()) * mpq_class(rate.denominator, rate.numerator);
     return timeFromFrames(roundHalfAway(seconds * gridRate(gridOf(fps))), fps);

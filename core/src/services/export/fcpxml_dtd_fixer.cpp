@@ -73,18 +73,11 @@ const RankTable& tableFor(const std::string& name) {
 #undef KORVEL_ANCHOR_ITEMS
 #undef KORVEL_MARKERS
 
-std::vector<std::string> namesOf(const std::vector<XMLNodePtr>& nodes) {
-    std::vector<std::string> names;
-    for (const XMLNodePtr& node : nodes)
-        if (node->name()) names.push_back(*node->name());
-    return names;
-}
-
 }  // namespace
 
 int64_t fixElement(const XMLNodePtr& element) {
     if (!element) return 0;
-    const std::vector<XMLNodePtr> children = element->children();
+    const std::vector<XMLNodePtr>& children = element->children();
     int64_t count = 0;
     const bool onlyElements = std::all_of(children.begin(), children.end(),
                                           [](const XMLNodePtr& c) { return c->isElement(); });
@@ -101,11 +94,13 @@ int64_t fixElement(const XMLNodePtr& element) {
         const auto it = ranks.find(*node->name());
         return it == ranks.end() ? unlisted : it->second;
     };
+    const auto byRank = [&](const XMLNodePtr& a, const XMLNodePtr& b) {
+        return rankOf(a) < rankOf(b);
+    };
+    // Children already in order (the usual case) stay as they are.
+    if (std::is_sorted(children.begin(), children.end(), byRank)) return count;
     std::vector<XMLNodePtr> sorted = children;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](const XMLNodePtr& a, const XMLNodePtr& b) { return rankOf(a) < rankOf(b); });
-    if (namesOf(sorted) == namesOf(children)) return count;
-
+    std::stable_sort(sorted.begin(), sorted.end(), byRank);
     element->removeAllChildren();
     for (const XMLNodePtr& child : sorted) element->addChild(child);
     return count + 1;

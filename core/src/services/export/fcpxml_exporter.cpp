@@ -2,9 +2,13 @@
 // the events, library and root, and the document text.
 #include "core/services/export/fcpxml_exporter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <set>
+#include <string_view>
 
 #include "core/services/export/fcpxml_dtd_fixer.h"
 #include "core/utilities/group_naming.h"
@@ -44,6 +48,25 @@ std::optional<std::string> bucketScene(const SyncGroup& group) {
     return trimmed;
 }
 
+// Every editable metadata value is declared as text: "editable=\"1\"" gains " type=\"string\""
+// (one pass over the document, however many there are).
+std::string withEditableTextType(std::string text) {
+    static constexpr std::string_view editable = "editable=\"1\"";
+    static constexpr std::string_view typed = " type=\"string\"";
+    size_t at = text.find(editable);
+    if (at == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    size_t from = 0;
+    for (; at != std::string::npos; at = text.find(editable, from)) {
+        const size_t end = at + editable.size();
+        out.append(text, from, end - from).append(typed);
+        from = end;
+    }
+    out.append(text, from);
+    return out;
+}
+
 AssetClip standaloneAudioClip(const std::string& assetID, std::optional<int64_t> lane,
                               std::string name, const Time& duration,
                               const ExportSettings& settings) {
@@ -67,13 +90,31 @@ ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups
                                             const std::vector<WildTrack>& wildTracks,
                                             const ExportSettings& settings,
                                             const UserDefaults& store) {
-    // 1. Selection.
-    std::vector<SyncGroup> exportable;
-    for (const SyncGroup& group : groups)
-        if (!group.isExcludedFromExport) exportable.push_back(group);
+    ExportResult result;
+    // Text: the model's tree, the format's child order, pretty-printed. The model is dropped
+    // once its tree is made, so the text is written in the memory it held.
+    const XMLNodePtr document =
+        documentModel(groups, wildTracks, settings, store, result).toXMLDocument();
+    FCPXMLDTDFixer::fix(document);
+    result.fcpxmlString = withEditableTextType(document->xmlString(true));
+    return result;
+}
+
+FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
+                                     const std::vector<WildTrack>& wildTracks,
+                                     const ExportSettings& settings, const UserDefaults& store,
+                                     ExportResult& result) {
+    // 1. Selection (the groups themselves unless some are left out).
+    std::vector<SyncGroup> selected;
+    const bool allExported = std::none_of(groups.begin(), groups.end(), [](const SyncGroup& group) {
+        return group.isExcludedFromExport;
+    });
+    if (!allExported)
+        std::copy_if(groups.begin(), groups.end(), std::back_inserter(selected),
+                     [](const SyncGroup& group) { return !group.isExcludedFromExport; });
+    const std::vector<SyncGroup>& exportable = allExported ? groups : selected;
     if (exportable.empty()) throw ExportError(ExportError::Code::noGroups);
 
-    ExportResult result;
     // 2. Clip names.
     const std::map<Uuid, std::string> clipNames = exportClipNames(groups, settings);
     const auto nameOf = [&](const SyncGroup& group) {
@@ -105,6 +146,13 @@ ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups
 
     // 4. The fixed formats.
     ResourceList resources;
+    {
+        size_t recordings = 0;
+        for (const SyncGroup& group : exportable) recordings += group.audioMatches.size();
+        // Two formats, and per group a format and an asset, its recordings and a multicam.
+        resources.items.reserve(2 + 3 * exportable.size() + recordings + wildTracks.size() + 1);
+    }
+    mainItems.reserve(exportable.size() + wildTracks.size() + 1);
     const std::string altFormatID = resources.counter.next();
     const std::string audioFormatID = resources.counter.next();
     {
@@ -181,29 +229,34 @@ ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups
         auto clip = buildSyncClip(group, ids, fcpName, settings, store);
         if (!clip) continue;
         if (settings.generateSyncClips) {
-            addEventItem(EventItem(*clip), group.id);
+            addEventItem(EventItem(*clip), group.id);  // its multicam angle shares its elements
             ++result.syncClipCount;
         }
-        syncPairs.push_back({group, *clip});
+        syncPairs.push_back({&group, std::move(*clip)});
     }
 
     // 6. Multicam pass.
     if (settings.generateMulticam && syncPairs.size() >= 2) {
-        std::vector<SyncGroup> pairGroups;
-        for (const MulticamPair& pair : syncPairs) pairGroups.push_back(pair.group);
+        std::vector<const SyncGroup*> pairGroups;
+        std::map<Uuid, size_t> pairIndexByID;  // each group's first pair
+        pairGroups.reserve(syncPairs.size());
+        for (size_t i = 0; i < syncPairs.size(); ++i) {
+            pairGroups.push_back(syncPairs[i].group);
+            pairIndexByID.try_emplace(syncPairs[i].group->id, i);
+        }
         for (const auto& cluster : findMulticamGroups(pairGroups)) {
             std::vector<MulticamPair> clips;
             for (const Uuid& id : cluster) {
-                const auto it = std::find_if(syncPairs.begin(), syncPairs.end(),
-                                             [&](const MulticamPair& p) { return p.group.id == id; });
-                if (it != syncPairs.end()) clips.push_back(*it);
+                const auto it = pairIndexByID.find(id);
+                if (it != pairIndexByID.end()) clips.push_back(syncPairs[it->second]);
             }
             if (clips.size() < 2) continue;
             auto multicam = buildMulticam(clips, altFormatID, clipNames, settings, resources);
             if (!multicam) continue;
-            resources.items.push_back(multicam->media);
+            resources.items.push_back(std::move(multicam->media));
             std::vector<SyncGroup> angles;
-            for (const MulticamPair& pair : clips) angles.push_back(pair.group);
+            if (settings.splitEventsByScene)
+                for (const MulticamPair& pair : clips) angles.push_back(*pair.group);
             const auto bucket = multicamBucketGroupID(angles, sceneBucketByGroupID,
                                                       settings.splitEventsByScene, result.warnings);
             addEventItem(EventItem(std::move(multicam->clip)), bucket);
@@ -327,7 +380,7 @@ ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups
     if (settings.splitEventsByScene) {
         events = assembleSceneEvents(mainItems, bucketKeyByIndex, settings.eventName);
     } else {
-        std::vector<EventItem> items = mainItems;
+        std::vector<EventItem> items = std::move(mainItems);
         if (!settings.separateEventForNativeMOS)
             items.insert(items.end(), nativeItems.begin(), nativeItems.end());
         if (!settings.separateEventForProjectRate)
@@ -335,28 +388,19 @@ ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups
         events.emplace_back(settings.eventName, std::nullopt, std::move(items));
     }
     if (settings.separateEventForNativeMOS && !nativeItems.empty())
-        events.emplace_back(settings.nativeMOSEventName, std::nullopt, nativeItems);
+        events.emplace_back(settings.nativeMOSEventName, std::nullopt, std::move(nativeItems));
     if (settings.separateEventForProjectRate && !projectRateItems.empty())
-        events.emplace_back(settings.projectRateEventName, std::nullopt, projectRateItems);
-    if (!rawItems.empty()) events.emplace_back(settings.rawMediaEventName, std::nullopt, rawItems);
+        events.emplace_back(settings.projectRateEventName, std::nullopt,
+                            std::move(projectRateItems));
+    if (!rawItems.empty())
+        events.emplace_back(settings.rawMediaEventName, std::nullopt, std::move(rawItems));
 
     // 13. Library and root.
     std::vector<LibraryItem> libraryItems;
     for (Event& event : events) libraryItems.emplace_back(std::move(event));
     Library library(std::nullopt, std::nullopt, std::move(libraryItems));
-    FCPXML root(settings.fcpxmlVersion, std::nullopt, Resources(std::move(resources.items)),
-                std::vector<FCPXMLItem>{FCPXMLItem(std::move(library))});
-
-    // 14. Text: the model's tree, the format's child order, pretty-printed.
-    const XMLNodePtr document = root.toXMLDocument();
-    FCPXMLDTDFixer::fix(document);
-    std::string text = document->xmlString(true);
-    const std::string from = "editable=\"1\"";
-    const std::string to = "editable=\"1\" type=\"string\"";
-    for (size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
-        text.replace(pos, from.size(), to);
-    result.fcpxmlString = std::move(text);
-    return result;
+    return FCPXML(settings.fcpxmlVersion, std::nullopt, Resources(std::move(resources.items)),
+                  std::vector<FCPXMLItem>{FCPXMLItem(std::move(library))});
 }
 
 }  // namespace korvel

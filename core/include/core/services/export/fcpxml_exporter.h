@@ -12,6 +12,7 @@
 #include "core/models/sync_group.h"
 #include "core/models/wild_track.h"
 #include "core/services/export/export_settings.h"
+#include "zephrane/document/fcpxml.h"
 #include "zephrane/model/adjust/adjust_audio_video.h"
 #include "zephrane/model/adjust/audio_role_source.h"
 #include "zephrane/model/clips/anchor_item.h"
@@ -62,6 +63,11 @@ class FCPXMLExporter {
     static ExportResult exportDocument(const std::vector<SyncGroup>& groups,
                                        const std::vector<WildTrack>& wildTracks,
                                        const ExportSettings& settings, const UserDefaults& store);
+    // The document model that exportDocument writes; its warnings and counts go into `result`.
+    static zephrane::FCPXML documentModel(const std::vector<SyncGroup>& groups,
+                                          const std::vector<WildTrack>& wildTracks,
+                                          const ExportSettings& settings, const UserDefaults& store,
+                                          ExportResult& result);
 
     // --- Times on the frame grid of a rate -------------------------------------------------
     // A rate more than 0.01 from its nearest whole number n runs on the 1000/1001 grid (frames
@@ -118,8 +124,9 @@ class FCPXMLExporter {
     // The global offset when the clip is not before the starting file name or timecode.
     static double effectiveGlobalAudioOffset(const SyncGroup& group, const ExportSettings& settings,
                                              double fps);
-    // The group's master gain as the clip's volume (two decimals; none within 0.01 dB).
-    static zephrane::AdjustAudioVideo syncClipMasterGainAdjust(const SyncGroup& group);
+    // The group's master gain as the volume of the clip's adjustment set (two decimals; left
+    // unset within 0.01 dB).
+    static void setMasterGainAdjustment(zephrane::AdjustAudioVideo& set, const SyncGroup& group);
     // Retiming of sensor-rate offspeed picture to the project rate.
     static std::optional<zephrane::TimeMap> buildTimeMap(const SyncGroup& group, double projectFPS);
     // "Offspeed 120fps".
@@ -152,12 +159,17 @@ class FCPXMLExporter {
 
     // --- Multicam ------------------------------------------------------------------------------
     // Clusters of groups whose cameras rolled at once on the same day: the anchor first.
+    // Each clip is compared only with the clips that start near it, so a day of thousands of
+    // takes clusters in n log n.
     static std::vector<std::vector<Uuid>> findMulticamGroups(const std::vector<SyncGroup>& groups);
+    static std::vector<std::vector<Uuid>> findMulticamGroups(
+        const std::vector<const SyncGroup*>& groups);
     static std::string deriveCameraName(const MediaAsset& video, int64_t index);
     static std::string resolveMulticamCodec(MulticamCodec requested,
                                             const std::vector<MediaAsset>& sources);
+    // A group and its synchronized clip, as the event shows it (the group outlives the pair).
     struct MulticamPair {
-        SyncGroup group;
+        const SyncGroup* group;
         zephrane::SyncClip sync;
     };
     struct Multicam {
