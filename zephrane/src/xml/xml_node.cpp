@@ -1,8 +1,60 @@
 #include "zephrane/xml/xml_node.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zephrane {
+
+namespace {
+
+/// Packed attribute text: every name and value is written as its length (4 bytes) and its
+/// bytes.
+using PackedLength = std::uint32_t;
+
+void appendPacked(std::string& packed, std::string_view text) {
+    const auto length = static_cast<PackedLength>(text.size());
+    packed.append(reinterpret_cast<const char*>(&length), sizeof length);
+    packed.append(text);
+}
+
+std::string_view readPacked(const char*& at) {
+    PackedLength length;
+    std::memcpy(&length, at, sizeof length);
+    const std::string_view text(at + sizeof length, length);
+    at += sizeof length + length;
+    return text;
+}
+
+/// Where the value of the attribute `name` begins in the packed text (its length first),
+/// or nothing.
+std::optional<std::size_t> packedValueOffset(const std::string& packed, std::string_view name) {
+    const char* at = packed.data();
+    const char* const end = at + packed.size();
+    while (at != end) {
+        const std::string_view key = readPacked(at);
+        if (key == name) return static_cast<std::size_t>(at - packed.data());
+        readPacked(at);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+XMLAttributeList::Attribute XMLAttributeList::iterator::operator*() const {
+    const char* at = at_;
+    const std::string_view name = readPacked(at);
+    return {name, readPacked(at)};
+}
+
+XMLAttributeList::iterator& XMLAttributeList::iterator::operator++() {
+    readPacked(at_);
+    readPacked(at_);
+    return *this;
+}
+
+std::size_t XMLAttributeList::size() const {
+    return static_cast<std::size_t>(std::distance(begin(), end()));
+}
 
 XMLNode::XMLNode(ConstructionTag, Kind kind, std::optional<std::string> name, std::string text)
     : kind_(kind), name_(std::move(name)), text_(std::move(text)) {}
@@ -90,20 +142,28 @@ XMLNodePtr XMLNode::rootElement() const {
 }
 
 std::optional<std::string> XMLNode::attribute(std::string_view name) const {
-    for (const auto& [key, value] : attributes_) {
-        if (key == name) return value;
-    }
-    return std::nullopt;
+    const std::optional<std::size_t> offset = packedValueOffset(attributes_, name);
+    if (!offset) return std::nullopt;
+    const char* at = attributes_.data() + *offset;
+    return std::string(readPacked(at));
+}
+
+void XMLNode::appendAttribute(std::string_view name, std::string_view value) {
+    appendPacked(attributes_, name);
+    appendPacked(attributes_, value);
 }
 
 void XMLNode::setAttribute(std::string name, std::string value) {
-    for (auto& [key, existing] : attributes_) {
-        if (key == name) {
-            existing = std::move(value);
-            return;
-        }
+    const std::optional<std::size_t> offset = packedValueOffset(attributes_, name);
+    if (!offset) {
+        appendAttribute(name, value);
+        return;
     }
-    attributes_.emplace_back(std::move(name), std::move(value));
+    const char* at = attributes_.data() + *offset;
+    const std::size_t oldLength = readPacked(at).size();
+    std::string replacement;
+    appendPacked(replacement, value);
+    attributes_.replace(*offset, sizeof(PackedLength) + oldLength, replacement);
 }
 
 void XMLNode::addAttribute(const XMLNode& attributeNode) {
@@ -116,7 +176,13 @@ void XMLNode::shrinkToFit() {
 }
 
 void XMLNode::removeAttribute(std::string_view name) {
-    std::erase_if(attributes_, [&](const auto& entry) { return entry.first == name; });
+    std::string kept;
+    for (const auto& [key, value] : attributes()) {
+        if (key == name) continue;
+        appendPacked(kept, key);
+        appendPacked(kept, value);
+    }
+    attributes_ = std::move(kept);
 }
 
 namespace {
@@ -265,7 +331,7 @@ void XMLNode::render(std::string& out, bool pretty, int depth, std::size_t limit
         case Kind::element: {
             out += '<';
             out += name;
-            for (const auto& [key, value] : attributes_) {
+            for (const auto& [key, value] : attributes()) {
                 out += ' ';
                 out += key;
                 out += "=\"";

@@ -7,6 +7,8 @@
 // documents that declare entities are refused. Whitespace-only text between elements is
 // dropped on parsing, comments are kept.
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,50 @@ using XMLNodePtr = std::shared_ptr<XMLNode>;
 class XMLParseError : public Error {
   public:
     using Error::Error;
+};
+
+/// The attributes of an element in the order they were added, as (name, value) pairs of
+/// views into the element (valid until the element's attributes change).
+///
+/// An element keeps its attributes in one piece of text, each name and value behind its
+/// length: a document holds several attributes for every element, and a pair of strings
+/// for each took twice the room of the document text itself.
+class XMLAttributeList {
+  public:
+    using Attribute = std::pair<std::string_view, std::string_view>;
+
+    class iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Attribute;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Attribute;
+
+        iterator() = default;
+        Attribute operator*() const;
+        iterator& operator++();
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+      private:
+        friend class XMLAttributeList;
+        explicit iterator(const char* at) : at_(at) {}
+        const char* at_ = nullptr;
+    };
+
+    explicit XMLAttributeList(std::string_view packed) : packed_(packed) {}
+    iterator begin() const { return iterator(packed_.data()); }
+    iterator end() const { return iterator(packed_.data() + packed_.size()); }
+    bool empty() const { return packed_.empty(); }
+    std::size_t size() const;
+
+  private:
+    std::string_view packed_;
 };
 
 class XMLNode {
@@ -67,9 +113,7 @@ class XMLNode {
     XMLNodePtr rootElement() const;
 
     // Attributes of an element, in the order they were added
-    const std::vector<std::pair<std::string, std::string>>& attributes() const {
-        return attributes_;
-    }
+    XMLAttributeList attributes() const { return XMLAttributeList(attributes_); }
     std::optional<std::string> attribute(std::string_view name) const;
     /// Adds the attribute at the end, or replaces the value of an attribute of that name.
     void setAttribute(std::string name, std::string value);
@@ -117,7 +161,10 @@ class XMLNode {
     Kind kind_;
     std::optional<std::string> name_;
     std::string text_;
-    std::vector<std::pair<std::string, std::string>> attributes_;
+    /// Appends an attribute without looking for an earlier one of the same name.
+    void appendAttribute(std::string_view name, std::string_view value);
+
+    std::string attributes_;  // packed: see XMLAttributeList
     std::vector<XMLNodePtr> children_;
     XMLNode* parent_ = nullptr;
     std::unique_ptr<std::optional<std::string>> doctype_;  // documents only
