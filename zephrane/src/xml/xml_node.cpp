@@ -308,10 +308,63 @@ bool holdsOnlyMarkup(const std::vector<XMLNodePtr>& children) {
     });
 }
 
+/// Appends the indented text of a collapsed element (rendered at depth 0) for its place:
+/// every line break indented further for `depth`, or, in compact form, the layout dropped.
+/// Only layout breaks lines in such a text, and layout is a line break and the spaces of
+/// the indentation.
+void appendCollapsed(std::string& out, std::string_view text, bool pretty, int depth) {
+    std::size_t start = 0;
+    for (std::size_t lineBreak; (lineBreak = text.find('\n', start)) != std::string_view::npos;) {
+        out.append(text.data() + start, lineBreak - start);
+        start = lineBreak + 1;
+        if (pretty) {
+            out += '\n';
+            out.append(static_cast<std::size_t>(depth) * 4, ' ');
+        } else {
+            while (start < text.size() && text[start] == ' ') ++start;
+        }
+    }
+    out.append(text.data() + start, text.size() - start);
+}
+
 }  // namespace
+
+bool XMLNode::collapsibleContent(std::size_t& budget) const {
+    for (const XMLNodePtr& child : children_) {
+        if (child->collapsed_) {
+            if (child->text_.size() > budget) return false;
+            budget -= child->text_.size();
+        } else if (child->kind_ == Kind::element) {
+            if (!child->collapsibleContent(budget)) return false;
+        } else if (child->text_.find('\n') != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool XMLNode::collapseToText() {
+    if (kind_ != Kind::element || collapsed_) return false;
+    std::size_t budget = collapsedTextLimit;
+    if (!collapsibleContent(budget)) return false;
+    std::string text;
+    text.reserve(collapsedTextLimit - budget + 256);
+    render(text, true, 0, std::string::npos);
+    text.shrink_to_fit();
+    text_ = std::move(text);
+    attributes_ = std::string();
+    removeAllChildren();
+    children_.shrink_to_fit();
+    collapsed_ = true;
+    return true;
+}
 
 void XMLNode::render(std::string& out, bool pretty, int depth, std::size_t limit) const {
     if (out.size() > limit) return;
+    if (collapsed_) {
+        appendCollapsed(out, text_, pretty, depth);
+        return;
+    }
     static const std::string noName;
     const std::string& name = name_ ? *name_ : noName;
     switch (kind_) {
@@ -468,6 +521,7 @@ bool isBlankText(const XMLNode& node) {
 
 XMLNodePtr XMLNode::copy() const {
     XMLNodePtr duplicate = make(kind_, name_, text_);
+    duplicate->collapsed_ = collapsed_;
     duplicate->attributes_ = attributes_;
     duplicate->setDocumentTypeName(documentTypeName());
     for (const XMLNodePtr& child : children_) duplicate->addChild(child->copy());

@@ -124,6 +124,17 @@ class XMLNode {
     /// complete).
     void shrinkToFit();
 
+    /// Replaces a complete element's attributes and children by its indented text, which
+    /// rendering puts back in place (indented for its depth, or compact), so that a document
+    /// being written need not be held as a whole tree. Refused (false, nothing changed) for
+    /// an element whose text would pass `collapsedTextLimit` (a large container keeps its
+    /// children, each collapsed on its own) and for one whose content holds a line break
+    /// (only the layout may break lines in a collapsed text). A collapsed element is for
+    /// rendering only: it shows no attributes, children or string value.
+    bool collapseToText();
+    bool isCollapsed() const { return collapsed_; }
+    static constexpr std::size_t collapsedTextLimit = 256 * 1024;
+
     /// The node as XML text (markup and escapes included); empty elements in the compact
     /// form "<a/>". A document renders its XML declaration, document type and root.
     std::string xmlString(bool prettyPrint = false) const;
@@ -157,8 +168,12 @@ class XMLNode {
   private:
     static XMLNodePtr make(Kind kind, std::optional<std::string> name, std::string text);
     void render(std::string& out, bool pretty, int depth, std::size_t limit) const;
+    /// Whether the content below may be collapsed: no line break in any text, and the
+    /// collapsed text below within `budget` (which it uses up).
+    bool collapsibleContent(std::size_t& budget) const;
 
     Kind kind_;
+    bool collapsed_ = false;  // an element whose text_ holds its indented markup
     std::optional<std::string> name_;
     std::string text_;
     /// Appends an attribute without looking for an earlier one of the same name.
