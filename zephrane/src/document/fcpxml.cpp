@@ -135,6 +135,11 @@ std::string documentXMLString(const XMLNode& document) {
     // No standalone flag: the document is indented, and white space between elements is only
     // valid content when the document type's declarations may be consulted.
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // Sized first: grown by doubling, a large document's text would be held twice over.
+    std::size_t length = text.size() + 16;
+    if (const auto& doctype = document.documentTypeName()) length += doctype->size();
+    for (const XMLNodePtr& child : document.children()) length += child->renderedSize(true) + 1;
+    text.reserve(length);
     if (const auto& doctype = document.documentTypeName()) {
         text += "<!DOCTYPE " + *doctype + ">\n";
     }

@@ -211,6 +211,19 @@ const char* escapeOf(char c, bool inAttribute) {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
 
+/// An output that only counts what would be written (the rendering's length).
+class LengthCounter {
+  public:
+    void operator+=(char) { ++length_; }
+    void operator+=(std::string_view text) { length_ += text.size(); }
+    void append(std::size_t count, char) { length_ += count; }
+    void append(const char*, std::size_t count) { length_ += count; }
+    std::size_t size() const { return length_; }
+
+  private:
+    std::size_t length_ = 0;
+};
+
 /// The length of the character XML 1.0 admits at the start of `text`: a well-formed UTF-8
 /// sequence of a character of the Char production; 0 when there is none (control characters,
 /// bytes that are not UTF-8, surrogates, U+FFFE and U+FFFF).
@@ -245,7 +258,8 @@ std::size_t xmlCharacterLength(std::string_view text) {
 
 /// Appends text that XML can carry: every character XML 1.0 forbids, and every byte that
 /// is not part of UTF-8, becomes U+FFFD, so whatever is written reads back.
-void appendCharacters(std::string& out, std::string_view text) {
+template <class Out>
+void appendCharacters(Out& out, std::string_view text) {
     std::size_t plainStart = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -266,7 +280,8 @@ void appendCharacters(std::string& out, std::string_view text) {
     out.append(text.data() + plainStart, text.size() - plainStart);
 }
 
-void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
+template <class Out>
+void appendEscaped(Out& out, std::string_view text, bool inAttribute) {
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (const char* escape = escapeOf(text[i], inAttribute)) {
@@ -279,7 +294,8 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
 }
 
 /// Comment text with "--" broken apart and no "-" at its end, which XML forbids there.
-void appendCommentText(std::string& out, std::string_view text) {
+template <class Out>
+void appendCommentText(Out& out, std::string_view text) {
     std::string safe;
     safe.reserve(text.size());
     for (char c : text) {
@@ -290,7 +306,8 @@ void appendCommentText(std::string& out, std::string_view text) {
     appendCharacters(out, safe);
 }
 
-void appendCDATA(std::string& out, std::string_view text) {
+template <class Out>
+void appendCDATA(Out& out, std::string_view text) {
     out += "<![CDATA[";
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("]]>", start)) != std::string_view::npos;
@@ -312,7 +329,8 @@ bool holdsOnlyMarkup(const std::vector<XMLNodePtr>& children) {
 /// every line break indented further for `depth`, or, in compact form, the layout dropped.
 /// Only layout breaks lines in such a text, and layout is a line break and the spaces of
 /// the indentation.
-void appendCollapsed(std::string& out, std::string_view text, bool pretty, int depth) {
+template <class Out>
+void appendCollapsed(Out& out, std::string_view text, bool pretty, int depth) {
     std::size_t start = 0;
     for (std::size_t lineBreak; (lineBreak = text.find('\n', start)) != std::string_view::npos;) {
         out.append(text.data() + start, lineBreak - start);
@@ -359,7 +377,8 @@ bool XMLNode::collapseToText() {
     return true;
 }
 
-void XMLNode::render(std::string& out, bool pretty, int depth, std::size_t limit) const {
+template <class Out>
+void XMLNode::render(Out& out, bool pretty, int depth, std::size_t limit) const {
     if (out.size() > limit) return;
     if (collapsed_) {
         appendCollapsed(out, text_, pretty, depth);
@@ -449,6 +468,12 @@ std::string XMLNode::xmlString(bool prettyPrint) const {
     std::string out;
     render(out, prettyPrint, 0, std::string::npos);
     return out;
+}
+
+std::size_t XMLNode::renderedSize(bool prettyPrint) const {
+    LengthCounter counter;
+    render(counter, prettyPrint, 0, std::string::npos);
+    return counter.size();
 }
 
 void XMLNode::appendXMLString(std::string& out, bool prettyPrint) const {

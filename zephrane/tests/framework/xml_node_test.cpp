@@ -107,6 +107,10 @@ TEST(XMLNodes, CollapsedElementsRenderAsTheirTree) {
                       reference->rootElement()->xmlString(false))
                 << text;
             EXPECT_EQ(collapsed->copy()->xmlString(true), reference->xmlString(true)) << text;
+            for (const bool pretty : {true, false}) {
+                EXPECT_EQ(collapsed->renderedSize(pretty), reference->xmlString(pretty).size());
+                EXPECT_EQ(reference->renderedSize(pretty), reference->xmlString(pretty).size());
+            }
         }
     }
     const XMLNodePtr broken = parseXMLElement("<a><b>one\ntwo</b></a>");

@@ -138,6 +138,8 @@ class XMLNode {
     /// The node as XML text (markup and escapes included); empty elements in the compact
     /// form "<a/>". A document renders its XML declaration, document type and root.
     std::string xmlString(bool prettyPrint = false) const;
+    /// The length of xmlString(prettyPrint), found without making the text.
+    std::size_t renderedSize(bool prettyPrint = false) const;
     /// Appends xmlString(prettyPrint) to `out`.
     void appendXMLString(std::string& out, bool prettyPrint = false) const;
     /// The node as XML text cut short for messages: an element's start tag whole, then at
@@ -167,7 +169,9 @@ class XMLNode {
 
   private:
     static XMLNodePtr make(Kind kind, std::optional<std::string> name, std::string text);
-    void render(std::string& out, bool pretty, int depth, std::size_t limit) const;
+    /// Renders into a std::string, or into an output that only counts.
+    template <class Out>
+    void render(Out& out, bool pretty, int depth, std::size_t limit) const;
     /// Whether the content below may be collapsed: no line break in any text, and the
     /// collapsed text below within `budget` (which it uses up).
     bool collapsibleContent(std::size_t& budget) const;
