@@ -48,19 +48,29 @@ FCPXML FCPXML::fromXMLString(std::string_view text) {
     return fromDocument(*parseXMLDocument(text));
 }
 
-XMLNodePtr FCPXML::toXMLDocument(std::optional<FCPXMLVersion> target) const {
-    const FCPXMLVersion writtenVersion = target.value_or(version);
+namespace {
+
+XMLNodePtr writtenDocument(const PropertyList& properties, const XMLContext& context) {
     XMLNodePtr root = XMLNode::makeElement("fcpxml");
-    writeProperties(properties(), *root, XMLContext(writtenVersion));
-    root->setAttribute("version", std::string(rawValue(writtenVersion)));
+    writeProperties(properties, *root, context);
+    root->setAttribute("version", std::string(rawValue(context.version)));
     XMLNodePtr document = XMLNode::makeDocument();
     document->setDocumentTypeName("fcpxml");
     document->addChild(root);
     return document;
 }
 
+}  // namespace
+
+XMLNodePtr FCPXML::toXMLDocument(std::optional<FCPXMLVersion> target) const {
+    return writtenDocument(properties(), XMLContext(target.value_or(version)));
+}
+
 std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target) const {
-    return documentXMLString(*toXMLDocument(target));
+    // The tree is only rendered: its elements may keep just their text as they are written.
+    XMLContext context(target.value_or(version));
+    context.writingText = true;
+    return documentXMLString(*writtenDocument(properties(), context));
 }
 
 std::optional<Project> FCPXML::project() const {
@@ -125,6 +135,11 @@ std::string documentXMLString(const XMLNode& document) {
     // No standalone flag: the document is indented, and white space between elements is only
     // valid content when the document type's declarations may be consulted.
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // Sized first: grown by doubling, a large document's text would be held twice over.
+    std::size_t length = text.size() + 16;
+    if (const auto& doctype = document.documentTypeName()) length += doctype->size();
+    for (const XMLNodePtr& child : document.children()) length += child->renderedSize(true) + 1;
+    text.reserve(length);
     if (const auto& doctype = document.documentTypeName()) {
         text += "<!DOCTYPE " + *doctype + ">\n";
     }

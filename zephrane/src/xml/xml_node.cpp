@@ -1,8 +1,60 @@
 #include "zephrane/xml/xml_node.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zephrane {
+
+namespace {
+
+/// Packed attribute text: every name and value is written as its length (4 bytes) and its
+/// bytes.
+using PackedLength = std::uint32_t;
+
+void appendPacked(std::string& packed, std::string_view text) {
+    const auto length = static_cast<PackedLength>(text.size());
+    packed.append(reinterpret_cast<const char*>(&length), sizeof length);
+    packed.append(text);
+}
+
+std::string_view readPacked(const char*& at) {
+    PackedLength length;
+    std::memcpy(&length, at, sizeof length);
+    const std::string_view text(at + sizeof length, length);
+    at += sizeof length + length;
+    return text;
+}
+
+/// Where the value of the attribute `name` begins in the packed text (its length first),
+/// or nothing.
+std::optional<std::size_t> packedValueOffset(const std::string& packed, std::string_view name) {
+    const char* at = packed.data();
+    const char* const end = at + packed.size();
+    while (at != end) {
+        const std::string_view key = readPacked(at);
+        if (key == name) return static_cast<std::size_t>(at - packed.data());
+        readPacked(at);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+XMLAttributeList::Attribute XMLAttributeList::iterator::operator*() const {
+    const char* at = at_;
+    const std::string_view name = readPacked(at);
+    return {name, readPacked(at)};
+}
+
+XMLAttributeList::iterator& XMLAttributeList::iterator::operator++() {
+    readPacked(at_);
+    readPacked(at_);
+    return *this;
+}
+
+std::size_t XMLAttributeList::size() const {
+    return static_cast<std::size_t>(std::distance(begin(), end()));
+}
 
 XMLNode::XMLNode(ConstructionTag, Kind kind, std::optional<std::string> name, std::string text)
     : kind_(kind), name_(std::move(name)), text_(std::move(text)) {}
@@ -90,20 +142,28 @@ XMLNodePtr XMLNode::rootElement() const {
 }
 
 std::optional<std::string> XMLNode::attribute(std::string_view name) const {
-    for (const auto& [key, value] : attributes_) {
-        if (key == name) return value;
-    }
-    return std::nullopt;
+    const std::optional<std::size_t> offset = packedValueOffset(attributes_, name);
+    if (!offset) return std::nullopt;
+    const char* at = attributes_.data() + *offset;
+    return std::string(readPacked(at));
+}
+
+void XMLNode::appendAttribute(std::string_view name, std::string_view value) {
+    appendPacked(attributes_, name);
+    appendPacked(attributes_, value);
 }
 
 void XMLNode::setAttribute(std::string name, std::string value) {
-    for (auto& [key, existing] : attributes_) {
-        if (key == name) {
-            existing = std::move(value);
-            return;
-        }
+    const std::optional<std::size_t> offset = packedValueOffset(attributes_, name);
+    if (!offset) {
+        appendAttribute(name, value);
+        return;
     }
-    attributes_.emplace_back(std::move(name), std::move(value));
+    const char* at = attributes_.data() + *offset;
+    const std::size_t oldLength = readPacked(at).size();
+    std::string replacement;
+    appendPacked(replacement, value);
+    attributes_.replace(*offset, sizeof(PackedLength) + oldLength, replacement);
 }
 
 void XMLNode::addAttribute(const XMLNode& attributeNode) {
@@ -116,7 +176,13 @@ void XMLNode::shrinkToFit() {
 }
 
 void XMLNode::removeAttribute(std::string_view name) {
-    std::erase_if(attributes_, [&](const auto& entry) { return entry.first == name; });
+    std::string kept;
+    for (const auto& [key, value] : attributes()) {
+        if (key == name) continue;
+        appendPacked(kept, key);
+        appendPacked(kept, value);
+    }
+    attributes_ = std::move(kept);
 }
 
 namespace {
@@ -144,6 +210,19 @@ const char* escapeOf(char c, bool inAttribute) {
 }
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+/// An output that only counts what would be written (the rendering's length).
+class LengthCounter {
+  public:
+    void operator+=(char) { ++length_; }
+    void operator+=(std::string_view text) { length_ += text.size(); }
+    void append(std::size_t count, char) { length_ += count; }
+    void append(const char*, std::size_t count) { length_ += count; }
+    std::size_t size() const { return length_; }
+
+  private:
+    std::size_t length_ = 0;
+};
 
 /// The length of the character XML 1.0 admits at the start of `text`: a well-formed UTF-8
 /// sequence of a character of the Char production; 0 when there is none (control characters,
@@ -179,7 +258,8 @@ std::size_t xmlCharacterLength(std::string_view text) {
 
 /// Appends text that XML can carry: every character XML 1.0 forbids, and every byte that
 /// is not part of UTF-8, becomes U+FFFD, so whatever is written reads back.
-void appendCharacters(std::string& out, std::string_view text) {
+template <class Out>
+void appendCharacters(Out& out, std::string_view text) {
     std::size_t plainStart = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -200,7 +280,8 @@ void appendCharacters(std::string& out, std::string_view text) {
     out.append(text.data() + plainStart, text.size() - plainStart);
 }
 
-void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
+template <class Out>
+void appendEscaped(Out& out, std::string_view text, bool inAttribute) {
     std::size_t plainStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (const char* escape = escapeOf(text[i], inAttribute)) {
@@ -213,7 +294,8 @@ void appendEscaped(std::string& out, std::string_view text, bool inAttribute) {
 }
 
 /// Comment text with "--" broken apart and no "-" at its end, which XML forbids there.
-void appendCommentText(std::string& out, std::string_view text) {
+template <class Out>
+void appendCommentText(Out& out, std::string_view text) {
     std::string safe;
     safe.reserve(text.size());
     for (char c : text) {
@@ -224,7 +306,8 @@ void appendCommentText(std::string& out, std::string_view text) {
     appendCharacters(out, safe);
 }
 
-void appendCDATA(std::string& out, std::string_view text) {
+template <class Out>
+void appendCDATA(Out& out, std::string_view text) {
     out += "<![CDATA[";
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("]]>", start)) != std::string_view::npos;
@@ -242,10 +325,65 @@ bool holdsOnlyMarkup(const std::vector<XMLNodePtr>& children) {
     });
 }
 
+/// Appends the indented text of a collapsed element (rendered at depth 0) for its place:
+/// every line break indented further for `depth`, or, in compact form, the layout dropped.
+/// Only layout breaks lines in such a text, and layout is a line break and the spaces of
+/// the indentation.
+template <class Out>
+void appendCollapsed(Out& out, std::string_view text, bool pretty, int depth) {
+    std::size_t start = 0;
+    for (std::size_t lineBreak; (lineBreak = text.find('\n', start)) != std::string_view::npos;) {
+        out.append(text.data() + start, lineBreak - start);
+        start = lineBreak + 1;
+        if (pretty) {
+            out += '\n';
+            out.append(static_cast<std::size_t>(depth) * 4, ' ');
+        } else {
+            while (start < text.size() && text[start] == ' ') ++start;
+        }
+    }
+    out.append(text.data() + start, text.size() - start);
+}
+
 }  // namespace
 
-void XMLNode::render(std::string& out, bool pretty, int depth, std::size_t limit) const {
+bool XMLNode::collapsibleContent(std::size_t& budget) const {
+    for (const XMLNodePtr& child : children_) {
+        if (child->collapsed_) {
+            if (child->text_.size() > budget) return false;
+            budget -= child->text_.size();
+        } else if (child->kind_ == Kind::element) {
+            if (!child->collapsibleContent(budget)) return false;
+        } else if (child->text_.find('\n') != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool XMLNode::collapseToText() {
+    if (kind_ != Kind::element || collapsed_) return false;
+    std::size_t budget = collapsedTextLimit;
+    if (!collapsibleContent(budget)) return false;
+    std::string text;
+    text.reserve(collapsedTextLimit - budget + 256);
+    render(text, true, 0, std::string::npos);
+    text.shrink_to_fit();
+    text_ = std::move(text);
+    attributes_ = std::string();
+    removeAllChildren();
+    children_.shrink_to_fit();
+    collapsed_ = true;
+    return true;
+}
+
+template <class Out>
+void XMLNode::render(Out& out, bool pretty, int depth, std::size_t limit) const {
     if (out.size() > limit) return;
+    if (collapsed_) {
+        appendCollapsed(out, text_, pretty, depth);
+        return;
+    }
     static const std::string noName;
     const std::string& name = name_ ? *name_ : noName;
     switch (kind_) {
@@ -265,7 +403,7 @@ void XMLNode::render(std::string& out, bool pretty, int depth, std::size_t limit
         case Kind::element: {
             out += '<';
             out += name;
-            for (const auto& [key, value] : attributes_) {
+            for (const auto& [key, value] : attributes()) {
                 out += ' ';
                 out += key;
                 out += "=\"";
@@ -330,6 +468,12 @@ std::string XMLNode::xmlString(bool prettyPrint) const {
     std::string out;
     render(out, prettyPrint, 0, std::string::npos);
     return out;
+}
+
+std::size_t XMLNode::renderedSize(bool prettyPrint) const {
+    LengthCounter counter;
+    render(counter, prettyPrint, 0, std::string::npos);
+    return counter.size();
 }
 
 void XMLNode::appendXMLString(std::string& out, bool prettyPrint) const {
@@ -402,6 +546,7 @@ bool isBlankText(const XMLNode& node) {
 
 XMLNodePtr XMLNode::copy() const {
     XMLNodePtr duplicate = make(kind_, name_, text_);
+    duplicate->collapsed_ = collapsed_;
     duplicate->attributes_ = attributes_;
     duplicate->setDocumentTypeName(documentTypeName());
     for (const XMLNodePtr& child : children_) duplicate->addChild(child->copy());

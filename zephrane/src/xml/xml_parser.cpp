@@ -19,8 +19,8 @@ namespace zephrane {
 /// detach from a former parent (they have none), and layout white space is dropped.
 class XMLTreeBuilder {
   public:
-    static void appendAttribute(XMLNode& node, std::string name, std::string value) {
-        node.attributes_.emplace_back(std::move(name), std::move(value));
+    static void appendAttribute(XMLNode& node, std::string_view name, std::string_view value) {
+        node.appendAttribute(name, value);
     }
     static void appendChild(XMLNode& parent, XMLNodePtr child) {
         child->parent_ = &parent;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
 #include "support/document_reading.h"
 
 namespace zephrane {
@@ -44,6 +50,48 @@ TEST(FCPXMLTest, EmptyRootRoundTrips) {
     EXPECT_EQ(written->rootElement()->attributes().size(), 1u);
     EXPECT_EQ(written->rootElement()->attribute("version"), "1.9");
     EXPECT_EQ(FCPXML::fromDocument(*document.toXMLDocument()), document);
+}
+
+std::string sampleText(const std::string& name) {
+    std::ifstream in(std::filesystem::path(KORVEL_SHARED_TESTDATA) / "fcpxml-samples" / name,
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text is rendered while the document is written (elements keep only their text once
+// complete); it must be exactly the rendering of the whole written tree, for every sample
+// and every version, and with text content that breaks lines (which is never collapsed).
+TEST(FCPXMLTest, TextIsTheRenderingOfTheWrittenTree) {
+    std::vector<FCPXML> documents;
+    for (const char* name : {"fcpx_clips.fcpxml", "fcpx_event.fcpxml", "fcpx_example.fcpxml",
+                             "fcpx_library.fcpxml", "fcpx_project.fcpxml"}) {
+        const std::string text = sampleText(name);
+        ASSERT_FALSE(text.empty()) << name;
+        documents.push_back(FCPXML::fromXMLString(text));
+    }
+    documents.push_back(FCPXML::fromXMLString(
+        "<fcpxml version=\"1.11\"><library><event name=\"e\">"
+        "<project name=\"p\"><sequence format=\"r1\"><spine><gap duration=\"1s\">"
+        "<note>first line\nsecond line</note></gap></spine></sequence></project>"
+        "<keyword-collection name=\"k\"/></event></library></fcpxml>"));
+    for (const FCPXML& document : documents) {
+        for (const FCPXMLVersion version : allFCPXMLVersions) {
+            SCOPED_TRACE(std::string(rawValue(version)));
+            // A version that cannot hold the content refuses it the same way on both paths.
+            const auto written = [&](const std::function<std::string()>& write) {
+                try {
+                    return write();
+                } catch (const std::exception& error) {
+                    return std::string("refused: ") + error.what();
+                }
+            };
+            EXPECT_EQ(written([&] { return document.toXMLString(version); }),
+                      written([&] { return documentXMLString(*document.toXMLDocument(version)); }));
+        }
+    }
+    EXPECT_NE(documents.back().toXMLString().find("first line\nsecond line"), std::string::npos);
 }
 
 TEST(FCPXMLTest, RefusesOtherRootsAndVersions) {

@@ -107,6 +107,31 @@ TEST(PropertyBoxes, ValuesOfOneTypeHoldBoxesOfTheirOwn) {
     EXPECT_EQ(third, b);
 }
 
+// Members reach their boxes through the block every copy of the value holds: a copy keeps
+// the boxes (and the values inside them, embedded groups included) once the value it was
+// made from is gone, and a deep copy has boxes of its own.
+TEST(PropertyBoxes, CopiesKeepTheSharedBoxesAlive) {
+    std::optional<WithInitialChild> original(std::in_place);
+    FadeIn originalFade = original->fade.get();  // shares the boxes
+    originalFade.duration = TestTime{3};
+    original->group->fadeIn = FadeIn{};
+    WithInitialChild copy = *original;
+    std::vector<WithInitialChild> list(3, *original);
+    const WithInitialChild deep = original->deepCopy();
+    original.reset();
+    list.push_back(copy);  // the vector moves its values as it grows
+    FadeIn copyFade = copy.fade.get();
+    copyFade.duration = TestTime{4};
+    for (const WithInitialChild& value : list) {
+        EXPECT_TRUE(value.fade->duration.storedValue() == TestTime{4});
+        EXPECT_TRUE(value.group->fadeIn.hasValue());
+    }
+    EXPECT_TRUE(deep.fade->duration.storedValue() == TestTime{3});
+    list.front().group->fadeIn.reset();
+    EXPECT_FALSE(copy.group->fadeIn.hasValue());
+    EXPECT_TRUE(deep.group->fadeIn.hasValue());
+}
+
 // A type whose values declared different members would break the shared declarations.
 struct Inconsistent : Element<Inconsistent> {
     Attribute<std::optional<std::string>> name{this, "name"};

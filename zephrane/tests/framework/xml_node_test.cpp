@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <utility>
+#include <vector>
+
 #include "test_elements.h"
 #include "zephrane/model/base/pcdata.h"
 #include "zephrane/xml/element_children.h"
@@ -69,6 +74,107 @@ TEST(XMLNodes, RenderingEscapesAndPaths) {
               R"(<e v="line&#10;break&#9;&quot;q&quot;"><![CDATA[a]]]]><![CDATA[>b]]></e>)");
     EXPECT_EQ(parseXMLElement(built->xmlString())->attribute("v"), "line\nbreak\t\"q\"");
     EXPECT_EQ(parseXMLElement(built->xmlString())->stringValue(), "a]]>b");
+}
+
+/// Collapses every element below `node` that allows it, innermost first, as the writer does.
+void collapseFromTheLeaves(const XMLNodePtr& node) {
+    for (const XMLNodePtr& child : node->children()) collapseFromTheLeaves(child);
+    node->collapseToText();
+}
+
+TEST(XMLNodes, CollapsedElementsRenderAsTheirTree) {
+    // Each fragment is rendered whole (the reference), then again with its elements
+    // collapsed, in place at several depths, indented and compact.
+    const std::string_view fragments[] = {
+        R"(<a x="1"><b y="line&#10;break&#9;tab"><c/><c z="&quot;&lt;"/></b><d/></a>)",
+        R"(<a><!-- remark --><b><![CDATA[x]]></b><?pi some data?><e>t &amp; u</e></a>)",
+        R"(<a>text <b>bold</b> and <i><b>more</b></i>.</a>)",  // mixed content: compact
+        R"(<a><b>   spaces   </b><c>  <d/></c></a>)",
+        "<a><b>a line\nbreak</b><c><d/></c></a>",  // the text refuses; its parent too
+        "<a><!-- two\nlines --><b/></a>",
+        R"(<a/>)",
+    };
+    for (std::string_view fragment : fragments) {
+        const std::pair<std::string_view, std::string_view> wrappers[] = {
+            {"", ""}, {"<w>", "</w>"}, {"<w><v>", "</v></w>"}, {"<w>x", "</w>"}};
+        for (const auto& [open, close] : wrappers) {
+            const std::string text = std::string(open) + std::string(fragment) + std::string(close);
+            const XMLNodePtr reference = parseXMLDocument(text);
+            const XMLNodePtr collapsed = parseXMLDocument(text);
+            collapseFromTheLeaves(collapsed->rootElement());
+            EXPECT_EQ(collapsed->xmlString(true), reference->xmlString(true)) << text;
+            EXPECT_EQ(collapsed->rootElement()->xmlString(false),
+                      reference->rootElement()->xmlString(false))
+                << text;
+            EXPECT_EQ(collapsed->copy()->xmlString(true), reference->xmlString(true)) << text;
+            for (const bool pretty : {true, false}) {
+                EXPECT_EQ(collapsed->renderedSize(pretty), reference->xmlString(pretty).size());
+                EXPECT_EQ(reference->renderedSize(pretty), reference->xmlString(pretty).size());
+            }
+        }
+    }
+    const XMLNodePtr broken = parseXMLElement("<a><b>one\ntwo</b></a>");
+    EXPECT_FALSE(broken->children()[0]->collapseToText());
+    EXPECT_FALSE(broken->collapseToText());
+    EXPECT_FALSE(broken->isCollapsed());
+    EXPECT_FALSE(XMLNode::makeText("t")->collapseToText());
+}
+
+TEST(XMLNodes, LargeContainersKeepTheirCollapsedChildren) {
+    const XMLNodePtr container = XMLNode::makeElement("resources");
+    const std::string value(1000, 'v');
+    const std::size_t count = XMLNode::collapsedTextLimit / value.size() + 10;
+    for (std::size_t i = 0; i < count; ++i) {
+        XMLNodePtr child = XMLNode::makeElement("asset");
+        child->setAttribute("src", value);
+        ASSERT_TRUE(child->collapseToText());
+        container->addChild(child);
+    }
+    const std::string reference = container->xmlString(true);
+    EXPECT_FALSE(container->collapseToText());
+    EXPECT_EQ(container->childCount(), count);
+    EXPECT_EQ(container->xmlString(true), reference);
+}
+
+TEST(XMLNodes, AttributesKeepTheOrderAndValuesTheyWereGiven) {
+    // Random additions, replacements and removals against a plain list of pairs.
+    std::mt19937 random(9);
+    const std::vector<std::string> names = {"id", "name", "a", "start", "", "x:y"};
+    const std::vector<std::string> values = {"", "1", std::string("nul\0byte", 8),
+                                             std::string(300, 'l'), "a \"q\" & <b>\n"};
+    for (int round = 0; round < 50; ++round) {
+        const XMLNodePtr element = XMLNode::makeElement("e");
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (int step = 0; step < 30; ++step) {
+            const std::string& name = names[random() % names.size()];
+            const auto found = std::find_if(expected.begin(), expected.end(),
+                                            [&](const auto& entry) { return entry.first == name; });
+            if (random() % 4 == 0) {
+                element->removeAttribute(name);
+                if (found != expected.end()) expected.erase(found);
+            } else {
+                const std::string& value = values[random() % values.size()];
+                element->setAttribute(name, value);
+                if (found != expected.end()) {
+                    found->second = value;
+                } else {
+                    expected.emplace_back(name, value);
+                }
+            }
+            if (step % 7 == 0) element->shrinkToFit();
+            const std::vector<std::pair<std::string, std::string>> actual(
+                element->attributes().begin(), element->attributes().end());
+            ASSERT_EQ(actual, expected);
+            ASSERT_EQ(element->attributes().size(), expected.size());
+            for (const std::string& n : names) {
+                const auto entry = std::find_if(expected.begin(), expected.end(),
+                                                [&](const auto& e) { return e.first == n; });
+                ASSERT_EQ(element->attribute(n),
+                          entry == expected.end() ? std::nullopt
+                                                  : std::optional<std::string>(entry->second));
+            }
+        }
+    }
 }
 
 TEST(TextContent, PlainTextIsEscapedNeverMarkup) {

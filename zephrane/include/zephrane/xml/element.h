@@ -136,7 +136,7 @@ class Element : public PropertyOwner {
         }
         XMLNodePtr element = XMLNode::makeElement(std::string(Self::elementName));
         self.prepare(*element, context);
-        element->shrinkToFit();
+        if (!context.writingText || !element->collapseToText()) element->shrinkToFit();
         return element;
     }
 

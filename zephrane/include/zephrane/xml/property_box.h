@@ -218,9 +218,10 @@ class PropertyOwner {
     void assignDeepCopy(const PropertyOwner& other);
 
     /// Makes the next box of this value from its declaration; called by the property
-    /// members as they are constructed. The box lives as long as any value sharing it.
+    /// members as they are constructed. The box lives as long as any value sharing it
+    /// (every copy of the value holds the block).
     template <class Box, class... Options>
-    std::shared_ptr<Box> makeBox(std::string_view label, Options&&... options) {
+    Box* makeBox(std::string_view label, Options&&... options) {
         using Declaration = typename Box::Declaration;
         std::unique_ptr<Declaration> recorded;
         if (block_->recording_) {
@@ -231,7 +232,7 @@ class PropertyOwner {
             placeBox(label, std::move(recorded), sizeof(Box), alignof(Box), typeid(Declaration));
         Box* box = ::new (place.address) Box(static_cast<const Declaration&>(*place.declaration));
         ++block_->constructed_;
-        return std::shared_ptr<Box>(block_, box);
+        return box;
     }
 
     /// The block sharing the boxes of this value.
@@ -347,6 +348,12 @@ using UnwrappedType = typename detail::Unwrapped<T>::type;
 
 /// What the property members of an element have in common: the box they share with the
 /// element's property list, value-copying assignment and the box's availability.
+///
+/// A member is a plain pointer into the block of boxes that its element (and every copy
+/// of the element) keeps alive: a member is only used through its element, never kept on
+/// its own, so it needs no share of its own in the block. A value carries one member per
+/// declared property, so this halves the room every element value takes in its parent's
+/// lists.
 template <class Box>
 class PropertyHandle {
   public:
@@ -370,7 +377,7 @@ class PropertyHandle {
     PropertyHandle(PropertyOwner* owner, std::string_view label, Options&&... options)
         : box_(owner->template makeBox<Box>(label, std::forward<Options>(options)...)) {}
 
-    std::shared_ptr<Box> box_;
+    Box* box_;
 };
 
 }  // namespace zephrane

@@ -7,6 +7,8 @@
 // documents that declare entities are refused. Whitespace-only text between elements is
 // dropped on parsing, comments are kept.
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,50 @@ using XMLNodePtr = std::shared_ptr<XMLNode>;
 class XMLParseError : public Error {
   public:
     using Error::Error;
+};
+
+/// The attributes of an element in the order they were added, as (name, value) pairs of
+/// views into the element (valid until the element's attributes change).
+///
+/// An element keeps its attributes in one piece of text, each name and value behind its
+/// length: a document holds several attributes for every element, and a pair of strings
+/// for each took twice the room of the document text itself.
+class XMLAttributeList {
+  public:
+    using Attribute = std::pair<std::string_view, std::string_view>;
+
+    class iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Attribute;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Attribute;
+
+        iterator() = default;
+        Attribute operator*() const;
+        iterator& operator++();
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+      private:
+        friend class XMLAttributeList;
+        explicit iterator(const char* at) : at_(at) {}
+        const char* at_ = nullptr;
+    };
+
+    explicit XMLAttributeList(std::string_view packed) : packed_(packed) {}
+    iterator begin() const { return iterator(packed_.data()); }
+    iterator end() const { return iterator(packed_.data() + packed_.size()); }
+    bool empty() const { return packed_.empty(); }
+    std::size_t size() const;
+
+  private:
+    std::string_view packed_;
 };
 
 class XMLNode {
@@ -67,9 +113,7 @@ class XMLNode {
     XMLNodePtr rootElement() const;
 
     // Attributes of an element, in the order they were added
-    const std::vector<std::pair<std::string, std::string>>& attributes() const {
-        return attributes_;
-    }
+    XMLAttributeList attributes() const { return XMLAttributeList(attributes_); }
     std::optional<std::string> attribute(std::string_view name) const;
     /// Adds the attribute at the end, or replaces the value of an attribute of that name.
     void setAttribute(std::string name, std::string value);
@@ -80,9 +124,22 @@ class XMLNode {
     /// complete).
     void shrinkToFit();
 
+    /// Replaces a complete element's attributes and children by its indented text, which
+    /// rendering puts back in place (indented for its depth, or compact), so that a document
+    /// being written need not be held as a whole tree. Refused (false, nothing changed) for
+    /// an element whose text would pass `collapsedTextLimit` (a large container keeps its
+    /// children, each collapsed on its own) and for one whose content holds a line break
+    /// (only the layout may break lines in a collapsed text). A collapsed element is for
+    /// rendering only: it shows no attributes, children or string value.
+    bool collapseToText();
+    bool isCollapsed() const { return collapsed_; }
+    static constexpr std::size_t collapsedTextLimit = 256 * 1024;
+
     /// The node as XML text (markup and escapes included); empty elements in the compact
     /// form "<a/>". A document renders its XML declaration, document type and root.
     std::string xmlString(bool prettyPrint = false) const;
+    /// The length of xmlString(prettyPrint), found without making the text.
+    std::size_t renderedSize(bool prettyPrint = false) const;
     /// Appends xmlString(prettyPrint) to `out`.
     void appendXMLString(std::string& out, bool prettyPrint = false) const;
     /// The node as XML text cut short for messages: an element's start tag whole, then at
@@ -112,12 +169,21 @@ class XMLNode {
 
   private:
     static XMLNodePtr make(Kind kind, std::optional<std::string> name, std::string text);
-    void render(std::string& out, bool pretty, int depth, std::size_t limit) const;
+    /// Renders into a std::string, or into an output that only counts.
+    template <class Out>
+    void render(Out& out, bool pretty, int depth, std::size_t limit) const;
+    /// Whether the content below may be collapsed: no line break in any text, and the
+    /// collapsed text below within `budget` (which it uses up).
+    bool collapsibleContent(std::size_t& budget) const;
 
     Kind kind_;
+    bool collapsed_ = false;  // an element whose text_ holds its indented markup
     std::optional<std::string> name_;
     std::string text_;
-    std::vector<std::pair<std::string, std::string>> attributes_;
+    /// Appends an attribute without looking for an earlier one of the same name.
+    void appendAttribute(std::string_view name, std::string_view value);
+
+    std::string attributes_;  // packed: see XMLAttributeList
     std::vector<XMLNodePtr> children_;
     XMLNode* parent_ = nullptr;
     std::unique_ptr<std::optional<std::string>> doctype_;  // documents only
