@@ -66,11 +66,23 @@ XMLNodePtr FCPXML::toXMLDocument(std::optional<FCPXMLVersion> target) const {
     return writtenDocument(properties(), XMLContext(target.value_or(version)));
 }
 
-std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target) const {
-    // The tree is only rendered: its elements may keep just their text as they are written.
-    XMLContext context(target.value_or(version));
+namespace {
+
+// The tree is only rendered: its elements may keep just their text as they are written.
+XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion version) {
+    XMLContext context(version);
     context.writingText = true;
-    return documentXMLString(*writtenDocument(properties(), context));
+    return writtenDocument(properties, context);
+}
+
+}  // namespace
+
+std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target) const {
+    return documentXMLString(*documentForText(properties(), target.value_or(version)));
+}
+
+void FCPXML::writeXML(const XMLTextSink& write, std::optional<FCPXMLVersion> target) const {
+    writeDocumentXML(*documentForText(properties(), target.value_or(version)), write);
 }
 
 std::optional<Project> FCPXML::project() const {
@@ -132,24 +144,35 @@ void addResources(Registry& registry, const FCPXML& document) {
 }
 
 std::string documentXMLString(const XMLNode& document) {
-    // No standalone flag: the document is indented, and white space between elements is only
-    // valid content when the document type's declarations may be consulted.
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     // Sized first: grown by doubling, a large document's text would be held twice over.
-    std::size_t length = text.size() + 16;
+    std::size_t length = 64;
     if (const auto& doctype = document.documentTypeName()) length += doctype->size();
     for (const XMLNodePtr& child : document.children()) length += child->renderedSize(true) + 1;
+    std::string text;
     text.reserve(length);
+    writeDocumentXML(document, [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void writeDocumentXML(const XMLNode& document, const XMLTextSink& write) {
+    // No standalone flag: the document is indented, and white space between elements is only
+    // valid content when the document type's declarations may be consulted.
+    write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     if (const auto& doctype = document.documentTypeName()) {
-        text += "<!DOCTYPE " + *doctype + ">\n";
+        write("<!DOCTYPE " + *doctype + ">\n");
     }
+    char last = '\n';
+    const XMLTextSink tracked = [&](std::string_view piece) {
+        if (!piece.empty()) last = piece.back();
+        write(piece);
+    };
     for (const XMLNodePtr& child : document.children()) {
-        child->appendXMLString(text, true);
-        if (text.back() != '\n') {
-            text += '\n';
+        child->writeXMLString(tracked, true);
+        if (last != '\n') {
+            write("\n");
+            last = '\n';
         }
     }
-    return text;
 }
 
 }  // namespace zephrane

@@ -40,13 +40,19 @@ FCPXML LocalFCPXMLFileSource::loadFCPXML() const {
     if (!fs::exists(fcpxmlPath_, error)) {
         throw FCPXMLSourceError(FCPXMLSourceError::Kind::missingFCPXML, fcpxmlPath_.string());
     }
-    const ResourceData data = local_files::readFile(fcpxmlPath_);
-    return FCPXML::fromXMLString(
-        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    XMLNodePtr tree;
+    {
+        // The text is let go once parsed: only the tree is needed to read the document.
+        const ResourceData data = local_files::readFile(fcpxmlPath_);
+        tree = parseXMLDocument(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
+    return FCPXML::fromDocument(*tree);
 }
 
 void LocalFCPXMLFileSource::saveFCPXML(const FCPXML& document, FCPXMLVersion version) {
-    local_files::writeFileReplacing(fcpxmlPath_, document.toXMLString(version));
+    local_files::writeFileReplacing(
+        fcpxmlPath_, [&](const XMLTextSink& write) { document.writeXML(write, version); });
 }
 
 bool LocalFCPXMLFileSource::hasResource(std::string_view path) const {

@@ -277,6 +277,14 @@ int createTemporary(const fs::path& target, std::string& temporary) {
 }  // namespace
 
 void writeFileReplacing(const fs::path& path, std::string_view data) {
+    writeFileReplacing(path, [data](const std::function<void(std::string_view)>& write) {
+        write(data);
+    });
+}
+
+void writeFileReplacing(
+    const fs::path& path,
+    const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
     const fs::path target = saveTarget(path);
     removeStaleTemporaries(target);
     std::string temporary;
@@ -288,16 +296,28 @@ void writeFileReplacing(const fs::path& path, std::string_view data) {
     struct stat existing {};
     bool written =
         ::stat(target.c_str(), &existing) != 0 || fchmod(descriptor, existing.st_mode & 07777) == 0;
-    for (std::size_t offset = 0; written && offset < data.size();) {
-        const ssize_t count = ::write(descriptor, data.data() + offset, data.size() - offset);
-        if (count < 0 && errno == EINTR) {
-            continue;
+    int savedErrno = errno;
+    const auto write = [&](std::string_view data) {
+        for (std::size_t offset = 0; written && offset < data.size();) {
+            const ssize_t count = ::write(descriptor, data.data() + offset, data.size() - offset);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            written = count > 0;
+            offset += written ? static_cast<std::size_t>(count) : 0;
         }
-        written = count > 0;
-        offset += written ? static_cast<std::size_t>(count) : 0;
+        if (!written) savedErrno = errno;
+    };
+    try {
+        produce(write);
+    } catch (...) {
+        // Whatever failed while the text was made leaves the file as it was.
+        ::close(descriptor);
+        ::unlink(temporary.c_str());
+        throw;
     }
     written = written && ::fsync(descriptor) == 0;
-    const int savedErrno = errno;
+    if (!written) savedErrno = errno;
     if (::close(descriptor) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
         const int failure = written ? errno : savedErrno;
         ::unlink(temporary.c_str());

@@ -3,6 +3,7 @@
 // paths to the document's folder, and whole-file reads and replacing writes.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,10 @@ ResourceData readFile(const std::filesystem::path& path);
 // Replaces the file with `data` through a temporary file in the same folder and a rename, so a
 // failed write never leaves a half-written file; the folder is not created.
 void writeFileReplacing(const std::filesystem::path& path, std::string_view data);
+/// The same, with the content handed piece by piece to the writer `produce` is given; an
+/// exception from `produce` leaves the file as it was and is passed on.
+void writeFileReplacing(
+    const std::filesystem::path& path,
+    const std::function<void(const std::function<void(std::string_view)>&)>& produce);
 
 }  // namespace zephrane::local_files

@@ -224,6 +224,44 @@ class LengthCounter {
     std::size_t length_ = 0;
 };
 
+/// Rendered text passed on in pieces, so that a large document is never held whole.
+class ChunkedOutput {
+  public:
+    explicit ChunkedOutput(const XMLTextSink& write) : write_(write) { buffer_.reserve(kPiece); }
+    void operator+=(char c) {
+        buffer_ += c;
+        spill();
+    }
+    void operator+=(std::string_view text) {
+        buffer_ += text;
+        spill();
+    }
+    void append(std::size_t count, char c) {
+        buffer_.append(count, c);
+        spill();
+    }
+    void append(const char* text, std::size_t count) {
+        buffer_.append(text, count);
+        spill();
+    }
+    std::size_t size() const { return passed_ + buffer_.size(); }
+    void flush() {
+        if (buffer_.empty()) return;
+        write_(buffer_);
+        passed_ += buffer_.size();
+        buffer_.clear();
+    }
+
+  private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+    void spill() {
+        if (buffer_.size() >= kPiece) flush();
+    }
+    const XMLTextSink& write_;
+    std::string buffer_;
+    std::size_t passed_ = 0;
+};
+
 /// The length of the character XML 1.0 admits at the start of `text`: a well-formed UTF-8
 /// sequence of a character of the Char production; 0 when there is none (control characters,
 /// bytes that are not UTF-8, surrogates, U+FFFE and U+FFFF).
@@ -478,6 +516,12 @@ std::size_t XMLNode::renderedSize(bool prettyPrint) const {
 
 void XMLNode::appendXMLString(std::string& out, bool prettyPrint) const {
     render(out, prettyPrint, 0, std::string::npos);
+}
+
+void XMLNode::writeXMLString(const XMLTextSink& write, bool prettyPrint) const {
+    ChunkedOutput out(write);
+    render(out, prettyPrint, 0, std::string::npos);
+    out.flush();
 }
 
 std::string XMLNode::excerpt(std::size_t contentLimit) const {

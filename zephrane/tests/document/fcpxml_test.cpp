@@ -87,8 +87,16 @@ TEST(FCPXMLTest, TextIsTheRenderingOfTheWrittenTree) {
                     return std::string("refused: ") + error.what();
                 }
             };
-            EXPECT_EQ(written([&] { return document.toXMLString(version); }),
+            const std::string text = written([&] { return document.toXMLString(version); });
+            EXPECT_EQ(text,
                       written([&] { return documentXMLString(*document.toXMLDocument(version)); }));
+            // Handed out in pieces (as files are written), the text is the same.
+            EXPECT_EQ(text, written([&] {
+                          std::string pieces;
+                          document.writeXML([&](std::string_view piece) { pieces += piece; },
+                                            version);
+                          return pieces;
+                      }));
         }
     }
     EXPECT_NE(documents.back().toXMLString().find("first line\nsecond line"), std::string::npos);

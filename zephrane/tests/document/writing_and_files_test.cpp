@@ -11,6 +11,7 @@
 #include "zephrane/document/fcpxml.h"
 #include "zephrane/source/local_fcpxml_bundle_source.h"
 #include "zephrane/source/local_fcpxml_file_source.h"
+#include "source/local_files.h"
 
 namespace zephrane {
 namespace {
@@ -135,6 +136,31 @@ TEST_F(LocalFilesTest, SavesFollowLinksHonourTheUmaskAndLeaveNothingBehind) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root)) ++entries;
     EXPECT_EQ(entries, 4u);  // real, link, new and the foreign file: nothing else
+}
+
+// A document is written to its file piece by piece; a failure while the text is made leaves
+// the file as it was and no temporary behind.
+TEST_F(LocalFilesTest, AFailureWhileWritingPiecesLeavesTheFileAsItWas) {
+    std::ofstream(root / "doc.fcpxml") << "old";
+    EXPECT_THROW(local_files::writeFileReplacing(root / "doc.fcpxml",
+                                                 [](const auto& write) {
+                                                     write("<fcpxml");
+                                                     throw std::runtime_error("no more");
+                                                 }),
+                 std::runtime_error);
+    std::ifstream in(root / "doc.fcpxml");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root)) ++entries;
+    EXPECT_EQ(entries, 1u);
+
+    local_files::writeFileReplacing(root / "doc.fcpxml", [](const auto& write) {
+        write("first ");
+        write("");
+        write("second");
+    });
+    std::ifstream again(root / "doc.fcpxml");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "first second");
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ class FCPXML : public PropertyOwner, public Registry {
     // The same document as indented text, beginning with
     // <?xml version="1.0" encoding="UTF-8"?> and <!DOCTYPE fcpxml>.
     std::string toXMLString(std::optional<FCPXMLVersion> target = std::nullopt) const;
+    // The same text handed to `write` in pieces, never held whole (for writing to files).
+    void writeXML(const XMLTextSink& write, std::optional<FCPXMLVersion> target = std::nullopt) const;
 
     static bool matches(const XMLNode& node) { return node.name() == "fcpxml"; }
 
@@ -82,6 +84,8 @@ class FCPXML : public PropertyOwner, public Registry {
 // Renders a document node as document text: the XML declaration (version and encoding), the
 // document type when it has one, and the root element, indented.
 std::string documentXMLString(const XMLNode& document);
+// The same text handed to `write` in pieces.
+void writeDocumentXML(const XMLNode& document, const XMLTextSink& write);
 
 // Adds every resource of the document's resources list to `registry` under its own id, in list
 // order; the first RegistryError (a duplicate id) ends it and is passed on.

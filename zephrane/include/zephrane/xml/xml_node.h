@@ -8,6 +8,7 @@
 // dropped on parsing, comments are kept.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -22,6 +23,8 @@ namespace zephrane {
 
 class XMLNode;
 using XMLNodePtr = std::shared_ptr<XMLNode>;
+/// Receives written text piece by piece, in order.
+using XMLTextSink = std::function<void(std::string_view)>;
 
 /// The parser's error: what() is libxml2's message (or the reason a document was refused).
 class XMLParseError : public Error {
@@ -142,6 +145,8 @@ class XMLNode {
     std::size_t renderedSize(bool prettyPrint = false) const;
     /// Appends xmlString(prettyPrint) to `out`.
     void appendXMLString(std::string& out, bool prettyPrint = false) const;
+    /// Hands xmlString(prettyPrint) to `write` in pieces of some 64 KB, never holding it whole.
+    void writeXMLString(const XMLTextSink& write, bool prettyPrint = false) const;
     /// The node as XML text cut short for messages: an element's start tag whole, then at
     /// most `contentLimit` bytes of the rest, "…" marking a cut.
     std::string excerpt(std::size_t contentLimit = 160) const;
