@@ -161,7 +161,9 @@ TEST(SmartAudioRunsTest, AutomaticMasterGainNeedsAReadingAndStaysInTheSliderRang
     for (const Case& c : cases) {
         const auto gain = SmartAudioRuns::automaticMasterGain(c.lufs, c.target, c.delta);
         ASSERT_EQ(gain.has_value(), c.expected.has_value());
-        if (gain) EXPECT_DOUBLE_EQ(*gain, *c.expected);
+        if (gain) {
+            EXPECT_DOUBLE_EQ(*gain, *c.expected);
+        }
     }
 }
 

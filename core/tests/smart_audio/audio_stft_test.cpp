@@ -64,7 +64,9 @@ TEST(AudioStftTest, InverseReturnsTheInputForAnyLength) {
         double worst = 0;
         for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(double(y[i]) - x[i]));
         // Very short inputs are mirrored onto themselves; from one frame on they come back.
-        if (n >= 1025) EXPECT_LT(worst, 1e-5) << n;
+        if (n >= 1025) {
+            EXPECT_LT(worst, 1e-5) << n;
+        }
     }
     const auto x = noise(8192, 9);
     Spectrogram s = stft.transform(x);

@@ -59,7 +59,9 @@ TEST_P(EveryElementDocumentVersions, IsValidKeepsWhatTheVersionHasAndReadsBack) 
 
     const FCPXML read = FCPXML::fromXMLString(written);
     EXPECT_EQ(read.toXMLString(version), written);
-    if (version == FCPXMLVersion::v1_14) EXPECT_EQ(read, document);
+    if (version == FCPXMLVersion::v1_14) {
+        EXPECT_EQ(read, document);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVersions, EveryElementDocumentVersions,
