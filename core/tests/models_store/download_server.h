@@ -68,7 +68,7 @@ class DownloadServer {
         char buffer[1024];
         for (int reads = 0; reads < 100 && request.find("\r\n\r\n") == std::string::npos; ++reads) {
             pollfd readable{client, POLLIN, 0};
-            if (::poll(&readable, 1, 1000) <= 0) return;
+            if (::poll(&readable, 1, 10000) <= 0) return;
             const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
             if (got <= 0) return;
             request.append(buffer, static_cast<size_t>(got));
