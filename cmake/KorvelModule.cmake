@@ -19,15 +19,14 @@ function(korvel_library target)
 endfunction()
 
 # korvel_fuzz_target(<name> <libs...>)
-#   A libFuzzer target from fuzz/<name>.cpp, linked with <libs> (instrumented in the fuzzing build). Seeds
-#   come from fuzz/corpus/<name>/ and a dictionary from fuzz/<name>.dict when they exist. The tests
-#   run it for KORVEL_FUZZ_SECONDS on its seeds; scripts/fuzz.sh runs it for longer.
+#   A libFuzzer target from fuzz/<name>.cpp, linked with <libs> (instrumented in the fuzzing
+#   build). Seeds come from fuzz/corpus/<name>/ and a dictionary from fuzz/<name>.dict when they
+#   exist. The tests run it for KORVEL_FUZZ_SECONDS on its seeds; scripts/fuzz.sh runs it longer.
 function(korvel_fuzz_target name)
-  set(libs ${ARGN})
   add_executable(${name} "${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp")
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE ${libs})
+  target_link_libraries(${name} PRIVATE ${ARGN})
   add_dependencies(fuzz_targets ${name})
   set(options -rss_limit_mb=4096 -timeout=10)
   if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${name}.dict")
@@ -82,7 +81,8 @@ function(korvel_tests prefix)
     target_compile_definitions(${support_lib} PRIVATE ${definitions})
   endif()
   file(GLOB main_files CONFIGURE_DEPENDS "${root}/*.cpp")
-  set(separate "")
+  set(common DEFINITIONS ${definitions} SUPPORT ${support_lib} DEPS ${ARG_DEPS}
+             PCH ${precompiled})
   file(GLOB areas LIST_DIRECTORIES true "${root}/*")
   foreach(area ${areas})
     get_filename_component(name "${area}" NAME)
@@ -91,54 +91,52 @@ function(korvel_tests prefix)
     endif()
     file(GLOB_RECURSE files CONFIGURE_DEPENDS "${area}/*.cpp")
     if(name IN_LIST ARG_SESSION_BUS_AREAS)
-      list(APPEND separate ${name})
+      korvel_test_program(${prefix}_${name}_tests SESSION_BUS FILES ${files} ${common})
     else()
       list(APPEND main_files ${files})
     endif()
   endforeach()
-  set(programs ${prefix}_tests)
-  foreach(name ${separate})
-    list(APPEND programs ${prefix}_${name}_tests)
-  endforeach()
-  foreach(exe ${programs})
-    if(exe STREQUAL "${prefix}_tests")
-      set(files ${main_files})
-    else()
-      string(REGEX REPLACE "^${prefix}_(.*)_tests$" "\\1" name "${exe}")
-      file(GLOB_RECURSE files CONFIGURE_DEPENDS "${root}/${name}/*.cpp")
-    endif()
-    if(NOT files)
-      continue()
-    endif()
-    add_executable(${exe} ${files})
-    target_include_directories(${exe} PRIVATE "${root}" "${CMAKE_CURRENT_SOURCE_DIR}/src")
-    target_link_libraries(${exe} PRIVATE ${support_lib} ${ARG_DEPS}
-                          GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${exe} PRIVATE ${definitions})
-    list(LENGTH files count)
-    if(KORVEL_UNITY_BUILD)
-      set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KORVEL_TEST_BATCH_SIZE})
-    elseif(count GREATER 1)
-      target_precompile_headers(${exe} PRIVATE ${precompiled})
-    endif()
-    if(NOT exe STREQUAL "${prefix}_tests" AND KORVEL_DBUS_RUN_SESSION)
+  korvel_test_program(${prefix}_tests FILES ${main_files} ${common})
+endfunction()
+
+# korvel_test_program(<exe> [SESSION_BUS] FILES <files...> DEFINITIONS <defs...>
+#                     SUPPORT <support-lib> DEPS <libs...> PCH <headers...>)
+#   One test program of korvel_tests; a SESSION_BUS program is small and runs under its own bus.
+function(korvel_test_program exe)
+  cmake_parse_arguments(ARG "SESSION_BUS" "SUPPORT" "FILES;DEFINITIONS;DEPS;PCH" ${ARGN})
+  if(NOT ARG_FILES)
+    return()
+  endif()
+  get_filename_component(root "${CMAKE_CURRENT_SOURCE_DIR}/tests" ABSOLUTE)
+  add_executable(${exe} ${ARG_FILES})
+  target_include_directories(${exe} PRIVATE "${root}" "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  target_link_libraries(${exe} PRIVATE ${ARG_SUPPORT} ${ARG_DEPS}
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE ${ARG_DEFINITIONS})
+  list(LENGTH ARG_FILES count)
+  if(KORVEL_UNITY_BUILD)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KORVEL_TEST_BATCH_SIZE})
+  elseif(count GREATER 1)
+    target_precompile_headers(${exe} PRIVATE ${ARG_PCH})
+  endif()
+  if(ARG_SESSION_BUS)
+    if(KORVEL_DBUS_RUN_SESSION)
       set(bus_runner "${KORVEL_DBUS_RUN_SESSION}" "--config-file=${KORVEL_TEST_BUS_CONFIG}" --
                      env KORVEL_PRIVATE_SESSION_BUS=1)
       set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${bus_runner}")
     endif()
-    if(exe STREQUAL "${prefix}_tests")
-      korvel_add_gtest(${exe})
-    else()
-      korvel_add_gtest(${exe} SMALL)
-    endif()
-  endforeach()
+    korvel_add_gtest(${exe} SMALL)
+  else()
+    korvel_add_gtest(${exe})
+  endif()
 endfunction()
 
 # korvel_add_gtest(<executable> [SMALL])
 #   Registers a GoogleTest program with CTest: one test per test case (found when ctest starts),
 #   or, with KORVEL_TEST_SHARDS set to N > 0, the program in N shards (<exe>_shard_<i>), each
-#   one process running every N-th test (a SMALL program runs in one). Starting a sanitized test program costs about a second
-#   (mostly relocating the libraries), so the CI runs shards rather than a process per case.
+#   one process running every N-th test (a SMALL program runs in one). Starting a sanitized
+#   test program costs about a second (mostly relocating the libraries), so the CI runs shards
+#   rather than a process per case.
 set(KORVEL_TEST_SHARDS 0 CACHE STRING
     "0: a CTest test per test case; N: each test program in N shards of one process each")
 function(korvel_add_gtest exe)
