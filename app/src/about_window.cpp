@@ -12,6 +12,7 @@
 #include "design_kit/status.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -25,11 +26,8 @@ QPointer<AboutWindow>& sharedWindow() {
 }
 
 QLabel* textLabel(const QString& text, const char* face, double size, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = makeLabel(text, face, size, color, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(dk::fontNamed(QString::fromLatin1(face), size));
-    dk::setForeground(label, color);
     return label;
 }
 

@@ -24,6 +24,7 @@
 #include "design_kit/tooltip.h"
 #include "design_kit/traffic_lights.h"
 #include "detail_routing.h"
+#include "view_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -34,13 +35,6 @@ namespace dk = design_kit;
 namespace {
 
 const QString projectFilter = QStringLiteral("KorvelSync Project (*.korvelsync);;All Files (*)");
-
-QWidget* emptyHost(const QString& name, QWidget* parent) {
-    auto* host = new QWidget(parent);
-    host->setObjectName(name);
-    host->setAccessibleName(name);
-    return host;
-}
 
 }  // namespace
 
@@ -63,14 +57,14 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     auto* sidebarLayout = new QVBoxLayout(sidebar);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
     sidebarLayout->setSpacing(0);
-    sidebarLayout->addWidget(emptyHost(QStringLiteral("Navigator"), sidebar), 1);
+    sidebarLayout->addWidget(makePageHost(QStringLiteral("Navigator"), sidebar), 1);
     shell_->setSidebar(sidebar);
 
     auto* content = new QWidget;
     auto* contentLayout = new QHBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    QWidget* groupList = emptyHost(QStringLiteral("Group List"), content);
+    QWidget* groupList = makePageHost(QStringLiteral("Group List"), content);
     groupList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     groupList->setFixedWidth(0);
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);

@@ -14,6 +14,7 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "import_view.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -85,7 +86,11 @@ QVariant GroupTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         switch (index.column()) {
             case 0: return QString::fromStdString(group.manualClipName.value_or(group.clipName));
-            case 1: return QString::fromStdString(group.video.url().filename().string());
+            case 1: {
+                // The recording the clip is synchronised with (the longest overlap).
+                if (const auto audio = group.primaryAudio()) return QString::fromStdString(audio->url().filename().string());
+                return QStringLiteral("—");
+            }
             case 2: return QString::fromStdString(group.matchStatus.label());
         }
     }
@@ -96,7 +101,7 @@ QVariant GroupTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant GroupTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const titles[] = {"Clip", "Camera File", "Status"};
+    static const char* const titles[] = {"Clip", "Recording", "Status"};
     return section >= 0 && section < 3 ? QString::fromLatin1(titles[section]) : QVariant();
 }
 
@@ -104,7 +109,7 @@ ResultsListHost::ResultsListHost(korvel::ImportController& controller, Controlle
     : QWidget(parent), controller_(controller) {
     setAccessibleName(QStringLiteral("Match Results"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 56, 20, 20);
+    layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Match Results"), this);
     title->setFont(dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 18));
@@ -120,14 +125,20 @@ ResultsListHost::ResultsListHost(korvel::ImportController& controller, Controlle
     table_->setShowGrid(false);
     table_->setFrameShape(QFrame::NoFrame);
     table_->verticalHeader()->hide();
+    table_->setCornerButtonEnabled(false);
+    table_->horizontalHeader()->setAccessibleName(QStringLiteral("Columns"));
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    table_->horizontalHeader()->setHighlightSections(false);
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table_->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 13));
     table_->setStyleSheet(
         QStringLiteral("QTableView { background: transparent; color: %1; selection-background-color: %2; }"
+                       "QHeaderView { background: transparent; }"
                        "QHeaderView::section { background: transparent; color: %3; border: none;"
-                       " border-bottom: 1px solid %4; padding: 4px 6px; }")
+                       " border-bottom: 1px solid %4; padding: 4px 6px; }"
+                       "QTableView::item { padding: 0 6px; }")
             .arg(dk::DS::textActive().name(), dk::color::selection().name(QColor::HexArgb),
                  dk::color::textTertiary().name(QColor::HexArgb), dk::color::divider().name(QColor::HexArgb)));
     layout->addWidget(title);
@@ -151,18 +162,6 @@ QString ResultsListHost::summaryText() const { return summary_->text(); }
 
 // ---- Router ---------------------------------------------------------------------------------
 
-namespace {
-
-// A page that a later part of the application fills; named so that it can be found and read.
-QWidget* emptyHost(const QString& name, QWidget* parent) {
-    auto* host = new QWidget(parent);
-    host->setObjectName(name);
-    host->setAccessibleName(name);
-    return host;
-}
-
-}  // namespace
-
 DetailRouter::DetailRouter(korvel::ImportController& controller, ControllerBridge& bridge,
                            korvel::UserDefaults& defaults, QWidget* parent)
     : QStackedWidget(parent), controller_(controller), defaults_(defaults) {
@@ -171,13 +170,13 @@ DetailRouter::DetailRouter(korvel::ImportController& controller, ControllerBridg
     // In the order of `Page`.
     pages_ = {importView_,
               resultsList_,
-              emptyHost(QStringLiteral("Raw Files"), this),
-              emptyHost(QStringLiteral("Clip Detail"), this),
-              emptyHost(QStringLiteral("Camera Cluster"), this),
-              emptyHost(QStringLiteral("Multicam"), this),
-              emptyHost(QStringLiteral("Wild Track"), this),
-              emptyHost(QStringLiteral("Settings"), this),
-              emptyHost(QStringLiteral("Diagnostics"), this)};
+              makePageHost(QStringLiteral("Raw Files"), this),
+              makePageHost(QStringLiteral("Clip Detail"), this),
+              makePageHost(QStringLiteral("Camera Cluster"), this),
+              makePageHost(QStringLiteral("Multicam"), this),
+              makePageHost(QStringLiteral("Wild Track"), this),
+              makePageHost(QStringLiteral("Settings"), this),
+              makePageHost(QStringLiteral("Diagnostics"), this)};
     for (QWidget* page : pages_) addWidget(page);
     setCurrentWidget(importView_);
 }

@@ -17,6 +17,7 @@
 #include "design_kit/tokens.h"
 #include "drop_zone_view.h"
 #include "scan_progress_view.h"
+#include "view_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -25,15 +26,6 @@ namespace korvel::app {
 namespace dk = design_kit;
 
 namespace {
-
-QLabel* textLabel(const QString& text, const char* face, double size, const QColor& color,
-                  QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(dk::fontNamed(QString::fromLatin1(face), size));
-    dk::setForeground(label, color);
-    return label;
-}
 
 QLabel* iconLabel(const QString& symbol, double size, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -52,6 +44,25 @@ QWidget* iconTextItem(const QString& symbol, const QColor& iconColor, QLabel* te
     text->setParent(item);
     layout->addWidget(text);
     return item;
+}
+
+// The bolt symbol from the kit; drawn here as long as the kit has no image of its own for it.
+void paintBolt(QPainter& p, const QRectF& box) {
+    const QString symbol = QStringLiteral("bolt.fill");
+    if (!dk::freedesktopIconName(symbol).isEmpty() || dk::hasDrawnGlyph(symbol)) {
+        p.drawPixmap(box.toRect(), dk::symbolPixmap(symbol, box.width(), Qt::white, p.device()->devicePixelRatioF()));
+        return;
+    }
+    const double w = box.width();
+    const double h = box.height();
+    const QPointF o = box.topLeft();
+    const QPolygonF bolt{o + QPointF(0.60 * w, 0.0),  o + QPointF(0.15 * w, 0.58 * h), o + QPointF(0.47 * w, 0.58 * h),
+                         o + QPointF(0.38 * w, 1.0 * h), o + QPointF(0.85 * w, 0.40 * h), o + QPointF(0.53 * w, 0.40 * h)};
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(bolt);
+    p.restore();
 }
 
 bool isScanning(korvel::ScanState state) {
@@ -113,8 +124,7 @@ void ScanButton::paintEvent(QPaintEvent*) {
         // The spinner is a child; place it where the icon goes.
         spinner_->move(x + (iconSize - spinner_->width()) / 2, centreY - spinner_->height() / 2);
     } else {
-        p.drawPixmap(QRect(x, centreY - iconSize / 2, iconSize, iconSize),
-                     dk::symbolPixmap(QStringLiteral("bolt.fill"), iconSize, Qt::white, devicePixelRatioF()));
+        paintBolt(p, QRectF(x, centreY - iconSize / 2.0, iconSize, iconSize));
     }
     p.setFont(font);
     p.setPen(Qt::white);
@@ -146,8 +156,8 @@ ImportView::ImportView(korvel::ImportController& controller, ControllerBridge& b
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 8);
     headerLayout->setSpacing(4);
-    auto* title = textLabel(QStringLiteral("KorvelSync"), "AvenirNext-DemiBold", 22, dk::DS::textActive(), header);
-    auto* tagline = textLabel(QStringLiteral("Dual-System Audio Sync for Final Cut Pro"), "AvenirNext-Regular", 13,
+    auto* title = makeLabel(QStringLiteral("KorvelSync"), "AvenirNext-DemiBold", 22, dk::DS::textActive(), header);
+    auto* tagline = makeLabel(QStringLiteral("Dual-System Audio Sync for Final Cut Pro"), "AvenirNext-Regular", 13,
                               dk::color::textTertiary(), header);
     headerLayout->addWidget(title, 0, Qt::AlignHCenter);
     headerLayout->addWidget(tagline, 0, Qt::AlignHCenter);
@@ -181,7 +191,7 @@ ImportView::ImportView(korvel::ImportController& controller, ControllerBridge& b
         line->setPalette(palette);
         return line;
     };
-    auto* orSplit = textLabel(QStringLiteral("or split"), "AvenirNext-Regular", 12, dk::color::textTertiary(), this);
+    auto* orSplit = makeLabel(QStringLiteral("or split"), "AvenirNext-Regular", 12, dk::color::textTertiary(), this);
     orSplit->setContentsMargins(6, 0, 6, 0);
     divider->addWidget(rule(), 1, Qt::AlignVCenter);
     divider->addWidget(orSplit);
@@ -201,8 +211,8 @@ ImportView::ImportView(korvel::ImportController& controller, ControllerBridge& b
     auto* countsLayout = new QHBoxLayout(countsRow_);
     countsLayout->setContentsMargins(0, 0, 0, 0);
     countsLayout->setSpacing(16);
-    videoCountLabel_ = textLabel({}, "AvenirNext-Regular", 12, dk::color::textSecondary(), countsRow_);
-    audioCountLabel_ = textLabel({}, "AvenirNext-Regular", 12, dk::color::textSecondary(), countsRow_);
+    videoCountLabel_ = makeLabel({}, "AvenirNext-Regular", 12, dk::color::textSecondary(), countsRow_);
+    audioCountLabel_ = makeLabel({}, "AvenirNext-Regular", 12, dk::color::textSecondary(), countsRow_);
     countsLayout->addStretch(1);
     countsLayout->addWidget(iconTextItem(QStringLiteral("film"), dk::color::textSecondary(), videoCountLabel_, 4, countsRow_));
     countsLayout->addWidget(iconTextItem(QStringLiteral("waveform"), dk::color::textSecondary(), audioCountLabel_, 4, countsRow_));
@@ -231,13 +241,13 @@ ImportView::ImportView(korvel::ImportController& controller, ControllerBridge& b
     doneLayout->setSpacing(8);
     auto* countItems = new QHBoxLayout;
     countItems->setSpacing(16);
-    matchedLabel_ = textLabel({}, "AvenirNext-Medium", 12, dk::DS::textActive(), doneSection_);
-    unmatchedLabel_ = textLabel({}, "AvenirNext-Medium", 12, dk::DS::textActive(), doneSection_);
+    matchedLabel_ = makeLabel({}, "AvenirNext-Medium", 12, dk::DS::textActive(), doneSection_);
+    unmatchedLabel_ = makeLabel({}, "AvenirNext-Medium", 12, dk::DS::textActive(), doneSection_);
     countItems->addStretch(1);
     countItems->addWidget(iconTextItem(QStringLiteral("checkmark.circle.fill"), dk::DS::statusOK(), matchedLabel_, 4, doneSection_));
     countItems->addWidget(iconTextItem(QStringLiteral("xmark.circle.fill"), dk::DS::statusError(), unmatchedLabel_, 4, doneSection_));
     countItems->addStretch(1);
-    scannedLabel_ = textLabel({}, "AvenirNext-Regular", 12, dk::color::textTertiary(), doneSection_);
+    scannedLabel_ = makeLabel({}, "AvenirNext-Regular", 12, dk::color::textTertiary(), doneSection_);
     doneLayout->addLayout(countItems);
     doneLayout->addWidget(scannedLabel_, 0, Qt::AlignHCenter);
     layout->addWidget(doneSection_);

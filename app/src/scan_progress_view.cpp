@@ -8,6 +8,7 @@
 #include "activity_spinner.h"
 #include "design_kit/fonts.h"
 #include "design_kit/tokens.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -16,11 +17,7 @@ namespace dk = design_kit;
 namespace {
 
 QLabel* phaseLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
-    dk::setForeground(label, dk::color::textSecondary());
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    return makeLabel(QString(), "AvenirNext-Regular", 12, dk::color::textSecondary(), parent);
 }
 
 }  // namespace
@@ -49,7 +46,7 @@ ScanProgressView::ScanProgressView(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     phaseLabel_ = phaseLabel(determinateRow_);
     countLabel_ = new QLabel(determinateRow_);
-    countLabel_->setFont(dk::systemFont(12, QFont::Normal, /*monospacedDigits=*/true));
+    countLabel_->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
     dk::setForeground(countLabel_, dk::color::textTertiary());
     row->addWidget(phaseLabel_);
     row->addStretch(1);

@@ -57,6 +57,8 @@ void ScreenshotDriver::finish() {
             about->close();
         }
         std::unique_ptr<QWidget> gallery = design_kit::makeGalleryWindow();
+        // The window's size, unless the gallery needs more room to show its components unsqueezed.
+        gallery->resize(MainWindow::defaultSize.expandedTo(gallery->sizeHint()));
         gallery->show();
         QTimer::singleShot(300, this, [this, gallery = std::shared_ptr<QWidget>(std::move(gallery))] {
             save(*gallery, "kit-gallery.png");

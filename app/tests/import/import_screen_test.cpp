@@ -5,7 +5,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "content_view.h"
 #include "controller_bridge.h"
 #include "core/controllers/import_controller.h"

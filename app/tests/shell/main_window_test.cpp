@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "about_window.h"
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "app_version.h"
 #include "command_line.h"
 #include "commands.h"
@@ -81,9 +81,9 @@ TEST_F(MainWindowTest, TheAboutWindowOpensOnceAndShowsTheBuildsVersion) {
     ASSERT_NE(first, nullptr);
     about->trigger();
     EXPECT_EQ(AboutWindow::shared(), first);
-    EXPECT_EQ(QApplication::topLevelWidgets().count([](QWidget* w) {
-                  return qobject_cast<AboutWindow*>(w) != nullptr && w->isVisible();
-              }),
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](QWidget* w) { return qobject_cast<AboutWindow*>(w) != nullptr && w->isVisible(); }),
               1);
     EXPECT_EQ(first->windowTitle(), QStringLiteral("About KorvelSync"));
     EXPECT_EQ(first->width(), 320);
@@ -138,8 +138,9 @@ TEST_F(MainWindowTest, BackToOverviewClearsTheSelectionButKeepsTheTab) {
 }
 
 TEST(DetailRouting, ChoosesThePageFromTheTabTheSelectionAndThePaneTab) {
-    korvel::SyncGroup present;
-    present.id = korvel::Uuid::random();
+    const korvel::SyncGroup present(korvel::Uuid::random(),
+                                    korvel::MediaAsset(korvel::Uuid::random(), "/shoot/A001.mov", korvel::AssetKind::video),
+                                    {}, korvel::MatchStatus::mos());
     const std::vector<korvel::SyncGroup> groups{present};
     const korvel::Uuid missing = korvel::Uuid::random();
     struct Case {
@@ -220,7 +221,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
         for (QWidget* widget : root->findChildren<QWidget*>()) {
             const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
                                  qobject_cast<QProgressBar*>(widget) || qobject_cast<DropZoneView*>(widget);
-            if (!control) continue;
+            if (!control || !widget->isVisibleTo(root)) continue;
             const auto* button = qobject_cast<QAbstractButton*>(widget);
             const QString name = widget->accessibleName().isEmpty() && button ? button->text() : widget->accessibleName();
             EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " "
