@@ -28,6 +28,9 @@ AppServices::AppServices(Options options)
 AppServices::~AppServices() {
     autosaveTimer_.stop();
     if (sessionManager_) {
+        // A save the store posted for the last change may not have run yet: the open session
+        // is saved as it is now before the store lets go of the controller.
+        finishWrites();
         sessionManager_->disconnect();
         sessionManager_->waitForPendingWrites();
         sessionManager_.reset();

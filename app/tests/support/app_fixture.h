@@ -20,7 +20,7 @@ class XdgFolders {
     ~XdgFolders();
     std::filesystem::path root() const { return std::filesystem::path(dir_.path().toStdString()); }
     std::filesystem::path configFolder() const { return root() / "config"; }
-    std::filesystem::path sessionsFolder() const { return root() / "data" / "Korvel Plintar" / "Sessions"; }
+    std::filesystem::path sessionsFolder() const { return root() / "data" / "KorvelSync" / "Korvel Plintar" / "Sessions"; }
 
   private:
     QTemporaryDir dir_;
