@@ -157,8 +157,13 @@ void Chip::relayout() {
     if (!trailing_) return;
     const QMargins pad = chipPadding(size_);
     const QSize t = trailing_->sizeHint();
-    trailing_->setGeometry(sizeHint().width() - pad.right() - t.width(),
-                           (sizeHint().height() - t.height()) / 2, t.width(), t.height());
+    trailing_->setGeometry(width() - pad.right() - t.width(), (height() - t.height()) / 2,
+                           t.width(), t.height());
+}
+
+void Chip::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    relayout();
 }
 
 void Chip::paintEvent(QPaintEvent*) {

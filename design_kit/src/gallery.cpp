@@ -103,7 +103,7 @@ GlassSection* colourSection(QWidget* parent) {
     grid->setVerticalSpacing(6);
     int i = 0;
     for (const Entry& e : entries) {
-        grid->addWidget(swatch(e.name, e.c, section), i / 7, i % 7);
+        grid->addWidget(swatch(e.name, e.c, section), i / 4, i % 4);
         ++i;
     }
     section->contentLayout()->addLayout(grid);
@@ -123,7 +123,7 @@ GlassSection* typeSection(QWidget* parent) {
 }
 
 GlassSection* chipSection(QWidget* parent) {
-    auto* section = new GlassSection("capsule", "Chips", parent);
+    auto* section = new GlassSection("rectangle.stack", "Chips", parent);
     const std::pair<const char*, ChipStyle> styles[] = {
         {"standard", ChipStyle::standard()},
         {"plain", ChipStyle::plain()},
@@ -186,35 +186,43 @@ GlassSection* statusSection(QWidget* parent) {
     dots->addWidget(new StatusDot(DS::statusOK(), DotSize::standard, true, section));
     dots->addWidget(new StatusDot(DS::statusWarning(), DotSize::dense, false, section));
     dots->addWidget(new StatusDot(color::recording(), DotSize::standard, true, section));
-    dots->addSpacing(8);
-    dots->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::soft, section));
-    dots->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::solid, section));
-    dots->addWidget(new PillBadge("Ambiguous", DS::statusWarning(), PillBadgeStyle::soft, section));
-    dots->addWidget(new PillBadge("MOS", color::accent(), PillBadgeStyle::solid, section));
-    dots->addSpacing(8);
-    dots->addWidget(new CountBadge(0, color::accent(), section));
-    dots->addWidget(new CountBadge(111, DS::statusOK(), section));
-    dots->addWidget(new CountBadge(-42, DS::statusError(), section));
     dots->addStretch(1);
     section->contentLayout()->addLayout(dots);
+    auto* badges = row(6);
+    badges->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::soft, section));
+    badges->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::solid, section));
+    badges->addWidget(new PillBadge("Ambiguous", DS::statusWarning(), PillBadgeStyle::soft, section));
+    badges->addWidget(new PillBadge("MOS", color::accent(), PillBadgeStyle::solid, section));
+    badges->addStretch(1);
+    section->contentLayout()->addLayout(badges);
+    auto* counts = row(12);
+    counts->addWidget(new CountBadge(0, color::accent(), section));
+    counts->addWidget(new CountBadge(111, DS::statusOK(), section));
+    counts->addWidget(new CountBadge(888, DS::statusWarning(), section));
+    counts->addWidget(new CountBadge(-42, DS::statusError(), section));
+    counts->addStretch(1);
+    section->contentLayout()->addLayout(counts);
     section->addContent(new Divider(section));
     return section;
 }
 
 GlassSection* glassSection(QWidget* parent) {
-    auto* section = new GlassSection("square.stack", "Glass and HUD", parent);
-    auto* h = row(12);
+    auto* section = new GlassSection("rectangle.stack.fill", "Glass and HUD", parent);
+    auto* h = new QGridLayout;
+    h->setSpacing(12);
+    int cell = 0;
     auto add = [&](QWidget* w, const QString& label) {
         w->setFixedSize(120, 56);
         auto* l = new QVBoxLayout(w);
         l->addWidget(caption(label, w), 0, Qt::AlignCenter);
-        h->addWidget(w);
+        h->addWidget(w, cell / 2, cell % 2);
+        ++cell;
     };
     add(new GlassFrame(GlassFrame::Kind::regular, 14, 0.3, section), "glass 0.3");
     add(new GlassFrame(GlassFrame::Kind::compact, 8, 0.0, section), "compact 0");
     add(new GlassFrame(GlassFrame::Kind::edgeToEdge, 0, 0.5, section), "edge 0.5");
     add(new HudBackground(color::deepNavy(), 0.6, section), "HUD navy 0.6");
-    h->addStretch(1);
+    h->setColumnStretch(2, 1);
     section->contentLayout()->addLayout(h);
     return section;
 }
@@ -235,7 +243,7 @@ GlassSection* iconSection(QWidget* parent) {
         label->setPixmap(symbolPixmap(s, 18, color::textSecondary(), section->devicePixelRatioF()));
         label->setToolTip(s);
         label->setAccessibleName(s);
-        grid->addWidget(label, i / 9, i % 9);
+        grid->addWidget(label, i / 6, i % 6);
         ++i;
     }
     section->contentLayout()->addLayout(grid);
@@ -313,19 +321,19 @@ std::unique_ptr<QWidget> makeGalleryWindow() {
     shell->setSidebar(sidebar(shell.get()));
 
     auto* content = new QWidget;
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(8, 16, 16, 16);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(12);
-    grid->addWidget(colourSection(content), 0, 0, 2, 1);
-    grid->addWidget(typeSection(content), 0, 1);
-    grid->addWidget(panelsColumn(content), 1, 1);
-    grid->addWidget(chipSection(content), 2, 0);
-    grid->addWidget(buttonSection(content), 2, 1);
-    grid->addWidget(statusSection(content), 3, 0);
-    grid->addWidget(glassSection(content), 3, 1);
-    grid->addWidget(iconSection(content), 4, 0, 1, 2);
-    grid->setRowStretch(5, 1);
+    auto* columns = new QHBoxLayout(content);
+    columns->setContentsMargins(8, 16, 16, 16);
+    columns->setSpacing(12);
+    auto column = [&](std::initializer_list<QWidget*> widgets, int stretch) {
+        auto* v = new QVBoxLayout;
+        v->setSpacing(12);
+        for (QWidget* w : widgets) v->addWidget(w);
+        v->addStretch(1);
+        columns->addLayout(v, stretch);
+    };
+    column({colourSection(content), chipSection(content)}, 4);
+    column({typeSection(content), buttonSection(content), glassSection(content)}, 4);
+    column({panelsColumn(content), iconSection(content), statusSection(content)}, 4);
     shell->setContent(content);
     shell->resize(1440, 900);
     return shell;

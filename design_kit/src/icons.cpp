@@ -1,10 +1,10 @@
 #include "design_kit/icons.h"
 
-#include <QFile>
-#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 namespace design_kit {
@@ -22,7 +22,6 @@ const QHash<QString, QString>& iconMap() {
         {"folder.fill", "folder-symbolic"},
         {"folder.badge.plus", "folder-new-symbolic"},
         {"folder.fill.badge.plus", "folder-new-symbolic"},
-        {"info.circle", "dialog-information-symbolic"},
         {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
         {"exclamationmark.triangle", "dialog-warning-symbolic"},
         {"sidebar.leading", "sidebar-show-symbolic"},
@@ -45,10 +44,6 @@ const QHash<QString, QString>& iconMap() {
         {"video.fill", "camera-video-symbolic"},
         {"film.fill", "video-x-generic-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},
-        {"chevron.down", "pan-down-symbolic"},
-        {"chevron.up", "pan-up-symbolic"},
-        {"chevron.right", "pan-end-symbolic"},
-        {"chevron.left", "pan-start-symbolic"},
         {"square.and.arrow.up", "document-send-symbolic"},
         {"square.and.arrow.down", "document-save-symbolic"},
         {"tray.and.arrow.down.fill", "document-save-symbolic"},
@@ -64,6 +59,10 @@ const QHash<QString, QString>& iconMap() {
         {"rectangle.stack", "view-dual-symbolic"},
         {"rectangle.stack.fill", "view-dual-symbolic"},
         {"ellipsis", "view-more-symbolic"},
+        {"paintpalette", "preferences-color-symbolic"},
+        {"textformat", "font-x-generic-symbolic"},
+        {"square.grid.2x2", "view-grid-symbolic"},
+        {"hand.point.up.fill", "input-mouse-symbolic"},
     };
     return map;
 }
@@ -243,7 +242,9 @@ QPixmap drawnPixmap(const QString& symbol, int pixels, const QColor& color) {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(pixels / 24.0, pixels / 24.0);
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Strokes stay at least about a pixel wide when the glyph is tiny (the window buttons').
+    const double stroke = std::max(2.0, 1.3 * 24.0 / pixels);
+    QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const SymbolShape shape = parseSymbol(symbol);
     const Glyph glyph = glyphOf(shape.base);
     if (shape.inCircle) {
@@ -253,7 +254,7 @@ QPixmap drawnPixmap(const QString& symbol, int pixels, const QColor& color) {
             p.setBrush(color);
             p.drawEllipse(QPointF(12, 12), 11, 11);
             p.setCompositionMode(QPainter::CompositionMode_Clear);
-            p.setPen(QPen(Qt::black, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(Qt::black, stroke * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.setBrush(Qt::NoBrush);
             p.translate(12, 12);
             p.scale(0.62, 0.62);
@@ -265,7 +266,7 @@ QPixmap drawnPixmap(const QString& symbol, int pixels, const QColor& color) {
             p.translate(12, 12);
             p.scale(0.6, 0.6);
             p.translate(-12, -12);
-            p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(color, stroke * 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             drawGlyph(p, glyph, false);
         }
     } else {
@@ -326,6 +327,16 @@ QIcon symbolIcon(const QString& symbol, const QColor& color, double size) {
 
 void ensureIconTheme() {
     static const bool once = [] {
+        // Without a desktop platform theme (the offscreen platform, a bare X server) Qt looks
+        // for themes only in its resources; add the freedesktop locations.
+        QStringList paths = QIcon::themeSearchPaths();
+        const QStringList dataDirs =
+            QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        for (const QString& dir : dataDirs) {
+            const QString icons = dir + QStringLiteral("/icons");
+            if (!paths.contains(icons)) paths.append(icons);
+        }
+        QIcon::setThemeSearchPaths(paths);
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
             QIcon::setThemeName(QStringLiteral("Adwaita"));
         }
