@@ -1,11 +1,11 @@
 #include "design_kit/chip.h"
 
 #include <QEvent>
-#include <algorithm>
-#include <cmath>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
@@ -85,8 +85,8 @@ void ChipChrome::paintEvent(QPaintEvent*) {
     paintChrome(painter, rect(), chipColors(style_, selected_, tint_));
 }
 
-Chip::Chip(const QString& label, const QString& icon, bool isSelected, QColor tint,
-           ChipStyle style, ChipSize size, bool isDisabled, QWidget* trailing, QWidget* parent)
+Chip::Chip(const QString& label, const QString& icon, bool isSelected, QColor tint, ChipStyle style,
+           ChipSize size, bool isDisabled, QWidget* trailing, QWidget* parent)
     : QAbstractButton(parent),
       label_(label),
       icon_(icon),
@@ -186,7 +186,8 @@ void Chip::paintEvent(QPaintEvent*) {
 }
 
 bool Chip::hitButton(const QPoint& pos) const {
-    return continuousRoundedRect(rect(), chipCornerRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
+    return continuousRoundedRect(rect(), chipCornerRadius)
+        .contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 void Chip::changeEvent(QEvent* event) {

@@ -83,20 +83,34 @@ GlassSection* colourSection(QWidget* parent) {
         const QColor& c;
     };
     const Entry entries[] = {
-        {"divider", color::divider()},          {"hover", color::hover()},
-        {"selection", color::selection()},      {"accentBg", color::accentBackground()},
-        {"accentStroke", color::accentStroke()}, {"strokeFaint", color::accentStrokeFaint()},
-        {"chipFill", color::chipFill()},        {"hoverSubtle", color::hoverSubtle()},
-        {"cardFill", color::cardFill()},        {"cardRaised", color::cardFillRaised()},
-        {"textSecond", color::textSecondary()}, {"textTertiary", color::textTertiary()},
-        {"recording", color::recording()},      {"recordGlow", color::recordingGlow()},
-        {"base", color::base()},                {"surface", color::surface()},
-        {"accent", color::accent()},            {"cyanElectric", color::cyanElectric()},
-        {"timecodeBlue", color::timecodeBlue()}, {"deepNavy", color::deepNavy()},
-        {"vibrantBlue", color::vibrantBlue()},  {"DS.accent", DS::accent()},
-        {"DS.statusOK", DS::statusOK()},        {"DS.warning", DS::statusWarning()},
-        {"DS.error", DS::statusError()},        {"DS.border", DS::border()},
-        {"DS.dropZone", DS::bgDropZone()},      {"DS.selection", DS::tolvaneSelection()},
+        {"divider", color::divider()},
+        {"hover", color::hover()},
+        {"selection", color::selection()},
+        {"accentBg", color::accentBackground()},
+        {"accentStroke", color::accentStroke()},
+        {"strokeFaint", color::accentStrokeFaint()},
+        {"chipFill", color::chipFill()},
+        {"hoverSubtle", color::hoverSubtle()},
+        {"cardFill", color::cardFill()},
+        {"cardRaised", color::cardFillRaised()},
+        {"textSecond", color::textSecondary()},
+        {"textTertiary", color::textTertiary()},
+        {"recording", color::recording()},
+        {"recordGlow", color::recordingGlow()},
+        {"base", color::base()},
+        {"surface", color::surface()},
+        {"accent", color::accent()},
+        {"cyanElectric", color::cyanElectric()},
+        {"timecodeBlue", color::timecodeBlue()},
+        {"deepNavy", color::deepNavy()},
+        {"vibrantBlue", color::vibrantBlue()},
+        {"DS.accent", DS::accent()},
+        {"DS.statusOK", DS::statusOK()},
+        {"DS.warning", DS::statusWarning()},
+        {"DS.error", DS::statusError()},
+        {"DS.border", DS::border()},
+        {"DS.dropZone", DS::bgDropZone()},
+        {"DS.selection", DS::tolvaneSelection()},
     };
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
@@ -113,9 +127,12 @@ GlassSection* colourSection(QWidget* parent) {
 GlassSection* typeSection(QWidget* parent) {
     auto* section = new GlassSection("textformat", "Type (Inter for Avenir Next)", parent);
     const std::pair<const char*, TextStyle> styles[] = {
-        {"Large Title 22", TextStyle::largeTitle}, {"Title 20", TextStyle::title},
-        {"Headline 18", TextStyle::headline},      {"Body 17", TextStyle::body},
-        {"Control 14", TextStyle::control},        {"Caption 13", TextStyle::caption},
+        {"Large Title 22", TextStyle::largeTitle},
+        {"Title 20", TextStyle::title},
+        {"Headline 18", TextStyle::headline},
+        {"Body 17", TextStyle::body},
+        {"Control 14", TextStyle::control},
+        {"Caption 13", TextStyle::caption},
         {"Micro 12", TextStyle::micro},
     };
     for (const auto& [name, style] : styles) section->addContent(text(name, style, section));
@@ -133,7 +150,8 @@ GlassSection* chipSection(QWidget* parent) {
     for (const auto& [name, style] : styles) {
         auto* h = row();
         h->addWidget(caption(name, section));
-        h->addWidget(new Chip("Off", "", false, {}, style, ChipSize::compact, false, nullptr, section));
+        h->addWidget(
+            new Chip("Off", "", false, {}, style, ChipSize::compact, false, nullptr, section));
         h->addWidget(new Chip("On", "checkmark", true, {}, style, ChipSize::compact, false, nullptr,
                               section));
         h->addWidget(new Chip("Disabled", "", false, {}, style, ChipSize::comfortable, true,
@@ -191,7 +209,8 @@ GlassSection* statusSection(QWidget* parent) {
     auto* badges = row(6);
     badges->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::soft, section));
     badges->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::solid, section));
-    badges->addWidget(new PillBadge("Ambiguous", DS::statusWarning(), PillBadgeStyle::soft, section));
+    badges->addWidget(
+        new PillBadge("Ambiguous", DS::statusWarning(), PillBadgeStyle::soft, section));
     badges->addWidget(new PillBadge("MOS", color::accent(), PillBadgeStyle::solid, section));
     badges->addStretch(1);
     section->contentLayout()->addLayout(badges);
@@ -229,11 +248,23 @@ GlassSection* glassSection(QWidget* parent) {
 
 GlassSection* iconSection(QWidget* parent) {
     auto* section = new GlassSection("square.grid.2x2", "Symbols", parent);
-    const char* symbols[] = {"folder.fill", "xmark.circle.fill", "checkmark.circle.fill",
-                             "film", "waveform", "video.fill", "speaker.wave.2.fill",
-                             "lock.fill", "exclamationmark.triangle.fill", "info.circle",
-                             "sidebar.leading", "arrow.clockwise", "plus.circle",
-                             "chevron.down", "play.fill", "pause.fill", "gearshape.2",
+    const char* symbols[] = {"folder.fill",
+                             "xmark.circle.fill",
+                             "checkmark.circle.fill",
+                             "film",
+                             "waveform",
+                             "video.fill",
+                             "speaker.wave.2.fill",
+                             "lock.fill",
+                             "exclamationmark.triangle.fill",
+                             "info.circle",
+                             "sidebar.leading",
+                             "arrow.clockwise",
+                             "plus.circle",
+                             "chevron.down",
+                             "play.fill",
+                             "pause.fill",
+                             "gearshape.2",
                              "no.such.symbol"};
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
@@ -255,14 +286,15 @@ QWidget* panelsColumn(QWidget* parent) {
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    auto* panel = new FloatingPanel("Floating panel", "rectangle.stack", [] {}, [] {}, column);
-    panel->setContent(text("Content under the header, stretched to the width.",
-                           TextStyle::caption, panel, color::textSecondary()));
+    auto* panel = new FloatingPanel(
+        "Floating panel", "rectangle.stack", [] {}, [] {}, column);
+    panel->setContent(text("Content under the header, stretched to the width.", TextStyle::caption,
+                           panel, color::textSecondary()));
     panel->setMinimumHeight(110);
     v->addWidget(panel);
     auto* kit = new KitGlassSection("Kit glass section", "info.circle", column);
-    kit->setContent(text("No expand or close buttons.", TextStyle::caption, kit,
-                         color::textSecondary()));
+    kit->setContent(
+        text("No expand or close buttons.", TextStyle::caption, kit, color::textSecondary()));
     kit->setMinimumHeight(90);
     v->addWidget(kit);
     return column;
@@ -302,6 +334,19 @@ QWidget* sidebar(QWidget* parent) {
         "A longer help text wraps onto further centred lines at 220 points", QString("⇧⌘E"), side);
     bubble2->setFixedSize(bubble2->sizeHint());
     v->addWidget(bubble2, 0, Qt::AlignLeft);
+    v->addSpacing(24);
+    // The three elevations, on raised cards.
+    for (auto [name, elevation] :
+         {std::pair{"card", Elevation::card}, std::pair{"panel", Elevation::panel},
+          std::pair{"floating", Elevation::floating}}) {
+        auto* card = new GlassFrame(GlassFrame::Kind::compact, CornerRadius::card, 0.2, side);
+        card->setFixedHeight(44);
+        auto* l = new QVBoxLayout(card);
+        l->addWidget(caption(QString("elevation: ") + name, card), 0, Qt::AlignCenter);
+        applyElevation(card, elevation);
+        v->addWidget(card);
+        v->addSpacing(14);
+    }
     v->addStretch(1);
     return side;
 }
@@ -336,6 +381,8 @@ std::unique_ptr<QWidget> makeGalleryWindow() {
     column({panelsColumn(content), iconSection(content), statusSection(content)}, 4);
     shell->setContent(content);
     shell->resize(1440, 900);
+    // A frameless window: the kit's window buttons, grabber and edges move and size it.
+    configureFramelessWindow(shell.get(), QSize(1000, 700));
     return shell;
 }
 

@@ -69,8 +69,23 @@ const QHash<QString, QString>& iconMap() {
 
 // The kit's own glyphs, drawn in a 24 × 24 box with a 2-unit stroke.
 enum class Glyph {
-    none, xmark, checkmark, plus, minus, exclamation, info, expand, folder, film, waveform,
-    circle, chevronDown, chevronRight, lock, play, pause,
+    none,
+    xmark,
+    checkmark,
+    plus,
+    minus,
+    exclamation,
+    info,
+    expand,
+    folder,
+    film,
+    waveform,
+    circle,
+    chevronDown,
+    chevronRight,
+    lock,
+    play,
+    pause,
 };
 
 Glyph glyphOf(const QString& base) {

@@ -18,8 +18,8 @@ QPainterPath capsule(const QRectF& rect);
 // Fills the rounded rectangle.
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& fill);
 // A stroke of `width` drawn entirely inside the rounded rectangle's outline.
-void strokeRoundedInside(QPainter& painter, const QRectF& rect, double radius,
-                         const QColor& stroke, double width = 1);
+void strokeRoundedInside(QPainter& painter, const QRectF& rect, double radius, const QColor& stroke,
+                         double width = 1);
 
 // The stand-in for the platform's ultra-thin material: a faint dark translucent fill with a
 // slight top-down sheen.
@@ -35,8 +35,7 @@ void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, doub
 // Edge-to-edge glass: material and black at `opacity`, square and borderless.
 void paintGlassEdgeToEdge(QPainter& painter, const QRectF& rect, double opacity);
 // A HUD backdrop: the HUD material and `color` at `opacity` over it.
-void paintHudBackground(QPainter& painter, const QRectF& rect, const QColor& color,
-                        double opacity);
+void paintHudBackground(QPainter& painter, const QRectF& rect, const QColor& color, double opacity);
 // A soft drop shadow of a rounded rectangle (the elevation shadows).
 void paintShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,
                  double radius, const QPointF& offset);

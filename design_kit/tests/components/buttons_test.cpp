@@ -1,10 +1,11 @@
 // Button styles: fill, border and opacity of the text and icon buttons, pressed or not.
+#include "design_kit/buttons.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include "design_kit/buttons.h"
 #include "design_kit/tokens.h"
 #include "support/painted.h"
 

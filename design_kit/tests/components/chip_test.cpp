@@ -1,11 +1,12 @@
 // Chips: the fill, border and text colour of every style in each state, as painted, and what
 // a click does.
+#include "design_kit/chip.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include "design_kit/chip.h"
 #include "design_kit/tokens.h"
 #include "support/painted.h"
 

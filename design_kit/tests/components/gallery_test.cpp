@@ -1,11 +1,12 @@
 // The gallery builds every component; every control in it has an accessible name, and every
 // symbol it shows is drawn (never an empty picture).
+#include "design_kit/gallery.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QLabel>
 
-#include "design_kit/gallery.h"
 #include "design_kit/icons.h"
 #include "support/painted.h"
 

@@ -27,7 +27,8 @@ TEST(FloatingPanel, ShowsOnlyTheButtonsWhoseActionsAreGiven) {
     EXPECT_EQ(closed, 1);
 
     int expanded = 0;
-    FloatingPanel both("Inspector", "", [&] { ++expanded; }, [] {});
+    FloatingPanel both(
+        "Inspector", "", [&] { ++expanded; }, [] {});
     both.expandButton()->click();
     EXPECT_EQ(expanded, 1);
     EXPECT_EQ(Tooltip::of(both.expandButton())->text(), QString("Expand"));
@@ -70,8 +71,8 @@ TEST(GlassSection, TakesTheColumnWidthWithPaddingAndCard) {
     column.resize(500, 400);
     column.show();
     EXPECT_EQ(narrow->width(), empty->width());
-    EXPECT_EQ(narrow->width(), 500 - layout->contentsMargins().left() -
-                                   layout->contentsMargins().right());
+    EXPECT_EQ(narrow->width(),
+              500 - layout->contentsMargins().left() - layout->contentsMargins().right());
     EXPECT_GE(empty->sizeHint().height(), 2 * GlassSection::padding + 13);
     const QImage image = renderOnBlack(*empty);
     const QColor fill = over(color::cardFill(), Qt::black);

@@ -1,10 +1,10 @@
 // The split shell: drag resizing within the limits, the handle, collapsing and expanding.
+#include "design_kit/split_shell.h"
+
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
 #include <QTest>
-
-#include "design_kit/split_shell.h"
 
 namespace design_kit {
 namespace {
@@ -14,9 +14,9 @@ TEST(SplitShell, DragWidthIsClampedToTheMinimumThenCappedAtTheMaximum) {
         double start, translation, min, max, expected;
     };
     const Case cases[] = {
-        {300, 20, 200, 400, 320},   {300, -500, 200, 400, 200}, {300, 500, 200, 400, 400},
-        {300, 100, 200, 400, 400},  // reaching the maximum exactly
-        {300, 0, 500, 400, 400},    // a minimum above the maximum gives the maximum
+        {300, 20, 200, 400, 320},   {300, -500, 200, 400, 200},
+        {300, 500, 200, 400, 400},  {300, 100, 200, 400, 400},  // reaching the maximum exactly
+        {300, 0, 500, 400, 400},  // a minimum above the maximum gives the maximum
         {300, -900, 500, 400, 400},
     };
     for (const Case& c : cases) {

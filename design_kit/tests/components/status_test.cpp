@@ -1,8 +1,9 @@
 // Status components: pill badges, status dots, the divider, count badges and section headers.
+#include "design_kit/status.h"
+
 #include <gtest/gtest.h>
 
 #include "design_kit/fonts.h"
-#include "design_kit/status.h"
 #include "design_kit/tokens.h"
 #include "support/painted.h"
 

@@ -1,11 +1,11 @@
 // The kit's tooltip: the 350 ms delay, hiding at once, the bubble's size and position.
+#include "design_kit/tooltip.h"
+
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
-
-#include "design_kit/tooltip.h"
 
 namespace design_kit {
 namespace {

@@ -1,11 +1,12 @@
 // The window's own buttons: idle grey, coloured together while the group is hovered, acting
 // on the hosting window once it is known.
+#include "design_kit/traffic_lights.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include "design_kit/traffic_lights.h"
 #include "support/painted.h"
 
 namespace design_kit {

@@ -20,10 +20,11 @@ std::string describe(const QColor& c);
 }  // namespace design_kit::testing
 
 // EXPECT_PIXEL(image, x, y, expected)
-#define EXPECT_PIXEL(image, x, y, expected)                                                  \
-    do {                                                                                     \
-        const QColor actual_ = (image).pixelColor((x), (y));                                  \
-        EXPECT_TRUE(::design_kit::testing::nearColor(actual_, (expected)))                    \
-            << "pixel (" << (x) << ", " << (y) << ") is " << ::design_kit::testing::describe(actual_) \
-            << ", expected " << ::design_kit::testing::describe(expected);                   \
+#define EXPECT_PIXEL(image, x, y, expected)                                \
+    do {                                                                   \
+        const QColor actual_ = (image).pixelColor((x), (y));               \
+        EXPECT_TRUE(::design_kit::testing::nearColor(actual_, (expected))) \
+            << "pixel (" << (x) << ", " << (y) << ") is "                  \
+            << ::design_kit::testing::describe(actual_) << ", expected "   \
+            << ::design_kit::testing::describe(expected);                  \
     } while (false)

@@ -1,11 +1,12 @@
 // Colours from hex texts, the appearance presets and the application theme with its two
 // overridable window colours.
+#include "design_kit/theme.h"
+
 #include <gtest/gtest.h>
 
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 
 namespace design_kit {
@@ -47,10 +48,11 @@ TEST(ColorFromHex, ReadsLikeATextScannerAfterTrimmingAndRemovingHashes) {
 TEST(AppearancePreset, TheThreeBuiltInPresetsInOrder) {
     const auto& presets = AppearancePreset::builtIn();
     ASSERT_EQ(presets.size(), 3u);
-    EXPECT_EQ(presets[0], (AppearancePreset{"deepBlack", "Deep Black", 0.7, 0.05, "#000000", {}, {}}));
+    EXPECT_EQ(presets[0],
+              (AppearancePreset{"deepBlack", "Deep Black", 0.7, 0.05, "#000000", {}, {}}));
     EXPECT_EQ(presets[1], (AppearancePreset{"soft", "Soft", 0.4, 0.05, "#000000", {}, {}}));
-    EXPECT_EQ(presets[2], (AppearancePreset{"tolvaneColors", "Tolvane Colors", 0.95, 0.0,
-                                            "#0D0D0D", QString("#121212"), QString("#454545")}));
+    EXPECT_EQ(presets[2], (AppearancePreset{"tolvaneColors", "Tolvane Colors", 0.95, 0.0, "#0D0D0D",
+                                            QString("#121212"), QString("#454545")}));
     AppearancePreset renamed = AppearancePreset::soft();
     renamed.name = "Softer";
     EXPECT_NE(renamed, AppearancePreset::soft());
