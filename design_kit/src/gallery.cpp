@@ -265,6 +265,11 @@ GlassSection* iconSection(QWidget* parent) {
                              "play.fill",
                              "pause.fill",
                              "gearshape.2",
+                             "bolt.fill",
+                             "trash.fill",
+                             "magnifyingglass",
+                             "forward.fill",
+                             "link.circle.fill",
                              "no.such.symbol"};
     auto* grid = new QGridLayout;
     grid->setSpacing(10);

@@ -19,7 +19,6 @@ const QHash<QString, QString>& iconMap() {
         {"plus", "list-add-symbolic"},
         {"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
         {"folder", "folder-symbolic"},
-        {"folder.fill", "folder-symbolic"},
         {"folder.badge.plus", "folder-new-symbolic"},
         {"folder.fill.badge.plus", "folder-new-symbolic"},
         {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
@@ -63,6 +62,29 @@ const QHash<QString, QString>& iconMap() {
         {"textformat", "font-x-generic-symbolic"},
         {"square.grid.2x2", "view-grid-symbolic"},
         {"hand.point.up.fill", "input-mouse-symbolic"},
+        {"trash.fill", "user-trash-symbolic"},
+        {"trash", "user-trash-symbolic"},
+        {"plus.magnifyingglass", "zoom-in-symbolic"},
+        {"minus.magnifyingglass", "zoom-out-symbolic"},
+        {"magnifyingglass", "edit-find-symbolic"},
+        {"forward.fill", "media-seek-forward-symbolic"},
+        {"backward.fill", "media-seek-backward-symbolic"},
+        {"forward.frame.fill", "media-skip-forward-symbolic"},
+        {"backward.frame.fill", "media-skip-backward-symbolic"},
+        {"antenna.radiowaves.left.and.right", "network-wireless-symbolic"},
+        {"link.circle.fill", "insert-link-symbolic"},
+        {"list.bullet.rectangle", "view-list-bullet-symbolic"},
+        {"music.note.list", "view-list-bullet-symbolic"},
+        {"arrow.right", "go-next-symbolic"},
+        {"eye.fill", "view-reveal-symbolic"},
+        {"text.bubble", "chat-message-new-symbolic"},
+        {"speaker.wave.2.bubble", "chat-message-new-symbolic"},
+        {"speaker.slash.fill", "audio-volume-muted-symbolic"},
+        {"tray.fill", "document-save-symbolic"},
+        {"film.stack", "video-x-generic-symbolic"},
+        {"arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
+        {"arrow.counterclockwise.circle", "edit-undo-symbolic"},
+        {"dot.circle.viewfinder", "camera-photo-symbolic"},
     };
     return map;
 }
@@ -86,6 +108,7 @@ enum class Glyph {
     lock,
     play,
     pause,
+    bolt,
 };
 
 Glyph glyphOf(const QString& base) {
@@ -108,6 +131,7 @@ Glyph glyphOf(const QString& base) {
         {"lock", Glyph::lock},
         {"play", Glyph::play},
         {"pause", Glyph::pause},
+        {"bolt", Glyph::bolt},
     };
     return glyphs.value(base, Glyph::none);
 }
@@ -242,6 +266,17 @@ void drawGlyph(QPainter& p, Glyph glyph, bool fill) {
             p.drawRect(QRectF(7, 5, 3, 14));
             p.drawRect(QRectF(14, 5, 3, 14));
             return;
+        case Glyph::bolt:
+            path.moveTo(14, 2);
+            path.lineTo(5, 13.5);
+            path.lineTo(11.5, 13.5);
+            path.lineTo(10, 22);
+            path.lineTo(19, 10.5);
+            path.lineTo(12.5, 10.5);
+            path.closeSubpath();
+            if (fill) p.setBrush(p.pen().color());
+            p.drawPath(path);
+            return;
         case Glyph::none:
             // An unknown symbol still shows something: a small rounded square with a dot.
             p.drawRoundedRect(QRectF(5, 5, 14, 14), 3, 3);
@@ -294,6 +329,8 @@ QPixmap drawnPixmap(const QString& symbol, int pixels, const QColor& color) {
 }  // namespace
 
 QString freedesktopIconName(const QString& symbol) { return iconMap().value(symbol); }
+
+QStringList mappedSymbols() { return iconMap().keys(); }
 
 bool hasDrawnGlyph(const QString& symbol) {
     return glyphOf(parseSymbol(symbol).base) != Glyph::none;

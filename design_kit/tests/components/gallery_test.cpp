@@ -43,16 +43,19 @@ TEST(Symbols, MappedUnmappedAndUnknownSymbolsAllDrawSomething) {
     }
 }
 
-TEST(Symbols, MappedNamesAreInTheInstalledIconTheme) {
+TEST(Symbols, EveryMappedNameIsInTheInstalledIconTheme) {
     ensureIconTheme();
-    for (const char* symbol : {"folder.fill", "xmark", "video.fill", "speaker.wave.2.fill",
-                               "exclamationmark.triangle.fill", "sidebar.leading"}) {
+    const QStringList symbols = mappedSymbols();
+    EXPECT_GT(symbols.size(), 40);
+    for (const QString& symbol : symbols) {
         const QString name = freedesktopIconName(symbol);
-        ASSERT_FALSE(name.isEmpty()) << symbol;
-        EXPECT_TRUE(QIcon::hasThemeIcon(name)) << qPrintable(name);
+        EXPECT_TRUE(QIcon::hasThemeIcon(name)) << qPrintable(symbol) << " -> " << qPrintable(name);
     }
-    EXPECT_TRUE(freedesktopIconName("checkmark.circle.fill").isEmpty());
-    EXPECT_TRUE(hasDrawnGlyph("checkmark.circle.fill"));
+    // Filled shapes the theme only has as outlines are drawn by the kit.
+    for (const char* drawn : {"checkmark.circle.fill", "folder.fill", "bolt.fill", "waveform"}) {
+        EXPECT_TRUE(freedesktopIconName(drawn).isEmpty()) << drawn;
+        EXPECT_TRUE(hasDrawnGlyph(drawn)) << drawn;
+    }
 }
 
 TEST(Symbols, TheColourGivenIsTheColourDrawn) {
