@@ -54,6 +54,7 @@ void KorvelButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(look.opacity);
     fillRounded(painter, rect(), CornerRadius::button, look.fill);
     strokeRoundedInside(painter, rect(), CornerRadius::button, look.border);
+    if (showsFocusRing(this)) paintFocusRing(painter, rect(), CornerRadius::button);
     QColor fg = foreground_.isValid() ? foreground_ : palette().color(QPalette::ButtonText);
     if (!isEnabled()) fg = color::textTertiary();
     painter.setPen(fg);
@@ -105,6 +106,7 @@ void KorvelIconButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(look.border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (showsFocusRing(this)) paintFocusRing(painter, circle, radius);
     const double glyph = std::min(16.0, size_ * 0.5);
     const QPixmap pixmap = symbolPixmap(
         symbol_, glyph, isEnabled() ? symbolColor_ : color::textTertiary(), devicePixelRatioF());

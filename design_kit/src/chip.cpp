@@ -171,6 +171,7 @@ void Chip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const ChipColors c = colors();
     paintChrome(painter, rect(), c);
+    if (showsFocusRing(this)) paintFocusRing(painter, rect(), chipCornerRadius);
     const QMargins pad = chipPadding(size_);
     double x = pad.left();
     const double mid = height() / 2.0;

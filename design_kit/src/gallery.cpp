@@ -330,7 +330,8 @@ QWidget* sidebar(QWidget* parent) {
     auto* hint = new KorvelButton("Hover for tooltip", false, side);
     Tooltip::install(hint, "A tooltip of the kit, shown after 350 ms", QString("⌘ T"));
     v->addWidget(hint, 0, Qt::AlignLeft);
-    v->addSpacing(34);
+    v->addSpacing(12);
+    v->addWidget(caption("Tooltip bubbles (drawn in place):", side));
     // A bubble drawn in place, so that a still picture shows it.
     auto* bubble = new TooltipBubble("Hide Sidebar", std::nullopt, side);
     bubble->setFixedSize(bubble->sizeHint());

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -114,6 +115,14 @@ void paintHudBackground(QPainter& painter, const QRectF& rect, const QColor& col
     QColor tint = color;
     tint.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     painter.fillRect(rect, tint);
+}
+
+bool showsFocusRing(const QWidget* widget) {
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, double radius) {
+    strokeRoundedInside(painter, rect, radius, QColor::fromRgbF(0.0f, 0.549f, 0.847f, 0.8f), 2);
 }
 
 void paintShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,

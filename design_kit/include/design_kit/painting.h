@@ -7,6 +7,7 @@
 #include <QRectF>
 
 class QPainter;
+class QWidget;
 
 namespace design_kit {
 
@@ -36,6 +37,10 @@ void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, doub
 void paintGlassEdgeToEdge(QPainter& painter, const QRectF& rect, double opacity);
 // A HUD backdrop: the HUD material and `color` at `opacity` over it.
 void paintHudBackground(QPainter& painter, const QRectF& rect, const QColor& color, double opacity);
+// Whether `widget` has the focus and got it from the keyboard (when a focus ring shows).
+bool showsFocusRing(const QWidget* widget);
+// A 2 pt accent ring just inside the rounded rectangle, for keyboard focus.
+void paintFocusRing(QPainter& painter, const QRectF& rect, double radius);
 // A soft drop shadow of a rounded rectangle (the elevation shadows).
 void paintShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,
                  double radius, const QPointF& offset);
