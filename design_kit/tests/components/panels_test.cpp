@@ -82,3 +82,26 @@ TEST(GlassSection, TakesTheColumnWidthWithPaddingAndCard) {
 
 }  // namespace
 }  // namespace design_kit
+
+namespace design_kit {
+namespace {
+
+TEST(FloatingPanelColumn, FixedWidthPaddedOnItsOwnEdgeAndSlidingThere) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* trailing = new FloatingPanelColumn(300, HorizontalEdge::trailing, &window);
+    auto* leading = new FloatingPanelColumn(240, HorizontalEdge::leading, &window);
+    EXPECT_EQ(trailing->width(), 300);
+    EXPECT_EQ(trailing->layout()->contentsMargins(), QMargins(0, 8, 8, 8));
+    EXPECT_EQ(leading->layout()->contentsMargins(), QMargins(8, 8, 0, 8));
+    window.show();
+    trailing->slideIn(false);
+    EXPECT_EQ(trailing->x(), 800 - 300);
+    leading->slideIn(false);
+    EXPECT_EQ(leading->x(), 0);
+    trailing->slideOut(false);
+    EXPECT_FALSE(trailing->isVisible());
+}
+
+}  // namespace
+}  // namespace design_kit
