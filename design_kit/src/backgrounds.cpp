@@ -1,6 +1,7 @@
 #include "design_kit/backgrounds.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -54,6 +55,17 @@ void HudBackground::setTint(const QColor& color, double opacity) {
 void HudBackground::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintHudBackground(painter, rect(), color_, opacity_);
+}
+
+void applyElevation(QWidget* widget, Elevation elevation) {
+    const Shadow shadow = elevationShadow(elevation);
+    auto* effect = new QGraphicsDropShadowEffect(widget);
+    effect->setColor(shadow.color);
+    // The design's radius is the blur's reach on each side, which Qt calls its blur radius
+    // when given twice over (Qt's blur radius spans the whole transition).
+    effect->setBlurRadius(shadow.radius * 2);
+    effect->setOffset(shadow.offset);
+    widget->setGraphicsEffect(effect);
 }
 
 namespace {

@@ -22,7 +22,7 @@ ButtonLook korvelIconButtonLook(bool isPressed) {
 }
 
 KorvelButton::KorvelButton(const QString& text, bool isActive, QWidget* parent)
-    : QPushButton(text, parent), active_(isActive), foreground_(QColor::fromRgbF(1, 1, 1, 0.9f)) {
+    : QPushButton(text, parent), active_(isActive) {
     setFont(korvelFont(14, FontWeight::medium));
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
@@ -54,14 +54,16 @@ void KorvelButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(look.opacity);
     fillRounded(painter, rect(), CornerRadius::button, look.fill);
     strokeRoundedInside(painter, rect(), CornerRadius::button, look.border);
-    QColor fg = foreground_;
+    if (showsFocusRing(this)) paintFocusRing(painter, rect(), CornerRadius::button);
+    QColor fg = foreground_.isValid() ? foreground_ : palette().color(QPalette::ButtonText);
     if (!isEnabled()) fg = color::textTertiary();
     painter.setPen(fg);
     painter.setFont(font());
     QRect content = rect().adjusted(12, 8, -12, -8);
     if (!icon().isNull()) {
         const QFontMetricsF metrics(font());
-        const int total = iconSize().width() + 6 + static_cast<int>(metrics.horizontalAdvance(text()));
+        const int total =
+            iconSize().width() + 6 + static_cast<int>(metrics.horizontalAdvance(text()));
         const int left = content.left() + (content.width() - total) / 2;
         icon().paint(&painter, QRect(left, content.center().y() - iconSize().height() / 2,
                                      iconSize().width(), iconSize().height()));
@@ -74,10 +76,7 @@ void KorvelButton::paintEvent(QPaintEvent*) {
 
 KorvelIconButton::KorvelIconButton(const QString& symbol, const QString& accessibleName,
                                    double size, QWidget* parent)
-    : QAbstractButton(parent),
-      symbol_(symbol),
-      size_(size),
-      symbolColor_(color::textSecondary()) {
+    : QAbstractButton(parent), symbol_(symbol), size_(size), symbolColor_(color::textSecondary()) {
     setAccessibleName(accessibleName);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -107,9 +106,10 @@ void KorvelIconButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(look.border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+    if (showsFocusRing(this)) paintFocusRing(painter, circle, radius);
     const double glyph = std::min(16.0, size_ * 0.5);
-    const QPixmap pixmap = symbolPixmap(symbol_, glyph, isEnabled() ? symbolColor_ : color::textTertiary(),
-                                        devicePixelRatioF());
+    const QPixmap pixmap = symbolPixmap(
+        symbol_, glyph, isEnabled() ? symbolColor_ : color::textTertiary(), devicePixelRatioF());
     painter.drawPixmap(QPointF(radius - glyph / 2, radius - glyph / 2), pixmap);
 }
 

@@ -1,11 +1,11 @@
 #include "design_kit/chip.h"
 
 #include <QEvent>
-#include <algorithm>
-#include <cmath>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
@@ -85,8 +85,8 @@ void ChipChrome::paintEvent(QPaintEvent*) {
     paintChrome(painter, rect(), chipColors(style_, selected_, tint_));
 }
 
-Chip::Chip(const QString& label, const QString& icon, bool isSelected, QColor tint,
-           ChipStyle style, ChipSize size, bool isDisabled, QWidget* trailing, QWidget* parent)
+Chip::Chip(const QString& label, const QString& icon, bool isSelected, QColor tint, ChipStyle style,
+           ChipSize size, bool isDisabled, QWidget* trailing, QWidget* parent)
     : QAbstractButton(parent),
       label_(label),
       icon_(icon),
@@ -157,8 +157,13 @@ void Chip::relayout() {
     if (!trailing_) return;
     const QMargins pad = chipPadding(size_);
     const QSize t = trailing_->sizeHint();
-    trailing_->setGeometry(sizeHint().width() - pad.right() - t.width(),
-                           (sizeHint().height() - t.height()) / 2, t.width(), t.height());
+    trailing_->setGeometry(width() - pad.right() - t.width(), (height() - t.height()) / 2,
+                           t.width(), t.height());
+}
+
+void Chip::resizeEvent(QResizeEvent* event) {
+    QAbstractButton::resizeEvent(event);
+    relayout();
 }
 
 void Chip::paintEvent(QPaintEvent*) {
@@ -166,6 +171,7 @@ void Chip::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const ChipColors c = colors();
     paintChrome(painter, rect(), c);
+    if (showsFocusRing(this)) paintFocusRing(painter, rect(), chipCornerRadius);
     const QMargins pad = chipPadding(size_);
     double x = pad.left();
     const double mid = height() / 2.0;
@@ -181,7 +187,8 @@ void Chip::paintEvent(QPaintEvent*) {
 }
 
 bool Chip::hitButton(const QPoint& pos) const {
-    return continuousRoundedRect(rect(), chipCornerRadius).contains(QPointF(pos) + QPointF(0.5, 0.5));
+    return continuousRoundedRect(rect(), chipCornerRadius)
+        .contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 void Chip::changeEvent(QEvent* event) {

@@ -31,9 +31,9 @@ class HeaderButton : public QAbstractButton {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const double glyph = 11;
-        painter.drawPixmap(QPointF((width() - glyph) / 2, (height() - glyph) / 2),
-                           symbolPixmap(symbol_, glyph, color::textTertiary(),
-                                        devicePixelRatioF()));
+        painter.drawPixmap(
+            QPointF((width() - glyph) / 2, (height() - glyph) / 2),
+            symbolPixmap(symbol_, glyph, color::textTertiary(), devicePixelRatioF()));
     }
 
   private:

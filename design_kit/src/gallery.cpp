@@ -83,27 +83,41 @@ GlassSection* colourSection(QWidget* parent) {
         const QColor& c;
     };
     const Entry entries[] = {
-        {"divider", color::divider()},          {"hover", color::hover()},
-        {"selection", color::selection()},      {"accentBg", color::accentBackground()},
-        {"accentStroke", color::accentStroke()}, {"strokeFaint", color::accentStrokeFaint()},
-        {"chipFill", color::chipFill()},        {"hoverSubtle", color::hoverSubtle()},
-        {"cardFill", color::cardFill()},        {"cardRaised", color::cardFillRaised()},
-        {"textSecond", color::textSecondary()}, {"textTertiary", color::textTertiary()},
-        {"recording", color::recording()},      {"recordGlow", color::recordingGlow()},
-        {"base", color::base()},                {"surface", color::surface()},
-        {"accent", color::accent()},            {"cyanElectric", color::cyanElectric()},
-        {"timecodeBlue", color::timecodeBlue()}, {"deepNavy", color::deepNavy()},
-        {"vibrantBlue", color::vibrantBlue()},  {"DS.accent", DS::accent()},
-        {"DS.statusOK", DS::statusOK()},        {"DS.warning", DS::statusWarning()},
-        {"DS.error", DS::statusError()},        {"DS.border", DS::border()},
-        {"DS.dropZone", DS::bgDropZone()},      {"DS.selection", DS::tolvaneSelection()},
+        {"divider", color::divider()},
+        {"hover", color::hover()},
+        {"selection", color::selection()},
+        {"accentBg", color::accentBackground()},
+        {"accentStroke", color::accentStroke()},
+        {"strokeFaint", color::accentStrokeFaint()},
+        {"chipFill", color::chipFill()},
+        {"hoverSubtle", color::hoverSubtle()},
+        {"cardFill", color::cardFill()},
+        {"cardRaised", color::cardFillRaised()},
+        {"textSecond", color::textSecondary()},
+        {"textTertiary", color::textTertiary()},
+        {"recording", color::recording()},
+        {"recordGlow", color::recordingGlow()},
+        {"base", color::base()},
+        {"surface", color::surface()},
+        {"accent", color::accent()},
+        {"cyanElectric", color::cyanElectric()},
+        {"timecodeBlue", color::timecodeBlue()},
+        {"deepNavy", color::deepNavy()},
+        {"vibrantBlue", color::vibrantBlue()},
+        {"DS.accent", DS::accent()},
+        {"DS.statusOK", DS::statusOK()},
+        {"DS.warning", DS::statusWarning()},
+        {"DS.error", DS::statusError()},
+        {"DS.border", DS::border()},
+        {"DS.dropZone", DS::bgDropZone()},
+        {"DS.selection", DS::tolvaneSelection()},
     };
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
     int i = 0;
     for (const Entry& e : entries) {
-        grid->addWidget(swatch(e.name, e.c, section), i / 7, i % 7);
+        grid->addWidget(swatch(e.name, e.c, section), i / 4, i % 4);
         ++i;
     }
     section->contentLayout()->addLayout(grid);
@@ -113,9 +127,12 @@ GlassSection* colourSection(QWidget* parent) {
 GlassSection* typeSection(QWidget* parent) {
     auto* section = new GlassSection("textformat", "Type (Inter for Avenir Next)", parent);
     const std::pair<const char*, TextStyle> styles[] = {
-        {"Large Title 22", TextStyle::largeTitle}, {"Title 20", TextStyle::title},
-        {"Headline 18", TextStyle::headline},      {"Body 17", TextStyle::body},
-        {"Control 14", TextStyle::control},        {"Caption 13", TextStyle::caption},
+        {"Large Title 22", TextStyle::largeTitle},
+        {"Title 20", TextStyle::title},
+        {"Headline 18", TextStyle::headline},
+        {"Body 17", TextStyle::body},
+        {"Control 14", TextStyle::control},
+        {"Caption 13", TextStyle::caption},
         {"Micro 12", TextStyle::micro},
     };
     for (const auto& [name, style] : styles) section->addContent(text(name, style, section));
@@ -123,7 +140,7 @@ GlassSection* typeSection(QWidget* parent) {
 }
 
 GlassSection* chipSection(QWidget* parent) {
-    auto* section = new GlassSection("capsule", "Chips", parent);
+    auto* section = new GlassSection("rectangle.stack", "Chips", parent);
     const std::pair<const char*, ChipStyle> styles[] = {
         {"standard", ChipStyle::standard()},
         {"plain", ChipStyle::plain()},
@@ -133,7 +150,8 @@ GlassSection* chipSection(QWidget* parent) {
     for (const auto& [name, style] : styles) {
         auto* h = row();
         h->addWidget(caption(name, section));
-        h->addWidget(new Chip("Off", "", false, {}, style, ChipSize::compact, false, nullptr, section));
+        h->addWidget(
+            new Chip("Off", "", false, {}, style, ChipSize::compact, false, nullptr, section));
         h->addWidget(new Chip("On", "checkmark", true, {}, style, ChipSize::compact, false, nullptr,
                               section));
         h->addWidget(new Chip("Disabled", "", false, {}, style, ChipSize::comfortable, true,
@@ -186,46 +204,72 @@ GlassSection* statusSection(QWidget* parent) {
     dots->addWidget(new StatusDot(DS::statusOK(), DotSize::standard, true, section));
     dots->addWidget(new StatusDot(DS::statusWarning(), DotSize::dense, false, section));
     dots->addWidget(new StatusDot(color::recording(), DotSize::standard, true, section));
-    dots->addSpacing(8);
-    dots->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::soft, section));
-    dots->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::solid, section));
-    dots->addWidget(new PillBadge("Ambiguous", DS::statusWarning(), PillBadgeStyle::soft, section));
-    dots->addWidget(new PillBadge("MOS", color::accent(), PillBadgeStyle::solid, section));
-    dots->addSpacing(8);
-    dots->addWidget(new CountBadge(0, color::accent(), section));
-    dots->addWidget(new CountBadge(111, DS::statusOK(), section));
-    dots->addWidget(new CountBadge(-42, DS::statusError(), section));
     dots->addStretch(1);
     section->contentLayout()->addLayout(dots);
+    auto* badges = row(6);
+    badges->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::soft, section));
+    badges->addWidget(new PillBadge("ok", DS::statusOK(), PillBadgeStyle::solid, section));
+    badges->addWidget(
+        new PillBadge("Ambiguous", DS::statusWarning(), PillBadgeStyle::soft, section));
+    badges->addWidget(new PillBadge("MOS", color::accent(), PillBadgeStyle::solid, section));
+    badges->addStretch(1);
+    section->contentLayout()->addLayout(badges);
+    auto* counts = row(12);
+    counts->addWidget(new CountBadge(0, color::accent(), section));
+    counts->addWidget(new CountBadge(111, DS::statusOK(), section));
+    counts->addWidget(new CountBadge(888, DS::statusWarning(), section));
+    counts->addWidget(new CountBadge(-42, DS::statusError(), section));
+    counts->addStretch(1);
+    section->contentLayout()->addLayout(counts);
     section->addContent(new Divider(section));
     return section;
 }
 
 GlassSection* glassSection(QWidget* parent) {
-    auto* section = new GlassSection("square.stack", "Glass and HUD", parent);
-    auto* h = row(12);
+    auto* section = new GlassSection("rectangle.stack.fill", "Glass and HUD", parent);
+    auto* h = new QGridLayout;
+    h->setSpacing(12);
+    int cell = 0;
     auto add = [&](QWidget* w, const QString& label) {
         w->setFixedSize(120, 56);
         auto* l = new QVBoxLayout(w);
         l->addWidget(caption(label, w), 0, Qt::AlignCenter);
-        h->addWidget(w);
+        h->addWidget(w, cell / 2, cell % 2);
+        ++cell;
     };
     add(new GlassFrame(GlassFrame::Kind::regular, 14, 0.3, section), "glass 0.3");
     add(new GlassFrame(GlassFrame::Kind::compact, 8, 0.0, section), "compact 0");
     add(new GlassFrame(GlassFrame::Kind::edgeToEdge, 0, 0.5, section), "edge 0.5");
     add(new HudBackground(color::deepNavy(), 0.6, section), "HUD navy 0.6");
-    h->addStretch(1);
+    h->setColumnStretch(2, 1);
     section->contentLayout()->addLayout(h);
     return section;
 }
 
 GlassSection* iconSection(QWidget* parent) {
     auto* section = new GlassSection("square.grid.2x2", "Symbols", parent);
-    const char* symbols[] = {"folder.fill", "xmark.circle.fill", "checkmark.circle.fill",
-                             "film", "waveform", "video.fill", "speaker.wave.2.fill",
-                             "lock.fill", "exclamationmark.triangle.fill", "info.circle",
-                             "sidebar.leading", "arrow.clockwise", "plus.circle",
-                             "chevron.down", "play.fill", "pause.fill", "gearshape.2",
+    const char* symbols[] = {"folder.fill",
+                             "xmark.circle.fill",
+                             "checkmark.circle.fill",
+                             "film",
+                             "waveform",
+                             "video.fill",
+                             "speaker.wave.2.fill",
+                             "lock.fill",
+                             "exclamationmark.triangle.fill",
+                             "info.circle",
+                             "sidebar.leading",
+                             "arrow.clockwise",
+                             "plus.circle",
+                             "chevron.down",
+                             "play.fill",
+                             "pause.fill",
+                             "gearshape.2",
+                             "bolt.fill",
+                             "trash.fill",
+                             "magnifyingglass",
+                             "forward.fill",
+                             "link.circle.fill",
                              "no.such.symbol"};
     auto* grid = new QGridLayout;
     grid->setSpacing(10);
@@ -235,7 +279,7 @@ GlassSection* iconSection(QWidget* parent) {
         label->setPixmap(symbolPixmap(s, 18, color::textSecondary(), section->devicePixelRatioF()));
         label->setToolTip(s);
         label->setAccessibleName(s);
-        grid->addWidget(label, i / 9, i % 9);
+        grid->addWidget(label, i / 6, i % 6);
         ++i;
     }
     section->contentLayout()->addLayout(grid);
@@ -247,14 +291,15 @@ QWidget* panelsColumn(QWidget* parent) {
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    auto* panel = new FloatingPanel("Floating panel", "rectangle.stack", [] {}, [] {}, column);
-    panel->setContent(text("Content under the header, stretched to the width.",
-                           TextStyle::caption, panel, color::textSecondary()));
+    auto* panel = new FloatingPanel(
+        "Floating panel", "rectangle.stack", [] {}, [] {}, column);
+    panel->setContent(text("Content under the header, stretched to the width.", TextStyle::caption,
+                           panel, color::textSecondary()));
     panel->setMinimumHeight(110);
     v->addWidget(panel);
     auto* kit = new KitGlassSection("Kit glass section", "info.circle", column);
-    kit->setContent(text("No expand or close buttons.", TextStyle::caption, kit,
-                         color::textSecondary()));
+    kit->setContent(
+        text("No expand or close buttons.", TextStyle::caption, kit, color::textSecondary()));
     kit->setMinimumHeight(90);
     v->addWidget(kit);
     return column;
@@ -285,7 +330,8 @@ QWidget* sidebar(QWidget* parent) {
     auto* hint = new KorvelButton("Hover for tooltip", false, side);
     Tooltip::install(hint, "A tooltip of the kit, shown after 350 ms", QString("⌘ T"));
     v->addWidget(hint, 0, Qt::AlignLeft);
-    v->addSpacing(34);
+    v->addSpacing(12);
+    v->addWidget(caption("Tooltip bubbles (drawn in place):", side));
     // A bubble drawn in place, so that a still picture shows it.
     auto* bubble = new TooltipBubble("Hide Sidebar", std::nullopt, side);
     bubble->setFixedSize(bubble->sizeHint());
@@ -294,6 +340,19 @@ QWidget* sidebar(QWidget* parent) {
         "A longer help text wraps onto further centred lines at 220 points", QString("⇧⌘E"), side);
     bubble2->setFixedSize(bubble2->sizeHint());
     v->addWidget(bubble2, 0, Qt::AlignLeft);
+    v->addSpacing(24);
+    // The three elevations, on raised cards.
+    for (auto [name, elevation] :
+         {std::pair{"card", Elevation::card}, std::pair{"panel", Elevation::panel},
+          std::pair{"floating", Elevation::floating}}) {
+        auto* card = new GlassFrame(GlassFrame::Kind::compact, CornerRadius::card, 0.2, side);
+        card->setFixedHeight(44);
+        auto* l = new QVBoxLayout(card);
+        l->addWidget(caption(QString("elevation: ") + name, card), 0, Qt::AlignCenter);
+        applyElevation(card, elevation);
+        v->addWidget(card);
+        v->addSpacing(14);
+    }
     v->addStretch(1);
     return side;
 }
@@ -313,21 +372,23 @@ std::unique_ptr<QWidget> makeGalleryWindow() {
     shell->setSidebar(sidebar(shell.get()));
 
     auto* content = new QWidget;
-    auto* grid = new QGridLayout(content);
-    grid->setContentsMargins(8, 16, 16, 16);
-    grid->setHorizontalSpacing(12);
-    grid->setVerticalSpacing(12);
-    grid->addWidget(colourSection(content), 0, 0, 2, 1);
-    grid->addWidget(typeSection(content), 0, 1);
-    grid->addWidget(panelsColumn(content), 1, 1);
-    grid->addWidget(chipSection(content), 2, 0);
-    grid->addWidget(buttonSection(content), 2, 1);
-    grid->addWidget(statusSection(content), 3, 0);
-    grid->addWidget(glassSection(content), 3, 1);
-    grid->addWidget(iconSection(content), 4, 0, 1, 2);
-    grid->setRowStretch(5, 1);
+    auto* columns = new QHBoxLayout(content);
+    columns->setContentsMargins(8, 16, 16, 16);
+    columns->setSpacing(12);
+    auto column = [&](std::initializer_list<QWidget*> widgets, int stretch) {
+        auto* v = new QVBoxLayout;
+        v->setSpacing(12);
+        for (QWidget* w : widgets) v->addWidget(w);
+        v->addStretch(1);
+        columns->addLayout(v, stretch);
+    };
+    column({colourSection(content), chipSection(content)}, 4);
+    column({typeSection(content), buttonSection(content), glassSection(content)}, 4);
+    column({panelsColumn(content), iconSection(content), statusSection(content)}, 4);
     shell->setContent(content);
     shell->resize(1440, 900);
+    // A frameless window: the kit's window buttons, grabber and edges move and size it.
+    configureFramelessWindow(shell.get(), QSize(1000, 700));
     return shell;
 }
 

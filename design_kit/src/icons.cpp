@@ -1,10 +1,10 @@
 #include "design_kit/icons.h"
 
-#include <QFile>
-#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 namespace design_kit {
@@ -19,10 +19,8 @@ const QHash<QString, QString>& iconMap() {
         {"plus", "list-add-symbolic"},
         {"arrow.up.left.and.arrow.down.right", "view-fullscreen-symbolic"},
         {"folder", "folder-symbolic"},
-        {"folder.fill", "folder-symbolic"},
         {"folder.badge.plus", "folder-new-symbolic"},
         {"folder.fill.badge.plus", "folder-new-symbolic"},
-        {"info.circle", "dialog-information-symbolic"},
         {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
         {"exclamationmark.triangle", "dialog-warning-symbolic"},
         {"sidebar.leading", "sidebar-show-symbolic"},
@@ -45,10 +43,6 @@ const QHash<QString, QString>& iconMap() {
         {"video.fill", "camera-video-symbolic"},
         {"film.fill", "video-x-generic-symbolic"},
         {"lock.fill", "changes-prevent-symbolic"},
-        {"chevron.down", "pan-down-symbolic"},
-        {"chevron.up", "pan-up-symbolic"},
-        {"chevron.right", "pan-end-symbolic"},
-        {"chevron.left", "pan-start-symbolic"},
         {"square.and.arrow.up", "document-send-symbolic"},
         {"square.and.arrow.down", "document-save-symbolic"},
         {"tray.and.arrow.down.fill", "document-save-symbolic"},
@@ -64,14 +58,57 @@ const QHash<QString, QString>& iconMap() {
         {"rectangle.stack", "view-dual-symbolic"},
         {"rectangle.stack.fill", "view-dual-symbolic"},
         {"ellipsis", "view-more-symbolic"},
+        {"paintpalette", "preferences-color-symbolic"},
+        {"textformat", "font-x-generic-symbolic"},
+        {"square.grid.2x2", "view-grid-symbolic"},
+        {"hand.point.up.fill", "input-mouse-symbolic"},
+        {"trash.fill", "user-trash-symbolic"},
+        {"trash", "user-trash-symbolic"},
+        {"plus.magnifyingglass", "zoom-in-symbolic"},
+        {"minus.magnifyingglass", "zoom-out-symbolic"},
+        {"magnifyingglass", "edit-find-symbolic"},
+        {"forward.fill", "media-seek-forward-symbolic"},
+        {"backward.fill", "media-seek-backward-symbolic"},
+        {"forward.frame.fill", "media-skip-forward-symbolic"},
+        {"backward.frame.fill", "media-skip-backward-symbolic"},
+        {"antenna.radiowaves.left.and.right", "network-wireless-symbolic"},
+        {"link.circle.fill", "insert-link-symbolic"},
+        {"list.bullet.rectangle", "view-list-bullet-symbolic"},
+        {"music.note.list", "view-list-bullet-symbolic"},
+        {"arrow.right", "go-next-symbolic"},
+        {"eye.fill", "view-reveal-symbolic"},
+        {"text.bubble", "chat-message-new-symbolic"},
+        {"speaker.wave.2.bubble", "chat-message-new-symbolic"},
+        {"speaker.slash.fill", "audio-volume-muted-symbolic"},
+        {"tray.fill", "document-save-symbolic"},
+        {"film.stack", "video-x-generic-symbolic"},
+        {"arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
+        {"arrow.counterclockwise.circle", "edit-undo-symbolic"},
+        {"dot.circle.viewfinder", "camera-photo-symbolic"},
     };
     return map;
 }
 
 // The kit's own glyphs, drawn in a 24 × 24 box with a 2-unit stroke.
 enum class Glyph {
-    none, xmark, checkmark, plus, minus, exclamation, info, expand, folder, film, waveform,
-    circle, chevronDown, chevronRight, lock, play, pause,
+    none,
+    xmark,
+    checkmark,
+    plus,
+    minus,
+    exclamation,
+    info,
+    expand,
+    folder,
+    film,
+    waveform,
+    circle,
+    chevronDown,
+    chevronRight,
+    lock,
+    play,
+    pause,
+    bolt,
 };
 
 Glyph glyphOf(const QString& base) {
@@ -94,6 +131,7 @@ Glyph glyphOf(const QString& base) {
         {"lock", Glyph::lock},
         {"play", Glyph::play},
         {"pause", Glyph::pause},
+        {"bolt", Glyph::bolt},
     };
     return glyphs.value(base, Glyph::none);
 }
@@ -228,6 +266,17 @@ void drawGlyph(QPainter& p, Glyph glyph, bool fill) {
             p.drawRect(QRectF(7, 5, 3, 14));
             p.drawRect(QRectF(14, 5, 3, 14));
             return;
+        case Glyph::bolt:
+            path.moveTo(14, 2);
+            path.lineTo(5, 13.5);
+            path.lineTo(11.5, 13.5);
+            path.lineTo(10, 22);
+            path.lineTo(19, 10.5);
+            path.lineTo(12.5, 10.5);
+            path.closeSubpath();
+            if (fill) p.setBrush(p.pen().color());
+            p.drawPath(path);
+            return;
         case Glyph::none:
             // An unknown symbol still shows something: a small rounded square with a dot.
             p.drawRoundedRect(QRectF(5, 5, 14, 14), 3, 3);
@@ -243,7 +292,9 @@ QPixmap drawnPixmap(const QString& symbol, int pixels, const QColor& color) {
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(pixels / 24.0, pixels / 24.0);
-    QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Strokes stay at least about a pixel wide when the glyph is tiny (the window buttons').
+    const double stroke = std::max(2.0, 1.3 * 24.0 / pixels);
+    QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     const SymbolShape shape = parseSymbol(symbol);
     const Glyph glyph = glyphOf(shape.base);
     if (shape.inCircle) {
@@ -253,7 +304,7 @@ QPixmap drawnPixmap(const QString& symbol, int pixels, const QColor& color) {
             p.setBrush(color);
             p.drawEllipse(QPointF(12, 12), 11, 11);
             p.setCompositionMode(QPainter::CompositionMode_Clear);
-            p.setPen(QPen(Qt::black, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(Qt::black, stroke * 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.setBrush(Qt::NoBrush);
             p.translate(12, 12);
             p.scale(0.62, 0.62);
@@ -265,7 +316,7 @@ QPixmap drawnPixmap(const QString& symbol, int pixels, const QColor& color) {
             p.translate(12, 12);
             p.scale(0.6, 0.6);
             p.translate(-12, -12);
-            p.setPen(QPen(color, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(color, stroke * 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             drawGlyph(p, glyph, false);
         }
     } else {
@@ -278,6 +329,8 @@ QPixmap drawnPixmap(const QString& symbol, int pixels, const QColor& color) {
 }  // namespace
 
 QString freedesktopIconName(const QString& symbol) { return iconMap().value(symbol); }
+
+QStringList mappedSymbols() { return iconMap().keys(); }
 
 bool hasDrawnGlyph(const QString& symbol) {
     return glyphOf(parseSymbol(symbol).base) != Glyph::none;
@@ -326,6 +379,16 @@ QIcon symbolIcon(const QString& symbol, const QColor& color, double size) {
 
 void ensureIconTheme() {
     static const bool once = [] {
+        // Without a desktop platform theme (the offscreen platform, a bare X server) Qt looks
+        // for themes only in its resources; add the freedesktop locations.
+        QStringList paths = QIcon::themeSearchPaths();
+        const QStringList dataDirs =
+            QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        for (const QString& dir : dataDirs) {
+            const QString icons = dir + QStringLiteral("/icons");
+            if (!paths.contains(icons)) paths.append(icons);
+        }
+        QIcon::setThemeSearchPaths(paths);
         if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
             QIcon::setThemeName(QStringLiteral("Adwaita"));
         }

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -49,8 +50,8 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QCo
     painter.restore();
 }
 
-void strokeRoundedInside(QPainter& painter, const QRectF& rect, double radius,
-                         const QColor& stroke, double width) {
+void strokeRoundedInside(QPainter& painter, const QRectF& rect, double radius, const QColor& stroke,
+                         double width) {
     if (stroke.alpha() == 0 || width <= 0) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -116,6 +117,14 @@ void paintHudBackground(QPainter& painter, const QRectF& rect, const QColor& col
     painter.fillRect(rect, tint);
 }
 
+bool showsFocusRing(const QWidget* widget) {
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, double radius) {
+    strokeRoundedInside(painter, rect, radius, QColor::fromRgbF(0.0f, 0.549f, 0.847f, 0.8f), 2);
+}
+
 void paintShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,
                  double radius, const QPointF& offset) {
     if (color.alpha() == 0) return;
@@ -126,13 +135,13 @@ void paintShadow(QPainter& painter, const QRectF& rect, double cornerRadius, con
     const int steps = std::max(1, static_cast<int>(std::ceil(radius)));
     const QRectF base = rect.translated(offset);
     for (int i = steps; i >= 1; --i) {
-        const double grow = radius * i / steps;
+        // Layers from half a radius inside the shape to half a radius beyond it.
+        const double spread = radius * i / steps - radius / 2;
         QColor layer = color;
         layer.setAlphaF(static_cast<float>(color.alphaF() / steps));
         painter.setBrush(layer);
-        painter.drawPath(continuousRoundedRect(base.adjusted(-grow, -grow, grow, grow) .adjusted(
-                                                   radius / 2, radius / 2, -radius / 2, -radius / 2),
-                                               cornerRadius + grow / 2));
+        painter.drawPath(continuousRoundedRect(base.adjusted(-spread, -spread, spread, spread),
+                                               std::max(0.0, cornerRadius + spread)));
     }
     painter.restore();
 }

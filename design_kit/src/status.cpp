@@ -133,7 +133,8 @@ void CountBadge::setCount(long long count) {
 double CountBadge::digitAdvance() const {
     const QFontMetricsF metrics(countFont());
     double widest = 0;
-    for (char d = '0'; d <= '9'; ++d) widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
+    for (char d = '0'; d <= '9'; ++d)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
     return widest;
 }
 

@@ -17,8 +17,9 @@ const AppearancePreset& AppearancePreset::soft() {
 }
 
 const AppearancePreset& AppearancePreset::tolvaneColors() {
-    static const AppearancePreset p{"tolvaneColors", "Tolvane Colors", 0.95, 0.0, "#0D0D0D",
-                                    QStringLiteral("#121212"), QStringLiteral("#454545")};
+    static const AppearancePreset p{
+        "tolvaneColors",           "Tolvane Colors",         0.95, 0.0, "#0D0D0D",
+        QStringLiteral("#121212"), QStringLiteral("#454545")};
     return p;
 }
 
@@ -39,10 +40,10 @@ QColor settingColor(const QSettings& settings, const char* key, const QString& f
 }
 }  // namespace
 
-#define DESIGN_KIT_THEME(name, value) \
-    const QColor& name() {            \
+#define DESIGN_KIT_THEME(name, value)  \
+    const QColor& name() {             \
         static const QColor c = value; \
-        return c;                     \
+        return c;                      \
     }
 DESIGN_KIT_THEME(tolvaneSelection, colorFromHex(u"#454545").value_or(system_color::grey()))
 DESIGN_KIT_THEME(accent, QColor::fromRgbF(0.95, 0.5, 0.15))

@@ -38,10 +38,10 @@ QColor withOpacity(const QColor& c, double opacity) {
 
 namespace color {
 // Function-local statics: created once on first use, safely under concurrent first use.
-#define DESIGN_KIT_TOKEN(name, value) \
-    const QColor& name() {            \
+#define DESIGN_KIT_TOKEN(name, value)  \
+    const QColor& name() {             \
         static const QColor c = value; \
-        return c;                     \
+        return c;                      \
     }
 DESIGN_KIT_TOKEN(divider, rgbF(1, 1, 1, 0.08))
 DESIGN_KIT_TOKEN(hover, withOpacity(system_color::primaryForeground(), 0.05))

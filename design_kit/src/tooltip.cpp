@@ -126,8 +126,7 @@ void Tooltip::hide() {
     delete bubble_.data();
 }
 
-TooltipBubble::TooltipBubble(const QString& text, std::optional<QString> shortcut,
-                             QWidget* parent)
+TooltipBubble::TooltipBubble(const QString& text, std::optional<QString> shortcut, QWidget* parent)
     : QWidget(parent), text_(text), shortcut_(std::move(shortcut)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -7,7 +7,13 @@
 #include <QWidget>
 #include <optional>
 
+#include "design_kit/tokens.h"
+
 namespace design_kit {
+
+// Gives `widget` the elevation's drop shadow (black at the elevation's opacity, blurred by its
+// radius, offset downwards), drawn around it by a graphics effect.
+void applyElevation(QWidget* widget, Elevation elevation);
 
 class GlassFrame : public QWidget {
     Q_OBJECT

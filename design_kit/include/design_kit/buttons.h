@@ -25,7 +25,7 @@ class KorvelButton : public QPushButton {
     explicit KorvelButton(const QString& text, bool isActive = false, QWidget* parent = nullptr);
     bool isActive() const { return active_; }
     void setActive(bool active);
-    // The label's colour (the style leaves the inherited foreground; white at 0.9 by default).
+    // The label's colour; without one the label keeps the inherited button text colour.
     void setForeground(const QColor& color);
 
     QSize sizeHint() const override;

@@ -45,9 +45,9 @@ inline constexpr double chipCornerRadius = 8;
 class ChipChrome : public QWidget {
     Q_OBJECT
   public:
-    explicit ChipChrome(QWidget* content, bool isSelected = false,
-                        QColor tint = QColor(), ChipStyle style = ChipStyle::standard(),
-                        ChipSize size = ChipSize::compact, QWidget* parent = nullptr);
+    explicit ChipChrome(QWidget* content, bool isSelected = false, QColor tint = QColor(),
+                        ChipStyle style = ChipStyle::standard(), ChipSize size = ChipSize::compact,
+                        QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
 
@@ -91,6 +91,7 @@ class Chip : public QAbstractButton {
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void relayout();

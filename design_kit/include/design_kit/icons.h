@@ -6,11 +6,14 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace design_kit {
 
 // The freedesktop icon name of a symbol, empty when the map has none.
 QString freedesktopIconName(const QString& symbol);
+// Every symbol the map knows.
+QStringList mappedSymbols();
 // Whether the kit draws a glyph of its own for the symbol.
 bool hasDrawnGlyph(const QString& symbol);
 

@@ -7,6 +7,7 @@
 #include <QRectF>
 
 class QPainter;
+class QWidget;
 
 namespace design_kit {
 
@@ -18,8 +19,8 @@ QPainterPath capsule(const QRectF& rect);
 // Fills the rounded rectangle.
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& fill);
 // A stroke of `width` drawn entirely inside the rounded rectangle's outline.
-void strokeRoundedInside(QPainter& painter, const QRectF& rect, double radius,
-                         const QColor& stroke, double width = 1);
+void strokeRoundedInside(QPainter& painter, const QRectF& rect, double radius, const QColor& stroke,
+                         double width = 1);
 
 // The stand-in for the platform's ultra-thin material: a faint dark translucent fill with a
 // slight top-down sheen.
@@ -35,8 +36,11 @@ void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, doub
 // Edge-to-edge glass: material and black at `opacity`, square and borderless.
 void paintGlassEdgeToEdge(QPainter& painter, const QRectF& rect, double opacity);
 // A HUD backdrop: the HUD material and `color` at `opacity` over it.
-void paintHudBackground(QPainter& painter, const QRectF& rect, const QColor& color,
-                        double opacity);
+void paintHudBackground(QPainter& painter, const QRectF& rect, const QColor& color, double opacity);
+// Whether `widget` has the focus and got it from the keyboard (when a focus ring shows).
+bool showsFocusRing(const QWidget* widget);
+// A 2 pt accent ring just inside the rounded rectangle, for keyboard focus.
+void paintFocusRing(QPainter& painter, const QRectF& rect, double radius);
 // A soft drop shadow of a rounded rectangle (the elevation shadows).
 void paintShadow(QPainter& painter, const QRectF& rect, double cornerRadius, const QColor& color,
                  double radius, const QPointF& offset);

@@ -21,8 +21,7 @@ QFont sectionHeaderFont();
 class StatusDot : public QWidget {
     Q_OBJECT
   public:
-    explicit StatusDot(QColor color, double size = 8, bool glow = false,
-                       QWidget* parent = nullptr);
+    explicit StatusDot(QColor color, double size = 8, bool glow = false, QWidget* parent = nullptr);
     QColor color() const { return color_; }
     void setColor(const QColor& color);
     bool glows() const { return glow_; }
@@ -48,8 +47,8 @@ class PillBadge : public QWidget {
     Q_OBJECT
   public:
     // `text` is kept as given and shown in upper case.
-    explicit PillBadge(const QString& text, QColor tint, PillBadgeStyle style = PillBadgeStyle::soft,
-                       QWidget* parent = nullptr);
+    explicit PillBadge(const QString& text, QColor tint,
+                       PillBadgeStyle style = PillBadgeStyle::soft, QWidget* parent = nullptr);
     QString text() const { return text_; }
     QString shownText() const { return text_.toUpper(); }
     QColor fillColor() const;

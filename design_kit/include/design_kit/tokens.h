@@ -22,27 +22,27 @@ const QColor& primaryForeground();
 
 // Colour tokens, in declaration order of the design. Each is created once, on first use.
 namespace color {
-const QColor& divider();               // white at 0.08
-const QColor& hover();                 // primary foreground at 0.05
-const QColor& selection();             // accent at 0.25
-const QColor& accentBackground();      // accent at 0.2
-const QColor& accentStroke();          // accent at 0.5
-const QColor& accentStrokeFaint();     // accent at 0.3
-const QColor& chipFill();              // white at 0.06
-const QColor& hoverSubtle();           // primary foreground at 0.03
-const QColor& cardFill();              // white at 0.05
-const QColor& cardFillRaised();        // white at 0.1
-const QColor& textSecondary();         // white at 0.7
-const QColor& textTertiary();          // white at 0.5
-const QColor& recording();             // system red
-const QColor& recordingGlow();         // system red at 0.3
-const QColor& base();                  // 0.06, 0.07, 0.09
-const QColor& surface();               // 0.1, 0.11, 0.13
-const QColor& accent();                // 0.0, 0.549, 0.847
-const QColor& cyanElectric();          // 0.0, 0.85, 1.0
-const QColor& timecodeBlue();          // 0.4, 0.6, 1.0
-const QColor& deepNavy();              // 0.05, 0.1, 0.2
-const QColor& vibrantBlue();           // 0.2, 0.4, 0.9
+const QColor& divider();            // white at 0.08
+const QColor& hover();              // primary foreground at 0.05
+const QColor& selection();          // accent at 0.25
+const QColor& accentBackground();   // accent at 0.2
+const QColor& accentStroke();       // accent at 0.5
+const QColor& accentStrokeFaint();  // accent at 0.3
+const QColor& chipFill();           // white at 0.06
+const QColor& hoverSubtle();        // primary foreground at 0.03
+const QColor& cardFill();           // white at 0.05
+const QColor& cardFillRaised();     // white at 0.1
+const QColor& textSecondary();      // white at 0.7
+const QColor& textTertiary();       // white at 0.5
+const QColor& recording();          // system red
+const QColor& recordingGlow();      // system red at 0.3
+const QColor& base();               // 0.06, 0.07, 0.09
+const QColor& surface();            // 0.1, 0.11, 0.13
+const QColor& accent();             // 0.0, 0.549, 0.847
+const QColor& cyanElectric();       // 0.0, 0.85, 1.0
+const QColor& timecodeBlue();       // 0.4, 0.6, 1.0
+const QColor& deepNavy();           // 0.05, 0.1, 0.2
+const QColor& vibrantBlue();        // 0.2, 0.4, 0.9
 }  // namespace color
 
 // `c` with its own opacity multiplied by `opacity` (how the derived tokens are made).

@@ -73,11 +73,11 @@ TEST(DesignTokens, SelectionOverBlackShowsTheAccentAtAQuarter) {
 
 TEST(DesignTokens, MetricsAreTheTabledPoints) {
     const std::pair<double, double> metrics[] = {
-        {Spacing::tight, 4},         {Spacing::standard, 8},     {Spacing::comfortable, 12},
-        {Spacing::generous, 16},     {CornerRadius::panel, 14},  {CornerRadius::button, 8},
+        {Spacing::tight, 4},          {Spacing::standard, 8},    {Spacing::comfortable, 12},
+        {Spacing::generous, 16},      {CornerRadius::panel, 14}, {CornerRadius::button, 8},
         {CornerRadius::thumbnail, 8}, {CornerRadius::card, 10},  {DotSize::dense, 6},
-        {DotSize::standard, 8},      {IconSize::small, 12},      {IconSize::standard, 14},
-        {IconSize::medium, 16},      {IconSize::large, 20},      {Layout::leftSidebar, 360},
+        {DotSize::standard, 8},       {IconSize::small, 12},     {IconSize::standard, 14},
+        {IconSize::medium, 16},       {IconSize::large, 20},     {Layout::leftSidebar, 360},
         {Layout::rightSidebar, 330},
     };
     for (const auto& [token, points] : metrics) EXPECT_EQ(token, points);
