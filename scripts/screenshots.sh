@@ -31,7 +31,7 @@ rm -f "$OUT"/{import,scan-progress,results,about,kit-gallery}.png
 
 # A screen larger than the window, so that nothing caps its default size.
 XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache \
-QT_QPA_PLATFORM=xcb LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/app/tests/lsan.supp} \
+QT_QPA_PLATFORM=xcb LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp} \
   xvfb-run -a -s "-screen 0 1920x1080x24" \
   "$APP" --video "$WORK/shoot/camera" --audio "$WORK/shoot/sound" --screenshots "$OUT"
 

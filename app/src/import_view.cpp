@@ -46,25 +46,6 @@ QWidget* iconTextItem(const QString& symbol, const QColor& iconColor, QLabel* te
     return item;
 }
 
-// The bolt symbol from the kit; drawn here as long as the kit has no image of its own for it.
-void paintBolt(QPainter& p, const QRectF& box) {
-    const QString symbol = QStringLiteral("bolt.fill");
-    if (!dk::freedesktopIconName(symbol).isEmpty() || dk::hasDrawnGlyph(symbol)) {
-        p.drawPixmap(box.toRect(), dk::symbolPixmap(symbol, box.width(), Qt::white, p.device()->devicePixelRatioF()));
-        return;
-    }
-    const double w = box.width();
-    const double h = box.height();
-    const QPointF o = box.topLeft();
-    const QPolygonF bolt{o + QPointF(0.60 * w, 0.0),  o + QPointF(0.15 * w, 0.58 * h), o + QPointF(0.47 * w, 0.58 * h),
-                         o + QPointF(0.38 * w, 1.0 * h), o + QPointF(0.85 * w, 0.40 * h), o + QPointF(0.53 * w, 0.40 * h)};
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawPolygon(bolt);
-    p.restore();
-}
-
 bool isScanning(korvel::ScanState state) {
     return state == korvel::ScanState::discovering || state == korvel::ScanState::probing ||
            state == korvel::ScanState::matching;
@@ -124,7 +105,8 @@ void ScanButton::paintEvent(QPaintEvent*) {
         // The spinner is a child; place it where the icon goes.
         spinner_->move(x + (iconSize - spinner_->width()) / 2, centreY - spinner_->height() / 2);
     } else {
-        paintBolt(p, QRectF(x, centreY - iconSize / 2.0, iconSize, iconSize));
+        p.drawPixmap(QRect(x, centreY - iconSize / 2, iconSize, iconSize),
+                     dk::symbolPixmap(QStringLiteral("bolt.fill"), iconSize, Qt::white, devicePixelRatioF()));
     }
     p.setFont(font);
     p.setPen(Qt::white);
