@@ -35,6 +35,9 @@ namespace dk = design_kit;
 namespace {
 
 const QString projectFilter = QStringLiteral("KorvelSync Project (*.korvelsync);;All Files (*)");
+// The strip along the top that moves the window: as deep as the window buttons' row with its
+// padding; the pages keep their first controls below it.
+constexpr int kGrabberHeight = 40;
 
 }  // namespace
 
@@ -76,6 +79,10 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
 
+    // The frameless window moves by a drag along its top edge, where the title bar would be.
+    grabber_ = new dk::WindowGrabber(this);
+    grabber_->setAccessibleName(QStringLiteral("Move window"));
+
     // Window buttons and the sidebar toggle float over the top-left corner.
     overlay_ = new QWidget(this);
     auto* overlayLayout = new QHBoxLayout(overlay_);
@@ -106,6 +113,8 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
 
 void ContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    grabber_->setGeometry(0, 0, width(), kGrabberHeight);
+    grabber_->raise();
     overlay_->adjustSize();
     overlay_->move(0, 0);
     overlay_->raise();

@@ -14,6 +14,7 @@ class QToolButton;
 namespace design_kit {
 class SplitShell;
 class TrafficLights;
+class WindowGrabber;
 }  // namespace design_kit
 
 namespace korvel::app {
@@ -59,6 +60,7 @@ class ContentView final : public QWidget {
     design_kit::SplitShell* shell_;
     DetailRouter* router_;
     QWidget* overlay_;
+    design_kit::WindowGrabber* grabber_;
     design_kit::TrafficLights* trafficLights_;
     QToolButton* sidebarToggle_;
 };

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "about_window.h"
@@ -18,6 +19,8 @@
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/korvel_sync_core.h"
+#include "design_kit/split_shell.h"
+#include "design_kit/tooltip.h"
 #include "detail_routing.h"
 #include "drop_zone_view.h"
 #include "main_window.h"
@@ -135,6 +138,21 @@ TEST_F(MainWindowTest, BackToOverviewClearsTheSelectionButKeepsTheTab) {
     EXPECT_EQ(content.router()->currentPage(), Page::resultsList);
     content.setRightPaneTab(RightPaneTab::rawFiles);
     EXPECT_EQ(content.router()->currentPage(), Page::rawFiles);
+}
+
+TEST_F(MainWindowTest, TheSidebarToggleHidesAndShowsTheSidebarAndSaysWhatItWillDo) {
+    ContentView& content = *window_->contentView();
+    QToolButton& toggle = *content.sidebarToggle();
+    EXPECT_EQ(toggle.accessibleName(), QStringLiteral("Hide Sidebar"));
+    toggle.click();
+    EXPECT_TRUE(content.shell()->isSidebarCollapsed());
+    EXPECT_EQ(toggle.accessibleName(), QStringLiteral("Show Sidebar"));
+    EXPECT_EQ(design_kit::Tooltip::of(&toggle)->text(), QStringLiteral("Show Sidebar"));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_FALSE(content.shell()->isSidebarCollapsed());
+    EXPECT_EQ(design_kit::Tooltip::of(&toggle)->text(), QStringLiteral("Hide Sidebar"));
 }
 
 TEST(DetailRouting, ChoosesThePageFromTheTabTheSelectionAndThePaneTab) {
