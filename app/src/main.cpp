@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     if (request.reportFirstPaint) firstPaint = std::make_unique<korvel::app::FirstPaintReporter>(window, sinceStart);
     korvel::app::closeWindowOnTerminationSignals(window);
     window.show();
+    window.activateWindow();
     korvel::app::openStartRequest(request, window, services);
 
     std::unique_ptr<korvel::app::ScreenshotDriver> screenshots;

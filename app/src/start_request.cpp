@@ -1,6 +1,7 @@
 #include "start_request.h"
 
 #include <QDir>
+#include <cstdio>
 #include <filesystem>
 
 #include "app_services.h"
@@ -21,6 +22,10 @@ std::optional<std::filesystem::path> folderPath(const QString& folder) {
 }  // namespace
 
 void openStartRequest(const StartRequest& request, MainWindow& window, AppServices& services) {
+    if (!request.schemeURL.isEmpty()) {
+        // The links of the scheme carry sign-in answers, which the metadata sign-in will take.
+        std::fprintf(stderr, "korvelsync-app: nothing here handles %s yet\n", qPrintable(request.schemeURL));
+    }
     if (!request.projectFile.isEmpty()) {
         window.contentView()->openProject(request.projectFile);
         return;
