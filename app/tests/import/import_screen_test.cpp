@@ -1,6 +1,9 @@
 // The import screen over a real controller: its texts, its folders and button, and a scan of
 // the sample shooting day from the dropped folders to the results page.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QTableView>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -31,6 +34,20 @@ QStringList labelTexts(const QWidget& root) {
 }
 
 QUrl folderUrl(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
+
+// Drags the folder over the zone and drops it there, as a file manager would; returns whether
+// the zone took the drop.
+bool dropFolder(QWidget& zone, const fs::path& folder) {
+    QMimeData data;
+    data.setUrls({folderUrl(folder)});
+    const QPointF centre = QRectF(zone.rect()).center();
+    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &drop);
+    return drop.isAccepted();
+}
 
 class ImportScreenTest : public ::testing::Test {
   protected:
@@ -116,8 +133,9 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
     ASSERT_GT(expectedGroups, 0);
 
     ImportView& view = importView();
-    ASSERT_TRUE(view.videoZone()->acceptDroppedUrls({folderUrl(camera)}));
-    ASSERT_TRUE(view.audioZone()->acceptDroppedUrls({folderUrl(sound)}));
+    ASSERT_TRUE(dropFolder(*view.videoZone(), camera));
+    ASSERT_TRUE(dropFolder(*view.audioZone(), sound));
+    EXPECT_FALSE(dropFolder(*view.combinedZone(), camera / "A001C001_240315.mov"));
 
     // What the screen shows at every change of the scan (connected after the views).
     QStringList phases;
