@@ -1,5 +1,6 @@
 #include "close_on_signal.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
 #include <QWidget>
 #include <csignal>
@@ -26,6 +27,10 @@ void closeWindowOnTerminationSignals(QWidget& window) {
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte = 0;
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[1], &byte, 1);
+        // An open alert or dialog is cancelled first, so that its own event loop ends.
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            if (!modal->close()) break;
+        }
         window.close();
     });
     struct sigaction action = {};

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     korvel::app::closeWindowOnTerminationSignals(window);
     window.show();
     window.activateWindow();
-    korvel::app::openStartRequest(request, window, services);
+    // Once the event loop runs, so that an alert about the request is an ordinary window.
+    QTimer::singleShot(0, &window, [&] { korvel::app::openStartRequest(request, window, services); });
 
     std::unique_ptr<korvel::app::ScreenshotDriver> screenshots;
     if (!request.screenshotsFolder.isEmpty()) {
