@@ -358,6 +358,7 @@ int exportProject(Session& session, const UserDefaults& defaults, const cli::Opt
                 progress.finishLine();
                 std::vector<SyncGroup> merged = *controller.syncGroups;
                 if (*controller.aleFile) mergeAndReport(**controller.aleFile, merged, defaults);
+                announceAnalysis(defaults);
             }
         });
     try {
@@ -369,7 +370,6 @@ int exportProject(Session& session, const UserDefaults& defaults, const cli::Opt
     if (*controller.aleImportError)
         std::cerr << "korvelsync: warning: " << terminal::printable(**controller.aleImportError)
                   << '\n';
-    announceAnalysis(defaults);
     session.loop.runUntilIdle();  // the scan, then the analysis it starts
     if (controller.syncGroups->empty())
         throw std::runtime_error("No sync groups to export: no camera clips were found");
