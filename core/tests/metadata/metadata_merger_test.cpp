@@ -60,6 +60,13 @@ TEST(MetadataMerger, MatchesNamesInUnicodeCase) {
     EXPECT_FALSE(groups[2].aleMetadata);
     EXPECT_EQ(groups[3].clipName, "3-1");  // full case folding: ß is ss
 
+    // Names that are not UTF-8 (Latin-1 file names) match byte for byte, never one another.
+    std::vector<SyncGroup> latin = {cameraGroup("M\xFCller.mov"), cameraGroup("M\xE4ller.mov")};
+    EXPECT_EQ(MetadataMerger().merge(table({"Name", "Scene", "Take"}, {{"m\xE4ller", "7", "1"}}),
+                                     latin, ALEMatchStrategy::byName()),
+              (MetadataMerger::MergeResult{1, 2}));
+    EXPECT_EQ(latin[1].clipName, "7-1");
+
     // The column strategy folds the same way; the part before the first "_" keeps its case.
     std::vector<SyncGroup> byTape = {cameraGroup("\xC3\x9C" "ber_Clip_01.mov"),
                                      cameraGroup("A002C001_230101_R1AB.mov"),

@@ -21,8 +21,11 @@ using Fields = std::map<std::string, std::string>;
 // without regard to how an accent is encoded (a file named on a Mac holds "u" and a combining
 // diaeresis where a spreadsheet holds "ü"). ICU's NFKC case folding does both and does not
 // depend on the process's locale, as towlower does.
+// A name that is not UTF-8 (a file named in another code page) is folded in ASCII only, so
+// that two such names never fold to one.
 std::string foldedCase(std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }))
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }) ||
+        !metadata_text::isValidUtf8(text))
         return ascii::lowerCased(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
