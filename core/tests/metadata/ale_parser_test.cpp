@@ -304,12 +304,14 @@ TEST(ALEParser, ReadsCameraReportsWithInchMarksAndOldCodePages) {
          encodedAs("Name;Notes;Budget\n"
                    "A001C001;“Hero” shot – wide;50 €\n"
                    "A001C002;Müller’s take;12–15\n"
-                   "A001C003;“Straße” — night;€ 20\n",
+                   "A001C003;“Straße” — night;€ 20\n"
+                   "A001C004;Director’s cut, Größe;it’s 5\n",
                    "CP1252"),
          TextEncoding::windows1252,
          {{{"Name", "A001C001"}, {"Notes", "“Hero” shot – wide"}, {"Budget", "50 €"}},
           {{"Name", "A001C002"}, {"Notes", "Müller’s take"}, {"Budget", "12–15"}},
-          {{"Name", "A001C003"}, {"Notes", "“Straße” — night"}, {"Budget", "€ 20"}}}},
+          {{"Name", "A001C003"}, {"Notes", "“Straße” — night"}, {"Budget", "€ 20"}},
+          {{"Name", "A001C004"}, {"Notes", "Director’s cut, Größe"}, {"Budget", "it’s 5"}}}},
         {"Mac OS Roman: umlauts (0x8A, 0x9A, 0x9F, 0x86, 0xA7)",
          encodedAs("Name\tNotes\n"
                    "A001C001\tÜber den Dächern\n"
@@ -334,6 +336,27 @@ TEST(ALEParser, ReadsCameraReportsWithInchMarksAndOldCodePages) {
         for (const ALEClip& clip : file.clips) rows.push_back(clip.fields);
         EXPECT_EQ(rows, c.rows) << c.name;
         EXPECT_EQ(file.encoding, c.encoding) << c.name;
+    }
+}
+
+// One short note is enough to tell the code pages apart: each reads back as written from
+// Windows-1252 and from Mac OS Roman (the C library's converter wrote the bytes).
+TEST(ALEParser, TellsWindowsFromMacTextByASingleNote) {
+    const std::vector<std::string> notes = {
+        "Take 3 – NG", "Director’s cut", "wait…", "• note", "Größe", "Été", "Müller", "Köln",
+        "Über", "Straße", "Café", "crème brûlée", "“hero”", "50 €", "12–15", "don’t", "Señor",
+        "Ärger", "45° pan", "Zoë", "naïve", "façade", "Ørsted", "Åsa", "smörgåsbord", "niño",
+        "à côté", "Überstunden für Björn", "He said “go” now", "‘Quote’ here",
+        "ISO 800 – 5600K", "f/2.8 · 35mm", "Temp 20 °C", "© 2024 Studio", "§ 3 Abs", "Pâte",
+        "Ça va", "ÉCLAIR", "MÜLLER", "Dächer", "hôtel", "Æble", "øl", "‰ value", "„Anführung“",
+        "«Guillemets»", "Scène 12", "Boom — ok", "±2"};
+    for (const std::string& note : notes) {
+        for (const char* codePage : {"CP1252", "MACINTOSH"}) {
+            const std::string bytes = "Name,Notes\nA001," + encodedAs(note, codePage) + "\n";
+            const auto decoded = ALEParser::decode(bytesOf(bytes));
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->text, "Name,Notes\nA001," + note + "\n") << codePage;
+        }
     }
 }
 

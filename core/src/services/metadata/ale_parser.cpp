@@ -113,8 +113,8 @@ bool isAsciiAlphanumeric(uint8_t byte) { return metadata_text::isAsciiAlphanumer
 // its ASCII neighbours. A letter scores by how much of a word it is part of, unless its case
 // breaks the word ("MŸller", "ìHero", "CafŽ"); letters outside the Latin-1 range (Š, Ÿ, π)
 // are rare in Western text and score less. Punctuation scores by whether it sits as such a
-// mark sits (an opening quote before a word, a dash between numbers). Signs score below
-// nothing, and an undefined byte lowest.
+// mark sits (an opening quote before a word, a dash between numbers). Signs, spacing accents
+// (ˆ, ˜) among them, score below nothing, and an undefined byte lowest.
 int plausibility(std::span<const uint8_t> bytes, size_t i, TextEncoding encoding) {
     const char32_t c = highCharacter(bytes[i], encoding);
     if (c == 0) return -3;
@@ -125,29 +125,43 @@ int plausibility(std::span<const uint8_t> bytes, size_t i, TextEncoding encoding
     switch (u_charType(static_cast<UChar32>(c))) {
         case U_UPPERCASE_LETTER:
         case U_TITLECASE_LETTER:
-            // Inside a word only in capitals: "MÜLLER", not "MŸller".
+            // Inside a word only in capitals: "MÜLLER", not "MŸller"; at its start before
+            // small letters ("Über").
             if (isAsciiLower(before) || (isAsciiLetter(before) && isAsciiLower(after))) return -1;
+            if (!isAsciiLetter(before) && isAsciiLower(after)) return letterLimit;
             return std::min(wordNeighbours, letterLimit);
         case U_LOWERCASE_LETTER:
         case U_OTHER_LETTER:
-        case U_MODIFIER_LETTER:
             if (isAsciiUpper(after)) return -1;
             return std::min(wordNeighbours, letterLimit);
         case U_START_PUNCTUATION:
         case U_INITIAL_PUNCTUATION:
-            return !isAsciiLetter(before) && isAsciiAlphanumeric(after) ? 2 : 1;
+            // An opening mark does not follow a letter ("Zo‘" is "Zoë" read wrongly).
+            if (isAsciiLetter(before)) return 0;
+            // The single low quote (‚) is rare even where its double („) is common.
+            return isAsciiAlphanumeric(after) && c != 0x201A ? 2 : 1;
         case U_END_PUNCTUATION:
         case U_FINAL_PUNCTUATION:
-            return isAsciiAlphanumeric(before) && !isAsciiLetter(after) ? 2 : 1;
+            // The apostrophe inside a word ("Director’s") is the commonest of them all.
+            if (c == 0x2019 && wordNeighbours == 2) return 3;
+            return isAsciiAlphanumeric(before) ? 2 : 1;
         case U_DASH_PUNCTUATION:
             return !isAsciiLetter(before) && !isAsciiLetter(after) ? 2 : 1;
         case U_OTHER_PUNCTUATION:
-            // A bullet, dagger or section sign is not glued to the word after it.
-            return !isAsciiLetter(before) && isAsciiLetter(after) ? 0 : 1;
+            // A bullet, dagger or section sign is not glued to the word after it, nor an
+            // inverted mark (¡, ¿) to the word or number before it.
+            if (!isAsciiLetter(before) && isAsciiLetter(after)) return 0;
+            if ((c == 0xA1 || c == 0xBF) && isAsciiAlphanumeric(before)) return 0;
+            return 1;
         case U_CURRENCY_SYMBOL:
+            // The generic currency sign and the yen are rare in the files of Western sets.
+            return c == 0xA4 ? -1 : c == 0xA5 ? 0 : 1;
         case U_SPACE_SEPARATOR:
+        case U_OTHER_NUMBER:  // ½ stop, 10²
             return 1;
         default:
+            // The degree sign follows a number (45°, 20 °C).
+            if (c == 0xB0) return isAsciiAlphanumeric(before) || before == ' ' ? 1 : 0;
             return -1;
     }
 }
