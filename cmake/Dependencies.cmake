@@ -15,6 +15,9 @@ find_package(nlohmann_json 3.10 REQUIRED)
 # metadata service: HTTP and the desktop keyring
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+# Unicode case folding and character classes for metadata names; libxml2 and tesseract already
+# bring this library into the process.
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 # the desktop application and its design kit: Qt 6 Widgets (Svg serves the symbolic icons,
 # Test the widget tests, Multimedia the audio device)
 set(KORVEL_HAVE_QT OFF)

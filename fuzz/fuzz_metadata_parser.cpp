@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the production metadata reader: text decoding (UTF-16, UTF-8,
-// Latin-1), ALE section parsing and RFC 4180 delimited text, then merges what it read into a
-// small list of groups by name and by column.
+// Windows-1252, Mac OS Roman), ALE section parsing and RFC 4180 delimited text, then merges
+// what it read into a small list of groups by name and by column.
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
   # FCPXML model: XML, exact rationals, named-group regex
-  libxml2-dev libxml2-utils libgmp-dev libpcre2-dev
+  libxml2-dev libxml2-utils libgmp-dev libpcre2-dev libicu-dev
   # core: JSON, crypto/random, HTTP, keychain
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libsecret-1-dev
   # keyring tests: a private session bus and a keyring daemon to store tokens in

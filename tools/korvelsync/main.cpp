@@ -143,6 +143,21 @@ void writeResult(const std::string& text) {
     }
 }
 
+void announceFound(const DiscoveryResult& found) {
+    std::cerr << "Found " << found.videoCount() << " video and " << found.audioCount()
+              << " audio files\n";
+}
+
+// Merges the metadata file into the groups and prints the merge report.
+void mergeAndReport(const ALEFile& metadata, std::vector<SyncGroup>& groups,
+                    const UserDefaults& defaults) {
+    const ALEMatchStrategy strategy = ALEMatchStrategy::fromDefaults(defaults);
+    const auto result = MetadataMerger().merge(metadata, groups, strategy);
+    std::cerr << terminal::printable(
+                     MetadataMerger::statusMessage(result, strategy, metadata.encoding))
+              << '\n';
+}
+
 // Scans, probes and matches the folders of the command line with the given settings.
 ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& defaults) {
     const std::vector<fs::path> videoFolders = checkedFolders(options.videoFolders);
@@ -164,21 +179,15 @@ ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& default
     const MediaProbeService probe(ProbeCache::shared(), defaults);
     ProgressLine progress;
     ScanPipeline::Observer observer;
-    observer.discovered = [](const DiscoveryResult& found) {
-        std::cerr << "Found " << found.videoCount() << " video and " << found.audioCount()
-                  << " audio files\n";
-    };
+    observer.discovered = announceFound;
     observer.progressChanged = [&](const ScanProgress& step) { progress.show(step); };
     ScanOutcome outcome = ScanPipeline(probe).run(videoFolders, audioFolders, {}, observer);
     progress.finishLine();
     for (const ScanWarning& warning : outcome.warnings) warn(warning.path, warning.message);
     if (metadata) {
         // Merged as the session controller merges a loaded file after every scan.
-        const ALEMatchStrategy strategy = ALEMatchStrategy::fromDefaults(defaults);
         std::vector<SyncGroup> noGroups;
-        std::vector<SyncGroup>& groups = outcome.matches ? outcome.matches->groups : noGroups;
-        const auto result = MetadataMerger().merge(*metadata, groups, strategy);
-        std::cerr << terminal::printable(MetadataMerger::statusMessage(result, strategy)) << '\n';
+        mergeAndReport(*metadata, outcome.matches ? outcome.matches->groups : noGroups, defaults);
     }
     return outcome;
 }
@@ -336,19 +345,32 @@ void announceAnalysis(const UserDefaults& defaults) {
 // file merged, its clip edits laid over, the Smart Audio run after the scan) and exports it.
 int exportProject(Session& session, const UserDefaults& defaults, const cli::Options& options) {
     ImportController& controller = session.controller;
+    // The project's scan reports as the scan of a plain export does: the files found, the
+    // progress, and the merge of the metadata file (counted on a copy of the merged groups).
+    ProgressLine progress;
+    const Subscription scanReport =
+        controller.objectDidChange().subscribe([&](std::string_view field) {
+            if (field == "discoveryResult" && *controller.discoveryResult) {
+                announceFound(**controller.discoveryResult);
+            } else if (field == "progress") {
+                progress.show(*controller.progress);
+            } else if (field == "scanState" && *controller.scanState == ScanState::done) {
+                progress.finishLine();
+                std::vector<SyncGroup> merged = *controller.syncGroups;
+                if (*controller.aleFile) mergeAndReport(**controller.aleFile, merged, defaults);
+                announceAnalysis(defaults);
+            }
+        });
     try {
         controller.loadProject(*options.project);
     } catch (const std::exception& error) {
         throw std::runtime_error("cannot open project '" + options.project->string() +
                                  "': " + error.what());
     }
-    announceAnalysis(defaults);
-    session.loop.runUntilIdle();  // the scan, then the analysis it starts
     if (*controller.aleImportError)
         std::cerr << "korvelsync: warning: " << terminal::printable(**controller.aleImportError)
                   << '\n';
-    if (const auto& status = *controller.aleMatchStatus)
-        std::cerr << terminal::printable(*status) << '\n';
+    session.loop.runUntilIdle();  // the scan, then the analysis it starts
     if (controller.syncGroups->empty())
         throw std::runtime_error("No sync groups to export: no camera clips were found");
     return exportSession(session, defaults, options.out, options.roomTone);

@@ -42,20 +42,37 @@ namespace {
 std::string folderProblem(const std::optional<fs::path>& video, const std::optional<fs::path>& audio) {
     if (!video && !audio) return "The project names no camera folder and no sound folder.";
     for (const auto& [folder, role] : {std::pair{&video, "camera"}, std::pair{&audio, "sound"}}) {
+        if (!*folder) continue;
+        const std::string start = std::string("The project's ") + role + " folder ";
         std::error_code error;
-        if (*folder && !fs::is_directory(**folder, error))
-            return std::string("The project's ") + role +
-                   " folder is missing: " + (*folder)->string();
+        const fs::file_status status = fs::status(**folder, error);
+        if (fs::is_directory(status)) continue;
+        if (fs::exists(status)) return start + "is not a folder: " + (*folder)->string();
+        if (error && error != std::errc::no_such_file_or_directory)
+            return start + "cannot be reached (" + error.message() + "): " + (*folder)->string();
+        return start + "is missing: " + (*folder)->string();
     }
     return {};
+}
+
+// A relative path in a project file names a place beside the file, wherever the program was
+// started; an absolute or empty path stays as it is.
+std::optional<std::string> besideProject(const std::optional<std::string>& path,
+                                         const fs::path& projectFile) {
+    if (!path || path->empty() || fs::path(*path).is_absolute()) return path;
+    std::error_code error;
+    const fs::path folder = fs::absolute(projectFile, error).parent_path();
+    return (folder / *path).lexically_normal().string();
 }
 
 }  // namespace
 
 void ImportController::loadProject(const fs::path& file, std::function<void()> done) {
     auto record = std::make_shared<KorvelSyncProject>(projectService_.load(file));
-    const auto video = resolveProjectFolder(record->videoFolderBookmark, record->videoFolderPath);
-    const auto audio = resolveProjectFolder(record->audioFolderBookmark, record->audioFolderPath);
+    const auto video = resolveProjectFolder(record->videoFolderBookmark,
+                                            besideProject(record->videoFolderPath, file));
+    const auto audio = resolveProjectFolder(record->audioFolderBookmark,
+                                            besideProject(record->audioFolderPath, file));
     // A project that cannot be scanned changes nothing: the open session stays as it was.
     if (const std::string problem = folderProblem(video, audio); !problem.empty())
         throw DomainError(DomainError::korvelSyncDomain, DomainError::notFound, problem);
@@ -67,7 +84,7 @@ void ImportController::loadProject(const fs::path& file, std::function<void()> d
     clearUndoHistory();
     videoFolderURL.set(video);
     audioFolderURL.set(audio);
-    if (record->aleFilePath) loadALE(fs::path(*record->aleFilePath));
+    if (const auto metadata = besideProject(record->aleFilePath, file)) loadALE(fs::path(*metadata));
     startScan([this, record, file, done = std::move(done)] {
         changeGroups(
             [&](std::vector<SyncGroup>& groups) { projectService_.applyEdits(*record, groups); });
@@ -103,12 +120,13 @@ void ImportController::loadALE(const fs::path& file) {
     const auto result = changeGroups([&](std::vector<SyncGroup>& groups) {
         return metadataMerger_.merge(**aleFile, groups, strategy);
     });
-    aleMatchStatus.set(aleMatchStatusMessage(result, strategy));
+    aleMatchStatus.set(aleMatchStatusMessage(result, strategy, (*aleFile)->encoding));
 }
 
 std::string ImportController::aleMatchStatusMessage(const MetadataMerger::MergeResult& result,
-                                                    const ALEMatchStrategy& strategy) {
-    return MetadataMerger::statusMessage(result, strategy);
+                                                    const ALEMatchStrategy& strategy,
+                                                    std::optional<TextEncoding> encoding) {
+    return MetadataMerger::statusMessage(result, strategy, encoding);
 }
 
 int64_t ImportController::applyLockitMatches(const ClipMatchResponse& response) {

@@ -174,7 +174,19 @@ SessionManager::~SessionManager() {
 }
 
 fs::path SessionManager::sessionDirectory(const Uuid& id) const {
-    return sessionsDir_ / (id.toString() + std::string(kSessionExtension));
+    const fs::path canonical = sessionsDir_ / (id.toString() + std::string(kSessionExtension));
+    std::error_code error;
+    if (fs::is_directory(canonical, error)) return canonical;
+    // The list takes an identifier in either case; the session it shows is opened, saved and
+    // deleted in the directory it came from.
+    for (fs::directory_iterator it(sessionsDir_, error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path& entry = it->path();
+        if (entry.extension() == kSessionExtension && Uuid::parse(entry.stem().string()) == id &&
+            it->is_directory(error))
+            return entry;
+    }
+    return canonical;
 }
 
 Date SessionManager::now() const { return clock_.now(); }
@@ -414,7 +426,7 @@ void SessionManager::applicationDidBecomeActive() {
 
 // ---- Loading, new sessions, names, deletion ------------------------------------------------------
 
-void SessionManager::keepAside(const fs::path& file, const std::string& why) {
+std::string SessionManager::keepAside(const fs::path& file, const std::string& why) {
     std::error_code error;
     fs::path backup = file.string() + ".corrupt";
     for (int n = 2; fs::exists(backup, error) && n < 1000; ++n)
@@ -424,7 +436,7 @@ void SessionManager::keepAside(const fs::path& file, const std::string& why) {
                                    : "it was kept as " + backup.filename().string();
     const std::string line = file.string() + " could not be read (" + why + "); " + kept;
     logError(line);
-    lastLoadError.set(line);
+    return line;
 }
 
 void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
@@ -436,22 +448,33 @@ void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
     controller.clearUndoHistory();
     controller.reset();
 
+    // A damaged file is kept aside, so that the saves of the session opened without it cannot
+    // replace it; every such file of this load is reported.
+    std::vector<std::string> unreadable;
     const fs::path groupsFile = directory / kGroupsFile;
     if (fs::exists(groupsFile, error)) {
         try {
             controller.syncGroups.set(
                 SyncGroup::listFromJson(readJsonFile(groupsFile), kSessionDateForm));
         } catch (const std::exception& failure) {
-            // Kept aside, so that the saves of the now empty session cannot replace it.
-            keepAside(groupsFile, failure.what());
+            unreadable.push_back(keepAside(groupsFile, failure.what()));
         }
     }
-    try {
-        const SessionFolders folders = SessionFolders::fromJson(readJsonFile(directory / kFoldersFile));
-        controller.videoFolderURL.set(resolveBookmark(folders.videoBookmark, folders.videoFolder));
-        controller.audioFolderURL.set(resolveBookmark(folders.audioBookmark, folders.audioFolder));
-    } catch (const std::exception&) {
-        // the folders stay absent
+    const fs::path foldersFile = directory / kFoldersFile;
+    if (fs::exists(foldersFile, error)) {
+        try {
+            const SessionFolders folders = SessionFolders::fromJson(readJsonFile(foldersFile));
+            controller.videoFolderURL.set(resolveBookmark(folders.videoBookmark, folders.videoFolder));
+            controller.audioFolderURL.set(resolveBookmark(folders.audioBookmark, folders.audioFolder));
+        } catch (const std::exception& failure) {
+            // the folders stay absent
+            unreadable.push_back(keepAside(foldersFile, failure.what()));
+        }
+    }
+    if (!unreadable.empty()) {
+        std::string joined;
+        for (const std::string& line : unreadable) joined += (joined.empty() ? "" : "; ") + line;
+        lastLoadError.set(std::move(joined));
     }
     currentSessionId.set(sessionId);
 
@@ -573,7 +596,7 @@ void SessionManager::loadFolderInfos() {
             folderInfos.set(FolderInfo::listFromJson(readJsonFile(registry)));
             return;
         } catch (const std::exception& failure) {
-            keepAside(registry, failure.what());
+            lastLoadError.set(keepAside(registry, failure.what()));
         }
     }
     const fs::path older = sessionsDir_ / kOlderRegistryFile;

@@ -1,5 +1,7 @@
 #include "core/models/korvelsync_project.h"
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -102,11 +104,43 @@ KorvelSyncProject ProjectService::decode(std::string_view text) {
         value, KorvelSyncProject(std::nullopt, std::nullopt, std::nullopt, {}));
     if (project.version != KorvelSyncProject::currentVersion)
         throw ProjectError::unsupportedVersion(project.version);
+    // An offset no recording can have (a damaged or hand-edited file) would reach the export
+    // as some other number; the file is refused instead.
+    for (size_t i = 0; i < project.groups.size(); ++i) {
+        const PersistedGroup& group = project.groups[i];
+        const auto check = [i](const char* field, double seconds) {
+            if (std::isfinite(seconds) && std::fabs(seconds) <= ProjectService::kLargestOffsetSeconds)
+                return;
+            char detail[128];
+            std::snprintf(detail, sizeof detail,
+                          "offset %g s is out of range (at most %.0f s either way)", seconds,
+                          ProjectService::kLargestOffsetSeconds);
+            throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted,
+                                  "groups[" + std::to_string(i) + "]." + field, detail);
+        };
+        check("manualAudioOffsetSeconds", group.manualAudioOffsetSeconds);
+        if (group.audioAnchorOffsetInAudioSeconds)
+            check("audioAnchorOffsetInAudioSeconds", *group.audioAnchorOffsetInAudioSeconds);
+    }
     return project;
 }
 
 void ProjectService::save(const KorvelSyncProject& project,
                           const std::filesystem::path& file) const {
+    // The file goes into a folder that is there: a mistyped folder is not created.
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (!std::filesystem::is_directory(status)) {
+        const std::string reason =
+            std::filesystem::exists(status) ? "is not a folder"
+            : error && error != std::errc::no_such_file_or_directory
+                ? "cannot be reached (" + error.message() + ")"
+                : "does not exist";
+        throw JsonFileError("Cannot write " + file.string() + ": the folder " + folder.string() +
+                            " " + reason);
+    }
     writeFileAtomically(file, encode(project));
 }
 

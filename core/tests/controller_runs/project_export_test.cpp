@@ -6,6 +6,7 @@
 
 #include "core/controllers/domain_error.h"
 #include "core/models/korvelsync_project.h"
+#include "core/platform/json_file.h"
 #include "core/services/export/fcpxml_exporter.h"
 #include "runs_fixture.h"
 
@@ -96,6 +97,66 @@ TEST_F(RunsProjectTest, AProjectThatCannotBeScannedChangesNothingAndSaysWhy) {
     EXPECT_EQ(groupsJson(), before);
     EXPECT_TRUE(controller().undoManager.canUndo());
     EXPECT_EQ(*controller().audioFolderURL, sound());
+}
+
+// Relative paths in a project file name places beside the file, wherever the program was
+// started; a save goes only into a folder that is there.
+TEST_F(RunsProjectTest, RelativePathsAreBesideTheProjectFileAndASaveNeedsItsFolder) {
+    writeShootingDay();
+    const auto projects = folder_.path() / "projects";
+    const auto elsewhere = folder_.path() / "elsewhere" / "inner";
+    std::filesystem::create_directories(projects);
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directories(folder_.path() / "elsewhere" / "camera");  // a decoy
+    std::ofstream(folder_.path() / "day.csv") << "Name,Scene,Take\nA001.mov,12A,3\n";
+    const auto file = projects / "day.korvelsync";
+    std::ofstream(file) << R"({"groups": [], "savedAt": "2026-01-01T00:00:00Z", "version": 1,
+        "videoFolderPath": "../camera", "audioFolderPath": "../sound",
+        "aleFilePath": "../day.csv"})";
+    bool opened = false;
+    {
+        struct WorkingFolder {
+            std::filesystem::path started = std::filesystem::current_path();
+            explicit WorkingFolder(const std::filesystem::path& folder) {
+                std::filesystem::current_path(folder);
+            }
+            ~WorkingFolder() { std::filesystem::current_path(started); }
+        } workingFolder(elsewhere);
+        controller().loadProject(std::filesystem::path("../../projects/day.korvelsync"),
+                                 [&] { opened = true; });
+        executor_.runUntilIdle();
+    }
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(*controller().videoFolderURL, camera());
+    EXPECT_EQ(*controller().audioFolderURL, sound());
+    EXPECT_EQ(*controller().aleFileURL, folder_.path() / "day.csv");
+    ASSERT_EQ(controller().syncGroups->size(), 2u);
+    EXPECT_EQ(clip("A001.mov").clipName, "12A-3");
+
+    // A save into a folder that is not there fails with the reason and makes no folder.
+    const auto current = *controller().project.currentURL;
+    try {
+        controller().saveProject(folder_.path() / "gone" / "day.korvelsync");
+        FAIL() << "saved into a missing folder";
+    } catch (const JsonFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("gone does not exist"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "gone"));
+    EXPECT_EQ(*controller().project.currentURL, current);
+
+    // A folder that has become a file is reported as what it is.
+    std::ofstream(projects / "file.korvelsync")
+        << R"({"groups": [], "savedAt": "2026-01-01T00:00:00Z", "version": 1,
+              "videoFolderPath": "../day.csv"})";
+    try {
+        controller().loadProject(projects / "file.korvelsync");
+        FAIL() << "a file opened as a folder";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The project's camera folder is not a folder: " +
+                      (folder_.path() / "day.csv").string());
+    }
 }
 
 TEST_F(RunsProjectTest, AMetadataFileIsMergedNowOrByTheNextScan) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <fstream>
 #include <random>
 
@@ -143,10 +145,10 @@ TEST(ALEParser, ReadsDelimitedTextAsRFC4180) {
          "Name;Scene\nA001;\"1;2\"\n",
          {"Name", "Scene"},
          {{{"Name", "A001"}, {"Scene", "1;2"}}}},
-        {"tabs",
+        {"tabs; a quote inside a field is kept",
          "Name\tNotes\nA001\tsays \"hi\", twice\n",
          {"Name", "Notes"},
-         {{{"Name", "A001"}, {"Notes", "says hi, twice"}}}},
+         {{{"Name", "A001"}, {"Notes", "says \"hi\", twice"}}}},
         {"duplicate column: later wins",
          "Name,Scene,Scene\nA001,1,2\n",
          {"Name", "Scene", "Scene"},
@@ -233,6 +235,164 @@ TEST(ALEParser, ParsesFilesAndReportsUnreadableOnes) {
                          "Could not read the file in any supported text encoding (UTF-8, UTF-16, "
                          "MacRoman, Latin-1)");
         }
+    }
+}
+
+// The text in another encoding, by the C library's converter (the reference for the code
+// pages the parser decodes).
+std::string encodedAs(std::string_view utf8, const char* encoding) {
+    const iconv_t converter = iconv_open(encoding, "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no converter to " << encoding;
+        return {};
+    }
+    std::string in(utf8), out(utf8.size() * 4, '\0');
+    char* inPointer = in.data();
+    char* outPointer = out.data();
+    size_t inLeft = in.size(), outLeft = out.size();
+    const size_t converted = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+    iconv_close(converter);
+    EXPECT_NE(converted, static_cast<size_t>(-1)) << utf8 << " in " << encoding;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+struct FileCase {
+    std::string name;
+    std::string bytes;
+    TextEncoding encoding;
+    std::vector<Fields> rows;
+};
+
+// Spreadsheet exports as they come from set: inch marks in unquoted fields, Windows and Mac
+// code pages. Every row lands, with every field as it was written.
+TEST(ALEParser, ReadsCameraReportsWithInchMarksAndOldCodePages) {
+    const std::vector<Fields> lenses = {
+        {{"Name", "A001C001"}, {"Scene", "1"}, {"Lens", "2\" diopter"}, {"Notes", "ok"}},
+        {{"Name", "A001C002"}, {"Scene", "1"}, {"Lens", "50mm"}, {"Notes", "wide, 12\" monitor"}},
+        {{"Name", "A001C003"}, {"Scene", "2"}, {"Lens", "12\" monitor"}, {"Notes", "checked"}},
+        {{"Name", "A001C004"}, {"Scene", "2"}, {"Lens", "3/4\" chart"}, {"Notes", ""}},
+        {{"Name", "A001C005"}, {"Scene", "3"}, {"Lens", "85mm"}, {"Notes", "last \"good\" take"}},
+        {{"Name", "A001C006"}, {"Scene", "3"}, {"Lens", "1/2\" rig"}, {"Notes", "end"}},
+    };
+    const std::vector<FileCase> cases = {
+        {"CSV with inch marks",
+         "Name,Scene,Lens,Notes\r\n"
+         "A001C001,1,2\" diopter,ok\r\n"
+         "A001C002,1,50mm,\"wide, 12\"\" monitor\"\r\n"
+         "A001C003,2,12\" monitor,checked\r\n"
+         "A001C004,2,3/4\" chart,\r\n"
+         "A001C005,3,85mm,last \"good\" take\r\n"
+         "A001C006,3,1/2\" rig,end\r\n",
+         TextEncoding::utf8,
+         lenses},
+        {"TSV with inch marks",
+         "Name\tScene\tLens\tNotes\n"
+         "A001C001\t1\t2\" diopter\tok\n"
+         "A001C002\t1\t50mm\twide, 12\" monitor\n"
+         "A001C003\t2\t12\" monitor\tchecked\n"
+         "A001C004\t2\t3/4\" chart\t\n"
+         "A001C005\t3\t85mm\tlast \"good\" take\n"
+         "A001C006\t3\t1/2\" rig\tend\n",
+         TextEncoding::utf8,
+         lenses},
+        {"an opening quote never closed is a plain character",
+         "Name,Notes\nA001,\"open\nA002,x\n",
+         TextEncoding::utf8,
+         {{{"Name", "A001"}, {"Notes", "\"open"}}, {{"Name", "A002"}, {"Notes", "x"}}}},
+        {"Windows-1252: euro sign, quotes and dashes (0x80, 0x93, 0x94, 0x96)",
+         encodedAs("Name;Notes;Budget\n"
+                   "A001C001;“Hero” shot – wide;50 €\n"
+                   "A001C002;Müller’s take;12–15\n"
+                   "A001C003;“Straße” — night;€ 20\n"
+                   "A001C004;Director’s cut, Größe;it’s 5\n",
+                   "CP1252"),
+         TextEncoding::windows1252,
+         {{{"Name", "A001C001"}, {"Notes", "“Hero” shot – wide"}, {"Budget", "50 €"}},
+          {{"Name", "A001C002"}, {"Notes", "Müller’s take"}, {"Budget", "12–15"}},
+          {{"Name", "A001C003"}, {"Notes", "“Straße” — night"}, {"Budget", "€ 20"}},
+          {{"Name", "A001C004"}, {"Notes", "Director’s cut, Größe"}, {"Budget", "it’s 5"}}}},
+        {"Mac OS Roman: umlauts (0x8A, 0x9A, 0x9F, 0x86, 0xA7)",
+         encodedAs("Name\tNotes\n"
+                   "A001C001\tÜber den Dächern\n"
+                   "A001C002\tKöln, Müller, Straße\n"
+                   "A001C003\tCafé crème à côté\n",
+                   "MACINTOSH"),
+         TextEncoding::macRoman,
+         {{{"Name", "A001C001"}, {"Notes", "Über den Dächern"}},
+          {{"Name", "A001C002"}, {"Notes", "Köln, Müller, Straße"}},
+          {{"Name", "A001C003"}, {"Notes", "Café crème à côté"}}}},
+        {"ISO Latin-1: nothing in 0x80–0x9F",
+         encodedAs("Name,Notes\nA001C001,Müller Größe 45°\n", "ISO-8859-1"),
+         TextEncoding::latin1,
+         {{{"Name", "A001C001"}, {"Notes", "Müller Größe 45°"}}}},
+    };
+    testing::ScopedTempFolder folder;
+    for (const FileCase& c : cases) {
+        const auto path = folder / "report.csv";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        const ALEFile file = ALEParser().parse(path);
+        std::vector<Fields> rows;
+        for (const ALEClip& clip : file.clips) rows.push_back(clip.fields);
+        EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(file.encoding, c.encoding) << c.name;
+    }
+}
+
+// One short note is enough to tell the code pages apart: each reads back as written from
+// Windows-1252 and from Mac OS Roman (the C library's converter wrote the bytes).
+TEST(ALEParser, TellsWindowsFromMacTextByASingleNote) {
+    const std::vector<std::string> notes = {
+        "Take 3 – NG", "Director’s cut", "wait…", "• note", "Größe", "Été", "Müller", "Köln",
+        "Über", "Straße", "Café", "crème brûlée", "“hero”", "50 €", "12–15", "don’t", "Señor",
+        "Ärger", "45° pan", "Zoë", "naïve", "façade", "Ørsted", "Åsa", "smörgåsbord", "niño",
+        "à côté", "Überstunden für Björn", "He said “go” now", "‘Quote’ here",
+        "ISO 800 – 5600K", "f/2.8 · 35mm", "Temp 20 °C", "© 2024 Studio", "§ 3 Abs", "Pâte",
+        "Ça va", "ÉCLAIR", "MÜLLER", "Dächer", "hôtel", "Æble", "øl", "‰ value", "„Anführung“",
+        "«Guillemets»", "Scène 12", "Boom — ok", "±2"};
+    for (const std::string& note : notes) {
+        for (const char* codePage : {"CP1252", "MACINTOSH"}) {
+            const std::string bytes = "Name,Notes\nA001," + encodedAs(note, codePage) + "\n";
+            const auto decoded = ALEParser::decode(bytesOf(bytes));
+            ASSERT_TRUE(decoded);
+            EXPECT_EQ(decoded->text, "Name,Notes\nA001," + note + "\n") << codePage;
+        }
+    }
+}
+
+// Whatever the bytes, no character of the decoded text is a C1 control (U+0080–U+009F), and
+// every byte becomes one character.
+TEST(ALEParser, LegacyTextNeverDecodesToControlCharacters) {
+    std::mt19937 random(24);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = "Name,Notes\n";
+        const size_t length = 1 + random() % 40;
+        for (size_t i = 0; i < length; ++i) {
+            const unsigned pick = random() % 3;
+            bytes += static_cast<char>(pick == 0 ? 0x80 + random() % 0x20
+                                       : pick == 1 ? 0xA0 + random() % 0x60
+                                                   : 'a' + random() % 26);
+        }
+        const auto decoded = ALEParser::decode(bytesOf(bytes));
+        ASSERT_TRUE(decoded);
+        if (decoded->encoding == TextEncoding::utf8) continue;  // happens to be UTF-8
+        const bool controlRange = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0;
+        });
+        // Latin-1 is named only where it is Windows-1252 to the byte.
+        if (controlRange) {
+            EXPECT_NE(decoded->encoding, TextEncoding::latin1) << bytes;
+        }
+        size_t characters = 0;
+        for (size_t i = 0; i < decoded->text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(decoded->text[i]);
+            if ((c & 0xC0) != 0x80) ++characters;
+            if (c == 0xC2 && i + 1 < decoded->text.size()) {
+                const auto next = static_cast<unsigned char>(decoded->text[i + 1]);
+                EXPECT_FALSE(next >= 0x80 && next <= 0x9F) << "C1 control from " << bytes;
+            }
+        }
+        EXPECT_EQ(characters, bytes.size());
     }
 }
 

@@ -40,6 +40,51 @@ TEST(MetadataMerger, MergesByNameIgnoringExtensionAndCase) {
     EXPECT_FALSE(groups[2].aleMetadata);
 }
 
+// Names in any script match without regard to case, and an accent written as one character
+// matches the same accent written as a letter and a combining mark (file names from a Mac).
+TEST(MetadataMerger, MatchesNamesInUnicodeCase) {
+    std::vector<SyncGroup> groups = {cameraGroup("\xC3\x9C" "ber_Clip_01.mov"),   // Über
+                                     cameraGroup("u\xCC\x88" "ber_clip_02.mov"),  // u and a combining diaeresis
+                                     cameraGroup("\xCE\xA3\xCE\x9A\xCE\x97\xCE\x9D\xCE\x97.mov"),
+                                     cameraGroup("STRASSE.mov")};
+    const ALEFile file = table({"Name", "Scene", "Take"},
+                               {{"\xC3\xBC" "ber_clip_01", "1", "1"},             // über
+                               {"\xC3\x9C" "BER_CLIP_02.MOV", "1", "2"},         // ÜBER
+                               {"\xCF\x83\xCE\xBA\xCE\xB7\xCE\xBD\xCE\xAE", "2", "1"},  // σκηνή
+                               {"stra\xC3\x9F" "e", "3", "1"}});                   // straße
+    EXPECT_EQ(MetadataMerger().merge(file, groups, ALEMatchStrategy::byName()),
+              (MetadataMerger::MergeResult{3, 4}));
+    EXPECT_EQ(groups[0].clipName, "1-1");
+    EXPECT_EQ(groups[1].clipName, "1-2");
+    // ΣΚΗΝΗ without its accent is another word than σκηνή.
+    EXPECT_FALSE(groups[2].aleMetadata);
+    EXPECT_EQ(groups[3].clipName, "3-1");  // full case folding: ß is ss
+
+    // Names that are not UTF-8 (Latin-1 file names) match byte for byte, never one another.
+    std::vector<SyncGroup> latin = {cameraGroup("M\xFCller.mov"), cameraGroup("M\xE4ller.mov")};
+    EXPECT_EQ(MetadataMerger().merge(table({"Name", "Scene", "Take"}, {{"m\xE4ller", "7", "1"}}),
+                                     latin, ALEMatchStrategy::byName()),
+              (MetadataMerger::MergeResult{1, 2}));
+    EXPECT_EQ(latin[1].clipName, "7-1");
+
+    // The column strategy folds the same way; the part before the first "_" keeps its case.
+    std::vector<SyncGroup> byTape = {cameraGroup("\xC3\x9C" "ber_Clip_01.mov"),
+                                     cameraGroup("A002C001_230101_R1AB.mov"),
+                                     cameraGroup("A003C001_230101_R1AB.mov"),
+                                     cameraGroup("A004C001_230101_R1AB.mov")};
+    const ALEFile tapes = table({"Tape", "Scene", "Take"},
+                                {{"\xC3\xBC" "ber_clip_01.mov", "1", "1"},
+                                 {"A002C001", "4", "2"},
+                                 {"a003c001", "5", "1"},
+                                 {"A004C001_230101_R1AB", "6", "3"}});
+    EXPECT_EQ(MetadataMerger().merge(tapes, byTape, ALEMatchStrategy::byColumn("Tape")),
+              (MetadataMerger::MergeResult{3, 4}));
+    EXPECT_EQ(byTape[0].clipName, "1-1");
+    EXPECT_EQ(byTape[1].clipName, "4-2");  // camera names with two underscores
+    EXPECT_FALSE(byTape[2].aleMetadata);
+    EXPECT_EQ(byTape[3].clipName, "6-3");
+}
+
 TEST(MetadataMerger, MergesByColumnWithItsKeyRules) {
     std::vector<SyncGroup> groups = {cameraGroup("A001C003_230101.mov"), cameraGroup("A002C001_x.mov"),
                                      cameraGroup("A003C001_y.mov"), cameraGroup("Z9.mov")};
@@ -147,6 +192,14 @@ TEST(MetadataMerger, ImportsAFileAndReportsOneLine) {
                   .report,
               "ALE geladen: 0 von 4 Clips zugeordnet — Match-Einstellung prüfen (aktuell: Spalte "
               "„Tape“)");
+
+    // A file read in another encoding than UTF-8 says which.
+    std::ofstream(folder / "mac.tsv", std::ios::binary)
+        << "Name\tScene\tTake\tNotes\nA001C003\t5\t1\tK\x9Aln\n";
+    const auto mac = importMetadataFile(folder / "mac.tsv", groups, ALEMatchStrategy::byName());
+    EXPECT_EQ(mac.report, "ALE geladen: 1 von 1 Clips zugeordnet (Zeichensatz: Mac OS Roman)");
+    EXPECT_EQ(groups[0].aleMetadata->at("Notes"), "K\xC3\xB6ln");
+    importMetadataFile(folder / "day1.ale", groups, ALEMatchStrategy::byName());
 
     std::ofstream(folder / "one.csv") << "Name\nA001C003\n";
     const auto failed = importMetadataFile(folder / "one.csv", groups, ALEMatchStrategy::byName());

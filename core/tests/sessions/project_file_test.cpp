@@ -126,6 +126,12 @@ TEST(ProjectFileTest, LoadRefusesOtherVersionsAndBrokenRequiredMembers) {
         {"no clip name", [](auto& j) { j["groups"][0].erase("clipName"); }, "clipName"},
         {"offset as text", [](auto& j) { j["groups"][0]["manualAudioOffsetSeconds"] = "1"; },
          "manualAudioOffsetSeconds"},
+        // An offset no recording has would reach the export as another number.
+        {"offset 1e300", [](auto& j) { j["groups"][0]["manualAudioOffsetSeconds"] = 1e300; },
+         "\"groups[0].manualAudioOffsetSeconds\": offset 1e+300 s is out of range"},
+        {"anchor offset beyond a million seconds",
+         [](auto& j) { j["groups"][0]["audioAnchorOffsetInAudioSeconds"] = -1.5e6; },
+         "audioAnchorOffsetInAudioSeconds"},
         {"manual name of another type", [](auto& j) { j["groups"][0]["manualClipName"] = 5; },
          "manualClipName"},
         {"bookmark not Base64", [](auto& j) { j["videoFolderBookmark"] = "%%%"; },
@@ -241,9 +247,25 @@ TEST(ProjectFileTest, FailedSaveLeavesTheExistingFileWhole) {
     EXPECT_ANY_THROW(
         service.save(service.snapshot(std::nullopt, std::nullopt, std::nullopt, {broken}), file));
     EXPECT_EQ(readText(file), before);
-    EXPECT_THROW(service.save(service.snapshot(std::nullopt, std::nullopt, std::nullopt, {}),
-                              file / "inside a file"),
-                 JsonFileError);
+    // A folder that is not there is not made; one that is a file is named as such.
+    const auto empty = service.snapshot(std::nullopt, std::nullopt, std::nullopt, {});
+    const std::vector<std::pair<std::filesystem::path, std::string>> refused = {
+        {temp / "missing" / "p.korvelsync",
+         "Cannot write " + (temp / "missing" / "p.korvelsync").string() + ": the folder " +
+             (temp / "missing").string() + " does not exist"},
+        {file / "inside a file", "Cannot write " + (file / "inside a file").string() +
+                                     ": the folder " + file.string() + " is not a folder"},
+    };
+    for (const auto& [target, message] : refused) {
+        try {
+            service.save(empty, target);
+            ADD_FAILURE() << target << " written";
+        } catch (const JsonFileError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / "missing"));
+    EXPECT_EQ(readText(file), before);
 }
 
 }  // namespace

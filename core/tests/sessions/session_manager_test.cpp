@@ -4,6 +4,7 @@
 #include "core/platform/system_log.h"
 #include "session_store_fixture.h"
 #include "support/record_fields.h"
+#include "utilities/ascii_text.h"
 
 namespace korvel {
 namespace {
@@ -323,6 +324,49 @@ TEST_F(SessionStoreTest, UnreadableGroupsAreKeptAsideAndReported) {
     settle();
     EXPECT_EQ(readSessionFile(id, "groups.json"), nlohmann::json::array());
     EXPECT_EQ(readText(sessionFile(id, "groups.json.corrupt")), damaged);
+}
+
+// A session directory named in lower case (written by hand, or by another tool) is listed, so
+// it opens, saves into itself and deletes; a damaged "folders.json" in it is kept aside.
+TEST_F(SessionStoreTest, LowerCaseSessionOpensSavesAndDeletesAndKeepsDamagedFoldersAside) {
+    const Uuid id = Uuid::random();
+    const auto directory = sessionsDir / (ascii::lowerCased(id.toString()) + ".korvelsync");
+    writeText(directory / "session.json",
+              nlohmann::json{{"id", id.toString()}, {"name", "Day 2"},
+                             {"created", "2026-02-01T00:00:00Z"},
+                             {"modified", "2026-02-01T00:00:00Z"}, {"groupCount", 1},
+                             {"lockedCount", 0}, {"nameAutoDerived", false}}
+                  .dump());
+    writeText(directory / "groups.json",
+              SyncGroup::listToJson({editedGroup("/Volumes/Day 2/A001.mov")}).dump());
+    const std::string damaged = "{\"videoFolder\": \"/Volumes/Day 2\", \"audioFol";
+    writeText(directory / "folders.json", damaged);
+
+    store.reset();
+    store = makeStore();
+    controller->videoFolderURL.set(temp / "earlier");
+    store->loadMostRecentSession(*controller);
+    EXPECT_EQ(store->currentSessionId.get(), id);
+    EXPECT_EQ(store->sessionDirectory(id), directory);
+    EXPECT_EQ(controller->syncGroups->size(), 1u);
+    EXPECT_FALSE(controller->videoFolderURL->has_value());
+    EXPECT_EQ(readText(directory / "folders.json.corrupt"), damaged);
+    ASSERT_TRUE(store->lastLoadError->has_value());
+    EXPECT_NE(store->lastLoadError->value().find("folders.json.corrupt"), std::string::npos);
+
+    // Saves go into the session's own directory and leave the damaged file where it was kept.
+    store->save(*controller);
+    settle();
+    EXPECT_EQ(entryNames(sessionsDir),
+              std::vector<std::string>{directory.filename().string()});
+    EXPECT_EQ(readSessionFile(id, "session.json")["name"], "Day 2");
+    EXPECT_EQ(readSessionFile(id, "folders.json"), nlohmann::json::object());
+    EXPECT_EQ(readText(directory / "folders.json.corrupt"), damaged);
+
+    store->deleteSession(id);
+    EXPECT_FALSE(std::filesystem::exists(directory));
+    EXPECT_FALSE(store->currentSessionId->has_value());
+    EXPECT_TRUE(store->sessions->empty());
 }
 
 TEST_F(SessionStoreTest, FailedWritesArePublishedAndClearedByTheNextSave) {

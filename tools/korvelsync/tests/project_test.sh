@@ -13,15 +13,29 @@ export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME
 SAMPLE_MEDIA_TOOL="$sample_tool" bash "$source/scripts/make-sample-media.sh" "$work/shoot" >/dev/null
 echo '{"generateMulticam": true, "smartAudioMode": "standard", "eventName": "Day 1"}' \
     >"$work/settings.json"
-folders=(--video "$work/shoot/camera" --audio "$work/shoot/sound")
+# A camera report in Windows-1252, its notes holding an inch mark and a dash (0x96).
+printf 'Name,Notes\r\nA001C001_240315,2" diopter \x96 wide\r\n' >"$work/report.csv"
+folders=(--video "$work/shoot/camera" --audio "$work/shoot/sound" --metadata "$work/report.csv")
 
 "$tool" export "${folders[@]}" --out "$work/direct.fcpxml" --settings "$work/settings.json" \
-    >/dev/null 2>&1 || fail "direct export"
+    >/dev/null 2>"$work/direct.log" || fail "direct export"
 "$tool" scan "${folders[@]}" --save-project "$work/day.korvelsync" >/dev/null 2>&1 ||
     fail "scan --save-project"
 "$tool" export --project "$work/day.korvelsync" --out "$work/project.fcpxml" \
-    --settings "$work/settings.json" >/dev/null 2>&1 || fail "export --project"
+    --settings "$work/settings.json" >/dev/null 2>"$work/project.log" || fail "export --project"
 cmp "$work/direct.fcpxml" "$work/project.fcpxml" || fail "the two exports differ"
+# Both report the scan and the merge alike.
+diff "$work/direct.log" "$work/project.log" || fail "the two exports report differently"
+grep -q "^Found .* video and .* audio files$" "$work/project.log" || fail "no scan report"
+grep -q "^ALE geladen: 1 von 5 Clips zugeordnet (Zeichensatz: Windows-1252)" "$work/project.log" ||
+    fail "no merge report"
+
+# A project is not saved into a folder that is not there, and none is made.
+if message=$("$tool" scan "${folders[@]}" --save-project "$work/gone/day.korvelsync" 2>&1 >/dev/null); then
+    fail "saved into a missing folder"
+fi
+grep -q "the folder $work/gone does not exist" <<<"$message" || fail "$message"
+test ! -e "$work/gone" || fail "the missing folder was made"
 grep -q '<sync-clip ' "$work/project.fcpxml" || fail "no synchronized clip"
 
 # A clip renamed in the project is exported under that name.

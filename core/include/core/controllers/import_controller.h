@@ -318,7 +318,8 @@ class ImportController final : public ObservableObject {
     // throws: the outcome is in `aleImportError` and `aleMatchStatus`.
     void loadALE(const std::filesystem::path& file);
     static std::string aleMatchStatusMessage(const MetadataMerger::MergeResult& result,
-                                             const ALEMatchStrategy& strategy);
+                                             const ALEMatchStrategy& strategy,
+                                             std::optional<TextEncoding> encoding = std::nullopt);
     // Where the Lockit sync finds the open session's project and the sign-in.
     struct LockitAccess {
         std::function<std::optional<std::string>()> projectID;

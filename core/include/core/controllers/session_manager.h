@@ -42,8 +42,9 @@ class ImportController;
 // Everything but the file writes runs on the owner's thread (the controller's); the results of
 // the writes (`lastSaveError`) come back through the executor.
 //
-// Unreadable files are never written over: a "groups.json" or folder registry that does not
-// read is moved aside as "<name>.corrupt" and the problem published as `lastLoadError`.
+// Unreadable files are never written over: a "groups.json", a session's "folders.json" or the
+// folder registry that does not read is moved aside as "<name>.corrupt" and the problem
+// published as `lastLoadError`.
 class SessionManager : public ObservableObject {
   public:
     using FolderInfo = SessionFolderInfo;
@@ -171,7 +172,8 @@ class SessionManager : public ObservableObject {
     Date now() const;
     void runSaveJob(const SaveJob& job);
     void publishSaveResult(std::optional<std::string> error);
-    void keepAside(const std::filesystem::path& file, const std::string& why);
+    // Moves an unreadable file aside as "<name>.corrupt" and logs it; returns the report line.
+    std::string keepAside(const std::filesystem::path& file, const std::string& why);
     void changeFolderInfo(std::string_view folder, const std::function<void(FolderInfo&)>& change);
     void settingsChanged();
 

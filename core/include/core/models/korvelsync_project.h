@@ -110,12 +110,18 @@ class ProjectService {
                                const std::optional<std::filesystem::path>& aleFile,
                                const std::vector<SyncGroup>& groups) const;
 
-    // Writes the file atomically (an existing file stays whole when the write fails). Throws
-    // JsonFileError or JsonEncodeError.
+    // Offsets a file may hold, in seconds either way; a file with a larger one (or one that is
+    // not finite) is refused by `load`.
+    static constexpr double kLargestOffsetSeconds = 1'000'000.0;
+
+    // Writes the file atomically (an existing file stays whole when the write fails) into a
+    // folder that exists: a missing folder is not created. Throws JsonFileError (naming the
+    // reason) or JsonEncodeError.
     void save(const KorvelSyncProject& project, const std::filesystem::path& file) const;
 
     // Reads and checks a file. Throws JsonFileError (unreadable, not JSON), JsonDecodeError (a
-    // missing or malformed member, a date with fractional seconds) or
+    // missing or malformed member, a date with fractional seconds, an offset beyond
+    // kLargestOffsetSeconds) or
     // ProjectError::unsupportedVersion when the file decodes but is not of version 1.
     KorvelSyncProject load(const std::filesystem::path& file) const;
 

@@ -1,5 +1,8 @@
 #include "core/services/metadata/metadata_merger.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <array>
 #include <cmath>
 
@@ -14,8 +17,30 @@ namespace {
 
 using Fields = std::map<std::string, std::string>;
 
+// Names compared without regard to case, in any script (über_clip_01 is Über_Clip_01), and
+// without regard to how an accent is encoded (a file named on a Mac holds "u" and a combining
+// diaeresis where a spreadsheet holds "ü"). ICU's NFKC case folding does both and does not
+// depend on the process's locale, as towlower does.
+// A name that is not UTF-8 (a file named in another code page) is folded in ASCII only, so
+// that two such names never fold to one.
+std::string foldedCase(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; }) ||
+        !metadata_text::isValidUtf8(text))
+        return ascii::lowerCased(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    if (U_FAILURE(status)) return ascii::lowerCased(text);
+    const icu::UnicodeString folded = fold->normalize(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))),
+        status);
+    if (U_FAILURE(status)) return ascii::lowerCased(text);
+    std::string out;
+    folded.toUTF8String(out);
+    return out;
+}
+
 std::string lowerBaseName(std::string_view name) {
-    return ascii::lowerCased(FilenameUtils::deletingPathExtension(name));
+    return foldedCase(FilenameUtils::deletingPathExtension(name));
 }
 
 // Writes the non-empty values of `row` over `entry`; a new entry takes the whole row.
@@ -86,7 +111,7 @@ int64_t MetadataMerger::mergeByColumn(const ALEFile& file, std::vector<SyncGroup
         const std::string& filename = group.video.filename();
         const std::string base = FilenameUtils::deletingPathExtension(filename);
         const std::string prefix = base.substr(0, base.find('_'));
-        auto hit = index.find(ascii::lowerCased(base));
+        auto hit = index.find(foldedCase(base));
         if (hit == index.end()) hit = index.find(filename);
         if (hit == index.end() && !prefix.empty()) hit = index.find(prefix);
         if (hit == index.end()) continue;
@@ -130,9 +155,16 @@ std::optional<double> MetadataMerger::lookupSensorFPS(const Fields& fields) {
 }
 
 std::string MetadataMerger::statusMessage(const MergeResult& result,
-                                          const ALEMatchStrategy& strategy) {
+                                          const ALEMatchStrategy& strategy,
+                                          std::optional<TextEncoding> encoding) {
     std::string text = "ALE geladen: " + std::to_string(result.matched) + " von " +
                        std::to_string(result.total) + " Clips zugeordnet";
+    // UTF-8 goes without saying; any other encoding was chosen for the file and may be wrong.
+    if (encoding && *encoding != TextEncoding::utf8) {
+        text += " (Zeichensatz: ";
+        text += encodingName(*encoding);
+        text += ")";
+    }
     const bool fewMatched =
         result.matched == 0 ||
         static_cast<double>(result.matched) / static_cast<double>(result.total) < 0.25;
@@ -156,7 +188,7 @@ MetadataImportOutcome importMetadataFile(const std::filesystem::path& path,
         return outcome;
     }
     outcome.result = MetadataMerger().merge(*outcome.file, groups, strategy);
-    outcome.report = MetadataMerger::statusMessage(*outcome.result, strategy);
+    outcome.report = MetadataMerger::statusMessage(*outcome.result, strategy, outcome.file->encoding);
     return outcome;
 }
 

@@ -41,12 +41,19 @@ struct ALEClip {
     std::string value(std::string_view column) const;
 };
 
+// The text encodings a metadata file is read in.
+enum class TextEncoding { utf8, utf16LittleEndian, utf16BigEndian, windows1252, macRoman, latin1 };
+// "UTF-8", "UTF-16LE", "UTF-16BE", "Windows-1252", "Mac OS Roman", "ISO Latin-1".
+std::string_view encodingName(TextEncoding encoding);
+
 // A parsed metadata file. `heading` holds the key/value lines of an ALE "Heading" section and
-// is empty for delimited text; `columns` is never empty.
+// is empty for delimited text; `columns` is never empty. `encoding` is the one the file was
+// read in (none for text parsed as given).
 struct ALEFile {
     std::map<std::string, std::string> heading;
     std::vector<std::string> columns;
     std::vector<ALEClip> clips;
+    std::optional<TextEncoding> encoding;
 
     // The heading's "FPS" as a whole decimal number (optional sign, digits only), else 24.
     int64_t fps() const;
@@ -71,9 +78,12 @@ class ALEParserError : public std::runtime_error {
 // Reads metadata tables. Stateless; every call reads its input whole.
 //
 // Text is decoded from UTF-16 (by byte-order mark, or by the share of zero bytes), UTF-8 and,
-// when the bytes are not UTF-8, ISO Latin-1; a leading byte-order mark is removed. Delimited
-// text is read as RFC 4180 describes it: a doubled quote inside quotes is one quote, and a
-// quoted field may hold separators and line breaks.
+// when the bytes are not UTF-8, from Windows-1252 or Mac OS Roman, whichever reads as letters
+// and punctuation (ISO Latin-1 is Windows-1252 without bytes 0x80–0x9F); no byte becomes a
+// control character. A leading byte-order mark is removed. Delimited text is read as RFC 4180
+// describes it: a quote opens a quoted field only at the field's start (elsewhere it is an
+// inch mark and kept), a doubled quote inside quotes is one quote, and a quoted field may hold
+// separators and line breaks.
 class ALEParser {
   public:
     enum class Delimiter : char { comma = ',', semicolon = ';', tab = '\t' };
@@ -86,6 +96,11 @@ class ALEParser {
 
     // The steps, each on its own.
     // Bytes → UTF-8 text without a leading byte-order mark; none when no encoding fits.
+    struct DecodedText {
+        std::string text;
+        TextEncoding encoding;
+    };
+    static std::optional<DecodedText> decode(std::span<const uint8_t> bytes);
     static std::optional<std::string> decodeText(std::span<const uint8_t> bytes);
     static bool looksLikeALE(std::string_view text);
     static ALEFile parseALESections(std::string_view text);

@@ -51,11 +51,13 @@ class MetadataMerger {
     // A column strategy with a blank column name merges by name.
     MergeResult merge(const ALEFile& file, std::vector<SyncGroup>& groups,
                       const ALEMatchStrategy& strategy) const;
-    // Rows keyed by their Name's base name, lower-cased; the later of equal keys wins.
+    // Rows keyed by their Name's base name, case-folded (in Unicode, NFKC); the later of equal
+    // keys wins.
     int64_t mergeByName(const ALEFile& file, std::vector<SyncGroup>& groups) const;
-    // Rows keyed by the chosen column's value (and its lower-cased base name), rows of equal
+    // Rows keyed by the chosen column's value (and its case-folded base name), rows of equal
     // keys combined with the last non-empty value of each column winning. A group tries its
-    // file's lower-cased base name, its file name, then the part before the first "_".
+    // file's case-folded base name, its file name, then the part before the first "_" (case
+    // kept: A002C001_230101_R1AB.mov finds the Tape A002C001).
     int64_t mergeByColumn(const ALEFile& file, std::vector<SyncGroup>& groups,
                           const std::string& column) const;
     static void applyFields(const std::map<std::string, std::string>& fields, SyncGroup& group);
@@ -64,8 +66,10 @@ class MetadataMerger {
     static std::optional<double> lookupSensorFPS(const std::map<std::string, std::string>& fields);
 
     // "ALE geladen: 3 von 4 Clips zugeordnet", with a hint at the match setting when nothing
-    // or less than a quarter of the clips matched.
-    static std::string statusMessage(const MergeResult& result, const ALEMatchStrategy& strategy);
+    // or less than a quarter of the clips matched. A file read in another encoding than UTF-8
+    // names it: "ALE geladen: 3 von 4 Clips zugeordnet (Zeichensatz: Mac OS Roman)".
+    static std::string statusMessage(const MergeResult& result, const ALEMatchStrategy& strategy,
+                                     std::optional<TextEncoding> encoding = std::nullopt);
 };
 
 // Parses a metadata file and merges it into the groups; the report line is the merge status,
