@@ -134,11 +134,13 @@ ResultsListHost::ResultsListHost(korvel::ImportController& controller, Controlle
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table_->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 13));
     table_->setStyleSheet(
-        QStringLiteral("QTableView { background: transparent; color: %1; selection-background-color: %2; }"
+        QStringLiteral("QTableView { background: transparent; color: %1; selection-background-color: %2;"
+                       " outline: 0; }"
                        "QHeaderView { background: transparent; }"
                        "QHeaderView::section { background: transparent; color: %3; border: none;"
                        " border-bottom: 1px solid %4; padding: 4px 6px; }"
-                       "QTableView::item { padding: 0 6px; }")
+                       "QTableView::item { padding: 0 6px; border: none; }"
+                       "QTableView::item:focus:!selected { background: transparent; }")
             .arg(dk::DS::textActive().name(), dk::color::selection().name(QColor::HexArgb),
                  dk::color::textTertiary().name(QColor::HexArgb), dk::color::divider().name(QColor::HexArgb)));
     layout->addWidget(title);
