@@ -26,8 +26,7 @@ Reading decode(const nlohmann::json& document) {
     for (size_t i = 0; i < document.size(); i += 2) {
         const nlohmann::json& name = document[i];
         if (!name.is_string()) {
-            reading.skipped.push_back("element " + std::to_string(i + 1) +
-                                      " (not an action name)");
+            reading.skipped.push_back("element " + std::to_string(i + 1) + " (not an action name)");
             continue;
         }
         const std::string& rawValue = name.get_ref<const std::string&>();

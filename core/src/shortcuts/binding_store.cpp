@@ -88,11 +88,11 @@ void BindingStore::keepAside(const std::string& reason) {
     const fs::path aside = freeAsideName(bindingsFile_);
     std::error_code error;
     fs::rename(bindingsFile_, aside, error);
-    startProblem_ = "The keyboard bindings file " + bindingsFile_.string() + " " + reason +
-                    (error ? "; it could not be kept aside (" + error.message() +
-                                 ") and is left unchanged"
-                           : "; it was kept as " + aside.string()) +
-                    ".";
+    startProblem_ =
+        "The keyboard bindings file " + bindingsFile_.string() + " " + reason +
+        (error ? "; it could not be kept aside (" + error.message() + ") and is left unchanged"
+               : "; it was kept as " + aside.string()) +
+        ".";
     SystemLog::write(kLogCategory, SystemLog::Level::error, *startProblem_);
 }
 
@@ -174,8 +174,8 @@ void BindingStore::saveProfile(std::string_view name) {
     try {
         writeFileAtomically(file, BindingFile::compactText(bindings_));
     } catch (const JsonFileError& failure) {
-        throw BindingStoreError("The profile \"" + trimmed +
-                                "\" could not be saved. " + failure.what());
+        throw BindingStoreError("The profile \"" + trimmed + "\" could not be saved. " +
+                                failure.what());
     }
     setCurrentProfile(trimmed);
     profiles_ = scanProfiles(profilesFolder_);
@@ -188,8 +188,8 @@ std::vector<std::string> BindingStore::loadProfile(std::string_view name) {
     try {
         reading = readBindingFile(file);
     } catch (const std::exception& failure) {
-        throw BindingStoreError("The profile \"" + std::string(name) +
-                                "\" could not be loaded. " + failure.what());
+        throw BindingStoreError("The profile \"" + std::string(name) + "\" could not be loaded. " +
+                                failure.what());
     }
     bindings_ = std::move(reading.bindings);
     setCurrentProfile(std::string(name));
@@ -245,8 +245,7 @@ void BindingStore::setCurrentProfile(std::optional<std::string> name) {
 std::vector<std::string> BindingStore::scanProfiles(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
         if (path.extension() != ".json") continue;
         std::string name = path.stem().string();

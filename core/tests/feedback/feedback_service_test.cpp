@@ -22,8 +22,13 @@ using testing::ScopedTempFolder;
 constexpr std::string_view kRecords = "/api/collections/feedback/records";
 
 FeedbackPayload samplePayload() {
-    return {"Scrubbing stutters", "", "1.0 (7)", "Debian GNU/Linux 12", "Korvel Plintar \u2013 Menu",
-            "line one\nline two", std::nullopt};
+    return {"Scrubbing stutters",
+            "",
+            "1.0 (7)",
+            "Debian GNU/Linux 12",
+            "Korvel Plintar \u2013 Menu",
+            "line one\nline two",
+            std::nullopt};
 }
 
 // A PNG-like byte string with the bytes a careless body builder would mangle.
@@ -49,8 +54,8 @@ std::vector<Part> parseMultipart(const std::string& body, const std::string& bou
     const std::string delimiter = "--" + boundary;
     size_t position = body.find(delimiter + "\r\n");
     EXPECT_EQ(position, 0u);
-    while (position != std::string::npos && body.compare(position, delimiter.size() + 2,
-                                                         delimiter + "\r\n") == 0) {
+    while (position != std::string::npos &&
+           body.compare(position, delimiter.size() + 2, delimiter + "\r\n") == 0) {
         const size_t headStart = position + delimiter.size() + 2;
         const size_t headEnd = body.find("\r\n\r\n", headStart);
         const size_t next = body.find("\r\n" + delimiter, headEnd);
@@ -116,9 +121,12 @@ TEST(FeedbackServiceTest, WithAScreenshotTheTextPartsAndThePngGoAsMultipart) {
         boundaries.push_back(match[1]);
         const std::vector<Part> parts = parseMultipart(request.body, match[1]);
         const std::vector<std::pair<std::string, std::string>> expected{
-            {"text", payload.text},           {"user_name", ""},
-            {"app_version", "1.0 (7)"},       {"os_version", payload.osVersion},
-            {"app_module", payload.appModule}, {"diagnose", payload.diagnose}};
+            {"text", payload.text},
+            {"user_name", ""},
+            {"app_version", "1.0 (7)"},
+            {"os_version", payload.osVersion},
+            {"app_module", payload.appModule},
+            {"diagnose", payload.diagnose}};
         ASSERT_EQ(parts.size(), 7u);
         for (size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(parts[i].disposition, "form-data; name=\"" + expected[i].first + "\"");
@@ -204,15 +212,17 @@ TEST(FeedbackServiceTest, TheDraftDecidesWhatLeavesTheMachine) {
     draft.appVersion = "1.0 (7)";
     draft.origin = "\n  Menu \n";
     draft.liveDiagnostics =
-        "=== Current Session ===\nVideo folder: /home/ana/Shoot Day 1/Cards A/\nAudio folder: \u2014";
+        "=== Current Session ===\nVideo folder: /home/ana/Shoot Day 1/Cards A/\nAudio folder: "
+        "\u2014";
     const std::string report = "=== Korvel Plintar Diagnostics ===\nPresets: 0";
 
     const FeedbackPayload hidden = FeedbackService::payload(draft, report);
     EXPECT_EQ(hidden.text, draft.text);
     EXPECT_EQ(hidden.userName, "");
     EXPECT_EQ(hidden.appModule, "Korvel Plintar \u2013 Menu");
-    EXPECT_EQ(hidden.diagnose, report + "\n\n=== Current Session ===\nVideo folder: Cards A\n"
-                                        "Audio folder: \u2014");
+    EXPECT_EQ(hidden.diagnose, report +
+                                   "\n\n=== Current Session ===\nVideo folder: Cards A\n"
+                                   "Audio folder: \u2014");
     EXPECT_FALSE(hidden.screenshotPNG);
 
     draft.includeUserName = true;
@@ -227,8 +237,8 @@ TEST(FeedbackServiceTest, TheDraftDecidesWhatLeavesTheMachine) {
     // The preview holds every value exactly as it goes out.
     const std::string preview = FeedbackService::preview(hidden);
     for (const std::string& shown :
-         {"text: " + hidden.text, std::string("user_name: (empty)"),
-          "app_version: 1.0 (7)", "os_version: " + hidden.osVersion,
+         {"text:\n" + hidden.text, std::string("user_name: (empty)"),
+          std::string("app_version: 1.0 (7)"), "os_version: " + hidden.osVersion,
           "app_module: " + hidden.appModule, "diagnose:\n" + hidden.diagnose,
           std::string("screenshot: none")}) {
         EXPECT_NE(preview.find(shown), std::string::npos) << shown;

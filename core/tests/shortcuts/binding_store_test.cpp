@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/platform/user_defaults.h"
+#include "sessions/session_test_support.h"
 #include "support/scoped_temp_folder.h"
 
 namespace korvel {
@@ -17,54 +18,50 @@ namespace {
 namespace fs = std::filesystem;
 using testing::readText;
 using testing::ScopedTempFolder;
+using testing::writeText;
 using M = Shortcut::ModifierSet;
 
 // The factory bindings as the first start must write them: catalogue order, compact.
 const std::string kFactoryFile =
     "["
-        R"("playPause",{"key":"space","modifiers":0},)"
-        R"("shuttleForward",{"key":"l","modifiers":0},)"
-        R"("shuttleReverse",{"key":"j","modifiers":0},)"
-        R"("shuttleStop",{"key":"k","modifiers":0},)"
-        R"("stepForward",{"key":"arrowRight","modifiers":0},)"
-        R"("stepBackward",{"key":"arrowLeft","modifiers":0},)"
-        R"("stepForward5",{"key":"arrowRight","modifiers":2},)"
-        R"("stepBackward5",{"key":"arrowLeft","modifiers":2},)"
-        R"("slowMoForward",{"key":"kHeldL","modifiers":0},)"
-        R"("slowMoReverse",{"key":"kHeldJ","modifiers":0},)"
-        R"("jumpPrevEdit",{"key":"arrowUp","modifiers":0},)"
-        R"("jumpNextEdit",{"key":"arrowDown","modifiers":0},)"
-        R"("audioOffsetPlus",{"key":"","modifiers":0},)"
-        R"("audioOffsetMinus",{"key":"","modifiers":0},)"
-        R"("audioOffsetPlus5",{"key":"","modifiers":0},)"
-        R"("audioOffsetMinus5",{"key":"","modifiers":0},)"
-        R"("nudgeCommaMinus",{"key":",","modifiers":0},)"
-        R"("nudgePeriodPlus",{"key":".","modifiers":0},)"
-        R"("nudgeCommaMinus10",{"key":",","modifiers":2},)"
-        R"("nudgePeriodPlus10",{"key":".","modifiers":2},)"
-        R"("nextGroup",{"key":"]","modifiers":0},)"
-        R"("prevGroup",{"key":"[","modifiers":0},)"
-        R"("toggleApproved",{"key":"return","modifiers":0},)"
-        R"("clearLoop",{"key":"escape","modifiers":0},)"
-        R"("toggleAudioExpand",{"key":"a","modifiers":0},)"
-        R"("toggleFullscreen",{"key":"f","modifiers":0},)"
-        R"("zoomIn",{"key":"plus","modifiers":0},)"
-        R"("zoomOut",{"key":"minus","modifiers":0},)"
-        R"("zoomFit",{"key":"0","modifiers":0},)"
-        R"("clapCheck",{"key":"c","modifiers":0},)"
-        R"("updateClapPoint",{"key":"c","modifiers":2},)"
-        R"("lockCurrent",{"key":"l","modifiers":1},)"
-        R"("lockAllInCluster",{"key":"l","modifiers":3},)"
-        R"("undo",{"key":"z","modifiers":1},)"
-        R"("redo",{"key":"z","modifiers":3},)"
-        R"("openProject",{"key":"o","modifiers":1},)"
-        R"("saveProject",{"key":"s","modifiers":1})"
+    R"("playPause",{"key":"space","modifiers":0},)"
+    R"("shuttleForward",{"key":"l","modifiers":0},)"
+    R"("shuttleReverse",{"key":"j","modifiers":0},)"
+    R"("shuttleStop",{"key":"k","modifiers":0},)"
+    R"("stepForward",{"key":"arrowRight","modifiers":0},)"
+    R"("stepBackward",{"key":"arrowLeft","modifiers":0},)"
+    R"("stepForward5",{"key":"arrowRight","modifiers":2},)"
+    R"("stepBackward5",{"key":"arrowLeft","modifiers":2},)"
+    R"("slowMoForward",{"key":"kHeldL","modifiers":0},)"
+    R"("slowMoReverse",{"key":"kHeldJ","modifiers":0},)"
+    R"("jumpPrevEdit",{"key":"arrowUp","modifiers":0},)"
+    R"("jumpNextEdit",{"key":"arrowDown","modifiers":0},)"
+    R"("audioOffsetPlus",{"key":"","modifiers":0},)"
+    R"("audioOffsetMinus",{"key":"","modifiers":0},)"
+    R"("audioOffsetPlus5",{"key":"","modifiers":0},)"
+    R"("audioOffsetMinus5",{"key":"","modifiers":0},)"
+    R"("nudgeCommaMinus",{"key":",","modifiers":0},)"
+    R"("nudgePeriodPlus",{"key":".","modifiers":0},)"
+    R"("nudgeCommaMinus10",{"key":",","modifiers":2},)"
+    R"("nudgePeriodPlus10",{"key":".","modifiers":2},)"
+    R"("nextGroup",{"key":"]","modifiers":0},)"
+    R"("prevGroup",{"key":"[","modifiers":0},)"
+    R"("toggleApproved",{"key":"return","modifiers":0},)"
+    R"("clearLoop",{"key":"escape","modifiers":0},)"
+    R"("toggleAudioExpand",{"key":"a","modifiers":0},)"
+    R"("toggleFullscreen",{"key":"f","modifiers":0},)"
+    R"("zoomIn",{"key":"plus","modifiers":0},)"
+    R"("zoomOut",{"key":"minus","modifiers":0},)"
+    R"("zoomFit",{"key":"0","modifiers":0},)"
+    R"("clapCheck",{"key":"c","modifiers":0},)"
+    R"("updateClapPoint",{"key":"c","modifiers":2},)"
+    R"("lockCurrent",{"key":"l","modifiers":1},)"
+    R"("lockAllInCluster",{"key":"l","modifiers":3},)"
+    R"("undo",{"key":"z","modifiers":1},)"
+    R"("redo",{"key":"z","modifiers":3},)"
+    R"("openProject",{"key":"o","modifiers":1},)"
+    R"("saveProject",{"key":"s","modifiers":1})"
     "]";
-
-void writeText(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 // Every regular file below a folder, relative to it.
 std::set<std::string> filesBelow(const fs::path& folder) {
@@ -143,7 +140,8 @@ TEST_F(BindingStoreTest, AnUnknownActionIsSkippedAndEveryOtherCustomBindingKept)
 
 TEST_F(BindingStoreTest, AFileWithoutABindingSetIsKeptAsideAndTheDefaultsUsed) {
     markSetUp();
-    for (const std::string text : {"{\"playPause\":{\"key\":\"p\",\"modifiers\":0}}", "[1,"}) {
+    for (const std::string& text :
+         std::vector<std::string>{"{\"playPause\":{\"key\":\"p\",\"modifiers\":0}}", "[1,"}) {
         writeText(bindingsFile(), text);
         BindingStore store(support(), defaults());
         EXPECT_EQ(store.bindings(), ShortcutCatalogue::defaultBindings());
@@ -169,7 +167,10 @@ TEST_F(BindingStoreTest, ASharedKeyRunsTheFirstActionInCatalogueOrder) {
     store.setBinding(ShortcutAction::nextGroup, Shortcut("space", M()));
     EXPECT_EQ(store.action("space", M()), ShortcutAction::playPause);
     EXPECT_EQ(store.conflicts(Shortcut("space", M()), ShortcutAction::zoomFit),
-              (std::vector<ShortcutAction>{ShortcutAction::playPause, ShortcutAction::nextGroup,}));
+              (std::vector<ShortcutAction>{
+                  ShortcutAction::playPause,
+                  ShortcutAction::nextGroup,
+              }));
     store.setBinding(ShortcutAction::playPause, Shortcut("", M(M::shift)));
     EXPECT_EQ(store.binding(ShortcutAction::playPause), Shortcut::unbound());
     EXPECT_EQ(store.action("space", M()), ShortcutAction::nextGroup);
@@ -180,8 +181,9 @@ TEST_F(BindingStoreTest, ASharedKeyRunsTheFirstActionInCatalogueOrder) {
 TEST_F(BindingStoreTest, AProfileNameMustBeOneSafeFileName) {
     BindingStore store(support(), defaults());
     const std::set<std::string> before = filesBelow(folder_.path());
-    for (const std::string name : {"../x", "../keyboard-bindings", "a/b", "..", ".hidden",
-                                   "back\\slash", "line\nbreak", "bad\xC3", std::string(251, 'n')}) {
+    for (const std::string& name :
+         std::vector<std::string>{"../x", "../keyboard-bindings", "a/b", "..", ".hidden",
+                                  "back\\slash", "line\nbreak", "bad\xC3", std::string(251, 'n')}) {
         EXPECT_THROW(store.saveProfile(name), BindingStoreError) << name;
         EXPECT_THROW(store.loadProfile(name), BindingStoreError) << name;
         EXPECT_THROW(store.deleteProfile(name), BindingStoreError) << name;
@@ -191,7 +193,8 @@ TEST_F(BindingStoreTest, AProfileNameMustBeOneSafeFileName) {
     EXPECT_FALSE(store.currentProfileName());
     EXPECT_FALSE(defaults().hasStoredValue(BindingStore::kCurrentProfileKey));
 
-    for (const std::string name : {"Drama", "Doc cut (v2)", "Schnitt \u00FC", "a..b", "x.json"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"Drama", "Doc cut (v2)", "Schnitt \u00FC", "a..b", "x.json"}) {
         EXPECT_FALSE(BindingStore::profileNameProblem(name)) << name;
     }
 }

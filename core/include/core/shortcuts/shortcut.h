@@ -49,9 +49,7 @@ class Shortcut {
         constexpr bool contains(int64_t bits) const { return (rawValue_ & bits) == bits; }
         constexpr bool empty() const { return rawValue_ == 0; }
         constexpr ModifierSet with(int64_t bits) const { return ModifierSet(rawValue_ | bits); }
-        constexpr ModifierSet without(int64_t bits) const {
-            return ModifierSet(rawValue_ & ~bits);
-        }
+        constexpr ModifierSet without(int64_t bits) const { return ModifierSet(rawValue_ & ~bits); }
 
         friend constexpr bool operator==(ModifierSet, ModifierSet) = default;
 
@@ -104,7 +102,8 @@ class Shortcut {
 
     Shortcut() = default;
     // No normalisation: the binding store turns an empty key into `unbound`.
-    Shortcut(std::string key, ModifierSet modifiers) : key_(std::move(key)), modifiers_(modifiers) {}
+    Shortcut(std::string key, ModifierSet modifiers)
+        : key_(std::move(key)), modifiers_(modifiers) {}
 
     static Shortcut unbound() { return {}; }
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "core/platform/uuid.h"
 #include "core/platform/user_defaults.h"
+#include "core/platform/uuid.h"
 #include "core/utilities/app_storage_helper.h"
 #include "services/metadata/metadata_text.h"
 #include "utilities/ascii_text.h"
@@ -120,12 +120,12 @@ bool startsValue(std::string_view line, size_t i) {
     return i == 0 || std::string_view(" \t:=(\"'").find(line[i - 1]) != std::string_view::npos;
 }
 
-// Where the first absolute path of a line starts (past any "file://"), or npos.
+// Where the first absolute path (or file URL) of a line starts, or npos.
 size_t pathStart(std::string_view line) {
     for (size_t i = 0; i < line.size(); ++i) {
         if (!startsValue(line, i)) continue;
         const std::string_view rest = line.substr(i);
-        if (rest.starts_with("file:///")) return i + 7;
+        if (rest.starts_with("file:///")) return i;
         if (rest.starts_with("~/") && rest.size() > 2) return i;
         if (rest.size() > 1 && rest[0] == '/' && rest[1] != '/' && rest[1] != ' ' &&
             rest[1] != '\t') {
@@ -258,12 +258,9 @@ FeedbackPayload FeedbackService::payload(const FeedbackDraft& draft, const std::
     if (!metadata_text::trimWhitespace(draft.liveDiagnostics).empty()) {
         diagnose += "\n\n" + draft.liveDiagnostics;
     }
-    return {draft.text,
-            draft.includeUserName ? loginName() : std::string(),
-            draft.appVersion,
-            osVersion(),
-            module(draft.origin),
-            shortenPaths(diagnose),
+    return {draft.text,           draft.includeUserName ? loginName() : std::string(),
+            draft.appVersion,     osVersion(),
+            module(draft.origin), shortenPaths(diagnose),
             draft.screenshotPNG};
 }
 
@@ -344,8 +341,7 @@ std::string FeedbackService::diagnosticsReport(const UserDefaults& defaults,
         "  Developer Mode: " + flagText(defaults, "developerMode"),
         "  Bandit enabled: " + flagText(defaults, "smartAudio.banditEnabled"),
         "  Clip Naming: " + settingText(defaults, "clipNamingSource"),
-        "\nStored sessions: " +
-            std::to_string(entryCount(AppStorageHelper::sessionsDirectory())),
+        "\nStored sessions: " + std::to_string(entryCount(AppStorageHelper::sessionsDirectory())),
         "Presets: " + std::to_string(entryCount(AppStorageHelper::presetsDirectory())),
         std::string("Bandit model installed: ") + (modelInstalled ? "yes" : "no"),
     };

@@ -58,11 +58,11 @@ struct FeedbackPayload {
 
 // What the person chose in the sheet; `FeedbackService::payload` turns it into a payload.
 struct FeedbackDraft {
-    std::string text;                 // sent as typed, not trimmed
-    bool includeUserName = false;     // the login name travels only when this is set
-    std::string appVersion;           // the application's version text
-    std::string origin;               // where the sheet was opened ("Menu"); see module()
-    std::string liveDiagnostics;      // the open session's summary; appended when not blank
+    std::string text;              // sent as typed, not trimmed
+    bool includeUserName = false;  // the login name travels only when this is set
+    std::string appVersion;        // the application's version text
+    std::string origin;            // where the sheet was opened ("Menu"); see module()
+    std::string liveDiagnostics;   // the open session's summary; appended when not blank
     std::optional<std::vector<uint8_t>> screenshotPNG;
 };
 
