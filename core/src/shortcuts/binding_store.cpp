@@ -151,7 +151,6 @@ std::optional<std::string> BindingStore::profileNameProblem(std::string_view nam
     if (name.empty()) return "A profile needs a name.";
     if (!metadata_text::isValidUtf8(name)) return "A profile name must be valid text.";
     if (name.size() > kMaxProfileNameBytes) return "This profile name is too long.";
-    if (name.front() == '.') return "A profile name cannot start with \".\".";
     const bool hasControl = std::any_of(name.begin(), name.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
@@ -159,6 +158,7 @@ std::optional<std::string> BindingStore::profileNameProblem(std::string_view nam
     if (name.find_first_of("/\\") != std::string_view::npos || hasControl) {
         return "A profile name cannot contain \"/\", \"\\\" or control characters.";
     }
+    if (name.front() == '.') return "A profile name cannot start with \".\".";
     return std::nullopt;
 }
 
