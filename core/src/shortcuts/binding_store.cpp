@@ -6,6 +6,7 @@
 #include "core/platform/system_log.h"
 #include "core/platform/user_defaults.h"
 #include "services/metadata/metadata_text.h"
+#include "utilities/ascii_text.h"
 
 namespace korvel {
 namespace fs = std::filesystem;
@@ -119,6 +120,20 @@ std::vector<ShortcutAction> BindingStore::conflicts(const Shortcut& shortcut,
         if (other != action && bound == shortcut) others.push_back(other);
     }
     return others;
+}
+
+std::vector<ShortcutAction> BindingStore::filteredActions(std::string_view query) const {
+    const std::string wanted = ascii::lowerCased(metadata_text::trimBlanks(query));
+    std::vector<ShortcutAction> found;
+    for (const ShortcutActionInfo& row : ShortcutCatalogue::actions()) {
+        const bool matches = wanted.empty() ||
+                             ascii::lowerCased(row.label).find(wanted) != std::string::npos ||
+                             ascii::lowerCased(row.helpText).find(wanted) != std::string::npos ||
+                             ascii::lowerCased(binding(row.action).displayString()).find(wanted) !=
+                                 std::string::npos;
+        if (matches) found.push_back(row.action);
+    }
+    return found;
 }
 
 void BindingStore::setBinding(ShortcutAction action, const Shortcut& shortcut) {

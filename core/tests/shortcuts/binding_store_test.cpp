@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -176,6 +177,29 @@ TEST_F(BindingStoreTest, ASharedKeyRunsTheFirstActionInCatalogueOrder) {
     EXPECT_EQ(store.action("space", M()), ShortcutAction::nextGroup);
     EXPECT_TRUE(store.conflicts(Shortcut::unbound(), ShortcutAction::zoomIn).empty());
     EXPECT_TRUE(store.conflicts(Shortcut("q", M()), ShortcutAction::zoomIn).empty());
+}
+
+TEST_F(BindingStoreTest, TheFilterLooksAtLabelsHelpTextsAndKeys) {
+    BindingStore store(support(), defaults());
+    using A = ShortcutAction;
+    const auto audioOffset = [](const std::vector<ShortcutAction>& actions) {
+        return std::all_of(actions.begin(), actions.end(), [](ShortcutAction action) {
+            return ShortcutCatalogue::info(action).category == ShortcutCategory::audioOffset;
+        });
+    };
+    EXPECT_EQ(store.filteredActions(" \t").size(), 37u);
+    const auto nudges = store.filteredActions(" NUDGE\t");
+    EXPECT_EQ(nudges.size(), 8u);
+    EXPECT_TRUE(audioOffset(nudges));
+    // updateClapPoint through its help text ("⌘⌥-clicking").
+    EXPECT_EQ(store.filteredActions("\u2318"),
+              (std::vector<ShortcutAction>{A::updateClapPoint, A::lockCurrent, A::lockAllInCluster,
+                                           A::undo, A::redo, A::openProject, A::saveProject}));
+    EXPECT_EQ(store.filteredActions("\u21E7").size(), 7u);
+    EXPECT_TRUE(store.filteredActions("no such words").empty());
+    store.setBinding(A::zoomFit, Shortcut("space", M(M::option)));
+    EXPECT_EQ(store.filteredActions("spac"),
+              (std::vector<ShortcutAction>{A::playPause, A::zoomFit}));
 }
 
 TEST_F(BindingStoreTest, AProfileNameMustBeOneSafeFileName) {

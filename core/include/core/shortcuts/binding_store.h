@@ -76,6 +76,12 @@ class BindingStore {
     // for an unbound shortcut. The recorder asks this before it stores a key.
     std::vector<ShortcutAction> conflicts(const Shortcut& shortcut, ShortcutAction action) const;
 
+    // The keyboard settings' filter: the actions, in catalogue order, whose label, help text
+    // or current key text (displayString, so "⌘" finds every command shortcut) holds the
+    // query. The query is trimmed of spaces and tabs; letters compare without regard to ASCII
+    // case; an empty query passes every action.
+    std::vector<ShortcutAction> filteredActions(std::string_view query) const;
+
     // The operations below change the set in memory first and then write the active file; when
     // the write fails they throw BindingStoreError and the change stays in force for this run.
     // Each one calls the change handler when something changed.
