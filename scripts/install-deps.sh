@@ -21,6 +21,10 @@ PACKAGES=(
   ffmpeg sox libltc-dev libltc11 mediainfo
   # Smart Audio tests: reference loudness meter, synthetic speech
   libebur128-dev espeak-ng
+  # desktop application: Qt 6 Widgets, the Inter faces, the icon theme, pitch-corrected playback,
+  # and a virtual X server (with xwininfo) for its start test and screenshots
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  libsoundtouch-dev fonts-inter adwaita-icon-theme xvfb xauth x11-utils
 )
 
 missing=()

@@ -1,0 +1,101 @@
+#include "app_services.h"
+
+#include <QGuiApplication>
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+#include "controller_bridge.h"
+#include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "core/platform/user_defaults.h"
+#include "core/services/probe/probe_cache.h"
+#include "update_checker.h"
+
+namespace korvel::app {
+
+AppServices::AppServices(Options options)
+    : defaults_(options.defaults != nullptr ? *options.defaults : korvel::UserDefaults::standard()),
+      sessionsDirectory_(std::move(options.sessionsDirectory)),
+      updateChecker_(std::make_unique<UpdateChecker>(defaults_)) {
+    registerDefaults(defaults_);
+    autosaveTimer_.setInterval(
+        std::chrono::duration_cast<std::chrono::milliseconds>(korvel::SessionManager::autosaveInterval));
+    connect(&autosaveTimer_, &QTimer::timeout, this, [this] {
+        if (sessionManager_) sessionManager_->autosaveTimerFired();
+    });
+}
+
+AppServices::~AppServices() {
+    autosaveTimer_.stop();
+    if (sessionManager_) {
+        // A save the store posted for the last change may not have run yet: the open session
+        // is saved as it is now before the store lets go of the controller.
+        finishWrites();
+        sessionManager_->disconnect();
+        sessionManager_->waitForPendingWrites();
+        sessionManager_.reset();
+    }
+    bridge_.reset();
+    controller_.reset();
+    executor_.waitForBackgroundWork();
+}
+
+void AppServices::registerDefaults(korvel::UserDefaults& defaults) {
+    defaults.registerDefaults({{"playback.applySmartAudio", true},
+                               {"export.wrapMOSInSyncClip", true},
+                               {"offspeed.autoKeyword", true},
+                               {"export.generateRawMediaEvent", true}});
+}
+
+korvel::ImportController& AppServices::controller() {
+    if (!controller_) {
+        controller_ = std::make_unique<korvel::ImportController>(
+            executor_, korvel::ImportControllerEnvironment{
+                           .defaults = &defaults_, .probeCache = &korvel::ProbeCache::shared()});
+        bridge_ = std::make_unique<ControllerBridge>(*controller_);
+    }
+    return *controller_;
+}
+
+ControllerBridge& AppServices::controllerBridge() {
+    controller();
+    return *bridge_;
+}
+
+korvel::SessionManager& AppServices::sessionManager() {
+    if (!sessionManager_) {
+        sessionManager_ = std::make_unique<korvel::SessionManager>(korvel::SessionManager::Environment{
+            .executor = executor_, .settingsDefaults = defaults_, .sessionsDirectory = sessionsDirectory_});
+    }
+    return *sessionManager_;
+}
+
+void AppServices::connectSessionStore() {
+    if (storeConnected_) return;
+    storeConnected_ = true;
+    korvel::SessionManager& store = sessionManager();
+    store.connect(controller());
+    autosaveTimer_.start();
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        lastState_ = QGuiApplication::applicationState();
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                &AppServices::applicationStateChanged);
+    }
+}
+
+void AppServices::applicationStateChanged(Qt::ApplicationState state) {
+    if (!sessionManager_) return;
+    const bool wasActive = lastState_ == Qt::ApplicationActive;
+    lastState_ = state;
+    if (wasActive && state != Qt::ApplicationActive) sessionManager_->applicationWillResignActive();
+    if (!wasActive && state == Qt::ApplicationActive) sessionManager_->applicationDidBecomeActive();
+}
+
+void AppServices::finishWrites() {
+    if (!sessionManager_) return;
+    // The open session as it is now, then every write on disk.
+    sessionManager_->autosaveIfNeeded();
+    sessionManager_->waitForPendingWrites();
+}
+
+}  // namespace korvel::app

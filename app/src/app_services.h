@@ -1,0 +1,75 @@
+#pragma once
+// What one run of the application holds for its whole life: the settings store with the
+// registered defaults, the executor on the event loop, the one session controller (created on
+// first use) with its Qt bridge, the session store and the update checker. Destroyed in the
+// reverse order: the store lets go of the controller before the controller goes, and the
+// executor waits for background work last.
+#include <QObject>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "qt_executor.h"
+
+namespace korvel {
+class ImportController;
+class SessionManager;
+class UserDefaults;
+}  // namespace korvel
+
+namespace korvel::app {
+
+class ControllerBridge;
+class UpdateChecker;
+
+class AppServices final : public QObject {
+    Q_OBJECT
+  public:
+    struct Options {
+        // The settings store; the process-wide one when none.
+        korvel::UserDefaults* defaults = nullptr;
+        // The sessions directory; the application-support one when none.
+        std::optional<std::filesystem::path> sessionsDirectory;
+    };
+
+    explicit AppServices(Options options);
+    ~AppServices() override;
+
+    // The four settings that read true until the user stores a value.
+    static void registerDefaults(korvel::UserDefaults& defaults);
+
+    korvel::UserDefaults& defaults() const { return defaults_; }
+    QtExecutor& executor() { return executor_; }
+    // The session controller and its bridge, created together on the first call.
+    korvel::ImportController& controller();
+    ControllerBridge& controllerBridge();
+    // Created on the first call; connected to the controller by the main content view.
+    korvel::SessionManager& sessionManager();
+    UpdateChecker& updateChecker() { return *updateChecker_; }
+
+    // Connects the session store to the controller once: the store opens the most recent
+    // session, saves after every change of the groups, and from now on the five-second timer
+    // and the application's activation changes reach it. Later calls do nothing.
+    void connectSessionStore();
+    bool isSessionStoreConnected() const { return storeConnected_; }
+
+    // Lets every write of the store reach the disk (the end of a run, tests).
+    void finishWrites();
+
+  private:
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    korvel::UserDefaults& defaults_;
+    std::optional<std::filesystem::path> sessionsDirectory_;
+    QtExecutor executor_;
+    std::unique_ptr<korvel::ImportController> controller_;
+    std::unique_ptr<ControllerBridge> bridge_;
+    std::unique_ptr<korvel::SessionManager> sessionManager_;
+    std::unique_ptr<UpdateChecker> updateChecker_;
+    QTimer autosaveTimer_;
+    bool storeConnected_ = false;
+    Qt::ApplicationState lastState_ = Qt::ApplicationInactive;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,53 @@
+#include "command_line.h"
+
+#include <QCommandLineParser>
+#include <QUrl>
+
+namespace korvel::app {
+
+StartRequest parseStartRequest(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Dual-System Audio Sync for Final Cut Pro"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption video(QStringLiteral("video"), QStringLiteral("Camera folder to scan."), QStringLiteral("DIR"));
+    const QCommandLineOption audio(QStringLiteral("audio"), QStringLiteral("Sound folder to scan."), QStringLiteral("DIR"));
+    QCommandLineOption screenshots(QStringLiteral("screenshots"), QString(), QStringLiteral("DIR"));
+    screenshots.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption firstPaint(QStringLiteral("report-first-paint"));
+    firstPaint.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({video, audio, screenshots, firstPaint});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A KorvelSync project file to open."),
+                                 QStringLiteral("[FILE.korvelsync]"));
+
+    StartRequest request;
+    if (!parser.parse(arguments)) {
+        request.error = parser.errorText();
+        return request;
+    }
+    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+    request.videoFolder = parser.value(video);
+    request.audioFolder = parser.value(audio);
+    request.screenshotsFolder = parser.value(screenshots);
+    request.reportFirstPaint = parser.isSet(firstPaint);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1) {
+        request.error = QStringLiteral("only one project file can be opened");
+        return request;
+    }
+    if (!positional.isEmpty()) {
+        const QString& argument = positional.front();
+        if (argument.startsWith(QStringLiteral("korvelsync:"), Qt::CaseInsensitive))
+            request.schemeURL = argument;
+        else if (QUrl url(argument); url.isLocalFile())
+            request.projectFile = url.toLocalFile();  // the desktop may hand over a file URL
+        else
+            request.projectFile = argument;
+    }
+    if (!request.projectFile.isEmpty() && (!request.videoFolder.isEmpty() || !request.audioFolder.isEmpty()))
+        request.error = QStringLiteral("give either a project file or folders, not both");
+    return request;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,25 @@
+#pragma once
+// What the application is asked to open when it starts: a project file, camera and sound
+// folders, or a link of its URL scheme (handed over by the desktop).
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace korvel::app {
+
+struct StartRequest {
+    QString projectFile;
+    QString videoFolder;
+    QString audioFolder;
+    QString schemeURL;
+    // Hidden: write the screenshots of the application's pages into this folder and quit.
+    QString screenshotsFolder;
+    // Hidden: print the time to the first painted main window and quit.
+    bool reportFirstPaint = false;
+    // Why the arguments were refused; empty when they were read.
+    QString error;
+};
+
+StartRequest parseStartRequest(const QStringList& arguments);
+
+}  // namespace korvel::app

@@ -1,0 +1,243 @@
+#include "content_view.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+#include "app_services.h"
+#include "commands.h"
+#include "controller_bridge.h"
+#include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
+#include "core/services/smart_audio/bandit_stem_separator.h"
+#include "core/services/smart_audio/stem_cache.h"
+#include "design_kit/icons.h"
+#include "design_kit/split_shell.h"
+#include "design_kit/theme.h"
+#include "design_kit/tokens.h"
+#include "design_kit/tooltip.h"
+#include "design_kit/traffic_lights.h"
+#include "detail_routing.h"
+#include "view_parts.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app {
+
+namespace dk = design_kit;
+
+namespace {
+
+const QString projectFilter = QStringLiteral("KorvelSync Project (*.korvelsync);;All Files (*)");
+// The strip along the top that moves the window: as deep as the window buttons' row with its
+// padding; the pages keep their first controls below it.
+constexpr int kGrabberHeight = 40;
+
+}  // namespace
+
+ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(parent), services_(services) {
+    korvel::ImportController& controller = services_.controller();
+    ControllerBridge& bridge = services_.controllerBridge();
+
+    dk::SplitShell::Options options;
+    options.baseColor = dk::DS::tolvaneBase();
+    options.baseOpacity = 0.95;
+    options.sidebarCardColor = dk::DS::tolvaneSurface();
+    options.sidebarCardOpacity = 0.95;
+    options.minSidebarWidth = 180;
+    options.idealSidebarWidth = 220;
+    options.maxSidebarWidth = 320;
+    shell_ = new dk::SplitShell(options, this);
+
+    // The navigator and the group list join here with their own parts of the application.
+    auto* sidebar = new QWidget;
+    auto* sidebarLayout = new QVBoxLayout(sidebar);
+    sidebarLayout->setContentsMargins(0, 0, 0, 0);
+    sidebarLayout->setSpacing(0);
+    sidebarLayout->addWidget(makePageHost(QStringLiteral("Navigator"), sidebar), 1);
+    shell_->setSidebar(sidebar);
+
+    auto* content = new QWidget;
+    auto* contentLayout = new QHBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    QWidget* groupList = makePageHost(QStringLiteral("Group List"), content);
+    groupList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    groupList->setFixedWidth(0);
+    router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
+    contentLayout->addWidget(groupList);
+    contentLayout->addWidget(router_, 1);
+    shell_->setContent(content);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(shell_);
+
+    // The frameless window moves by a drag along its top edge, where the title bar would be.
+    grabber_ = new dk::WindowGrabber(this);
+    grabber_->setAccessibleName(QStringLiteral("Move window"));
+
+    // Window buttons and the sidebar toggle float over the top-left corner.
+    overlay_ = new QWidget(this);
+    auto* overlayLayout = new QHBoxLayout(overlay_);
+    overlayLayout->setContentsMargins(24, 16, 0, 0);
+    overlayLayout->setSpacing(12);
+    trafficLights_ = new dk::TrafficLights(overlay_);
+    sidebarToggle_ = new QToolButton(overlay_);
+    sidebarToggle_->setAutoRaise(true);
+    sidebarToggle_->setIcon(dk::symbolIcon(QStringLiteral("sidebar.leading"), dk::color::textSecondary(), 13));
+    sidebarToggle_->setIconSize(QSize(16, 16));
+    sidebarToggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    sidebarToggle_->setAccessibleName(QStringLiteral("Hide Sidebar"));
+    dk::Tooltip::install(sidebarToggle_, QStringLiteral("Hide Sidebar"), std::nullopt, dk::Edge::bottom);
+    connect(sidebarToggle_, &QToolButton::clicked, this, &ContentView::toggleSidebar);
+    auto* toggleShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S), this);
+    connect(toggleShortcut, &QShortcut::activated, this, &ContentView::toggleSidebar);
+    overlayLayout->addWidget(trafficLights_);
+    overlayLayout->addWidget(sidebarToggle_);
+    overlay_->adjustSize();
+    overlay_->raise();
+
+    connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
+        if (field == QLatin1String("syncGroups")) groupsChanged();
+    });
+    connect(&CommandCenter::shared(), &CommandCenter::posted, this, &ContentView::commandPosted);
+    route();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    grabber_->setGeometry(0, 0, width(), kGrabberHeight);
+    grabber_->raise();
+    overlay_->adjustSize();
+    overlay_->move(0, 0);
+    overlay_->raise();
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    firstShowSetUp();
+}
+
+void ContentView::firstShowSetUp() {
+    if (didStartAutosave_) return;
+    didStartAutosave_ = true;
+    // Connects the store and opens the most recent session; its groups arrive as a change of
+    // the group list and take the window to the results.
+    services_.connectSessionStore();
+
+    // Stem separation is read once here; a change takes effect at the next start.
+    if (!services_.defaults().boolValue("smartAudio.banditEnabled", false)) return;
+    korvel::ImportController& controller = services_.controller();
+    auto separator = std::make_shared<korvel::BanditStemSeparator>();
+    korvel::deliver(
+        services_.executor(), [separator] { separator->prepare(); },
+        [separator, &controller] {
+            if (separator->isAvailable())
+                controller.setStemCache(std::make_shared<korvel::StemCache>(separator));
+        });
+}
+
+void ContentView::groupsChanged() {
+    if (!services_.controller().syncGroups->empty() && state_.selectedTab == SidebarTab::import)
+        state_.selectedTab = SidebarTab::results;
+    // Saving after the change is the session store's own subscription (once per turn).
+    route();
+}
+
+void ContentView::commandPosted(const QString& name) {
+    if (name == QLatin1String(command::saveProject)) {
+        saveProject();
+    } else if (name == QLatin1String(command::openProject)) {
+        openProject();
+    } else if (name == QLatin1String(command::backToOverview)) {
+        state_.selectedSidebarItem.reset();
+        state_.selectedGroupID.reset();
+        route();
+    } else if (name == QLatin1String(command::showFeedbackSheet)) {
+        // The feedback sheet joins with its own part of the application.
+    } else if (name == QLatin1String(command::openSettings)) {
+        selectTab(SidebarTab::settings);
+    }
+}
+
+void ContentView::selectTab(SidebarTab tab) {
+    state_.selectedTab = tab;
+    route();
+}
+
+void ContentView::select(std::optional<SidebarSelection> item) {
+    state_.selectedSidebarItem = std::move(item);
+    route();
+}
+
+void ContentView::setRightPaneTab(RightPaneTab tab) {
+    state_.rightPaneTab = tab;
+    route();
+}
+
+void ContentView::toggleSidebar() {
+    state_.isSidebarCollapsed = !state_.isSidebarCollapsed;
+    shell_->setSidebarCollapsed(state_.isSidebarCollapsed, 200);
+    const QString text = state_.isSidebarCollapsed ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar");
+    sidebarToggle_->setAccessibleName(text);
+    if (dk::Tooltip* tip = dk::Tooltip::of(sidebarToggle_)) tip->setText(text);
+}
+
+void ContentView::route() { router_->route(state_); }
+
+void ContentView::showError(const QString& message) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("KorvelSync"), message, QMessageBox::Ok, window());
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+}
+
+void ContentView::saveProject(const QString& file) {
+    korvel::ImportController& controller = services_.controller();
+    QString chosen = file;
+    if (chosen.isEmpty()) {
+        QString name = QStringLiteral("Project");
+        if (const auto& current = controller.project.currentURL.get())
+            name = QString::fromStdString(current->stem().string());
+        else if (const std::string event = services_.defaults().stringValue("eventName"); !event.empty())
+            name = QString::fromStdString(event);
+        QFileDialog dialog(window(), QStringLiteral("Save KorvelSync Project"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(projectFilter);
+        dialog.setDefaultSuffix(QStringLiteral("korvelsync"));
+        dialog.selectFile(name + QStringLiteral(".korvelsync"));
+        dialog.setWindowModality(Qt::WindowModal);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        chosen = dialog.selectedFiles().front();
+    }
+    try {
+        controller.saveProject(fs::path(chosen.toStdString()));
+    } catch (const std::exception& error) {
+        showError(QString::fromUtf8(error.what()));
+    }
+}
+
+void ContentView::openProject(const QString& file) {
+    QString chosen = file;
+    if (chosen.isEmpty()) {
+        QFileDialog dialog(window(), QStringLiteral("Open KorvelSync Project"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(projectFilter);
+        dialog.setWindowModality(Qt::WindowModal);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        chosen = dialog.selectedFiles().front();
+    }
+    try {
+        services_.controller().loadProject(fs::path(chosen.toStdString()));
+    } catch (const std::exception& error) {
+        showError(QString::fromUtf8(error.what()));
+    }
+}
+
+}  // namespace korvel::app

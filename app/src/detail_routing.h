@@ -1,0 +1,100 @@
+#pragma once
+// The right part of the main window shows one page at a time, chosen from the window's page and
+// selection; the results page chooses again from the sidebar selection and the right-pane tab.
+// Pages of later parts of the application have empty hosts here that they will fill.
+#include <QAbstractTableModel>
+#include <QStackedWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "window_state.h"
+
+namespace korvel {
+class ImportController;
+class UserDefaults;
+struct SyncGroup;
+}  // namespace korvel
+
+class QLabel;
+class QTableView;
+
+namespace korvel::app {
+
+class ControllerBridge;
+class ImportView;
+
+enum class Page {
+    import,
+    resultsList,
+    rawFiles,
+    groupDetail,
+    cluster,
+    multicam,
+    wildTrack,
+    settings,
+    diagnostics,
+};
+
+// The page the window shows for its state and the controller's groups.
+Page routePage(const WindowState& state, const std::vector<korvel::SyncGroup>& groups);
+// The groups of a cluster key, in list order: those whose base name under the stored naming
+// source and custom pattern, with the fixed separator "-", equals the key.
+std::vector<korvel::SyncGroup> clusterMembers(const std::string& key, const std::vector<korvel::SyncGroup>& groups,
+                                              const korvel::UserDefaults& defaults);
+
+// The session's groups as rows: clip name, camera file, status.
+class GroupTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    GroupTableModel(korvel::ImportController& controller, ControllerBridge& bridge, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  private:
+    korvel::ImportController& controller_;
+};
+
+// The session's results until the results list of its own takes this place.
+class ResultsListHost final : public QWidget {
+    Q_OBJECT
+  public:
+    ResultsListHost(korvel::ImportController& controller, ControllerBridge& bridge, QWidget* parent = nullptr);
+    QTableView* table() const { return table_; }
+    QString summaryText() const;
+
+  private:
+    void refreshSummary();
+    korvel::ImportController& controller_;
+    QLabel* summary_;
+    QTableView* table_;
+};
+
+class DetailRouter final : public QStackedWidget {
+    Q_OBJECT
+  public:
+    DetailRouter(korvel::ImportController& controller, ControllerBridge& bridge, korvel::UserDefaults& defaults,
+                 QWidget* parent = nullptr);
+
+    // Shows the page for `state`; the callbacks let pages change the selection.
+    void route(const WindowState& state);
+    Page currentPage() const { return page_; }
+    QWidget* pageWidget(Page page) const;
+    ImportView* importView() const { return importView_; }
+    ResultsListHost* resultsList() const { return resultsList_; }
+    // The members of the cluster shown now (empty for other pages).
+    std::size_t shownClusterMemberCount() const { return clusterMemberCount_; }
+
+  private:
+    korvel::ImportController& controller_;
+    korvel::UserDefaults& defaults_;
+    Page page_ = Page::import;
+    ImportView* importView_;
+    ResultsListHost* resultsList_;
+    std::vector<QWidget*> pages_;
+    std::size_t clusterMemberCount_ = 0;
+};
+
+}  // namespace korvel::app

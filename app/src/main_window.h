@@ -1,0 +1,46 @@
+#pragma once
+// The main window: titled "KorvelSync", 1440 × 800 by default and never smaller than 1360 × 720
+// (nor larger than its screen's free area makes that), frameless with the kit's own window
+// buttons, with the menu bar of the application's commands over the main content view.
+#include <QMainWindow>
+#include <QRect>
+#include <QSize>
+
+namespace korvel::app {
+
+class AppServices;
+class ContentView;
+
+// The minimum the window is held to on a screen with this free area: the wanted size, capped
+// by the free area so that the window always fits.
+QSize effectiveMinimumSize(QSize wanted, QRect available);
+// Where a window of `frame` goes after growing to `size`: its top edge stays, and it is moved
+// inside `available` in every direction it fits.
+QRect clampedFrame(QRect frame, QSize size, QRect available);
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+  public:
+    static constexpr QSize defaultSize{1440, 800};
+    static constexpr QSize minimumContentSize{1360, 720};
+
+    explicit MainWindow(AppServices& services, QWidget* parent = nullptr);
+
+    ContentView* contentView() const { return content_; }
+    // Opens the About window, or raises the one that is open.
+    void showAbout();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildMenus();
+    void applyMinimumSize();
+
+    AppServices& services_;
+    ContentView* content_;
+};
+
+}  // namespace korvel::app

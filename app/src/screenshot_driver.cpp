@@ -1,0 +1,71 @@
+#include "screenshot_driver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "about_window.h"
+#include "app_services.h"
+#include "controller_bridge.h"
+#include "core/controllers/import_controller.h"
+#include "design_kit/gallery.h"
+#include "main_window.h"
+
+namespace korvel::app {
+
+ScreenshotDriver::ScreenshotDriver(QString folder, MainWindow& window, AppServices& services)
+    : folder_(std::move(folder)), window_(window), services_(services) {
+    QDir().mkpath(folder_);
+}
+
+void ScreenshotDriver::save(QWidget& widget, const char* name) {
+    // Lay out whatever changed in this turn before painting it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString file = QDir(folder_).filePath(QString::fromLatin1(name));
+    if (!widget.grab().save(file)) std::fprintf(stderr, "korvelsync-app: cannot write %s\n", qPrintable(file));
+}
+
+void ScreenshotDriver::start() {
+    QTimer::singleShot(300, this, [this] {
+        save(window_, "import.png");
+        connect(&services_.controllerBridge(), &ControllerBridge::changed, this, &ScreenshotDriver::controllerChanged);
+        services_.controller().startScan();
+    });
+}
+
+void ScreenshotDriver::controllerChanged(const QString& field) {
+    korvel::ImportController& controller = services_.controller();
+    // The bar part-way: after the first file is read and before the last.
+    if (field == QLatin1String("progress") && !grabbedProgress_ && controller.progress->total >= 2 &&
+        controller.progress->current >= 1 && controller.progress->current < controller.progress->total) {
+        grabbedProgress_ = true;
+        save(window_, "scan-progress.png");
+    }
+    if (field == QLatin1String("scanState") && *controller.scanState == korvel::ScanState::done && !finished_) {
+        finished_ = true;
+        QTimer::singleShot(300, this, &ScreenshotDriver::finish);
+    }
+}
+
+void ScreenshotDriver::finish() {
+    save(window_, "results.png");
+    window_.showAbout();
+    QTimer::singleShot(300, this, [this] {
+        if (AboutWindow* about = AboutWindow::shared()) {
+            save(*about, "about.png");
+            about->close();
+        }
+        std::unique_ptr<QWidget> gallery = design_kit::makeGalleryWindow();
+        // The window's size, unless the gallery needs more room to show its components unsqueezed.
+        gallery->resize(MainWindow::defaultSize.expandedTo(gallery->sizeHint()));
+        gallery->show();
+        QTimer::singleShot(300, this, [this, gallery = std::shared_ptr<QWidget>(std::move(gallery))] {
+            save(*gallery, "kit-gallery.png");
+            gallery->close();
+            window_.close();
+        });
+    });
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,34 @@
+#pragma once
+// Drives the running application through its pages for the screenshot script and writes one
+// PNG per page: the import screen with its folders, the scan in progress, the results, the
+// About window and the kit's gallery. Then it quits the application.
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace korvel::app {
+
+class AppServices;
+class MainWindow;
+
+class ScreenshotDriver final : public QObject {
+    Q_OBJECT
+  public:
+    ScreenshotDriver(QString folder, MainWindow& window, AppServices& services);
+    // Begins once the event loop runs.
+    void start();
+
+  private:
+    void save(QWidget& widget, const char* name);
+    void controllerChanged(const QString& field);
+    void finish();
+
+    QString folder_;
+    MainWindow& window_;
+    AppServices& services_;
+    bool grabbedProgress_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,14 @@
+#pragma once
+#include "command_line.h"
+
+namespace korvel::app {
+
+class AppServices;
+class MainWindow;
+
+// Opens what the command line asks for, as the menu commands and the import screen would: a
+// project file through the project command, folders in a new session of their own and then
+// scanned. Called once the main window is shown (its most recent session is loaded by then).
+void openStartRequest(const StartRequest& request, MainWindow& window, AppServices& services);
+
+}  // namespace korvel::app

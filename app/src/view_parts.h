@@ -1,0 +1,16 @@
+#pragma once
+// Small pieces the application's views share.
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace korvel::app {
+
+// A plain-text label in a face of the design ("AvenirNext-Regular") at `size` points.
+QLabel* makeLabel(const QString& text, const char* face, double size, const QColor& color, QWidget* parent);
+// A page that a later part of the application fills; named so that it can be found and read.
+QWidget* makePageHost(const QString& name, QWidget* parent);
+
+}  // namespace korvel::app

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# One start of the real application under a virtual X server, as a person starts it: with fresh
+# settings and session folders and the sample shooting day's folders on the command line. Its
+# main window must appear, the scan must be saved as a session, and a close request (SIGTERM, as
+# a session log-out sends) must end it with status 0, leaving a session store that reads as JSON
+# with as many groups as `korvelsync scan` finds.
+#   app_start_test.sh APP KORVELSYNC SAMPLE_MEDIA_TOOL SOURCE_DIR WORK_DIR
+set -euo pipefail
+APP=$1 CLI=$2 TOOL=$3 SOURCE=$4 WORK=$5
+
+rm -rf "$WORK"
+mkdir -p "$WORK/config" "$WORK/data" "$WORK/cache"
+SAMPLE_MEDIA_TOOL=$TOOL bash "$SOURCE/scripts/make-sample-media.sh" "$WORK/shoot" 2>/dev/null
+export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache
+expected=$("$CLI" scan --video "$WORK/shoot/camera" --audio "$WORK/shoot/sound" 2>/dev/null |
+  python3 -c 'import json, sys; print(len(json.load(sys.stdin)["groups"]))')
+
+cat > "$WORK/run.sh" <<'RUN'
+set -u
+"$1" --video "$2/shoot/camera" --audio "$2/shoot/sound" &
+pid=$!
+# Up to two minutes for the window (a sanitizer build starts slowly) and the saved scan.
+for _ in $(seq 1200); do
+  xwininfo -root -tree 2>/dev/null | grep -q '"KorvelSync"' && break
+  sleep 0.1
+done
+xwininfo -root -tree | grep '"KorvelSync"' | grep -q '1440x800' || { echo "no main window of 1440x800"; kill -9 $pid; exit 90; }
+for _ in $(seq 1200); do
+  compgen -G "$2/data/KorvelSync/Korvel Plintar/Sessions/*.korvelsync/groups.json" >/dev/null &&
+    [ "$(python3 -c 'import glob, json, sys; print(max(len(json.load(open(f))) for f in glob.glob(sys.argv[1])))' \
+          "$2/data/KorvelSync/Korvel Plintar/Sessions/*.korvelsync/groups.json" 2>/dev/null)" = "$3" ] && break
+  sleep 0.1
+done
+kill -TERM $pid
+wait $pid
+RUN
+status=0
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" bash "$WORK/run.sh" "$APP" "$WORK" "$expected" || status=$?
+if [ $status -ne 0 ]; then
+  echo "app_start_test: the application ended with status $status" >&2
+  exit 1
+fi
+
+# Every file of the store reads, and the session holds the scan's groups.
+python3 - "$WORK/data/KorvelSync/Korvel Plintar/Sessions" "$expected" <<'CHECK'
+import glob, json, os, sys
+root, expected = sys.argv[1], int(sys.argv[2])
+sessions = glob.glob(os.path.join(root, "*.korvelsync"))
+assert sessions, "no session was stored"
+for folder in sessions:
+    for name in ("session.json", "groups.json", "folders.json"):
+        with open(os.path.join(folder, name)) as f:
+            json.load(f)
+counts = [len(json.load(open(os.path.join(f, "groups.json")))) for f in sessions]
+assert expected in counts, f"no session with {expected} groups: {counts}"
+print(f"app_start_test: {len(sessions)} session(s), {expected} groups saved")
+CHECK

@@ -1,0 +1,87 @@
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "drop_zone_view.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app {
+namespace {
+
+class DropZoneTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::path(dir_.path().toStdString());
+        fs::create_directories(root_ / "camera");
+        fs::create_directories(root_ / "sound");
+        std::ofstream(root_ / "clip.mov") << "not a folder";
+    }
+    void TearDown() override { DropZoneView::setFolderPicker({}); }
+
+    QUrl url(const char* name) const { return QUrl::fromLocalFile(QString::fromStdString((root_ / name).string())); }
+    DropZoneView makeZone() {
+        return DropZoneView(QStringLiteral("Drop Video Folder"), QStringLiteral("film"),
+                            FolderBinding{[this] { return folder_; },
+                                          [this](std::optional<fs::path> f) {
+                                              folder_ = std::move(f);
+                                              ++writes_;
+                                          }});
+    }
+
+    QTemporaryDir dir_;
+    fs::path root_;
+    std::optional<fs::path> folder_;
+    int writes_ = 0;
+};
+
+TEST_F(DropZoneTest, AcceptsOnlyAnExistingFolderAsTheFirstDroppedItem) {
+    DropZoneView zone = makeZone();
+    EXPECT_FALSE(zone.acceptDroppedUrls({}));
+    EXPECT_FALSE(zone.acceptDroppedUrls({url("clip.mov"), url("camera")}));  // a file first
+    EXPECT_FALSE(zone.acceptDroppedUrls({url("gone")}));                     // nothing there
+    EXPECT_FALSE(zone.acceptDroppedUrls({QUrl(QStringLiteral("https://example.com/camera"))}));
+    EXPECT_EQ(writes_, 0);
+    EXPECT_TRUE(zone.acceptDroppedUrls({url("camera"), url("clip.mov")}));  // a folder first
+    EXPECT_EQ(folder_, root_ / "camera");
+    // A drop on a filled zone replaces its folder; a refused one keeps it.
+    EXPECT_TRUE(zone.acceptDroppedUrls({url("sound")}));
+    EXPECT_FALSE(zone.acceptDroppedUrls({url("clip.mov")}));
+    EXPECT_EQ(folder_, root_ / "sound");
+    EXPECT_EQ(zone.folderNameText(), QStringLiteral("sound"));
+    EXPECT_EQ(zone.parentPathText(), QString::fromStdString(root_.string()));
+}
+
+TEST_F(DropZoneTest, AClickOnlyOnTheEmptyZoneAsksForAFolderAndCancellingChangesNothing) {
+    int asked = 0;
+    std::optional<fs::path> answer;
+    QString message;
+    DropZoneView::setFolderPicker([&](QWidget*, const QString& text) {
+        ++asked;
+        message = text;
+        return answer;
+    });
+    DropZoneView zone = makeZone();
+    zone.resize(400, 100);
+    QTest::mouseClick(&zone, Qt::LeftButton);  // cancelled
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(writes_, 0);
+    EXPECT_EQ(message, QStringLiteral("Choose the video folder"));
+    answer = root_ / "camera";
+    QTest::mouseClick(&zone, Qt::LeftButton);
+    EXPECT_EQ(folder_, root_ / "camera");
+    QTest::mouseClick(&zone, Qt::LeftButton);  // filled: no dialog
+    EXPECT_EQ(asked, 2);
+    // The remove button empties the zone, which shows its title again.
+    ASSERT_TRUE(zone.removeButton()->isVisibleTo(&zone));
+    EXPECT_EQ(zone.removeButton()->accessibleName(), QStringLiteral("Remove folder"));
+    zone.removeButton()->click();
+    EXPECT_FALSE(folder_.has_value());
+    EXPECT_FALSE(zone.removeButton()->isVisibleTo(&zone));
+}
+
+}  // namespace
+}  // namespace korvel::app

@@ -1,0 +1,183 @@
+// The import screen over a real controller: its texts, its folders and button, and a scan of
+// the sample shooting day from the dropped folders to the results page.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTableView>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "support/app_fixture.h"
+#include "content_view.h"
+#include "controller_bridge.h"
+#include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "detail_routing.h"
+#include "drop_zone_view.h"
+#include "import_view.h"
+#include "main_window.h"
+#include "scan_progress_view.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app {
+namespace {
+
+using testing::XdgFolders;
+
+QStringList labelTexts(const QWidget& root) {
+    QStringList texts;
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        if (label->isVisibleTo(&root) && !label->text().isEmpty()) texts << label->text();
+    return texts;
+}
+
+QUrl folderUrl(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
+
+// Drags the folder over the zone and drops it there, as a file manager would; returns whether
+// the zone took the drop.
+bool dropFolder(QWidget& zone, const fs::path& folder) {
+    QMimeData data;
+    data.setUrls({folderUrl(folder)});
+    const QPointF centre = QRectF(zone.rect()).center();
+    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&zone, &drop);
+    return drop.isAccepted();
+}
+
+class ImportScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        services_ = testing::makeServices(folders_, defaults_);
+        window_ = std::make_unique<MainWindow>(*services_);
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        services_.reset();
+    }
+    ImportView& importView() { return *window_->contentView()->router()->importView(); }
+    korvel::ImportController& controller() { return services_->controller(); }
+
+    XdgFolders folders_;
+    std::unique_ptr<korvel::UserDefaults> defaults_;
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(ImportScreenTest, ShowsTheTextsOfTheImportScreenAndNeedsAFolderToScan) {
+    EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::import);
+    const QStringList texts = labelTexts(importView());
+    for (const char* text : {"KorvelSync", "Dual-System Audio Sync for Final Cut Pro",
+                             "Drop one folder containing video AND audio", "or split", "Drop Video Folder",
+                             "Drop Audio Folder"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    ScanButton& button = *importView().scanButton();
+    EXPECT_EQ(button.label(), QStringLiteral("Scan & Match"));
+    EXPECT_EQ(button.accessibleName(), QStringLiteral("Scan and match media files"));
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.fillColor().alphaF(), 0.4f);
+    EXPECT_FALSE(importView().countsRow()->isVisibleTo(&importView()));
+    EXPECT_FALSE(importView().doneSection()->isVisibleTo(&importView()));
+
+    // One folder of either kind is enough.
+    ASSERT_TRUE(importView().audioZone()->acceptDroppedUrls({folderUrl(folders_.root())}));
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.fillColor().alphaF(), 1.0f);
+}
+
+TEST_F(ImportScreenTest, TheCombinedZoneShowsAFolderOnlyWhileBothFoldersAreIt) {
+    const fs::path a = folders_.root() / "config";
+    const fs::path b = folders_.root() / "data";
+    ImportView& view = importView();
+    ASSERT_TRUE(view.combinedZone()->acceptDroppedUrls({folderUrl(a)}));
+    EXPECT_EQ(*controller().videoFolderURL, a);
+    EXPECT_EQ(*controller().audioFolderURL, a);
+    EXPECT_EQ(view.videoZone()->folderNameText(), QStringLiteral("config"));
+    EXPECT_EQ(view.audioZone()->folderNameText(), QStringLiteral("config"));
+
+    // Another video folder: the combined zone empties, the audio zone keeps its folder.
+    ASSERT_TRUE(view.videoZone()->acceptDroppedUrls({folderUrl(b)}));
+    EXPECT_FALSE(view.combinedZone()->folder().has_value());
+    EXPECT_EQ(view.audioZone()->folder(), a);
+    // A folder given to the combined zone replaces both; clearing it clears both.
+    ASSERT_TRUE(view.combinedZone()->acceptDroppedUrls({folderUrl(b)}));
+    EXPECT_EQ(view.audioZone()->folder(), b);
+    view.combinedZone()->removeButton()->click();
+    EXPECT_FALSE(controller().videoFolderURL->has_value());
+    EXPECT_FALSE(controller().audioFolderURL->has_value());
+    EXPECT_FALSE(view.videoZone()->folder().has_value());
+}
+
+TEST_F(ImportScreenTest, FoldersWithoutMediaEndInTheSummaryOnTheImportPage) {
+    ImportView& view = importView();
+    ASSERT_TRUE(view.combinedZone()->acceptDroppedUrls({folderUrl(folders_.root() / "config")}));
+    view.scanButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
+    EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::import);
+    EXPECT_EQ(view.countsText(), QStringLiteral("0 videos 0 audios"));
+    EXPECT_TRUE(view.doneText().startsWith(QStringLiteral("0 matched 0 unmatched Scanned 0 files in 0")))
+        << view.doneText().toStdString();
+}
+
+// Dropping the sample day's folders and pressing the button: the three phases with counts, the
+// results page with the groups the command line finds, and the session again after a restart.
+TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterARestart) {
+    const fs::path camera = testing::sampleShoot() / "camera";
+    const fs::path sound = testing::sampleShoot() / "sound";
+    const int expectedGroups = testing::cliGroupCount(camera, sound);
+    ASSERT_GT(expectedGroups, 0);
+
+    ImportView& view = importView();
+    ASSERT_TRUE(dropFolder(*view.videoZone(), camera));
+    ASSERT_TRUE(dropFolder(*view.audioZone(), sound));
+    EXPECT_FALSE(dropFolder(*view.combinedZone(), camera / "A001C001_240315.mov"));
+
+    // What the screen shows at every change of the scan (connected after the views).
+    QStringList phases;
+    QStringList counts;
+    bool sawScanningButton = false;
+    QObject::connect(&services_->controllerBridge(), &ControllerBridge::changed, &view, [&] {
+        const ScanProgressView& progress = *view.progressView();
+        if (!progress.isVisibleTo(&view)) return;
+        if (phases.isEmpty() || phases.back() != progress.phaseText()) phases << progress.phaseText();
+        if (!progress.countText().isEmpty()) counts << progress.countText();
+        sawScanningButton |= view.scanButton()->label() == QStringLiteral("Scanning...") && !view.scanButton()->isEnabled();
+    });
+    view.scanButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
+
+    EXPECT_EQ(phases, (QStringList{"Discovering files...", "Reading metadata...", "Matching timecodes..."}));
+    ASSERT_FALSE(counts.isEmpty());
+    const QRegularExpression countForm(QStringLiteral("^[0-9]+ / [0-9]+$"));
+    for (const QString& count : counts) EXPECT_TRUE(countForm.match(count).hasMatch()) << count.toStdString();
+    EXPECT_TRUE(sawScanningButton);
+
+    DetailRouter& router = *window_->contentView()->router();
+    EXPECT_EQ(window_->contentView()->state().selectedTab, SidebarTab::results);
+    EXPECT_EQ(router.currentPage(), Page::resultsList);
+    EXPECT_EQ(router.resultsList()->table()->model()->rowCount(), expectedGroups);
+    EXPECT_EQ(static_cast<int>(controller().syncGroups->size()), expectedGroups);
+    EXPECT_EQ(view.countsText(), QStringLiteral("5 videos 4 audios"));
+    EXPECT_TRUE(view.doneText().contains(QStringLiteral("Scanned 9 files in "))) << view.doneText().toStdString();
+
+    // Quit and start again: the session store opens the same groups and folders.
+    window_->close();
+    window_.reset();
+    services_.reset();
+    services_ = testing::makeServices(folders_, defaults_);
+    window_ = std::make_unique<MainWindow>(*services_);
+    window_->show();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller().syncGroups->size() == std::size_t(expectedGroups); }));
+    EXPECT_EQ(*controller().videoFolderURL, camera);
+    EXPECT_EQ(*controller().audioFolderURL, sound);
+    EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::resultsList);
+    EXPECT_EQ(window_->contentView()->router()->resultsList()->table()->model()->rowCount(), expectedGroups);
+}
+
+}  // namespace
+}  // namespace korvel::app

@@ -1,0 +1,269 @@
+// The main window as a person meets it: title, size, menus, the About window, commands, page
+// routing and the start-up wiring.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "about_window.h"
+#include "support/app_fixture.h"
+#include "app_version.h"
+#include "command_line.h"
+#include "commands.h"
+#include "content_view.h"
+#include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "core/korvel_sync_core.h"
+#include "design_kit/split_shell.h"
+#include "design_kit/tooltip.h"
+#include "detail_routing.h"
+#include "drop_zone_view.h"
+#include "main_window.h"
+#include "update_checker.h"
+
+namespace korvel::app {
+namespace {
+
+using testing::XdgFolders;
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        services_ = testing::makeServices(folders_, defaults_);
+        window_ = std::make_unique<MainWindow>(*services_);
+        window_->show();
+    }
+    void TearDown() override {
+        window_.reset();
+        services_.reset();
+    }
+    QAction* menuAction(const QString& menu, const QString& item) const {
+        for (QAction* top : window_->menuBar()->actions()) {
+            if (top->text().remove(QLatin1Char('&')) != menu) continue;
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == item) return action;
+        }
+        return nullptr;
+    }
+
+    XdgFolders folders_;
+    std::unique_ptr<korvel::UserDefaults> defaults_;
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, OpensTitledAtItsDefaultSizeAndKeepsItsMinimum) {
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("KorvelSync"));
+    EXPECT_EQ(window_->size(), QSize(1440, 800));
+    window_->resize(800, 600);
+    EXPECT_GE(window_->width(), 1360);
+    EXPECT_GE(window_->height(), 720);
+}
+
+TEST(MainWindowSize, TheMinimumNeverExceedsTheScreensFreeAreaAndTheWindowStaysOnIt) {
+    const QRect desktop(0, 0, 1920, 1080);
+    EXPECT_EQ(effectiveMinimumSize({1360, 720}, desktop), QSize(1360, 720));
+    EXPECT_EQ(effectiveMinimumSize({1360, 720}, QRect(0, 25, 1280, 700)), QSize(1280, 700));
+    // Grows downwards with its top edge kept, then moved up and left onto the free area.
+    EXPECT_EQ(clampedFrame(QRect(100, 100, 1000, 600), {1360, 720}, desktop), QRect(100, 100, 1360, 720));
+    EXPECT_EQ(clampedFrame(QRect(900, 500, 1000, 600), {1360, 720}, desktop), QRect(560, 360, 1360, 720));
+    // A window already large enough is left where it is.
+    EXPECT_EQ(clampedFrame(QRect(10, 10, 1500, 900), {1360, 720}, desktop), QRect(10, 10, 1500, 900));
+}
+
+TEST_F(MainWindowTest, TheAboutWindowOpensOnceAndShowsTheBuildsVersion) {
+    QAction* about = menuAction(QStringLiteral("KorvelSync"), QStringLiteral("About KorvelSync"));
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    AboutWindow* first = AboutWindow::shared();
+    ASSERT_NE(first, nullptr);
+    about->trigger();
+    EXPECT_EQ(AboutWindow::shared(), first);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](QWidget* w) { return qobject_cast<AboutWindow*>(w) != nullptr && w->isVisible(); }),
+              1);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("About KorvelSync"));
+    EXPECT_EQ(first->width(), 320);
+    EXPECT_EQ(first->versionText(), QStringLiteral("Version %1 (%2)").arg(QStringLiteral(KORVEL_APP_VERSION),
+                                                                            QStringLiteral(KORVEL_APP_BUILD)));
+    EXPECT_TRUE(first->versionText().startsWith(QStringLiteral("Version ") +
+                                                QString::fromUtf8(korvel::kCoreVersion.data(), korvel::kCoreVersion.size())));
+    EXPECT_EQ(first->closeButton()->accessibleName(), QStringLiteral("Close about window"));
+    // Escape closes it; the menu item opens a new one afterwards.
+    QTest::keyClick(first, Qt::Key_Escape);
+    EXPECT_TRUE(testing::waitUntil([] { return AboutWindow::shared() == nullptr; }, 5));
+    about->trigger();
+    EXPECT_NE(AboutWindow::shared(), nullptr);
+    AboutWindow::shared()->close();
+}
+
+TEST_F(MainWindowTest, MenusCarryTheCommandsAndTheirKeys) {
+    QAction* settings = menuAction(QStringLiteral("KorvelSync"), QStringLiteral("Settings…"));
+    QAction* open = menuAction(QStringLiteral("File"), QStringLiteral("Open Project…"));
+    QAction* save = menuAction(QStringLiteral("File"), QStringLiteral("Save Project…"));
+    QAction* feedback = menuAction(QStringLiteral("Help"), QStringLiteral("Send Feedback…"));
+    ASSERT_TRUE(settings && open && save && feedback);
+    EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_NE(menuAction(QStringLiteral("KorvelSync"), QStringLiteral("Check for Updates…")), nullptr);
+    EXPECT_NE(menuAction(QStringLiteral("Playback"), QStringLiteral("Space — Play / Pause")), nullptr);
+    EXPECT_NE(menuAction(QStringLiteral("Playback"), QStringLiteral("Nudge Audio +1 Frame")), nullptr);
+    EXPECT_NE(menuAction(QStringLiteral("Playback"), QStringLiteral("⏎ — Mark Synced")), nullptr);
+    EXPECT_NE(menuAction(QStringLiteral("Playback"), QStringLiteral("⇧C — Update Clap Point")), nullptr);
+
+    // "Settings…" posts its command and the content view shows the settings page.
+    QSignalSpy posted(&CommandCenter::shared(), &CommandCenter::posted);
+    settings->trigger();
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.at(0).at(0).toString(), QStringLiteral("KorvelSync.openSettings"));
+    EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::settings);
+}
+
+TEST_F(MainWindowTest, BackToOverviewClearsTheSelectionButKeepsTheTab) {
+    ContentView& content = *window_->contentView();
+    content.selectTab(SidebarTab::results);
+    content.select(selection::Cluster{"12A-1"});
+    EXPECT_EQ(content.router()->currentPage(), Page::cluster);
+    EXPECT_EQ(content.router()->shownClusterMemberCount(), 0u);  // no group has that base name
+    CommandCenter::shared().post(QString::fromLatin1(command::backToOverview));
+    EXPECT_FALSE(content.state().selectedSidebarItem.has_value());
+    EXPECT_EQ(content.state().selectedTab, SidebarTab::results);
+    EXPECT_EQ(content.router()->currentPage(), Page::resultsList);
+    content.setRightPaneTab(RightPaneTab::rawFiles);
+    EXPECT_EQ(content.router()->currentPage(), Page::rawFiles);
+}
+
+TEST_F(MainWindowTest, TheSidebarToggleHidesAndShowsTheSidebarAndSaysWhatItWillDo) {
+    ContentView& content = *window_->contentView();
+    QToolButton& toggle = *content.sidebarToggle();
+    EXPECT_EQ(toggle.accessibleName(), QStringLiteral("Hide Sidebar"));
+    toggle.click();
+    EXPECT_TRUE(content.shell()->isSidebarCollapsed());
+    EXPECT_EQ(toggle.accessibleName(), QStringLiteral("Show Sidebar"));
+    EXPECT_EQ(design_kit::Tooltip::of(&toggle)->text(), QStringLiteral("Show Sidebar"));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
+    EXPECT_FALSE(content.shell()->isSidebarCollapsed());
+    EXPECT_EQ(design_kit::Tooltip::of(&toggle)->text(), QStringLiteral("Hide Sidebar"));
+}
+
+TEST(DetailRouting, ChoosesThePageFromTheTabTheSelectionAndThePaneTab) {
+    const korvel::SyncGroup present(korvel::Uuid::random(),
+                                    korvel::MediaAsset(korvel::Uuid::random(), "/shoot/A001.mov", korvel::AssetKind::video),
+                                    {}, korvel::MatchStatus::mos());
+    const std::vector<korvel::SyncGroup> groups{present};
+    const korvel::Uuid missing = korvel::Uuid::random();
+    struct Case {
+        SidebarTab tab;
+        std::optional<SidebarSelection> item;
+        RightPaneTab pane;
+        Page page;
+    };
+    const Case cases[] = {
+        {SidebarTab::import, selection::Group{present.id}, RightPaneTab::matched, Page::import},
+        {SidebarTab::settings, std::nullopt, RightPaneTab::matched, Page::settings},
+        {SidebarTab::diagnostics, std::nullopt, RightPaneTab::matched, Page::diagnostics},
+        {SidebarTab::results, std::nullopt, RightPaneTab::matched, Page::resultsList},
+        {SidebarTab::results, std::nullopt, RightPaneTab::rawFiles, Page::rawFiles},
+        {SidebarTab::results, selection::RawFiles{}, RightPaneTab::matched, Page::resultsList},
+        {SidebarTab::results, selection::RawFiles{}, RightPaneTab::rawFiles, Page::rawFiles},
+        {SidebarTab::results, selection::Group{present.id}, RightPaneTab::rawFiles, Page::groupDetail},
+        {SidebarTab::results, selection::Group{missing}, RightPaneTab::rawFiles, Page::resultsList},
+        {SidebarTab::results, selection::Cluster{"x"}, RightPaneTab::matched, Page::cluster},
+        {SidebarTab::results, selection::Multicam{"x"}, RightPaneTab::matched, Page::multicam},
+        {SidebarTab::results, selection::WildTrack{missing}, RightPaneTab::matched, Page::wildTrack},
+    };
+    for (const Case& c : cases) {
+        WindowState state;
+        state.selectedTab = c.tab;
+        state.selectedSidebarItem = c.item;
+        state.rightPaneTab = c.pane;
+        EXPECT_EQ(routePage(state, groups), c.page) << static_cast<int>(c.page);
+    }
+}
+
+TEST_F(MainWindowTest, ConnectsTheSessionStoreOnceWhenFirstShown) {
+    ContentView& content = *window_->contentView();
+    EXPECT_TRUE(content.didStartAutosave());
+    EXPECT_TRUE(services_->isSessionStoreConnected());
+    EXPECT_EQ(services_->sessionManager().autosaveController(), &services_->controller());
+    EXPECT_TRUE(services_->sessionManager().isTimerScheduled());
+    // Hidden and shown again: no second set-up (no second load of the most recent session).
+    std::size_t loads = 0;
+    auto subscription = services_->controller().objectDidChange().subscribe([&](std::string_view field) {
+        if (field == "syncGroups") ++loads;
+    });
+    window_->hide();
+    window_->show();
+    EXPECT_EQ(loads, 0u);
+}
+
+TEST_F(MainWindowTest, RegistersTheFourDefaultsWithoutStoringThem) {
+    for (const char* key : {"playback.applySmartAudio", "export.wrapMOSInSyncClip", "offspeed.autoKeyword",
+                            "export.generateRawMediaEvent"}) {
+        EXPECT_TRUE(defaults_->boolValue(key, false)) << key;
+        EXPECT_FALSE(defaults_->hasStoredValue(key)) << key;
+    }
+    defaults_->set("export.wrapMOSInSyncClip", false);
+    EXPECT_FALSE(defaults_->boolValue("export.wrapMOSInSyncClip", true));
+    defaults_->remove("export.wrapMOSInSyncClip");
+    EXPECT_TRUE(defaults_->boolValue("export.wrapMOSInSyncClip", false));
+}
+
+TEST_F(MainWindowTest, TheUpdateCheckerStartsAfterThreeSecondsAndOnlyReadsItsFeed) {
+    UpdateChecker& checker = services_->updateChecker();
+    defaults_->set(UpdateChecker::feedURLKey, "https://updates.example/feed.json");
+    checker.scheduleStart();
+    checker.scheduleStart();  // once only
+    EXPECT_FALSE(checker.isStarted());
+    QSignalSpy started(&checker, &UpdateChecker::startedChanged);
+    ASSERT_TRUE(started.wait(10000));
+    EXPECT_TRUE(checker.isStarted());
+    EXPECT_EQ(checker.feedURL(), QStringLiteral("https://updates.example/feed.json"));
+    EXPECT_FALSE(started.wait(UpdateChecker::startDelayMs + 500));
+}
+
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
+    QAction* about = menuAction(QStringLiteral("KorvelSync"), QStringLiteral("About KorvelSync"));
+    about->trigger();
+    std::vector<QWidget*> roots{window_.get(), AboutWindow::shared()};
+    for (QWidget* root : roots) {
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QAbstractItemView*>(widget) ||
+                                 qobject_cast<QProgressBar*>(widget) || qobject_cast<DropZoneView*>(widget);
+            if (!control || !widget->isVisibleTo(root)) continue;
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            const QString name = widget->accessibleName().isEmpty() && button ? button->text() : widget->accessibleName();
+            EXPECT_FALSE(name.isEmpty()) << widget->metaObject()->className() << " "
+                                         << widget->objectName().toStdString();
+        }
+    }
+    AboutWindow::shared()->close();
+}
+
+TEST(CommandLine, ReadsAProjectFileFoldersOrALinkOfTheScheme) {
+    const QString exe = QStringLiteral("korvelsync-app");
+    EXPECT_EQ(parseStartRequest({exe, QStringLiteral("/tmp/Day 1.korvelsync")}).projectFile, QStringLiteral("/tmp/Day 1.korvelsync"));
+    EXPECT_EQ(parseStartRequest({exe, QStringLiteral("file:///tmp/Day%201.korvelsync")}).projectFile,
+              QStringLiteral("/tmp/Day 1.korvelsync"));
+    const StartRequest folders =
+        parseStartRequest({exe, QStringLiteral("--video"), QStringLiteral("cam"), QStringLiteral("--audio"), QStringLiteral("snd")});
+    EXPECT_EQ(folders.videoFolder, QStringLiteral("cam"));
+    EXPECT_EQ(folders.audioFolder, QStringLiteral("snd"));
+    EXPECT_TRUE(folders.error.isEmpty());
+    EXPECT_EQ(parseStartRequest({exe, QStringLiteral("korvelsync://oauth?code=1")}).schemeURL,
+              QStringLiteral("korvelsync://oauth?code=1"));
+    EXPECT_FALSE(parseStartRequest({exe, QStringLiteral("a.korvelsync"), QStringLiteral("--video"), QStringLiteral("c")}).error.isEmpty());
+    EXPECT_FALSE(parseStartRequest({exe, QStringLiteral("--bogus")}).error.isEmpty());
+}
+
+}  // namespace
+}  // namespace korvel::app

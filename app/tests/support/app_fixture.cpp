@@ -1,0 +1,81 @@
+#include "support/app_fixture.h"
+
+#include <QProcess>
+#include <QThread>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/platform/user_defaults.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app::testing {
+
+namespace {
+const char* const kVariables[3] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+const char* const kFolders[3] = {"config", "data", "cache"};
+}  // namespace
+
+XdgFolders::XdgFolders() {
+    for (int i = 0; i < 3; ++i) {
+        saved_[i] = qgetenv(kVariables[i]);
+        const fs::path folder = root() / kFolders[i];
+        fs::create_directories(folder);
+        qputenv(kVariables[i], QByteArray::fromStdString(folder.string()));
+    }
+}
+
+XdgFolders::~XdgFolders() {
+    for (int i = 0; i < 3; ++i) {
+        if (saved_[i].isNull())
+            qunsetenv(kVariables[i]);
+        else
+            qputenv(kVariables[i], saved_[i]);
+    }
+}
+
+std::unique_ptr<AppServices> makeServices(const XdgFolders& folders, std::unique_ptr<korvel::UserDefaults>& defaults) {
+    defaults = std::make_unique<korvel::UserDefaults>(folders.configFolder() / "KorvelSync" / "defaults.json");
+    return std::make_unique<AppServices>(
+        AppServices::Options{.defaults = defaults.get(), .sessionsDirectory = folders.sessionsFolder()});
+}
+
+bool waitUntil(const std::function<bool()>& done, double seconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > seconds * 1000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+const fs::path& sampleShoot() {
+    static const fs::path folder = [] {
+        const fs::path out = fs::temp_directory_path() / ("korvel-app-tests-" + std::to_string(::getpid()));
+        QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SAMPLE_MEDIA_TOOL"), QStringLiteral(KORVEL_SAMPLE_MEDIA_TOOL));
+        script.setProcessEnvironment(env);
+        script.start(QStringLiteral("bash"), {QStringLiteral(KORVEL_SAMPLE_MEDIA_SCRIPT), QString::fromStdString(out.string())});
+        script.waitForFinished(120000);
+        EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+        return out;
+    }();
+    return folder;
+}
+
+int cliGroupCount(const fs::path& video, const fs::path& audio) {
+    QProcess cli;
+    cli.start(QStringLiteral(KORVEL_CLI_TOOL), {QStringLiteral("scan"), QStringLiteral("--video"),
+                                               QString::fromStdString(video.string()), QStringLiteral("--audio"),
+                                               QString::fromStdString(audio.string())});
+    cli.waitForFinished(120000);
+    const auto output = nlohmann::json::parse(cli.readAllStandardOutput().toStdString(), nullptr, false);
+    if (output.is_discarded() || !output.contains("groups")) return -1;
+    return static_cast<int>(output["groups"].size());
+}
+
+}  // namespace korvel::app::testing

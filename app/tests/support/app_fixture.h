@@ -1,0 +1,41 @@
+#pragma once
+// A fresh application for one test: temporary XDG folders (settings, sessions, caches), the
+// real services and controller, and helpers that wait on the event loop.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app_services.h"
+#include "core/platform/user_defaults.h"
+
+namespace korvel::app::testing {
+
+// Temporary XDG folders, set for this process while the object lives.
+class XdgFolders {
+  public:
+    XdgFolders();
+    ~XdgFolders();
+    std::filesystem::path root() const { return std::filesystem::path(dir_.path().toStdString()); }
+    std::filesystem::path configFolder() const { return root() / "config"; }
+    std::filesystem::path sessionsFolder() const { return root() / "data" / "KorvelSync" / "Korvel Plintar" / "Sessions"; }
+
+  private:
+    QTemporaryDir dir_;
+    QByteArray saved_[3];
+};
+
+// Services as the application makes them, over the settings file of `folders`.
+std::unique_ptr<AppServices> makeServices(const XdgFolders& folders, std::unique_ptr<korvel::UserDefaults>& defaults);
+
+// Runs the event loop until `done` holds or `seconds` pass; returns whether it held.
+bool waitUntil(const std::function<bool()>& done, double seconds = 60);
+
+// The sample shooting day (camera/ and sound/) made by the sample-media script, once per run.
+const std::filesystem::path& sampleShoot();
+// How many sync groups `korvelsync scan` finds in the sample day.
+int cliGroupCount(const std::filesystem::path& video, const std::filesystem::path& audio);
+
+}  // namespace korvel::app::testing

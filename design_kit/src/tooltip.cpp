@@ -1,0 +1,170 @@
+#include "design_kit/tooltip.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <cmath>
+
+#include "design_kit/fonts.h"
+#include "design_kit/painting.h"
+#include "design_kit/tokens.h"
+
+namespace design_kit {
+
+namespace {
+constexpr double padX = 8;
+constexpr double padY = 4;
+constexpr double lineGap = 2;
+constexpr int offset = 30;
+constexpr int textFlags = Qt::AlignHCenter | Qt::TextWordWrap;
+
+QFont textFont() { return korvelFont(12, FontWeight::medium); }
+QFont shortcutFont() { return korvelFont(12, FontWeight::regular); }
+
+QRectF wrapped(const QFont& font, const QString& text) {
+    const QFontMetricsF metrics(font);
+    return metrics.boundingRect(QRectF(0, 0, TooltipBubble::maxWidth - 2 * padX, 1e6), textFlags,
+                                text);
+}
+}  // namespace
+
+Tooltip* Tooltip::install(QWidget* target, const QString& text, std::optional<QString> shortcut,
+                          Edge edge) {
+    if (Tooltip* existing = of(target)) delete existing;
+    return new Tooltip(target, text, std::move(shortcut), edge);
+}
+
+Tooltip* Tooltip::of(const QWidget* target) {
+    return target ? target->findChild<Tooltip*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+Tooltip::Tooltip(QWidget* target, const QString& text, std::optional<QString> shortcut, Edge edge)
+    : QObject(target), target_(target), text_(text), shortcut_(std::move(shortcut)), edge_(edge) {
+    target->installEventFilter(this);
+    target->setAttribute(Qt::WA_Hover);
+    target->setAccessibleDescription(text_);
+    if (target->accessibleName().isEmpty()) target->setAccessibleName(text_);
+}
+
+Tooltip::~Tooltip() { delete bubble_.data(); }
+
+void Tooltip::setText(const QString& text) {
+    text_ = text;
+    if (target_) target_->setAccessibleDescription(text_);
+    if (bubble_) {
+        hide();
+        show();
+    }
+}
+
+bool Tooltip::isShown() const { return bubble_ != nullptr; }
+
+QWidget* Tooltip::bubble() const { return bubble_; }
+
+void Tooltip::hoverEntered() {
+    hovering_ = true;
+    // Every entry starts its own delay; none is cancelled, so the first to expire while the
+    // pointer is over the widget shows the bubble.
+    QTimer::singleShot(delayMs, this, &Tooltip::delayExpired);
+}
+
+void Tooltip::hoverLeft() {
+    hovering_ = false;
+    hide();
+}
+
+void Tooltip::delayExpired() {
+    if (hovering_ && !bubble_) show();
+}
+
+bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == target_) {
+        switch (event->type()) {
+            case QEvent::Enter:
+                hoverEntered();
+                break;
+            case QEvent::Leave:
+            case QEvent::Hide:
+                hoverLeft();
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+void Tooltip::show() {
+    if (!target_ || !target_->isVisible()) return;
+    QWidget* host = target_->window();
+    auto* bubble = new TooltipBubble(text_, shortcut_, host);
+    bubble->resize(bubble->sizeHint());
+    const QRect target(target_->mapTo(host, QPoint(0, 0)), target_->size());
+    const int x = target.center().x() + 1 - bubble->width() / 2;
+    const int y = edge_ == Edge::top ? target.top() - offset
+                                     : target.bottom() + 1 + offset - bubble->height();
+    bubble->move(x, y);
+    auto* fade = new QGraphicsOpacityEffect(bubble);
+    fade->setOpacity(0);
+    bubble->setGraphicsEffect(fade);
+    bubble->show();
+    bubble->raise();
+    auto* animation = new QPropertyAnimation(fade, "opacity", bubble);
+    animation->setDuration(100);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    bubble_ = bubble;
+}
+
+void Tooltip::hide() {
+    // Gone at once, without a fade.
+    delete bubble_.data();
+}
+
+TooltipBubble::TooltipBubble(const QString& text, std::optional<QString> shortcut, QWidget* parent)
+    : QWidget(parent), text_(text), shortcut_(std::move(shortcut)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(text_);
+}
+
+QColor TooltipBubble::fillColor() { return QColor::fromRgbF(0.17f, 0.17f, 0.18f); }
+
+QSize TooltipBubble::sizeHint() const {
+    const QRectF main = wrapped(textFont(), text_);
+    double width = main.width();
+    double height = main.height();
+    if (shortcut_) {
+        const QRectF second = wrapped(shortcutFont(), *shortcut_);
+        width = std::max(width, second.width());
+        height += lineGap + second.height();
+    }
+    return QSize(static_cast<int>(std::ceil(width + 2 * padX)),
+                 static_cast<int>(std::ceil(height + 2 * padY)));
+}
+
+void TooltipBubble::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    fillRounded(painter, rect(), 6, fillColor());
+    strokeRoundedInside(painter, rect(), 6, QColor::fromRgbF(1, 1, 1, 0.08f));
+    const QRectF main = wrapped(textFont(), text_);
+    const QRectF area(padX, padY, width() - 2 * padX, main.height());
+    painter.setFont(textFont());
+    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.9f));
+    painter.drawText(area, textFlags, text_);
+    if (shortcut_) {
+        const QRectF second = wrapped(shortcutFont(), *shortcut_);
+        painter.setFont(shortcutFont());
+        painter.setPen(color::textTertiary());
+        painter.drawText(QRectF(padX, area.bottom() + lineGap, area.width(), second.height()),
+                         textFlags, *shortcut_);
+    }
+}
+
+}  // namespace design_kit
