@@ -21,9 +21,10 @@
 //     ignored.
 //   - `named`: Qt::Key_Return → returnMain, Qt::Key_Enter → returnKeypad, Qt::Key_Space → space,
 //     Qt::Key_Escape → escape, Qt::Key_Left/Right/Up/Down → the arrows; the physical comma and
-//     period keys (Qt::Key_Comma / Qt::Key_Period, or Qt::Key_Less / Qt::Key_Greater when Shift
-//     turned them into "<" and ">") → comma and period; Qt::Key_K/J/L → k, j, l (the key monitor
-//     tests these three on their own); everything else → none.
+//     period keys → comma and period (by their X keycodes 59 and 60, QKeyEvent::nativeScanCode,
+//     since Shift turns them into "<" and ">"; without a scan code by Qt::Key_Comma and
+//     Qt::Key_Period); Qt::Key_K/J/L → k, j, l (the key monitor tests these three on their
+//     own); everything else → none.
 //   - `text`: QKeyEvent::text() as UTF-8 (what the key types with the modifiers held).
 //   - `textIgnoringModifiers`: the key's own character without modifiers, for a letter the
 //     lower-cased character of the Qt::Key code (QChar(key).toLower()); empty when the key
