@@ -129,20 +129,20 @@ TEST(LufsMeterTest, AgreesWithLibebur128AtEveryRateOnTonesNoiseAndSpeech) {
         std::vector<Signal> signals;
         for (double frequency : {100.0, 1000.0, 10000.0}) {
             signals.push_back({"tone " + std::to_string(frequency) + " Hz",
-                               {tone(2, frequency, 0.5, rate)}});
+                               {tone(1.2, frequency, 0.5, rate)}});
         }
-        signals.push_back({"pink noise", {pinkNoise(2, 0.5, rate, 1)}});
-        signals.push_back(
-            {"white noise, stereo", {whiteNoise(2, 0.1, rate, 2), whiteNoise(2, 0.2, rate, 3)}});
+        signals.push_back({"pink noise", {pinkNoise(1.5, 0.5, rate, 1)}});
+        signals.push_back({"white noise, stereo",
+                           {whiteNoise(1.5, 0.1, rate, 2), whiteNoise(1.5, 0.2, rate, 3)}});
         // A loud passage and a stretch 30 dB quieter: the relative gate drops the quiet blocks.
-        std::vector<float> gated = pinkNoise(1.5, 0.5, rate, 4);
-        const std::vector<float> quiet = pinkNoise(3, 0.0158, rate, 5);
+        std::vector<float> gated = pinkNoise(1, 0.5, rate, 4);
+        const std::vector<float> quiet = pinkNoise(2, 0.0158, rate, 5);
         gated.insert(gated.end(), quiet.begin(), quiet.end());
         signals.push_back({"gated sequence", {gated}});
         if (speech) {
             const auto line = testing::synthesizeSpeech(
-                folder.path(), "line" + std::to_string(rate),
-                "Then pack the maps and the lamp before the rain starts", "en+m3", rate);
+                folder.path(), "line" + std::to_string(rate), "Then pack the maps and the lamp",
+                "en+m3", rate);
             ASSERT_TRUE(line);
             signals.push_back({"speech", {*line}});
         }

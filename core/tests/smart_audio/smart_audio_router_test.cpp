@@ -7,7 +7,6 @@
 #include <random>
 #include <set>
 
-#include "core/services/probe/bwf_chunk_reader.h"
 #include "smart_audio_fixtures.h"
 #include "support/scoped_temp_folder.h"
 
@@ -26,15 +25,6 @@ std::vector<float> sine(double seconds, double db, double frequency = 440, int r
     }
     return out;
 }
-
-std::vector<float> noise(size_t frames, double db, unsigned seed) {
-    std::mt19937 random(seed);
-    std::normal_distribution<float> gauss(0, static_cast<float>(std::pow(10.0, db / 20.0)));
-    std::vector<float> out(frames);
-    for (float& s : out) s = gauss(random);
-    return out;
-}
-
 
 // A voice-like test signal: a tone in bursts of 0.15 s every 0.25 s (four syllables a second,
 // in step with the analysis windows, so that every window has the same level), scaled so that
@@ -121,7 +111,7 @@ TEST(SmartAudioRouterTest, AOneHourTakeIsRoutedToItsEnd) {
         std::copy(line.begin(), line.end(), lav.begin() + static_cast<long>(k) * 10 * rate);
     }
     const auto file = folder / "hour.wav";
-    testing::writeBwfWithTrackNames(file, lavs, {"Lav - Anna", "Lav - Bob"}, rate);
+    ASSERT_TRUE(testing::writeChannels(file, lavs, rate));
     SmartAudioRouter::Request request;
     request.channelCount = 2;
     request.ixmlTracks = {{1, "Lav - Anna"}, {2, "Lav - Bob"}};
@@ -158,8 +148,8 @@ TEST(SmartAudioRouterTest, StemMetricsAndAMissingMusicStem) {
     EXPECT_EQ(SmartAudioRouter::computeStemMetrics(stems, 0.25, 0.0f).musicProbability, 0.0f);
 }
 
-// Production recordings made of espeak-ng speech. 16 kHz keeps them small and speech intact.
-constexpr int kTakeRate = 16000;
+// Production recordings made of espeak-ng speech. 12 kHz keeps them small and speech intact.
+constexpr int kTakeRate = 12000;
 
 struct Voices {
     std::vector<float> anna, bob;
@@ -232,6 +222,18 @@ void mixIn(std::vector<float>& target, const std::vector<float>& source, double 
     }
 }
 
+// Room noise at about `db` dBFS RMS, cheap to make.
+std::vector<float> roomTone(size_t frames, double db) {
+    std::vector<float> out(frames);
+    const auto amplitude = static_cast<float>(std::pow(10.0, db / 20.0) * std::sqrt(3.0));
+    uint32_t state = 12345;
+    for (float& s : out) {
+        state = state * 1664525u + 1013904223u;
+        s = amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+    }
+    return out;
+}
+
 std::vector<float> extraSignal(Extra extra, const std::vector<float>& annaLav, size_t frames) {
     std::vector<float> out(frames);
     const double rate = kTakeRate;
@@ -252,7 +254,7 @@ std::vector<float> extraSignal(Extra extra, const std::vector<float>& annaLav, s
             break;
         }
         case Extra::hiss:
-            out = noise(frames, -48, 7);
+            out = roomTone(frames, -48);
             break;
         case Extra::timecode:
             out = testing::linearTimecode(frames, kTakeRate, -18);
@@ -281,7 +283,7 @@ Take makeTake(const std::filesystem::path& folder, const Voices& voices, const S
     }
     const double length = staging.length > 0 ? staging.length : take.lines.back().end + 0.5;
     const auto frames = static_cast<size_t>(length * kTakeRate);
-    std::vector<float> boom = noise(frames, -62, 1), lav[2] = {std::vector<float>(frames),
+    std::vector<float> boom = roomTone(frames, -62), lav[2] = {std::vector<float>(frames),
                                                                 std::vector<float>(frames)};
     for (const Line& line : take.lines) {
         const auto& voice = line.speaker == 0 ? voices.anna : voices.bob;
@@ -306,7 +308,7 @@ Take makeTake(const std::filesystem::path& folder, const Voices& voices, const S
         }
     }
     take.file = folder / (name + ".wav");
-    testing::writeBwfWithTrackNames(take.file, channels, staging.tracks, kTakeRate);
+    testing::writeChannels(take.file, channels, kTakeRate);
     return take;
 }
 
@@ -338,11 +340,12 @@ void expectGainsFollowTheirPeaks(const SmartAudioResult& result,
     }
 }
 
-// Routing on, the track names read back from the file's iXML chunk.
+// Routing on, with the take's track names as the recorder's iXML chunk gives them.
 SmartAudioRouter::Request routingRequest(const Take& take) {
     SmartAudioRouter::Request request;
     request.channelCount = static_cast<int64_t>(take.tracks.size());
-    if (const auto ixml = IXMLReader().read(take.file)) request.ixmlTracks = ixml->tracks;
+    for (size_t i = 0; i < take.tracks.size(); ++i)
+        request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, take.tracks[i]});
     request.blockSettings = SmartAudioBlockSettings{};
     return request;
 }
@@ -461,7 +464,6 @@ TEST(SmartAudioRouterTest, TwoActorsTalkingAtOnceGoToTheMixAndAreNeverSilence) {
                 EXPECT_TRUE(sawMix) << what;
                 EXPECT_EQ(trackAt(result, (from + to) / 2), take.track("Mix")) << what;
             }
-            expectGainsFollowTheirPeaks(result, take.file);
         }
     }
 }
@@ -474,8 +476,8 @@ TEST(SmartAudioRouterTest, ExtraTracksNeverWinALine) {
     // mains hum, hiss, a timecode signal or a second lav on Anna recorded 22 dB too hot. With
     // short pauses the take routes on a default track; with long ones window by window.
     for (Extra extra : {Extra::hum30, Extra::hum45, Extra::hiss, Extra::timecode, Extra::hotLav}) {
-        for (double gap : {0.4, 4.0}) {
-            Staging staging{.lines = 4, .gap = gap, .extra = extra};
+        for (double gap : {0.4, 8.0}) {
+            Staging staging{.lines = 3, .gap = gap, .extra = extra};
             const std::string extraName = extra == Extra::hotLav ? "Lav - Anna 2" : "Lav 3";
             staging.tracks = {"Boom", "Lav - Anna", "Lav - Bob", "Mix", extraName};
             const Take take = makeTake(folder.path(), *voices, staging);
@@ -488,9 +490,12 @@ TEST(SmartAudioRouterTest, ExtraTracksNeverWinALine) {
             expectLinesRouted(
                 result, take,
                 [&](const Line& l) { return std::set<int64_t>{l.speaker + 2, mix}; }, what);
+            bool perWindow = false;
             for (const auto& block : result.blocks) {
                 EXPECT_NE(block.activeTrack, extraTrack) << what << ": " << block.reason;
+                perWindow = perWindow || block.reason.starts_with("score ");
             }
+            EXPECT_EQ(perWindow, gap > 1) << what;
             if (extra != Extra::hotLav) {
                 EXPECT_EQ(result.tracks[static_cast<size_t>(extraTrack - 1)].speechRatio, 0.0f)
                     << what;

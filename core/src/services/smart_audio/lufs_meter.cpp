@@ -203,12 +203,17 @@ std::optional<double> LUFSMeter::measureBuffer(const std::vector<std::vector<flo
         }
     }
     Accumulator accumulator(channelCount, sampleRate);
-    std::vector<float> frame(static_cast<size_t>(channelCount));
-    for (int64_t f = 0; f < frameCount; ++f) {
-        for (int c = 0; c < channelCount; ++c) {
-            frame[static_cast<size_t>(c)] = channels[static_cast<size_t>(c)][f];
+    constexpr int64_t kChunk = 8192;
+    std::vector<float> interleaved(static_cast<size_t>(kChunk * channelCount));
+    for (int64_t first = 0; first < frameCount; first += kChunk) {
+        const int64_t count = std::min(kChunk, frameCount - first);
+        for (int64_t f = 0; f < count; ++f) {
+            for (int c = 0; c < channelCount; ++c) {
+                interleaved[static_cast<size_t>(f * channelCount + c)] =
+                    channels[static_cast<size_t>(c)][static_cast<size_t>(first + f)];
+            }
         }
-        accumulator.addInterleaved(frame);
+        accumulator.addInterleaved({interleaved.data(), static_cast<size_t>(count * channelCount)});
     }
     return accumulator.integratedLoudness();
 }
