@@ -167,6 +167,63 @@ TEST(TakeDefaultTest, BlocksOnTheDefaultMergeOverrideRescueAndSmooth) {
     EXPECT_EQ(blocks[0].reason.rfind("lav rescue: T3", 0), 0u);
 }
 
+TEST(ClippingAndSteadyTracksTest, CleanSpeechIsPreferredAndSteadyTracksNeverWin) {
+    // T2 and T3 carry Anna; T3 is 20 dB hotter and clips through her speech. T4 hums loudly
+    // and never speaks. T1 is the boom.
+    auto clipped = [](WindowMetrics m) {
+        m.clipped = true;
+        return m;
+    };
+    const auto frames = framesOf(40, [&](int64_t i) {
+        const bool anna = i < 30;
+        const bool clipsHere = anna && i % 3 != 0;  // quieter syllables do not clip
+        WindowMetrics hot = at(3, anna ? -2 : -40, anna);
+        return std::vector<WindowMetrics>{at(1, anna ? -34 : -62, anna), at(2, anna ? -22 : -60, anna),
+                                          clipsHere ? clipped(hot) : hot, at(4, -30, false)};
+    });
+    const auto stats = R::computeChannelStats(frames);
+    EXPECT_NEAR(stats.at(3).clippedSpeechShare, 20.0 / 30.0, 1e-9);
+    EXPECT_TRUE(R::isClipping(stats.at(3)));
+    EXPECT_FALSE(R::isClipping(stats.at(2)));
+
+    // Window by window: the clean lav, also where the hot one does not clip.
+    const std::vector<int64_t> booms{1}, lavs{2, 3, 4};
+    for (int64_t i : {0, 1}) {
+        const auto outcome = R::decideOneWindow(frames[static_cast<size_t>(i)], booms, lavs, {},
+                                                {}, stats, std::nullopt, {}, {});
+        EXPECT_EQ(outcome.activeTrack, 2) << i;
+    }
+    // Only the hot lav speaks: it is better than nothing.
+    const auto alone = R::decideOneWindow(PerWindowFrame(0, {clipped(at(3, -2, true))}), {}, lavs,
+                                          {}, {}, stats, std::nullopt, {}, {});
+    EXPECT_EQ(alone.activeTrack, 3);
+    // Nobody speaks and there is no boom or mix: the silence stays on a track that speaks
+    // somewhere in the take, not on the louder hum.
+    const auto quiet = R::decideOneWindow(frames[35], {}, lavs, {}, {}, stats, std::nullopt, {}, {});
+    EXPECT_EQ(quiet.kind, BlockKind::silence);
+    EXPECT_NE(quiet.activeTrack, 4);
+
+    // The hot lav has as much speech as the clean one but never becomes the take default.
+    const std::vector<ChannelClassification> classes{
+        role(1, ChannelKind::boom), role(2, ChannelKind::lav, "iXML: Lav - Anna", "anna"),
+        role(3, ChannelKind::lav, "iXML: Lav - Anna 2", "anna 2"), role(4, ChannelKind::unknown)};
+    R::ChannelStatsMap onlyLavs{{2, stats.at(2)}, {3, stats.at(3)}};
+    onlyLavs.at(3).rmsVarianceDB = 0;  // steadier than the clean lav, which used to win
+    EXPECT_EQ(R::pickTakeDefault({}, onlyLavs, classes), 2);
+    EXPECT_EQ(R::pickTakeDefault({3}, onlyLavs, classes), 3);  // the only candidate
+
+    // On the boom as default: the hot lav never overrides it, the clean one does; the hum,
+    // loud while the default is silent, rescues nothing.
+    const auto blocks = R::buildBlocksFromDefault(1, frames, 0.25, classes, stats, 2.0, {});
+    for (const auto& block : blocks) {
+        EXPECT_NE(block.activeTrack, 3) << block.reason;
+        EXPECT_NE(block.activeTrack, 4) << block.reason;
+    }
+    EXPECT_EQ(blocks.front().activeTrack, 2);
+    EXPECT_EQ(blocks.front().reason.rfind("override: lav T2", 0), 0u);
+    EXPECT_EQ(R::chooseSourceForBlock(8, 10, 1, {4}, frames, 0.25, {}).kind, BlockKind::silence);
+}
+
 TEST(PerWindowTest, ScoresMultiSpeakerCasesAndFallback) {
     const R::ChannelStatsMap stats{{1, {1, -80, 6, 0, 1, 0}},
                                    {2, {2, -60, 6, 0, 1, 0}},
