@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <atomic>
 #include <cmath>
 #include <numeric>
@@ -21,16 +22,17 @@ namespace Router = SmartAudioBlockRouter;
 constexpr float kSpeechLevelDB = -50.0f;
 
 // Speech is told from steady and tonal sound by its level moving at syllable rate and by where
-// its energy lies. Each window is cut into level steps of about 21 ms; a window holds speech
-// when it is loud enough, rises well above the quietest step around it, the level around it
-// swings up and down at least twice within 1.25 s, and enough of the energy around it lies in
-// the speech band. Hum, hiss and a timecode signal hold their level and fail the swings; hum
-// also fails the band.
+// its energy lies. Each window is cut into steps of about 21 ms, whose levels are taken in the
+// speech band (so rumble, hum or an offset under the voice do not fill its dips); a window
+// holds speech when it is loud enough, rises well above the quietest step around it, the level
+// around it swings up and down at least twice within 1.25 s, and enough of the energy around
+// it lies in the speech band. Hum, hiss and a timecode signal hold their level and fail the
+// swings; hum also fails the band.
 constexpr int kLevelSteps = 12;
 constexpr int kContextWindows = 2;     // on each side: 1.25 s around a 0.25 s window
 constexpr double kSwingDB = 6.0;       // a syllable's rise over the dip before it
 constexpr int kMinSwings = 2;          // rises within the context
-constexpr double kMinBandShare = 0.25;  // energy share between the speech-band edges
+constexpr double kMinBandShare = 0.1;  // energy share between the speech-band edges
 constexpr double kBandLowHz = 250.0;
 constexpr double kBandHighHz = 4000.0;
 constexpr double kStepFloorDB = -100.0;
@@ -73,7 +75,7 @@ WindowMeasure measure(const float* interleaved, int64_t frames, int channels, in
 // What the speech test needs of one window: its level steps and its energy in and out of the
 // speech band.
 struct SpeechCues {
-    std::array<float, kLevelSteps> steps{};  // dB, in time order
+    std::array<float, kLevelSteps> steps{};  // speech-band level in dB, in time order
     double energy = 0;
     double bandEnergy = 0;
 };
@@ -97,15 +99,16 @@ class SpeechCueMeter {
         for (int step = 0; step < kLevelSteps; ++step) {
             const int64_t first = std::min(step * stepLength, frames);
             const int64_t last = step + 1 == kLevelSteps ? frames : std::min(first + stepLength, frames);
-            double squares = 0;
+            double bandSquares = 0;
             for (int64_t f = first; f < last; ++f) {
                 const double s = interleaved[f * channels + channel];
-                squares += s * s;
+                cues.energy += s * s;
                 const double band = lowPass_.process(highPass_.process(s));
-                cues.bandEnergy += band * band;
+                bandSquares += band * band;
             }
-            cues.energy += squares;
-            const double mean = last > first ? squares / static_cast<double>(last - first) : 0.0;
+            cues.bandEnergy += bandSquares;
+            const double mean =
+                last > first ? bandSquares / static_cast<double>(last - first) : 0.0;
             cues.steps[static_cast<size_t>(step)] = static_cast<float>(
                 mean > 0 ? std::max(10.0 * std::log10(mean), kStepFloorDB) : kStepFloorDB);
         }
@@ -150,7 +153,7 @@ std::vector<bool> speechFlags(const std::vector<SpeechCues>& cues, const std::ve
         if (levelOf(rms[w]) <= kSpeechLevelDB) continue;
         const size_t from = w >= kContextWindows ? w - kContextWindows : 0;
         const size_t to = std::min(w + kContextWindows, cues.size() - 1);
-        float quietest = 0;
+        float quietest = std::numeric_limits<float>::max();
         double energy = 0, band = 0;
         for (size_t k = from; k <= to; ++k) {
             quietest = std::min(quietest, *std::min_element(cues[k].steps.begin(), cues[k].steps.end()));
