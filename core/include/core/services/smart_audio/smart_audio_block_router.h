@@ -126,6 +126,10 @@ WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
                                    const SmartAudioBlockSettings& settings,
                                    const std::set<int64_t>& candidateTracks,
                                    std::string* report = nullptr);
+// Scores the tracks that speak in the window (a clipping window, or a track that clips through
+// its speech, only where no clean track speaks). Without speech the window is silence on the
+// first boom, else the first mix, else the loudest track, taking tracks that speak somewhere in
+// the take first, so a steady track (hum, a timecode signal) keeps it only when nothing else can.
 PerWindowOutcome decideOneWindow(
     const PerWindowFrame& frame, const std::vector<int64_t>& boomTracks,
     const std::vector<int64_t>& lavTracks, const std::vector<int64_t>& mixTracks,
