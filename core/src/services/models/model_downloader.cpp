@@ -165,8 +165,8 @@ fs::path ModelDownloader::download(const std::string& url, const fs::path& desti
                                    const Progress& progress) {
     {
         std::lock_guard lock(wakeMutex_);
-        // A cancel that came while no download ran belongs to no later download but this
-        // downloader's first one.
+        // A cancel kept from before the first download stops it; one that stopped an earlier
+        // download is spent.
         if (phase_ == Phase::ended) cancelled_ = false;
         phase_ = Phase::running;
     }
