@@ -103,7 +103,7 @@ void BM_AnalyzeRecording(benchmark::State& state) {
         blocks = result.blocks.size();
         benchmark::DoNotOptimize(result);
     }
-    const double analysed = std::min<double>(seconds, SmartAudioRouter::maxWindows * 0.25);
+    const double analysed = seconds;  // the whole recording is read
     state.counters["file_x_realtime"] = benchmark::Counter(
         seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["read_x_realtime"] = benchmark::Counter(

@@ -24,6 +24,15 @@ Biquad::Coefficients Biquad::highPass(double frequency, double sampleRate, doubl
             (1 - alpha) / a0};
 }
 
+Biquad::Coefficients Biquad::lowPass(double frequency, double sampleRate, double q) {
+    const double w0 = 2 * M_PI * frequency / sampleRate;
+    const double alpha = std::sin(w0) / (2 * q);
+    const double cosw = std::cos(w0);
+    const double a0 = 1 + alpha;
+    return {(1 - cosw) / 2 / a0, (1 - cosw) / a0, (1 - cosw) / 2 / a0, -2 * cosw / a0,
+            (1 - alpha) / a0};
+}
+
 Biquad::Coefficients Biquad::highShelf(double frequency, double gainDB, double sampleRate) {
     const double a = std::pow(10.0, gainDB / 40.0);
     const double w0 = 2 * M_PI * frequency / sampleRate;

@@ -10,7 +10,6 @@
 #include "core/controllers/smart_audio_runs.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/room_tone/scene_room_tone.h"
-#include "core/services/smart_audio/lufs_meter.h"
 
 namespace korvel {
 
@@ -169,7 +168,9 @@ void ImportController::runSmartAudioForGroup(const Uuid& groupID, bool forceOver
                 renderMixdown(groupID, audio, blocks, std::move(done));
             };
             if (!found) return finish();
-            runInBackground([audio] { return LUFSMeter().measureIntegratedLUFS(audio); },
+            runInBackground([audio, blocks = result.blocks] {
+                                return SmartAudioRuns::measureLoudness(audio, blocks);
+                            },
                             [this, groupID, finish = std::move(finish)](
                                 std::optional<double> loudness) mutable {
                                 changeGroup(groupID, [&](SyncGroup& current) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/platform/user_defaults.h"
+#include "core/services/smart_audio/lufs_meter.h"
 #include "core/services/smart_audio/smart_audio_block_router.h"
 #include "core/services/smart_audio/smart_audio_router.h"
 #include "core/services/smart_audio/stem_cache.h"
@@ -114,6 +115,12 @@ bool writeBackActiveTracks(SyncGroup& group, const SmartAudioResult& result, boo
     group.manualActiveTracks = std::move(tracks);
     group.tracksManuallyEdited = false;
     return true;
+}
+
+std::optional<double> measureLoudness(const std::filesystem::path& recording,
+                                      const std::vector<BlockDecision>& blocks) {
+    if (activeTracks(blocks).empty()) return LUFSMeter().measureIntegratedLUFS(recording);
+    return LUFSMeter().measureRoutedLUFS(recording, blocks);
 }
 
 std::optional<double> automaticMasterGain(std::optional<double> measuredLUFS, double targetLUFS,

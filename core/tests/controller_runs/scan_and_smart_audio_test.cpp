@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/audio/audio_file.h"
 #include "core/controllers/smart_audio_runs.h"
 #include "core/services/smart_audio/lufs_meter.h"
 #include "runs_fixture.h"
@@ -129,11 +130,21 @@ TEST_F(RunsScanTest, GroupRunRoutesMeasuresAndSetsAnAutomaticGainOnlyFromAReadin
     ASSERT_FALSE(result.blocks.empty());
     EXPECT_EQ(routed.manualActiveTracks, SmartAudioRuns::activeTracks(result.blocks));
     EXPECT_EQ(routed.tracksManuallyEdited, false);
-    // The loudness is the meter's reading of the recording, and the gain follows from it.
-    const auto reading = LUFSMeter().measureIntegratedLUFS(routed.audioMatches[0].audio.url());
-    ASSERT_TRUE(reading);
-    EXPECT_EQ(routed.measuredLUFS, reading);
-    EXPECT_EQ(routed.masterGainDB, SmartAudioRuns::automaticMasterGain(reading, defaults_));
+    // The loudness is that of what plays, the routed mixdown (one channel of it), and the gain
+    // follows from it.
+    ASSERT_TRUE(routed.measuredLUFS);
+    ASSERT_TRUE(controller().smartAudio.mixdownURLs->contains(loud));
+    auto mixdown = AudioFileReader::open(controller().smartAudio.mixdownURLs->at(loud));
+    ASSERT_TRUE(mixdown);
+    std::vector<float> frames(static_cast<size_t>(mixdown->frameCount() * mixdown->channelCount()));
+    ASSERT_EQ(mixdown->read(frames.data(), mixdown->frameCount()), mixdown->frameCount());
+    std::vector<float> played(static_cast<size_t>(mixdown->frameCount()));
+    for (size_t i = 0; i < played.size(); ++i)
+        played[i] = frames[i * static_cast<size_t>(mixdown->channelCount())];
+    const auto heard = LUFSMeter::measureBuffer({played}, mixdown->frameCount(), 1, mixdown->sampleRate());
+    ASSERT_TRUE(heard);
+    EXPECT_NEAR(*routed.measuredLUFS, *heard, 0.1);
+    EXPECT_EQ(routed.masterGainDB, SmartAudioRuns::automaticMasterGain(routed.measuredLUFS, defaults_));
     EXPECT_TRUE(controller().smartAudio.mixdownURLs->contains(loud));
     EXPECT_TRUE(std::filesystem::exists(controller().smartAudio.mixdownURLs->at(loud)));
 

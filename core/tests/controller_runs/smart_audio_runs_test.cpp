@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/platform/user_defaults.h"
+#include "core/services/smart_audio/lufs_meter.h"
 #include "core/services/smart_audio/smart_audio_router.h"
 #include "smart_audio/smart_audio_fixtures.h"
 #include "support/scoped_temp_folder.h"
@@ -253,6 +254,21 @@ TEST(SmartAudioRunsTest, AnalysisRoutesOverTheCandidatesAndLaysTheOverridesOver)
                    decision.activeTrack == 1;
         });
     EXPECT_TRUE(overrideCovered);
+}
+
+TEST(SmartAudioRunsTest, LoudnessIsMeasuredOnWhatPlays) {
+    ScopedTempFolder folder;
+    const auto file = twoTrackRecording(folder.path());
+    // Routed to track 2 throughout: the quieter track alone, not the sum of both.
+    const std::vector<BlockDecision> blocks{{0, 8, 2, std::nullopt, BlockKind::lav, 1.0, 0, "b"}};
+    const auto routed = SmartAudioRuns::measureLoudness(file, blocks);
+    const auto channels = testing::readChannels(file);
+    const auto second = LUFSMeter::measureBuffer({channels[1]},
+                                                 static_cast<int64_t>(channels[1].size()), 1, 48000);
+    ASSERT_TRUE(routed && second);
+    EXPECT_NEAR(*routed, *second, 0.001);
+    // No block names a track: the recording as it is.
+    EXPECT_EQ(SmartAudioRuns::measureLoudness(file, {}), LUFSMeter().measureIntegratedLUFS(file));
 }
 
 }  // namespace

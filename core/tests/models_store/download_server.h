@@ -51,6 +51,10 @@ class DownloadServer {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
+    // Responses begun (their head sent), and sent to their last byte.
+    int begunResponses() const { return begun_; }
+    int completedResponses() const { return completed_; }
+
   private:
     void serve() {
         while (!stop_) {
@@ -81,13 +85,15 @@ class DownloadServer {
         if (route.sendLength) head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
         head += "\r\n";
         if (!sendAll(client, head)) return;
+        ++begun_;
         const size_t piece = route.pieceBytes > 0 ? static_cast<size_t>(route.pieceBytes) : route.body.size();
-        for (size_t offset = 0; offset < route.body.size() && !stop_; offset += piece) {
-            if (!sendAll(client, route.body.substr(offset, piece))) return;
+        for (size_t offset = 0; offset < route.body.size(); offset += piece) {
+            if (stop_ || !sendAll(client, route.body.substr(offset, piece))) return;
             if (route.pauseMilliseconds > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(route.pauseMilliseconds));
             }
         }
+        ++completed_;
     }
 
     static bool sendAll(int client, const std::string& data) {
@@ -104,6 +110,8 @@ class DownloadServer {
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> begun_{0};
+    std::atomic<int> completed_{0};
     std::thread thread_;
 };
 

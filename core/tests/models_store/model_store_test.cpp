@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "core/services/models/model_downloader.h"
@@ -210,7 +211,19 @@ TEST_F(ModelStoreTest, CancelStopsTheTransferAndKeepsTheEarlierFile) {
     EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(3));
     EXPECT_EQ(readFile(destination), "earlier");
     EXPECT_FALSE(hasPartialFiles(destination.parent_path()));
-    downloader.cancel();  // a second cancel on an idle downloader does nothing
+    downloader.cancel();  // a second cancel, after the download ended, does nothing
+    DownloadServer quick({{"/model.bin", {200, "payload"}}});
+    downloader.download(quick.url("/model.bin"), destination, std::nullopt, {});
+    EXPECT_EQ(readFile(destination), "payload");
+
+    // A cancel before a fresh downloader's first download stops that download as it starts.
+    ModelDownloader early({.allowLoopbackHTTP = true});
+    early.cancel();
+    EXPECT_EQ(failure([&] { early.download(quick.url("/model.bin"), ModelStorage::localURL("e"), std::nullopt, {}); })
+                  .code(),
+              ModelDownloadError::Code::cancelled);
+    EXPECT_FALSE(fs::exists(ModelStorage::localURL("e")));
+    EXPECT_EQ(quick.completedResponses(), 1);  // the cancelled download asked for nothing
 }
 
 ModelInfo entry(const std::string& id, const std::string& url) {
@@ -273,6 +286,48 @@ TEST_F(ModelStoreTest, ManagerMovesEntriesThroughTheirStates) {
     EXPECT_EQ(status("a"), ModelStatus::notDownloaded());
     EXPECT_FALSE(fs::exists(ModelStorage::localURL("a")));
     EXPECT_EQ(manager.localURL("a"), std::nullopt);
+}
+
+TEST_F(ModelStoreTest, ACancelAtAnyMomentStoresNothingAndEndsCancelled) {
+    // 200 pieces of 1 kB, 50 ms apart: ten seconds unless cancelled.
+    DownloadServer server({{"/slow", {200, std::string(200'000, 's'), true, 1000, 50}}});
+    ModelManager manager({entry("m", server.url("/slow"))}, {.allowLoopbackHTTP = true});
+    auto status = [&] { return manager.models().front().status; };
+    // Cancelled at once (before the download's thread has begun), and after short waits that
+    // fall before, during and after the connection is made.
+    for (int waitMilliseconds : {0, 0, 0, 0, 0, 1, 2, 5, 10, 30, 80}) {
+        manager.downloadModel("m");
+        if (waitMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMilliseconds));
+        manager.cancelDownload("m");
+        manager.waitForDownloads();
+        EXPECT_EQ(status(), ModelStatus::error("Download cancelled")) << waitMilliseconds;
+        EXPECT_FALSE(fs::exists(ModelStorage::localURL("m"))) << waitMilliseconds;
+        EXPECT_EQ(manager.localURL("m"), std::nullopt);
+    }
+    EXPECT_FALSE(hasPartialFiles(ModelStorage::modelsDirectory()));
+    EXPECT_EQ(server.completedResponses(), 0);
+}
+
+TEST_F(ModelStoreTest, DestroyingTheManagerStopsItsDownloadsInsteadOfWaitingForThem) {
+    // A thousand pieces of 1 kB, 50 ms apart: close to a minute unless stopped.
+    DownloadServer server({{"/slow", {200, std::string(1'000'000, 's'), true, 1000, 50}},
+                           {"/slower", {200, std::string(1'000'000, 's'), true, 1000, 50}}});
+    {
+        ModelManager manager({entry("a", server.url("/slow")), entry("b", server.url("/slower"))},
+                             {.allowLoopbackHTTP = true});
+        manager.downloadModel("a");
+        manager.downloadModel("b");
+        manager.downloadModel("b");  // a newer download of "b" takes the slot of the first
+        // The server answers one request at a time; wait until it is sending one.
+        for (int i = 0; i < 1000 && server.begunResponses() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(server.begunResponses(), 1);
+    }
+    // The manager is gone while every transfer was still running: none ran its course.
+    EXPECT_EQ(server.completedResponses(), 0);
+    EXPECT_FALSE(fs::exists(ModelStorage::localURL("a")));
+    EXPECT_FALSE(fs::exists(ModelStorage::localURL("b")));
+    EXPECT_FALSE(hasPartialFiles(ModelStorage::modelsDirectory()));
 }
 
 TEST(ModelCatalogueTest, StandardEntriesAndBuiltInFeatures) {

@@ -167,6 +167,63 @@ TEST(TakeDefaultTest, BlocksOnTheDefaultMergeOverrideRescueAndSmooth) {
     EXPECT_EQ(blocks[0].reason.rfind("lav rescue: T3", 0), 0u);
 }
 
+TEST(ClippingAndSteadyTracksTest, CleanSpeechIsPreferredAndSteadyTracksNeverWin) {
+    // T2 and T3 carry Anna; T3 is 20 dB hotter and clips through her speech. T4 hums loudly
+    // and never speaks. T1 is the boom.
+    auto clipped = [](WindowMetrics m) {
+        m.clipped = true;
+        return m;
+    };
+    const auto frames = framesOf(40, [&](int64_t i) {
+        const bool anna = i < 30;
+        const bool clipsHere = anna && i % 3 != 0;  // quieter syllables do not clip
+        WindowMetrics hot = at(3, anna ? -2 : -40, anna);
+        return std::vector<WindowMetrics>{at(1, anna ? -34 : -62, anna), at(2, anna ? -22 : -60, anna),
+                                          clipsHere ? clipped(hot) : hot, at(4, -30, false)};
+    });
+    const auto stats = R::computeChannelStats(frames);
+    EXPECT_NEAR(stats.at(3).clippedSpeechShare, 20.0 / 30.0, 1e-9);
+    EXPECT_TRUE(R::isClipping(stats.at(3)));
+    EXPECT_FALSE(R::isClipping(stats.at(2)));
+
+    // Window by window: the clean lav, also where the hot one does not clip.
+    const std::vector<int64_t> booms{1}, lavs{2, 3, 4};
+    for (int64_t i : {0, 1}) {
+        const auto outcome = R::decideOneWindow(frames[static_cast<size_t>(i)], booms, lavs, {},
+                                                {}, stats, std::nullopt, {}, {});
+        EXPECT_EQ(outcome.activeTrack, 2) << i;
+    }
+    // Only the hot lav speaks: it is better than nothing.
+    const auto alone = R::decideOneWindow(PerWindowFrame(0, {clipped(at(3, -2, true))}), {}, lavs,
+                                          {}, {}, stats, std::nullopt, {}, {});
+    EXPECT_EQ(alone.activeTrack, 3);
+    // Nobody speaks and there is no boom or mix: the silence stays on a track that speaks
+    // somewhere in the take, not on the louder hum.
+    const auto quiet = R::decideOneWindow(frames[35], {}, lavs, {}, {}, stats, std::nullopt, {}, {});
+    EXPECT_EQ(quiet.kind, BlockKind::silence);
+    EXPECT_NE(quiet.activeTrack, 4);
+
+    // The hot lav has as much speech as the clean one but never becomes the take default.
+    const std::vector<ChannelClassification> classes{
+        role(1, ChannelKind::boom), role(2, ChannelKind::lav, "iXML: Lav - Anna", "anna"),
+        role(3, ChannelKind::lav, "iXML: Lav - Anna 2", "anna 2"), role(4, ChannelKind::unknown)};
+    R::ChannelStatsMap onlyLavs{{2, stats.at(2)}, {3, stats.at(3)}};
+    onlyLavs.at(3).rmsVarianceDB = 0;  // steadier than the clean lav, which used to win
+    EXPECT_EQ(R::pickTakeDefault({}, onlyLavs, classes), 2);
+    EXPECT_EQ(R::pickTakeDefault({3}, onlyLavs, classes), 3);  // the only candidate
+
+    // On the boom as default: the hot lav never overrides it, the clean one does; the hum,
+    // loud while the default is silent, rescues nothing.
+    const auto blocks = R::buildBlocksFromDefault(1, frames, 0.25, classes, stats, 2.0, {});
+    for (const auto& block : blocks) {
+        EXPECT_NE(block.activeTrack, 3) << block.reason;
+        EXPECT_NE(block.activeTrack, 4) << block.reason;
+    }
+    EXPECT_EQ(blocks.front().activeTrack, 2);
+    EXPECT_EQ(blocks.front().reason.rfind("override: lav T2", 0), 0u);
+    EXPECT_EQ(R::chooseSourceForBlock(8, 10, 1, {4}, frames, 0.25, {}).kind, BlockKind::silence);
+}
+
 TEST(PerWindowTest, ScoresMultiSpeakerCasesAndFallback) {
     const R::ChannelStatsMap stats{{1, {1, -80, 6, 0, 1, 0}},
                                    {2, {2, -60, 6, 0, 1, 0}},
@@ -232,39 +289,69 @@ TEST(PerWindowTest, ScoresMultiSpeakerCasesAndFallback) {
               0);
 }
 
+// One window per letter: A, B, C… choose tracks 1, 2, 3… as lavs, S is silence on track 1, M
+// the mix on track 5 and W a two-lav warning on tracks 3 and 4.
 R::WindowDecisions decisions(const std::string& pattern) {
     R::WindowDecisions out;
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
-        out.emplace_back(static_cast<int64_t>(i),
-                         R::PerWindowOutcome{c == 'W' ? 3 : c - 'A' + 1,
-                                             c == 'W' ? std::optional<int64_t>(4) : std::nullopt,
-                                             c == 'W' ? BlockKind::multiActiveWarn : BlockKind::lav,
-                                             std::string(1, c)});
+        R::PerWindowOutcome outcome{c - 'A' + 1, std::nullopt, BlockKind::lav, std::string(1, c)};
+        if (c == 'W') outcome = {3, 4, BlockKind::multiActiveWarn, "W"};
+        if (c == 'S') outcome = {1, std::nullopt, BlockKind::silence, "S"};
+        if (c == 'M') outcome = {5, std::nullopt, BlockKind::mix, "M"};
+        out.emplace_back(static_cast<int64_t>(i), outcome);
     }
     return out;
 }
 
-TEST(ConsolidationTest, ShortRunsAreAbsorbedIntoTheBlockBefore) {
-    auto blocks = R::consolidateRuns(decisions("AAAAAAAABAAAAAAAA"), 0.25, 2.0);
-    ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[0].endSeconds, 2.25);
-    EXPECT_EQ(blocks[1].startSeconds, 2.25);
-    EXPECT_EQ(blocks[1].endSeconds, 4.25);
-    EXPECT_EQ(blocks[0].activeTrack, 1);
-    EXPECT_EQ(blocks[1].activeTrack, 1);
+// The blocks as letters, one per window, to compare with the pattern they came from.
+std::string lettersOf(const std::vector<BlockDecision>& blocks) {
+    std::string out;
+    for (const auto& block : blocks) {
+        out += std::string(static_cast<size_t>(std::llround(block.durationSeconds() * 4)),
+                           block.reason.front());
+    }
+    return out;
+}
 
-    blocks = R::consolidateRuns(decisions("BAAAAAAAA"), 0.25, 2.0);
-    EXPECT_EQ(blocks[0].endSeconds, 0.25);  // the first run always stands
-    EXPECT_EQ(R::consolidateRuns(decisions("AAAAWWW"), 0.25, 0.5).size(), 1u);
-    EXPECT_EQ(R::consolidateRuns(decisions("AAAAWWWW"), 0.25, 0.5).size(), 2u);
+TEST(ConsolidationTest, ShortRunsJoinDialogueAndDialogueIsNeverFoldedIntoSilence) {
+    struct Case {
+        const char* windows;
+        double minBlock;
+        const char* blocks;
+    };
+    const Case cases[] = {
+        // A short run inside one speaker's line is absorbed; the line stays one block.
+        {"AAAAAAAABAAAAAAAA", 2.0, "AAAAAAAAAAAAAAAAA"},
+        {"BAAAAAAAA", 2.0, "AAAAAAAAA"},  // at the start, a short run joins the line after it
+        {"SBAAAAAAAA", 2.0, "SAAAAAAAAA"},  // the first run stands, however short
+        {"AAAAWWW", 0.5, "AAAAAAA"},      // a warning needs 1 s to stand
+        {"AAAAWWWW", 0.5, "AAAAWWWW"},
+        // Short pauses inside dialogue stay with the speaker; a long silence stands.
+        {"SSSSSSSSAAAAAAAASSAAAAAAAASSSSSSSS", 2.0, "SSSSSSSSAAAAAAAAAAAAAAAAAASSSSSSSS"},
+        // Two people over each other after a silence: mix, lav and warning windows too short
+        // to stand alone are one dialogue block, routed as most of them are, never silence.
+        {"SSSSSSSSMMMBMMMWWMMMCMMMMSSSSSSSS", 2.0, "SSSSSSSSMMMMMMMMMMMMMMMMMSSSSSSSS"},
+        // A short line before a long one joins it; a short line alone stands.
+        {"SSSSSSSSBBAAAAAAAASSSSSSSSCCSSSSSSSS", 2.0, "SSSSSSSSAAAAAAAAAASSSSSSSSCCSSSSSSSS"},
+    };
+    for (const auto& c : cases) {
+        const auto blocks = R::consolidateRuns(decisions(c.windows), 0.25, c.minBlock);
+        EXPECT_EQ(lettersOf(blocks), c.blocks) << c.windows;
+        for (size_t i = 1; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i].startSeconds, blocks[i - 1].endSeconds) << c.windows;
+            EXPECT_FALSE(blocks[i].activeTrack == blocks[i - 1].activeTrack &&
+                         blocks[i].kind == blocks[i - 1].kind)
+                << c.windows << ": neighbours with one choice are one block";
+        }
+    }
     EXPECT_TRUE(R::consolidateRuns({}, 0.25, 2.0).empty());
 
     // Windows that choose the same track differ in their score text; they still form one run,
     // which keeps its first window's reason.
     auto scored = decisions("AAAAAAAABBBBBBBB");
     for (auto& [idx, outcome] : scored) outcome.reason = "score " + std::to_string(idx);
-    blocks = R::consolidateRuns(scored, 0.25, 2.0);
+    const auto blocks = R::consolidateRuns(scored, 0.25, 2.0);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[1].activeTrack, 2);
     EXPECT_EQ(blocks[1].startSeconds, 2.0);

@@ -75,7 +75,7 @@ TEST(ChannelClassifierTest, HeuristicsWithoutNames) {
     EXPECT_TRUE(ChannelClassifier::classify(0, {}, {}).empty());
 }
 
-TEST(ChannelClassifierTest, PartialNamesBlankNamesDuplicatesAndMixDemotion) {
+TEST(ChannelClassifierTest, PartialNamesBlankNamesDuplicatesAndNamedMixes) {
     const auto partial = ChannelClassifier::classify(
         3, Names{{1, "Boom"}, {2, "   "}, {3, "x"}, {3, "Lav - Zoe"}}, {});
     EXPECT_EQ(partial[0].kind, ChannelKind::boom);
@@ -83,14 +83,30 @@ TEST(ChannelClassifierTest, PartialNamesBlankNamesDuplicatesAndMixDemotion) {
     EXPECT_EQ(partial[1].source, "Heuristic: no iXML on this ch \xE2\x80\x94 defaulting to Lav");
     EXPECT_EQ(partial[2].speakerName, "zoe");  // the later entry for channel 3 wins
 
-    const auto mixes = ChannelClassifier::classify(2, Names{{1, "Mix L"}, {2, "Mix R"}}, {});
-    EXPECT_EQ(mixes[0].kind, ChannelKind::mix);
-    EXPECT_FLOAT_EQ(mixes[0].confidence, 0.95f);
-    EXPECT_EQ(mixes[1].kind, ChannelKind::lav);
-    EXPECT_FLOAT_EQ(mixes[1].confidence, 0.75f);
-    EXPECT_EQ(mixes[1].source, "iXML: Mix R (demoted: another track is Mix)");
-    EXPECT_FALSE(mixes[1].isPreMixed);
-    EXPECT_FALSE(mixes[1].speakerName);
+    // Names win over conventions: both named mixes are mixes, and with a named mix the
+    // unnamed channels 1 and 2 of a multitrack file are not taken for the mix.
+    std::vector<ChannelStats> level(6);
+    for (size_t i = 0; i < level.size(); ++i) level[i] = {static_cast<int64_t>(i) + 1, 0.05f, 0.3f, 0.05f, 12, 0.5f};
+    const auto named = ChannelClassifier::classify(
+        6, Names{{3, "Lav - Ann"}, {4, "Lav - Bob"}, {5, "Mix L"}, {6, "Mix R"}}, level);
+    for (size_t i : {0u, 1u}) {
+        EXPECT_EQ(named[i].kind, ChannelKind::lav) << i;
+        EXPECT_EQ(named[i].source, "Heuristic: no iXML on this ch \xE2\x80\x94 defaulting to Lav");
+    }
+    for (size_t i : {4u, 5u}) {
+        EXPECT_EQ(named[i].kind, ChannelKind::mix) << i;
+        EXPECT_FLOAT_EQ(named[i].confidence, 0.95f);
+        EXPECT_TRUE(named[i].isPreMixed);
+        EXPECT_EQ(named[i].source, std::string("iXML: Mix ") + (i == 4 ? "L" : "R"));
+    }
+    // Without a named mix the convention still holds, and only its first track stays the mix.
+    const auto lavsOnly =
+        ChannelClassifier::classify(6, Names{{3, "Lav - Ann"}, {4, "Lav - Bob"}}, level);
+    EXPECT_EQ(lavsOnly[0].kind, ChannelKind::mix);
+    EXPECT_EQ(lavsOnly[1].kind, ChannelKind::lav);
+    EXPECT_EQ(lavsOnly[1].source,
+              "Heuristic: ch 2 of multitrack \xE2\x86\x92 Mix (recorder convention) (demoted: "
+              "another track is Mix)");
 }
 
 }  // namespace

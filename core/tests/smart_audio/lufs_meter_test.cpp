@@ -19,10 +19,10 @@ using testing::runSox;
 using testing::ScopedTempFolder;
 
 #ifdef KORVEL_HAVE_EBUR128
-// libebur128's integrated loudness of a file (default channel map: L, R, C, LFE, Ls, Rs).
-std::optional<double> referenceLoudness(const std::filesystem::path& file) {
-    double rate = 0;
-    const auto channels = testing::readChannels(file, &rate);
+// libebur128's integrated loudness of channels in memory (default channel map: L, R, C, LFE,
+// Ls, Rs).
+std::optional<double> referenceLoudness(const std::vector<std::vector<float>>& channels,
+                                        double rate) {
     if (channels.empty()) return std::nullopt;
     ebur128_state* state = ebur128_init(static_cast<unsigned>(channels.size()),
                                         static_cast<unsigned long>(rate), EBUR128_MODE_I);
@@ -40,9 +40,16 @@ std::optional<double> referenceLoudness(const std::filesystem::path& file) {
     if (status != EBUR128_SUCCESS || !std::isfinite(loudness)) return std::nullopt;
     return loudness;
 }
+
+std::optional<double> referenceLoudness(const std::filesystem::path& file) {
+    double rate = 0;
+    const auto channels = testing::readChannels(file, &rate);
+    return referenceLoudness(channels, rate);
+}
 #endif
 
-// A plain mono measurement from the definition: filter the whole signal, then every block.
+// A plain mono measurement from the definition with the standard's 48 kHz table: filter the
+// whole signal, then every block.
 double referenceLoudness48k(const std::vector<float>& x, int rate) {
     const double pre[5] = {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
                            0.73248077421585};
@@ -78,58 +85,118 @@ double referenceLoudness48k(const std::vector<float>& x, int rate) {
     return mean(gate(absolute, mean(absolute) - 10));
 }
 
-struct SoxCase {
-    const char* name;
-    const char* synth;  // sox effects after "-n -r RATE -c CH out.wav"
-    int channels;
-};
+std::vector<float> tone(double seconds, double frequency, double amplitude, int rate) {
+    std::vector<float> out(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * frequency * i / rate));
+    }
+    return out;
+}
 
-TEST(LufsMeterTest, AgreesWithLibebur128OnTonesNoiseAndGatedSequences) {
+std::vector<float> whiteNoise(double seconds, double amplitude, int rate, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(static_cast<float>(-amplitude),
+                                                  static_cast<float>(amplitude));
+    std::vector<float> out(static_cast<size_t>(seconds * rate));
+    for (float& s : out) s = uniform(random);
+    return out;
+}
+
+// Pink noise: white noise through Kellet's economy filter.
+std::vector<float> pinkNoise(double seconds, double amplitude, int rate, unsigned seed) {
+    std::vector<float> white = whiteNoise(seconds, 1.0, rate, seed);
+    double b0 = 0, b1 = 0, b2 = 0;
+    for (float& s : white) {
+        b0 = 0.99765 * b0 + s * 0.0990460;
+        b1 = 0.96300 * b1 + s * 0.2965164;
+        b2 = 0.57000 * b2 + s * 1.0526913;
+        s = static_cast<float>(amplitude * (b0 + b1 + b2 + s * 0.1848) / 4);
+    }
+    return white;
+}
+
+TEST(LufsMeterTest, AgreesWithLibebur128AtEveryRateOnTonesNoiseAndSpeech) {
 #ifndef KORVEL_HAVE_EBUR128
     GTEST_SKIP() << "libebur128 is not installed";
 #else
     ScopedTempFolder folder;
-    const SoxCase cases[] = {
-        {"tone", "synth 5 sine 997", 1},
-        {"stereo-tone", "synth 5 sine 440 sine 1000 vol 0.5", 2},
-        {"pink", "synth 8 pinknoise vol 0.3", 1},
-        {"white-stereo", "synth 6 whitenoise vol 0.1", 2},
-        // Low tones are left out: the 44.1 kHz high-pass coefficients the meter uses read tones
-        // below ~150 Hz up to 0.25 LU lower than the filter libebur128 designs for that rate.
-        {"tone-250", "synth 4 sine 250 vol 0.8", 1},
-        {"sweep", "synth 6 sine 20-18000 vol 0.5", 1},
-    };
-    for (int rate : {44100, 48000}) {
-        for (const auto& c : cases) {
-            const auto file = folder / (std::string(c.name) + "-" + std::to_string(rate) + ".wav");
-            ASSERT_TRUE(runSox("-n -r " + std::to_string(rate) + " -e floating-point -b 32 -c " +
-                               std::to_string(c.channels) + " " + quotedPath(file) + " " +
-                               c.synth));
-            const auto ours = LUFSMeter().measureIntegratedLUFS(file);
-            const auto reference = referenceLoudness(file);
-            ASSERT_TRUE(ours && reference) << c.name << " at " << rate;
-            EXPECT_NEAR(*ours, *reference, 0.1) << c.name << " at " << rate;
+    const bool speech = testing::haveTool("espeak-ng") && testing::haveTool("sox");
+    for (int rate : {44100, 48000, 88200, 96000, 192000}) {
+        struct Signal {
+            std::string name;
+            std::vector<std::vector<float>> channels;
+        };
+        std::vector<Signal> signals;
+        for (double frequency : {100.0, 1000.0, 10000.0}) {
+            signals.push_back({"tone " + std::to_string(frequency) + " Hz",
+                               {tone(1.2, frequency, 0.5, rate)}});
         }
-        // A loud passage and a long stretch 30 dB quieter: the relative gate drops the quiet
-        // blocks; one 12 dB quieter stays in.
-        for (const char* quiet : {"0.0158", "0.125"}) {
-            const std::string r = std::to_string(rate);
-            const auto loud = folder / "loud.wav";
-            const auto soft = folder / "soft.wav";
-            const auto sequence = folder / ("sequence-" + r + "-" + quiet + ".wav");
-            ASSERT_TRUE(runSox("-n -r " + r + " -e floating-point -b 32 -c 1 " + quotedPath(loud) +
-                               " synth 5 pinknoise vol 0.5"));
-            ASSERT_TRUE(runSox("-n -r " + r + " -e floating-point -b 32 -c 1 " + quotedPath(soft) +
-                               " synth 20 pinknoise vol " + quiet));
-            ASSERT_TRUE(
-                runSox(quotedPath(loud) + " " + quotedPath(soft) + " " + quotedPath(sequence)));
-            const auto ours = LUFSMeter().measureIntegratedLUFS(sequence);
-            const auto reference = referenceLoudness(sequence);
-            ASSERT_TRUE(ours && reference);
-            EXPECT_NEAR(*ours, *reference, 0.1) << "sequence " << quiet << " at " << rate;
+        signals.push_back({"pink noise", {pinkNoise(1.5, 0.5, rate, 1)}});
+        signals.push_back({"white noise, stereo",
+                           {whiteNoise(1.5, 0.1, rate, 2), whiteNoise(1.5, 0.2, rate, 3)}});
+        // A loud passage and a stretch 30 dB quieter: the relative gate drops the quiet blocks.
+        std::vector<float> gated = pinkNoise(1, 0.5, rate, 4);
+        const std::vector<float> quiet = pinkNoise(2, 0.0158, rate, 5);
+        gated.insert(gated.end(), quiet.begin(), quiet.end());
+        signals.push_back({"gated sequence", {gated}});
+        if (speech) {
+            const auto line = testing::synthesizeSpeech(
+                folder.path(), "line" + std::to_string(rate), "Then pack the maps and the lamp",
+                "en+m3", rate);
+            ASSERT_TRUE(line);
+            signals.push_back({"speech", {*line}});
+        }
+        for (const Signal& signal : signals) {
+            const auto ours = LUFSMeter::measureBuffer(
+                signal.channels, static_cast<int64_t>(signal.channels.front().size()),
+                static_cast<int>(signal.channels.size()), rate);
+            const auto reference = referenceLoudness(signal.channels, rate);
+            ASSERT_TRUE(ours && reference) << signal.name << " at " << rate;
+            EXPECT_NEAR(*ours, *reference, 0.1) << signal.name << " at " << rate;
         }
     }
+    // Through a file: a 100 Hz tone at 96 kHz, made by sox.
+    const auto file = folder / "tone-96k.wav";
+    ASSERT_TRUE(runSox("-n -r 96000 -e floating-point -b 32 -c 1 " + quotedPath(file) +
+                       " synth 2 sine 100 vol 0.5"));
+    const auto ours = LUFSMeter().measureIntegratedLUFS(file);
+    const auto reference = referenceLoudness(file);
+    ASSERT_TRUE(ours && reference);
+    EXPECT_NEAR(*ours, *reference, 0.1);
 #endif
+}
+
+TEST(LufsMeterTest, ARoutedRecordingReadsAsWhatPlays) {
+    ScopedTempFolder folder;
+    const int rate = 48000;
+    // Eight tracks carrying one line: the sum of the tracks reads 9 LU louder than the line.
+    const std::vector<float> line = pinkNoise(4, 0.3, rate, 9);
+    const std::vector<std::vector<float>> eight(8, line);
+    const auto file = folder / "eight.wav";
+    ASSERT_TRUE(testing::writeChannels(file, eight, rate));
+    const auto single = LUFSMeter::measureBuffer({line}, static_cast<int64_t>(line.size()), 1, rate);
+    const auto whole = LUFSMeter().measureIntegratedLUFS(file);
+    ASSERT_TRUE(single && whole);
+    EXPECT_NEAR(*whole - *single, 10 * std::log10(8.0), 0.01);
+
+    // Routed: track 3 for two seconds, then track 6 at half the level; after 4 s, nothing.
+    const std::vector<BlockDecision> blocks{
+        {0, 2, 3, std::nullopt, BlockKind::lav, 1.0, 0, "a"},
+        {2, 4, 6, std::nullopt, BlockKind::lav, 0.5, 0, "b"}};
+    std::vector<float> played(line.size());
+    for (size_t i = 0; i < line.size(); ++i) played[i] = line[i] * (i < 2u * rate ? 1.0f : 0.5f);
+    const auto routed = LUFSMeter().measureRoutedLUFS(file, blocks);
+    const auto expected =
+        LUFSMeter::measureBuffer({played}, static_cast<int64_t>(played.size()), 1, rate);
+    ASSERT_TRUE(routed && expected);
+    EXPECT_NEAR(*routed, *expected, 0.001);
+    // Where no block is, nothing plays.
+    for (size_t i = 2u * rate; i < played.size(); ++i) played[i] = 0;
+    EXPECT_NEAR(*LUFSMeter().measureRoutedLUFS(file, {blocks[0]}),
+                *LUFSMeter::measureBuffer({played}, static_cast<int64_t>(played.size()), 1, rate),
+                0.001);
+    EXPECT_FALSE(LUFSMeter().measureRoutedLUFS(file, {}));  // nothing plays
+    EXPECT_FALSE(LUFSMeter().measureRoutedLUFS(folder / "missing.wav", blocks));
 }
 
 TEST(LufsMeterTest, FullScaleSineOnOneChannelOfAStereoFileIsMinus3) {
@@ -179,7 +246,7 @@ TEST(LufsMeterTest, ShortSilentQuietAndExcludedChannelCases) {
 
 TEST(LufsMeterTest, StreamedPortionsAndOddRatesGiveTheSameAnswerAsOneBuffer) {
     // 11025 Hz: the 400 ms block is not four whole 100 ms hops.
-    for (int rate : {11025, 96000}) {
+    for (int rate : {11025, 48000, 96000}) {
         std::mt19937 random(7);
         std::normal_distribution<float> gauss(0, 0.1f);
         const size_t frames = static_cast<size_t>(rate) * 3 + 123;
@@ -195,8 +262,8 @@ TEST(LufsMeterTest, StreamedPortionsAndOddRatesGiveTheSameAnswerAsOneBuffer) {
         }
         ASSERT_TRUE(whole);
         EXPECT_DOUBLE_EQ(*portions.integratedLoudness(), *whole);
-
-        EXPECT_NEAR(*whole, referenceLoudness48k(samples, rate), 1e-9);
+        // At 48 kHz the weighting designed for the rate is the standard's table.
+        if (rate == 48000) EXPECT_NEAR(*whole, referenceLoudness48k(samples, rate), 1e-6);
     }
 }
 

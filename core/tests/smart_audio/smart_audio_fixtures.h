@@ -3,12 +3,17 @@
 // Audio made at test time for the Smart Audio tests: tones and noise from sox, speech from
 // espeak-ng, and multichannel Broadcast Wave recordings assembled from mono stems.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <ltc.h>
+
+#include <memory>
 
 #include "core/audio/audio_file.h"
 #include "core/audio/bwf_writer.h"
@@ -112,6 +117,32 @@ inline std::optional<std::vector<float>> synthesizeSpeech(const std::filesystem:
     auto channels = readChannels(out);
     if (channels.empty()) return std::nullopt;
     return channels.front();
+}
+
+// A linear timecode signal from the libltc encoder (25 fps from 10:00:00:00), `frames` samples
+// long, at an RMS level of `db` dBFS.
+inline std::vector<float> linearTimecode(size_t frames, int sampleRate, double db) {
+    std::unique_ptr<LTCEncoder, decltype(&ltc_encoder_free)> encoder(
+        ltc_encoder_create(sampleRate, 25, LTC_TV_625_50, 0), ltc_encoder_free);
+    SMPTETimecode start{};
+    start.hours = 10;
+    ltc_encoder_set_timecode(encoder.get(), &start);
+    std::vector<float> out;
+    out.reserve(frames + static_cast<size_t>(sampleRate));
+    while (out.size() < frames) {
+        ltc_encoder_encode_frame(encoder.get());
+        ltcsnd_sample_t* buffer = nullptr;
+        const int count = ltc_encoder_get_bufferptr(encoder.get(), &buffer, 1);
+        for (int i = 0; i < count; ++i) out.push_back((static_cast<float>(buffer[i]) - 128.0f) / 128.0f);
+        ltc_encoder_inc_timecode(encoder.get());
+    }
+    out.resize(frames);
+    double squares = 0;
+    for (float s : out) squares += static_cast<double>(s) * s;
+    const double rms = std::sqrt(squares / static_cast<double>(std::max<size_t>(frames, 1)));
+    const auto gain = static_cast<float>(rms > 0 ? std::pow(10.0, db / 20.0) / rms : 0.0);
+    for (float& s : out) s *= gain;
+    return out;
 }
 
 }  // namespace korvel::testing

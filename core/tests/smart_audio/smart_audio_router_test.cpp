@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 
-#include "core/services/probe/bwf_chunk_reader.h"
 #include "smart_audio_fixtures.h"
 #include "support/scoped_temp_folder.h"
 
@@ -25,22 +26,20 @@ std::vector<float> sine(double seconds, double db, double frequency = 440, int r
     return out;
 }
 
-std::vector<float> noise(size_t frames, double db, unsigned seed) {
-    std::mt19937 random(seed);
-    std::normal_distribution<float> gauss(0, static_cast<float>(std::pow(10.0, db / 20.0)));
-    std::vector<float> out(frames);
-    for (float& s : out) s = gauss(random);
-    return out;
-}
-
-// Adds `source` × 10^(db/20) into `target` from `atSeconds` on.
-void mixIn(std::vector<float>& target, const std::vector<float>& source, double atSeconds,
-           double db = 0) {
-    const auto offset = static_cast<size_t>(atSeconds * kRouterRate);
-    const auto gain = static_cast<float>(std::pow(10.0, db / 20.0));
-    for (size_t i = 0; i < source.size() && offset + i < target.size(); ++i) {
-        target[offset + i] += gain * source[i];
+// A voice-like test signal: a tone in bursts of 0.15 s every 0.25 s (four syllables a second,
+// in step with the analysis windows, so that every window has the same level), scaled so that
+// each window's RMS is `db`.
+std::vector<float> syllables(double seconds, double db, double frequency = 440,
+                             int rate = kRouterRate) {
+    std::vector<float> out(static_cast<size_t>(seconds * rate));
+    const double amplitude = std::pow(10.0, db / 20.0) * std::sqrt(2.0) / std::sqrt(0.6);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        if (std::fmod(t, 0.25) < 0.15) {
+            out[i] = static_cast<float>(amplitude * std::sin(2 * M_PI * frequency * t));
+        }
     }
+    return out;
 }
 
 SmartAudioResult analyzeFile(const std::filesystem::path& file, SmartAudioRouter::Request request) {
@@ -50,10 +49,10 @@ SmartAudioResult analyzeFile(const std::filesystem::path& file, SmartAudioRouter
 
 TEST(SmartAudioRouterTest, TrackCountsGatedRadioAndSuggestions) {
     ScopedTempFolder folder;
-    // Two channels: a speaking tone at −30 dBFS that pauses, and one at −8.3 dBFS.
-    std::vector<float> quiet = sine(8, -30);
+    // Two channels: a speaking track at −30 dBFS that pauses, and one at −8.3 dBFS.
+    std::vector<float> quiet = syllables(8, -30);
     for (size_t i = kRouterRate * 6; i < quiet.size(); ++i) quiet[i] = 0;  // gated radio: digital zero
-    const std::vector<float> loud = sine(8, -8.3);
+    const std::vector<float> loud = syllables(8, -8.3);
     ASSERT_TRUE(testing::writeChannels(folder / "two.wav", {quiet, loud}, kRouterRate));
 
     SmartAudioRouter::Request request;
@@ -66,6 +65,7 @@ TEST(SmartAudioRouterTest, TrackCountsGatedRadioAndSuggestions) {
     EXPECT_NEAR(result.tracks[0].speechRatio, 0.75f, 1e-6);
     EXPECT_FLOAT_EQ(result.tracks[0].bestSourceScore, 0.75f);
     EXPECT_FLOAT_EQ(*result.tracks[0].volumeGainDB, 12.0f);  // −8 − (−31.2) clamped
+    EXPECT_EQ(result.tracks[1].speechRatio, 1.0f);
     EXPECT_FALSE(result.tracks[1].volumeGainDB);             // 0.3 dB off the target
     EXPECT_TRUE(result.tracks[0].voiceIsolationAmount);      // custom ignores the SNR threshold
     EXPECT_EQ(result.tracks[0].loudnessUniformity, 0.5f);
@@ -75,7 +75,7 @@ TEST(SmartAudioRouterTest, TrackCountsGatedRadioAndSuggestions) {
         EXPECT_EQ(result.tracks[t].averageLevelDB, -200.0f);
         EXPECT_FALSE(result.tracks[t].hasAdjustments());
     }
-    EXPECT_EQ(result.bestTrackIndex, 1);  // a steady tone has no SNR and scores 0
+    EXPECT_EQ(result.bestTrackIndex, 1);  // an even level has no SNR and scores 0
     EXPECT_TRUE(result.blocks.empty());
     EXPECT_TRUE(result.channelClassifications.empty());
     EXPECT_FALSE(result.windowedBestTracks.empty());
@@ -98,18 +98,38 @@ TEST(SmartAudioRouterTest, TrackCountsGatedRadioAndSuggestions) {
     EXPECT_FALSE(missing.detectedCharacter);
 }
 
-TEST(SmartAudioRouterTest, OnlyTheFirst2500SecondsAreAnalysed) {
+TEST(SmartAudioRouterTest, AOneHourTakeIsRoutedToItsEnd) {
     ScopedTempFolder folder;
-    const int rate = 400;  // a tiny rate keeps 3,000 s small
-    std::vector<float> samples(static_cast<size_t>(3000 * rate));
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i / 50) % 2 == 0 ? 0.1f : -0.1f;
-    ASSERT_TRUE(testing::writeChannels(folder / "long.wav", {samples}, rate));
+    // Two speakers take turns, a line of 6 s every 10 s, for an hour; a tiny sample rate keeps
+    // the file small.
+    const int rate = 400;
+    const double length = 3600;
+    std::vector<std::vector<float>> lavs(2, std::vector<float>(static_cast<size_t>(length * rate)));
+    const std::vector<float> line = syllables(6, -20, 100, rate);
+    for (int k = 0; k * 10 < length; ++k) {
+        auto& lav = lavs[static_cast<size_t>(k % 2)];
+        std::copy(line.begin(), line.end(), lav.begin() + static_cast<long>(k) * 10 * rate);
+    }
+    const auto file = folder / "hour.wav";
+    ASSERT_TRUE(testing::writeChannels(file, lavs, rate));
     SmartAudioRouter::Request request;
-    request.channelCount = 1;
+    request.channelCount = 2;
+    request.ixmlTracks = {{1, "Lav - Anna"}, {2, "Lav - Bob"}};
     request.blockSettings = SmartAudioBlockSettings{};
-    const SmartAudioResult result = analyzeFile(folder / "long.wav", request);
+    const SmartAudioResult result = analyzeFile(file, request);
     ASSERT_FALSE(result.blocks.empty());
-    EXPECT_EQ(result.blocks.back().endSeconds, 2500.0);
+    EXPECT_EQ(result.blocks.front().startSeconds, 0.0);
+    EXPECT_EQ(result.blocks.back().endSeconds, length);
+    EXPECT_NEAR(result.tracks[0].speechRatio, 0.3, 0.01);
+    // The lines of the last minutes still follow their speakers.
+    for (double start = length - 60; start < length; start += 10) {
+        const int64_t speaker = static_cast<int64_t>(start / 10) % 2 + 1;
+        for (const auto& block : result.blocks) {
+            if (block.endSeconds > start + 1 && block.startSeconds < start + 5) {
+                EXPECT_EQ(block.activeTrack, speaker) << start;
+            }
+        }
+    }
 }
 
 TEST(SmartAudioRouterTest, StemMetricsAndAMissingMusicStem) {
@@ -128,72 +148,185 @@ TEST(SmartAudioRouterTest, StemMetricsAndAMissingMusicStem) {
     EXPECT_EQ(SmartAudioRouter::computeStemMetrics(stems, 0.25, 0.0f).musicProbability, 0.0f);
 }
 
-// A polyphonic production recording made of espeak-ng speech: a boom hearing both actors
-// through room noise, one lav per actor with a little bleed, and a digitally silent radio
-// track, with iXML track names.
-struct Production {
-    std::filesystem::path file;
-    double annaStart = 0, annaEnd = 0, bobStart = 0, bobEnd = 0;
+// Production recordings made of espeak-ng speech. 12 kHz keeps them small and speech intact.
+constexpr int kTakeRate = 12000;
+
+struct Voices {
+    std::vector<float> anna, bob;
 };
 
-struct Staging {
-    double length = 24;         // seconds
-    double boomSpeechDB = -30;  // level of the actors on the boom
-    double bleedDB = -40;       // level of the other actor on each lav
-    double bobAfterAnna = 2.0;  // Bob's start after Anna's end (negative: they overlap)
-    bool withMix = false;       // a mix track (sum of the lavs) before the radio
-};
-
-std::optional<Production> makeProduction(const std::filesystem::path& folder,
-                                         const Staging& staging) {
+std::optional<Voices> synthesizeVoices(const std::filesystem::path& folder) {
     if (!testing::haveTool("espeak-ng") || !testing::haveTool("sox")) return std::nullopt;
-    const auto anna = testing::synthesizeSpeech(
-        folder, "anna", "The boat leaves at nine and we must be on it", "en+f3", kRouterRate);
-    const auto bob = testing::synthesizeSpeech(
-        folder, "bob", "Then pack the maps and the lamp before the rain starts", "en+m3", kRouterRate);
+    auto anna = testing::synthesizeSpeech(
+        folder, "anna", "The boat leaves at nine tonight and we must all be on it", "en+f3",
+        kTakeRate);
+    auto bob = testing::synthesizeSpeech(
+        folder, "bob", "Then pack the maps and the lamp before the rain starts again", "en+m3",
+        kTakeRate);
     if (!anna || !bob) return std::nullopt;
-    Production p;
-    p.annaStart = 0.5;
-    p.annaEnd = p.annaStart + static_cast<double>(anna->size()) / kRouterRate;
-    p.bobStart = p.annaEnd + staging.bobAfterAnna;
-    p.bobEnd = p.bobStart + static_cast<double>(bob->size()) / kRouterRate;
-    const double length = staging.length > 0 ? staging.length : p.bobEnd + 0.5;
-    const auto frames = static_cast<size_t>(length * kRouterRate);
-    std::vector<float> boom = noise(frames, -62, 1), lavA(frames), lavB(frames), radio(frames);
-    mixIn(boom, *anna, p.annaStart, staging.boomSpeechDB);
-    mixIn(boom, *bob, p.bobStart, staging.boomSpeechDB);
-    mixIn(lavA, *anna, p.annaStart);
-    mixIn(lavA, *bob, p.bobStart, staging.bleedDB);
-    mixIn(lavB, *bob, p.bobStart);
-    mixIn(lavB, *anna, p.annaStart, staging.bleedDB);
-    std::vector<std::vector<float>> tracks{boom, lavA, lavB};
-    std::vector<std::string> names{"Boom", "Lav - Anna", "Lav - Bob"};
-    if (staging.withMix) {
-        std::vector<float> mix(frames);
-        for (size_t i = 0; i < frames; ++i) mix[i] = 0.5f * (lavA[i] + lavB[i]);
-        tracks.push_back(mix);
-        names.push_back("Mix");
+    return Voices{std::move(*anna), std::move(*bob)};
+}
+
+// A track a take may carry besides its microphones, to tempt the routing.
+enum class Extra { none, hum30, hum45, hiss, timecode, hotLav };
+
+const char* nameOf(Extra extra) {
+    switch (extra) {
+        case Extra::none: return "none";
+        case Extra::hum30: return "hum at -30 dBFS";
+        case Extra::hum45: return "hum at -45 dBFS";
+        case Extra::hiss: return "hiss at -48 dBFS";
+        case Extra::timecode: return "timecode";
+        case Extra::hotLav: return "lav 22 dB too hot";
     }
-    tracks.push_back(radio);
-    names.push_back("Radio 4");
-    p.file = folder / "production.wav";
-    testing::writeBwfWithTrackNames(p.file, tracks, names, kRouterRate);
-    return p;
+    return "";
+}
+
+// Who speaks when, and on which tracks. Tracks are made by name: "Boom" hears both actors
+// through room noise; "Lav - Anna" and "Lav - Bob" their actor, with the other as bleed; a name
+// holding "Mix" the sum of the lavs; "Radio 4" digital silence; any other name carries `extra`.
+struct Staging {
+    double lead = 0.5;         // room tone before the first line, seconds
+    int lines = 2;             // alternating Anna, Bob, Anna, …
+    double gap = 2.0;          // between lines, seconds; negative: they overlap
+    double length = 0;         // seconds; 0: the last line's end and half a second
+    double boomSpeechDB = -30;
+    double bleedDB = -40;
+    std::vector<std::string> tracks{"Boom", "Lav - Anna", "Lav - Bob", "Radio 4"};
+    Extra extra = Extra::none;
+};
+
+struct Line {
+    int speaker = 0;  // 0 Anna, 1 Bob
+    double start = 0, end = 0;
+};
+
+struct Take {
+    std::filesystem::path file;
+    std::vector<Line> lines;
+    std::vector<std::string> tracks;
+
+    int64_t track(const std::string& name) const {
+        const auto at = std::find(tracks.begin(), tracks.end(), name);
+        return at == tracks.end() ? 0 : at - tracks.begin() + 1;
+    }
+};
+
+// Adds `source` × 10^(db/20) into `target` from `atSeconds` on.
+void mixIn(std::vector<float>& target, const std::vector<float>& source, double atSeconds,
+           double db) {
+    const auto offset = static_cast<size_t>(atSeconds * kTakeRate);
+    const auto gain = static_cast<float>(std::pow(10.0, db / 20.0));
+    for (size_t i = 0; i < source.size() && offset + i < target.size(); ++i) {
+        target[offset + i] += gain * source[i];
+    }
+}
+
+// Room noise at about `db` dBFS RMS, cheap to make.
+std::vector<float> roomTone(size_t frames, double db) {
+    std::vector<float> out(frames);
+    const auto amplitude = static_cast<float>(std::pow(10.0, db / 20.0) * std::sqrt(3.0));
+    uint32_t state = 12345;
+    for (float& s : out) {
+        state = state * 1664525u + 1013904223u;
+        s = amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+    }
+    return out;
+}
+
+std::vector<float> extraSignal(Extra extra, const std::vector<float>& annaLav, size_t frames) {
+    std::vector<float> out(frames);
+    const double rate = kTakeRate;
+    switch (extra) {
+        case Extra::none:
+            break;
+        case Extra::hum30:
+        case Extra::hum45: {
+            // Mains hum with its second and third harmonics, at the given RMS level.
+            const double rms = std::pow(10.0, (extra == Extra::hum30 ? -30 : -45) / 20.0);
+            const double amplitude = rms * std::sqrt(2.0) / std::sqrt(1 + 0.25 + 0.09);
+            for (size_t i = 0; i < frames; ++i) {
+                const double t = static_cast<double>(i) / rate;
+                out[i] = static_cast<float>(amplitude * (std::sin(2 * M_PI * 50 * t) +
+                                                         0.5 * std::sin(2 * M_PI * 100 * t) +
+                                                         0.3 * std::sin(2 * M_PI * 150 * t)));
+            }
+            break;
+        }
+        case Extra::hiss:
+            out = roomTone(frames, -48);
+            break;
+        case Extra::timecode:
+            out = testing::linearTimecode(frames, kTakeRate, -18);
+            break;
+        case Extra::hotLav:
+            // A second transmitter on Anna, 22 dB too hot: it clips at full scale.
+            for (size_t i = 0; i < frames; ++i) {
+                out[i] = std::clamp(annaLav[i] * static_cast<float>(std::pow(10.0, 22 / 20.0)),
+                                    -1.0f, 1.0f);
+            }
+            break;
+    }
+    return out;
+}
+
+Take makeTake(const std::filesystem::path& folder, const Voices& voices, const Staging& staging,
+              const std::string& name = "take") {
+    Take take;
+    take.tracks = staging.tracks;
+    double at = staging.lead;
+    for (int k = 0; k < staging.lines; ++k) {
+        const auto& voice = k % 2 == 0 ? voices.anna : voices.bob;
+        const double end = at + static_cast<double>(voice.size()) / kTakeRate;
+        take.lines.push_back({k % 2, at, end});
+        at = end + staging.gap;
+    }
+    const double length = staging.length > 0 ? staging.length : take.lines.back().end + 0.5;
+    const auto frames = static_cast<size_t>(length * kTakeRate);
+    std::vector<float> boom = roomTone(frames, -62), lav[2] = {std::vector<float>(frames),
+                                                                std::vector<float>(frames)};
+    for (const Line& line : take.lines) {
+        const auto& voice = line.speaker == 0 ? voices.anna : voices.bob;
+        mixIn(boom, voice, line.start, staging.boomSpeechDB);
+        mixIn(lav[line.speaker], voice, line.start, 0);
+        mixIn(lav[1 - line.speaker], voice, line.start, staging.bleedDB);
+    }
+    std::vector<std::vector<float>> channels;
+    for (const std::string& track : staging.tracks) {
+        if (track == "Boom") {
+            channels.push_back(boom);
+        } else if (track == "Lav - Anna" || track == "Lav - Bob") {
+            channels.push_back(lav[track == "Lav - Anna" ? 0 : 1]);
+        } else if (track.find("Mix") != std::string::npos) {
+            std::vector<float> mix(frames);
+            for (size_t i = 0; i < frames; ++i) mix[i] = 0.5f * (lav[0][i] + lav[1][i]);
+            channels.push_back(std::move(mix));
+        } else if (track == "Radio 4") {
+            channels.emplace_back(frames);
+        } else {
+            channels.push_back(extraSignal(staging.extra, lav[0], frames));
+        }
+    }
+    take.file = folder / (name + ".wav");
+    testing::writeChannels(take.file, channels, kTakeRate);
+    return take;
 }
 
 // Every routed block's gain is the formula's answer for the peak of its track over the block.
 void expectGainsFollowTheirPeaks(const SmartAudioResult& result,
                                  const std::filesystem::path& file) {
-    const auto channels = testing::readChannels(file);
+    double rate = 0;
+    const auto channels = testing::readChannels(file, &rate);
     for (const auto& block : result.blocks) {
         if (block.kind == BlockKind::silence || block.activeTrack == 0) {
             EXPECT_EQ(block.gainMultiplier, 1.0);
             continue;
         }
         const auto& track = channels[static_cast<size_t>(block.activeTrack - 1)];
-        const auto first = static_cast<size_t>(std::llround(block.startSeconds * 4)) * kRouterRate / 4;
-        const auto last = std::min(
-            track.size(), static_cast<size_t>(std::llround(block.endSeconds * 4)) * kRouterRate / 4);
+        const auto window = static_cast<size_t>(rate / 4);
+        const auto first = static_cast<size_t>(std::llround(block.startSeconds * 4)) * window;
+        const auto last =
+            std::min(track.size(), static_cast<size_t>(std::llround(block.endSeconds * 4)) * window);
         float peak = 0;
         for (size_t i = first; i < last; ++i) peak = std::max(peak, std::abs(track[i]));
         const double peakDB = 20 * std::log10(peak);
@@ -207,12 +340,12 @@ void expectGainsFollowTheirPeaks(const SmartAudioResult& result,
     }
 }
 
-// Four tracks with routing, the track names read back from the file's iXML chunk.
-SmartAudioRouter::Request routingRequest(const std::filesystem::path& file,
-                                         int64_t channelCount = 4) {
+// Routing on, with the take's track names as the recorder's iXML chunk gives them.
+SmartAudioRouter::Request routingRequest(const Take& take) {
     SmartAudioRouter::Request request;
-    request.channelCount = channelCount;
-    if (const auto ixml = IXMLReader().read(file)) request.ixmlTracks = ixml->tracks;
+    request.channelCount = static_cast<int64_t>(take.tracks.size());
+    for (size_t i = 0; i < take.tracks.size(); ++i)
+        request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, take.tracks[i]});
     request.blockSettings = SmartAudioBlockSettings{};
     return request;
 }
@@ -224,15 +357,32 @@ int64_t trackAt(const SmartAudioResult& result, double seconds) {
     return -1;
 }
 
+// The blocks over the heart of each line (its first and last half second left out) route it
+// to one of the tracks `allowed` gives for it, never as silence.
+template <typename Allowed>
+void expectLinesRouted(const SmartAudioResult& result, const Take& take, Allowed allowed,
+                       const std::string& what) {
+    for (const Line& line : take.lines) {
+        const std::set<int64_t> tracks = allowed(line);
+        for (const auto& block : result.blocks) {
+            if (block.endSeconds <= line.start + 0.5 || block.startSeconds >= line.end - 0.5) continue;
+            EXPECT_TRUE(tracks.contains(block.activeTrack) && block.kind != BlockKind::silence)
+                << what << ": line of " << (line.speaker == 0 ? "Anna" : "Bob") << " at "
+                << line.start << " s routed to T" << block.activeTrack << " ("
+                << rawValue(block.kind) << ", " << block.reason << ")";
+        }
+    }
+}
+
 TEST(SmartAudioRouterTest, PolyphonicRecordingRoutesEachSpeakerToTheirLav) {
     ScopedTempFolder folder;
+    const auto voices = synthesizeVoices(folder.path());
+    if (!voices) GTEST_SKIP() << "espeak-ng or sox missing";
     // Long silences: no track speaks in 40 % of the take, so each window is decided alone.
-    const auto production = makeProduction(folder.path(), Staging{});
-    if (!production) GTEST_SKIP() << "espeak-ng or sox missing";
-    const Production& p = *production;
-    SmartAudioRouter::Request request = routingRequest(p.file);
+    const Take take = makeTake(folder.path(), *voices, Staging{.length = 24});
+    SmartAudioRouter::Request request = routingRequest(take);
     ASSERT_EQ(request.ixmlTracks.size(), 4u);
-    const SmartAudioResult result = analyzeFile(p.file, request);
+    const SmartAudioResult result = analyzeFile(take.file, request);
 
     ASSERT_EQ(result.channelClassifications.size(), 4u);
     EXPECT_EQ(result.channelClassifications[0].kind, ChannelKind::boom);
@@ -243,31 +393,31 @@ TEST(SmartAudioRouterTest, PolyphonicRecordingRoutesEachSpeakerToTheirLav) {
     EXPECT_EQ(result.channelClassifications[3].speakerName, "radio 4");
 
     ASSERT_FALSE(result.blocks.empty());
-    EXPECT_EQ(trackAt(result, (p.annaStart + p.annaEnd) / 2), 2);
-    EXPECT_EQ(trackAt(result, (p.bobStart + p.bobEnd) / 2), 3);
+    expectLinesRouted(result, take, [](const Line& l) { return std::set<int64_t>{l.speaker + 2}; },
+                      "per window");
     EXPECT_EQ(trackAt(result, 22.0), 1);  // nobody speaks: the boom is kept, as silence
     for (const auto& block : result.blocks) {
         EXPECT_NE(block.activeTrack, 4);
         EXPECT_GT(block.durationSeconds(), 0);
     }
     EXPECT_EQ(result.tracks[3].averageLevelDB, -200.0f);  // digital silence, floored at 1e-10
-    expectGainsFollowTheirPeaks(result, p.file);
+    expectGainsFollowTheirPeaks(result, take.file);
 }
 
 TEST(SmartAudioRouterTest, TakeDefaultOnTheBoomWithLavOverrides) {
     ScopedTempFolder folder;
+    const auto voices = synthesizeVoices(folder.path());
+    if (!voices) GTEST_SKIP() << "espeak-ng or sox missing";
     // Short silences: the boom hears speech in most of the take and becomes its default; each
     // lav is more than 10 dB louder than the boom while its actor speaks.
-    const auto production = makeProduction(folder.path(), Staging{0, -26});
-    if (!production) GTEST_SKIP() << "espeak-ng or sox missing";
-    const Production& p = *production;
-    SmartAudioRouter::Request request = routingRequest(p.file);
-    ASSERT_EQ(request.ixmlTracks.size(), 4u);
+    const Take take =
+        makeTake(folder.path(), *voices, Staging{.gap = 0.2, .boomSpeechDB = -26});
+    SmartAudioRouter::Request request = routingRequest(take);
     request.blockSettings->blockMode = BlockMode::standard;
-    const SmartAudioResult result = analyzeFile(p.file, request);
+    const SmartAudioResult result = analyzeFile(take.file, request);
     ASSERT_FALSE(result.blocks.empty());
-    EXPECT_EQ(trackAt(result, (p.annaStart + p.annaEnd) / 2), 2);
-    EXPECT_EQ(trackAt(result, (p.bobStart + p.bobEnd) / 2), 3);
+    EXPECT_EQ(trackAt(result, (take.lines[0].start + take.lines[0].end) / 2), 2);
+    EXPECT_EQ(trackAt(result, (take.lines[1].start + take.lines[1].end) / 2), 3);
     bool sawOverride = false;
     for (const auto& block : result.blocks) {
         if (block.reason.rfind("override: lav T", 0) == 0) sawOverride = true;
@@ -275,36 +425,102 @@ TEST(SmartAudioRouterTest, TakeDefaultOnTheBoomWithLavOverrides) {
     }
     EXPECT_TRUE(sawOverride);
     EXPECT_EQ(result.blocks.front().startSeconds, 0.0);
-    expectGainsFollowTheirPeaks(result, p.file);
+    expectGainsFollowTheirPeaks(result, take.file);
 
     // The candidate set keeps excluded tracks out of the routing entirely.
     request.candidateTracks = {1, 4};
-    for (const auto& block : analyzeFile(p.file, request).blocks) {
+    for (const auto& block : analyzeFile(take.file, request).blocks) {
         EXPECT_TRUE(block.activeTrack == 1 || block.activeTrack == 4 || block.activeTrack == 0);
     }
 }
 
-TEST(SmartAudioRouterTest, TwoActorsTalkingAtOnceGoToTheMix) {
+TEST(SmartAudioRouterTest, TwoActorsTalkingAtOnceGoToTheMixAndAreNeverSilence) {
     ScopedTempFolder folder;
-    // The actors stand close: each lav hears the other nearly as loud, and they overlap.
-    const auto production = makeProduction(folder.path(), Staging{24, -30, -1, -2.0, true});
-    if (!production) GTEST_SKIP() << "espeak-ng or sox missing";
-    const Production& p = *production;
-    const SmartAudioResult result = analyzeFile(p.file, routingRequest(p.file, 5));
-    ASSERT_EQ(result.channelClassifications.size(), 5u);
-    EXPECT_EQ(result.channelClassifications[3].kind, ChannelKind::mix);
-    EXPECT_TRUE(result.channelClassifications[3].isPreMixed);
-    const double overlap = (p.bobStart + p.annaEnd) / 2;
-    EXPECT_EQ(trackAt(result, overlap), 4);
-    bool named = false;
-    for (const auto& block : result.blocks) {
-        if (block.activeTrack == 4 && block.kind == BlockKind::mix) {
-            named = named || block.reason == "multi-speaker (anna + bob) \xE2\x86\x92 Mix";
+    const auto voices = synthesizeVoices(folder.path());
+    if (!voices) GTEST_SKIP() << "espeak-ng or sox missing";
+    // After a long silence the actors talk over each other for 3.5 s, in a take long enough to
+    // be decided window by window. Close together, each lav hears the other nearly as loud;
+    // apart, each mostly its own actor.
+    for (double bleed : {-1.0, -20.0}) {
+        for (bool withMix : {true, false}) {
+            // Both lines start after 4 s of room tone.
+            Staging staging{.lead = 4.0, .gap = -3.5, .length = 24, .bleedDB = bleed};
+            staging.tracks = {"Boom", "Lav - Anna", "Lav - Bob", "Radio 4"};
+            if (withMix) staging.tracks.insert(staging.tracks.begin() + 3, "Mix");
+            const Take take = makeTake(folder.path(), *voices, staging);
+            const std::string what = "bleed " + std::to_string(bleed) + (withMix ? ", mix" : "");
+            const SmartAudioRouter::Request request = routingRequest(take);
+            const SmartAudioResult result = analyzeFile(take.file, request);
+            const double from = take.lines[1].start, to = take.lines[0].end;
+            ASSERT_NEAR(to - from, 3.5, 0.01);
+            bool sawMix = false;
+            for (const auto& block : result.blocks) {
+                if (block.endSeconds <= from || block.startSeconds >= to) continue;
+                EXPECT_NE(block.kind, BlockKind::silence) << what << ": " << block.reason;
+                EXPECT_NE(block.activeTrack, take.track("Radio 4")) << what;
+                sawMix = sawMix || block.activeTrack == take.track("Mix");
+            }
+            if (withMix && bleed > -6) {
+                EXPECT_TRUE(sawMix) << what;
+                EXPECT_EQ(trackAt(result, (from + to) / 2), take.track("Mix")) << what;
+            }
         }
-        EXPECT_NE(block.activeTrack, 5);
     }
-    EXPECT_TRUE(named);
-    expectGainsFollowTheirPeaks(result, p.file);
+}
+
+TEST(SmartAudioRouterTest, ExtraTracksNeverWinALine) {
+    ScopedTempFolder folder;
+    const auto voices = synthesizeVoices(folder.path());
+    if (!voices) GTEST_SKIP() << "espeak-ng or sox missing";
+    // Two lavs, a boom and a mix, the speech moving between the speakers, and one track more:
+    // mains hum, hiss, a timecode signal or a second lav on Anna recorded 22 dB too hot. With
+    // short pauses the take routes on a default track; with long ones window by window.
+    for (Extra extra : {Extra::hum30, Extra::hum45, Extra::hiss, Extra::timecode, Extra::hotLav}) {
+        for (double gap : {0.4, 8.0}) {
+            Staging staging{.lines = 3, .gap = gap, .extra = extra};
+            const std::string extraName = extra == Extra::hotLav ? "Lav - Anna 2" : "Lav 3";
+            staging.tracks = {"Boom", "Lav - Anna", "Lav - Bob", "Mix", extraName};
+            const Take take = makeTake(folder.path(), *voices, staging);
+            const SmartAudioResult result = analyzeFile(take.file, routingRequest(take));
+            const std::string what =
+                std::string(nameOf(extra)) + ", pauses of " + std::to_string(gap) + " s";
+            ASSERT_FALSE(result.blocks.empty()) << what;
+            const int64_t extraTrack = take.track(extraName);
+            const int64_t mix = take.track("Mix");
+            expectLinesRouted(
+                result, take,
+                [&](const Line& l) { return std::set<int64_t>{l.speaker + 2, mix}; }, what);
+            bool perWindow = false;
+            for (const auto& block : result.blocks) {
+                EXPECT_NE(block.activeTrack, extraTrack) << what << ": " << block.reason;
+                perWindow = perWindow || block.reason.starts_with("score ");
+            }
+            EXPECT_EQ(perWindow, gap > 1) << what;
+            if (extra != Extra::hotLav) {
+                EXPECT_EQ(result.tracks[static_cast<size_t>(extraTrack - 1)].speechRatio, 0.0f)
+                    << what;
+            }
+        }
+    }
+}
+
+TEST(SmartAudioRouterTest, AMixPairBesideLavsLeavesSingleSpeakerLinesOnTheLavs) {
+    ScopedTempFolder folder;
+    const auto voices = synthesizeVoices(folder.path());
+    if (!voices) GTEST_SKIP() << "espeak-ng or sox missing";
+    // Long pauses: no track speaks in 40 % of the take, so each window is decided alone.
+    Staging staging{.gap = 11.0};
+    staging.tracks = {"Mix L", "Mix R", "Lav - Anna", "Lav - Bob"};
+    const Take take = makeTake(folder.path(), *voices, staging);
+    const SmartAudioResult result = analyzeFile(take.file, routingRequest(take));
+    ASSERT_EQ(result.channelClassifications.size(), 4u);
+    EXPECT_EQ(result.channelClassifications[0].kind, ChannelKind::mix);
+    EXPECT_EQ(result.channelClassifications[1].kind, ChannelKind::mix);
+    expectLinesRouted(result, take, [](const Line& l) { return std::set<int64_t>{l.speaker + 3}; },
+                      "Mix L and Mix R");
+    for (const auto& block : result.blocks) {
+        EXPECT_EQ(block.reason.find("multi-speaker"), std::string::npos) << block.reason;
+    }
 }
 
 TEST(SmartAudioRouterTest, AnalyzeAllRunsOnAWorkerPoolInRequestOrder) {

@@ -20,9 +20,11 @@ class Biquad {
     Biquad() = default;
     explicit Biquad(Coefficients c) : c_(c) {}
 
-    // Audio EQ cookbook designs (Q 1/√2 for the high-pass, shelf slope 1).
+    // Audio EQ cookbook designs (Q 1/√2 for the high- and low-pass, shelf slope 1).
     static Coefficients highPass(double frequency, double sampleRate,
                                  double q = 0.70710678118654752);
+    static Coefficients lowPass(double frequency, double sampleRate,
+                                double q = 0.70710678118654752);
     static Coefficients highShelf(double frequency, double gainDB, double sampleRate);
 
     double process(double x) {

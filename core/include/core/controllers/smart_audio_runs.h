@@ -5,6 +5,7 @@
 // threads; the command line and the tests call them directly.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <vector>
@@ -80,6 +81,11 @@ std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks);
 // Writes the routed tracks as the group's active set unless they were chosen by hand (or
 // `force`); nothing when no block names a track. True when the group changed.
 bool writeBackActiveTracks(SyncGroup& group, const SmartAudioResult& result, bool force);
+
+// The loudness of what plays: the routed output of the blocks (each block's track at its gain)
+// when any block names a track, else the recording as it is.
+std::optional<double> measureLoudness(const std::filesystem::path& recording,
+                                      const std::vector<BlockDecision>& blocks);
 
 // target − (loudness + delta), kept inside the range the inspector offers; none without a
 // loudness reading, so that a recording the meter cannot read gets no gain instead of the

@@ -81,8 +81,11 @@ bool ModelDownloader::acceptsURL(const std::string& url) const {
 }
 
 void ModelDownloader::cancel() {
-    cancelled_ = true;
     std::lock_guard lock(wakeMutex_);
+    // After a download has ended there is nothing to stop; before the first one starts the
+    // cancel is kept, so a download asked for and cancelled at once never runs.
+    if (phase_ == Phase::ended) return;
+    cancelled_ = true;
     if (wake_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(wake_));
 }
 
@@ -160,7 +163,21 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
 fs::path ModelDownloader::download(const std::string& url, const fs::path& destination,
                                    const std::optional<std::string>& expectedSHA256,
                                    const Progress& progress) {
-    cancelled_ = false;
+    {
+        std::lock_guard lock(wakeMutex_);
+        // A cancel kept from before the first download stops it; one that stopped an earlier
+        // download is spent.
+        if (phase_ == Phase::ended) cancelled_ = false;
+        phase_ = Phase::running;
+    }
+    struct EndPhase {
+        ModelDownloader* self;
+        ~EndPhase() {
+            std::lock_guard lock(self->wakeMutex_);
+            self->phase_ = Phase::ended;
+        }
+    } endPhase{this};
+    if (cancelled_) throw ModelDownloadError::cancelled();
     if (!acceptsURL(url)) throw ModelDownloadError::invalidURL();
     std::error_code error;
     fs::create_directories(destination.parent_path(), error);
@@ -179,10 +196,14 @@ fs::path ModelDownloader::download(const std::string& url, const fs::path& desti
         !ModelStorage::verifySHA256(partial, *expectedSHA256)) {
         throw ModelDownloadError::checksumMismatch();
     }
+    // The cancel and the move into place exclude each other: a cancel that comes first stores
+    // nothing, and one that comes after finds the download ended.
+    std::lock_guard lock(wakeMutex_);
     if (cancelled_) throw ModelDownloadError::cancelled();
     // A rename replaces an earlier file in one step: readers see the old model or the new.
     fs::rename(partial, destination, error);
     if (error) throw ModelDownloadError::writeFailed(error.message());
+    phase_ = Phase::ended;
     return destination;
 }
 

@@ -65,8 +65,10 @@ ModelManager::ModelManager(std::vector<ModelInfo> catalogue, ModelDownloader::Op
 
 ModelManager::~ModelManager() {
     {
+        // Every running download, also one whose slot a newer download of its model took:
+        // each stops at once, so this never waits for a transfer to run its course.
         std::lock_guard lock(mutex_);
-        for (auto& [id, downloader] : downloaders_) downloader->cancel();
+        for (const auto& downloader : running_) downloader->cancel();
     }
     waitForDownloads();
 }
@@ -101,10 +103,18 @@ void ModelManager::rebuildCatalog() {
     publish(lock);
 }
 
-void ModelManager::setStatus(const std::string& id, ModelStatus status) {
+void ModelManager::setStatus(const std::string& id, ModelStatus status,
+                             const ModelDownloader* from, bool ending) {
     std::unique_lock lock(mutex_);
     auto* entry = findEntry(models_, id);
     if (entry == nullptr) return;
+    if (from != nullptr) {
+        // A download speaks for its model while it holds the model's slot; its ending also
+        // when a cancel emptied the slot. A newer download of the model speaks for it otherwise.
+        const auto slot = downloaders_.find(id);
+        const bool holds = slot != downloaders_.end() && slot->second.get() == from;
+        if (!holds && (!ending || slot != downloaders_.end())) return;
+    }
     entry->status = std::move(status);
     publish(lock);
 }
@@ -123,12 +133,13 @@ void ModelManager::downloadModel(const std::string& id) {
     const std::string url = entry->downloadURL;
     const auto digest = entry->expectedSHA256;
     downloaders_[id] = downloader;
-    ++runningCount_;
+    running_.push_back(downloader);
     threads_.emplace_back([this, id, url, digest, downloader] {
         ModelStatus outcome = ModelStatus::ready();
         try {
-            downloader->download(url, ModelStorage::localURL(id), digest,
-                                 [&](double fraction) { setStatus(id, ModelStatus::downloading(fraction)); });
+            downloader->download(url, ModelStorage::localURL(id), digest, [&](double fraction) {
+                setStatus(id, ModelStatus::downloading(fraction), downloader.get());
+            });
         } catch (const std::exception& error) {
             outcome = ModelStatus::error(error.what());
         }
@@ -139,12 +150,12 @@ void ModelManager::downloadModel(const std::string& id) {
 
 void ModelManager::finish(const std::string& id, const std::shared_ptr<ModelDownloader>& downloader,
                           ModelStatus status) {
-    setStatus(id, std::move(status));
+    setStatus(id, std::move(status), downloader.get(), true);
     std::lock_guard lock(mutex_);
     // A newer download of the same model keeps its slot.
     const auto slot = downloaders_.find(id);
     if (slot != downloaders_.end() && slot->second == downloader) downloaders_.erase(slot);
-    --runningCount_;
+    running_.erase(std::find(running_.begin(), running_.end(), downloader));
     idle_.notify_all();
 }
 
@@ -180,7 +191,7 @@ void ModelManager::waitForDownloads() {
     std::vector<std::thread> finished;
     {
         std::unique_lock lock(mutex_);
-        idle_.wait(lock, [this] { return runningCount_ == 0; });
+        idle_.wait(lock, [this] { return running_.empty(); });
         finished.swap(threads_);
     }
     for (auto& thread : finished) thread.join();

@@ -152,13 +152,16 @@ std::optional<std::string> extractSpeakerName(std::string_view name) {
 }
 
 ChannelClassification heuristicClassify(int64_t channel, int64_t channelCount,
-                                        const ChannelStats& stats, bool hasAnyIXML) {
+                                        const ChannelStats& stats, bool hasAnyIXML,
+                                        bool namedMix) {
     const std::string ch = std::to_string(channel);
     auto make = [&](ChannelKind kind, float confidence, std::string source) {
         return ChannelClassification{channel,           kind,         confidence,
                                      std::move(source), std::nullopt, false};
     };
-    if (channelCount >= 4 && (channel == 1 || channel == 2)) {
+    // The recorder convention (channels 1 and 2 carry the mix) gives way to a track named as
+    // the mix.
+    if (channelCount >= 4 && (channel == 1 || channel == 2) && !namedMix) {
         if (stats.averageRMS < 0.0001f) {
             return make(ChannelKind::lav, 0.4f, "Heuristic: very low level on ch " + ch);
         }
@@ -211,6 +214,10 @@ std::vector<ChannelClassification> classify(int64_t channelCount,
         if (!trimmed(track.name, kSpaces).empty()) names[track.channelIndex] = track.name;
     }
 
+    const bool namedMix = std::any_of(names.begin(), names.end(), [&](const auto& entry) {
+        return entry.first >= 1 && entry.first <= channelCount &&
+               matchKeyword(lower(entry.second)) == ChannelKind::mix;
+    });
     for (int64_t ch = 1; ch <= channelCount; ++ch) {
         ChannelStats stats;
         const auto found = std::find_if(perChannelStats.begin(), perChannelStats.end(),
@@ -218,13 +225,15 @@ std::vector<ChannelClassification> classify(int64_t channelCount,
         if (found != perChannelStats.end()) stats = *found;
         const auto name = names.find(ch);
         out.push_back(name == names.end()
-                          ? heuristicClassify(ch, channelCount, stats, !names.empty())
+                          ? heuristicClassify(ch, channelCount, stats, !names.empty(), namedMix)
                           : classifyByName(ch, name->second));
     }
 
+    // A track named as a mix is a mix ("Mix L" and "Mix R" both). Of the tracks that only the
+    // recorder convention calls the mix, one stays the mix.
     bool mixSeen = false;
     for (ChannelClassification& c : out) {
-        if (c.kind != ChannelKind::mix) continue;
+        if (c.kind != ChannelKind::mix || names.contains(c.trackIndex)) continue;
         if (!mixSeen) {
             mixSeen = true;
             continue;

@@ -20,6 +20,7 @@ struct Working {
     std::vector<float> levels;
     int64_t windows = 0;
     int64_t speech = 0;
+    int64_t clippedSpeech = 0;
     std::vector<float> crests;
 };
 
@@ -50,6 +51,7 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
             ++w.windows;
             if (!m.hasSpeech) continue;
             ++w.speech;
+            if (m.clipped) ++w.clippedSpeech;
             if (m.rms > 0.00001f && m.rms < m.peakAbs) {
                 w.crests.push_back(20.0f * std::log10(m.peakAbs / m.rms));
             }
@@ -97,6 +99,8 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
         stats.takeDominance = rank[track];
         stats.speechCoverage =
             static_cast<double>(w.speech) / static_cast<double>(std::max<int64_t>(w.windows, 1));
+        stats.clippedSpeechShare = static_cast<double>(w.clippedSpeech) /
+                                   static_cast<double>(std::max<int64_t>(w.speech, 1));
 
         std::vector<double> dbs;
         for (float level : w.levels) {
@@ -113,6 +117,10 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
         out.emplace(track, stats);
     }
     return out;
+}
+
+bool isClipping(const ChannelRouteStats& stats) {
+    return stats.clippedSpeechShare >= kClippingTrackShare;
 }
 
 MaterialCharacter detectMaterialCharacter(const std::vector<PerWindowFrame>& frames,

@@ -12,6 +12,29 @@ constexpr double kAbsoluteGate = -70.0;
 
 double loudnessOf(double meanSquare) { return -0.691 + 10.0 * std::log10(meanSquare); }
 
+// The K-weighting stages designed for the signal's own rate through the bilinear transform,
+// from the analogue prototypes behind the standard's 48 kHz coefficients (which they reproduce
+// at 48 kHz): a high shelf of about +4 dB above 1.7 kHz and a high-pass near 38 Hz.
+LUFSMeter::Accumulator::Section preFilter(double sampleRate) {
+    constexpr double f0 = 1681.974450955533;
+    constexpr double gainDB = 3.999843853973347;
+    constexpr double q = 0.7071752369554196;
+    const double k = std::tan(M_PI * f0 / sampleRate);
+    const double vh = std::pow(10.0, gainDB / 20.0);
+    const double vb = std::pow(vh, 0.4996667741545416);
+    const double a0 = 1.0 + k / q + k * k;
+    return {(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0,
+            (vh - vb * k / q + k * k) / a0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+
+LUFSMeter::Accumulator::Section highPass(double sampleRate) {
+    constexpr double f0 = 38.13547087602444;
+    constexpr double q = 0.5003270373238773;
+    const double k = std::tan(M_PI * f0 / sampleRate);
+    const double a0 = 1.0 + k / q + k * k;
+    return {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / q + k * k) / a0};
+}
+
 double gatedMean(const std::vector<double>& loudness) {
     double sum = 0;
     for (double l : loudness) sum += std::pow(10.0, (l + 0.691) / 10.0);
@@ -35,14 +58,9 @@ LUFSMeter::Accumulator::Accumulator(int channelCount, double sampleRate)
     : channels_(std::max(channelCount, 0)),
       gains_(channelGains(channels_)),
       states_(static_cast<size_t>(channels_) * 2) {
-    if (std::abs(sampleRate - 44100.0) <= 1.0 && std::abs(sampleRate - 48000.0) > 1.0) {
-        pre_ = {1.53084035300175, -2.65093929292214, 1.16904175313036, -1.66365511325602,
-                0.71259542607547};
-        rlb_ = {1.0, -2.0, 1.0, -1.98916967058681, 0.9891928641778};
-    } else {
-        pre_ = {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
-                0.73248077421585};
-        rlb_ = {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
+    if (sampleRate > 0) {
+        pre_ = preFilter(sampleRate);
+        rlb_ = highPass(sampleRate);
     }
     if (sampleRate > 0) {
         hop_ = static_cast<int64_t>(sampleRate * 0.1);
@@ -136,6 +154,43 @@ std::optional<double> LUFSMeter::measureIntegratedLUFS(const std::filesystem::pa
     return accumulator.integratedLoudness();
 }
 
+std::optional<double> LUFSMeter::measureRoutedLUFS(const std::filesystem::path& file,
+                                                   const std::vector<BlockDecision>& blocks) const {
+    auto reader = AudioFileReader::open(file);
+    if (!reader || reader->frameCount() <= 0 || reader->sampleRate() <= 0) return std::nullopt;
+    const int channels = reader->channelCount();
+    const double rate = reader->sampleRate();
+    Accumulator accumulator(1, rate);
+    constexpr int64_t kChunk = 8192;
+    std::vector<float> buffer(static_cast<size_t>(kChunk * channels));
+    std::vector<float> routed(static_cast<size_t>(kChunk));
+    size_t j = 0;
+    int64_t total = 0;
+    for (;;) {
+        const int64_t got = reader->read(buffer.data(), kChunk);
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        for (int64_t i = 0; i < got; ++i) {
+            const double t = static_cast<double>(total + i) / rate;
+            while (j + 1 < blocks.size() && blocks[j + 1].startSeconds <= t) ++j;
+            float sample = 0;
+            if (!blocks.empty()) {
+                const BlockDecision& block = blocks[j];
+                if (block.startSeconds <= t && t < block.endSeconds && block.activeTrack >= 1 &&
+                    block.activeTrack <= channels) {
+                    sample = buffer[static_cast<size_t>(i * channels + block.activeTrack - 1)] *
+                             static_cast<float>(block.gainMultiplier);
+                }
+            }
+            routed[static_cast<size_t>(i)] = sample;
+        }
+        accumulator.addInterleaved({routed.data(), static_cast<size_t>(got)});
+        total += got;
+    }
+    if (total == 0) return std::nullopt;
+    return accumulator.integratedLoudness();
+}
+
 std::optional<double> LUFSMeter::measureBuffer(const std::vector<std::vector<float>>& channels,
                                                int64_t frameCount, int channelCount,
                                                double sampleRate) {
@@ -148,12 +203,17 @@ std::optional<double> LUFSMeter::measureBuffer(const std::vector<std::vector<flo
         }
     }
     Accumulator accumulator(channelCount, sampleRate);
-    std::vector<float> frame(static_cast<size_t>(channelCount));
-    for (int64_t f = 0; f < frameCount; ++f) {
-        for (int c = 0; c < channelCount; ++c) {
-            frame[static_cast<size_t>(c)] = channels[static_cast<size_t>(c)][f];
+    constexpr int64_t kChunk = 8192;
+    std::vector<float> interleaved(static_cast<size_t>(kChunk * channelCount));
+    for (int64_t first = 0; first < frameCount; first += kChunk) {
+        const int64_t count = std::min(kChunk, frameCount - first);
+        for (int64_t f = 0; f < count; ++f) {
+            for (int c = 0; c < channelCount; ++c) {
+                interleaved[static_cast<size_t>(f * channelCount + c)] =
+                    channels[static_cast<size_t>(c)][static_cast<size_t>(first + f)];
+            }
         }
-        accumulator.addInterleaved(frame);
+        accumulator.addInterleaved({interleaved.data(), static_cast<size_t>(count * channelCount)});
     }
     return accumulator.integratedLoudness();
 }

@@ -51,7 +51,10 @@ PerWindowOutcome decideOneWindow(
         if (candidateTracks.empty() || candidateTracks.contains(m.trackIndex)) inPlay.push_back(&m);
     }
 
-    std::vector<Score> scores;
+    // Scores of clipping windows, and of tracks that clip through their speech, count only
+    // where no clean track speaks: a track recorded too hot is never preferred to a clean one
+    // carrying the same speaker.
+    std::vector<Score> scores, clippedScores;
     for (const WindowMetrics* m : inPlay) {
         if (!m->hasSpeech || m->rms <= 0.0000001f) continue;
         const double rmsDB = 20.0 * std::log10(static_cast<double>(m->rms));
@@ -65,21 +68,38 @@ PerWindowOutcome decideOneWindow(
         const auto stats = channelStats.find(m->trackIndex);
         s.snrDB = stats != channelStats.end() ? rmsDB - stats->second.noiseFloorDB : 0.0;
         s.total = rmsDB + std::clamp((s.snrDB - 20.0) * 0.4, -10.0, 10.0);
-        scores.push_back(s);
+        const bool clipping =
+            m->clipped || (stats != channelStats.end() && isClipping(stats->second));
+        (clipping ? clippedScores : scores).push_back(s);
     }
+    if (scores.empty()) scores = std::move(clippedScores);
 
     if (scores.empty()) {
+        // The first boom, else the first mix, else the loudest track keeps the silence; tracks
+        // that speak somewhere in the take come first, so a steady track (hum, a timecode
+        // signal) keeps it only when nothing else can.
+        auto speaksInTake = [&](int64_t track) {
+            const auto stats = channelStats.find(track);
+            return stats != channelStats.end() && stats->second.speechCoverage > 0;
+        };
+        auto inPlayTrack = [&](int64_t track) {
+            return candidateTracks.empty() || candidateTracks.contains(track);
+        };
         int64_t fallback = 0;
-        if (!boomTracks.empty()) {
-            fallback = boomTracks.front();
-        } else if (!mixTracks.empty()) {
-            fallback = mixTracks.front();
-        } else {
+        for (bool mustSpeak : {true, false}) {
+            for (const auto* list : {&boomTracks, &mixTracks}) {
+                for (int64_t track : *list) {
+                    if (fallback == 0 && inPlayTrack(track) && (!mustSpeak || speaksInTake(track)))
+                        fallback = track;
+                }
+            }
             const WindowMetrics* loudest = nullptr;
             for (const WindowMetrics* m : inPlay) {
+                if (mustSpeak && !speaksInTake(m->trackIndex)) continue;
                 if (loudest == nullptr || m->rms > loudest->rms) loudest = m;
             }
-            if (loudest != nullptr) fallback = loudest->trackIndex;
+            if (fallback == 0 && loudest != nullptr) fallback = loudest->trackIndex;
+            if (fallback != 0) break;
         }
         return {fallback, std::nullopt, BlockKind::silence,
                 "no speech above floor \xE2\x80\x94 keeping fallback track"};
@@ -165,9 +185,9 @@ std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, dou
         int64_t startWindow;
         int64_t endWindow;
         PerWindowOutcome outcome;
+        int64_t length() const { return endWindow - startWindow; }
     };
     if (perWindow.empty()) return {};
-    std::vector<Run> runs;
     // A run is one routing choice (track, second track, kind). The reason text carries each
     // window's own score, so comparing it too would cut speech into one-window runs that are
     // all absorbed into the first block: the routing could then never follow a speaker.
@@ -175,6 +195,7 @@ std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, dou
         return a.activeTrack == b.activeTrack && a.secondaryTrack == b.secondaryTrack &&
                a.kind == b.kind;
     };
+    std::vector<Run> runs;
     for (const auto& [idx, outcome] : perWindow) {
         if (!runs.empty() && sameChoice(runs.back().outcome, outcome)) {
             runs.back().endWindow = idx + 1;
@@ -182,19 +203,73 @@ std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, dou
             runs.push_back({idx, idx + 1, outcome});
         }
     }
-
-    std::vector<Run> kept;
-    for (const Run& run : runs) {
+    auto isShort = [&](const Run& run) {
         const double threshold = run.outcome.kind == BlockKind::multiActiveWarn
                                      ? std::max(minBlockSeconds, 1.0)
                                      : minBlockSeconds;
-        const double length = static_cast<double>(run.endWindow - run.startWindow) * windowSeconds;
-        if (length < threshold && !kept.empty()) {
+        return static_cast<double>(run.length()) * windowSeconds < threshold;
+    };
+    auto isSilence = [](const Run& run) { return run.outcome.kind == BlockKind::silence; };
+
+    // Dialogue is never folded into silence. A passage is the stretch between two silences
+    // that stand: its short runs (short pauses included) join the long dialogue run before
+    // them, or the one after them at the passage's start. A passage without a long dialogue
+    // run stands as one block, routed as most of its dialogue windows are.
+    std::vector<Run> kept;
+    auto keep = [&](Run run) {
+        if (!kept.empty() && sameChoice(kept.back().outcome, run.outcome)) {
             kept.back().endWindow = run.endWindow;
         } else {
-            kept.push_back(run);
+            kept.push_back(std::move(run));
+        }
+    };
+    std::vector<Run> passage;
+    auto closePassage = [&] {
+        if (passage.empty()) return;
+        std::vector<size_t> anchors;
+        for (size_t i = 0; i < passage.size(); ++i) {
+            if (!isSilence(passage[i]) && !isShort(passage[i])) anchors.push_back(i);
+        }
+        const int64_t start = passage.front().startWindow;
+        const int64_t end = passage.back().endWindow;
+        if (anchors.empty()) {
+            std::vector<std::pair<const Run*, int64_t>> choices;  // first run of a choice, windows
+            for (const Run& run : passage) {
+                if (isSilence(run)) continue;
+                auto found = std::find_if(choices.begin(), choices.end(), [&](const auto& c) {
+                    return sameChoice(c.first->outcome, run.outcome);
+                });
+                if (found == choices.end()) {
+                    choices.emplace_back(&run, run.length());
+                } else {
+                    found->second += run.length();
+                }
+            }
+            const auto most = std::max_element(
+                choices.begin(), choices.end(),
+                [](const auto& a, const auto& b) { return a.second < b.second; });
+            keep({start, end, most->first->outcome});
+        } else {
+            for (size_t k = 0; k < anchors.size(); ++k) {
+                const int64_t from = k == 0 ? start : passage[anchors[k]].startWindow;
+                const int64_t to =
+                    k + 1 < anchors.size() ? passage[anchors[k + 1]].startWindow : end;
+                keep({from, to, passage[anchors[k]].outcome});
+            }
+        }
+        passage.clear();
+    };
+    for (Run& run : runs) {
+        if (isSilence(run) && (!isShort(run) || (passage.empty() && kept.empty()))) {
+            closePassage();
+            keep(std::move(run));
+        } else if (isSilence(run) && passage.empty()) {
+            kept.back().endWindow = run.endWindow;  // a short pause after a silence
+        } else {
+            passage.push_back(std::move(run));
         }
     }
+    closePassage();
 
     std::vector<BlockDecision> blocks;
     for (const Run& run : kept) {

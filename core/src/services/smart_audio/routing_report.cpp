@@ -107,9 +107,9 @@ std::string reportWindow(const SmartAudioBlockRouter::PerWindowFrame& frame,
         const auto found = stats.find(m.trackIndex);
         const double snr = found != stats.end() ? rmsDB - found->second.noiseFloorDB : 0.0;
         text += formatted(
-            "  T%lld[%-7s] rms %6.1fdB peak %6.1fdB crest %4.1fdB snr %5.1fdB hasSpeech=%s\n",
+            "  T%lld[%-7s] rms %6.1fdB peak %6.1fdB crest %4.1fdB snr %5.1fdB hasSpeech=%s%s\n",
             static_cast<long long>(m.trackIndex), role, rmsDB, peakDB, crest, snr,
-            m.hasSpeech ? "true" : "false");
+            m.hasSpeech ? "true" : "false", m.clipped ? " clipped" : "");
     }
     text += formatted("  \xE2\x86\x92 WINNER: T%lld [%s]  reason: %s\n",
                       static_cast<long long>(outcome.activeTrack),

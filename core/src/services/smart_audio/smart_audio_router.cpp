@@ -1,12 +1,15 @@
 #include "core/services/smart_audio/smart_audio_router.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <atomic>
 #include <cmath>
 #include <numeric>
 #include <thread>
 
 #include "core/audio/audio_file.h"
+#include "core/audio/dsp.h"
 #include "core/services/smart_audio/channel_classifier.h"
 #include "core/services/smart_audio/smart_audio_block_router.h"
 #include "core/services/smart_audio/smart_audio_diagnostics.h"
@@ -18,33 +21,179 @@ namespace Router = SmartAudioBlockRouter;
 
 constexpr float kSpeechLevelDB = -50.0f;
 
+// Speech is told from steady and tonal sound by its level moving at syllable rate and by where
+// its energy lies. Each window is cut into steps of about 21 ms, whose levels are taken in the
+// speech band (so rumble, hum or an offset under the voice do not fill its dips); a window
+// holds speech when it is loud enough, rises well above the quietest step around it, the level
+// around it swings up and down at least twice within 1.25 s, and enough of the energy around
+// it lies in the speech band. Hum, hiss and a timecode signal hold their level and fail the
+// swings; hum also fails the band.
+constexpr int kLevelSteps = 12;
+constexpr int kContextWindows = 2;     // on each side: 1.25 s around a 0.25 s window
+constexpr double kSwingDB = 6.0;       // a syllable's rise over the dip before it
+constexpr int kMinSwings = 2;          // rises within the context
+constexpr double kMinBandShare = 0.1;  // energy share between the speech-band edges
+constexpr double kBandLowHz = 250.0;
+constexpr double kBandHighHz = 4000.0;
+constexpr double kStepFloorDB = -100.0;
+// A window clips when at least this many samples reach full scale.
+constexpr float kClipLevel = 0.999f;
+constexpr int64_t kClipSamples = 3;
+
 float levelOf(float linear) { return 20.0f * std::log10(std::max(linear, 1e-10f)); }
 
+// The level measures of one channel in one window.
 struct WindowMeasure {
-    bool hasSpeech = false;
     float rms = 0;
     float peak = 0;
     float zeroCrossingRate = 0;
+    bool clipped = false;
 };
+
+WindowMeasure measure(const float* interleaved, int64_t frames, int channels, int channel) {
+    WindowMeasure w;
+    double squares = 0;
+    int64_t crossings = 0;
+    int64_t atFullScale = 0;
+    float previous = 0;
+    for (int64_t f = 0; f < frames; ++f) {
+        const float s = interleaved[f * channels + channel];
+        squares += static_cast<double>(s) * s;
+        const float magnitude = std::abs(s);
+        w.peak = std::max(w.peak, magnitude);
+        if (magnitude >= kClipLevel) ++atFullScale;
+        if (f > 0 && (s >= 0) != (previous >= 0)) ++crossings;
+        previous = s;
+    }
+    w.rms = frames > 0 ? static_cast<float>(std::sqrt(squares / static_cast<double>(frames))) : 0;
+    w.zeroCrossingRate =
+        frames > 1 ? static_cast<float>(crossings) / static_cast<float>(frames) : 0.0f;
+    w.clipped = atFullScale >= kClipSamples;
+    return w;
+}
+
+// What the speech test needs of one window: its level steps and its energy in and out of the
+// speech band.
+struct SpeechCues {
+    std::array<float, kLevelSteps> steps{};  // speech-band level in dB, in time order
+    double energy = 0;
+    double bandEnergy = 0;
+};
+
+// Follows one channel across windows, so the band filter runs on without restarts.
+class SpeechCueMeter {
+  public:
+    explicit SpeechCueMeter(double sampleRate) {
+        // An edge that the rate cannot carry is left out.
+        if (kBandLowHz < 0.45 * sampleRate) {
+            highPass_ = Biquad(Biquad::highPass(kBandLowHz, sampleRate));
+        }
+        if (kBandHighHz < 0.45 * sampleRate) {
+            lowPass_ = Biquad(Biquad::lowPass(kBandHighHz, sampleRate));
+        }
+    }
+
+    SpeechCues measure(const float* interleaved, int64_t frames, int channels, int channel) {
+        SpeechCues cues;
+        const int64_t stepLength = std::max<int64_t>(frames / kLevelSteps, 1);
+        for (int step = 0; step < kLevelSteps; ++step) {
+            const int64_t first = std::min(step * stepLength, frames);
+            const int64_t last = step + 1 == kLevelSteps ? frames : std::min(first + stepLength, frames);
+            double bandSquares = 0;
+            for (int64_t f = first; f < last; ++f) {
+                const double s = interleaved[f * channels + channel];
+                cues.energy += s * s;
+                const double band = lowPass_.process(highPass_.process(s));
+                bandSquares += band * band;
+            }
+            cues.bandEnergy += bandSquares;
+            const double mean =
+                last > first ? bandSquares / static_cast<double>(last - first) : 0.0;
+            cues.steps[static_cast<size_t>(step)] = static_cast<float>(
+                mean > 0 ? std::max(10.0 * std::log10(mean), kStepFloorDB) : kStepFloorDB);
+        }
+        return cues;
+    }
+
+  private:
+    Biquad highPass_;  // pass-through until designed
+    Biquad lowPass_;
+};
+
+// Rises of at least kSwingDB after a fall of at least kSwingDB, over steps in time order.
+int swings(const std::vector<SpeechCues>& cues, size_t from, size_t to) {
+    int rises = 0;
+    bool falling = false;
+    float extreme = cues[from].steps[0];
+    for (size_t w = from; w <= to; ++w) {
+        for (float level : cues[w].steps) {
+            if (!falling) {
+                extreme = std::max(extreme, level);
+                if (level < extreme - kSwingDB) {
+                    falling = true;
+                    extreme = level;
+                }
+            } else {
+                extreme = std::min(extreme, level);
+                if (level > extreme + kSwingDB) {
+                    falling = false;
+                    extreme = level;
+                    ++rises;
+                }
+            }
+        }
+    }
+    return rises;
+}
+
+// The speech flag of every window of one channel.
+std::vector<bool> speechFlags(const std::vector<SpeechCues>& cues, const std::vector<float>& rms) {
+    std::vector<bool> speech(cues.size());
+    for (size_t w = 0; w < cues.size(); ++w) {
+        if (levelOf(rms[w]) <= kSpeechLevelDB) continue;
+        const size_t from = w >= kContextWindows ? w - kContextWindows : 0;
+        const size_t to = std::min(w + kContextWindows, cues.size() - 1);
+        float quietest = std::numeric_limits<float>::max();
+        double energy = 0, band = 0;
+        for (size_t k = from; k <= to; ++k) {
+            quietest = std::min(quietest, *std::min_element(cues[k].steps.begin(), cues[k].steps.end()));
+            energy += cues[k].energy;
+            band += cues[k].bandEnergy;
+        }
+        const float loudest = *std::max_element(cues[w].steps.begin(), cues[w].steps.end());
+        speech[w] = loudest - quietest >= kSwingDB && energy > 0 &&
+                    band / energy >= kMinBandShare && swings(cues, from, to) >= kMinSwings;
+    }
+    return speech;
+}
 
 // One track's measures over the windows of one analysis.
 struct TrackAnalysis {
     std::vector<float> windowRMS;
     std::vector<float> windowPeaks;
     std::vector<bool> windowHasSpeech;
+    std::vector<bool> windowClipped;
     int64_t speechWindows = 0;
     int64_t totalWindows = 0;
     float maxPeak = 0;
     std::vector<float> zeroCrossingRates;  // the track's measure of spectral brightness
+    std::vector<SpeechCues> cues;          // until the speech flags are set
 
-    void addWindow(const WindowMeasure& w) {
+    void addWindow(const WindowMeasure& w, const SpeechCues& c) {
         windowRMS.push_back(w.rms);
         windowPeaks.push_back(w.peak);
-        windowHasSpeech.push_back(w.hasSpeech);
+        windowClipped.push_back(w.clipped);
         zeroCrossingRates.push_back(w.zeroCrossingRate);
-        if (w.hasSpeech) ++speechWindows;
+        cues.push_back(c);
         ++totalWindows;
         maxPeak = std::max(maxPeak, w.peak);
+    }
+
+    // Sets the speech flags once every window is in: each needs the windows around it.
+    void decideSpeech() {
+        windowHasSpeech = speechFlags(cues, windowRMS);
+        speechWindows = std::count(windowHasSpeech.begin(), windowHasSpeech.end(), true);
+        cues = {};
     }
 
     float meanRMS() const {
@@ -82,25 +231,7 @@ struct TrackAnalysis {
     float averageLevelDB() const { return windowRMS.empty() ? -200.0f : levelOf(meanRMS()); }
 };
 
-WindowMeasure measure(const float* interleaved, int64_t frames, int channels, int channel) {
-    WindowMeasure w;
-    double squares = 0;
-    int64_t crossings = 0;
-    float previous = 0;
-    for (int64_t f = 0; f < frames; ++f) {
-        const float s = interleaved[f * channels + channel];
-        squares += static_cast<double>(s) * s;
-        w.peak = std::max(w.peak, std::abs(s));
-        if (f > 0 && (s >= 0) != (previous >= 0)) ++crossings;
-        previous = s;
-    }
-    w.rms = frames > 0 ? static_cast<float>(std::sqrt(squares / static_cast<double>(frames))) : 0;
-    w.hasSpeech = levelOf(w.rms) > kSpeechLevelDB;
-    w.zeroCrossingRate =
-        frames > 1 ? static_cast<float>(crossings) / static_cast<float>(frames) : 0.0f;
-    return w;
-}
-
+// Every whole window of the recording, however long it is.
 std::vector<TrackAnalysis> measureRecording(const std::filesystem::path& file, int64_t channelCount,
                                             bool& opened) {
     opened = false;
@@ -110,18 +241,25 @@ std::vector<TrackAnalysis> measureRecording(const std::filesystem::path& file, i
     std::vector<TrackAnalysis> tracks(static_cast<size_t>(channelCount));
     const auto windowFrames = static_cast<int64_t>(reader->sampleRate() * 0.25);
     if (windowFrames < 1) return tracks;
-    const int64_t windows =
-        std::min(reader->frameCount() / windowFrames, SmartAudioRouter::maxWindows);
+    const int64_t windows = reader->frameCount() / windowFrames;
     const int channels = reader->channelCount();
     const int measured = static_cast<int>(std::min<int64_t>(channels, channelCount));
+    std::vector<SpeechCueMeter> meters(static_cast<size_t>(measured),
+                                       SpeechCueMeter(reader->sampleRate()));
+    for (int c = 0; c < measured; ++c) {
+        tracks[static_cast<size_t>(c)].windowRMS.reserve(static_cast<size_t>(windows));
+    }
     std::vector<float> buffer(static_cast<size_t>(windowFrames * channels));
     for (int64_t w = 0; w < windows; ++w) {
         const int64_t got = reader->read(buffer.data(), windowFrames);
         if (got <= 0) break;
         for (int c = 0; c < measured; ++c) {
-            tracks[static_cast<size_t>(c)].addWindow(measure(buffer.data(), got, channels, c));
+            tracks[static_cast<size_t>(c)].addWindow(
+                measure(buffer.data(), got, channels, c),
+                meters[static_cast<size_t>(c)].measure(buffer.data(), got, channels, c));
         }
     }
+    for (TrackAnalysis& track : tracks) track.decideSpeech();
     return tracks;
 }
 
@@ -313,7 +451,7 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
             if (w >= a.totalWindows) continue;
             const auto i = static_cast<size_t>(w);
             entries.push_back({static_cast<int64_t>(t) + 1, a.windowRMS[i], a.windowPeaks[i],
-                               a.windowHasSpeech[i], a.zeroCrossingRates[i]});
+                               a.windowHasSpeech[i], a.zeroCrossingRates[i], a.windowClipped[i]});
         }
         frames.emplace_back(w, std::move(entries));
     }

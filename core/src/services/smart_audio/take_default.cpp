@@ -57,6 +57,24 @@ bool hasEntry(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t 
     return false;
 }
 
+int64_t speechWindows(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s,
+                      int64_t e) {
+    int64_t count = 0;
+    for (int64_t i = s; i < e; ++i) {
+        const auto* m = frames[static_cast<size_t>(i)].entry(track);
+        if (m != nullptr && m->hasSpeech) ++count;
+    }
+    return count;
+}
+
+bool clipsIn(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s, int64_t e) {
+    for (int64_t i = s; i < e; ++i) {
+        const auto* m = frames[static_cast<size_t>(i)].entry(track);
+        if (m != nullptr && m->clipped) return true;
+    }
+    return false;
+}
+
 double peakDB(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s, int64_t e) {
     float peak = 0;
     for (int64_t i = s; i < e; ++i) {
@@ -125,43 +143,49 @@ std::vector<BlockDecision> smoothOnce(const std::vector<BlockDecision>& in, bool
 std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
                                        const ChannelStatsMap& channelStats,
                                        const std::vector<ChannelClassification>& classifications) {
-    auto isCandidate = [&](int64_t track) {
-        return candidateTracks.empty() || candidateTracks.contains(track);
-    };
-    // Ascending track order: the same take always routes the same way.
-    std::optional<int64_t> iso;
-    double isoVariance = 0;
-    for (const auto& [track, stats] : channelStats) {
-        if (!isCandidate(track)) continue;
-        if (!namesIso(sourceOf(classifications, track)) || stats.speechCoverage < 0.25) continue;
-        if (!iso || stats.rmsVarianceDB < isoVariance) {
-            iso = track;
-            isoVariance = stats.rmsVarianceDB;
+    // A track that clips through its speech becomes the default only when no clean track
+    // would.
+    for (bool clippingAllowed : {false, true}) {
+        auto isCandidate = [&](int64_t track, const ChannelRouteStats& stats) {
+            return (candidateTracks.empty() || candidateTracks.contains(track)) &&
+                   (clippingAllowed || !isClipping(stats));
+        };
+        // Ascending track order: the same take always routes the same way.
+        std::optional<int64_t> iso;
+        double isoVariance = 0;
+        for (const auto& [track, stats] : channelStats) {
+            if (!isCandidate(track, stats)) continue;
+            if (!namesIso(sourceOf(classifications, track)) || stats.speechCoverage < 0.25) continue;
+            if (!iso || stats.rmsVarianceDB < isoVariance) {
+                iso = track;
+                isoVariance = stats.rmsVarianceDB;
+            }
         }
-    }
-    if (iso) return iso;
+        if (iso) return iso;
 
-    const ChannelRouteStats* best = nullptr;
-    for (const auto& [track, stats] : channelStats) {
-        if (!isCandidate(track) || stats.speechCoverage < 0.4) continue;
-        if (best == nullptr) {
-            best = &stats;
-            continue;
+        const ChannelRouteStats* best = nullptr;
+        for (const auto& [track, stats] : channelStats) {
+            if (!isCandidate(track, stats) || stats.speechCoverage < 0.4) continue;
+            if (best == nullptr) {
+                best = &stats;
+                continue;
+            }
+            const double difference = stats.speechCoverage - best->speechCoverage;
+            if ((std::abs(difference) > 0.05 && difference > 0) ||
+                (std::abs(difference) <= 0.05 && stats.rmsVarianceDB < best->rmsVarianceDB)) {
+                best = &stats;
+            }
         }
-        const double difference = stats.speechCoverage - best->speechCoverage;
-        if ((std::abs(difference) > 0.05 && difference > 0) ||
-            (std::abs(difference) <= 0.05 && stats.rmsVarianceDB < best->rmsVarianceDB)) {
-            best = &stats;
-        }
+        if (best != nullptr) return best->trackIndex;
     }
-    if (best == nullptr) return std::nullopt;
-    return best->trackIndex;
+    return std::nullopt;
 }
 
 BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
                                  const std::vector<int64_t>& lavTracks,
                                  const std::vector<PerWindowFrame>& frames, double windowSeconds,
-                                 const std::vector<int64_t>& /*roomToneFallbackTracks*/) {
+                                 const std::vector<int64_t>& /*roomToneFallbackTracks*/,
+                                 const std::set<int64_t>& clippingTracks) {
     const int64_t s = std::max<int64_t>(windowAt(blockStart, windowSeconds), 0);
     const int64_t e =
         std::min<int64_t>(static_cast<int64_t>(frames.size()), windowAt(blockEnd, windowSeconds));
@@ -169,11 +193,19 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
 
     const double mean = meanRMSdB(frames, defaultTrack, s, e);
     const double peak = peakDB(frames, defaultTrack, s, e);
+    // A lav takes a block only where it carries speech: a steady track (hum, a timecode
+    // signal) is loud but never speaks.
+    auto speaks = [&](int64_t lav) { return speechWindows(frames, lav, s, e) * 4 >= e - s; };
+    auto clips = [&](int64_t lav) {
+        return clippingTracks.contains(lav) || clipsIn(frames, lav, s, e);
+    };
 
     if (blockEnd - blockStart >= 1.5 && !lavTracks.empty()) {
+        // A lav that clips is no improvement on the default, however loud.
         std::optional<int64_t> winner;
         double winnerMean = 0, winnerPeak = 0;
         for (int64_t lav : lavTracks) {
+            if (!speaks(lav) || clips(lav)) continue;
             const double lavMean = meanRMSdB(frames, lav, s, e);
             const double lavPeak = peakDB(frames, lav, s, e);
             if (lavMean > -25.0 && lavMean > mean + 10.0 && lavPeak > peak &&
@@ -192,15 +224,20 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
     }
 
     if (mean < -55.0) {
+        // A clipping lav rescues the block only when no clean one can.
         std::optional<int64_t> winner;
         double winnerMean = 0;
+        bool winnerClips = false;
         for (int64_t lav : lavTracks) {
-            if (!hasEntry(frames, lav, s, e)) continue;
+            if (!hasEntry(frames, lav, s, e) || !speaks(lav)) continue;
             const double lavMean = meanRMSdB(frames, lav, s, e);
             if (lavMean <= -120.0) continue;
-            if (lavMean > mean + 8.0 && lavMean > -50.0 && (!winner || lavMean > winnerMean)) {
+            if (!(lavMean > mean + 8.0 && lavMean > -50.0)) continue;
+            const bool lavClips = clips(lav);
+            if (!winner || std::pair(!lavClips, lavMean) > std::pair(!winnerClips, winnerMean)) {
                 winner = lav;
                 winnerMean = lavMean;
+                winnerClips = lavClips;
             }
         }
         if (winner) {
@@ -219,8 +256,12 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
 std::vector<BlockDecision> buildBlocksFromDefault(
     int64_t defaultTrack, const std::vector<PerWindowFrame>& frames, double windowSeconds,
     const std::vector<ChannelClassification>& classifications,
-    const ChannelStatsMap& /*channelStats*/, double minBlockSeconds,
+    const ChannelStatsMap& channelStats, double minBlockSeconds,
     const SmartAudioBlockSettings& /*settings*/) {
+    std::set<int64_t> clipping;
+    for (const auto& [track, stats] : channelStats) {
+        if (isClipping(stats)) clipping.insert(track);
+    }
     std::vector<int64_t> lavs, fallback;
     for (ChannelKind kind : {ChannelKind::lav, ChannelKind::unknown}) {
         for (const auto& c : classifications) {
@@ -241,7 +282,8 @@ std::vector<BlockDecision> buildBlocksFromDefault(
     for (double start = 0; start < clipLength;) {
         const double end = std::min(start + blockLength, clipLength);
         BlockSource source =
-            chooseSourceForBlock(start, end, defaultTrack, lavs, frames, windowSeconds, fallback);
+            chooseSourceForBlock(start, end, defaultTrack, lavs, frames, windowSeconds, fallback,
+                                 clipping);
         blocks.push_back(BlockDecision{start, end, source.track, std::nullopt, source.kind, 1.0,
                                        source.peakDB, std::move(source.reason)});
         start = end;

@@ -42,8 +42,11 @@ class ModelDownloader {
                                    const std::optional<std::string>& expectedSHA256,
                                    const Progress& progress);
 
-    // Stops the running download (from any thread); it then fails with `cancelled` within a
-    // tenth of a second. Without a running download, nothing happens.
+    // Stops the running download (from any thread); it then fails with `cancelled` at once,
+    // nothing stored. A cancel before the downloader's first download starts stops that
+    // download as it starts; one after a download has ended does nothing. A cancel and the
+    // move into place exclude each other: the download either ends `cancelled` with nothing
+    // stored or has already stored its file.
     void cancel();
 
     // Whether the address is one this downloader fetches (HTTPS, or loopback HTTP when allowed).
@@ -53,10 +56,13 @@ class ModelDownloader {
     void transfer(const std::string& url, const std::filesystem::path& partial,
                   const Progress& progress);
 
+    enum class Phase { unused, running, ended };
+
     Options options_;
     std::atomic<bool> cancelled_{false};
-    std::mutex wakeMutex_;
-    void* wake_ = nullptr;  // the running transfer's libcurl multi handle, under wakeMutex_
+    std::mutex wakeMutex_;  // guards wake_, phase_ and the move into place
+    void* wake_ = nullptr;  // the running transfer's libcurl multi handle
+    Phase phase_ = Phase::unused;
 };
 
 }  // namespace korvel

@@ -63,7 +63,7 @@ class ModelManager {
 
     explicit ModelManager(std::vector<ModelInfo> catalogue = standardCatalogue(),
                           ModelDownloader::Options options = {});
-    // Cancels running downloads and waits for their threads.
+    // Cancels every running download and waits for their threads, which end at once.
     ~ModelManager();
     ModelManager(const ModelManager&) = delete;
     ModelManager& operator=(const ModelManager&) = delete;
@@ -77,7 +77,9 @@ class ModelManager {
     void rebuildCatalog();
     // Starts a download into "<id>.bin" and returns at once; unknown identifiers are ignored.
     void downloadModel(const std::string& id);
-    // Stops the model's download; the entry ends in error "Download cancelled".
+    // Stops the model's download at any moment of it: the entry ends in error "Download
+    // cancelled" and nothing is stored (the earlier file stays). A download that has already
+    // stored its file ends ready.
     void cancelDownload(const std::string& id);
     // Removes the model's file and package; the entry becomes not downloaded.
     void deleteModel(const std::string& id);
@@ -87,7 +89,10 @@ class ModelManager {
     void waitForDownloads();
 
   private:
-    void setStatus(const std::string& id, ModelStatus status);
+    // `from`: the download reporting (its progress, or its outcome when `ending`), which is
+    // heard only while it speaks for the model.
+    void setStatus(const std::string& id, ModelStatus status,
+                   const ModelDownloader* from = nullptr, bool ending = false);
     void publish(std::unique_lock<std::mutex>& lock);
     void finish(const std::string& id, const std::shared_ptr<ModelDownloader>& downloader,
                 ModelStatus status);
@@ -98,8 +103,8 @@ class ModelManager {
     std::vector<ModelInfo> catalogue_;
     std::vector<ModelInfo> models_;
     std::map<std::string, std::shared_ptr<ModelDownloader>> downloaders_;
+    std::vector<std::shared_ptr<ModelDownloader>> running_;  // every download not yet finished
     std::vector<std::thread> threads_;
-    int runningCount_ = 0;
     Observer observer_;
 };
 

@@ -3,8 +3,10 @@
 // Decides each recorder track's role (boom, lav, mix or unknown): first from the track names
 // the recorder wrote into the iXML chunk, and where a track has no usable name from its level
 // and spectral width. Also pulls a speaker's name out of a track name ("Lav - Bob" → "bob") and
-// marks tracks whose name says they are already mixed. Only one track may be the mix: later
-// mix tracks are demoted to lav.
+// marks tracks whose name says they are already mixed. Names win over conventions: every track
+// named as a mix ("Mix L", "Mix R") is a mix, and the recorder convention that channels 1 and 2
+// carry the mix applies only when no track is named as one; of two tracks that only the
+// convention calls the mix, the second is demoted to lav.
 
 #include <cstdint>
 #include <vector>

@@ -3,8 +3,8 @@
 // Integrated loudness in LUFS after ITU-R BS.1770: K-weighting, 400 ms blocks every 100 ms, an
 // absolute gate at −70 LUFS and a relative gate 10 LU below the absolute-gated level.
 //
-// The K-weighting uses the standard's 48 kHz coefficients at every rate except 44.1 kHz, which
-// has its own pair. Six-channel audio is taken as 5.1 (LFE left out, surrounds weighted 1.41).
+// The K-weighting is designed for the file's own sample rate (at 48 kHz it is the standard's
+// table). Six-channel audio is taken as 5.1 (LFE left out, surrounds weighted 1.41).
 // A file is measured as a stream: memory grows only by two numbers per 100 ms of audio.
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "core/services/smart_audio/smart_audio_block_model.h"
 
 namespace korvel {
 
@@ -27,10 +29,12 @@ class LUFSMeter {
         // block passes the absolute gate.
         std::optional<double> integratedLoudness() const;
 
-      private:
+        // One biquad stage: y = b0·x + b1·x1 + b2·x2 − a1·y1 − a2·y2.
         struct Section {
             double b0, b1, b2, a1, a2;
         };
+
+      private:
         struct State {
             double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
         };
@@ -53,6 +57,13 @@ class LUFSMeter {
 
     // The file's integrated loudness; none when it cannot be read or measured.
     std::optional<double> measureIntegratedLUFS(const std::filesystem::path& file) const;
+
+    // The loudness of what the routing plays, as one channel: within each block its track at
+    // the block's gain, silence where no block (or no track) is. Blocks are in time order; of
+    // overlapping blocks the later one plays. A polyphonic recording thus reads as its routed
+    // dialogue, not as the sum of its tracks.
+    std::optional<double> measureRoutedLUFS(const std::filesystem::path& file,
+                                            const std::vector<BlockDecision>& blocks) const;
 
     // The same on samples in memory: one vector per channel.
     static std::optional<double> measureBuffer(const std::vector<std::vector<float>>& channels,

@@ -85,6 +85,7 @@ struct ChannelRouteStats {
     double takeDominance = 0;         // rank by mean level, 0 quietest … 1 loudest
     double speechCoverage = 0;        // share of windows with speech
     double rmsVarianceDB = 0;         // standard deviation of the window levels
+    double clippedSpeechShare = 0;    // share of the speech windows that clip
 
     friend bool operator==(const ChannelRouteStats&, const ChannelRouteStats&) = default;
 };

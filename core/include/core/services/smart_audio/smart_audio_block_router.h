@@ -36,6 +36,7 @@ struct WindowMetrics {
     float peakAbs = 0;       // linear
     bool hasSpeech = false;
     float zeroCrossingRate = 0;
+    bool clipped = false;  // samples reach full scale: the track was recorded too hot here
 
     friend bool operator==(const WindowMetrics&, const WindowMetrics&) = default;
 };
@@ -83,6 +84,10 @@ struct RoutingResult {
 // Noise floor, crest factor, level rank, speech coverage and level spread of every track that
 // appears in some frame.
 ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames);
+// A track that clips in a tenth or more of its speech windows was recorded too hot: a clean
+// track carrying the same speech is preferred to it wherever there is one.
+constexpr double kClippingTrackShare = 0.1;
+bool isClipping(const ChannelRouteStats& stats);
 // Judges the first minute: little speech → action, steady speech with few switches of the
 // loudest track → interview, many switches → fast dialogue, else standard dialogue.
 MaterialCharacter detectMaterialCharacter(const std::vector<PerWindowFrame>& frames,
@@ -92,7 +97,8 @@ MaterialCharacter detectMaterialCharacter(const std::vector<PerWindowFrame>& fra
 
 // A candidate whose classification names it "iso" (as a whole word) with speech in a quarter of
 // the take, else the track with the most speech (at least 40 %); tracks are scanned in
-// ascending order so the same take always routes the same way. None: route per window.
+// ascending order so the same take always routes the same way. A track that clips through its
+// speech is taken only when no clean track qualifies. None: route per window.
 std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
                                        const ChannelStatsMap& channelStats,
                                        const std::vector<ChannelClassification>& classifications);
@@ -102,10 +108,14 @@ std::vector<BlockDecision> buildBlocksFromDefault(
     int64_t defaultTrack, const std::vector<PerWindowFrame>& frames, double windowSeconds,
     const std::vector<ChannelClassification>& classifications, const ChannelStatsMap& channelStats,
     double minBlockSeconds, const SmartAudioBlockSettings& settings);
+// A lav overrides or rescues a block only where it carries speech in a quarter of the block's
+// windows; a lav that clips (in the block, or one of `clippingTracks`) never overrides and
+// rescues only when no clean lav can.
 BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
                                  const std::vector<int64_t>& lavTracks,
                                  const std::vector<PerWindowFrame>& frames, double windowSeconds,
-                                 const std::vector<int64_t>& roomToneFallbackTracks);
+                                 const std::vector<int64_t>& roomToneFallbackTracks,
+                                 const std::set<int64_t>& clippingTracks = {});
 
 // --- per-window path ---
 
@@ -116,6 +126,10 @@ WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
                                    const SmartAudioBlockSettings& settings,
                                    const std::set<int64_t>& candidateTracks,
                                    std::string* report = nullptr);
+// Scores the tracks that speak in the window (a clipping window, or a track that clips through
+// its speech, only where no clean track speaks). Without speech the window is silence on the
+// first boom, else the first mix, else the loudest track, taking tracks that speak somewhere in
+// the take first, so a steady track (hum, a timecode signal) keeps it only when nothing else can.
 PerWindowOutcome decideOneWindow(
     const PerWindowFrame& frame, const std::vector<int64_t>& boomTracks,
     const std::vector<int64_t>& lavTracks, const std::vector<int64_t>& mixTracks,
@@ -123,7 +137,10 @@ PerWindowOutcome decideOneWindow(
     std::optional<int64_t> previousActiveTrack, const SmartAudioBlockSettings& settings,
     const std::set<int64_t>& candidateTracks);
 // Runs of windows with the same choice (track, second track, kind) become blocks carrying the
-// run's first reason; runs shorter than the minimum are absorbed into the block before them.
+// run's first reason. Dialogue is never folded into silence: between two silences that stand,
+// runs shorter than the minimum (short pauses too) join the long dialogue run before them, or
+// after them at the start; a stretch without a long dialogue run stands as one block routed as
+// most of its dialogue windows are. Neighbouring blocks with the same choice are joined.
 std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, double windowSeconds,
                                            double minBlockSeconds);
 // Moves each boundary by at most `tolerance` onto the nearest silent window, never onto or past

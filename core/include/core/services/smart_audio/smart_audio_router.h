@@ -1,9 +1,11 @@
 #pragma once
 
 // The Smart Audio analysis: turns the multichannel production recording of one sync group into
-// a `SmartAudioResult`. The recording is streamed once in windows of 0.25 s (at most 10,000
-// windows, the first 2,500 s); every track is measured in every window (RMS, peak, speech flag,
-// zero-crossing rate). From these come the per-track voice-isolation / loudness / hum / volume
+// a `SmartAudioResult`. The whole recording is streamed once in windows of 0.25 s; every track
+// is measured in every window (RMS, peak, speech flag, zero-crossing rate, clipping). A window
+// holds speech only where the signal shows it: loud enough, its level moving at syllable rate
+// and its energy in the speech band, so hum, hiss and a timecode track never count as speech.
+// From these come the per-track voice-isolation / loudness / hum / volume
 // suggestions, the clip's best track and a best track over time, the stem levels when stems
 // are given, the channel classification and the block routing.
 //
@@ -27,7 +29,6 @@ namespace korvel {
 class SmartAudioRouter {
   public:
     static constexpr double windowSeconds = 0.25;
-    static constexpr int64_t maxWindows = 10000;
 
     struct Request {
         std::filesystem::path audioURL;
