@@ -15,3 +15,9 @@ find_package(nlohmann_json 3.10 REQUIRED)
 # metadata service: HTTP and the desktop keyring
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+
+# A program records only the libraries it calls itself, so that the dynamic loader does not load
+# (and relocate) at every start a library nothing in it uses.
+if(NOT APPLE)
+  add_link_options("LINKER:--as-needed")
+endif()

@@ -111,6 +111,11 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
             tell(observer.progressChanged,
                  ScanProgress{probingAudioPhase, videosDone + done, total});
         });
+    if (const auto aside = probe_.cache().takeSetAsideFile()) {
+        outcome.warnings.push_back({probe_.cache().file(), "damaged probe cache set aside as '" +
+                                                               aside->string() +
+                                                               "'; its files are probed again"});
+    }
     for (const auto* assets : {&videos, &audios}) {
         for (const MediaAsset& asset : *assets) {
             if (nothingRead(asset))
