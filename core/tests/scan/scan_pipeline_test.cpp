@@ -230,12 +230,24 @@ TEST(ScanResultWriter, LargeResultArrivesInPiecesBetweenRecords) {
     }
 }
 
-TEST(ScanResultWriter, NumberThatIsNotFiniteFails) {
+// A number JSON has no form for fails the result as it fails the whole tree.
+TEST(ScanResultWriter, NumberThatIsNotFiniteFailsAsInTheWholeTree) {
     ScanOutcome outcome;
     MediaAsset asset(Uuid::random(), "/a.wav", AssetKind::audio);
     asset.durationSeconds = std::numeric_limits<double>::infinity();
+    asset.sampleRate = std::numeric_limits<double>::quiet_NaN();
     outcome.result.audioAssets.push_back(asset);
-    EXPECT_THROW(written(outcome), JsonFileError);
+    const auto failure = [](const auto& produce) -> std::string {
+        try {
+            produce();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "no failure";
+    };
+    const std::string expected = failure([&] { resultAsOneTree(outcome); });
+    EXPECT_NE(expected, "no failure");
+    EXPECT_EQ(failure([&] { written(outcome); }), expected);
 }
 
 // A damaged probe cache is named once among the warnings, and the scan goes on without it.

@@ -1,11 +1,13 @@
 #include "core/services/probe/probe_cache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -74,14 +76,27 @@ fs::path setAsideFileOf(const fs::path& file) {
     return aside;
 }
 
-// The whole file as text; none when it cannot be read (no file yet).
+// The whole file as text, read at once; none when it cannot be read (no file yet).
 std::optional<std::string> readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok) text.resize(static_cast<size_t>(std::max<off_t>(info.st_size, 0)));
+    size_t done = 0;
+    while (ok) {
+        if (done == text.size()) text.resize(text.size() + 4096);  // grown since the fstat
+        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    text.resize(done);
+    return text;
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -451,6 +466,7 @@ void ProbeCache::save() {
     ours.reserve(snapshot.size());
     for (const auto& [path, slot] : snapshot) ours.emplace(path, &slot);
 
+    std::vector<std::pair<std::string, size_t>> encoded;  // what this write encodes
     std::string out = "{";
     const auto append = [&](const std::string& path, std::string_view value) {
         if (out.size() > 1) out += ',';
@@ -466,7 +482,9 @@ void ProbeCache::save() {
             return;
         }
         try {
-            append(path, encode(*slot.decoded));
+            const std::string text = encode(*slot.decoded);
+            append(path, text);
+            encoded.emplace_back(path, std::hash<std::string_view>()(text));
         } catch (const std::exception&) {
             // A result that JSON cannot hold is left out; it costs one probe on the next run,
             // while every other entry is still kept.
@@ -479,11 +497,14 @@ void ProbeCache::save() {
             if (!key) continue;
             const std::string path = pathOfKeyInFile(*key);
             if (changed.count(path) || !written.insert(path).second) continue;
-            // An entry this cache holds in the same text is known; any other is checked, so a
-            // damaged one is not carried on.
+            // An entry in the text this cache read and decoded, or wrote itself, is known; any
+            // other is checked, so a damaged one is not carried on.
             const auto mine = ours.find(path);
-            const bool known = mine != ours.end() && mine->second->decoded &&
-                               !mine->second->raw.empty() && mine->second->raw == raw.value;
+            const auto wrote = written_.find(path);
+            const bool known =
+                (mine != ours.end() && mine->second->decoded && !mine->second->raw.empty() &&
+                 mine->second->raw == raw.value) ||
+                (wrote != written_.end() && wrote->second == std::hash<std::string_view>()(raw.value));
             if (known || decodeEntry(raw.value)) append(path, raw.value);
         }
         for (const std::string& path : changed) {
@@ -496,6 +517,7 @@ void ProbeCache::save() {
     out += "}\n";
     try {
         writeFileAtomically(file_, out);
+        for (auto& [path, digest] : encoded) written_.insert_or_assign(std::move(path), digest);
     } catch (const std::exception&) {
         // The previous file stays in place; the changes go with the next write.
         std::lock_guard lock(mutex_);

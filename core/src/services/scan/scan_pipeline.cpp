@@ -63,6 +63,7 @@ std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& gr
     std::map<Uuid, const WildTrack*> earlierById;  // the first wild track of each identifier
     for (const WildTrack& track : earlier) earlierById.try_emplace(track.id(), &track);
     std::vector<WildTrack> tracks;
+    tracks.reserve(audios.size() - std::min(audios.size(), claimed.size()));
     for (const MediaAsset& audio : audios) {
         if (claimed.count(audio.id())) continue;
         const auto before = earlierById.find(audio.id());

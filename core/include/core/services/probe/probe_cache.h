@@ -135,6 +135,9 @@ class ProbeCache {
     mutable std::mutex loadMutex_;  // one reader of the file at a time
     mutable std::atomic<bool> loaded_{false};
     std::mutex saveMutex_;  // one writer of the file at a time in this process
+    // Digests of the entry texts this cache wrote, by path (guarded by saveMutex_): entries
+    // found on disk in that text need no check.
+    std::unordered_map<std::string, size_t> written_;
 
     mutable std::mutex mutex_;  // guards the members below
     mutable EntryMap entries_;
