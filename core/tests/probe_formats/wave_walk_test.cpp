@@ -37,11 +37,11 @@ const std::string kSource = "-f lavfi -i 'sine=frequency=440:sample_rate=48000:d
 // WAVE_FORMAT_EXTENSIBLE: a 40-byte format chunk with valid bits, channel mask and sub-format.
 std::string extensibleFormat(int channels, int bits, int validBits, std::uint32_t mask, int tag) {
     const int align = channels * bits / 8;
-    return chunk("fmt ", le(0xFFFE, 2) + le(channels, 2) + le(48000, 4) + le(48000 * align, 4) +
-                             le(align, 2) + le(bits, 2) + le(22, 2) + le(validBits, 2) +
-                             le(mask, 4) + le(tag, 2) +
-                             std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71",
-                                         14));
+    return chunk("fmt ",
+                 le(0xFFFE, 2) + le(channels, 2) + le(48000, 4) + le(48000 * align, 4) +
+                     le(align, 2) + le(bits, 2) + le(22, 2) + le(validBits, 2) + le(mask, 4) +
+                     le(tag, 2) +
+                     std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14));
 }
 
 struct Case {
@@ -60,18 +60,21 @@ std::vector<Case> cases() {
     const std::string ixml = chunk("iXML", "<BWFXML><SCENE>1</SCENE></BWFXML>");  // odd size
     return {
         {"s16_stereo", "-ac 2 -c:a pcm_s16le", "", true},
-        {"s24_eight_channels", "-af 'pan=7.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0|c6=c0|c7=c0' "
-                               "-c:a pcm_s24le", "", true},
+        {"s24_eight_channels",
+         "-af 'pan=7.1|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0|c6=c0|c7=c0' "
+         "-c:a pcm_s24le",
+         "", true},
         {"s32_mono", "-c:a pcm_s32le", "", true},
         {"u8_mono", "-c:a pcm_u8", "", true},
         {"f32_stereo", "-ac 2 -c:a pcm_f32le", "", true},
         {"f64_mono", "-c:a pcm_f64le", "", true},
         {"rf64", "-c:a pcm_s24le -rf64 always", "", true},
         {"bw64", "-c:a pcm_s24le -rf64 always", "", true, "BW64"},
-        {"bext_and_tags", "-c:a pcm_s24le -write_bext 1 -metadata originator=REC "
-                          "-metadata origination_date=2024-03-15 -metadata origination_time=10:20:30 "
-                          "-metadata time_reference=172800000 -metadata title=Take -metadata "
-                          "date=2024-03-15T10:20:30Z",
+        {"bext_and_tags",
+         "-c:a pcm_s24le -write_bext 1 -metadata originator=REC "
+         "-metadata origination_date=2024-03-15 -metadata origination_time=10:20:30 "
+         "-metadata time_reference=172800000 -metadata title=Take -metadata "
+         "date=2024-03-15T10:20:30Z",
          "", true},
         {"odd_chunks_around_data", "",
          test::waveFile(pcm16 + ixml + bext + chunk("data", samples) + ixml), true},
@@ -92,8 +95,8 @@ std::vector<Case> cases() {
         {"data_before_format", "", test::waveFile(chunk("data", samples) + pcm16), false},
         {"two_data_chunks", "",
          test::waveFile(pcm16 + chunk("data", samples) + chunk("data", samples)), false},
-        {"id3_tags", "",
-         test::waveFile(pcm16 + chunk("data", samples) + chunk("id3 ", "ID3\x03")), false},
+        {"id3_tags", "", test::waveFile(pcm16 + chunk("data", samples) + chunk("id3 ", "ID3\x03")),
+         false},
         {"a_law", "-c:a pcm_alaw", "", false},
         {"ima_adpcm", "-c:a adpcm_ima_wav", "", false},
         {"not_wave", "", std::string("RIFX") + le(4, 4) + "WAVE", false},

@@ -169,9 +169,11 @@ TEST_F(ScanPipelineTest, FoldersAndFilesPassedOverAreNamed) {
 std::string resultAsOneTree(const ScanOutcome& outcome) {
     nlohmann::json out = nlohmann::json::object();
     out["videos"] = nlohmann::json::array();
-    for (const MediaAsset& asset : outcome.result.videoAssets) out["videos"].push_back(asset.toJson());
+    for (const MediaAsset& asset : outcome.result.videoAssets)
+        out["videos"].push_back(asset.toJson());
     out["audios"] = nlohmann::json::array();
-    for (const MediaAsset& asset : outcome.result.audioAssets) out["audios"].push_back(asset.toJson());
+    for (const MediaAsset& asset : outcome.result.audioAssets)
+        out["audios"].push_back(asset.toJson());
     out["groups"] = nlohmann::json::array();
     out["wildTracks"] = nlohmann::json::array();
     if (outcome.matches) {

@@ -284,7 +284,8 @@ unsigned plainSampleBits(std::span<const std::byte> fmt, const WaveFormat& forma
     if (tag == 0xFFFE) {
         // Extensible: the sub-format names the coding; valid bits must fill the container and
         // the channel mask, when given, must name every channel.
-        if (fmt.size() < 40 || readLE(fmt.subspan(16), 2) < 22 || readLE(fmt.subspan(18), 2) != bits) {
+        if (fmt.size() < 40 || readLE(fmt.subspan(16), 2) < 22 ||
+            readLE(fmt.subspan(18), 2) != bits) {
             return 0;
         }
         const auto mask = static_cast<std::uint32_t>(readLE(fmt.subspan(20), 4));
@@ -326,14 +327,8 @@ std::optional<ContainerProperties> plainWaveProperties(const ChunkMap& map) {
     } else if (dataSize == kSizeFromDs64) {
         return std::nullopt;
     }
-    const std::span<const std::byte> bytes(*fmt);
-    WaveFormat format;
-    format.formatTag = static_cast<std::uint16_t>(readLE(bytes, 2));
-    format.channelCount = static_cast<std::uint16_t>(readLE(bytes.subspan(2), 2));
-    format.sampleRate = static_cast<std::uint32_t>(readLE(bytes.subspan(4), 4));
-    format.blockAlign = static_cast<std::uint16_t>(readLE(bytes.subspan(12), 2));
-    format.bitsPerSample = static_cast<std::uint16_t>(readLE(bytes.subspan(14), 2));
-    const unsigned bits = plainSampleBits(bytes, format);
+    const WaveFormat format = *parseFormat(map);
+    const unsigned bits = plainSampleBits(*fmt, format);
     if (bits == 0 || format.channelCount == 0 || format.sampleRate == 0 ||
         format.sampleRate > 0x7FFFFFFFu || format.blockAlign != format.channelCount * bits / 8 ||
         dataSize == 0 || dataSize > layout.fileSize ||

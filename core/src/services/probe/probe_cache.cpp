@@ -501,10 +501,10 @@ void ProbeCache::save() {
             // other is checked, so a damaged one is not carried on.
             const auto mine = ours.find(path);
             const auto wrote = written_.find(path);
-            const bool known =
-                (mine != ours.end() && mine->second->decoded && !mine->second->raw.empty() &&
-                 mine->second->raw == raw.value) ||
-                (wrote != written_.end() && wrote->second == std::hash<std::string_view>()(raw.value));
+            const bool read = mine != ours.end() && mine->second->decoded &&
+                              !mine->second->raw.empty() && mine->second->raw == raw.value;
+            const bool known = read || (wrote != written_.end() &&
+                                        wrote->second == std::hash<std::string_view>()(raw.value));
             if (known || decodeEntry(raw.value)) append(path, raw.value);
         }
         for (const std::string& path : changed) {

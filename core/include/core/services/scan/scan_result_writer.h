@@ -14,7 +14,6 @@ namespace korvel {
 // `sink` receives the text in pieces that end between records, so a piece never splits a
 // character. Throws JsonFileError for a number that is not finite; what was written until then
 // stays written.
-void writeScanResult(const ScanOutcome& outcome,
-                     const std::function<void(std::string_view)>& sink);
+void writeScanResult(const ScanOutcome& outcome, const std::function<void(std::string_view)>& sink);
 
 }  // namespace korvel
