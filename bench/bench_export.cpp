@@ -2,19 +2,23 @@
 // cameras on every take, each take one 4-channel Broadcast Wave recording with iXML scene and
 // take), exported with multicam clips on: N synchronized clips, N/2 multicam clips and the
 // source-media event, as document text. Reported per size: the time of one export in a process
-// that has exported before, the time of its first export, the peak resident memory of the run
-// and its growth over the records themselves. Time and memory should grow linearly with N. With
+// that has exported before, the time of the first export of a fresh process (measured in a
+// process of its own, started for each size), the peak resident memory of the run and its
+// growth over the records themselves. Time and memory should grow linearly with N. With
 // KORVEL_BENCH_EXPORT_OUT set to a folder, the document of each size is written there
 // ("export-<N>.fcpxml"), to compare the output across changes.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_memory.h"
@@ -34,12 +38,20 @@ std::string timecodeAt(int64_t seconds) {
     return text;
 }
 
-// Take t of the day rolls at 08:00 + 40 s × t for 30 s; the sound rolls 2 s before.
+// Take t of the day rolls at 08:00 + 40 s × t for 30 s; the sound rolls 2 s before. A day too
+// short for that starts earlier, and then the takes follow closer (34 s apart at the least,
+// so that recordings never overlap): every take stays within one day.
 std::vector<SyncGroup> shootingDay(int64_t groupCount) {
+    constexpr int64_t kDay = 24 * 3600, kRecording = 34, kPreRoll = 2;
+    const int64_t takes = std::max<int64_t>(groupCount / 2, 1);
+    const int64_t spacing =
+        std::max<int64_t>(kRecording, std::min<int64_t>(40, (kDay - kRecording) / takes));
+    const int64_t firstStart = std::max<int64_t>(
+        kPreRoll, std::min<int64_t>(8 * 3600, kDay - kRecording - spacing * (takes - 1)));
     std::vector<SyncGroup> groups;
     groups.reserve(static_cast<size_t>(groupCount));
     for (int64_t t = 0; t < groupCount / 2; ++t) {
-        const int64_t start = 8 * 3600 + 40 * t;
+        const int64_t start = firstStart + spacing * t;
         const std::string scene = std::to_string(1 + t / 8) + "A";
         const std::string take = std::to_string(1 + t % 8);
         MediaAsset audio(Uuid::random(), "/day/sound/T" + std::to_string(t) + ".WAV",
@@ -71,27 +83,50 @@ std::vector<SyncGroup> shootingDay(int64_t groupCount) {
     return groups;
 }
 
+// The export of one shooting day with the settings every run uses.
+struct Day {
+    std::vector<SyncGroup> groups;
+    fs::path folder = fs::temp_directory_path() / "korvel-bench-export";
+    UserDefaults defaults{(fs::create_directories(folder), folder / "defaults.json")};
+    ExportSettings settings;
+
+    explicit Day(int64_t groupCount) : groups(shootingDay(groupCount)) {
+        ExportSettings::DefaultsInput input;
+        input.eventName = "Day 1";
+        input.sourceVideo = groups.front().video;
+        input.generateMulticam = true;
+        input.groups = groups;
+        settings = ExportSettings::fromUserDefaults(defaults, input);
+    }
+    ExportResult exportDocument() {
+        return FCPXMLExporter::exportDocument(groups, {}, settings, defaults);
+    }
+};
+
+constexpr std::string_view kFirstExportOption = "--first-export";
+
+// The first export of a fresh process, in milliseconds: this program started again with
+// --first-export N, which builds the day, exports it once and prints the time. Negative when
+// that run failed.
+double firstExportMs(int64_t groupCount) {
+    const std::string command =
+        "/proc/" + std::to_string(::getpid()) + "/exe " + std::string(kFirstExportOption) + " " +
+        std::to_string(groupCount);
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) return -1;
+    double ms = -1;
+    if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+    return ::pclose(child) == 0 ? ms : -1;
+}
+
 void BM_ExportShootingDay(benchmark::State& state) {
-    const std::vector<SyncGroup> groups = shootingDay(state.range(0));
-    const fs::path folder = fs::temp_directory_path() / "korvel-bench-export";
-    fs::create_directories(folder);
-    UserDefaults defaults(folder / "defaults.json");
-    ExportSettings::DefaultsInput input;
-    input.eventName = "Day 1";
-    input.sourceVideo = groups.front().video;
-    input.generateMulticam = true;
-    input.groups = groups;
-    const ExportSettings settings = ExportSettings::fromUserDefaults(defaults, input);
+    Day day(state.range(0));
+    const double firstExport = firstExportMs(state.range(0));
 
     const int64_t before = bench::residentBytes();
     bench::resetPeakResident();
-    // The first export of a process also pays for the fresh memory it touches; it is reported
-    // on its own ("first_export_ms": run one size per process to see it cold), and the timed
-    // exports follow it.
-    const auto firstStart = std::chrono::steady_clock::now();
-    ExportResult last = FCPXMLExporter::exportDocument(groups, {}, settings, defaults);
-    const std::chrono::duration<double, std::milli> firstExport =
-        std::chrono::steady_clock::now() - firstStart;
+    // The timed exports follow one untimed export, as in a process that has exported before.
+    ExportResult last = day.exportDocument();
     const size_t documentBytes = last.fcpxmlString.size();
     if (const char* outFolder = std::getenv("KORVEL_BENCH_EXPORT_OUT"); outFolder && *outFolder)
         std::ofstream(
@@ -100,13 +135,13 @@ void BM_ExportShootingDay(benchmark::State& state) {
             << last.fcpxmlString;
     last.fcpxmlString = std::string();
     for (auto _ : state) {
-        ExportResult result = FCPXMLExporter::exportDocument(groups, {}, settings, defaults);
+        ExportResult result = day.exportDocument();
         benchmark::DoNotOptimize(result.fcpxmlString.data());
     }
     const int64_t peak = bench::peakResidentBytes();
     state.counters["sync_clips"] = static_cast<double>(last.syncClipCount);
     state.counters["multicam_clips"] = static_cast<double>(last.multicamCount);
-    state.counters["first_export_ms"] = firstExport.count();
+    state.counters["first_export_ms"] = firstExport;
     state.counters["document_MB"] = static_cast<double>(documentBytes) / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["export_peak_MB"] = static_cast<double>(peak - before) / 1e6;
@@ -123,4 +158,20 @@ BENCHMARK(BM_ExportShootingDay)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 3 && argv[1] == kFirstExportOption) {
+        Day day(std::atoll(argv[2]));
+        const auto start = std::chrono::steady_clock::now();
+        const ExportResult result = day.exportDocument();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        benchmark::DoNotOptimize(result.fcpxmlString.data());
+        std::printf("%.3f\n", took.count());
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

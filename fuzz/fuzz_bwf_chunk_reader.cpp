@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the Broadcast Wave chunk reader twice: as a whole file (chunk walk,
-// bext, format and iXML parsing) and directly as the body of an iXML and a bext chunk.
+// bext, format and iXML parsing, the one walk of the probe) and directly as the body of an iXML
+// and a bext chunk.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const korvel::IXMLReader reader;
     reader.readAll(path);
     reader.readBextFull(path);
+    reader.readWave(path);
     return 0;
 }

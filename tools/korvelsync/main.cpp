@@ -33,6 +33,7 @@
 #include "core/services/metadata/metadata_merger.h"
 #include "core/services/probe/media_probe_service.h"
 #include "core/services/scan/scan_pipeline.h"
+#include "core/services/scan/scan_result_writer.h"
 #include "core/services/export/export_settings.h"
 #include "core/services/export/fcpxml_exporter.h"
 #include "core/services/probe/probe_cache.h"
@@ -112,24 +113,6 @@ class ProgressLine {
     bool interactive_;
     ScanProgress last_ = ScanProgress::idle;
 };
-
-nlohmann::json outcomeJson(const ScanOutcome& outcome) {
-    nlohmann::json out = nlohmann::json::object();
-    out["videos"] = nlohmann::json::array();
-    for (const MediaAsset& asset : outcome.result.videoAssets)
-        out["videos"].push_back(asset.toJson());
-    out["audios"] = nlohmann::json::array();
-    for (const MediaAsset& asset : outcome.result.audioAssets)
-        out["audios"].push_back(asset.toJson());
-    out["groups"] = nlohmann::json::array();
-    out["wildTracks"] = nlohmann::json::array();
-    if (outcome.matches) {
-        out["groups"] = SyncGroup::listToJson(outcome.matches->groups);
-        for (const WildTrack& track : outcome.matches->wildTracks)
-            out["wildTracks"].push_back(track.toJson());
-    }
-    return out;
-}
 
 // Writes the whole text to standard output and makes sure it arrived.
 void writeResult(const std::string& text) {
@@ -218,8 +201,10 @@ int runScan(const cli::Options& options) {
         warn(warning.path, warning.message);
     const ScanOutcome outcome = scanFolders(options, UserDefaults::standard());
     if (options.saveProject) saveProject(options, outcome);
-    writeResult(terminal::jsonWithoutControls(formatJson(outcomeJson(outcome), JsonStyle::pretty)) +
-                "\n");
+    // Written record by record as it is formatted.
+    writeScanResult(outcome, [](std::string_view piece) {
+        writeResult(terminal::jsonWithoutControls(piece));
+    });
     return 0;
 }
 

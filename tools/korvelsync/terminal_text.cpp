@@ -72,19 +72,19 @@ std::string printable(std::string_view text) {
 std::string jsonWithoutControls(std::string_view json) {
     std::string out;
     out.reserve(json.size());
+    size_t copied = 0;  // the text before this is in `out`; runs without controls go at once
     for (size_t i = 0; i < json.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(json[i]);
+        if (byte != 0x7F && !isC1Control(json, i)) continue;
+        out.append(json.substr(copied, i - copied));
         char buffer[7];
-        if (static_cast<unsigned char>(json[i]) == 0x7F) {
-            out += "\\u007f";
-        } else if (isC1Control(json, i)) {
-            std::snprintf(buffer, sizeof buffer, "\\u%04x",
-                          static_cast<unsigned char>(json[i + 1]));
-            out += buffer;
-            ++i;
-        } else {
-            out += json[i];
-        }
+        std::snprintf(buffer, sizeof buffer, "\\u%04x",
+                      byte == 0x7F ? byte : static_cast<unsigned char>(json[i + 1]));
+        out += buffer;
+        if (byte != 0x7F) ++i;
+        copied = i + 1;
     }
+    out.append(json.substr(copied));
     return out;
 }
 

@@ -115,16 +115,35 @@ TEST_F(ProbeCacheTest, WritesByItselfAfterTheDelay) {
     EXPECT_TRUE(fs::exists(cacheFile()));
 }
 
-TEST_F(ProbeCacheTest, DamagedFileCountsAsEmptyAndIsReplaced) {
-    fs::create_directories(cacheFile().parent_path());
-    write(cacheFile(), "{\"/x.wav\": {\"asset\": 12");
-    ProbeCache cache(cacheFile());
-    EXPECT_EQ(cache.count(), 0u);
-    cache.store(recording());
-    cache.flush();
-    const nlohmann::json onDisk = readJsonFile(cacheFile());
-    EXPECT_EQ(onDisk.size(), 1u);
-    EXPECT_TRUE(onDisk.contains(media_.string()));
+// A file that is not one JSON object, or that nests without bound, is damaged: it is set aside
+// (reported once), the cache starts empty, and the next write holds only the new entry.
+TEST_F(ProbeCacheTest, DamagedFileIsSetAsideAndReplaced) {
+    const std::vector<std::string> damaged = {
+        "{\"/x.wav\": {\"asset\": 12",                               // cut short
+        "[1, 2]",                                                       // not an object
+        "{\"/x.wav\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+        "{\"/x.wav\": {\"asset\": " + std::string(100000, '{'),         // deep and cut short
+        "{\"/x.wav\": 1} trailing",
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 40));
+        fs::create_directories(cacheFile().parent_path());
+        write(cacheFile(), text);
+        ProbeCache cache(cacheFile());
+        EXPECT_EQ(cache.count(), 0u);
+        fs::path aside = cacheFile();
+        aside += ".damaged";
+        EXPECT_EQ(cache.takeSetAsideFile(), aside);
+        EXPECT_FALSE(cache.takeSetAsideFile());  // reported once
+        std::ifstream in(aside, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        cache.store(recording());
+        cache.flush();
+        const nlohmann::json onDisk = readJsonFile(cacheFile());
+        EXPECT_EQ(onDisk.size(), 1u);
+        EXPECT_TRUE(onDisk.contains(media_.string()));
+        fs::remove(cacheFile());
+    }
 }
 
 TEST_F(ProbeCacheTest, EntryThatJsonCannotHoldDoesNotBlockTheOthers) {
@@ -141,16 +160,59 @@ TEST_F(ProbeCacheTest, EntryThatJsonCannotHoldDoesNotBlockTheOthers) {
     EXPECT_EQ(reopened->id(), fine.id());
 }
 
-TEST_F(ProbeCacheTest, EntryMissingAKeyEmptiesTheWholeCache) {
-    fs::create_directories(cacheFile().parent_path());
+// An entry that does not decode is dropped on its own: the others are still hits with their
+// identifiers, and the next write leaves the bad ones out.
+TEST_F(ProbeCacheTest, EntryThatDoesNotDecodeIsDroppedAndTheOthersKept) {
+    write(folder_ / "B.wav", "b");
+    const MediaAsset good = recording();
     {
         ProbeCache cache(cacheFile());
-        cache.store(recording());
+        cache.store(good);
     }
     nlohmann::json onDisk = readJsonFile(cacheFile());
-    onDisk["/elsewhere.wav"] = {{"asset", onDisk.at(media_.string()).at("asset")}};
+    const nlohmann::json asset = onDisk.at(media_.string()).at("asset");
+    onDisk[(folder_ / "B.wav").string()] = {{"asset", asset}};  // a key missing
+    onDisk["/wrong-type.wav"] = {{"asset", asset}, {"modificationDate", "soon"}, {"fileSize", 1}};
+    onDisk["/not-an-object.wav"] = 12;
+    onDisk["/nested.wav"] = {{"asset", {{"id", {1, {2, {3}}}}}}};
     writeJsonFileAtomically(cacheFile(), onDisk, JsonStyle::compact);
-    EXPECT_EQ(ProbeCache(cacheFile()).count(), 0u);
+    {
+        ProbeCache cache(cacheFile());
+        const auto hit = cache.lookup(media_);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->id(), good.id());
+        EXPECT_FALSE(cache.lookup(folder_ / "B.wav"));
+        EXPECT_FALSE(cache.takeSetAsideFile());
+        write(folder_ / "C.wav", "c");
+        cache.store(MediaAsset(Uuid::random(), folder_ / "C.wav", AssetKind::audio));
+    }
+    const nlohmann::json rewritten = readJsonFile(cacheFile());
+    EXPECT_EQ(rewritten.size(), 2u);
+    EXPECT_TRUE(rewritten.contains(media_.string()));
+    EXPECT_TRUE(rewritten.contains((folder_ / "C.wav").string()));
+    EXPECT_EQ(ProbeCache(cacheFile()).lookup(media_)->id(), good.id());
+}
+
+// Entries are written back as the text they were read as, whatever its layout.
+TEST_F(ProbeCacheTest, UnchangedEntriesKeepTheirText) {
+    write(folder_ / "B.wav", "b");
+    const MediaAsset good = recording();
+    {
+        ProbeCache cache(cacheFile());
+        cache.store(good);
+    }
+    const nlohmann::json onDisk = readJsonFile(cacheFile());
+    const std::string key = nlohmann::json(media_.string()).dump();
+    const std::string pretty = onDisk.at(media_.string()).dump(4);
+    write(cacheFile(), "{\n " + key + " :\n" + pretty + "\n}\n");
+    {
+        ProbeCache cache(cacheFile());
+        cache.store(MediaAsset(Uuid::random(), folder_ / "B.wav", AssetKind::audio));
+    }
+    std::ifstream in(cacheFile(), std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find(pretty), std::string::npos);
+    EXPECT_EQ(ProbeCache(cacheFile()).lookup(media_)->id(), good.id());
 }
 
 TEST_F(ProbeCacheTest, ClearEmptiesMapAndDeletesFile) {

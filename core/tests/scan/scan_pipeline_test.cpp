@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/audio/bwf_writer.h"
 #include "core/platform/user_defaults.h"
+#include "core/platform/json_file.h"
 #include "core/services/probe/media_probe_service.h"
+#include "core/services/scan/scan_result_writer.h"
 #include "support/folder_faults.h"
 #include "support/scoped_temp_folder.h"
 
@@ -160,6 +163,107 @@ TEST_F(ScanPipelineTest, FoldersAndFilesPassedOverAreNamed) {
     EXPECT_EQ(outcome.warnings[1].path, sound() / "notes.wav");
     EXPECT_EQ(outcome.warnings[1].message, "nothing could be read");
     EXPECT_EQ(outcome.matches->groups.size(), 2u);
+}
+
+// The result as one tree, formatted whole: what the written result must equal.
+std::string resultAsOneTree(const ScanOutcome& outcome) {
+    nlohmann::json out = nlohmann::json::object();
+    out["videos"] = nlohmann::json::array();
+    for (const MediaAsset& asset : outcome.result.videoAssets)
+        out["videos"].push_back(asset.toJson());
+    out["audios"] = nlohmann::json::array();
+    for (const MediaAsset& asset : outcome.result.audioAssets)
+        out["audios"].push_back(asset.toJson());
+    out["groups"] = nlohmann::json::array();
+    out["wildTracks"] = nlohmann::json::array();
+    if (outcome.matches) {
+        out["groups"] = SyncGroup::listToJson(outcome.matches->groups);
+        for (const WildTrack& track : outcome.matches->wildTracks)
+            out["wildTracks"].push_back(track.toJson());
+    }
+    return formatJson(out, JsonStyle::pretty) + "\n";
+}
+
+std::string written(const ScanOutcome& outcome, std::vector<std::string>* pieces = nullptr) {
+    std::string text;
+    writeScanResult(outcome, [&](std::string_view piece) {
+        text += piece;
+        if (pieces) pieces->emplace_back(piece);
+    });
+    return text;
+}
+
+TEST_F(ScanPipelineTest, ResultIsWrittenRecordByRecordAsTheWholeTreeFormatsIt) {
+    const ScanPipeline pipeline(probe_);
+    std::vector<WildTrack> earlier = pipeline.run({camera()}, {sound()}).matches->wildTracks;
+    earlier.front().customName = "Room tone \x7F \u00e9 \"stage\"\n4";
+    earlier.front().isApproved = true;
+    const ScanOutcome outcome = pipeline.run({camera()}, {sound()}, earlier);
+    EXPECT_EQ(written(outcome), resultAsOneTree(outcome));
+
+    testing::ScopedTempFolder empty;
+    const ScanOutcome nothing = pipeline.run({empty.path()}, {});
+    EXPECT_EQ(written(nothing), resultAsOneTree(nothing));
+}
+
+// A large result reaches the sink in several pieces, each ending after a whole record.
+TEST(ScanResultWriter, LargeResultArrivesInPiecesBetweenRecords) {
+    ScanOutcome outcome;
+    for (int i = 0; i < 3000; ++i) {
+        MediaAsset asset(Uuid::random(), "/day/sound/T" + std::to_string(i) + "\xC2\x85.wav",
+                         AssetKind::audio);
+        asset.durationSeconds = 3.0 + i / 7.0;
+        asset.sampleRate = 48000;
+        asset.channelCount = 8;
+        asset.bextTimeReference = 48000ull * (30000 + i);
+        IXMLData ixml;
+        ixml.scene = std::to_string(i / 8) + "A";
+        ixml.tracks = {IXMLTrack{1, "Boom"}, IXMLTrack{2, "Lav \u00e9"}};
+        asset.ixmlData = ixml;
+        outcome.result.audioAssets.push_back(asset);
+    }
+    outcome.matches.emplace();
+    outcome.matches->wildTracks = ScanPipeline::wildTracks({}, outcome.result.audioAssets, {});
+    std::vector<std::string> pieces;
+    EXPECT_EQ(written(outcome, &pieces), resultAsOneTree(outcome));
+    EXPECT_GT(pieces.size(), 2u);
+    for (const std::string& piece : pieces) {
+        EXPECT_TRUE(piece.back() == '}' || piece.back() == '\n') << piece.substr(piece.size() - 20);
+    }
+}
+
+// A number JSON has no form for fails the result as it fails the whole tree.
+TEST(ScanResultWriter, NumberThatIsNotFiniteFailsAsInTheWholeTree) {
+    ScanOutcome outcome;
+    MediaAsset asset(Uuid::random(), "/a.wav", AssetKind::audio);
+    asset.durationSeconds = std::numeric_limits<double>::infinity();
+    asset.sampleRate = std::numeric_limits<double>::quiet_NaN();
+    outcome.result.audioAssets.push_back(asset);
+    const auto failure = [](const auto& produce) -> std::string {
+        try {
+            produce();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "no failure";
+    };
+    const std::string expected = failure([&] { resultAsOneTree(outcome); });
+    EXPECT_NE(expected, "no failure");
+    EXPECT_EQ(failure([&] { written(outcome); }), expected);
+}
+
+// A damaged probe cache is named once among the warnings, and the scan goes on without it.
+TEST_F(ScanPipelineTest, DamagedProbeCacheIsNamedOnce) {
+    std::ofstream(folder_ / "cache.json") << "{\"/a.wav\": " << std::string(100000, '[');
+    const ScanPipeline pipeline(probe_);
+    const ScanOutcome outcome = pipeline.run({camera()}, {sound()});
+    ASSERT_EQ(outcome.warnings.size(), 1u);
+    EXPECT_EQ(outcome.warnings[0].path, folder_ / "cache.json");
+    EXPECT_EQ(outcome.warnings[0].message,
+              "damaged probe cache set aside as '" + (folder_ / "cache.json.damaged").string() +
+                  "'; its files are probed again");
+    EXPECT_EQ(outcome.matches->groups.size(), 2u);
+    EXPECT_TRUE(pipeline.run({camera()}, {sound()}).warnings.empty());
 }
 
 }  // namespace

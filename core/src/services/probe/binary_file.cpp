@@ -1,53 +1,88 @@
 #include "services/probe/binary_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace korvel::probe_detail {
 
 BinaryFile::BinaryFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    // Not blocking, so that a pipe or device named like a media file is refused, not waited on.
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) {
         return;
     }
-    file_ = std::fopen(file.c_str(), "rb");
-    if (file_ == nullptr) {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
-    if (fseeko(file_, 0, SEEK_END) != 0) {
-        std::fclose(file_);
-        file_ = nullptr;
-        return;
-    }
-    const off_t end = ftello(file_);
-    size_ = end > 0 ? static_cast<std::uint64_t>(end) : 0;
+    size_ = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 BinaryFile::~BinaryFile() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
+    if (fd_ >= 0) {
+        ::close(fd_);
     }
+}
+
+std::uint64_t BinaryFile::readAt(std::uint64_t offset, std::span<std::byte> out) const {
+    std::uint64_t done = 0;
+    while (done < out.size()) {
+        const ssize_t got = ::pread(fd_, out.data() + done, out.size() - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+    return done;
+}
+
+bool BinaryFile::fromHead(std::uint64_t offset, std::span<std::byte> out) const {
+    if (offset + out.size() > kHeadBytes) {
+        return false;
+    }
+    if (!headRead_) {
+        // The headers of most files lie in their first pages: one read answers them all.
+        headRead_ = true;
+        head_.resize(std::min<std::uint64_t>(size_, kHeadBytes));
+        head_.resize(readAt(0, head_));
+    }
+    if (offset + out.size() > head_.size()) {
+        return false;
+    }
+    std::memcpy(out.data(), head_.data() + offset, out.size());
+    return true;
 }
 
 std::vector<std::byte> BinaryFile::read(std::uint64_t offset, std::uint64_t length) const {
     std::vector<std::byte> out;
     length = std::min(length, bytesLeft(offset));
-    if (file_ == nullptr || length == 0 ||
-        fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    if (fd_ < 0 || length == 0) {
         return out;
     }
     out.resize(length);
-    out.resize(std::fread(out.data(), 1, out.size(), file_));
+    if (!fromHead(offset, out)) {
+        out.resize(readAt(offset, out));
+    }
     return out;
 }
 
 bool BinaryFile::readExact(std::uint64_t offset, std::span<std::byte> out) const {
-    if (file_ == nullptr || out.size() > bytesLeft(offset) ||
-        fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    if (fd_ < 0 || out.size() > bytesLeft(offset)) {
         return false;
     }
-    return std::fread(out.data(), 1, out.size(), file_) == out.size();
+    return fromHead(offset, out) || readAt(offset, out) == out.size();
 }
-
 std::uint64_t readLE(std::span<const std::byte> bytes, int width) {
     std::uint64_t value = 0;
     for (int i = width - 1; i >= 0; --i) {

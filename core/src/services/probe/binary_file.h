@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -20,7 +19,7 @@ class BinaryFile {
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
     std::uint64_t size() const { return size_; }
     // Bytes from `offset` to the end of the file (0 past the end).
     std::uint64_t bytesLeft(std::uint64_t offset) const {
@@ -32,8 +31,16 @@ class BinaryFile {
     bool readExact(std::uint64_t offset, std::span<std::byte> out) const;
 
   private:
-    std::FILE* file_ = nullptr;
+    // The first bytes are read once, on the first read that falls inside them.
+    static constexpr std::uint64_t kHeadBytes = 8 * 1024;
+
+    std::uint64_t readAt(std::uint64_t offset, std::span<std::byte> out) const;
+    bool fromHead(std::uint64_t offset, std::span<std::byte> out) const;
+
+    int fd_ = -1;
     std::uint64_t size_ = 0;
+    mutable bool headRead_ = false;
+    mutable std::vector<std::byte> head_;
 };
 
 // Unsigned integers from the start of `bytes` (the caller checks the length).

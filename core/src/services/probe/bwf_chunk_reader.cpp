@@ -1,6 +1,8 @@
 #include "core/services/probe/bwf_chunk_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <ctime>
@@ -27,10 +29,28 @@ constexpr std::uint64_t kMaxFormatBytes = 40;
 constexpr std::uint64_t kMaxDs64Bytes = 64 * 1024;
 constexpr std::uint32_t kSizeFromDs64 = 0xFFFFFFFFu;
 
+// What a walk over every chunk header learned about the file's layout: enough to tell whether
+// the format and data chunks alone describe the audio, as they do in an ordinary recording.
+struct Layout {
+    std::string container;        // "RIFF", "RF64" or "BW64"
+    std::uint64_t fileSize = 0;
+    bool hasDs64 = false;
+    std::uint64_t ds64DataSize = 0;
+    int formatChunks = 0;
+    int dataChunks = 0;
+    bool dataBeforeFormat = false;
+    std::uint32_t declaredDataSize = 0;  // as the data chunk's header states it
+    std::uint64_t dataStart = 0;
+    bool largeChunkFromTable = false;  // an RF64 chunk other than data sized by the ds64 table
+    bool foreignChunk = false;         // a chunk that adds tags or streams (ID3, XMA2, SMV0)
+    bool reachedEnd = false;           // the walk read every header up to the end of the file
+};
+
 // Chunks stored by one walk. "data" is never read: only its size is kept.
 struct ChunkMap {
     std::map<std::string, std::vector<std::byte>> chunks;
     std::optional<std::uint64_t> dataBytes;
+    Layout layout;
 
     const std::vector<std::byte>* find(const std::string& id) const {
         const auto it = chunks.find(id);
@@ -80,8 +100,11 @@ std::uint64_t readLength(const std::string& id, std::uint64_t size) {
 
 // Walks the chunk list of a RIFF, RF64 or BW64 wave file and stores the first chunk of every
 // wanted identifier. Absent when the file cannot be opened or is not a wave file.
+// With `wholeLayout` the walk goes on over the remaining headers once every wanted chunk is
+// stored, to the end of the file, and fills the map's layout.
 std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
-                                           std::set<std::string> wanted) {
+                                           std::set<std::string> wanted,
+                                           bool wholeLayout = false) {
     const BinaryFile file(path);
     if (!file.isOpen()) {
         return std::nullopt;
@@ -100,10 +123,22 @@ std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
         ds64 = readDs64(file);
     }
     ChunkMap map;
+    Layout& layout = map.layout;
+    layout.container = container;
+    layout.fileSize = file.size();
+    if (ds64) {
+        layout.hasDs64 = true;
+        layout.ds64DataSize = ds64->dataSize;
+    }
     std::uint64_t position = 12;
-    for (int count = 0; count < kMaxChunkHeaders && !wanted.empty(); ++count) {
+    for (int count = 0; count < kMaxChunkHeaders && (!wanted.empty() || wholeLayout); ++count) {
+        if (position >= file.size()) {
+            layout.reachedEnd = true;
+            break;
+        }
         const auto chunkHeader = file.read(position, 8);
         if (chunkHeader.size() < 8) {
+            layout.reachedEnd = chunkHeader.size() + position >= file.size();
             break;
         }
         const std::string id = fourCC(chunkHeader);
@@ -115,9 +150,21 @@ std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
                 size = ds64->dataSize;
             } else if (const auto it = ds64->table.find(id); it != ds64->table.end()) {
                 size = it->second;
+                layout.largeChunkFromTable = true;
             }
         }
         const std::uint64_t bodyStart = position + 8;
+        if (id == "fmt ") {
+            ++layout.formatChunks;
+        } else if (id == "data") {
+            layout.dataBeforeFormat = layout.dataBeforeFormat || layout.formatChunks == 0;
+            if (++layout.dataChunks == 1) {
+                layout.declaredDataSize = declared;
+                layout.dataStart = bodyStart;
+            }
+        } else if (id == "id3 " || id == "ID3 " || id == "XMA2" || id == "SMV0") {
+            layout.foreignChunk = true;
+        }
         size = std::min(size, file.bytesLeft(bodyStart));
         if (!id.empty() && wanted.contains(id)) {
             if (id == "data") {
@@ -132,6 +179,7 @@ std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
         }
         position = bodyStart + size + (size % 2);
     }
+    layout.reachedEnd = layout.reachedEnd || position >= file.size();
     return map;
 }
 
@@ -224,6 +272,81 @@ std::optional<WaveFormat> parseFormat(const ChunkMap& map) {
     return format;
 }
 
+// The sub-format GUID of WAVE_FORMAT_EXTENSIBLE after its first two bytes (the format tag).
+constexpr std::array<unsigned char, 14> kSubFormatTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Bits per sample of plain integer or floating-point samples, as the format chunk states them;
+// 0 for any other coding, or for a layout the container layer reads in a way of its own.
+unsigned plainSampleBits(std::span<const std::byte> fmt, const WaveFormat& format) {
+    std::uint16_t tag = format.formatTag;
+    const unsigned bits = format.bitsPerSample;
+    if (tag == 0xFFFE) {
+        // Extensible: the sub-format names the coding; valid bits must fill the container and
+        // the channel mask, when given, must name every channel.
+        if (fmt.size() < 40 || readLE(fmt.subspan(16), 2) < 22 ||
+            readLE(fmt.subspan(18), 2) != bits) {
+            return 0;
+        }
+        const auto mask = static_cast<std::uint32_t>(readLE(fmt.subspan(20), 4));
+        if (mask != 0 && static_cast<unsigned>(std::popcount(mask)) != format.channelCount) {
+            return 0;
+        }
+        for (std::size_t i = 0; i < kSubFormatTail.size(); ++i) {
+            if (std::to_integer<unsigned char>(fmt[26 + i]) != kSubFormatTail[i]) {
+                return 0;
+            }
+        }
+        tag = static_cast<std::uint16_t>(readLE(fmt.subspan(24), 2));
+    }
+    const bool integer = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool floating = tag == 3 && (bits == 32 || bits == 64);
+    return integer || floating ? bits : 0;
+}
+
+// Duration, channels and sample rate of an ordinary wave file, from its format chunk and the
+// size of its data chunk, exactly as the container layer gives them: the sample count from the
+// data size, the duration that count times one sample's length. None for any file that is not
+// plain, complete PCM or float audio with one format and one data chunk and nothing that adds
+// tags or streams: such files are left to the container layer.
+std::optional<ContainerProperties> plainWaveProperties(const ChunkMap& map) {
+    const Layout& layout = map.layout;
+    const auto* fmt = map.find("fmt ");
+    if (!layout.reachedEnd || layout.foreignChunk || layout.largeChunkFromTable ||
+        layout.formatChunks != 1 || layout.dataChunks != 1 || layout.dataBeforeFormat ||
+        fmt == nullptr || fmt->size() < 16) {
+        return std::nullopt;
+    }
+    std::uint64_t dataSize = layout.declaredDataSize;
+    if (layout.container != "RIFF") {
+        if (!layout.hasDs64 || (layout.declaredDataSize != kSizeFromDs64 &&
+                                layout.declaredDataSize != layout.ds64DataSize)) {
+            return std::nullopt;
+        }
+        dataSize = layout.ds64DataSize;
+    } else if (dataSize == kSizeFromDs64) {
+        return std::nullopt;
+    }
+    const WaveFormat format = *parseFormat(map);
+    const unsigned bits = plainSampleBits(*fmt, format);
+    if (bits == 0 || format.channelCount == 0 || format.sampleRate == 0 ||
+        format.sampleRate > 0x7FFFFFFFu || format.blockAlign != format.channelCount * bits / 8 ||
+        dataSize == 0 || dataSize > layout.fileSize ||
+        layout.dataStart > layout.fileSize - dataSize || dataSize > (UINT64_MAX >> 3)) {
+        return std::nullopt;
+    }
+    const std::uint64_t frames = (dataSize << 3) / (std::uint64_t{format.channelCount} * bits);
+    if (frames == 0) {
+        return std::nullopt;
+    }
+    ContainerProperties props;
+    props.durationSeconds =
+        static_cast<double>(frames) * (1.0 / static_cast<double>(format.sampleRate));
+    props.channelCount = format.channelCount;
+    props.sampleRate = format.sampleRate;
+    return props;
+}
+
 std::optional<IXMLChunk> parseIXMLOf(const ChunkMap& map) {
     const auto* bytes = map.find("iXML");
     return bytes == nullptr ? std::nullopt : IXMLReader::parseIXMLContent(*bytes);
@@ -289,6 +412,26 @@ IXMLReadAll IXMLReader::readAll(const std::filesystem::path& file) const {
         result.bextTimeRef = parseBext(*bext).timeRef;
     }
     result.format = parseFormat(*map);
+    return result;
+}
+
+WaveProbe IXMLReader::readWave(const std::filesystem::path& file) const {
+    WaveProbe result;
+    const auto map = readChunksFromFile(file, {"iXML", "bext", "fmt ", "data"}, true);
+    if (!map) {
+        return result;
+    }
+    if (auto chunk = parseIXMLOf(*map)) {
+        result.chunks.timecodeDropFrame = chunk->timecodeDropFrame();
+        result.chunks.timecodeRate = chunk->timecodeRate();
+        result.chunks.ixml = std::move(chunk->data);
+    }
+    if (const auto* bext = map->find("bext")) {
+        result.bext = parseBext(*bext);
+        result.chunks.bextTimeRef = result.bext.timeRef;
+    }
+    result.chunks.format = parseFormat(*map);
+    result.container = plainWaveProperties(*map);
     return result;
 }
 

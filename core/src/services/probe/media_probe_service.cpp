@@ -93,9 +93,9 @@ void startFromLinearTimecode(const fs::path& url, const LtcSettings& ltc,
     asset.startTimecode = StartTimecode::of(Timecode::fromSeconds(start, rate), start);
 }
 
-void readBroadcastWave(const fs::path& url, const IXMLReader& reader, const LtcSettings& ltc,
+void readBroadcastWave(const fs::path& url, const WaveProbe& wave, const LtcSettings& ltc,
                        MediaAsset& asset) {
-    const IXMLReadAll chunks = reader.readAll(url);
+    const IXMLReadAll& chunks = wave.chunks;
     asset.ixmlData = chunks.ixml;
     // A file the container layer could not open may still have a readable format chunk.
     if (chunks.format && chunks.format->sampleRate > 0 && chunks.format->channelCount > 0) {
@@ -106,7 +106,7 @@ void readBroadcastWave(const fs::path& url, const IXMLReader& reader, const LtcS
                 asset.durationSeconds = static_cast<double>(*frames) / chunks.format->sampleRate;
         }
     }
-    const BextFields bext = reader.readBextFull(url);
+    const BextFields& bext = wave.bext;
     asset.bextTimeReference = bext.timeRef;
     asset.bextOriginator = bext.originator;
     if (bext.originationDate) asset.contentCreatedDate = bext.originationDate;
@@ -192,6 +192,8 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
         }
     }
     workers.clear();
+    // The fresh results are written while the caller goes on, not when the process ends.
+    cache_.saveSoon();
 
     std::vector<MediaAsset> assets;
     assets.reserve(results.size());
@@ -204,8 +206,13 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
     MediaAsset asset(Uuid::random(), url, kind);
     const std::string ext = media_extension::lowered(url);
 
-    std::optional<ContainerProperties> props;
-    attempt([&] { props = ContainerProbe::read(url); });
+    // A wave file is read by one walk over its chunks; the container layer reads only what
+    // that walk leaves open (other codings, damaged or unusual layouts) and every other file.
+    const bool broadcastWave = media_extension::isBroadcastWave(ext);
+    WaveProbe wave;
+    if (broadcastWave) attempt([&] { wave = ixmlReader.readWave(url); });
+    std::optional<ContainerProperties> props = std::move(wave.container);
+    if (!props) attempt([&] { props = ContainerProbe::read(url); });
     if (props) {
         applyContainer(*props, asset);
         asset.contentCreatedDate = extractCreationDate(props->metadata);
@@ -237,8 +244,7 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
             asset, timecodeTrackGaveProjectRate, metadataGaveProjectRate);
     }
 
-    if (media_extension::isBroadcastWave(ext))
-        attempt([&] { readBroadcastWave(url, ixmlReader, ltc, asset); });
+    if (broadcastWave) attempt([&] { readBroadcastWave(url, wave, ltc, asset); });
     return asset;
 }
 

@@ -1,7 +1,11 @@
 #include "core/services/probe/probe_cache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -18,6 +22,10 @@ namespace fs = std::filesystem;
 
 namespace korvel {
 namespace {
+
+// No entry nests deeper than a few levels; a file that does is damaged, and bounding the depth
+// keeps every later step (parsing, freeing) from recursing through it.
+constexpr int kMaxEntryDepth = 32;
 
 struct FileAttributes {
     Date modificationDate;
@@ -62,14 +70,149 @@ fs::path lockFileOf(const fs::path& file) {
     return lock;
 }
 
-// The cache file's JSON object, or none when there is no file or it holds no object.
-std::optional<nlohmann::json> readObject(const fs::path& file) {
-    try {
-        nlohmann::json root = readJsonFile(file);
-        if (root.is_object()) return root;
-    } catch (const std::exception&) {
+fs::path setAsideFileOf(const fs::path& file) {
+    fs::path aside = file;
+    aside += ".damaged";
+    return aside;
+}
+
+// The whole file as text, read at once; none when it cannot be read (no file yet).
+std::optional<std::string> readText(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok) text.resize(static_cast<size_t>(std::max<off_t>(info.st_size, 0)));
+    size_t done = 0;
+    while (ok) {
+        if (done == text.size()) text.resize(text.size() + 4096);  // grown since the fstat
+        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
     }
-    return std::nullopt;
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    text.resize(done);
+    return text;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The top level of the cache file, split without decoding: one (key, value text) pair per entry.
+// Strings and nesting are followed exactly, so every value's text is found; what the values hold
+// is checked only when an entry is decoded. None when the text is not one JSON object or nests
+// deeper than kMaxEntryDepth.
+class EntrySplitter {
+  public:
+    struct RawEntry {
+        std::string_view key;  // the key's text between its quotes, escapes not yet resolved
+        std::string_view value;
+    };
+
+    static std::optional<std::vector<RawEntry>> split(std::string_view text) {
+        EntrySplitter splitter(text);
+        std::vector<RawEntry> entries;
+        if (!splitter.expect('{')) return std::nullopt;
+        if (splitter.peek() == '}') {
+            ++splitter.pos_;
+        } else {
+            while (true) {
+                RawEntry entry;
+                if (splitter.peek() != '"' || !splitter.skipString()) return std::nullopt;
+                entry.key = text.substr(splitter.keyStart_, splitter.pos_ - 1 - splitter.keyStart_);
+                if (!splitter.expect(':')) return std::nullopt;
+                splitter.skipSpace();
+                const size_t start = splitter.pos_;
+                if (!splitter.skipValue()) return std::nullopt;
+                entry.value = text.substr(start, splitter.pos_ - start);
+                entries.push_back(entry);
+                const char next = splitter.peek();
+                ++splitter.pos_;
+                if (next == '}') break;
+                if (next != ',') return std::nullopt;
+            }
+        }
+        splitter.skipSpace();
+        if (splitter.pos_ != text.size()) return std::nullopt;
+        return entries;
+    }
+
+  private:
+    explicit EntrySplitter(std::string_view text) : text_(text) {}
+
+    void skipSpace() {
+        while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
+    }
+    char peek() {
+        skipSpace();
+        return pos_ < text_.size() ? text_[pos_] : '\0';
+    }
+    bool expect(char c) {
+        if (peek() != c) return false;
+        ++pos_;
+        return true;
+    }
+    // At a quote: moves past the closing quote.
+    bool skipString() {
+        keyStart_ = ++pos_;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_++];
+            if (c == '"') return true;
+            if (c == '\\') ++pos_;
+        }
+        return false;
+    }
+    // One value: a string or a container ends with its closing character; anything else runs
+    // to the next delimiter. Nesting is followed, never recursed into.
+    bool skipValue() {
+        int depth = 0;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c == '"') {
+                if (!skipString()) return false;
+                if (depth == 0) return true;
+            } else if (c == '{' || c == '[') {
+                if (++depth > kMaxEntryDepth) return false;
+                ++pos_;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) return true;  // the end of the enclosing object
+                ++pos_;
+                if (--depth == 0) return true;
+            } else if (depth == 0 && (c == ',' || isSpace(c))) {
+                return true;
+            } else {
+                ++pos_;
+            }
+        }
+        return false;
+    }
+
+    std::string_view text_;
+    size_t pos_ = 0;
+    size_t keyStart_ = 0;
+};
+
+// The key's text with its escapes resolved; none when it is not a valid JSON string.
+std::optional<std::string> decodeKey(std::string_view raw) {
+    bool plain = true;
+    for (const char c : raw) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\' || byte < 0x20 || byte >= 0x80) plain = false;
+    }
+    if (plain) return std::string(raw);
+    try {
+        std::string quoted;
+        quoted.reserve(raw.size() + 2);
+        quoted += '"';
+        quoted += raw;
+        quoted += '"';
+        return nlohmann::json::parse(quoted).get<std::string>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -102,15 +245,54 @@ bool ProbeCache::dependsOnLtcSettings(const MediaAsset& asset) {
            asset.bextTimeReference.value_or(0) == 0;
 }
 
-std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url, const LtcSettings& ltc) const {
-    ensureLoaded();
-    EntryPointer entry;
+ProbeCache::EntryPointer ProbeCache::decodeEntry(std::string_view text) {
+    try {
+        const nlohmann::json value = nlohmann::json::parse(text);
+        const JsonObjectReader reader(value, JsonDateForm::referenceSeconds);
+        Entry entry{reader.nested("asset",
+                                  [](const nlohmann::json& v) {
+                                      return MediaAsset::fromJson(v,
+                                                                  JsonDateForm::referenceSeconds);
+                                  }),
+                    dateFromReferenceSeconds(reader.number("modificationDate")),
+                    reader.integer("fileSize"), std::nullopt};
+        if (reader.has("ltcEnabled")) {
+            entry.ltc = LtcSettings{reader.boolean("ltcEnabled"),
+                                    reader.optionalInteger("ltcChannelIndex").value_or(0)};
+        }
+        return std::make_shared<const Entry>(std::move(entry));
+    } catch (const std::exception&) {
+        return nullptr;  // not JSON, or an entry missing a key or holding a wrong type
+    }
+}
+
+ProbeCache::EntryPointer ProbeCache::entryFor(const std::string& path) const {
+    Slot slot;
     {
         std::lock_guard lock(mutex_);
-        const auto found = entries_.find(url.native());
-        if (found == entries_.end()) return std::nullopt;
-        entry = found->second;
+        const auto found = entries_.find(path);
+        if (found == entries_.end()) return nullptr;
+        if (found->second.decoded) return found->second.decoded;
+        slot = found->second;
     }
+    // Decoded on first use, without the lock; a damaged entry is dropped and never written again.
+    EntryPointer decoded = decodeEntry(slot.raw);
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(path);
+    if (found == entries_.end()) return decoded;
+    if (found->second.decoded) return found->second.decoded;  // stored or decoded meanwhile
+    if (decoded) {
+        found->second.decoded = decoded;
+    } else {
+        entries_.erase(found);
+    }
+    return decoded;
+}
+
+std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url, const LtcSettings& ltc) const {
+    ensureLoaded();
+    const EntryPointer entry = entryFor(url.native());
+    if (!entry) return std::nullopt;
     const auto current = readAttributes(url);
     if (!current) return std::nullopt;
     const double drift =
@@ -132,9 +314,9 @@ void ProbeCache::store(const MediaAsset& asset, const LtcSettings& ltc) {
     auto entry = std::make_shared<const Entry>(
         Entry{asset, attributes->modificationDate, attributes->size, ltc});
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(asset.url().native(), std::move(entry));
+    entries_.insert_or_assign(asset.url().native(), Slot{std::move(entry), {}});
     changed_.insert(asset.url().native());
-    scheduleSave();
+    scheduleSave(saveDelay_);
 }
 
 void ProbeCache::clear() {
@@ -160,6 +342,12 @@ void ProbeCache::flush() {
     save();
 }
 
+void ProbeCache::saveSoon() {
+    std::lock_guard lock(mutex_);
+    if (changed_.empty() || stopping_) return;
+    scheduleSave(std::chrono::milliseconds(0));
+}
+
 std::size_t ProbeCache::count() const {
     ensureLoaded();
     std::lock_guard lock(mutex_);
@@ -172,52 +360,51 @@ int64_t ProbeCache::sizeBytes() const {
     return ec ? 0 : static_cast<int64_t>(size);
 }
 
+std::optional<fs::path> ProbeCache::takeSetAsideFile() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(setAside_, std::nullopt);
+}
+
 void ProbeCache::load() const {
     std::lock_guard loadLock(loadMutex_);
     if (loaded_) return;
-    // Parsed and decoded without the map's lock; entries stored meanwhile stay.
-    std::optional<EntryMap> decoded = readFile(file_);
+    // Read and split without the map's lock; entries stored meanwhile stay. The entries keep
+    // views into the text, which lives as long as the cache.
+    std::shared_ptr<const std::string> text;
+    if (auto read = readText(file_)) text = std::make_shared<const std::string>(std::move(*read));
+    std::optional<std::vector<EntrySplitter::RawEntry>> raw;
+    if (text) raw = EntrySplitter::split(*text);
+    std::optional<fs::path> aside;
+    if (text && !raw) aside = setAside(*text);
     std::lock_guard lock(mutex_);
-    if (decoded) {
-        for (auto& [path, entry] : *decoded) entries_.try_emplace(path, std::move(entry));
+    if (raw) {
+        loadedText_ = text;
+        for (const EntrySplitter::RawEntry& entry : *raw) {
+            const auto key = decodeKey(entry.key);
+            if (!key) continue;
+            entries_.try_emplace(pathOfKeyInFile(*key), Slot{nullptr, entry.value});
+        }
     }
+    if (aside) setAside_ = aside;
     loaded_ = true;
+}
+
+std::optional<fs::path> ProbeCache::setAside(const std::string& damaged) const {
+    // Under the writers' lock, and only while the file still holds the damaged text: a writer
+    // of another process may have replaced it meanwhile.
+    const FileLock fileLock(lockFileOf(file_));
+    const auto current = readText(file_);
+    if (!current || *current != damaged) return std::nullopt;
+    std::error_code ec;
+    fs::rename(file_, setAsideFileOf(file_), ec);
+    return ec ? std::nullopt : std::optional<fs::path>(setAsideFileOf(file_));
 }
 
 void ProbeCache::ensureLoaded() const {
     if (!loaded_) load();
 }
 
-std::optional<ProbeCache::EntryMap> ProbeCache::readFile(const fs::path& file) {
-    try {
-        const nlohmann::json root = readJsonFile(file);
-        if (!root.is_object()) return std::nullopt;
-        EntryMap decoded;
-        decoded.reserve(root.size());
-        for (const auto& [key, value] : root.items()) {
-            const JsonObjectReader reader(value, JsonDateForm::referenceSeconds);
-            Entry entry{reader.nested("asset",
-                                      [](const nlohmann::json& v) {
-                                          return MediaAsset::fromJson(
-                                              v, JsonDateForm::referenceSeconds);
-                                      }),
-                        dateFromReferenceSeconds(reader.number("modificationDate")),
-                        reader.integer("fileSize"), std::nullopt};
-            if (reader.has("ltcEnabled")) {
-                entry.ltc = LtcSettings{reader.boolean("ltcEnabled"),
-                                        reader.optionalInteger("ltcChannelIndex").value_or(0)};
-            }
-            decoded.insert_or_assign(pathOfKeyInFile(key),
-                                     std::make_shared<const Entry>(std::move(entry)));
-        }
-        return decoded;
-    } catch (const std::exception&) {
-        // No file yet, or a damaged one (an entry missing a key fails it whole).
-        return std::nullopt;
-    }
-}
-
-nlohmann::json ProbeCache::encode(const Entry& entry) {
+std::string ProbeCache::encode(const Entry& entry) {
     JsonObjectWriter writer(JsonDateForm::referenceSeconds);
     writer.set("asset", entry.asset.toJson(JsonDateForm::referenceSeconds));
     writer.number("modificationDate", secondsSinceReferenceDate(entry.modificationDate));
@@ -226,15 +413,14 @@ nlohmann::json ProbeCache::encode(const Entry& entry) {
         writer.set("ltcEnabled", entry.ltc->enabled);
         writer.set("ltcChannelIndex", entry.ltc->channelIndex);
     }
-    nlohmann::json value = writer.take();
-    if (holdsNonFiniteNumber(value)) throw JsonFileError("A number that is not finite");
-    return value;
+    return formatJson(writer.take(), JsonStyle::compact);
 }
 
-void ProbeCache::scheduleSave() {
-    if (saveScheduled_) return;
+void ProbeCache::scheduleSave(std::chrono::milliseconds delay) {
+    const auto due = std::chrono::steady_clock::now() + delay;
+    if (saveScheduled_ && due >= saveDue_) return;
     saveScheduled_ = true;
-    saveDue_ = std::chrono::steady_clock::now() + saveDelay_;
+    saveDue_ = due;
     if (!saver_.joinable()) saver_ = std::thread([this] { saverLoop(); });
     wake_.notify_all();
 }
@@ -247,7 +433,7 @@ void ProbeCache::saverLoop() {
             continue;
         }
         if (wake_.wait_until(lock, saveDue_) == std::cv_status::timeout && saveScheduled_ &&
-            !stopping_) {
+            !stopping_ && std::chrono::steady_clock::now() >= saveDue_) {
             saveScheduled_ = false;
             lock.unlock();
             save();
@@ -259,30 +445,79 @@ void ProbeCache::saverLoop() {
 void ProbeCache::save() {
     std::lock_guard saveLock(saveMutex_);
     // A snapshot under the lock; encoding and writing happen without it.
-    EntryMap snapshot;
+    std::vector<std::pair<std::string, Slot>> snapshot;
     std::set<std::string> changed;
+    std::shared_ptr<const std::string> loadedText;
     {
         std::lock_guard lock(mutex_);
-        snapshot = entries_;
+        snapshot.reserve(entries_.size());
+        for (const auto& [path, slot] : entries_) snapshot.emplace_back(path, slot);
         changed.swap(changed_);
+        loadedText = loadedText_;
     }
     const FileLock fileLock(lockFileOf(file_));
     // What another process wrote since this one loaded is kept; this cache's changes win. With
-    // no readable file the whole map is written again.
-    std::optional<nlohmann::json> onDisk = readObject(file_);
-    const bool whole = !onDisk;
-    nlohmann::json root = whole ? nlohmann::json::object() : std::move(*onDisk);
-    for (const auto& [path, entry] : snapshot) {
-        if (!whole && !changed.count(path)) continue;
+    // no readable file the whole map is written again. Entries are written as the text they
+    // were read as; only this cache's changes are encoded.
+    const auto diskText = readText(file_);
+    std::optional<std::vector<EntrySplitter::RawEntry>> onDisk;
+    if (diskText) onDisk = EntrySplitter::split(*diskText);
+    std::unordered_map<std::string, const Slot*> ours;
+    ours.reserve(snapshot.size());
+    for (const auto& [path, slot] : snapshot) ours.emplace(path, &slot);
+
+    std::vector<std::pair<std::string, size_t>> encoded;  // what this write encodes
+    std::string out = "{";
+    const auto append = [&](const std::string& path, std::string_view value) {
+        if (out.size() > 1) out += ',';
+        out += nlohmann::json(keyInFile(path)).dump(-1, ' ', false,
+                                                     nlohmann::json::error_handler_t::replace);
+        out += ':';
+        out += value;
+    };
+    const auto appendSlot = [&](const std::string& path, const Slot& slot) {
+        if (!slot.decoded) {
+            // Never looked up: written again only when it decodes.
+            if (decodeEntry(slot.raw)) append(path, slot.raw);
+            return;
+        }
         try {
-            root[keyInFile(path)] = encode(*entry);
+            const std::string text = encode(*slot.decoded);
+            append(path, text);
+            encoded.emplace_back(path, std::hash<std::string_view>()(text));
         } catch (const std::exception&) {
             // A result that JSON cannot hold is left out; it costs one probe on the next run,
             // while every other entry is still kept.
         }
+    };
+    if (onDisk) {
+        std::set<std::string> written;
+        for (const EntrySplitter::RawEntry& raw : *onDisk) {
+            const auto key = decodeKey(raw.key);
+            if (!key) continue;
+            const std::string path = pathOfKeyInFile(*key);
+            if (changed.count(path) || !written.insert(path).second) continue;
+            // An entry in the text this cache read and decoded, or wrote itself, is known; any
+            // other is checked, so a damaged one is not carried on.
+            const auto mine = ours.find(path);
+            const auto wrote = written_.find(path);
+            const bool read = mine != ours.end() && mine->second->decoded &&
+                              !mine->second->raw.empty() && mine->second->raw == raw.value;
+            const bool known = read || (wrote != written_.end() &&
+                                        wrote->second == std::hash<std::string_view>()(raw.value));
+            if (known || decodeEntry(raw.value)) append(path, raw.value);
+        }
+        for (const std::string& path : changed) {
+            if (const auto mine = ours.find(path); mine != ours.end())
+                appendSlot(path, *mine->second);
+        }
+    } else {
+        for (const auto& [path, slot] : snapshot) appendSlot(path, slot);
     }
+    out += "}\n";
     try {
-        writeJsonFileAtomically(file_, root, JsonStyle::compact);
+        writeFileAtomically(file_, out);
+        for (auto& [path, digest] : encoded) written_.insert_or_assign(std::move(path), digest);
     } catch (const std::exception&) {
         // The previous file stays in place; the changes go with the next write.
         std::lock_guard lock(mutex_);

@@ -63,6 +63,7 @@ std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& gr
     std::map<Uuid, const WildTrack*> earlierById;  // the first wild track of each identifier
     for (const WildTrack& track : earlier) earlierById.try_emplace(track.id(), &track);
     std::vector<WildTrack> tracks;
+    tracks.reserve(audios.size() - std::min(audios.size(), claimed.size()));
     for (const MediaAsset& audio : audios) {
         if (claimed.count(audio.id())) continue;
         const auto before = earlierById.find(audio.id());
@@ -111,6 +112,11 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
             tell(observer.progressChanged,
                  ScanProgress{probingAudioPhase, videosDone + done, total});
         });
+    if (const auto aside = probe_.cache().takeSetAsideFile()) {
+        outcome.warnings.push_back({probe_.cache().file(), "damaged probe cache set aside as '" +
+                                                               aside->string() +
+                                                               "'; its files are probed again"});
+    }
     for (const auto* assets : {&videos, &audios}) {
         for (const MediaAsset& asset : *assets) {
             if (nothingRead(asset))

@@ -21,6 +21,7 @@
 
 #include "core/models/ixml_data.h"
 #include "core/platform/timecode.h"
+#include "core/services/probe/container_probe.h"
 
 namespace korvel {
 
@@ -72,6 +73,16 @@ struct IXMLReadAll {
     std::optional<WaveFormat> format;
 };
 
+// Result of `IXMLReader::readWave`: everything the probe takes from a wave file in one walk.
+struct WaveProbe {
+    IXMLReadAll chunks;
+    BextFields bext;
+    // Duration, channels and sample rate when the file is plain PCM or float audio that the
+    // format and data chunks describe completely (what the container layer would report);
+    // absent for anything else, which the container layer then reads.
+    std::optional<ContainerProperties> container;
+};
+
 class IXMLReader {
   public:
     // iXML chunks larger than this are not read (no recorder writes more than a few KiB).
@@ -83,6 +94,10 @@ class IXMLReader {
 
     // One walk for "iXML", "bext" and "fmt "/"data".
     IXMLReadAll readAll(const std::filesystem::path& file) const;
+    // One walk over every chunk header of the file, reading "iXML", "bext" and "fmt " and the
+    // size of "data": what readAll and readBextFull give, and the container properties of a
+    // plain wave file. The file is opened once and its audio is never read.
+    WaveProbe readWave(const std::filesystem::path& file) const;
     // One walk for "bext": time reference, origination date, originator.
     BextFields readBextFull(const std::filesystem::path& file) const;
     // iXML record only.

@@ -47,6 +47,9 @@ class MediaProbeService {
     std::vector<MediaAsset> probeAll(const std::vector<std::filesystem::path>& urls, AssetKind kind,
                                      const Progress& progress = {}) const;
 
+    // The probe cache the service answers from.
+    ProbeCache& cache() const { return cache_; }
+
     // Reads one file without the cache, into an asset with a new identifier.
     static MediaAsset probeFile(const std::filesystem::path& url, AssetKind kind,
                                 const IXMLReader& ixmlReader, const LtcSettings& ltc);

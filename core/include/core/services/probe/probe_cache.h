@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -40,9 +41,15 @@ struct LtcSettings {
 // linear-timecode settings is also a miss when those settings changed since it was stored.
 //
 // The file is read once, on `load()` or the first use; callers that look up many files at once
-// load it before they start. It is written atomically one second after the first change since
-// the last write, with every change made until then; changes still pending when the cache is
-// destroyed are written then. Several processes may share one file: a write takes an exclusive
+// load it before they start. Reading splits the file into its entries without decoding them;
+// an entry is decoded when it is first looked up, and one that does not decode (a missing key,
+// a wrong type) is dropped while every other entry stays. A file that is not one JSON object,
+// or that nests deeper than any entry does, is damaged: it is set aside as "<file>.damaged"
+// (reported once through `takeSetAsideFile`) and the cache starts empty. It is written
+// atomically one second after the first change since the last write (or at once after
+// `saveSoon`), with every change made until then; changes still pending when the cache is
+// destroyed are written then. Entries this cache did not change are written back as the text
+// they were read as. Several processes may share one file: a write takes an exclusive
 // lock on "<file>.lock", reads what is on disk and writes it back with this cache's changes
 // laid over it, so no process drops another's entries. Paths that are not valid UTF-8 are kept
 // on disk under their percent-encoded "file://" URL, so every path keeps an entry of its own.
@@ -81,6 +88,11 @@ class ProbeCache {
     void clear();
     // Writes pending changes now.
     void flush();
+    // Writes pending changes on the cache's own thread as soon as it can, without waiting for
+    // the delay: for a caller that has stored all it will store for a while.
+    void saveSoon();
+    // Where a damaged cache file was set aside, once, when loading found one.
+    std::optional<std::filesystem::path> takeSetAsideFile();
 
     std::size_t count() const;
     // Size of the cache file in bytes, 0 when it cannot be read.
@@ -99,12 +111,21 @@ class ProbeCache {
     };
     // Entries are shared, never changed: a lookup or a save holds one without the lock.
     using EntryPointer = std::shared_ptr<const Entry>;
-    using EntryMap = std::unordered_map<std::string, EntryPointer>;
+    // An entry as read from the file (`raw`, its text, until it is decoded) or as stored.
+    struct Slot {
+        EntryPointer decoded;
+        std::string_view raw;  // into loadedText_
+    };
+    using EntryMap = std::unordered_map<std::string, Slot>;
 
-    static std::optional<EntryMap> readFile(const std::filesystem::path& file);
-    static nlohmann::json encode(const Entry& entry);
+    // Null when the text does not decode to an entry.
+    static EntryPointer decodeEntry(std::string_view text);
+    // Compact JSON text; throws for a number that is not finite.
+    static std::string encode(const Entry& entry);
+    EntryPointer entryFor(const std::string& path) const;
+    std::optional<std::filesystem::path> setAside(const std::string& damaged) const;
     void ensureLoaded() const;
-    void scheduleSave();  // caller holds mutex_
+    void scheduleSave(std::chrono::milliseconds delay);  // caller holds mutex_
     void save();          // caller holds neither mutex_ nor saveMutex_
     void saverLoop();
 
@@ -114,9 +135,14 @@ class ProbeCache {
     mutable std::mutex loadMutex_;  // one reader of the file at a time
     mutable std::atomic<bool> loaded_{false};
     std::mutex saveMutex_;  // one writer of the file at a time in this process
+    // Digests of the entry texts this cache wrote, by path (guarded by saveMutex_): entries
+    // found on disk in that text need no check.
+    std::unordered_map<std::string, size_t> written_;
 
     mutable std::mutex mutex_;  // guards the members below
     mutable EntryMap entries_;
+    mutable std::shared_ptr<const std::string> loadedText_;
+    mutable std::optional<std::filesystem::path> setAside_;
     std::set<std::string> changed_;  // keys stored since the last write
     bool saveScheduled_ = false;
     std::chrono::steady_clock::time_point saveDue_;
