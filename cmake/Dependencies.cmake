@@ -28,6 +28,7 @@ if(KORVEL_BUILD_APP)
   else()
     message(STATUS "Qt 6 not found: the desktop application and its design kit are not built")
   endif()
+endif()
 
 # A program records only the libraries it calls itself, so that the dynamic loader does not load
 # (and relocate) at every start a library nothing in it uses.
