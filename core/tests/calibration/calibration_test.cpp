@@ -248,7 +248,8 @@ TEST_F(CalibrationTest, SourceIsTheLoudestMinuteOrTheSyntheticBursts) {
             "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
             "stream=codec_name,width,height,r_frame_rate,nb_read_frames,duration -show_entries "
             "format=format_name "
-            "-of csv=p=0 " + quotedPath(info.videoURL);
+            "-of csv=p=0 " +
+            quotedPath(info.videoURL);
         std::string output;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[256];

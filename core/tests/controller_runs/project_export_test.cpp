@@ -140,9 +140,9 @@ TEST_F(RunsProjectTest, SessionExportKeepsPlacedGroupsAndSingleClipExportTakesOn
     // gives the exporter's error with its reason.
     ExportSettings single = settings;
     single.generateMulticam = false;
-    EXPECT_EQ(controller().exportSingleClip(clip("A001.mov").id, settings).fcpxmlString,
-              FCPXMLExporter::exportDocument({clip("A001.mov")}, {}, single, defaults_)
-                  .fcpxmlString);
+    EXPECT_EQ(
+        controller().exportSingleClip(clip("A001.mov").id, settings).fcpxmlString,
+        FCPXMLExporter::exportDocument({clip("A001.mov")}, {}, single, defaults_).fcpxmlString);
     EXPECT_TRUE(settings.generateMulticam);  // the caller's settings are left as they were
     try {
         controller().exportSingleClip(clip("A002.mov").id, settings);

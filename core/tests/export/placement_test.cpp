@@ -15,11 +15,11 @@
 namespace korvel {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using korvel::testing::attr;
 using korvel::testing::children;
 using korvel::testing::descendants;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using zephrane::Time;
 using zephrane::XMLNodePtr;
 
@@ -31,7 +31,9 @@ class PlacementTest : public ::testing::Test {
         root = zephrane::parseXMLDocument(result.fcpxmlString)->rootElement();
         return result;
     }
-    std::vector<XMLNodePtr> events() const { return children(children(root, "library")[0], "event"); }
+    std::vector<XMLNodePtr> events() const {
+        return children(children(root, "library")[0], "event");
+    }
     XMLNodePtr asset(const std::string& id) const {
         for (const XMLNodePtr& a : descendants(children(root, "resources")[0], "asset"))
             if (attr(a, "id") == id) return a;
@@ -169,7 +171,8 @@ TEST_F(PlacementTest, TrimModesSpanWhatTheirNamesSayOnTheRealOverlap) {
         EXPECT_EQ(timeOf(picture, "start"), Time(36000, 1));
         EXPECT_EQ(timeOf(picture, "duration"), Time(5, 1));
         const XMLNodePtr recording = children(picture, "clip")[0];
-        EXPECT_EQ(timeOf(recording, "offset"), Time(static_cast<int64_t>(*sound.bextTimeReference), 48000));
+        EXPECT_EQ(timeOf(recording, "offset"),
+                  Time(static_cast<int64_t>(*sound.bextTimeReference), 48000));
     }
     // A recording that shares no frame with the picture leaves the picture's span.
     settings.trimMode = TrimMode::commonDuration;
@@ -233,8 +236,8 @@ TEST_F(PlacementTest, VolumeKeyframesReachEveryFileOfASplitMonoTake) {
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE("file " + std::to_string(i + 1));
         const auto frames = descendants(files[i], "keyframe");
-        const auto expected = FCPXMLExporter::keyframesFromBlocks(
-            analysis.blocks, static_cast<int64_t>(i + 1), 0.25);
+        const auto expected =
+            FCPXMLExporter::keyframesFromBlocks(analysis.blocks, static_cast<int64_t>(i + 1), 0.25);
         ASSERT_EQ(frames.size(), expected.size());
         for (size_t k = 0; k < frames.size(); ++k) {
             const auto millis = static_cast<int64_t>(expected[k].time * 1000);

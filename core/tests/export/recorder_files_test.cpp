@@ -233,9 +233,8 @@ TEST_F(RecorderFilesTest, NothingClaimsMediaPastTheEndOfItsFile) {
         const std::string src = attr(children(asset, "media-rep")[0], "src");
         const std::string name = src.substr(src.rfind('/') + 1);
         SCOPED_TRACE(name);
-        const fs::path file = src.find("/camera/") != std::string::npos
-                                  ? *folder_ / "camera" / name
-                                  : sound() / name;
+        const fs::path file =
+            src.find("/camera/") != std::string::npos ? *folder_ / "camera" / name : sound() / name;
         const auto length = fileLength(file);
         ASSERT_TRUE(length);
         const Time start = timeAttribute(asset, "start");

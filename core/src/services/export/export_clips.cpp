@@ -121,10 +121,10 @@ std::optional<SyncClip> FCPXMLExporter::buildSyncClip(const SyncGroup& group,
     }
 
     // A retimed clip carries no sound, so every trim mode keeps its picture.
-    SyncClip clip = syncClipAround(
-        group, std::move(video), fcpName,
-        trimmedSpan(group, settings, fps, start, duration, !timeMap.has_value()), ids.altFormatID,
-        fps);
+    SyncClip clip =
+        syncClipAround(group, std::move(video), fcpName,
+                       trimmedSpan(group, settings, fps, start, duration, !timeMap.has_value()),
+                       ids.altFormatID, fps);
     clip.markers = std::move(markers);
     clip.syncSources = std::move(sources);
     clip.metadata = Metadata(clipMetadataItems(group, settings, store, mapped));
@@ -183,8 +183,8 @@ std::optional<SyncClip> FCPXMLExporter::buildMOSSyncClipWrapper(
     std::vector<MarkerItem> markers{keyword("MOS")};
     for (const std::string& word : mapped.keywords) markers.push_back(keyword(word));
 
-    SyncClip clip = syncClipAround(group, std::move(video), fcpName, {start, *duration},
-                                   altFormatID, fps);
+    SyncClip clip =
+        syncClipAround(group, std::move(video), fcpName, {start, *duration}, altFormatID, fps);
     clip.markers = std::move(markers);
     clip.metadata = Metadata(clipMetadataItems(group, settings, store, mapped));
     return clip;

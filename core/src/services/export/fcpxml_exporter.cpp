@@ -76,8 +76,10 @@ std::optional<std::string> reasonLeftOut(const SyncGroup& group) {
     if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {
         if (!video.startTimecode && !video.durationSeconds)
             return std::string("no recording matched: it has no start timecode and no length");
-        if (!video.startTimecode) return std::string("no recording matched: it has no start timecode");
-        if (!SyncEngine::tcRange(video)) return std::string("no recording matched: it has no length");
+        if (!video.startTimecode)
+            return std::string("no recording matched: it has no start timecode");
+        if (!SyncEngine::tcRange(video))
+            return std::string("no recording matched: it has no length");
         return std::string("no recording matched: no recording's timecode overlaps it");
     }
     if (group.matchStatus.kind == MatchStatus::Case::ambiguous && !group.audioMatches.empty())

@@ -69,7 +69,8 @@ SmartAudioMixdownRenderer::SmartAudioMixdownRenderer(std::optional<fs::path> cac
 
 std::optional<RenderResult> SmartAudioMixdownRenderer::kept(
     std::optional<RenderResult> render) const {
-    if (render) render::boundCacheFolder(render->url.parent_path(), ".wav", maxCacheBytes_, render->url);
+    if (render)
+        render::boundCacheFolder(render->url.parent_path(), ".wav", maxCacheBytes_, render->url);
     return render;
 }
 

@@ -1,8 +1,8 @@
 #include "render_support.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -74,9 +74,7 @@ uint64_t ContentHash::finish() {
     return out;
 }
 
-RunKeyedHash::RunKeyedHash() {
-    EVP_DigestUpdate(ctx(context_), runKey().data(), runKey().size());
-}
+RunKeyedHash::RunKeyedHash() { EVP_DigestUpdate(ctx(context_), runKey().data(), runKey().size()); }
 
 void boundCacheFolder(const std::filesystem::path& folder, std::string_view extension,
                       uintmax_t maxBytes, const std::filesystem::path& keep) {
@@ -103,7 +101,8 @@ void boundCacheFolder(const std::filesystem::path& folder, std::string_view exte
         const auto later = [](const struct timespec& a, const struct timespec& b) {
             return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
         };
-        entries.push_back({later(info.st_atim, info.st_mtim) ? info.st_atim : info.st_mtim, size, path});
+        entries.push_back(
+            {later(info.st_atim, info.st_mtim) ? info.st_atim : info.st_mtim, size, path});
     }
     if (total <= maxBytes) return;
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {

@@ -43,8 +43,9 @@ class RunKeyedHash : public ContentHash {
 };
 
 // Keeps a cache folder within `maxBytes`: removes its least recently used regular files (by
-// the later of their writing and their last touch, oldest first) whose names end in `extension`, never `keep`, until the
-// folder's files of that kind fit. Files that cannot be removed are passed over.
+// the later of their writing and their last touch, oldest first) whose names end in `extension`,
+// never `keep`, until the folder's files of that kind fit. Files that cannot be removed are passed
+// over.
 void boundCacheFolder(const std::filesystem::path& folder, std::string_view extension,
                       uintmax_t maxBytes, const std::filesystem::path& keep);
 
