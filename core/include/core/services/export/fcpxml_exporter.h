@@ -71,9 +71,10 @@ class FCPXMLExporter {
 
     // --- Times on the frame grid of a rate -------------------------------------------------
     // A rate more than 0.01 from its nearest whole number n runs on the 1000/1001 grid (frames
-    // of 1001/(n·1000) s); any other rate on frames of 1/n s. Seconds become frames by rounding
-    // the exact product with the grid rate to the nearest frame (halves away from zero), so a
-    // time on the grid stays on its frame at 23.976, 29.97 and 59.94.
+    // of 1001/(n·1000) s); any other rate on frames of 1/n s. Positions become frames by
+    // rounding the exact product with the grid rate to the nearest frame (halves away from
+    // zero), so a time on the grid stays on its frame at 23.976, 29.97 and 59.94; lengths by
+    // `wholeFrames`.
     static zephrane::Time frameDurationTime(double fps);
     static int64_t frameCount(double seconds, double fps);
     // The whole frames a length holds, rounded down, so that a length never claims more media
