@@ -202,6 +202,25 @@ TEST_F(PlacementTest, TheNativeRateClipShowsItsAssetWhole) {
     EXPECT_EQ(timeOf(natives[0], "duration"), timeOf(own, "duration"));
 }
 
+// A 25 fps camera in a 23.976 project: 10:00:00:10 is 36000.4 s, whose nearest frame of the
+// project's grid (863,146) lies 19 ms before the file's first frame; the picture starts on the
+// next one and ends within the file.
+TEST_F(PlacementTest, APictureAtAnotherRateStaysInsideItsAsset) {
+    settings.frameRate = settings.projectFrameRate = 23.976;
+    SyncGroup group = exportGroup("A001C001.mov", "1", "1");
+    group.video.frameRate = 25;
+    group.video.durationSeconds = 3;
+    group.video.startTimecode = StartTimecode("10:00:00:10", TimecodeRate::fps25);
+    run({group});
+    const XMLNodePtr picture = children(children(events()[0], "sync-clip")[0], "asset-clip")[0];
+    const XMLNodePtr own = asset(attr(picture, "ref"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(timeOf(own, "start"), Time(180002, 5));
+    EXPECT_EQ(timeOf(picture, "start"), Time(863147 * 1001, 24000));
+    EXPECT_LE(timeOf(picture, "start") + timeOf(picture, "duration"),
+              timeOf(own, "start") + timeOf(own, "duration"));
+}
+
 // A take recorded as three mono files: the routing's tracks 1 to 3 are the three files, as
 // their role sources count them, and each file follows its track on the routing's clock.
 TEST_F(PlacementTest, VolumeKeyframesReachEveryFileOfASplitMonoTake) {

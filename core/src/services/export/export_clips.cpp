@@ -55,6 +55,24 @@ SyncClip syncClipAround(const SyncGroup& group, AssetClip video, const std::stri
     return clip;
 }
 
+// A picture on the clip's grid kept inside its camera asset, which lies on the camera's own
+// grid: when the two rates differ, the nearest frame of the clip's grid may fall before the
+// file's first frame, so the picture starts on the first whole frame inside the file and ends
+// on the last.
+void keepInsideAsset(const SyncGroup& group, const ExportSettings& settings, double fps,
+                     Time& start, Time& duration) {
+    const double fileRate = group.video.frameRate.value_or(settings.frameRate);
+    const auto assetStart = FCPXMLExporter::timecodeToTime(group.video.startTimecode, fileRate);
+    const auto assetLength = FCPXMLExporter::durationTime(group.video.durationSeconds, fileRate);
+    if (!assetStart || !assetLength) return;
+    if (start < *assetStart) start = onGrid(*assetStart, fps, true);
+    const Time assetEnd = *assetStart + *assetLength;
+    if (assetEnd < start + duration) {
+        const Time inside = onGrid(assetEnd, fps, false) - start;
+        if (Time() < inside) duration = inside;
+    }
+}
+
 // The shortest text that reads back to the same number, with at least one decimal.
 std::string sourceFpsText(double fps) {
     char buffer[64];
@@ -97,9 +115,10 @@ std::optional<SyncClip> FCPXMLExporter::buildSyncClip(const SyncGroup& group,
                                                       const UserDefaults& store) {
     if (ids.audioAssetIDs.empty() || group.audioMatches.empty()) return std::nullopt;
     const double fps = clipRate(group, settings);
-    const Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
-    const Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
+    Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
+    Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
     const auto timeMap = buildTimeMap(group, fps);
+    if (!timeMap) keepInsideAsset(group, settings, fps, start, duration);
 
     AssetClip video = videoClip(group, ids.videoAssetID, ids.nativeFormatID, start, duration, fps,
                                 settings);
@@ -138,8 +157,9 @@ std::optional<SyncClip> FCPXMLExporter::buildProjectRateSyncClip(const SyncGroup
                                                                  const UserDefaults& store) {
     if (ids.audioAssetIDs.empty() || group.audioMatches.empty()) return std::nullopt;
     const double fps = clipRate(group, settings);
-    const Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
-    const Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
+    Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
+    Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
+    keepInsideAsset(group, settings, fps, start, duration);
 
     AssetClip video = videoClip(group, ids.videoAssetID, ids.nativeFormatID, start, duration, fps,
                                 settings);

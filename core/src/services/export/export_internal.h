@@ -75,6 +75,8 @@ std::vector<zephrane::MetadataItem> clipMetadataItems(const SyncGroup& group,
                                                       const ExportSettings& settings,
                                                       const UserDefaults& store,
                                                       const LockitMappedItems& mapped);
+// The frame of the grid at or before (`up`: at or after) a time.
+Time onGrid(const Time& time, double fps, bool up);
 // How far the take's sound is moved under the picture: the group's manual offset and the
 // global offset that applies to it, each in whole frames.
 Time soundShift(const SyncGroup& group, const ExportSettings& settings, double fps);

@@ -154,9 +154,6 @@ Time soundShift(const SyncGroup& group, const ExportSettings& settings, double f
                FCPXMLExporter::effectiveGlobalAudioOffset(group, settings, fps), fps);
 }
 
-namespace {
-
-// The frame of the grid at or before (or, rounding up, at or after) a time.
 Time onGrid(const Time& time, double fps, bool up) {
     const Time frame = FCPXMLExporter::frameDurationTime(fps);
     const mpq_class frames = time / frame;
@@ -167,8 +164,6 @@ Time onGrid(const Time& time, double fps, bool up) {
         mpz_fdiv_q(whole.get_mpz_t(), frames.get_num_mpz_t(), frames.get_den_mpz_t());
     return frame * mpq_class(whole);
 }
-
-}  // namespace
 
 ClipSpan trimmedSpan(const SyncGroup& group, const ExportSettings& settings, double fps,
                      const Time& videoStart, const Time& videoDuration, bool carriesSound) {
