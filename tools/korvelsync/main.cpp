@@ -252,8 +252,11 @@ class RunSettings {
 struct Session {
     RunLoopExecutor loop;
     ImportController controller;
+    // The command line plays nothing, so its Smart Audio runs render no playback mixdown.
     explicit Session(UserDefaults& defaults)
-        : controller(loop, {.defaults = &defaults, .probeCache = &ProbeCache::shared()}) {}
+        : controller(loop, {.defaults = &defaults,
+                            .probeCache = &ProbeCache::shared(),
+                            .rendersPlaybackMixdowns = false}) {}
 };
 
 // Builds each scene's room tone beside the document and lists it as an approved wild track;

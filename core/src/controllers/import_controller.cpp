@@ -50,6 +50,7 @@ ImportController::ImportController(Executor& executor, Environment environment)
       probeService_(environment.probeCache ? *environment.probeCache : ProbeCache::shared(),
                     defaults_),
       mixdownRenderer_(cacheSubfolder(environment.cachesFolder, "mixdowns")),
+      rendersPlaybackMixdowns_(environment.rendersPlaybackMixdowns),
       voiceIsolationProcessor_(cacheSubfolder(environment.cachesFolder, "VoiceIsolation")),
       stemCache_(
           std::make_shared<StemCache>(std::make_shared<StubStemSeparator>(),

@@ -190,10 +190,9 @@ void ImportController::applyLockitMetadata(const std::vector<SyncGroup>& before,
 // ---- Export ---------------------------------------------------------------------------------------
 
 ExportResult ImportController::exportFCPXML(const ExportSettings& settings) const {
-    std::vector<SyncGroup> exportable;
-    for (const SyncGroup& group : *syncGroups)
-        if (group.matchStatus.isOK()) exportable.push_back(group);
-    return FCPXMLExporter::exportDocument(exportable, *wildTracks, settings, defaults_);
+    // Every camera clip goes to the export: the ones that cannot be placed are named in its
+    // warnings and listed with the source media rather than vanishing without a word.
+    return FCPXMLExporter::exportDocument(*syncGroups, *wildTracks, settings, defaults_);
 }
 
 ExportResult ImportController::exportSingleClip(const Uuid& groupID,

@@ -131,7 +131,7 @@ void ImportController::analyzeInBackground(
 void ImportController::renderMixdown(const Uuid& groupID, const std::filesystem::path& audio,
                                      const std::vector<BlockDecision>& blocks,
                                      std::function<void()> done) {
-    if (blocks.empty()) {
+    if (blocks.empty() || !rendersPlaybackMixdowns_) {
         if (done) done();
         return;
     }

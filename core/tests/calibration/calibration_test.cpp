@@ -241,20 +241,23 @@ TEST_F(CalibrationTest, SourceIsTheLoudestMinuteOrTheSyntheticBursts) {
     EXPECT_NEAR(info.peakDBFS, 20 * std::log10(peak), 1e-4);
     EXPECT_NEAR(info.integratedLUFS, *LUFSMeter().measureIntegratedLUFS(destination), 1e-9);
 
-    // The reference video: black 1080p H.264 in QuickTime, 1,440 frames at 24 fps.
+    // The reference video: black 1080p H.264 in QuickTime, 1,440 frames at 24 fps, 60 s.
     ASSERT_TRUE(fs::exists(info.videoURL));
     if (testing::haveTool("ffprobe")) {
         const std::string command =
             "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-            "stream=codec_name,width,height,r_frame_rate,nb_read_frames -show_entries format=format_name "
-            "-of csv=p=0 " + quotedPath(info.videoURL);
+            "stream=codec_name,width,height,r_frame_rate,nb_read_frames,duration -show_entries "
+            "format=format_name "
+            "-of csv=p=0 " +
+            quotedPath(info.videoURL);
         std::string output;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[256];
             while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
             ::pclose(pipe);
         }
-        EXPECT_NE(output.find("h264,1920,1080,24/1,1440"), std::string::npos) << output;
+        // The stream lasts the 60 seconds the calibration document declares, to the frame.
+        EXPECT_NE(output.find("h264,1920,1080,24/1,60.000000,1440"), std::string::npos) << output;
         EXPECT_NE(output.find("mov,mp4"), std::string::npos) << output;
     }
     // A second run keeps the video and takes the loudest minute of a usable input.

@@ -1,5 +1,6 @@
 // Project files, metadata files and the export entry points of the controller.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -185,20 +186,31 @@ TEST_F(RunsProjectTest, SessionExportKeepsPlacedGroupsAndSingleClipExportTakesOn
     const ExportSettings settings = exportSettings(*controller().syncGroups, defaults_);
     const std::vector<WildTrack> wild = *controller().wildTracks;
 
-    // The session export equals the exporter's document of the placed groups and every wild
-    // track; ambiguous and unmatched clips are left out.
+    // The session export equals the exporter's document of every group and every wild track;
+    // the exporter names an ambiguous or unmatched clip in its warnings and lists it with the
+    // source media.
     changeClip(clip("A002.mov").id, [](SyncGroup& group) { group.matchStatus = MatchStatus::ambiguous(2); });
-    const std::vector<SyncGroup> placed = {clip("A001.mov")};
-    EXPECT_EQ(controller().exportFCPXML(settings).fcpxmlString,
-              FCPXMLExporter::exportDocument(placed, wild, settings, defaults_).fcpxmlString);
+    const ExportResult session = controller().exportFCPXML(settings);
+    EXPECT_EQ(session.fcpxmlString,
+              FCPXMLExporter::exportDocument(*controller().syncGroups, wild, settings, defaults_)
+                  .fcpxmlString);
+    EXPECT_EQ(session.syncClipCount, 1);
+    EXPECT_EQ(session.warnings.size(), 1u);
 
-    // A single clip goes alone, without wild tracks or multicam, whatever its status.
+    // A single clip goes alone, without wild tracks or multicam; one that cannot be placed
+    // gives the exporter's error with its reason.
     ExportSettings single = settings;
     single.generateMulticam = false;
-    EXPECT_EQ(controller().exportSingleClip(clip("A002.mov").id, settings).fcpxmlString,
-              FCPXMLExporter::exportDocument({clip("A002.mov")}, {}, single, defaults_)
-                  .fcpxmlString);
+    EXPECT_EQ(
+        controller().exportSingleClip(clip("A001.mov").id, settings).fcpxmlString,
+        FCPXMLExporter::exportDocument({clip("A001.mov")}, {}, single, defaults_).fcpxmlString);
     EXPECT_TRUE(settings.generateMulticam);  // the caller's settings are left as they were
+    try {
+        controller().exportSingleClip(clip("A002.mov").id, settings);
+        FAIL() << "an ambiguous clip alone leaves nothing to export";
+    } catch (const ExportError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("A002.mov (several recordings overlap it"));
+    }
 
     try {
         controller().exportSingleClip(Uuid::random(), settings);

@@ -33,10 +33,14 @@ TEST(ExportTimeTest, FrameGrid) {
     EXPECT_FALSE(FCPXMLExporter::isDropFrame(119.88));
 }
 
-// Seconds land on the nearest frame of the exact grid: ten seconds at 23.976 are 240 frames
-// (239.76 would truncate to 239 and place the clip a frame early).
-TEST(ExportTimeTest, SecondsRoundToTheNearestFrameOfTheExactGrid) {
-    EXPECT_EQ(FCPXMLExporter::durationTime(10, 23.976), Time(240 * 1001, 24000));
+// Positions land on the nearest frame of the exact grid; lengths hold the whole frames the
+// media has: ten seconds at 23.976 are 239.76 frames, so a ten-second file lasts 239 frames
+// (240 would claim a hundredth of a second past its end), while 240 frames' worth stays 240.
+TEST(ExportTimeTest, PositionsRoundToTheNearestFrameAndLengthsDown) {
+    EXPECT_EQ(FCPXMLExporter::durationTime(10, 23.976), Time(239 * 1001, 24000));
+    EXPECT_EQ(FCPXMLExporter::durationTime(240 * 1001 / 24000.0, 23.976), Time(240 * 1001, 24000));
+    EXPECT_EQ(FCPXMLExporter::durationTime(575232 / 48000.0, 25), Time(299, 25));  // 11.984 s
+    EXPECT_EQ(FCPXMLExporter::durationTime(0.039, 25), Time());
     EXPECT_EQ(FCPXMLExporter::durationTime(0, 25), std::nullopt);
     EXPECT_EQ(FCPXMLExporter::durationTime(-1, 25), std::nullopt);
     EXPECT_EQ(FCPXMLExporter::manualOffsetTime(0.00005, 25), Time());

@@ -66,7 +66,7 @@ TEST_F(ExporterTest, NothingToExport) {
                                        settings, store);
         FAIL() << "expected an error";
     } catch (const ExportError& error) {
-        EXPECT_STREQ(error.what(), "No sync groups to export");
+        EXPECT_STREQ(error.what(), "No sync groups to export: A001C001.mov (excluded from export)");
     }
 }
 
@@ -163,7 +163,8 @@ TEST_F(ExporterTest, MOSWarningsAndSkippedGroups) {
     settings.projectFrameRate = 23.976;
     ExportResult result = run({mos, ambiguous, fast});
     EXPECT_THAT(result.warnings,
-                ElementsAre("Skipped (not matched): A001C011.mov",
+                ElementsAre("Skipped (not matched): A001C011.mov \u2014 several recordings "
+                            "overlap it and none was chosen",
                             "Project rate mismatch: A001C012.mov is 25 fps, project is 24 fps"));
     EXPECT_EQ(result.syncClipCount, 2);  // the MOS wrapper counts
     const auto mosKeyword = descendants(children(firstEvent(), "sync-clip")[0], "keyword")[0];

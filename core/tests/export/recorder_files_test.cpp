@@ -86,33 +86,62 @@ Time timeAttribute(const XMLNodePtr& element, const std::string& name) {
     return Time::decode(attr(element, name));
 }
 
-TEST(RecorderFilesTest, EveryCameraClipLandsOnItsRecordingsAtTheTimecodesFrame) {
-    const fs::path shared = fs::path(KORVEL_SHARED_TESTDATA) / "bwf-real";
-    if (!fs::is_directory(shared)) GTEST_SKIP() << "no recorder files in " << shared;
-    testing::ScopedTempFolder folder;
-    const fs::path camera = folder / "camera", sound = folder / "sound";
-    fs::create_directories(camera);
-    fs::create_directories(sound);
-    for (const auto& entry : fs::recursive_directory_iterator(shared))
-        if (entry.is_regular_file()) fs::copy_file(entry.path(), sound / entry.path().filename());
-    for (const CameraClip& clip : kClips) ASSERT_TRUE(writeCameraClip(camera / clip.file, clip));
+// The recorder files and the generated camera clips, scanned, matched and exported once for
+// the whole suite: the scan and export as the command line runs them, on settings of the
+// test's own.
+class RecorderFilesTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        const fs::path shared = fs::path(KORVEL_SHARED_TESTDATA) / "bwf-real";
+        if (!fs::is_directory(shared)) return;
+        folder_ = new testing::ScopedTempFolder;
+        const fs::path camera = *folder_ / "camera";
+        fs::create_directories(camera);
+        fs::create_directories(sound());
+        for (const auto& entry : fs::recursive_directory_iterator(shared))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), sound() / entry.path().filename());
+        for (const CameraClip& clip : kClips)
+            if (!writeCameraClip(camera / clip.file, clip)) return;
 
-    // The scan and export as the command line runs them, on settings of the test's own.
-    ProbeCache cache(folder / "probe-cache.json");
-    UserDefaults defaults(folder / "defaults.json");
-    const MediaProbeService probe(cache, defaults);
-    const ScanOutcome outcome = ScanPipeline(probe).run({camera}, {sound});
-    ASSERT_TRUE(outcome.matches);
-    std::vector<SyncGroup> groups;
-    for (const SyncGroup& group : outcome.matches->groups)
-        if (group.matchStatus.isOK()) groups.push_back(group);
-    ExportSettings::DefaultsInput input;
-    input.eventName = "Recorders";
-    input.sourceVideo = groups.front().video;
-    input.groups = groups;
-    const ExportResult result = FCPXMLExporter::exportDocument(
-        groups, outcome.matches->wildTracks, ExportSettings::fromUserDefaults(defaults, input),
-        defaults);
+        ProbeCache cache(*folder_ / "probe-cache.json");
+        UserDefaults defaults(*folder_ / "defaults.json");
+        const MediaProbeService probe(cache, defaults);
+        const ScanOutcome outcome = ScanPipeline(probe).run({camera}, {sound()});
+        if (!outcome.matches) return;
+        std::vector<SyncGroup> groups;
+        for (const SyncGroup& group : outcome.matches->groups)
+            if (group.matchStatus.isOK()) groups.push_back(group);
+        ExportSettings::DefaultsInput input;
+        input.eventName = "Recorders";
+        input.sourceVideo = groups.front().video;
+        input.groups = groups;
+        result_ = new ExportResult(FCPXMLExporter::exportDocument(
+            groups, outcome.matches->wildTracks, ExportSettings::fromUserDefaults(defaults, input),
+            defaults));
+    }
+    static void TearDownTestSuite() {
+        delete result_;
+        result_ = nullptr;
+        delete folder_;
+        folder_ = nullptr;
+    }
+    void SetUp() override {
+        if (!folder_) GTEST_SKIP() << "no recorder files";
+        ASSERT_TRUE(result_) << "the camera clips could not be made or matched";
+    }
+    static fs::path sound() { return *folder_ / "sound"; }
+
+    static testing::ScopedTempFolder* folder_;
+    static ExportResult* result_;
+};
+
+testing::ScopedTempFolder* RecorderFilesTest::folder_ = nullptr;
+ExportResult* RecorderFilesTest::result_ = nullptr;
+
+TEST_F(RecorderFilesTest, EveryCameraClipLandsOnItsRecordingsAtTheTimecodesFrame) {
+    const ExportResult& result = *result_;
+    const fs::path sound = RecorderFilesTest::sound();
     EXPECT_EQ(testing::dtdViolations(result.fcpxmlString), "");
     EXPECT_EQ(result.syncClipCount, 4);
 
@@ -161,6 +190,70 @@ TEST(RecorderFilesTest, EveryCameraClipLandsOnItsRecordingsAtTheTimecodesFrame) 
         }
         EXPECT_EQ(landed, clip.recordings);
     }
+}
+
+// The length of the media in a file, from ffprobe: its samples at its rate, or its frames.
+std::optional<Time> fileLength(const fs::path& file) {
+    const std::string command =
+        "ffprobe -v error -select_streams 0 -show_entries "
+        "stream=codec_type,sample_rate,duration_ts,nb_frames,r_frame_rate -of default=nw=1 '" +
+        file.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::map<std::string, std::string> fields;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) fields[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    ::pclose(pipe);
+    if (fields["codec_type"] == "audio")
+        return Time(std::stoll(fields["duration_ts"]), std::stoll(fields["sample_rate"]));
+    if (fields["codec_type"] == "video") {
+        int64_t numerator = 0, denominator = 1;
+        std::sscanf(fields["r_frame_rate"].c_str(), "%lld/%lld",
+                    reinterpret_cast<long long*>(&numerator),
+                    reinterpret_cast<long long*>(&denominator));
+        return Time(std::stoll(fields["nb_frames"]) * denominator, numerator);
+    }
+    return std::nullopt;
+}
+
+// No asset and no element showing a file claims media the file does not have: every asset
+// lasts at most its file, and every clip or audio element lies inside its asset.
+TEST_F(RecorderFilesTest, NothingClaimsMediaPastTheEndOfItsFile) {
+    const XMLNodePtr root = zephrane::parseXMLDocument(result_->fcpxmlString)->rootElement();
+    struct Span {
+        Time start, end;
+    };
+    std::map<std::string, Span> assetSpan;  // asset id → what its file holds
+    for (const XMLNodePtr& asset : children(children(root, "resources")[0], "asset")) {
+        const std::string src = attr(children(asset, "media-rep")[0], "src");
+        const std::string name = src.substr(src.rfind('/') + 1);
+        SCOPED_TRACE(name);
+        const fs::path file =
+            src.find("/camera/") != std::string::npos ? *folder_ / "camera" / name : sound() / name;
+        const auto length = fileLength(file);
+        ASSERT_TRUE(length);
+        const Time start = timeAttribute(asset, "start");
+        EXPECT_LE(timeAttribute(asset, "duration"), *length);
+        assetSpan[attr(asset, "id")] = {start, start + *length};
+    }
+    size_t checked = 0;
+    for (const std::string name : {"asset-clip", "audio"}) {
+        for (const XMLNodePtr& element : descendants(children(root, "library")[0], name)) {
+            const auto span = assetSpan.find(attr(element, "ref"));
+            ASSERT_NE(span, assetSpan.end()) << attr(element, "ref");
+            SCOPED_TRACE(name + " " + attr(element, "name") + " of " + attr(element, "ref"));
+            const Time start = timeAttribute(element, "start");
+            EXPECT_LE(span->second.start, start);
+            EXPECT_LE(start + timeAttribute(element, "duration"), span->second.end);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20u);
 }
 
 }  // namespace

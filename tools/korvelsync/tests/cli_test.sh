@@ -173,6 +173,22 @@ case $case_name in
     [ "$(field B001C002_240315 com.apple.proapps.studio.scene)" = 12A ] || fail "other camera changed"
     [ "$(field B001C002_240315 com.apple.proapps.studio.shot)" = 1 ] || fail "other camera's take changed"
     ;;
+  export_twice_cache)
+    # Two exports of the sample shoot with the Smart Audio run: the second leaves no new file
+    # in the caches folder (the command line plays nothing and renders nothing to play).
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf '{"smartAudioMode": "standard"}' >"$work/run.json"
+    for run in 1 2; do
+      "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day$run.fcpxml" \
+        --settings "$work/run.json" >"$work/summary$run" 2>"$work/err$run" \
+        || fail "export $run: exit status $?: $(cat "$work/err$run")"
+      (cd "$XDG_CACHE_HOME" && find . -type f | sort) >"$work/cache$run"
+    done
+    grep -q 'Analysing audio' "$work/err1" || fail "no Smart Audio run: $(cat "$work/err1")"
+    diff "$work/cache1" "$work/cache2" >"$work/new" || fail "new cache files: $(cat "$work/new")"
+    ! grep -q mixdown "$work/cache2" || fail "a mixdown was rendered: $(cat "$work/cache2")"
+    ;;
   *)
     fail "unknown case"
     ;;

@@ -76,6 +76,9 @@ struct ImportControllerEnvironment {
     // Parent of the render caches ("mixdowns", "VoiceIsolation", "StemCache"); none: the
     // application's caches folder.
     std::optional<std::filesystem::path> cachesFolder;
+    // Whether the Smart Audio runs render the mixdown that playback uses; an owner that plays
+    // nothing (the command line) renders none.
+    bool rendersPlaybackMixdowns = true;
 };
 
 class ImportController final : public ObservableObject {
@@ -422,6 +425,7 @@ class ImportController final : public ObservableObject {
     MetadataMerger metadataMerger_;
     SmartAudioRouter smartAudioRouter_;
     SmartAudioMixdownRenderer mixdownRenderer_;
+    bool rendersPlaybackMixdowns_;
     VoiceIsolationProcessor voiceIsolationProcessor_;
     std::shared_ptr<StemCache> stemCache_;
 

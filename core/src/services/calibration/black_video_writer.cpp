@@ -44,6 +44,9 @@ void drainPackets(AVCodecContext* codec, AVFormatContext* format, AVStream* stre
         const int status = avcodec_receive_packet(codec, packet.get());
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
         check(status, "encoding");
+        // Every frame lasts one tick of the codec's clock: without a duration the container
+        // takes the last frame as empty and the stream comes out a frame short of its length.
+        if (packet->duration <= 0) packet->duration = 1;
         av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
         check(av_interleaved_write_frame(format, packet.get()), "writing");

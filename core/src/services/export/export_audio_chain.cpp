@@ -67,6 +67,10 @@ std::optional<AdjustVolume> volumeKeyframes(const SmartAudioResult& result, int6
     return AdjustVolume(Decibels{0}, {amount});
 }
 
+// An amount of the analysis (0 to 1) on the editing application's own scale for audio
+// enhancements, 0 to 100, to two decimals: 0.875 is written 87.5.
+double enhancementAmount(double fraction) { return exporting::roundTo2(fraction * 100); }
+
 }  // namespace
 
 double FCPXMLExporter::effectiveGlobalAudioOffset(const SyncGroup& group,
@@ -102,8 +106,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
 
     // Every recording moves with the first: the manual and global offsets shift the whole
     // take, so split recordings stay in step with each other.
-    const Time shift = manualOffsetTime(group.manualAudioOffsetSeconds, fps) +
-                       manualOffsetTime(effectiveGlobalAudioOffset(group, settings, fps), fps);
+    const Time shift = exporting::soundShift(group, settings, fps);
 
     std::vector<std::pair<int64_t, std::string>> channels;  // global index, role
     channels.reserve(group.audioMatches.size() * 4);
@@ -135,7 +138,8 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
     wrapper.duration = d0;
     wrapper.enabled = true;
     wrapper.format = IDREF<Format>(audioFormatID);
-    wrapper.tcFormat = exporting::tcFormatFor(fps);
+    // The recording's clip counts as its recorder's timecode does.
+    wrapper.tcFormat = exporting::tcFormatFor(fps, first.startTimecode);
     wrapper.item = ClipItem(channel1);
     chain.anchored.reserve(group.audioMatches.size());
     chain.anchored.emplace_back(std::move(wrapper));
@@ -153,6 +157,10 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
             const int64_t g = ++lastIndex;
             const std::string role = audioRoleName(t, audio, settings);
             Audio channel = channelAudio(audioAssetIDs[i], -(g - 1), ti, di, role, t);
+            // Every recording of the take follows the routing: its tracks are numbered on
+            // from the first recording's, as their role sources are, and the routing's time
+            // runs from the first recording's first sample, the same instant on every file.
+            if (keyframes) channel.adjustVolume = volumeKeyframes(*result, g, t0);
             channels.emplace_back(g, role);
             if (t == 1)
                 head = channel;
@@ -173,11 +181,11 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
             AdjustAudioEnhanced enhanced;
             if (track.voiceIsolationAmount)
                 enhanced.voiceIsolation =
-                    AdjustVoiceIsolation(exporting::roundTo2(*track.voiceIsolationAmount));
+                    AdjustVoiceIsolation(enhancementAmount(*track.voiceIsolationAmount));
             if (track.loudnessAmount)
                 enhanced.loudness =
-                    AdjustLoudness(exporting::roundTo2(*track.loudnessAmount),
-                                   exporting::roundTo2(track.loudnessUniformity.value_or(0)));
+                    AdjustLoudness(enhancementAmount(*track.loudnessAmount),
+                                   enhancementAmount(track.loudnessUniformity.value_or(0)));
             adjustments.insert_or_assign(audioRoleName(track.trackIndex, first, settings), enhanced);
         }
     }

@@ -34,26 +34,43 @@ AssetClip videoClip(const SyncGroup& group, const std::string& assetID,
     clip.enabled = true;
     clip.srcEnable = AssetClipSrcEnable::all;
     if (formatID) clip.format = IDREF<Format>(*formatID);
-    clip.tcFormat = tcFormatFor(fps);
+    clip.tcFormat = tcFormatFor(fps, group.video.startTimecode);
     clip.videoRole = VideoRole::video();
     setConformAdjustment(*clip.adjust, settings.spatialConform);
     return clip;
 }
 
 SyncClip syncClipAround(const SyncGroup& group, AssetClip video, const std::string& name,
-                        const Time& start, const Time& duration, const std::string& altFormatID,
-                        double fps) {
+                        const ClipSpan& span, const std::string& altFormatID, double fps) {
     SyncClip clip;
-    clip.offset = start;
+    clip.offset = span.start;
     clip.name = name;
-    clip.start = start;
-    clip.duration = duration;
+    clip.start = span.start;
+    clip.duration = span.duration;
     clip.enabled = true;
     clip.format = IDREF<Format>(altFormatID);
-    clip.tcFormat = tcFormatFor(fps);
+    clip.tcFormat = tcFormatFor(fps, group.video.startTimecode);
     FCPXMLExporter::setMasterGainAdjustment(*clip.adjust, group);
     clip.item = SyncClipItem(std::move(video));
     return clip;
+}
+
+// A picture on the clip's grid kept inside its camera asset, which lies on the camera's own
+// grid: when the two rates differ, the nearest frame of the clip's grid may fall before the
+// file's first frame, so the picture starts on the first whole frame inside the file and ends
+// on the last.
+void keepInsideAsset(const SyncGroup& group, const ExportSettings& settings, double fps,
+                     Time& start, Time& duration) {
+    const double fileRate = group.video.frameRate.value_or(settings.frameRate);
+    const auto assetStart = FCPXMLExporter::timecodeToTime(group.video.startTimecode, fileRate);
+    const auto assetLength = FCPXMLExporter::durationTime(group.video.durationSeconds, fileRate);
+    if (!assetStart || !assetLength) return;
+    if (start < *assetStart) start = onGrid(*assetStart, fps, true);
+    const Time assetEnd = *assetStart + *assetLength;
+    if (assetEnd < start + duration) {
+        const Time inside = onGrid(assetEnd, fps, false) - start;
+        if (Time() < inside) duration = inside;
+    }
 }
 
 // The shortest text that reads back to the same number, with at least one decimal.
@@ -98,9 +115,10 @@ std::optional<SyncClip> FCPXMLExporter::buildSyncClip(const SyncGroup& group,
                                                       const UserDefaults& store) {
     if (ids.audioAssetIDs.empty() || group.audioMatches.empty()) return std::nullopt;
     const double fps = clipRate(group, settings);
-    const Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
-    const Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
+    Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
+    Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
     const auto timeMap = buildTimeMap(group, fps);
+    if (!timeMap) keepInsideAsset(group, settings, fps, start, duration);
 
     AssetClip video = videoClip(group, ids.videoAssetID, ids.nativeFormatID, start, duration, fps,
                                 settings);
@@ -121,9 +139,11 @@ std::optional<SyncClip> FCPXMLExporter::buildSyncClip(const SyncGroup& group,
         if (timeMap) markers.push_back(keyword("Slow Motion"));
     }
 
-    SyncClip clip = syncClipAround(group, std::move(video), fcpName, start,
-                                   trimmedDuration(group, settings, fps, duration), ids.altFormatID,
-                                   fps);
+    // A retimed clip carries no sound, so every trim mode keeps its picture.
+    SyncClip clip =
+        syncClipAround(group, std::move(video), fcpName,
+                       trimmedSpan(group, settings, fps, start, duration, !timeMap.has_value()),
+                       ids.altFormatID, fps);
     clip.markers = std::move(markers);
     clip.syncSources = std::move(sources);
     clip.metadata = Metadata(clipMetadataItems(group, settings, store, mapped));
@@ -137,8 +157,9 @@ std::optional<SyncClip> FCPXMLExporter::buildProjectRateSyncClip(const SyncGroup
                                                                  const UserDefaults& store) {
     if (ids.audioAssetIDs.empty() || group.audioMatches.empty()) return std::nullopt;
     const double fps = clipRate(group, settings);
-    const Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
-    const Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
+    Time start = timecodeToTime(group.video.startTimecode, fps).value_or(Time());
+    Time duration = durationOrThousandFrames(group.video.durationSeconds, fps);
+    keepInsideAsset(group, settings, fps, start, duration);
 
     AssetClip video = videoClip(group, ids.videoAssetID, ids.nativeFormatID, start, duration, fps,
                                 settings);
@@ -155,9 +176,9 @@ std::optional<SyncClip> FCPXMLExporter::buildProjectRateSyncClip(const SyncGroup
     }
     const std::string name = OffspeedNaming::resolveSuffixedName(
         fcpName, group.projectRateNameSuffix.value_or(settings.projectRateSuffix), fps);
-    SyncClip clip = syncClipAround(group, std::move(video), name, start,
-                                   trimmedDuration(group, settings, fps, duration), ids.altFormatID,
-                                   fps);
+    SyncClip clip = syncClipAround(group, std::move(video), name,
+                                   trimmedSpan(group, settings, fps, start, duration, true),
+                                   ids.altFormatID, fps);
     clip.markers = std::move(markers);
     clip.syncSources = std::vector<SyncSource>{
         SyncSource(SyncSourceID::connected, std::move(chain.audioRoleSources))};
@@ -182,8 +203,8 @@ std::optional<SyncClip> FCPXMLExporter::buildMOSSyncClipWrapper(
     std::vector<MarkerItem> markers{keyword("MOS")};
     for (const std::string& word : mapped.keywords) markers.push_back(keyword(word));
 
-    SyncClip clip = syncClipAround(group, std::move(video), fcpName, start,
-                                   trimmedDuration(group, settings, fps, *duration), altFormatID, fps);
+    SyncClip clip =
+        syncClipAround(group, std::move(video), fcpName, {start, *duration}, altFormatID, fps);
     clip.markers = std::move(markers);
     clip.metadata = Metadata(clipMetadataItems(group, settings, store, mapped));
     return clip;
@@ -196,8 +217,11 @@ AssetClip FCPXMLExporter::buildNativeMOSClip(const SyncGroup& group, const std::
     const double native = video.sensorFrameRate.value_or(video.frameRate.value_or(24));
     const std::string name = OffspeedNaming::resolveSuffixedName(
         fcpName, group.nativeMOSNameSuffix.value_or(settings.nativeMOSSuffix), native);
-    const Time start = timecodeToTime(video.startTimecode, native).value_or(Time());
-    const Time duration = durationOrThousandFrames(video.durationSeconds, native);
+    // The clip shows its camera asset whole, on the asset's own frame grid: timed on the
+    // sensor grid it could start a fraction of a frame before the asset's first frame.
+    const double fileRate = video.frameRate.value_or(settings.frameRate);
+    const Time start = timecodeToTime(video.startTimecode, fileRate).value_or(Time());
+    const Time duration = durationOrThousandFrames(video.durationSeconds, fileRate);
 
     AssetClip clip;
     clip.ref = IDREF<Asset>(videoAssetID);
@@ -207,7 +231,7 @@ AssetClip FCPXMLExporter::buildNativeMOSClip(const SyncGroup& group, const std::
     clip.duration = duration;
     clip.enabled = true;
     clip.srcEnable = AssetClipSrcEnable::all;
-    clip.tcFormat = TcFormat::ndf;
+    clip.tcFormat = tcFormatFor(fileRate, video.startTimecode);
     clip.videoRole = VideoRole::video();
     if (settings.offspeedAutoKeyword && video.isOffspeed()) {
         clip.markers = std::vector<MarkerItem>{

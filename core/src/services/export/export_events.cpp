@@ -119,7 +119,7 @@ AssetClip FCPXMLExporter::rawVideoAssetClip(const SyncGroup& group,
     clip.duration = duration;
     clip.enabled = true;
     clip.srcEnable = AssetClipSrcEnable::all;
-    clip.tcFormat = tcFormatFor(fps);
+    clip.tcFormat = tcFormatFor(fps, video.startTimecode);
     clip.videoRole = VideoRole::video();
     return clip;
 }

@@ -37,8 +37,9 @@ std::string baseName(const MediaAsset& asset);
 std::string lowerBaseName(const MediaAsset& asset);
 // The original-media representation of a file (its absolute file URL).
 zephrane::MediaRep originalMedia(const std::filesystem::path& path);
-// "DF" for 29.97 and 59.94, else "NDF".
-zephrane::TcFormat tcFormatFor(double fps);
+// "NDF" except at 29.97 and 59.94, where the timecode's own numbering decides: its rate's
+// drop-frame flag, else a ";" before the frames; "DF" when it tells neither.
+zephrane::TcFormat tcFormatFor(double fps, const std::optional<StartTimecode>& timecode);
 // A duration of 1000 frames at the rate rounded to a whole number.
 Time thousandFrames(double fps);
 // A length on the rate's frame grid, or 1000 frames when the length is unknown.
@@ -74,8 +75,20 @@ std::vector<zephrane::MetadataItem> clipMetadataItems(const SyncGroup& group,
                                                       const ExportSettings& settings,
                                                       const UserDefaults& store,
                                                       const LockitMappedItems& mapped);
-// The clip's duration by trim mode: the video, the shortest or the longest media.
-Time trimmedDuration(const SyncGroup& group, const ExportSettings& settings, double fps,
-                     const Time& videoDuration);
+// The frame of the grid at or before (`up`: at or after) a time.
+Time onGrid(const Time& time, double fps, bool up);
+// How far the take's sound is moved under the picture: the group's manual offset and the
+// global offset that applies to it, each in whole frames.
+Time soundShift(const SyncGroup& group, const ExportSettings& settings, double fps);
+// The span of a synchronized clip on its picture's time axis, by trim mode: the picture
+// (`videoDuration`), the whole frames that picture and sound share (`commonDuration`), or the
+// frames either covers (`noTrim`). A clip without sound, or whose sound shares no frame with
+// the picture, keeps the picture's span.
+struct ClipSpan {
+    Time start;
+    Time duration;
+};
+ClipSpan trimmedSpan(const SyncGroup& group, const ExportSettings& settings, double fps,
+                     const Time& videoStart, const Time& videoDuration, bool carriesSound);
 
 }  // namespace korvel::exporting

@@ -218,7 +218,7 @@ std::optional<FCPXMLExporter::Multicam> FCPXMLExporter::buildMulticam(
     zephrane::Multicam multicam;
     multicam.format = IDREF<Format>(altFormatID);
     multicam.tcStart = origin;
-    multicam.tcFormat = tcFormatFor(fps);
+    multicam.tcFormat = tcFormatFor(fps, clips.front().group->video.startTimecode);
     multicam.renderFormat = resolveMulticamCodec(settings.multicamCodec, videos);
     multicam.angles = std::move(angles);
 

@@ -29,8 +29,15 @@ MediaRep originalMedia(const std::filesystem::path& path) {
     return rep;
 }
 
-TcFormat tcFormatFor(double fps) {
-    return FCPXMLExporter::isDropFrame(fps) ? TcFormat::df : TcFormat::ndf;
+TcFormat tcFormatFor(double fps, const std::optional<StartTimecode>& timecode) {
+    if (!FCPXMLExporter::isDropFrame(fps)) return TcFormat::ndf;
+    // A 29.97 or 59.94 camera may count either way; the editing application labels the frames
+    // as the flag says, so it must be the camera's own.
+    if (timecode) {
+        if (timecode->rate) return timecode->rate->dropFrame ? TcFormat::df : TcFormat::ndf;
+        if (timecode->text.find_first_of(";.,") != std::string::npos) return TcFormat::df;
+    }
+    return TcFormat::df;
 }
 
 Time thousandFrames(double fps) {
@@ -141,25 +148,53 @@ std::vector<MetadataItem> clipMetadataItems(const SyncGroup& group, const Export
     return items;
 }
 
-Time trimmedDuration(const SyncGroup& group, const ExportSettings& settings, double fps,
-                     const Time& videoDuration) {
-    const double v0 = group.video.durationSeconds.value_or(0);
-    double length = v0;
-    switch (settings.trimMode) {
-        case TrimMode::videoDuration: return videoDuration;
-        case TrimMode::commonDuration:
-            if (!group.audioMatches.empty() && group.audioMatches.front().audio.durationSeconds)
-                length = std::min(v0, *group.audioMatches.front().audio.durationSeconds);
-            break;
-        case TrimMode::noTrim: {
-            double longest = 0;
-            for (const AudioMatch& match : group.audioMatches)
-                longest = std::max(longest, match.audio.durationSeconds.value_or(0));
-            length = std::max(v0, longest);
-            break;
-        }
+Time soundShift(const SyncGroup& group, const ExportSettings& settings, double fps) {
+    return FCPXMLExporter::manualOffsetTime(group.manualAudioOffsetSeconds, fps) +
+           FCPXMLExporter::manualOffsetTime(
+               FCPXMLExporter::effectiveGlobalAudioOffset(group, settings, fps), fps);
+}
+
+Time onGrid(const Time& time, double fps, bool up) {
+    const Time frame = FCPXMLExporter::frameDurationTime(fps);
+    const mpq_class frames = time / frame;
+    mpz_class whole;
+    if (up)
+        mpz_cdiv_q(whole.get_mpz_t(), frames.get_num_mpz_t(), frames.get_den_mpz_t());
+    else
+        mpz_fdiv_q(whole.get_mpz_t(), frames.get_num_mpz_t(), frames.get_den_mpz_t());
+    return frame * mpq_class(whole);
+}
+
+ClipSpan trimmedSpan(const SyncGroup& group, const ExportSettings& settings, double fps,
+                     const Time& videoStart, const Time& videoDuration, bool carriesSound) {
+    const ClipSpan picture{videoStart, videoDuration};
+    if (settings.trimMode == TrimMode::videoDuration || !carriesSound) return picture;
+    // The sound as the clip holds it: every recording at its own start, moved with the take,
+    // for the whole frames it lasts.
+    const Time shift = soundShift(group, settings, fps);
+    std::optional<Time> soundBegin, soundEnd;
+    for (const AudioMatch& match : group.audioMatches) {
+        const auto length = FCPXMLExporter::durationTime(match.audio.durationSeconds, fps);
+        if (!length) continue;
+        const Time begin = FCPXMLExporter::audioStartTime(match.audio).value_or(Time()) + shift;
+        const Time end = begin + *length;
+        if (!soundBegin || begin < *soundBegin) soundBegin = begin;
+        if (!soundEnd || *soundEnd < end) soundEnd = end;
     }
-    return FCPXMLExporter::durationTime(length, fps).value_or(videoDuration);
+    if (!soundBegin) return picture;
+    const Time pictureEnd = videoStart + videoDuration;
+    Time begin, end;
+    if (settings.trimMode == TrimMode::commonDuration) {
+        // Only whole frames that have both picture and sound.
+        begin = onGrid(std::max(videoStart, *soundBegin), fps, true);
+        end = onGrid(std::min(pictureEnd, *soundEnd), fps, false);
+    } else {
+        // Every frame that has either.
+        begin = onGrid(std::min(videoStart, *soundBegin), fps, false);
+        end = onGrid(std::max(pictureEnd, *soundEnd), fps, true);
+    }
+    if (!(begin < end)) return picture;  // nothing shared: the picture stands
+    return {begin, end - begin};
 }
 
 }  // namespace korvel::exporting

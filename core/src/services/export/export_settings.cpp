@@ -121,6 +121,11 @@ const std::vector<TrimMode>& allCases() {
 
 ExportError::ExportError(Code code) : std::runtime_error("No sync groups to export"), code_(code) {}
 
+ExportError::ExportError(Code code, const std::string& reason)
+    : std::runtime_error(reason.empty() ? std::string("No sync groups to export")
+                                        : "No sync groups to export: " + reason),
+      code_(code) {}
+
 namespace {
 
 // The stored text of a key, or the fallback when it holds none (or something else than text).

@@ -87,6 +87,23 @@ int64_t FCPXMLExporter::frameCount(double seconds, double fps) {
     return roundHalfAway(mpq_class(seconds) * gridRate(grid));
 }
 
+int64_t FCPXMLExporter::wholeFrames(double seconds, double fps) {
+    if (!std::isfinite(seconds)) return 0;
+    const Grid grid = gridOf(fps);
+    const auto [rateNumerator, rateDenominator] = gridFraction(grid);
+    // A length that is a whole number of frames comes out of the file a hair short in doubles
+    // (10.01 s at 23.976 is 239.9999…): a millionth of a frame, far below one sample, counts
+    // as the whole frame.
+    constexpr double tolerance = 1e-6;
+    const double frames =
+        seconds * (static_cast<double>(rateNumerator) / static_cast<double>(rateDenominator));
+    if (std::fabs(frames) < 1e8) return static_cast<int64_t>(std::floor(frames + tolerance));
+    const mpq_class exact = mpq_class(seconds) * gridRate(grid) + mpq_class(1, 1000000);
+    mpz_class whole;
+    mpz_fdiv_q(whole.get_mpz_t(), exact.get_num_mpz_t(), exact.get_den_mpz_t());
+    return zephrane::toInt64(whole).value_or(0);
+}
+
 Time FCPXMLExporter::timeFromFrames(int64_t frames, double fps) {
     const Grid grid = gridOf(fps);
     const auto [rateNumerator, rateDenominator] = gridFraction(grid);
@@ -127,7 +144,7 @@ std::optional<Time> FCPXMLExporter::timecodeToTime(const std::optional<StartTime
 
 std::optional<Time> FCPXMLExporter::durationTime(std::optional<double> seconds, double fps) {
     if (!seconds || !(*seconds > 0)) return std::nullopt;
-    return timeFromFrames(frameCount(*seconds, fps), fps);
+    return timeFromFrames(wholeFrames(*seconds, fps), fps);
 }
 
 Time FCPXMLExporter::manualOffsetTime(double seconds, double fps) {

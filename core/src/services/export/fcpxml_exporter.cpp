@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/services/export/fcpxml_dtd_fixer.h"
+#include "core/services/sync/sync_engine.h"
 #include "core/utilities/group_naming.h"
 #include "export_internal.h"
 #include "zephrane/document/fcpxml.h"
@@ -67,6 +68,40 @@ std::string withEditableTextType(std::string text) {
     return out;
 }
 
+// Why a camera clip that reached the export has no clip of its own in the document; none when
+// it gets one (a synchronized clip or a MOS clip).
+std::optional<std::string> reasonLeftOut(const SyncGroup& group) {
+    const MediaAsset& video = group.video;
+    if (group.isExcludedFromExport) return std::string("excluded from export");
+    if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {
+        if (!video.startTimecode && !video.durationSeconds)
+            return std::string("no recording matched: it has no start timecode and no length");
+        if (!video.startTimecode)
+            return std::string("no recording matched: it has no start timecode");
+        if (!SyncEngine::tcRange(video))
+            return std::string("no recording matched: it has no length");
+        return std::string("no recording matched: no recording's timecode overlaps it");
+    }
+    if (group.matchStatus.kind == MatchStatus::Case::ambiguous && !group.audioMatches.empty())
+        return std::string("several recordings overlap it and none was chosen");
+    if (!group.audioMatches.empty() && !group.matchStatus.isOK())
+        return "its match is \"" + group.matchStatus.label() + "\"";
+    return std::nullopt;
+}
+
+// The text of the error when no camera clip is left: every clip and why, the first few by name.
+std::string nothingLeftReason(const std::vector<SyncGroup>& groups) {
+    if (groups.empty()) return "no camera clips were given";
+    constexpr size_t named = 5;
+    std::string text;
+    for (size_t i = 0; i < groups.size() && i < named; ++i) {
+        if (i) text += "; ";
+        text += groups[i].video.filename() + " (" + reasonLeftOut(groups[i]).value_or("") + ")";
+    }
+    if (groups.size() > named) text += "; and " + std::to_string(groups.size() - named) + " more";
+    return text;
+}
+
 AssetClip standaloneAudioClip(const std::string& assetID, std::optional<int64_t> lane,
                               std::string name, const Time& duration,
                               const ExportSettings& settings) {
@@ -104,7 +139,9 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
                                      const std::vector<WildTrack>& wildTracks,
                                      const ExportSettings& settings, const UserDefaults& store,
                                      ExportResult& result) {
-    // 1. Selection (the groups themselves unless some are left out).
+    // 1. Selection (the groups themselves unless some are left out). Camera clips that match
+    // no recording come along: they are named in the warnings and listed with the source media,
+    // and when no clip is left at all the error says why.
     std::vector<SyncGroup> selected;
     const bool allExported = std::none_of(groups.begin(), groups.end(), [](const SyncGroup& group) {
         return group.isExcludedFromExport;
@@ -113,7 +150,9 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         std::copy_if(groups.begin(), groups.end(), std::back_inserter(selected),
                      [](const SyncGroup& group) { return !group.isExcludedFromExport; });
     const std::vector<SyncGroup>& exportable = allExported ? groups : selected;
-    if (exportable.empty()) throw ExportError(ExportError::Code::noGroups);
+    if (std::all_of(groups.begin(), groups.end(),
+                    [](const SyncGroup& group) { return reasonLeftOut(group).has_value(); }))
+        throw ExportError(ExportError::Code::noGroups, nothingLeftReason(groups));
 
     // 2. Clip names.
     const std::map<Uuid, std::string> clipNames = exportClipNames(groups, settings);
@@ -185,6 +224,11 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
                                           threeDigits(*a) + " fps, project is " + threeDigits(b) +
                                           " fps");
         }
+        if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {
+            result.warnings.push_back("Skipped (not matched): " + video.filename() + " \u2014 " +
+                                      *reasonLeftOut(group));
+            continue;
+        }
         if (group.audioMatches.empty()) {
             std::optional<SyncClip> wrapper;
             if (settings.wrapMOSInSyncClip) {
@@ -201,7 +245,8 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
             continue;
         }
         if (!group.matchStatus.isOK()) {
-            result.warnings.push_back("Skipped (not matched): " + video.filename());
+            result.warnings.push_back("Skipped (not matched): " + video.filename() + " \u2014 " +
+                                      *reasonLeftOut(group));
             continue;
         }
         const double cameraRate = video.frameRate.value_or(settings.frameRate);

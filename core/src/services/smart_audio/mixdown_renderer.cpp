@@ -16,17 +16,16 @@ using RenderResult = SmartAudioMixdownRenderer::RenderResult;
 
 constexpr int64_t kBufferFrames = 8192;
 
+// Bumped whenever a render of the same inputs would come out different.
+constexpr int64_t kRenderVersion = 2;
+
 std::optional<RenderResult> cached(const fs::path& file) {
     std::error_code error;
     if (!fs::exists(file, error)) return std::nullopt;
     const auto info = audioFileInfo(file);
     if (!info || info->sampleRate <= 0) return std::nullopt;
+    render::touch(file);
     return RenderResult{file, info->durationSeconds(), info->sampleRate};
-}
-
-void addSource(render::RunKeyedHash& hash, const fs::path& source) {
-    hash.add(source.string());
-    if (const auto seconds = render::modificationSeconds(source)) hash.add(*seconds);
 }
 
 // Streams the source through `mix` (one output sample per input frame) into a stereo file.
@@ -56,10 +55,24 @@ std::optional<RenderResult> renderStereo(AudioFileReader& reader, const fs::path
     return RenderResult{target, static_cast<double>(done) / rate, rate};
 }
 
+std::string renderName(const char* prefix, uint64_t key) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s_%016" PRIx64 ".wav", prefix, key);
+    return name;
+}
+
 }  // namespace
 
-SmartAudioMixdownRenderer::SmartAudioMixdownRenderer(std::optional<fs::path> cacheFolder)
-    : cacheFolder_(std::move(cacheFolder)) {}
+SmartAudioMixdownRenderer::SmartAudioMixdownRenderer(std::optional<fs::path> cacheFolder,
+                                                     uintmax_t maxCacheBytes)
+    : cacheFolder_(std::move(cacheFolder)), maxCacheBytes_(maxCacheBytes) {}
+
+std::optional<RenderResult> SmartAudioMixdownRenderer::kept(
+    std::optional<RenderResult> render) const {
+    if (render)
+        render::boundCacheFolder(render->url.parent_path(), ".wav", maxCacheBytes_, render->url);
+    return render;
+}
 
 fs::path SmartAudioMixdownRenderer::folder() const {
     return cacheFolder_ ? *cacheFolder_ : AppStorageHelper::cachesDirectory() / "mixdowns";
@@ -76,17 +89,18 @@ float SmartAudioMixdownRenderer::softClip(float sample) {
 std::optional<RenderResult> SmartAudioMixdownRenderer::render(
     const fs::path& source, const std::vector<BlockDecision>& blocks, double rampSeconds) const {
     if (blocks.empty()) return std::nullopt;
-    render::RunKeyedHash hash;
-    addSource(hash, source);
+    // Named by everything the render is made of, so that a later run finds it again.
+    render::ContentHash hash;
+    hash.add(kRenderVersion);
+    hash.addFileIdentity(source);
+    hash.add(rampSeconds);
     for (const auto& block : blocks) {
         hash.add(block.startSeconds);
         hash.add(block.endSeconds);
         hash.add(block.activeTrack);
         hash.add(block.gainMultiplier);
     }
-    char name[64];
-    std::snprintf(name, sizeof name, "mixdown_%016" PRIx64 ".wav", hash.finish());
-    const fs::path target = folder() / name;
+    const fs::path target = folder() / renderName("mixdown", hash.finish());
     if (auto hit = cached(target)) return hit;
 
     auto reader = AudioFileReader::open(source);
@@ -98,7 +112,7 @@ std::optional<RenderResult> SmartAudioMixdownRenderer::render(
     auto gainOf = [&](const BlockDecision& block, int channel) {
         return channel + 1 == block.activeTrack ? block.gainMultiplier : 0.0;
     };
-    return renderStereo(*reader, target, [&](int64_t frame, const float* samples) {
+    return kept(renderStereo(*reader, target, [&](int64_t frame, const float* samples) {
         const double t = static_cast<double>(frame) / rate;
         while (j + 1 < blocks.size() && blocks[j + 1].startSeconds - h <= t) ++j;
         const double start = blocks[j].startSeconds;
@@ -118,27 +132,26 @@ std::optional<RenderResult> SmartAudioMixdownRenderer::render(
             sum += samples[c] * static_cast<float>(gain);
         }
         return softClip(sum);
-    });
+    }));
 }
 
 std::optional<RenderResult> SmartAudioMixdownRenderer::renderSolo(const fs::path& source,
                                                                   int64_t channelIndex) const {
-    render::RunKeyedHash hash;
+    render::ContentHash hash;
     hash.add(std::string_view("solo"));
-    addSource(hash, source);
+    hash.add(kRenderVersion);
+    hash.addFileIdentity(source);
     hash.add(channelIndex);
-    char name[64];
-    std::snprintf(name, sizeof name, "solo_ch%" PRId64 "_%016" PRIx64 ".wav", channelIndex,
-                  hash.finish());
-    const fs::path target = folder() / name;
+    const fs::path target =
+        folder() / renderName(("solo_ch" + std::to_string(channelIndex)).c_str(), hash.finish());
     if (auto hit = cached(target)) return hit;
 
     auto reader = AudioFileReader::open(source);
     if (!reader || reader->sampleRate() <= 0 || reader->frameCount() <= 0) return std::nullopt;
     const int64_t channel = channelIndex - 1;
     if (channel < 0 || channel >= reader->channelCount()) return std::nullopt;
-    return renderStereo(*reader, target,
-                        [&](int64_t, const float* samples) { return samples[channel]; });
+    return kept(renderStereo(*reader, target,
+                             [&](int64_t, const float* samples) { return samples[channel]; }));
 }
 
 }  // namespace korvel

@@ -130,11 +130,12 @@ struct ExportResult {
     std::vector<std::string> warnings;  // in the order they arose
 };
 
-// Nothing left to export: "No sync groups to export".
+// Nothing left to export: "No sync groups to export", followed after ": " by why, when known.
 class ExportError : public std::runtime_error {
   public:
     enum class Code { noGroups };
     explicit ExportError(Code code);
+    ExportError(Code code, const std::string& reason);
     Code code() const { return code_; }
 
   private:

@@ -71,11 +71,15 @@ class FCPXMLExporter {
 
     // --- Times on the frame grid of a rate -------------------------------------------------
     // A rate more than 0.01 from its nearest whole number n runs on the 1000/1001 grid (frames
-    // of 1001/(n·1000) s); any other rate on frames of 1/n s. Seconds become frames by rounding
-    // the exact product with the grid rate to the nearest frame (halves away from zero), so a
-    // time on the grid stays on its frame at 23.976, 29.97 and 59.94.
+    // of 1001/(n·1000) s); any other rate on frames of 1/n s. Positions become frames by
+    // rounding the exact product with the grid rate to the nearest frame (halves away from
+    // zero), so a time on the grid stays on its frame at 23.976, 29.97 and 59.94; lengths by
+    // `wholeFrames`.
     static zephrane::Time frameDurationTime(double fps);
     static int64_t frameCount(double seconds, double fps);
+    // The whole frames a length holds, rounded down, so that a length never claims more media
+    // than the file has.
+    static int64_t wholeFrames(double seconds, double fps);
     static zephrane::Time timeFromFrames(int64_t frames, double fps);
     // The timecode's own frame count at its timecode rate, placed on the grid of `fps`; none
     // for an absent or unreadable text.
@@ -84,14 +88,15 @@ class FCPXMLExporter {
     // A file's start label, read at its own rate and numbering when it carries them.
     static std::optional<zephrane::Time> timecodeToTime(const std::optional<StartTimecode>& start,
                                                         double fps);
-    // Whole frames; none when absent or not above zero.
+    // Whole frames (rounded down); none when absent or not above zero.
     static std::optional<zephrane::Time> durationTime(std::optional<double> seconds, double fps);
     // Whole frames; magnitudes below 0.0001 s are zero.
     static zephrane::Time manualOffsetTime(double seconds, double fps);
     // From a non-zero bext time reference exactly (samples ÷ whole sample rate, 48 kHz when
     // unknown), else the start timecode at the rate it was written at.
     static std::optional<zephrane::Time> audioStartTime(const MediaAsset& audio);
-    // 29.97 and 59.94 (the 1000/1001 rates of 30 and 60).
+    // 29.97 and 59.94 (the 1000/1001 rates of 30 and 60): the rates that can count in
+    // drop-frame; whether a clip does is its camera's timecode's own choice.
     static bool isDropFrame(double fps);
 
     // --- Roles --------------------------------------------------------------------------------

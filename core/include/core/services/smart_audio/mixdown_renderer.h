@@ -3,9 +3,11 @@
 // Renders what the routing decided into files playback can use: the mixdown, in which every
 // block plays its active track at its gain with smooth cross-fades at block starts, and the solo
 // of one track. Both are two-channel 32-bit float WAV files at the source's rate (left and right
-// identical), streamed in buffers of 8,192 frames, and cached for the run of the application in
-// "mixdowns" in the caches folder under names keyed by the source file (full path and
-// modification time) and the blocks. A render that fails leaves no file behind.
+// identical), streamed in buffers of 8,192 frames, and cached in "mixdowns" in the caches folder
+// under names keyed by their content: the source file (full path, size and modification time),
+// the blocks and the ramp, so that every run finds the renders of earlier runs. The folder is
+// kept within a size bound by removing the renders used least recently. A render that fails
+// leaves no file behind.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,9 +27,13 @@ class SmartAudioMixdownRenderer {
         friend bool operator==(const RenderResult&, const RenderResult&) = default;
     };
 
+    // About three hours of stereo float audio at 48 kHz.
+    static constexpr uintmax_t defaultMaxCacheBytes = uintmax_t{4} << 30;
+
     // `cacheFolder` none: "mixdowns" in the application's caches folder.
     explicit SmartAudioMixdownRenderer(
-        std::optional<std::filesystem::path> cacheFolder = std::nullopt);
+        std::optional<std::filesystem::path> cacheFolder = std::nullopt,
+        uintmax_t maxCacheBytes = defaultMaxCacheBytes);
 
     // The routed mixdown. Blocks in time order; a block applies from its start (less half the
     // ramp) until the next one takes over. None for an empty block list or an unreadable source.
@@ -44,7 +50,10 @@ class SmartAudioMixdownRenderer {
 
   private:
     std::filesystem::path folder() const;
+    // The render, after the cache folder has been brought within its bound around it.
+    std::optional<RenderResult> kept(std::optional<RenderResult> render) const;
     std::optional<std::filesystem::path> cacheFolder_;
+    uintmax_t maxCacheBytes_;
 };
 
 }  // namespace korvel
