@@ -126,7 +126,8 @@ std::string usage() {
         "\n"
         "Settings ($XDG_CONFIG_HOME/KorvelSync/defaults.json, else\n"
         "~/.config/KorvelSync/defaults.json):\n";
-    for (const ScanSetting& setting : scanSettings()) {
+    for (const KnownSetting& setting : knownSettings()) {
+        if (setting.meaning.empty()) continue;
         text += "  " + setting.key +
                 std::string(setting.key.size() < 18 ? 18 - setting.key.size() : 1, ' ') +
                 setting.meaning + "\n";

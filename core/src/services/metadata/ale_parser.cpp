@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/platform/file_access.h"
 #include "services/metadata/metadata_text.h"
 
 namespace korvel {
@@ -238,13 +239,18 @@ ALEParserError::ALEParserError(Kind kind)
                                "(UTF-8, UTF-16, MacRoman, Latin-1)"),
       kind_(kind) {}
 
+ALEParserError::ALEParserError(Kind kind, const std::string& message)
+    : std::runtime_error(message), kind_(kind) {}
+
 ALEFile ALEParser::parse(const std::filesystem::path& file) const {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ALEParserError(ALEParserError::Kind::unreadable);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (in.bad()) throw ALEParserError(ALEParserError::Kind::unreadable);
-    const std::optional<std::string> text = decodeText(bytes);
+    std::string content;
+    try {
+        content = readRegularFile(file, kMetadataFileMaxBytes);
+    } catch (const FileReadError& error) {
+        throw ALEParserError(ALEParserError::Kind::unreadable, error.reason());
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(content.data());
+    const std::optional<std::string> text = decodeText(std::span(data, content.size()));
     if (!text) throw ALEParserError(ALEParserError::Kind::unreadable);
     return parseContent(*text);
 }

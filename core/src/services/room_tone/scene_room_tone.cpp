@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "core/audio/audio_file.h"
+#include "core/platform/file_access.h"
 
 namespace korvel::SceneRoomTone {
 
@@ -113,12 +114,19 @@ std::vector<SceneBuild> buildSceneRoomTones(const std::vector<SyncGroup>& groups
     std::vector<SceneBuild> builds;
     for (const auto& [scene, candidates] : scanSceneCandidates(groups)) {
         SceneBuild build{scene, std::nullopt, {}};
+        const std::string fileName =
+            QuietAmbientGenerator::sanitizeFilenameComponent(fileSceneName(scene)) + "=Atmo.wav";
+        removeLeftoversOfDeadProcesses(outputDirectory, fileName + ".partial-");
         try {
             build.result = generator.stitchCandidates(candidates, targetSeconds,
                                                       fileSceneName(scene), outputDirectory,
                                                       audioRole);
+        } catch (const QuietAtmoError& error) {
+            build.error = error.what();
+            build.notWritten = error.code() != QuietAtmoError::Code::noQuietSegmentsFound;
         } catch (const std::exception& error) {
             build.error = error.what();
+            build.notWritten = true;
         }
         builds.push_back(std::move(build));
     }

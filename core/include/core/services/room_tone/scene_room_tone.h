@@ -42,11 +42,16 @@ struct SceneBuild {
     std::string scene;
     std::optional<AtmoResult> result;
     std::string error;  // empty when `result` is present
+    // The scene had quiet stretches but its file could not be written (a full disk, a folder
+    // that refuses it): a failure, where a scene without quiet stretches is not.
+    bool notWritten = false;
 };
 
 // Scans every scene and builds each scene's room tone from all its candidates in list order
 // into `outputDirectory` ("<scene>=Atmo.wav"); scenes in key order. A scene without quiet
-// stretches comes back without a result and with the generator's message.
+// stretches comes back without a result and with the generator's message. Before a scene's
+// file is written, the partial files of it that killed runs left ("<scene>=Atmo.wav.partial-
+// <pid>-<n>") are removed.
 std::vector<SceneBuild> buildSceneRoomTones(const std::vector<SyncGroup>& groups,
                                             const std::filesystem::path& outputDirectory,
                                             double targetSeconds = defaultTargetSeconds,
