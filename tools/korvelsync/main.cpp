@@ -288,7 +288,8 @@ class RunSettings {
                                          "' must hold one JSON object of settings keys and values");
             for (const auto& [key, value] : given.items())
                 if (auto problem = settingProblem(key, value)) warn(*overrides, *problem);
-            for (auto& [key, value] : usableSettings(given).items()) values[key] = value;
+            const nlohmann::json usable = usableSettings(given);
+            for (const auto& [key, value] : usable.items()) values[key] = value;
         }
         store_ = UserDefaults::inMemory(stored.file(), std::move(values));
     }
