@@ -7,7 +7,6 @@
 #include <cctype>
 
 #include "core/audio/audio_file.h"
-#include "core/platform/file_access.h"
 
 namespace korvel::SceneRoomTone {
 
@@ -114,9 +113,6 @@ std::vector<SceneBuild> buildSceneRoomTones(const std::vector<SyncGroup>& groups
     std::vector<SceneBuild> builds;
     for (const auto& [scene, candidates] : scanSceneCandidates(groups)) {
         SceneBuild build{scene, std::nullopt, {}};
-        const std::string fileName =
-            QuietAmbientGenerator::sanitizeFilenameComponent(fileSceneName(scene)) + "=Atmo.wav";
-        removeLeftoversOfDeadProcesses(outputDirectory, fileName + ".partial-");
         try {
             build.result = generator.stitchCandidates(candidates, targetSeconds,
                                                       fileSceneName(scene), outputDirectory,

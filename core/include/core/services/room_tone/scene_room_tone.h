@@ -49,9 +49,7 @@ struct SceneBuild {
 
 // Scans every scene and builds each scene's room tone from all its candidates in list order
 // into `outputDirectory` ("<scene>=Atmo.wav"); scenes in key order. A scene without quiet
-// stretches comes back without a result and with the generator's message. Before a scene's
-// file is written, the partial files of it that killed runs left ("<scene>=Atmo.wav.partial-
-// <pid>-<n>") are removed.
+// stretches comes back without a result and with the generator's message.
 std::vector<SceneBuild> buildSceneRoomTones(const std::vector<SyncGroup>& groups,
                                             const std::filesystem::path& outputDirectory,
                                             double targetSeconds = defaultTargetSeconds,
