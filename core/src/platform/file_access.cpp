@@ -76,12 +76,6 @@ std::string readRegularFile(const std::filesystem::path& file, uint64_t maxBytes
     return text;
 }
 
-std::string describeFileType(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::strerror(errno);
-    return typeName(info.st_mode);
-}
-
 std::optional<std::string> outputProblem(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::nullopt;  // a new path (or a dangling link)

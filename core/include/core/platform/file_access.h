@@ -35,9 +35,6 @@ inline constexpr uint64_t kStoredJsonMaxBytes = 1ull << 30;      // any other st
 // ("Cannot read <path>: <reason>").
 std::string readRegularFile(const std::filesystem::path& file, uint64_t maxBytes);
 
-// The kind of a file that is not regular, in words ("a FIFO", "a device", "a folder", …).
-std::string describeFileType(const std::filesystem::path& file);
-
 // Why a file cannot be written at `file` by replacing it: the path (or the file a link at it
 // leads to) is a FIFO, device, socket or folder. None for a regular file or a new path.
 std::optional<std::string> outputProblem(const std::filesystem::path& file);
