@@ -10,8 +10,13 @@ bash scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build-release}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_FUZZ=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
-# Build progress goes to standard error so that standard output carries only the scan result.
-cmake --build "$BUILD_DIR" -j "$(nproc)" >&2
+# A release unity batch takes up to about 3 GB to compile: as many jobs as cores and memory
+# allow (JOBS overrides). Build progress goes to standard error so that standard output carries
+# only the summary.
+source scripts/build-jobs.sh
+JOBS=$(build_jobs 3000)
+echo "run-sample.sh: building with $JOBS jobs" >&2
+build_with_jobs "$BUILD_DIR" "$JOBS" >&2
 
 SAMPLES=${SAMPLES:-$BUILD_DIR/sample-media}
 SAMPLE_MEDIA_TOOL="$BUILD_DIR/tools/sample-media/korvel-sample-media" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every target (debug, AddressSanitizer + UndefinedBehaviorSanitizer, clang so that the
-# libFuzzer targets build too; a new compiler warning fails the build) and runs every test,
-# benchmarks excluded. The fuzz targets run briefly on their seeds (scripts/fuzz.sh runs longer).
+# libFuzzer targets build too; a new compiler warning fails the build) and runs every test.
+# The benchmarks are not built here: nothing here runs them (a release build with
+# -DKORVEL_BUILD_BENCH=ON does). The fuzz targets run briefly on their seeds (scripts/fuzz.sh runs longer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TESTDATA=${KORVEL_SHARED_TESTDATA:-$(pwd)/../shared/testdata}
@@ -13,7 +14,11 @@ fi
 bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build-test}
-JOBS=${JOBS:-$(nproc)}
+# A sanitizer unity batch takes up to about 1.7 GB to compile: as many jobs as cores and memory
+# allow (JOBS overrides).
+source scripts/build-jobs.sh
+JOBS=$(build_jobs 1700)
+echo "test.sh: building with $JOBS jobs" >&2
 # Line tables are all the sanitizer reports need; full debug information costs some 40 % more
 # compile time. Shared libraries and lld keep the links short and the test programs small (each
 # would otherwise carry its own copy of both libraries, a few hundred MB with the sanitizers).
@@ -25,9 +30,9 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON -DKORVEL_WERROR=ON -DKORVEL_SHARED_LIBS=ON \
-  -DKORVEL_TEST_SHARDS=6 \
+  -DKORVEL_TEST_SHARDS=6 -DKORVEL_BUILD_BENCH=OFF \
   -DKORVEL_SHARED_TESTDATA="$TESTDATA" >/dev/null
-cmake --build "$BUILD_DIR" -j "$JOBS"
+build_with_jobs "$BUILD_DIR" "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

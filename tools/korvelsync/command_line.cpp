@@ -125,17 +125,21 @@ std::string usage() {
         "Every folder is searched with its sub-folders for both kinds of file.\n"
         "\n"
         "Settings ($XDG_CONFIG_HOME/KorvelSync/defaults.json, else\n"
-        "~/.config/KorvelSync/defaults.json):\n";
-    for (const ScanSetting& setting : scanSettings()) {
+        "~/.config/KorvelSync/defaults.json; every setting of the desktop application is\n"
+        "known, these are the main ones):\n";
+    for (const KnownSetting& setting : knownSettings()) {
+        if (setting.meaning.empty()) continue;
         text += "  " + setting.key +
                 std::string(setting.key.size() < 18 ? 18 - setting.key.size() : 1, ' ') +
                 setting.meaning + "\n";
     }
     text +=
         "\n"
+        "--out and --save-project never replace an input of the run, a FIFO or a device.\n"
+        "\n"
         "Exit status: 0 when the result was written, 1 when a folder or the metadata file\n"
-        "cannot be read, there is nothing to export or the result cannot be written, 2 for a\n"
-        "command line that does not parse.\n";
+        "cannot be read, there is nothing to export, an output is refused or the result (or a\n"
+        "room tone) cannot be written, 2 for a command line that does not parse.\n";
     return text;
 }
 

@@ -5,6 +5,8 @@
 // FCPXML document. Progress and warnings go to standard error.
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,7 +29,9 @@
 #include "core/controllers/import_controller.h"
 #include "core/controllers/smart_audio_runs.h"
 #include "core/korvel_sync_core.h"
+#include "core/models/asset_kind.h"
 #include "core/models/korvelsync_project.h"
+#include "core/platform/file_access.h"
 #include "core/platform/json_file.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/metadata/metadata_merger.h"
@@ -49,9 +53,16 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Every warning printed in this run, for the export's summary.
+size_t warningCount = 0;
+
+void warn(const std::string& message) {
+    ++warningCount;
+    std::cerr << "korvelsync: warning: " << terminal::printable(message) << '\n';
+}
+
 void warn(const fs::path& path, const std::string& message) {
-    std::cerr << "korvelsync: warning: " << terminal::printable(path.string()) << ": "
-              << terminal::printable(message) << '\n';
+    warn(path.string() + ": " + message);
 }
 
 // An absolute, normalised path, so that runs from other working folders share cache entries.
@@ -141,6 +152,152 @@ void mergeAndReport(const ALEFile& metadata, std::vector<SyncGroup>& groups,
               << '\n';
 }
 
+// ---- Inputs and outputs ---------------------------------------------------------------------
+
+// A file the run reads, by role, for the check that no output replaces it.
+struct InputFile {
+    fs::path path;
+    std::string role;
+};
+
+// The files and folders a run reads, known before anything is scanned.
+struct RunInputs {
+    std::vector<InputFile> files;
+    std::vector<fs::path> folders;
+};
+
+RunInputs inputsOf(const cli::Options& options) {
+    RunInputs inputs;
+    for (const auto* list : {&options.videoFolders, &options.audioFolders, &options.folders})
+        for (const fs::path& folder : *list) inputs.folders.push_back(folder);
+    if (options.metadataFile) inputs.files.push_back({*options.metadataFile, "metadata file"});
+    if (options.settings) inputs.files.push_back({*options.settings, "settings file"});
+    if (options.project) inputs.files.push_back({*options.project, "project file"});
+    inputs.files.push_back({UserDefaults::standard().file(), "stored settings"});
+    return inputs;
+}
+
+// Whether `path` lies inside `folder` (both with links resolved).
+bool liesInside(const fs::path& path, const fs::path& folder) {
+    std::error_code error;
+    const fs::path real = fs::canonical(folder, error);
+    if (error) return false;
+    const auto [end, ignored] = std::mismatch(real.begin(), real.end(), path.begin(), path.end());
+    return end == real.end();
+}
+
+// Refuses an output path that cannot take a regular file or that is one of the run's inputs
+// (also through a link), before anything is scanned or written.
+void refuseUnsafeOutput(const fs::path& out, const RunInputs& inputs) {
+    if (const std::optional<std::string> problem = outputProblem(out))
+        throw std::runtime_error("cannot write '" + out.string() + "': " + *problem);
+    for (const InputFile& input : inputs.files) {
+        if (isSameFile(out, input.path))
+            throw std::runtime_error("cannot write '" + out.string() + "': it is the " +
+                                     input.role + " '" + input.path.string() +
+                                     "' of this run, which is not replaced");
+    }
+    std::error_code error;
+    const fs::path real = fs::canonical(out, error);
+    if (error || !assetKindFromUrl(real)) return;  // a new path, or no media file
+    for (const fs::path& folder : inputs.folders) {
+        if (liesInside(real, folder))
+            throw std::runtime_error("cannot write '" + out.string() +
+                                     "': it is a media file in the folder '" + folder.string() +
+                                     "' that this run scans, which is not replaced");
+    }
+}
+
+// Refuses an output that is one of the scanned media files, also under another name (a hard
+// link outside the scanned folders).
+void refuseScannedFile(const fs::path& out, const std::vector<const MediaAsset*>& assets) {
+    struct stat info {};
+    if (::stat(out.c_str(), &info) != 0) return;
+    for (const MediaAsset* asset : assets) {
+        if (isSameFile(out, asset->url()))
+            throw std::runtime_error("cannot write '" + out.string() + "': it is the media file '" +
+                                     asset->url().string() + "' of this run, which is not replaced");
+    }
+}
+
+std::vector<const MediaAsset*> assetsOf(const std::vector<SyncGroup>& groups,
+                                        const std::vector<WildTrack>& wildTracks) {
+    std::vector<const MediaAsset*> assets;
+    for (const SyncGroup& group : groups) {
+        assets.push_back(&group.video);
+        for (const AudioMatch& match : group.audioMatches) assets.push_back(&match.audio);
+    }
+    for (const WildTrack& track : wildTracks) assets.push_back(&track.audio());
+    return assets;
+}
+
+// Settings copies of earlier versions, made in the temporary folder as "korvelsync-XXXXXX"
+// and left there when a run was killed, may hold the metadata service's client secret. This
+// version keeps a run's settings in memory only, so every such folder of this user is a
+// leftover.
+void removeOldSettingsCopies() {
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error) return;
+    for (fs::directory_iterator it(temporary, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        struct stat info {};
+        if (name.size() != 17 || !name.starts_with("korvelsync-") ||
+            ::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::getuid())
+            continue;
+        bool onlySettings = true;
+        std::error_code listing;
+        for (fs::directory_iterator entry(it->path(), listing), last; !listing && entry != last;
+             entry.increment(listing)) {
+            const std::string inner = entry->path().filename().string();
+            onlySettings = onlySettings && (inner == "defaults.json" ||
+                                            inner.starts_with(".defaults.json.tmp-"));
+        }
+        if (onlySettings && !listing) fs::remove_all(it->path(), listing);
+    }
+}
+
+// ---- Settings -------------------------------------------------------------------------------
+
+// The settings of one run: the stored settings with the --settings file's keys laid over them,
+// in a store in memory so that nothing is written back and no copy (with a secret it may hold)
+// lands on disk. Every problem of either file is named; values with a problem are left out.
+class RunSettings {
+  public:
+    explicit RunSettings(const std::optional<fs::path>& overrides) {
+        const UserDefaults& stored = UserDefaults::standard();
+        for (const ScanWarning& warning : checkSettings(stored))
+            warn(warning.path, warning.message);
+        nlohmann::json values = nlohmann::json::object();
+        for (const std::string& key : stored.storedKeys())
+            if (auto value = stored.object(key)) values[key] = std::move(*value);
+        values = usableSettings(values);
+        if (overrides) {
+            nlohmann::json given;
+            try {
+                given = readJsonFile(*overrides, kSettingsFileMaxBytes);
+            } catch (const JsonFileError& error) {
+                throw std::runtime_error(error.what());
+            }
+            if (!given.is_object())
+                throw std::runtime_error("settings '" + overrides->string() +
+                                         "' must hold one JSON object of settings keys and values");
+            for (const auto& [key, value] : given.items())
+                if (auto problem = settingProblem(key, value)) warn(*overrides, *problem);
+            const nlohmann::json usable = usableSettings(given);
+            for (const auto& [key, value] : usable.items()) values[key] = value;
+        }
+        store_ = UserDefaults::inMemory(stored.file(), std::move(values));
+    }
+
+    UserDefaults& defaults() const { return *store_; }
+
+  private:
+    std::unique_ptr<UserDefaults> store_;
+};
+
 // Scans, probes and matches the folders of the command line with the given settings.
 ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& defaults) {
     const std::vector<fs::path> videoFolders = checkedFolders(options.videoFolders);
@@ -185,11 +342,16 @@ void saveProject(const cli::Options& options, const ScanOutcome& outcome) {
     std::optional<fs::path> metadata;
     if (options.metadataFile) metadata = absolutePath(*options.metadataFile);
     const std::vector<SyncGroup> noGroups;
+    const std::vector<WildTrack> noTracks;
+    const auto& groups = outcome.matches ? outcome.matches->groups : noGroups;
+    std::vector<const MediaAsset*> assets =
+        assetsOf(groups, outcome.matches ? outcome.matches->wildTracks : noTracks);
+    for (const auto* list : {&outcome.result.videoAssets, &outcome.result.audioAssets})
+        for (const MediaAsset& asset : *list) assets.push_back(&asset);
+    refuseScannedFile(*options.saveProject, assets);
     const ProjectService service;
     try {
-        service.save(service.snapshot(video, audio, metadata,
-                                      outcome.matches ? outcome.matches->groups : noGroups),
-                     *options.saveProject);
+        service.save(service.snapshot(video, audio, metadata, groups), *options.saveProject);
     } catch (const std::exception& error) {
         throw std::runtime_error("cannot write project '" + options.saveProject->string() +
                                  "': " + error.what());
@@ -197,9 +359,9 @@ void saveProject(const cli::Options& options, const ScanOutcome& outcome) {
 }
 
 int runScan(const cli::Options& options) {
-    for (const ScanWarning& warning : checkScanSettings(UserDefaults::standard()))
-        warn(warning.path, warning.message);
-    const ScanOutcome outcome = scanFolders(options, UserDefaults::standard());
+    if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
+    const RunSettings settings(std::nullopt);
+    const ScanOutcome outcome = scanFolders(options, settings.defaults());
     if (options.saveProject) saveProject(options, outcome);
     // Written record by record as it is formatted.
     writeScanResult(outcome, [](std::string_view piece) {
@@ -207,46 +369,6 @@ int runScan(const cli::Options& options) {
     });
     return 0;
 }
-
-// The settings of one export run: the stored settings with the --settings file's keys laid
-// over them, in a store of its own so that nothing is written back.
-class RunSettings {
-  public:
-    explicit RunSettings(const std::optional<fs::path>& overrides) {
-        if (!overrides) return;
-        nlohmann::json values;
-        try {
-            values = readJsonFile(*overrides);
-        } catch (const std::exception& error) {
-            throw std::runtime_error("cannot read settings '" + overrides->string() +
-                                     "': " + error.what());
-        }
-        if (!values.is_object())
-            throw std::runtime_error("settings '" + overrides->string() +
-                                     "' must hold one JSON object of settings keys and values");
-        std::string pattern = (fs::temp_directory_path() / "korvelsync-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a temporary folder for the settings");
-        folder_ = pattern;
-        const fs::path stored = UserDefaults::standard().file();
-        std::error_code ec;
-        if (fs::exists(stored, ec)) fs::copy_file(stored, folder_ / "defaults.json", ec);
-        store_ = std::make_unique<UserDefaults>(folder_ / "defaults.json");
-        for (const auto& [key, value] : values.items()) store_->set(key, value);
-    }
-    ~RunSettings() {
-        std::error_code ec;
-        if (!folder_.empty()) fs::remove_all(folder_, ec);
-    }
-    RunSettings(const RunSettings&) = delete;
-    RunSettings& operator=(const RunSettings&) = delete;
-
-    UserDefaults& defaults() const { return store_ ? *store_ : UserDefaults::standard(); }
-
-  private:
-    fs::path folder_;
-    std::unique_ptr<UserDefaults> store_;
-};
 
 // A session controller on a run loop of its own, for the export.
 struct Session {
@@ -260,7 +382,8 @@ struct Session {
 };
 
 // Builds each scene's room tone beside the document and lists it as an approved wild track;
-// a scene without quiet stretches is named on standard error.
+// a scene without quiet stretches is named on standard error. A room tone that could not be
+// written fails the run: the user asked for it.
 void addSceneRoomTones(const std::vector<SyncGroup>& groups, const fs::path& document,
                        std::vector<WildTrack>& wildTracks) {
     std::cerr << "Building room tone\n";
@@ -271,10 +394,38 @@ void addSceneRoomTones(const std::vector<SyncGroup>& groups, const fs::path& doc
             SceneRoomTone::replaceRoomToneWildTrack(wildTracks, *build.result);
             std::cerr << "Room tone of scene " << terminal::printable(build.scene) << ": "
                       << terminal::printable(build.result->audioURL.string()) << '\n';
+        } else if (build.notWritten) {
+            throw std::runtime_error("cannot write the room tone of scene " + build.scene +
+                                     " in '" + folder.string() + "': " + build.error);
         } else {
-            std::cerr << "korvelsync: warning: no room tone for scene "
-                      << terminal::printable(build.scene) << ": "
-                      << terminal::printable(build.error) << '\n';
+            warn("no room tone for scene " + build.scene + ": " + build.error);
+        }
+    }
+}
+
+// FCPXML readers refuse attribute values of ten million bytes and more; metadata values from
+// a file end in such attributes, so the longest are cut (at a character's start) with a
+// warning. No real scene, take or note comes near this.
+constexpr size_t kMaxMetadataValueBytes = 1 << 20;
+
+void cutText(std::string& text, const std::string& what) {
+    if (text.size() <= kMaxMetadataValueBytes) return;
+    size_t end = kMaxMetadataValueBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    warn(what + " is " + std::to_string(text.size()) + " bytes long and is cut to " +
+         std::to_string(end) + " bytes");
+    text.resize(end);
+}
+
+void boundLongTexts(std::vector<SyncGroup>& groups) {
+    for (SyncGroup& group : groups) {
+        const std::string clip = group.video.url().filename().string();
+        cutText(group.clipName, "the name of clip " + clip);
+        if (group.manualClipName) cutText(*group.manualClipName, "the name of clip " + clip);
+        for (auto* metadata : {&group.aleMetadata, &group.lockitMetadata}) {
+            if (!*metadata) continue;
+            for (auto& [key, value] : **metadata)
+                cutText(value, "the metadata value '" + key.substr(0, 80) + "' of clip " + clip);
         }
     }
 }
@@ -286,6 +437,12 @@ void addSceneRoomTones(const std::vector<SyncGroup>& groups, const fs::path& doc
 int exportSession(Session& session, const UserDefaults& defaults, const fs::path& out,
                   bool roomTone) {
     ImportController& controller = session.controller;
+    {
+        std::vector<SyncGroup> bounded = *controller.syncGroups;
+        boundLongTexts(bounded);
+        controller.syncGroups.set(std::move(bounded));
+    }
+    refuseScannedFile(out, assetsOf(*controller.syncGroups, *controller.wildTracks));
     std::vector<SyncGroup> groups;
     for (const SyncGroup& group : *controller.syncGroups)
         if (group.matchStatus.isOK()) groups.push_back(group);
@@ -315,12 +472,11 @@ int exportSession(Session& session, const UserDefaults& defaults, const fs::path
     } catch (const std::exception& error) {
         throw std::runtime_error("cannot write '" + out.string() + "': " + error.what());
     }
-    for (const std::string& warning : result.warnings)
-        std::cerr << "korvelsync: warning: " << terminal::printable(warning) << '\n';
+    for (const std::string& warning : result.warnings) warn(warning);
     writeResult("Wrote " + terminal::printable(out.string()) + ": " +
                 std::to_string(result.syncClipCount) + " synchronized clips, " +
                 std::to_string(result.multicamCount) + " multicam clips, " +
-                std::to_string(result.warnings.size()) + " warnings\n");
+                std::to_string(warningCount) + " warnings\n");
     return 0;
 }
 
@@ -331,8 +487,23 @@ void announceAnalysis(const UserDefaults& defaults) {
 
 // Opens the project as the desktop application does (its folders scanned again, its metadata
 // file merged, its clip edits laid over, the Smart Audio run after the scan) and exports it.
-int exportProject(Session& session, const UserDefaults& defaults, const cli::Options& options) {
+int exportProject(Session& session, const UserDefaults& defaults, const cli::Options& options,
+                  RunInputs inputs) {
     ImportController& controller = session.controller;
+    const auto open = [&](const auto& step) {
+        try {
+            return step();
+        } catch (const std::exception& error) {
+            throw std::runtime_error("cannot open project '" + options.project->string() +
+                                     "': " + error.what());
+        }
+    };
+    // The project names more inputs: its folders and its metadata file.
+    const KorvelSyncProject record = open([&] { return ProjectService().load(*options.project); });
+    for (const auto& folder : {record.videoFolderPath, record.audioFolderPath})
+        if (folder) inputs.folders.emplace_back(*folder);
+    if (record.aleFilePath) inputs.files.push_back({*record.aleFilePath, "metadata file"});
+    refuseUnsafeOutput(options.out, inputs);
     // The project's scan reports as the scan of a plain export does: the files found, the
     // progress, and the merge of the metadata file (counted on a copy of the merged groups).
     ProgressLine progress;
@@ -355,9 +526,7 @@ int exportProject(Session& session, const UserDefaults& defaults, const cli::Opt
         throw std::runtime_error("cannot open project '" + options.project->string() +
                                  "': " + error.what());
     }
-    if (*controller.aleImportError)
-        std::cerr << "korvelsync: warning: " << terminal::printable(**controller.aleImportError)
-                  << '\n';
+    if (*controller.aleImportError) warn("metadata file not merged: " + **controller.aleImportError);
     session.loop.runUntilIdle();  // the scan, then the analysis it starts
     if (controller.syncGroups->empty())
         throw std::runtime_error("No sync groups to export: no camera clips were found");
@@ -365,10 +534,12 @@ int exportProject(Session& session, const UserDefaults& defaults, const cli::Opt
 }
 
 int runExport(const cli::Options& options) {
+    const RunInputs inputs = inputsOf(options);
+    if (!options.project) refuseUnsafeOutput(options.out, inputs);
     const RunSettings settings(options.settings);
     UserDefaults& defaults = settings.defaults();
     Session session(defaults);
-    if (options.project) return exportProject(session, defaults, options);
+    if (options.project) return exportProject(session, defaults, options, inputs);
 
     ScanOutcome outcome = scanFolders(options, defaults);
     if (!outcome.matches || outcome.matches->groups.empty())
@@ -387,6 +558,8 @@ int runExport(const cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed pipe is a write error with a message, not a silent end.
+    ::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     try {
         const cli::Options options = cli::parseArguments(args);
@@ -398,8 +571,10 @@ int main(int argc, char** argv) {
                 writeResult("korvelsync " + std::string(kCoreVersion) + "\n");
                 return 0;
             case cli::Options::Action::scan:
+                removeOldSettingsCopies();
                 return runScan(options);
             case cli::Options::Action::exportDocument:
+                removeOldSettingsCopies();
                 return runExport(options);
         }
     } catch (const cli::UsageError& error) {

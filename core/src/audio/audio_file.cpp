@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/platform/file_access.h"
+
 namespace korvel {
 
 namespace fs = std::filesystem;
@@ -75,6 +77,8 @@ std::optional<AudioFileWriter> AudioFileWriter::create(const fs::path& target, i
     static std::atomic<uint64_t> counter{0};
     auto handle = std::make_unique<Handle>();
     handle->target = target;
+    // What writers of this target left when they were killed goes first.
+    removeLeftoversOfDeadProcesses(target.parent_path(), target.filename().string() + ".partial-");
     // Unique per process and call, so concurrent writers of one target never share a file.
     handle->temporary = target;
     handle->temporary +=

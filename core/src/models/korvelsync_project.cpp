@@ -95,8 +95,8 @@ std::string ProjectService::encode(const KorvelSyncProject& project) {
 KorvelSyncProject ProjectService::decode(std::string_view text) {
     nlohmann::json value;
     try {
-        value = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
+        value = parseJsonText(text);
+    } catch (const JsonFileError& error) {
         throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted, "",
                               std::string("not JSON: ") + error.what());
     }
@@ -145,11 +145,12 @@ void ProjectService::save(const KorvelSyncProject& project,
 }
 
 KorvelSyncProject ProjectService::load(const std::filesystem::path& file) const {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) throw JsonFileError("Cannot read " + file.string());
-    const std::string text((std::istreambuf_iterator<char>(stream)),
-                           std::istreambuf_iterator<char>());
-    if (stream.bad()) throw JsonFileError("Cannot read " + file.string());
+    std::string text;
+    try {
+        text = readRegularFile(file, kProjectFileMaxBytes);
+    } catch (const FileReadError& error) {
+        throw JsonFileError(error.what());
+    }
     return decode(text);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -56,22 +57,7 @@ std::string temporaryPrefix(const std::filesystem::path& file) {
 // whose process no longer exists. A living writer's file, this process's included, stays.
 void removeAbandonedTemporaries(const std::filesystem::path& folder,
                                 const std::filesystem::path& file) {
-    const std::string prefix = temporaryPrefix(file);
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
-    while (const dirent* item = ::readdir(dir)) {
-        const std::string_view name = item->d_name;
-        if (name.substr(0, prefix.size()) != prefix) continue;
-        const std::string_view rest = name.substr(prefix.size());
-        pid_t pid = 0;
-        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-        if (error != std::errc() || end == rest.data() + rest.size() || *end != '-' || pid <= 0)
-            continue;
-        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) {
-            ::unlink((folder / std::string(name)).c_str());
-        }
-    }
-    ::closedir(dir);
+    removeLeftoversOfDeadProcesses(folder, temporaryPrefix(file));
 }
 
 int digitsAt(std::string_view text, size_t pos, size_t count) {
@@ -97,16 +83,55 @@ bool holdsNonFiniteNumber(const nlohmann::json& value) {
     return false;
 }
 
-nlohmann::json readJsonFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw JsonFileError("Cannot read " + file.string() + ": " + describeErrno(errno));
+namespace {
+
+// Whether the text nests arrays and objects deeper than kMaxJsonNesting; strings are skipped.
+bool nestsTooDeep(std::string_view text) {
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonNesting) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    return false;
+}
+
+}  // namespace
+
+nlohmann::json parseJsonText(std::string_view text) {
+    if (nestsTooDeep(text)) {
+        throw JsonFileError("values are nested deeper than " + std::to_string(kMaxJsonNesting) +
+                            " levels");
+    }
     try {
-        return nlohmann::json::parse(text.str());
+        return nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& error) {
+        throw JsonFileError(error.what());
+    }
+}
+
+nlohmann::json readJsonFile(const std::filesystem::path& file, uint64_t maxBytes) {
+    std::string text;
+    try {
+        text = readRegularFile(file, maxBytes);
+    } catch (const FileReadError& error) {
+        throw JsonFileError(error.what());
+    }
+    try {
+        return parseJsonText(text);
+    } catch (const JsonFileError& error) {
         throw JsonFileError("Cannot parse " + file.string() + ": " + error.what());
     }
 }
@@ -133,26 +158,73 @@ std::string formatJson(const nlohmann::json& value, JsonStyle style) {
     return text;
 }
 
-void writeFileAtomically(const std::filesystem::path& file, std::string_view text) {
+namespace {
+
+// The file a write at `file` replaces: a symbolic link is followed to the file it leads to, so
+// that the link stays; a dangling link is replaced itself.
+std::filesystem::path writeTarget(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(file, error)) return file;
+    std::filesystem::path target = std::filesystem::canonical(file, error);
+    return error ? file : target;
+}
+
+// Creates the temporary file with the mode 0666 less the umask, as any new file gets.
+int createTemporary(const std::filesystem::path& folder, const std::filesystem::path& file,
+                    std::string& name) {
+    static std::atomic<uint64_t> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const uint64_t serial = counter.fetch_add(1) ^
+                                static_cast<uint64_t>(std::chrono::steady_clock::now()
+                                                          .time_since_epoch()
+                                                          .count());
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%06llx",
+                      static_cast<unsigned long long>(serial & 0xffffff));
+        name = (folder / (temporaryPrefix(file) + std::to_string(::getpid()) + "-" + suffix))
+                   .string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& requested, std::string_view text) {
+    if (const std::optional<std::string> problem = outputProblem(requested)) {
+        throw JsonFileError("Cannot write " + requested.string() + ": " + *problem);
+    }
+    const std::filesystem::path file = writeTarget(requested);
     const std::filesystem::path folder =
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     removeAbandonedTemporaries(folder, file);
-    std::string pattern =
-        (folder / (temporaryPrefix(file) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
+    std::string pattern;
+    const int fd = createTemporary(folder, file, pattern);
     if (fd < 0) {
-        throw JsonFileError("Cannot write " + file.string() + ": " + describeErrno(errno));
+        throw JsonFileError("Cannot write " + requested.string() + ": " + describeErrno(errno));
     }
-    const bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    ::fchmod(fd, 0644);
-    ::close(fd);
+    // A replaced file keeps its permissions and, where this process may set it, its owner.
+    struct stat old {};
+    if (::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // only the owner's group or nothing can be kept; the mode still is
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+    }
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
     if (!ok || ::rename(pattern.c_str(), file.c_str()) != 0) {
         const int cause = ok ? errno : savedErrno;
         ::unlink(pattern.c_str());
-        throw JsonFileError("Cannot write " + file.string() + ": " + describeErrno(cause));
+        throw JsonFileError("Cannot write " + requested.string() + ": " + describeErrno(cause));
     }
     syncFolder(folder);
 }

@@ -115,7 +115,7 @@ UserDefaults::UserDefaults(std::filesystem::path file)
     if (!std::filesystem::exists(file_, error)) return;
     std::string problem;
     try {
-        nlohmann::json loaded = readJsonFile(file_);
+        nlohmann::json loaded = readJsonFile(file_, kSettingsFileMaxBytes);
         if (loaded.is_object()) {
             state_->stored = std::move(loaded);
             return;
@@ -132,6 +132,20 @@ UserDefaults::UserDefaults(std::filesystem::path file)
                    (error ? "; it could not be moved aside (" + error.message() + ")"
                           : "; it was moved to " + aside.string()) +
                    ", and the settings take their defaults";
+}
+
+UserDefaults::UserDefaults(std::filesystem::path file, nlohmann::json values, MemoryOnly)
+    : file_(std::move(file)),
+      persistent_(false),
+      state_(std::make_unique<State>()),
+      registry_(std::make_shared<Observation::Registry>()) {
+    if (values.is_object()) state_->stored = std::move(values);
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::inMemory(std::filesystem::path file,
+                                                     nlohmann::json values) {
+    return std::unique_ptr<UserDefaults>(
+        new UserDefaults(std::move(file), std::move(values), MemoryOnly{}));
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -227,48 +241,67 @@ nlohmann::json UserDefaults::jsonObject(std::string_view key, nlohmann::json fal
 
 void UserDefaults::set(std::string_view key, nlohmann::json value) {
     formatJson(value, JsonStyle::compact);  // rejects numbers JSON cannot hold, before storing
-    if (value.is_null()) {
-        store(key, std::nullopt);
-    } else {
-        store(key, std::move(value));
-    }
+    std::optional<nlohmann::json> change;
+    if (!value.is_null()) change = std::move(value);
+    store({{std::string(key), std::move(change)}});
 }
 
-void UserDefaults::remove(std::string_view key) { store(key, std::nullopt); }
+void UserDefaults::setValues(const nlohmann::json& values) {
+    if (!values.is_object()) return;
+    formatJson(values, JsonStyle::compact);  // as in set: nothing is stored when one fails
+    std::vector<std::pair<std::string, std::optional<nlohmann::json>>> changes;
+    changes.reserve(values.size());
+    for (const auto& [key, value] : values.items()) {
+        changes.emplace_back(key, value.is_null() ? std::nullopt : std::optional(value));
+    }
+    store(changes);
+}
 
-void UserDefaults::store(std::string_view key, std::optional<nlohmann::json> value) {
+void UserDefaults::remove(std::string_view key) { store({{std::string(key), std::nullopt}}); }
+
+void UserDefaults::store(
+    const std::vector<std::pair<std::string, std::optional<nlohmann::json>>>& changes) {
     std::string failure;
+    std::vector<std::string> changedKeys;
     {
         const std::lock_guard writeLock(state_->writeMutex);
         nlohmann::json snapshot;
         {
             const std::lock_guard lock(state_->mutex);
             auto& stored = state_->stored;
-            const auto it = stored.find(key);
-            const bool present = it != stored.end();
-            if (value ? (present && *it == *value) : !present) return;  // nothing changes
-            if (value) {
-                stored[std::string(key)] = std::move(*value);
-            } else {
-                stored.erase(it);
+            for (const auto& [key, value] : changes) {
+                const auto it = stored.find(key);
+                const bool present = it != stored.end();
+                if (value ? (present && *it == *value) : !present) continue;  // nothing changes
+                if (value) {
+                    stored[key] = *value;
+                } else {
+                    stored.erase(it);
+                }
+                changedKeys.push_back(key);
             }
-            snapshot = stored;
+            if (changedKeys.empty()) return;
+            if (persistent_) snapshot = stored;
         }
-        try {
-            writeJsonFileAtomically(file_, snapshot, JsonStyle::pretty);
-        } catch (const JsonFileError& error) {
-            failure = error.what();
-        }
-    }
-    std::vector<Observer> toNotify;
-    {
-        const std::lock_guard lock(registry_->mutex);
-        for (const auto& [token, entry] : registry_->observers) {
-            if (entry.first.empty() || entry.first == key) toNotify.push_back(entry.second);
+        if (persistent_) {
+            try {
+                writeJsonFileAtomically(file_, snapshot, JsonStyle::pretty);
+            } catch (const JsonFileError& error) {
+                failure = error.what();
+            }
         }
     }
-    const std::string changedKey(key);
-    for (const Observer& observer : toNotify) observer(changedKey);
+    for (const std::string& changedKey : changedKeys) {
+        std::vector<Observer> toNotify;
+        {
+            const std::lock_guard lock(registry_->mutex);
+            for (const auto& [token, entry] : registry_->observers) {
+                if (entry.first.empty() || entry.first == changedKey)
+                    toNotify.push_back(entry.second);
+            }
+        }
+        for (const Observer& observer : toNotify) observer(changedKey);
+    }
     if (!failure.empty()) throw JsonFileError(failure);
 }
 

@@ -225,15 +225,24 @@ TEST(ALEParser, ParsesFilesAndReportsUnreadableOnes) {
     const ALEFile latin = ALEParser().parse(write("b.tsv", "Name\tNotes\nA001\tn\xE4he\n"));
     EXPECT_EQ(latin.clips[0]["Notes"], "n\xC3\xA4he");
 
-    for (const auto& path : {folder / "missing.ale", write("bad.csv", std::string("\xFF\xFE\x00\xDC", 4))}) {
+    // A file that cannot be read says why; one that reads says that its text does not decode.
+    const struct {
+        std::filesystem::path path;
+        const char* message;
+    } unreadable[] = {
+        {folder / "missing.ale", "No such file or directory"},
+        {folder.path(), "it is a folder, not a regular file"},
+        {write("bad.csv", std::string("\xFF\xFE\x00\xDC", 4)),
+         "Could not read the file in any supported text encoding (UTF-8, UTF-16, MacRoman, "
+         "Latin-1)"},
+    };
+    for (const auto& [path, message] : unreadable) {
         try {
             ALEParser().parse(path);
             ADD_FAILURE() << path;
         } catch (const ALEParserError& error) {
             EXPECT_EQ(error.kind(), ALEParserError::Kind::unreadable);
-            EXPECT_STREQ(error.what(),
-                         "Could not read the file in any supported text encoding (UTF-8, UTF-16, "
-                         "MacRoman, Latin-1)");
+            EXPECT_STREQ(error.what(), message);
         }
     }
 }

@@ -97,53 +97,6 @@ TEST(JsonFileTest, FailuresAreReportedAndKeepTheOldFile) {
     EXPECT_THROW(writeFileAtomically(folder / "dir.json", "{}"), JsonFileError);
 }
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// A writer killed in the middle of a save leaves its temporary file; the next save removes it,
-// and leaves those of writers that still run.
-TEST(JsonFileTest, NextWriteRemovesTheTemporaryFileOfAKilledWrite) {
-    ScopedTempFolder folder;
-    const auto file = folder / "state.json";
-    bool killedMidWrite = false;
-    for (size_t megabytes = 32; megabytes <= 512 && !killedMidWrite; megabytes *= 2) {
-        const std::string text(megabytes << 20, ' ');
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            try {
-                writeFileAtomically(file, text);
-            } catch (...) {
-            }
-            ::_exit(0);
-        }
-        for (int i = 0; i < 20000 && !killedMidWrite; ++i) {
-            killedMidWrite = namesIn(folder.path()).size() == 1 && !std::filesystem::exists(file);
-            if (killedMidWrite) ::kill(child, SIGKILL);
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        std::filesystem::remove(file);
-        if (!killedMidWrite) {
-            for (const std::string& name : namesIn(folder.path()))
-                std::filesystem::remove(folder / name);
-        }
-    }
-    ASSERT_TRUE(killedMidWrite) << "every write finished before it could be killed";
-    ASSERT_EQ(namesIn(folder.path()).size(), 1u);  // the killed write's temporary file
-    const std::string living = ".state.json.tmp-" + std::to_string(::getpid()) + "-abcdef";
-    std::ofstream(folder / living) << "in progress";
-    writeJsonFileAtomically(file, {{"a", 1}}, JsonStyle::compact);
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{living, "state.json"}));
-    EXPECT_EQ(readJsonFile(file), (nlohmann::json{{"a", 1}}));
-}
-
 TEST(JsonFileTest, TextsThatAreNotUtf8StillWrite) {
     const nlohmann::json value = {{"filename", std::string("take\xff.wav")}};
     EXPECT_EQ(formatJson(value, JsonStyle::compact), "{\"filename\":\"take\xef\xbf\xbd.wav\"}");

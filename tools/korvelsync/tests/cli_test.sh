@@ -189,6 +189,210 @@ case $case_name in
     diff "$work/cache1" "$work/cache2" >"$work/new" || fail "new cache files: $(cat "$work/new")"
     ! grep -q mixdown "$work/cache2" || fail "a mixdown was rendered: $(cat "$work/cache2")"
     ;;
+  outputs_never_replace_inputs)
+    # An output naming one of the run's inputs (also through a link or a second name), a FIFO
+    # or a link to one is refused before anything is written: exit 1, every byte kept.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    printf '{"ltc.enabled": false}' >"$settings"
+    printf 'Name,Scene\nA001C001_240315,12A\n' >"$work/rows.csv"
+    "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" --metadata "$work/rows.csv" \
+      --save-project "$work/day.korvelsync" >/dev/null 2>"$work/err" || fail "scan --save-project: $(cat "$work/err")"
+    mkfifo "$work/pipe"
+    ln -s "$work/pipe" "$work/link-to-pipe"
+    ln -s "$shoot/camera/A001C001_240315.mov" "$work/link-to-clip.mov"
+    ln "$shoot/sound/240315_T01_12A-1.wav" "$work/second-name.wav"
+    fingerprint() { find "$shoot" "$work/run.json" "$settings" "$work/rows.csv" "$work/day.korvelsync" \
+      "$work/second-name.wav" -type f -print0 | sort -z | xargs -0 md5sum; }
+    before=$(fingerprint)
+    folders=(--video "$shoot/camera" --audio "$shoot/sound" --metadata "$work/rows.csv")
+    for out in "$shoot/camera/A001C001_240315.mov" "$shoot/sound/240315_T01_12A-1.wav" \
+               "$work/link-to-clip.mov" "$work/second-name.wav" "$work/rows.csv" "$work/run.json" \
+               "$settings" "$work/day.korvelsync" "$work/pipe" "$work/link-to-pipe"; do
+      for command in export scan project; do
+        # Only the project's export reads the project, and the scan reads no run settings.
+        [ "$command" != project ] && [ "$out" = "$work/day.korvelsync" ] && continue
+        [ "$command" = scan ] && [ "$out" = "$work/run.json" ] && continue
+        case $command in
+          export) args=(export "${folders[@]}" --settings "$work/run.json" --out "$out") ;;
+          scan) args=(scan "${folders[@]}" --save-project "$out") ;;
+          project) args=(export --project "$work/day.korvelsync" --settings "$work/run.json" --out "$out") ;;
+        esac
+        status=0; "$tool" "${args[@]}" >/dev/null 2>"$work/err" || status=$?
+        [ "$status" -eq 1 ] || fail "$command over $out: exit status $status"
+        grep -qF "cannot write '$out': it is" "$work/err" || fail "$command over $out: $(cat "$work/err")"
+      done
+    done
+    [ "$before" = "$(fingerprint)" ] || fail "an input changed"
+    [ -p "$work/pipe" ] || fail "the FIFO was replaced"
+    [ -L "$work/link-to-pipe" ] || fail "the link to the FIFO was replaced"
+    ;;
+  damaged_stored_files)
+    # A value nested 100,000 deep: the stored settings are moved aside with a message and the
+    # run goes on; a settings file given for the run is refused with the reason. No crash.
+    deep=$(python3 -c 'print("{\"x\": " + "[" * 100000 + "]" * 100000 + "}")')
+    printf '%s' "$deep" >"$settings"
+    printf '%s' "$deep" >"$work/run.json"
+    "$tool" scan --audio "$testdata/bwf-real/zoom-f8" >/dev/null 2>"$work/err" || fail "scan: exit status $?"
+    grep -q "Cannot parse $settings: values are nested deeper than 256 levels" "$work/err" || fail "$(cat "$work/err")"
+    grep -q "moved to $settings.corrupt" "$work/err" || fail "not set aside"
+    [ ! -e "$settings" ] && [ -e "$settings.corrupt" ] || fail "the stored file is still in place"
+    status=0; "$tool" export --audio "$testdata/bwf-real/zoom-f8" --settings "$work/run.json" \
+      --out "$work/day.fcpxml" >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "export: exit status $status"
+    grep -q "Cannot parse $work/run.json: values are nested deeper than 256 levels" "$work/err" || fail "$(cat "$work/err")"
+    ;;
+  unreadable_inputs)
+    # A FIFO and an endless device as settings, project or a project's metadata file: refused
+    # at once with the path and the reason (the timeout only keeps a hang from stalling the run).
+    mkfifo "$work/pipe"
+    for input in "$work/pipe" /dev/zero; do
+      for option in --settings --project; do
+        if [ "$option" = --settings ]; then args=(export --audio "$testdata/bwf-real/zoom-f8" --settings "$input" --out "$work/x.fcpxml")
+        else args=(export --project "$input" --out "$work/x.fcpxml"); fi
+        status=0; timeout 60 "$tool" "${args[@]}" >/dev/null 2>"$work/err" || status=$?
+        [ "$status" -eq 1 ] || fail "$option $input: exit status $status"
+        grep -qE "Cannot read $input: it is a (FIFO|device), not a regular file" "$work/err" || fail "$option $input: $(cat "$work/err")"
+      done
+      status=0; timeout 60 "$tool" scan --metadata "$input" "$testdata/bwf-real/zoom-f8" >/dev/null 2>"$work/err" || status=$?
+      [ "$status" -eq 1 ] || fail "--metadata $input: exit status $status"
+      grep -qE "cannot read metadata file '$input': it is a (FIFO|device), not a regular file" "$work/err" || fail "$(cat "$work/err")"
+    done
+    status=0; "$tool" scan --metadata "$work/missing.ale" "$testdata/bwf-real/zoom-f8" >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "missing metadata: exit status $status"
+    grep -q "cannot read metadata file '$work/missing.ale': No such file or directory" "$work/err" || fail "$(cat "$work/err")"
+    ;;
+  project_metadata_fifo)
+    # A project whose metadata file became a FIFO opens without waiting and names the reason.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf 'Name,Scene\nA001C001_240315,12A\n' >"$work/rows.csv"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" --metadata "$work/rows.csv" \
+      --save-project "$work/day.korvelsync" >/dev/null 2>"$work/err" || fail "save: $(cat "$work/err")"
+    rm "$work/rows.csv"; mkfifo "$work/rows.csv"
+    timeout 60 "$tool" export --project "$work/day.korvelsync" --settings "$work/run.json" \
+      --out "$work/day.fcpxml" >"$work/summary" 2>"$work/err" || fail "export: exit status $?: $(cat "$work/err")"
+    grep -q "metadata file not merged: rows.csv: it is a FIFO, not a regular file" "$work/err" || fail "$(cat "$work/err")"
+    ;;
+  room_tone_unwritable)
+    # A room tone that cannot be written is a failure: exit 1, the reason, no document.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T05_14-1.wav" --start 10:04:00:00 --seconds 12 \
+      --scene 14 --take 1 --channels 2 --quiet-from 5 || fail "sample recording failed"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+      -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$shoot/camera/A001C004_240315.mov" || fail "ffmpeg failed"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    mkdir -p "$work/out/14=Atmo.wav"  # a folder where the file should go
+    status=0; "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --room-tone \
+      --out "$work/out/day.fcpxml" --settings "$work/run.json" >"$work/summary" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status"
+    grep -q "cannot write the room tone of scene 14 in '$work/out'" "$work/err" || fail "$(cat "$work/err")"
+    [ ! -e "$work/out/day.fcpxml" ] || fail "a document was written"
+    [ "$(ls -A "$work/out")" = "14=Atmo.wav" ] || fail "leftovers: $(ls -A "$work/out")"
+    ;;
+  huge_values)
+    # An 11 MB scene value and a 1 MB event name: the document stays one that XML readers
+    # take, each cut or ignored value is a warning, and the summary counts every warning. A
+    # settings file of 20 MB is refused whole.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+with open(work + "/day.csv", "w") as f:
+    f.write("Name,Scene\nA001C001_240315," + "S" * 11_000_000 + "\n")
+json.dump({"smartAudioMode": "off", "eventName": "E" * 1_000_000}, open(work + "/run.json", "w"))
+json.dump({"smartAudioMode": "off", "eventName": "E" * 20_000_000}, open(work + "/huge.json", "w"))
+PY
+    status=0; "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day.fcpxml" \
+      --settings "$work/huge.json" >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "20 MB settings: exit status $status"
+    grep -q "Cannot read $work/huge.json: it is larger than 16 MiB" "$work/err" || fail "$(cat "$work/err")"
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --metadata "$work/day.csv" \
+      --out "$work/day.fcpxml" --settings "$work/run.json" >"$work/summary" 2>"$work/err" \
+      || fail "exit status $?: $(head -c 2000 "$work/err")"
+    grep -q "setting 'eventName' is longer than 65536 bytes and is ignored" "$work/err" || fail "event name not named"
+    grep -q "the metadata value 'Scene' of clip A001C001_240315.mov is 11000000 bytes long and is cut" "$work/err" \
+      || fail "$(head -c 2000 "$work/err")"
+    xmllint --noout "$work/day.fcpxml" || fail "the document does not read"
+    warnings=$(grep -c '^korvelsync: warning: ' "$work/err")
+    grep -q ", $warnings warnings$" "$work/summary" || fail "summary '$(cat "$work/summary")' for $warnings warnings"
+    ;;
+  killed_export_leaves_nothing)
+    # After an export with settings and room tone is killed, the next run removes what the
+    # killed one left (temporary document, partial room tone, settings copies of earlier
+    # versions), keeps no settings copy of its own, and leaves nothing behind.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T05_14-1.wav" --start 10:04:00:00 --seconds 12 \
+      --scene 14 --take 1 --channels 2 --quiet-from 5 || fail "sample recording failed"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+      -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$shoot/camera/A001C004_240315.mov" || fail "ffmpeg failed"
+    export TMPDIR=$work/tmp; mkdir -p "$TMPDIR" "$work/out"
+    printf '{"smartAudioMode": "off", "lockit.clientSecret": "s3cret"}' >"$work/run.json"
+    args=(export --video "$shoot/camera" --audio "$shoot/sound" --room-tone --settings "$work/run.json" --out "$work/out/day.fcpxml")
+    "$tool" "${args[@]}" >/dev/null 2>"$work/err" & pid=$!
+    while kill -0 "$pid" 2>/dev/null && ! grep -q 'Building room tone' "$work/err"; do sleep 0.05; done
+    kill -9 "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true
+    # What a run killed at another moment leaves, and what earlier versions left.
+    dead=$(sh -c 'echo $$')
+    touch "$work/out/14=Atmo.wav.partial-$dead-0" "$work/out/.day.fcpxml.tmp-$dead-abc123"
+    mkdir -p "$TMPDIR/korvelsync-Ab12Cd"; printf '{"lockit.clientSecret": "s3cret"}' >"$TMPDIR/korvelsync-Ab12Cd/defaults.json"
+    "$tool" "${args[@]}" >/dev/null 2>"$work/err" || fail "the next run: $(cat "$work/err")"
+    [ "$(cd "$work/out" && ls -A | sort | tr '\n' ' ')" = "14=Atmo.wav day.fcpxml " ] || fail "left: $(ls -A "$work/out")"
+    [ -z "$(ls -A "$TMPDIR")" ] || fail "left in the temporary folder: $(ls -A "$TMPDIR")"
+    ! grep -rq s3cret "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$TMPDIR" || fail "the secret was copied"
+    ;;
+  umask_modes)
+    # New documents and projects follow the umask; a replaced file keeps its mode; a project
+    # reached through a link stays a link.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    folders=(--video "$shoot/camera" --audio "$shoot/sound")
+    (umask 077
+     "$tool" export "${folders[@]}" --settings "$work/run.json" --out "$work/day.fcpxml" >/dev/null 2>&1 || exit 1
+     "$tool" scan "${folders[@]}" --save-project "$work/day.korvelsync" >/dev/null 2>&1 || exit 1) || fail "umask 077 runs"
+    [ "$(stat -c %a "$work/day.fcpxml")" = 600 ] || fail "document $(stat -c %a "$work/day.fcpxml")"
+    [ "$(stat -c %a "$work/day.korvelsync")" = 600 ] || fail "project $(stat -c %a "$work/day.korvelsync")"
+    (umask 022
+     "$tool" export "${folders[@]}" --settings "$work/run.json" --out "$work/day.fcpxml" >/dev/null 2>&1 || exit 1
+     mkdir -p "$work/real"; mv "$work/day.korvelsync" "$work/real/"; ln -s real/day.korvelsync "$work/day.korvelsync"
+     "$tool" scan "${folders[@]}" --save-project "$work/day.korvelsync" >/dev/null 2>&1 || exit 1
+     "$tool" export "${folders[@]}" --settings "$work/run.json" --out "$work/new.fcpxml" >/dev/null 2>&1 || exit 1) \
+      || fail "umask 022 runs"
+    [ "$(stat -c %a "$work/day.fcpxml")" = 600 ] || fail "replaced document $(stat -c %a "$work/day.fcpxml")"
+    [ -L "$work/day.korvelsync" ] || fail "the link to the project was replaced"
+    [ "$(stat -c %a "$work/real/day.korvelsync")" = 600 ] || fail "replaced project $(stat -c %a "$work/real/day.korvelsync")"
+    [ "$(ls -A "$work/real")" = day.korvelsync ] || fail "left: $(ls -A "$work/real")"
+    [ "$(stat -c %a "$work/new.fcpxml")" = 644 ] || fail "new document under 022: $(stat -c %a "$work/new.fcpxml")"
+    ;;
+  export_settings_named)
+    # The export names every problem of both settings files as the scan does, and the scan
+    # knows the settings the export reads.
+    printf '{"smartAudioMode": "off", "generateMulticam": true, "eventName": "Day 1"}' >"$settings"
+    "$tool" scan --audio "$testdata/bwf-real/zoom-f8" >/dev/null 2>"$work/err" || fail "scan: exit status $?"
+    ! grep -q 'setting' "$work/err" || fail "scan: $(cat "$work/err")"
+    printf '{"smartAudioMode": "loud", "generateMulticam": "yes", "eventName": 5, "bogus": 1}' >"$work/run.json"
+    status=0; "$tool" export --audio "$testdata/bwf-real/zoom-f8" --settings "$work/run.json" \
+      --out "$work/day.fcpxml" >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "export: exit status $status"  # nothing to export: recordings only
+    grep -q "run.json: setting 'smartAudioMode' is not one of off, standard, studio, cinematic or custom and is ignored" "$work/err" || fail "$(cat "$work/err")"
+    grep -q "run.json: setting 'generateMulticam' is not true or false and is ignored" "$work/err" || fail "yes not named"
+    grep -q "run.json: setting 'eventName' is not a text and is ignored" "$work/err" || fail "5 not named"
+    grep -q "run.json: unknown setting 'bogus' is ignored" "$work/err" || fail "unknown key not named"
+    ;;
+  closed_pipe)
+    # A reader that goes away ends the run with a message and exit status 1.
+    set +o pipefail
+    "$tool" scan --audio "$testdata/bwf-real" 2>"$work/err" | true
+    status=${PIPESTATUS[0]}
+    [ "$status" -eq 1 ] || fail "exit status $status"
+    grep -q 'cannot write the result: Broken pipe' "$work/err" || fail "$(cat "$work/err")"
+    ;;
   *)
     fail "unknown case"
     ;;

@@ -45,6 +45,8 @@ class AudioFileReader {
 class AudioFileWriter {
   public:
     // Starts a float WAV at the given rate and channel count; none when it cannot be created.
+    // The samples go to "<target>.partial-<pid>-<n>" until commit; the partial files of
+    // writers of the same target whose process is gone are removed first.
     static std::optional<AudioFileWriter> create(const std::filesystem::path& target,
                                                  int sampleRate, int channels);
 

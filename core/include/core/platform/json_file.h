@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/file_access.h"
+
 // JSON files on disk and the date forms stored records use.
 namespace korvel {
 
@@ -27,8 +29,18 @@ enum class JsonStyle {
     prettyEscapedSlashes,
 };
 
-// Reads and parses a JSON file. Throws JsonFileError when the file cannot be read or parsed.
-nlohmann::json readJsonFile(const std::filesystem::path& file);
+// The deepest nesting of arrays and objects that JSON text may have: writing, copying and
+// comparing a value recurse once per level, so a deeper value read from a file would crash them.
+inline constexpr size_t kMaxJsonNesting = 256;
+
+// Parses JSON text; refuses text nested deeper than kMaxJsonNesting. Throws JsonFileError with
+// the reason.
+nlohmann::json parseJsonText(std::string_view text);
+
+// Reads (a regular file of at most `maxBytes`, see readRegularFile) and parses a JSON file.
+// Throws JsonFileError naming the file when it cannot be read or parsed.
+nlohmann::json readJsonFile(const std::filesystem::path& file,
+                            uint64_t maxBytes = kStoredJsonMaxBytes);
 
 // Whether the value holds a number that is not finite, at any depth (JSON has no form for it).
 bool holdsNonFiniteNumber(const nlohmann::json& value);
@@ -43,6 +55,9 @@ std::string formatJson(const nlohmann::json& value, JsonStyle style);
 // leaving any earlier file untouched. The temporary file is named after the file and the
 // writing process (".<name>.tmp-<pid>-XXXXXX"); each write first removes those of processes
 // that no longer run, the remains of writes that were killed.
+// A replaced file keeps its permissions (and, where allowed, its owner); a new file gets
+// 0666 less the umask. A symbolic link to a regular file stays a link: the file it leads to is
+// replaced. A FIFO, device, socket or folder at the path (or behind the link) is refused.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text);
 
 // formatJson + writeFileAtomically.

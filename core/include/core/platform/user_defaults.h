@@ -49,6 +49,10 @@ class UserDefaults {
 
     // A store on the given file, loaded now if it exists.
     explicit UserDefaults(std::filesystem::path file);
+    // A store that holds `values` (a JSON object) in memory only and never writes a file; `file`
+    // only names it in messages. For a run's settings that must not be written back.
+    static std::unique_ptr<UserDefaults> inMemory(std::filesystem::path file,
+                                                  nlohmann::json values);
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -87,6 +91,9 @@ class UserDefaults {
     // that is not finite (nothing is stored) and when the file cannot be written (the value
     // stays set in memory).
     void set(std::string_view key, nlohmann::json value);
+    // Stores every member of a JSON object (a null member removes its key) with one write of
+    // the file; observers hear about each changed key. Throws as `set`.
+    void setValues(const nlohmann::json& values);
     void remove(std::string_view key);
 
     // Calls `observer` with the key after each change of `key`; an empty key observes all.
@@ -94,9 +101,12 @@ class UserDefaults {
 
   private:
     struct State;
-    void store(std::string_view key, std::optional<nlohmann::json> value);
+    struct MemoryOnly {};
+    UserDefaults(std::filesystem::path file, nlohmann::json values, MemoryOnly);
+    void store(const std::vector<std::pair<std::string, std::optional<nlohmann::json>>>& changes);
 
     std::filesystem::path file_;
+    bool persistent_ = true;
     std::optional<std::string> loadProblem_;
     std::unique_ptr<State> state_;
     std::shared_ptr<Observation::Registry> registry_;

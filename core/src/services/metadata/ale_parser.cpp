@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 
+#include "core/platform/file_access.h"
 #include "services/metadata/metadata_text.h"
 
 namespace korvel {
@@ -400,13 +401,19 @@ ALEParserError::ALEParserError(Kind kind)
                                "(UTF-8, UTF-16, MacRoman, Latin-1)"),
       kind_(kind) {}
 
+ALEParserError::ALEParserError(Kind kind, const std::string& message)
+    : std::runtime_error(message), kind_(kind) {}
+
 ALEFile ALEParser::parse(const std::filesystem::path& file) const {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ALEParserError(ALEParserError::Kind::unreadable);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (in.bad()) throw ALEParserError(ALEParserError::Kind::unreadable);
-    const std::optional<DecodedText> decoded = decode(bytes);
+    std::string content;
+    try {
+        content = readRegularFile(file, kMetadataFileMaxBytes);
+    } catch (const FileReadError& error) {
+        throw ALEParserError(ALEParserError::Kind::unreadable, error.reason());
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(content.data());
+    const std::optional<DecodedText> decoded =
+        decode(std::span(data, content.size()));
     if (!decoded) throw ALEParserError(ALEParserError::Kind::unreadable);
     ALEFile parsed = parseContent(decoded->text);
     parsed.encoding = decoded->encoding;

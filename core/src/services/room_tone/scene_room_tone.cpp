@@ -117,8 +117,12 @@ std::vector<SceneBuild> buildSceneRoomTones(const std::vector<SyncGroup>& groups
             build.result = generator.stitchCandidates(candidates, targetSeconds,
                                                       fileSceneName(scene), outputDirectory,
                                                       audioRole);
+        } catch (const QuietAtmoError& error) {
+            build.error = error.what();
+            build.notWritten = error.code() != QuietAtmoError::Code::noQuietSegmentsFound;
         } catch (const std::exception& error) {
             build.error = error.what();
+            build.notWritten = true;
         }
         builds.push_back(std::move(build));
     }

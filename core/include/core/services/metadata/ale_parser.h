@@ -69,6 +69,8 @@ class ALEParserError : public std::runtime_error {
     enum class Kind { noColumns, unreadable };
 
     explicit ALEParserError(Kind kind);
+    // A file that could not be read at all; the message names the file and the reason.
+    ALEParserError(Kind kind, const std::string& message);
     Kind kind() const { return kind_; }
 
   private:

@@ -42,6 +42,9 @@ struct SceneBuild {
     std::string scene;
     std::optional<AtmoResult> result;
     std::string error;  // empty when `result` is present
+    // The scene had quiet stretches but its file could not be written (a full disk, a folder
+    // that refuses it): a failure, where a scene without quiet stretches is not.
+    bool notWritten = false;
 };
 
 // Scans every scene and builds each scene's room tone from all its candidates in list order

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/services/scan/scan_pipeline.h"
@@ -9,23 +13,34 @@ namespace korvel {
 
 class UserDefaults;
 
-// A user default that the scan reads.
-struct ScanSetting {
-    enum class Type { boolean, integer, text };
+// A setting the command line knows, with the kind of value it takes. The keys and kinds are
+// those of the settings presets (every setting a user may set), plus the metadata service's
+// connection keys; both commands check a settings file against this one table.
+struct KnownSetting {
+    enum class Type { boolean, integer, number, text, textMap, any };
 
     std::string key;
     Type type;
-    std::string meaning;  // one line for help texts
+    // For a text that names one of a few options: whether the text is one of them.
+    std::function<bool(std::string_view)> accepts;
+    std::string expected;  // the options, for messages ("off, standard, studio, …")
+    std::string meaning;   // one line for help texts; empty for a setting the help leaves out
 };
 
-// Every setting the scan reads: `ltc.enabled` and `ltc.channelIndex`, and `ale.matchField` and
-// `ale.matchColumn` for a metadata file merged into the scan's groups.
-const std::vector<ScanSetting>& scanSettings();
+// Every setting the command line knows, sorted by key.
+const std::vector<KnownSetting>& knownSettings();
 
-// What a user should hear about the settings before a scan: a settings file that could not be
-// used, each stored key the scan does not read (a nested object is named as such, since keys
-// are flat dotted names), and each setting whose value does not read as its type. The warning's
-// path is the settings file.
-std::vector<ScanWarning> checkScanSettings(const UserDefaults& defaults);
+// Why `value` cannot serve the setting `key`: an unknown key, a nested object under an unknown
+// key, a value of another kind, an option that does not exist, a text too long for a setting.
+// None when it can.
+std::optional<std::string> settingProblem(std::string_view key, const nlohmann::json& value);
+
+// What a user should hear about the settings before a run: a settings file that could not be
+// used, and each stored key with a problem (see settingProblem). The warning's path is the
+// settings file.
+std::vector<ScanWarning> checkSettings(const UserDefaults& defaults);
+
+// The members of a JSON object that have no problem (see settingProblem).
+nlohmann::json usableSettings(const nlohmann::json& values);
 
 }  // namespace korvel

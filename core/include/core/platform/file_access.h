@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Careful access to files named by the user: bounded reads of regular files only, checks of
+// output paths, and the removal of what killed writers left behind.
+namespace korvel {
+
+// A file that could not be read; the message names the file and the reason.
+class FileReadError : public std::runtime_error {
+  public:
+    FileReadError(const std::filesystem::path& file, std::string reason)
+        : std::runtime_error("Cannot read " + file.string() + ": " + reason),
+          reason_(std::move(reason)) {}
+    // Why, without the path: "No such file or directory", "it is a FIFO, not a regular file".
+    const std::string& reason() const { return reason_; }
+
+  private:
+    std::string reason_;
+};
+
+// Size bounds of the files the system reads whole, by kind.
+inline constexpr uint64_t kSettingsFileMaxBytes = 16ull << 20;   // settings, stored defaults
+inline constexpr uint64_t kProjectFileMaxBytes = 256ull << 20;   // a project file
+inline constexpr uint64_t kMetadataFileMaxBytes = 256ull << 20;  // an ALE or CSV/TSV file
+inline constexpr uint64_t kStoredJsonMaxBytes = 1ull << 30;      // any other stored JSON file
+
+// Reads a regular file whole. A FIFO, device, socket or folder is refused without waiting for
+// a writer, and so is a file larger than `maxBytes`. Throws FileReadError
+// ("Cannot read <path>: <reason>").
+std::string readRegularFile(const std::filesystem::path& file, uint64_t maxBytes);
+
+// Why a file cannot be written at `file` by replacing it: the path (or the file a link at it
+// leads to) is a FIFO, device, socket or folder. None for a regular file or a new path.
+std::optional<std::string> outputProblem(const std::filesystem::path& file);
+
+// Whether both paths name one existing file (the same device and inode, links followed).
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether a process with this id runs (a process of another user counts as running).
+bool processIsRunning(int64_t pid);
+
+// Removes the entries of `folder` named "<prefix><pid><separator>…" whose process no longer
+// runs: what writers that were killed left behind. Folders are removed with their contents;
+// a running process's entries, this one's included, stay. Errors are ignored.
+void removeLeftoversOfDeadProcesses(const std::filesystem::path& folder, std::string_view prefix,
+                                    char separator = '-');
+
+}  // namespace korvel

@@ -1,0 +1,119 @@
+#include "core/platform/file_access.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace korvel {
+namespace {
+
+std::string typeName(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISREG(mode)) return "a regular file";
+    return "not a regular file";
+}
+
+std::string sizeText(uint64_t bytes) {
+    if (bytes >= (1ull << 20) && bytes % (1ull << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void failReading(const std::filesystem::path& file, const std::string& reason) {
+    throw FileReadError(file, reason);
+}
+
+}  // namespace
+
+std::string readRegularFile(const std::filesystem::path& file, uint64_t maxBytes) {
+    // The type is checked before opening: opening a FIFO waits for a writer, and opening a
+    // device can have effects of its own.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) failReading(file, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) failReading(file, "it is " + typeName(info.st_mode) + ", not a regular file");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) failReading(file, std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // The file may have been swapped between the check and the opening.
+    if (::fstat(fd, &info) != 0) failReading(file, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) failReading(file, "it is " + typeName(info.st_mode) + ", not a regular file");
+    const auto tooLarge = [&] {
+        failReading(file, "it is larger than " + sizeText(maxBytes) + ", more than such a file holds");
+    };
+    if (static_cast<uint64_t>(info.st_size) > maxBytes) tooLarge();
+    std::string text;
+    text.resize(static_cast<size_t>(info.st_size));
+    size_t filled = 0;
+    for (;;) {
+        // One byte of room beyond the bound tells a file that grew past it.
+        if (filled == text.size()) {
+            if (text.size() > maxBytes) tooLarge();
+            text.resize(std::min<uint64_t>(maxBytes + 1, std::max<uint64_t>(text.size() * 2, 4096)));
+        }
+        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            failReading(file, std::strerror(errno));
+        }
+        if (got == 0) break;
+        filled += static_cast<size_t>(got);
+    }
+    if (filled > maxBytes) tooLarge();
+    text.resize(filled);
+    return text;
+}
+
+std::optional<std::string> outputProblem(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;  // a new path (or a dangling link)
+    if (S_ISREG(info.st_mode)) return std::nullopt;
+    return "it is " + typeName(info.st_mode) + ", not a regular file, and is not replaced";
+}
+
+bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool processIsRunning(int64_t pid) {
+    if (pid <= 0 || pid > INT32_MAX) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+void removeLeftoversOfDeadProcesses(const std::filesystem::path& folder, std::string_view prefix,
+                                    char separator) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> dead;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string_view name = item->d_name;
+        if (!name.starts_with(prefix)) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        int64_t pid = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (error != std::errc() || end == rest.data() + rest.size() || *end != separator)
+            continue;
+        if (pid != ::getpid() && pid > 0 && !processIsRunning(pid)) dead.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : dead) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder / name, ignored);
+    }
+}
+
+}  // namespace korvel
