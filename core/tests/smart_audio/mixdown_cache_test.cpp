@@ -12,6 +12,7 @@
 #include "support/scoped_temp_folder.h"
 
 namespace korvel {
+namespace mixdown_cache_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,4 +100,5 @@ TEST(MixdownCacheTest, RendersAreKeyedByContentAndTheFolderStaysWithinItsBound) 
 }
 
 }  // namespace
+}  // namespace mixdown_cache_test
 }  // namespace korvel
