@@ -6,6 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "utilities/utf8_text.h"
+
 namespace korvel {
 namespace {
 
@@ -36,55 +38,11 @@ class UnicodeCase {
     locale_t locale_;
 };
 
-// The first code point of UTF-8 text and its length in bytes; none for an invalid start.
-std::optional<std::pair<char32_t, size_t>> firstCodePoint(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    const auto byte = [text](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    size_t length = 0;
-    char32_t c = 0;
-    if (lead < 0x80) return std::pair<char32_t, size_t>{lead, 1};
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        c = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() < length) return std::nullopt;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    if ((length == 3 && c < 0x800) || (length == 4 && c < 0x10000) || c > 0x10FFFF ||
-        (c >= 0xD800 && c <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return std::pair<char32_t, size_t>{c, length};
-}
+using utf8::firstCodePoint;
 
-std::string utf8(char32_t c) {
+std::string utf8Text(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    utf8::append(out, c);
     return out;
 }
 
@@ -170,7 +128,7 @@ std::string Shortcut::displayString() const {
             rest.remove_prefix(1);
             continue;
         }
-        text += utf8(UnicodeCase::instance().upper(point->first));
+        text += utf8Text(UnicodeCase::instance().upper(point->first));
         rest.remove_prefix(point->second);
     }
     return text;
@@ -187,7 +145,7 @@ std::optional<Shortcut> Shortcut::decode(const KeyPress& press) {
     if (const auto point = firstCodePoint(press.textIgnoringModifiers)) {
         const UnicodeCase& unicode = UnicodeCase::instance();
         const char32_t lower = unicode.lower(point->first);
-        if (unicode.isLetter(lower)) return make(utf8(lower));
+        if (unicode.isLetter(lower)) return make(utf8Text(lower));
     }
     return std::nullopt;
 }

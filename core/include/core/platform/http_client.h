@@ -57,4 +57,8 @@ class HttpClient {
     Timeouts timeouts_;
 };
 
+// Whether a service may be reached at this address: https with a host, or plain http to this
+// machine (a local server standing in). Credentials and feedback never travel in the clear.
+bool isSecureOrLoopbackURL(std::string_view url);
+
 }  // namespace korvel

@@ -50,16 +50,7 @@ std::string describe(FeedbackError::Kind kind) {
 
 // https with a host, or plain http to this machine (a local server standing in).
 bool isAcceptableURL(std::string_view url) {
-    const std::string lower = ascii::lowerCased(url);
-    if (lower.starts_with("https://")) return lower.size() > 8 && lower[8] != '/';
-    for (const std::string_view loopback :
-         {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-        if (lower.starts_with(loopback)) {
-            const std::string_view rest = std::string_view(lower).substr(loopback.size());
-            if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
-        }
-    }
-    return false;
+    return isSecureOrLoopbackURL(url);
 }
 
 struct Member {

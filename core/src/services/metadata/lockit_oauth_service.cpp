@@ -142,16 +142,7 @@ std::optional<LockitServiceConfiguration> LockitServiceConfiguration::load(
 }
 
 bool LockitServiceConfiguration::isAcceptableBaseURL(std::string_view url) {
-    const std::string lower = ascii::lowerCased(url);
-    if (lower.starts_with("https://")) return lower.size() > 8 && lower[8] != '/';
-    for (const std::string_view loopback :
-         {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-        if (lower.starts_with(loopback)) {
-            const std::string_view rest = std::string_view(lower).substr(loopback.size());
-            if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
-        }
-    }
-    return false;
+    return isSecureOrLoopbackURL(url);
 }
 
 std::string LockitServiceConfiguration::authorizeURL() const {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "utilities/utf8_text.h"
+
 // Text rules shared by the metadata readers. Text is UTF-8.
 namespace korvel::metadata_text {
 
@@ -64,38 +66,6 @@ inline size_t lineBreakLength(std::string_view text, size_t i) {
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-inline bool isValidUtf8(std::string_view text) {
-    const auto byteAt = [text](size_t i) { return static_cast<unsigned char>(text[i]); };
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = byteAt(i);
-        size_t length = 0;
-        char32_t c = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k) {
-            if ((byteAt(i + k) & 0xC0) != 0x80) return false;
-            c = (c << 6) | (byteAt(i + k) & 0x3F);
-        }
-        const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-        if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
+inline bool isValidUtf8(std::string_view text) { return utf8::isValid(text); }
 
 }  // namespace korvel::metadata_text
