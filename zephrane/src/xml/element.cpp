@@ -1,5 +1,7 @@
 #include "zephrane/xml/element.h"
 
+#include "zephrane/xml/omissions.h"
+
 namespace zephrane {
 
 void skipComments(Expect<XMLNodePtr>& expect) {
@@ -26,12 +28,36 @@ void applyProperties(const PropertyList& properties, const XMLNode& element,
     });
 }
 
+namespace {
+
+/// Counts what a property the version lacks holds: it is written for the last version
+/// that has it, and what that gives is what this write leaves out.
+void noteLeftOut(const PropertyBox& box, const XMLNode& element) {
+    const FCPXMLVersionRange range = box.available();
+    if (!range.isPresent()) return;
+    XMLNodePtr probe = XMLNode::makeElement(element.name().value_or(""));
+    try {
+        box.write(*probe, XMLContext(range.upper()));
+    } catch (const std::exception&) {
+        return;  // nothing that can be written is lost
+    }
+    for (const auto& [name, value] : probe->attributes())
+        noteOmission(element.name().value_or("") + "@" + std::string(name));
+    for (const XMLNodePtr& child : probe->children()) {
+        if (child->isElement()) noteOmission(child->name().value_or(""));
+    }
+}
+
+}  // namespace
+
 void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context) {
     for (PropertyBox* box : properties) {
         if (box->kind() == PropertyBox::Kind::embedded) {
             writeProperties(box->groupProperties(), element, context);
         } else if (box->supports(context.version)) {
             box->write(element, context);
+        } else if (recordingOmissions()) {
+            noteLeftOut(*box, element);
         }
     }
 }

@@ -27,7 +27,9 @@ Asset::Asset(ID id, std::optional<std::string> name, std::optional<std::string> 
     this->audioRate = audioRate;
     this->customLUTOverride = std::move(customLUTOverride);
     this->colorSpaceOverride = std::move(colorSpaceOverride);
-    this->projectionOverride = projectionOverride;
+    if (projectionOverride) {
+        this->projectionOverride = static_cast<ProjectionOverride>(*projectionOverride);
+    }
     this->stereoscopicOverride = stereoscopicOverride;
     this->auxVideoFlags = std::move(auxVideoFlags);
     this->heroEye = heroEyeOverride;
