@@ -1,7 +1,8 @@
 // Random documents from each version's DTD: each reads, writes back equal at its own version,
 // and converts to every version as a document valid against that version's DTD.
-// KORVEL_GENERATED_DOCUMENTS sets the number of documents per version (a longer run:
-// scripts/fuzz.sh -g N); KORVEL_GENERATED_SEED the first seed.
+// KORVEL_GENERATED_DOCUMENTS sets the number of documents per version (150 by default, about
+// a minute under the sanitizers; set thousands for a longer run), KORVEL_GENERATED_SEED the
+// first seed, and KORVEL_GENERATED_SHOW prints every document.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -172,11 +172,9 @@ TEST_F(ZephraneConvertTest, FoldersThatAreNotBundlesAreNeverWrittenInto) {
 
 TEST_F(ZephraneConvertTest, AFailedConversionChangesNothing) {
     // The output bundle's document is a folder, which is never replaced: the conversion
-    // fails after the media were copied.
-    const fs::path input = folder / "in.fcpxmld";
-    fs::create_directories(input / "media");
-    std::ofstream(input / "Info.fcpxml") << "<fcpxml version=\"1.11\"/>";
-    std::ofstream(input / "media" / "a.wav") << "RIFF";
+    // fails after the bundle's other entries were copied.
+    const fs::path input = folder / "in.fcpxml";
+    std::ofstream(input) << "<fcpxml version=\"1.11\"/>";
     const fs::path output = folder / "out.fcpxmld";
     fs::create_directories(output);
     fs::create_directories(output / "Info.fcpxml");
@@ -198,11 +196,11 @@ TEST_F(ZephraneConvertTest, AFailedConversionChangesNothing) {
         EXPECT_FALSE(fs::exists(folder / "missing")) << name;
     }
 
-    // Without the conflict the same conversion replaces the bundle whole.
-    fs::remove(output / "media");
+    // Without the conflict the same conversion replaces the document and keeps the rest.
+    fs::remove_all(output / "Info.fcpxml");
     EXPECT_EQ(run(quoted(input) + " " + quoted(output) + " --version 1.10").exitCode, 0);
     EXPECT_NE(fileText(output / "Info.fcpxml").find("version=\"1.10\""), std::string::npos);
-    EXPECT_EQ(fileText(output / "media" / "a.wav"), "RIFF");
+    EXPECT_EQ(fileText(output / "media"), "old media");
 }
 
 }  // namespace

@@ -426,7 +426,12 @@ struct DTDDocumentGenerator::State {
         int nextID = 1;
         std::map<std::string, std::vector<std::string>> ids;  // element name -> ids
         std::vector<std::pair<Node*, std::size_t>> references;  // node, attribute index
-        std::vector<std::string> referenceElements;
+        // A text style names a style defined in its own title or caption: the scope of each
+        // definition and reference (0: none).
+        std::vector<int> scopes{0};
+        int nextScope = 1;
+        std::map<std::string, int> scopeOfID;
+        std::map<Node*, int> scopeOfReference;
     };
 
     xmlElementPtr element(const std::string& name) const {
@@ -543,6 +548,8 @@ struct DTDDocumentGenerator::State {
         ++build.elements;
         auto node = std::make_unique<Node>();
         node->name = name;
+        const bool scoped = name == "title" || name == "caption";
+        if (scoped) build.scopes.push_back(build.nextScope++);
         for (xmlAttributePtr attribute = declaration->attributes; attribute;
              attribute = attribute->nexth) {
             const std::string attributeName = str(attribute->name);
@@ -556,10 +563,12 @@ struct DTDDocumentGenerator::State {
                 case XML_ATTRIBUTE_ID:
                     value = "r" + std::to_string(build.nextID++);
                     build.ids[name].push_back(value);
+                    build.scopeOfID[value] = build.scopes.back();
                     break;
                 case XML_ATTRIBUTE_IDREF:
                 case XML_ATTRIBUTE_IDREFS:
                     build.references.emplace_back(node.get(), node->attributes.size());
+                    build.scopeOfReference[node.get()] = build.scopes.back();
                     value = attribute->def == XML_ATTRIBUTE_REQUIRED ? "!" : "?";
                     break;
                 case XML_ATTRIBUTE_ENUMERATION: {
@@ -587,6 +596,7 @@ struct DTDDocumentGenerator::State {
                 expand(declaration->content, build, depth, false, node->children);
                 break;
         }
+        if (scoped) build.scopes.pop_back();
         return node;
     }
 
@@ -614,8 +624,12 @@ struct DTDDocumentGenerator::State {
             auto& [attribute, value] = node->attributes[index];
             std::vector<std::string> candidates;
             for (const std::string& target : referenceTargets(node->name, attribute)) {
-                const auto& ids = build.ids[target];
-                candidates.insert(candidates.end(), ids.begin(), ids.end());
+                for (const std::string& id : build.ids[target]) {
+                    if (target != "text-style-def" ||
+                        build.scopeOfID[id] == build.scopeOfReference[node]) {
+                        candidates.push_back(id);
+                    }
+                }
             }
             if (candidates.empty() && value == "!") {
                 const std::vector<std::string> targets = referenceTargets(node->name, attribute);
@@ -651,7 +665,7 @@ struct DTDDocumentGenerator::State {
     }
 
     std::string document(Random& random) {
-        Build build{random, 0, 1, {}, {}, {}};
+        Build build{random, 0, 1, {}, {}, {0}, 1, {}, {}};
         auto root = generate("fcpxml", build, 0);
         resolve(*root, build);
         std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE fcpxml>\n";
@@ -714,6 +728,8 @@ const std::map<std::pair<std::string, std::string>, std::string>& commentedDefau
         {{"asset-clip", "videoRole"}, "video"}, {{"video", "role"}, "video"},
         {{"live-drawing", "role"}, "video"},    {{"audio", "srcID"}, "1"},
         {{"video", "srcID"}, "1"},
+        // Not in the DTD: the start a live drawing has when none is given.
+        {{"live-drawing", "start"}, "0s"},
         // Not in the DTD: the type a metadata value has when none is given.
         {{"md", "type"}, "string"},
     };
