@@ -2,6 +2,8 @@
 
 #include "zephrane/xml/omissions.h"
 
+#include <algorithm>
+
 namespace zephrane {
 
 void skipComments(Expect<XMLNodePtr>& expect) {
@@ -51,12 +53,18 @@ void noteLeftOut(const PropertyBox& box, const XMLNode& element) {
 }  // namespace
 
 void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context) {
+    writeProperties(properties, element, context, {});
+}
+
+void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context,
+                     const std::vector<const PropertyBox*>& mapped) {
     for (PropertyBox* box : properties) {
         if (box->kind() == PropertyBox::Kind::embedded) {
-            writeProperties(box->groupProperties(), element, context);
+            writeProperties(box->groupProperties(), element, context, mapped);
         } else if (box->supports(context.version)) {
             box->write(element, context);
-        } else if (recordingOmissions()) {
+        } else if (recordingOmissions() &&
+                   std::find(mapped.begin(), mapped.end(), box) == mapped.end()) {
             noteLeftOut(*box, element);
         }
     }
