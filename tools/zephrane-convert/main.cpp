@@ -6,6 +6,7 @@
 // Exit codes: 0 success; 1 the document was refused or could not be written (nothing is
 // changed then); 2 the command line was not understood.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,8 @@
 #include "zephrane/source/local_fcpxml_bundle_source.h"
 #include "zephrane/source/local_fcpxml_file_source.h"
 #include "zephrane/xml/element.h"
+#include "zephrane/xml/expect.h"
+#include "zephrane/xml/omissions.h"
 
 #ifndef ZEPHRANE_CONVERT_VERSION
 #define ZEPHRANE_CONVERT_VERSION "0.1.0"
@@ -72,10 +76,16 @@ bool isInputBundle(const fs::path& path) {
 }
 
 /// A bundle to write: an .fcpxmld name, or a folder that already is a bundle. Any other
-/// folder is refused, so that converting never writes into a folder of the user's.
+/// folder is refused, so that converting never writes into a folder of the user's; so is a
+/// file with a bundle's name, which a bundle would silently replace.
 bool isOutputBundle(const fs::path& path) {
-    if (LocalFCPXMLBundleSource::supportsPath(path)) return true;
     std::error_code error;
+    if (LocalFCPXMLBundleSource::supportsPath(path)) {
+        if (fs::exists(path, error) && !fs::is_directory(path, error)) {
+            throw Refusal(path.string() + " is a file, not a bundle folder; it is not replaced");
+        }
+        return true;
+    }
     if (!fs::is_directory(path, error)) return false;
     if (fs::is_regular_file(infoFile(path), error)) return true;
     throw Refusal(path.string() + " is a folder that is not an FCPXML bundle");
@@ -95,32 +105,114 @@ std::unique_ptr<FCPXMLSource> sourceFor(const fs::path& path) {
     return std::make_unique<LocalFCPXMLFileSource>(path);
 }
 
-/// Copies the files of a bundle besides its document into `to`, replacing files of the same
-/// name (they are removed first, never written into). Symbolic links are not followed.
-void copyBundleFiles(const fs::path& from, const fs::path& to) {
-    for (const auto& entry : fs::directory_iterator(from)) {
-        const fs::path target = to / entry.path().filename();
-        if (entry.is_symlink()) continue;
-        if (entry.is_directory()) {
-            fs::create_directories(target);
-            copyBundleFiles(entry.path(), target);
-        } else if (entry.is_regular_file()) {
-            fs::remove(target);
-            fs::copy_file(entry.path(), target);
+[[noreturn]] void throwErrno(const char* what, const fs::path& path) {
+    throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+/// Gives an entry the times of the one it copies (a link itself, not what it names).
+void keepTimes(const fs::path& target, const struct stat& status) {
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (::utimensat(AT_FDCWD, target.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+        throwErrno("cannot keep the times of", target);
+    }
+}
+
+/// Copies the entries of a bundle into `to` as they are: links as links (their text
+/// unchanged, so a relative link stays relative), folders, files, FIFOs and device nodes
+/// with their permission bits and times, and files that are hard links of each other as
+/// hard links again. An entry of the same name in `to` is removed first, never written
+/// into; folders merge.
+class BundleCopy {
+  public:
+    void copy(const fs::path& from, const fs::path& to) {
+        for (const auto& entry : fs::directory_iterator(from)) {
+            copyEntry(entry.path(), to / entry.path().filename());
+        }
+    }
+
+  private:
+    void copyEntry(const fs::path& source, const fs::path& target) {
+        struct stat status {};
+        if (::lstat(source.c_str(), &status) != 0) throwErrno("cannot read", source);
+        struct stat existing {};
+        const bool exists = ::lstat(target.c_str(), &existing) == 0;
+        if (S_ISDIR(status.st_mode)) {
+            if (exists && !S_ISDIR(existing.st_mode)) fs::remove(target);
+            if (!exists || !S_ISDIR(existing.st_mode)) {
+                if (::mkdir(target.c_str(), 0700) != 0) throwErrno("cannot create", target);
+            }
+            copy(source, target);
+            if (::chmod(target.c_str(), status.st_mode & 07777) != 0) {
+                throwErrno("cannot keep the permissions of", target);
+            }
+            keepTimes(target, status);
+            return;
+        }
+        if (exists) fs::remove_all(target);
+        const std::pair<dev_t, ino_t> key{status.st_dev, status.st_ino};
+        if (!S_ISLNK(status.st_mode) && status.st_nlink > 1) {
+            if (auto found = copies_.find(key); found != copies_.end()) {
+                if (::link(found->second.c_str(), target.c_str()) != 0) {
+                    throwErrno("cannot link", target);
+                }
+                return;
+            }
+        }
+        if (S_ISLNK(status.st_mode)) {
+            const fs::path text = fs::read_symlink(source);
+            fs::create_symlink(text, target);
+        } else if (S_ISREG(status.st_mode)) {
+            fs::copy_file(source, target);
+        } else if (::mknod(target.c_str(), status.st_mode & S_IFMT, status.st_rdev) != 0) {
+            throwErrno("cannot make the special file", target);
+        }
+        if (!S_ISLNK(status.st_mode) && ::chmod(target.c_str(), status.st_mode & 07777) != 0) {
+            throwErrno("cannot keep the permissions of", target);
+        }
+        keepTimes(target, status);
+        if (!S_ISLNK(status.st_mode) && status.st_nlink > 1) copies_.emplace(key, target);
+    }
+
+    std::map<std::pair<dev_t, ino_t>, fs::path> copies_;
+};
+
+constexpr std::string_view convertingMarker = ".converting-";
+
+/// Removes the folders that conversions of `bundle` left when their process ended (a
+/// killed run); those of a run still going are left alone.
+void removeLeftoverBundles(const fs::path& bundle) {
+    const fs::path parent = bundle.has_parent_path() ? bundle.parent_path() : fs::path(".");
+    const std::string prefix = "." + bundle.filename().string() + std::string(convertingMarker);
+    std::error_code error;
+    for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(prefix) && isLeftoverOfEndedProcess(name.substr(prefix.size()))) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
         }
     }
 }
 
-/// A new folder beside `bundle` that becomes the bundle when it is complete.
+/// A new folder beside `bundle` that becomes the bundle when it is complete. It names this
+/// process, so that a later run can tell a leftover from a conversion still going.
 fs::path temporaryBundleFolder(const fs::path& bundle) {
     const fs::path parent = bundle.has_parent_path() ? bundle.parent_path() : fs::path(".");
-    std::string pattern =
-        (parent / ("." + bundle.filename().string() + ".converting-XXXXXX")).string();
+    std::string pattern = (parent / ("." + bundle.filename().string() +
+                                     std::string(convertingMarker) + std::to_string(::getpid()) +
+                                     "-XXXXXX"))
+                              .string();
     if (!::mkdtemp(pattern.data())) {
         throw fs::filesystem_error("cannot create a folder beside", bundle,
                                    std::error_code(errno, std::generic_category()));
     }
     return pattern;
+}
+
+/// The permission bits of a new folder: 0777 less the umask.
+mode_t newFolderMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0777 & ~mask;
 }
 
 /// Puts the complete folder in place of the bundle (exchanging it with an existing one).
@@ -138,20 +230,29 @@ void moveIntoPlace(const fs::path& complete, const fs::path& bundle) {
 
 void writeBundle(const fs::path& input, const fs::path& output, const FCPXML& document,
                  FCPXMLVersion version) {
-    const fs::path bundle = output.has_filename() ? output : output.parent_path();
+    fs::path bundle = output.has_filename() ? output : output.parent_path();
     if (!supportsBundleFormat(version)) {
         throw FCPXMLSourceError(FCPXMLSourceError::Kind::bundleNeedsNewerVersion,
                                 std::string(rawValue(version)));
     }
+    // A link to a bundle is written through: the bundle it names is converted in place.
+    std::error_code error;
+    if (fs::is_symlink(bundle, error)) bundle = fs::canonical(bundle);
     requireParentFolder(bundle);
+    removeLeftoverBundles(bundle);
     const fs::path building = temporaryBundleFolder(bundle);
     try {
-        std::error_code error;
-        if (fs::is_directory(bundle, error)) copyBundleFiles(bundle, building);
+        struct stat existing {};
+        const bool replacing = ::stat(bundle.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
+        const mode_t mode = replacing ? existing.st_mode & 07777 : newFolderMode();
+        if (::chmod(building.c_str(), mode) != 0) throwErrno("cannot set the permissions of", building);
+        BundleCopy copy;
+        if (replacing) copy.copy(bundle, building);
         if (isInputBundle(input) && !fs::equivalent(input, bundle, error)) {
-            copyBundleFiles(input, building);
+            BundleCopy fromInput;
+            fromInput.copy(input, building);
         }
-        fs::remove(infoFile(building));
+        // The document replaces the copied one, keeping its permissions.
         LocalFCPXMLBundleSource(building).saveFCPXML(document, version);
         moveIntoPlace(building, bundle);
     } catch (...) {
@@ -164,15 +265,46 @@ void writeBundle(const fs::path& input, const fs::path& output, const FCPXML& do
     fs::remove_all(building, ignored);
 }
 
+/// Names on standard error what the conversion left out, per element or attribute.
+void reportOmissions(const OmissionRecording& recording, FCPXMLVersion version) {
+    for (const auto& [what, count] : recording.counts()) {
+        std::cerr << "zephrane-convert: left out for " << rawValue(version) << ": " << count
+                  << " " << what << '\n';
+    }
+}
+
+/// The text of a read failure: the reason itself, without the matcher's wrapping.
+std::string readFailureText(const std::exception& error) {
+    if (const auto* expectation = dynamic_cast<const ExpectationError*>(&error);
+        expectation && expectation->kind() == ExpectationError::Kind::unexpectedFailure) {
+        return expectation->failureMessage();
+    }
+    return error.what();
+}
+
+/// Reads the document; a refusal says what was refused and where.
+FCPXML readDocument(const fs::path& input) {
+    clearReadFailurePath();
+    try {
+        return sourceFor(input)->loadFCPXML();
+    } catch (const std::exception& error) {
+        std::string text = input.string() + " is refused: " + readFailureText(error);
+        if (const std::optional<std::string> path = readFailurePath()) text += "\n  at: " + *path;
+        throw Refusal(text);
+    }
+}
+
 int convert(const fs::path& input, const fs::path& output, FCPXMLVersion version) {
     const bool bundleOutput = isOutputBundle(output);
-    const FCPXML document = sourceFor(input)->loadFCPXML();
+    const FCPXML document = readDocument(input);
+    OmissionRecording recording;
     if (bundleOutput) {
         writeBundle(input, output, document, version);
     } else {
         requireParentFolder(output);
         LocalFCPXMLFileSource(output).saveFCPXML(document, version);
     }
+    reportOmissions(recording, version);
     return 0;
 }
 
@@ -182,9 +314,10 @@ int check(const fs::path& input) {
     std::cout << support.description() << '\n';
     if (support.kind() != FCPXMLSupport::Kind::supported) return exitFailure;
     try {
+        clearReadFailurePath();
         sourceFor(input)->loadFCPXML();
     } catch (const std::exception& error) {
-        std::cout << "error: " << error.what() << '\n';
+        std::cout << "error: " << readFailureText(error) << '\n';
         if (const std::optional<std::string> path = readFailurePath()) {
             std::cout << "at: " << *path << '\n';
         }

@@ -1,6 +1,7 @@
 #include "source/local_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,14 +239,17 @@ fs::path saveTarget(const fs::path& path) {
     throwSystemError(path, "cannot resolve the file");
 }
 
-// The temporaries of saves of `target` that were interrupted (a killed process leaves them).
+// The temporaries of saves of `target` whose process has ended (a killed process leaves
+// them). A temporary names the process that writes it; one of a process that still runs
+// (another save of the same file at this moment) is left alone.
 void removeStaleTemporaries(const fs::path& target) {
     const std::string prefix = "." + target.filename().string() + std::string(temporaryMarker);
     std::error_code error;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+        if (!name.starts_with(prefix)) continue;
+        if (isLeftoverOfEndedProcess(name.substr(prefix.size()))) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }
@@ -263,7 +267,8 @@ int createTemporary(const fs::path& target, std::string& temporary) {
             suffix += letters[random() % (sizeof letters - 1)];
         }
         temporary = (target.parent_path() /
-                     ("." + target.filename().string() + std::string(temporaryMarker) + suffix))
+                     ("." + target.filename().string() + std::string(temporaryMarker) +
+                      std::to_string(::getpid()) + "-" + suffix))
                         .string();
         const int descriptor =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -274,7 +279,44 @@ int createTemporary(const fs::path& target, std::string& temporary) {
     return -1;
 }
 
+// Only a regular file is replaced: a FIFO, a device or a link to one would be swapped for a
+// file (or, written into, block or reach a device), so such a path is refused.
+void requireRegularOrNew(const fs::path& path, const fs::path& target) {
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) return;  // a new file
+    if (S_ISREG(status.st_mode)) return;
+    const char* kind = S_ISFIFO(status.st_mode)                              ? "a FIFO"
+                       : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? "a device"
+                       : S_ISDIR(status.st_mode)                             ? "a folder"
+                       : S_ISSOCK(status.st_mode)                            ? "a socket"
+                                                                             : "not a regular file";
+    throw fs::filesystem_error(std::string("refused: the output is ") + kind +
+                                   "; only regular files or new paths are written",
+                               path, std::make_error_code(std::errc::invalid_argument));
+}
+
 }  // namespace
+
+}  // namespace zephrane::local_files
+
+namespace zephrane {
+
+bool isLeftoverOfEndedProcess(std::string_view suffix) {
+    // "<process id>-<six letters>"
+    const std::size_t dash = suffix.find('-');
+    if (dash == std::string_view::npos || dash == 0 || suffix.size() != dash + 7) return false;
+    long long process = 0;
+    for (char c : suffix.substr(0, dash)) {
+        if (c < '0' || c > '9' || process > 100000000) return false;
+        process = process * 10 + (c - '0');
+    }
+    if (process <= 0) return false;
+    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace zephrane
+
+namespace zephrane::local_files {
 
 void writeFileReplacing(const fs::path& path, std::string_view data) {
     writeFileReplacing(path, [data](const std::function<void(std::string_view)>& write) {
@@ -286,6 +328,7 @@ void writeFileReplacing(
     const fs::path& path,
     const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
     const fs::path target = saveTarget(path);
+    requireRegularOrNew(path, target);
     removeStaleTemporaries(target);
     std::string temporary;
     const int descriptor = createTemporary(target, temporary);

@@ -1,5 +1,9 @@
 #include "zephrane/xml/element.h"
 
+#include "zephrane/xml/omissions.h"
+
+#include <algorithm>
+
 namespace zephrane {
 
 void skipComments(Expect<XMLNodePtr>& expect) {
@@ -26,12 +30,42 @@ void applyProperties(const PropertyList& properties, const XMLNode& element,
     });
 }
 
+namespace {
+
+/// Counts what a property the version lacks holds: it is written for the last version
+/// that has it, and what that gives is what this write leaves out.
+void noteLeftOut(const PropertyBox& box, const XMLNode& element) {
+    const FCPXMLVersionRange range = box.available();
+    if (!range.isPresent()) return;
+    XMLNodePtr probe = XMLNode::makeElement(element.name().value_or(""));
+    try {
+        box.write(*probe, XMLContext(range.upper()));
+    } catch (const std::exception&) {
+        return;  // nothing that can be written is lost
+    }
+    for (const auto& [name, value] : probe->attributes())
+        noteOmission(element.name().value_or("") + "@" + std::string(name));
+    for (const XMLNodePtr& child : probe->children()) {
+        if (child->isElement()) noteOmission(child->name().value_or(""));
+    }
+}
+
+}  // namespace
+
 void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context) {
+    writeProperties(properties, element, context, {});
+}
+
+void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context,
+                     const std::vector<const PropertyBox*>& mapped) {
     for (PropertyBox* box : properties) {
         if (box->kind() == PropertyBox::Kind::embedded) {
-            writeProperties(box->groupProperties(), element, context);
+            writeProperties(box->groupProperties(), element, context, mapped);
         } else if (box->supports(context.version)) {
             box->write(element, context);
+        } else if (recordingOmissions() &&
+                   std::find(mapped.begin(), mapped.end(), box) == mapped.end()) {
+            noteLeftOut(*box, element);
         }
     }
 }

@@ -170,9 +170,14 @@ class Matcher {
                 }
             }
             if (item == count_) {
-                outcome = current.min > 0 ? failure(ExpectationError::expectedAtLeast(
-                                                current.min, current.description, 0))
-                                          : success();
+                if (current.min > 0) {
+                    outcome = failure(
+                        ExpectationError::expectedAtLeast(current.min, current.description, 0));
+                } else {
+                    // The later expectations get no item: each must do without one.
+                    const SharedOutcome rest = match(count_, e + 1);
+                    outcome = rest->error ? failure(*rest->error) : success();
+                }
                 break;
             }
             std::optional<Failure> handoverError;
@@ -238,6 +243,8 @@ class Matcher {
             return failure(
                 ExpectationError::expectedAtLeast(current.min, current.description, counter));
         }
+        // The items ran out here: a later expectation that needs one is not met.
+        if (const SharedOutcome rest = match(count_, e + 1); rest->error) return failure(*rest->error);
         return outcome;
     }
 

@@ -453,7 +453,8 @@ void XMLNode::render(Out& out, bool pretty, int depth, std::size_t limit) const 
                 return;
             }
             out += '>';
-            const bool indent = pretty && holdsOnlyMarkup(children_);
+            const bool mixed = isMixedContentElement(name_);
+            const bool indent = pretty && !mixed && holdsOnlyMarkup(children_);
             for (const XMLNodePtr& child : children_) {
                 if (out.size() > limit) return;
                 if (indent) {
@@ -579,6 +580,10 @@ std::optional<std::string> XMLNode::xPath() const {
     std::string path;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) path += "/" + *it;
     return path;
+}
+
+bool isMixedContentElement(const std::optional<std::string>& name) {
+    return name && (*name == "text" || *name == "text-style");
 }
 
 bool isBlankText(const XMLNode& node) {

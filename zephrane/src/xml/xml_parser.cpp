@@ -34,9 +34,14 @@ class XMLTreeBuilder {
         appendChild(parent, XMLNode::makeText(std::string(text, length)));
     }
     /// Layout white space between elements is not content: an element holding elements
-    /// loses its white-space-only text nodes.
+    /// loses its white-space-only text nodes, except the format's mixed-content elements,
+    /// whose every character is text ("Hello" <run> " " <run> "World").
     static void finishElement(XMLNode& element) {
         auto& children = element.children_;
+        if (isMixedContentElement(element.name_)) {
+            element.shrinkToFit();
+            return;
+        }
         const bool holdsElements = std::any_of(children.begin(), children.end(),
                                                [](const XMLNodePtr& c) { return c->isElement(); });
         if (holdsElements) {

@@ -168,7 +168,7 @@ TEST(AdjustOrientationTest, MappingExistsFromOneNine) {
     EXPECT_EQ(std::hash<AdjustOrientation>{}(unset), std::hash<AdjustOrientation>{}(normal));
 
     EXPECT_EQ(writeXML(AdjustReorient(0, 0, 0, -2, true, {})), R"(<adjust-reorient convergence="-2"/>)");
-    EXPECT_EQ(readError<AdjustReorient>(R"(<adjust-reorient convergence="1.5"/>)").kind(), FCPXMLError::Kind::invalidAttribute);
+    EXPECT_EQ(readXML<AdjustReorient>(R"(<adjust-reorient convergence="0.5"/>)").convergence.get(), 0.5);
 }
 
 TEST(AdjustStabilizationTest, LeftOutWhereItsMethodOrItsDisabledStateCannotBeWritten) {

@@ -167,11 +167,7 @@ TEST(ClipElementsTest, ReadingRefusesWhatTheFormatDoesNot) {
         {R"(<asset-clip ref="r2" srcEnable="Audio"/>)", K::invalidAttribute},
         {R"(<asset-clip duration="1s"/>)", K::uninitializedAttribute},
     });
-    check(std::type_identity<Clip>{}, {{R"(<clip duration="1s"/>)", K::minimumChildren}});
-    // No item, or metadata before it.
-    EXPECT_THROW(
-        (void)readXML<Clip>(R"(<clip duration="1s"><note>n</note><marker start="0s" value="m"/></clip>)"),
-        FCPXMLError);
+    // Metadata before the story items.
     EXPECT_THROW((void)readXML<SyncClip>(
                      R"(<sync-clip duration="1s"><metadata/><gap duration="1s"/></sync-clip>)"),
                  FCPXMLError);
@@ -278,21 +274,28 @@ TEST(ClipElementsTest, ARequiredContentItemThatIsNotWrittenFailsTheWrite) {
     };
     Clip clip;
     clip.duration = Time(1, 1);
-    failsNaming(clip, V::v1_14, "clip");  // never set
+    // A clip may have no story item; connected items without the content before them would
+    // read back as the content.
+    EXPECT_EQ(writeXML(clip, V::v1_14), R"(<clip duration="1s"/>)");
+    clip.anchored = std::vector<AnchorItem>{AnchorItem(drawing)};
+    failsNaming(clip, V::v1_14, "clip");
+    clip.anchored = std::vector<AnchorItem>{};
+    // A content item the version lacks is left out, as any element the version lacks.
     clip.item = ClipItem(drawing);
-    failsNaming(clip, V::v1_10, "clip");
+    EXPECT_EQ(writeXML(clip, V::v1_10), R"(<clip duration="1s"/>)");
     EXPECT_NE(writeXML(clip, V::v1_11), "");
 
     SyncClip sync;
     sync.duration = Time(1, 1);
-    failsNaming(sync, V::v1_14, "sync-clip");
+    EXPECT_EQ(writeXML(sync, V::v1_14), R"(<sync-clip duration="1s"/>)");
     sync.item = SyncClipItem(drawing);
-    failsNaming(sync, V::v1_10, "sync-clip");
+    EXPECT_EQ(writeXML(sync, V::v1_10), R"(<sync-clip duration="1s"/>)");
 
+    // An audition none of whose items the version has is left out.
     Audition audition;
-    failsNaming(audition, V::v1_14, "audition");
+    EXPECT_EQ(writeXML(audition, V::v1_14), "");
     audition.active = AuditionItem(drawing);
-    failsNaming(audition, V::v1_10, "audition");
+    EXPECT_EQ(writeXML(audition, V::v1_10), "");
     EXPECT_EQ(writeXML(audition, V::v1_11), R"(<audition><live-drawing duration="1s"/></audition>)");
 }
 

@@ -12,11 +12,13 @@
 #include "zephrane/source/local_fcpxml_bundle_source.h"
 #include "zephrane/source/local_fcpxml_file_source.h"
 #include "source/local_files.h"
+#include "support/processes.h"
 
 namespace zephrane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::endedProcess;
 
 FCPXML libraryDocument(std::string location) {
     Library library;
@@ -127,15 +129,33 @@ TEST_F(LocalFilesTest, SavesFollowLinksHonourTheUmaskAndLeaveNothingBehind) {
     ASSERT_EQ(::stat((root / "new.fcpxml").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
 
-    // The temporary of a save that was killed is removed by the next save.
-    std::ofstream(root / ".new.fcpxml.saving-AbC123") << "half";
+    // The temporary of a save that was killed is removed by the next save; that of a save
+    // still going (this process stands for it) is left alone.
+    const std::string dead = std::to_string(endedProcess());
+    const std::string live = std::to_string(::getpid());
+    std::ofstream(root / (".new.fcpxml.saving-" + dead + "-AbC123")) << "half";
+    std::ofstream(root / (".new.fcpxml.saving-" + live + "-XyZ789")) << "being written";
     std::ofstream(root / ".other.saving-AbC123") << "not ours";
     LocalFCPXMLFileSource(root / "new.fcpxml").saveFCPXML(libraryDocument("z"));
-    EXPECT_FALSE(fs::exists(root / ".new.fcpxml.saving-AbC123"));
+    EXPECT_FALSE(fs::exists(root / (".new.fcpxml.saving-" + dead + "-AbC123")));
+    EXPECT_TRUE(fs::exists(root / (".new.fcpxml.saving-" + live + "-XyZ789")));
     EXPECT_TRUE(fs::exists(root / ".other.saving-AbC123"));
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root)) ++entries;
-    EXPECT_EQ(entries, 4u);  // real, link, new and the foreign file: nothing else
+    EXPECT_EQ(entries, 5u);  // real, link, new, the live temporary and the foreign file
+
+    // A FIFO, or a link to one, is never written: it would block or be replaced by a file.
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0644), 0);
+    fs::create_symlink("pipe", root / "pipe-link");
+    for (const char* name : {"pipe", "pipe-link"}) {
+        try {
+            LocalFCPXMLFileSource(root / name).saveFCPXML(libraryDocument("w"));
+            ADD_FAILURE() << name << " was written";
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_NE(std::string(error.what()).find("a FIFO"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(root / "pipe"));
 }
 
 // A document is written to its file piece by piece; a failure while the text is made leaves

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include "support/processes.h"
 
 namespace {
 
@@ -126,7 +131,7 @@ TEST_F(ZephraneConvertTest, CheckReadsTheWholeDocument) {
         {"<fcpxml version=\"1.11\"><resources><format id=\"r1\" width=\"0x780\"/>"
          "</resources></fcpxml>",
          1,
-         "supported(1.11)\nerror: unexpected failure: invalid attribute named \"width\" with "
+         "supported(1.11)\nerror: invalid attribute named \"width\" with "
          "value of \"0x780\"\n"
          "at: /fcpxml[1]/resources[1]/format[1]\n"},
         {"<fcpxml version=\"1.5\"/>", 1, "unsupported(version: 1.5)\n"},
@@ -166,19 +171,18 @@ TEST_F(ZephraneConvertTest, FoldersThatAreNotBundlesAreNeverWrittenInto) {
 }
 
 TEST_F(ZephraneConvertTest, AFailedConversionChangesNothing) {
-    // The input bundle holds a folder "media" where the output bundle holds a file: copying
-    // fails half-way through.
-    const fs::path input = folder / "in.fcpxmld";
-    fs::create_directories(input / "media");
-    std::ofstream(input / "Info.fcpxml") << "<fcpxml version=\"1.11\"/>";
-    std::ofstream(input / "media" / "a.wav") << "RIFF";
+    // The output bundle's document is a folder, which is never replaced: the conversion
+    // fails after the bundle's other entries were copied.
+    const fs::path input = folder / "in.fcpxml";
+    std::ofstream(input) << "<fcpxml version=\"1.11\"/>";
     const fs::path output = folder / "out.fcpxmld";
     fs::create_directories(output);
-    std::ofstream(output / "Info.fcpxml") << "old document";
+    fs::create_directories(output / "Info.fcpxml");
+    std::ofstream(output / "Info.fcpxml" / "keep") << "old document";
     std::ofstream(output / "media") << "old media";
 
     EXPECT_EQ(run(quoted(input) + " " + quoted(output) + " --version 1.11").exitCode, 1);
-    EXPECT_EQ(fileText(output / "Info.fcpxml"), "old document");
+    EXPECT_EQ(fileText(output / "Info.fcpxml" / "keep"), "old document");
     EXPECT_EQ(fileText(output / "media"), "old media");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
@@ -192,11 +196,162 @@ TEST_F(ZephraneConvertTest, AFailedConversionChangesNothing) {
         EXPECT_FALSE(fs::exists(folder / "missing")) << name;
     }
 
-    // Without the conflict the same conversion replaces the bundle whole.
-    fs::remove(output / "media");
+    // Without the conflict the same conversion replaces the document and keeps the rest.
+    fs::remove_all(output / "Info.fcpxml");
     EXPECT_EQ(run(quoted(input) + " " + quoted(output) + " --version 1.10").exitCode, 0);
     EXPECT_NE(fileText(output / "Info.fcpxml").find("version=\"1.10\""), std::string::npos);
-    EXPECT_EQ(fileText(output / "media" / "a.wav"), "RIFF");
+    EXPECT_EQ(fileText(output / "media"), "old media");
 }
 
 }  // namespace
+
+namespace bundles {
+
+mode_t modeOf(const fs::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return 0;
+    return status.st_mode & 07777;
+}
+
+/// The bundle the cases start from: a document, a media folder, a file, a relative link and
+/// a second hard link of the file, each with permissions of its own.
+void makeBundle(const fs::path& bundle) {
+    fs::create_directories(bundle / "media");
+    std::ofstream(bundle / "Info.fcpxml") << "<fcpxml version=\"1.11\"/>";
+    std::ofstream(bundle / "media" / "a.wav") << "RIFF";
+    fs::create_symlink("media/a.wav", bundle / "sound.wav");
+    fs::create_hard_link(bundle / "media" / "a.wav", bundle / "media" / "b.wav");
+    fs::permissions(bundle / "Info.fcpxml", fs::perms(0640));
+    fs::permissions(bundle / "media" / "a.wav", fs::perms(0604));
+    fs::permissions(bundle / "media", fs::perms(0750));
+    fs::permissions(bundle, fs::perms(0755));
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, (bundle / "media" / "a.wav").c_str(), old, AT_SYMLINK_NOFOLLOW);
+}
+
+}  // namespace bundles
+
+TEST_F(ZephraneConvertTest, BundlesKeepWhatTheyHold) {
+    using bundles::modeOf;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& in, const fs::path& out)> prepare;
+        int exitCode;
+        std::function<void(const fs::path& in, const fs::path& out, const std::string& output)>
+            check;
+    };
+    const Case cases[] = {
+        {"a converted bundle keeps modes, links, times and hard links",
+         [](const fs::path& in, const fs::path&) { bundles::makeBundle(in); }, 0,
+         [](const fs::path&, const fs::path& out, const std::string&) {
+             EXPECT_EQ(modeOf(out), 0755u);
+             EXPECT_EQ(modeOf(out / "Info.fcpxml") & 0777, 0640u);
+             EXPECT_EQ(modeOf(out / "media"), 0750u);
+             EXPECT_EQ(modeOf(out / "media" / "a.wav"), 0604u);
+             ASSERT_TRUE(fs::is_symlink(out / "sound.wav"));
+             EXPECT_EQ(fs::read_symlink(out / "sound.wav"), "media/a.wav");
+             EXPECT_EQ(fs::hard_link_count(out / "media" / "a.wav"), 2u);
+             EXPECT_TRUE(fs::equivalent(out / "media" / "a.wav", out / "media" / "b.wav"));
+             struct stat status {};
+             ASSERT_EQ(::stat((out / "media" / "a.wav").c_str(), &status), 0);
+             EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
+         }},
+        {"a bundle converted in place keeps them too",
+         [](const fs::path&, const fs::path& out) { bundles::makeBundle(out); }, 0,
+         [](const fs::path&, const fs::path& out, const std::string&) {
+             EXPECT_EQ(modeOf(out), 0755u);
+             EXPECT_EQ(modeOf(out / "Info.fcpxml") & 0777, 0640u);
+             EXPECT_TRUE(fs::is_symlink(out / "sound.wav"));
+         }},
+        {"the leftover of a killed conversion is removed, that of a running one kept",
+         [](const fs::path& in, const fs::path& out) {
+             bundles::makeBundle(in);
+             const fs::path parent = out.parent_path();
+             fs::create_directories(parent / (".out.fcpxmld.converting-" +
+                                              std::to_string(zephrane::testing::endedProcess()) +
+                                              "-AbC123") / "media");
+             fs::create_directories(parent / (".out.fcpxmld.converting-" +
+                                              std::to_string(::getpid()) + "-XyZ789"));
+         },
+         0,
+         [](const fs::path&, const fs::path& out, const std::string&) {
+             std::size_t dead = 0;
+             std::size_t live = 0;
+             for (const auto& entry : fs::directory_iterator(out.parent_path())) {
+                 const std::string name = entry.path().filename().string();
+                 if (name.ends_with("-AbC123")) ++dead;
+                 if (name.ends_with("-XyZ789")) ++live;
+             }
+             EXPECT_EQ(dead, 0u);
+             EXPECT_EQ(live, 1u);
+         }},
+        {"a file with a bundle's name is refused",
+         [](const fs::path& in, const fs::path& out) {
+             bundles::makeBundle(in);
+             std::ofstream(out) << "a file";
+         },
+         1,
+         [](const fs::path&, const fs::path& out, const std::string& output) {
+             EXPECT_EQ(fileText(out), "a file");
+             EXPECT_NE(output.find("is a file, not a bundle folder"), std::string::npos)
+                 << output;
+         }},
+        {"a link to a bundle is written through",
+         [](const fs::path& in, const fs::path& out) {
+             bundles::makeBundle(in);
+             bundles::makeBundle(out.parent_path() / "real.fcpxmld");
+             fs::create_symlink("real.fcpxmld", out);
+         },
+         0,
+         [](const fs::path&, const fs::path& out, const std::string&) {
+             EXPECT_TRUE(fs::is_symlink(out));
+             EXPECT_TRUE(fs::is_directory(out.parent_path() / "real.fcpxmld"));
+             EXPECT_NE(fileText(out / "Info.fcpxml").find("version=\"1.12\""), std::string::npos);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path caseFolder = folder / "case";
+        fs::remove_all(caseFolder);
+        fs::create_directories(caseFolder);
+        const fs::path in = caseFolder / "in.fcpxmld";
+        const fs::path out = caseFolder / "out.fcpxmld";
+        c.prepare(in, out);
+        const fs::path source = fs::exists(in) ? in : out;
+        const RunResult result = run(quoted(source) + " " + quoted(out) + " --version 1.12");
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        c.check(in, out, result.output);
+    }
+}
+
+TEST_F(ZephraneConvertTest, RefusalsAndLeftOutContentAreNamed) {
+    // A refusal says what was refused and where, without the matcher's wording.
+    const fs::path bad = folder / "bad.fcpxml";
+    std::ofstream(bad) << "<fcpxml version=\"1.11\"><resources><format id=\"r1\" width=\"wide\"/>"
+                          "</resources></fcpxml>";
+    RunResult result = run(quoted(bad) + " " + quoted(folder / "out.fcpxml") + " --version 1.11");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output.find("unexpected failure"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("is refused: invalid attribute named \"width\""),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("at: /fcpxml[1]/resources[1]/format[1]"), std::string::npos)
+        << result.output;
+
+    // A down-conversion counts what it leaves out, per element type, on standard error.
+    const fs::path rich = folder / "rich.fcpxml";
+    std::ofstream(rich)
+        << "<fcpxml version=\"1.11\"><resources><format id=\"r1\"/>"
+           "<effect id=\"r2\" name=\"E\" uid=\"e\"/></resources>"
+           "<event name=\"E\"><asset-clip ref=\"r9\" duration=\"1s\" format=\"r1\">"
+           "<caption duration=\"1s\" lane=\"1\"><text>a</text></caption>"
+           "<caption duration=\"1s\" lane=\"2\"><text>b</text></caption>"
+           "<filter-video ref=\"r2\"><data key=\"effectData\">1</data>"
+           "<data key=\"effectConfig\">2</data></filter-video></asset-clip></event></fcpxml>";
+    result = run(quoted(rich) + " " + quoted(folder / "old.fcpxml") + " --version 1.7",
+                 "2>&1 >/dev/null");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("left out for 1.7: 2 caption"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("left out for 1.7: 1 data"), std::string::npos) << result.output;
+}

@@ -78,10 +78,11 @@ TEST(AssetWritingTest, OlderDocumentsTakeTheFirstOriginalRepresentation) {
         R"(</media-rep><media-rep kind="original-media" src="file:///B.mov"/></asset>)");
     EXPECT_EQ(value, before);  // writing leaves the model as it was
 
+    // Before 1.9 "src" is required: an asset without an original file has an empty one.
     EXPECT_EQ(
         writeXML(asset({rep(MediaRep::Kind::proxy, "file:///p.mov", Bookmark{"UA=="})}), V::v1_7),
-        R"(<asset id="r1"/>)");
-    EXPECT_EQ(writeXML(asset({}), V::v1_8), R"(<asset id="r1"/>)");
+        R"(<asset id="r1" src=""/>)");
+    EXPECT_EQ(writeXML(asset({}), V::v1_8), R"(<asset id="r1" src=""/>)");
     EXPECT_THROW((void)writeXML(asset({}), V::v1_9), FCPXMLError);
 }
 

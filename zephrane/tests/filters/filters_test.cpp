@@ -70,8 +70,13 @@ TEST(FilterVideoTest, ValidationAcceptsOnlyTheTwoDataKeys) {
                    "the key was 'effectdata'"}}));
     FilterVideo three(IDREF<Effect>("r5"), std::nullopt, true,
                       {Data{"effectData", "1"}, Data{"effectData", "2"}, Data{"effectData", "3"}}, {});
-    EXPECT_EQ(withoutReference(violationsOf(three)).size(), 1U);
-    EXPECT_THROW(writeXML(three), FCPXMLError);
+    // The format allows any number of data children; before 1.9 only the first is written.
+    EXPECT_TRUE(withoutReference(violationsOf(three)).empty());
+    const std::string all = writeXML(three);
+    EXPECT_NE(all.find(">3</data>"), std::string::npos) << all;
+    const std::string older = writeXML(three, FCPXMLVersion::v1_8);
+    EXPECT_NE(older.find(">1</data>"), std::string::npos) << older;
+    EXPECT_EQ(older.find(">2</data>"), std::string::npos) << older;
 }
 
 TEST(FilterVideoTest, ColourDecisionComment) {

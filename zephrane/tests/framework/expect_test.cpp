@@ -54,8 +54,8 @@ TEST(Expect, OrderedExpectationCases) {
         // The optional's maximum is exceeded by the second a; nothing is stored.
         {{"a", "a"}, {{0, 1, "a"}}, "unexpected item at index #1: a", {}},
         {{"a", "a", "b"}, {{0, noLimit, "a"}, {1, 1, "b"}}, "ok", {"a->0", "a->0", "b->1"}},
-        // Items run out while the optional is current: the later minimum is not examined.
-        {{"a"}, {{0, 1, "a"}, {1, 1, "b"}}, "ok", {"a->0"}},
+        // Items run out while the optional is current: a later minimum still must be met.
+        {{"a"}, {{0, 1, "a"}, {1, 1, "b"}}, "expected at least 1 of b but matched 0", {}},
         {{"a", "b"}, {{1, 1, "a"}, {1, 1, "b"}}, "ok", {"a->0", "b->1"}},
         {{"b", "a"}, {{1, 1, "a"}, {1, 1, "b"}}, "unexpected item at index #0: b", {}},
         // Hand-over: once its minimum is met an expectation offers the rest to later ones.
@@ -178,7 +178,8 @@ TEST(ProcessChildren, TranslatesMatcherErrors) {
     EXPECT_EQ(processNodes("<e><a/><b/></e>", {{-1, "a"}, {-1, "b"}}), "ok");
     EXPECT_EQ(processNodes("<e><b/><a/></e>", {{-1, "a"}, {-1, "b"}}),
               "invalid node '<b/>' because it wasn't expected at index 0 in /e[1]");
-    EXPECT_EQ(processNodes("<e><a/></e>", {{-1, "a"}, {-1, "b"}}), "ok");
+    EXPECT_EQ(processNodes("<e><a/></e>", {{-1, "a"}, {-1, "b"}}),
+              R"(minimum children with the name "b" is 1, but actually has 0)");
     EXPECT_EQ(processNodes("<e><a/><a/></e>", {{1, "a"}}),
               "invalid node '<a/>' because it wasn't expected at index 1 in /e[1]");
 }

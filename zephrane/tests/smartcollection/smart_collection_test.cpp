@@ -72,10 +72,10 @@ TEST(SmartCollection, LeavesOutRulesTheVersionLacks) {
         {MatchRatings(true, MatchRatings::Value::rejects), MatchUsage(true, MatchUsage::Rule::used),
          MatchMedia(true, MatchMedia::Rule::isNot, MatchMedia::MediaType::audioOnly)});
     EXPECT_EQ(writeXML(collection, FCPXMLVersion::v1_8),
-              R"(<smart-collection name="Used" match="any"><match-ratings value="rejects"/>)"
+              R"(<smart-collection name="Used" match="any"><match-ratings value="rejected"/>)"
               R"(<match-media rule="isNot" type="audioOnly"/></smart-collection>)");
     EXPECT_EQ(writeXML(collection, FCPXMLVersion::v1_9),
-              R"(<smart-collection name="Used" match="any"><match-ratings value="rejects"/>)"
+              R"(<smart-collection name="Used" match="any"><match-ratings value="rejected"/>)"
               R"(<match-usage rule="used"/><match-media rule="isNot" type="audioOnly"/>)"
               R"(</smart-collection>)");
     const struct {
@@ -195,7 +195,7 @@ TEST(MatchRules, OutputPoliciesOfTheirRules) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.written, c.expected);
     EXPECT_EQ(MatchMarkers(), MatchMarkers(true, MatchMarkers::MarkerType::all));
-    EXPECT_EQ(readXML<MatchItem>(R"(<match-ratings enabled="0" value="rejects"/>)").enabled(),
+    EXPECT_EQ(readXML<MatchItem>(R"(<match-ratings enabled="0" value="rejected"/>)").enabled(),
               false);
 }
 

@@ -49,4 +49,9 @@ class LocalFCPXMLFileSource : public FCPXMLSource {
     std::filesystem::path fcpxmlPath_;
 };
 
+/// Whether the suffix of a temporary file or folder, "<process id>-<six letters>", names a
+/// process that has ended: what it left is a leftover that may be removed. A temporary of a
+/// running process, or of another form, is not.
+bool isLeftoverOfEndedProcess(std::string_view suffix);
+
 }  // namespace zephrane

@@ -17,6 +17,7 @@
 
 #include "zephrane/extensions/value_hash.h"
 #include "zephrane/xml/node_convertible.h"
+#include "zephrane/xml/omissions.h"
 #include "zephrane/xml/property_box.h"
 
 namespace zephrane {
@@ -106,7 +107,12 @@ class ChildrenBox final : public PropertyBox {
         if (!values) return;
         std::vector<const Value*> kept;
         for (const Value& v : *values) {
-            if (availabilityOf(v).contains(context.version)) kept.push_back(&v);
+            if (availabilityOf(v).contains(context.version)) {
+                kept.push_back(&v);
+            } else if (recordingOmissions()) {
+                noteLeftOutItem(
+                    NodeCodec<Value>::toXMLNode(v, XMLContext(maxFCPXMLVersion)).get());
+            }
         }
         if (!expect().allowed(static_cast<std::int64_t>(kept.size()))) {
             throw FCPXMLError::expectedElements(expect(), static_cast<std::int64_t>(kept.size()));

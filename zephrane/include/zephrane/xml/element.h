@@ -69,6 +69,10 @@ void applyProperties(const PropertyList& properties, const XMLNode& element,
                      const XMLContext& context);
 /// Writes the properties available in the context's version, in declaration order.
 void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context);
+/// The same, where the element gives the properties in `mapped` another form for versions
+/// that lack them (they are not counted as left out; see omissions.h).
+void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context,
+                     const std::vector<const PropertyBox*>& mapped);
 /// The generic check: every validatable property at "<path>._<name>".
 void validateProperties(const PropertyList& properties, const Require& require);
 /// Appends the expectation that passes over plain comments.

@@ -202,6 +202,9 @@ inline std::string describeItem(const XMLNodePtr& node) {
 
 /// A text node holding only white space (layout between elements).
 bool isBlankText(const XMLNode& node);
+/// The format's elements of mixed content ("text", "text-style"): every character in them
+/// is text, white space between their runs included, so they are never laid out.
+bool isMixedContentElement(const std::optional<std::string>& name);
 
 /// Parses a whole document. Throws XMLParseError for text that is not well-formed XML, for
 /// documents that declare entities or reference undeclared ones.

@@ -16,6 +16,13 @@ Audition::Audition(std::optional<std::int64_t> lane, std::optional<Time> offset,
     this->alternatives = std::move(alternatives);
 }
 
+FCPXMLVersionRange Audition::available() const {
+    FCPXMLVersionRange versions =
+        active.hasValue() ? active->available() : FCPXMLVersionRange::none();
+    for (const AuditionItem& item : alternatives.get()) versions = versions.spanWith(item.available());
+    return versions;
+}
+
 void Audition::beforePrepare(XMLNode&, const XMLContext& context) {
     // An alternative that is written stands first and reads back as the active item.
     const bool activeWritten = active.hasValue() && active.supports(context.version);

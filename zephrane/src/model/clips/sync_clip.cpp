@@ -1,5 +1,7 @@
 #include "zephrane/model/clips/sync_clip.h"
 
+#include "model/clips/story_clip_reading.h"
+
 namespace zephrane {
 
 SyncClip::SyncClip() = default;
@@ -40,8 +42,14 @@ SyncClip::SyncClip(std::optional<std::int64_t> lane, std::optional<Time> offset,
     this->filterAudio = std::move(filterAudio);
 }
 
+SyncClip SyncClip::fromElement(const XMLNode& element, const XMLContext& context) {
+    return readStoryClip<SyncClip, SyncClipItem>(element, context);
+}
+
 void SyncClip::beforePrepare(XMLNode&, const XMLContext& context) {
-    requireContentItem(elementName, item.hasValue() && item.supports(context.version), context);
+    // Connected items without the content item before them would read back as the content.
+    const bool contentMissing = !item.hasValue() && story.get().empty() && !anchored.get().empty();
+    requireContentItem(elementName, !contentMissing, context);
 }
 
 }  // namespace zephrane

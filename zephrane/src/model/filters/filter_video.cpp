@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "zephrane/xml/omissions.h"
+
 namespace zephrane {
 
 std::optional<std::string> FilterVideo::dataValue(std::string_view key) const {
@@ -36,6 +38,18 @@ void FilterVideo::validate(const Require& require) const {
                      "a key of either 'effectData' or 'effectConfig'",
                      "the key was '" + key.value_or("nil") + "'");
     }
+}
+
+void FilterVideo::prepare(XMLNode& element, const XMLContext& context) const {
+    if (context.version >= FCPXMLVersion::v1_9 || data.get().size() <= 1) {
+        writeProperties(properties(), element, context);
+        return;
+    }
+    FilterVideo written;
+    written = *this;  // the same values in boxes of its own
+    noteOmission("data", data.get().size() - 1);
+    written.data = std::vector<Data>{data.get().front()};
+    writeProperties(written.properties(), element, context);
 }
 
 }  // namespace zephrane

@@ -1,5 +1,7 @@
 #include "zephrane/model/resources/asset.h"
 
+#include "zephrane/xml/omissions.h"
+
 namespace zephrane {
 
 Asset::Asset(ID id, std::optional<std::string> name, std::optional<std::string> uid,
@@ -27,7 +29,9 @@ Asset::Asset(ID id, std::optional<std::string> name, std::optional<std::string> 
     this->audioRate = audioRate;
     this->customLUTOverride = std::move(customLUTOverride);
     this->colorSpaceOverride = std::move(colorSpaceOverride);
-    this->projectionOverride = projectionOverride;
+    if (projectionOverride) {
+        this->projectionOverride = static_cast<ProjectionOverride>(*projectionOverride);
+    }
     this->stereoscopicOverride = stereoscopicOverride;
     this->auxVideoFlags = std::move(auxVideoFlags);
     this->heroEye = heroEyeOverride;
@@ -64,7 +68,10 @@ void Asset::afterInit(const XMLNode&, const XMLContext& context) {
 
 void Asset::prepare(XMLNode& element, const XMLContext& context) const {
     if (context.version > FCPXMLVersion::v1_8) {
-        writeProperties(properties(), element, context);
+        // The older forms hold nothing of their own here.
+        writeProperties(properties(), element, context,
+                        {&src_.box(), &bookmark_.box(), &customLogOverride_.box(),
+                         &colorSpaceOverrideV16_.box()});
         return;
     }
     Asset written;
@@ -84,7 +91,15 @@ void Asset::prepare(XMLNode& element, const XMLContext& context) const {
     std::optional<MediaRep> original = mediaRep(MediaRep::Kind::original);
     written.src_ = original ? original->src.get() : std::string();
     written.bookmark_ = original ? original->bookmark.get() : std::nullopt;
-    writeProperties(written.properties(), element, context);
+    // The first original representation becomes "src"; the others have no form here.
+    noteOmission("media-rep", mediaReps.get().size() - (original ? 1 : 0));
+    std::vector<const PropertyBox*> mapped{&written.mediaReps.box()};
+    if (context.version == FCPXMLVersion::v1_6) {
+        const std::optional<LUTOverride> lut = customLUTOverride.get();
+        if (lut && lut->isLog()) mapped.push_back(&written.customLUTOverride.box());
+        if (written.colorSpaceOverrideV16_.get()) mapped.push_back(&written.colorSpaceOverride.box());
+    }
+    writeProperties(written.properties(), element, context, mapped);
 }
 
 }  // namespace zephrane

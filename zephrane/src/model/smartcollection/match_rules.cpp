@@ -18,7 +18,10 @@ FCPXMLVersionRange MatchProperty::available() const {
     // A rule built without a key has nothing to narrow: its write fails on "key" instead.
     const std::optional<Key>& storedKey = key.storedValue();
     const FCPXMLVersionRange keyVersions = storedKey ? availabilityOf(*storedKey) : allVersions();
-    return keyVersions.intersection(availabilityOf(rule.get()));
+    const FCPXMLVersionRange ruleVersions = keyVersions.intersection(availabilityOf(rule.get()));
+    // Before 1.9 every rule carries a value: a rule without one has no form there.
+    if (!value.get()) return ruleVersions.intersection(from(FCPXMLVersion::v1_9));
+    return ruleVersions;
 }
 
 namespace {
@@ -46,6 +49,21 @@ void MatchProperty::validate(const Require& require) const {
     Element::validate(require);
     if (std::optional<std::string> problem = valueProblem(rule.get(), key.storedValue(), value.get()))
         require.that("value", Require::Separator::dot, "correct", *problem);
+}
+
+}  // namespace zephrane
+
+#include "zephrane/model/smartcollection/match_item.h"
+#include "zephrane/model/smartcollection/smart_collection.h"
+
+namespace zephrane {
+
+FCPXMLVersionRange SmartCollection::available() const {
+    const std::vector<MatchItem>& rules = items.get();
+    if (rules.empty()) return allVersions();
+    FCPXMLVersionRange versions = FCPXMLVersionRange::none();
+    for (const MatchItem& rule : rules) versions = versions.spanWith(availabilityOf(rule));
+    return versions;
 }
 
 }  // namespace zephrane

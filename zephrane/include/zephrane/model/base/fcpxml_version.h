@@ -71,6 +71,13 @@ class FCPXMLVersionRange {
     constexpr bool contains(FCPXMLVersion v) const {
         return present_ && lower_ <= v && v <= upper_;
     }
+    /// The smallest range holding both (an absent range adds nothing).
+    constexpr FCPXMLVersionRange spanWith(const FCPXMLVersionRange& other) const {
+        if (!present_) return other;
+        if (!other.present_) return *this;
+        return {lower_ < other.lower_ ? lower_ : other.lower_,
+                upper_ > other.upper_ ? upper_ : other.upper_};
+    }
     constexpr FCPXMLVersionRange intersection(const FCPXMLVersionRange& other) const {
         if (!present_ || !other.present_) return {};
         FCPXMLVersion lo = lower_ > other.lower_ ? lower_ : other.lower_;

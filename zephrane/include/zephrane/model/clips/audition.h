@@ -24,6 +24,9 @@ struct Audition : Element<Audition> {
              std::vector<AuditionItem> alternatives);
 
     /// Items the target version lacks are left out; writing fails when no item is left.
+    /// The versions that have one of its items: where none is, the audition is left out
+    /// (an audition holds at least one item).
+    FCPXMLVersionRange available() const;
     void beforePrepare(XMLNode& element, const XMLContext& context);
 };
 

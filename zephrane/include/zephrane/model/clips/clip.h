@@ -8,6 +8,8 @@
 
 namespace zephrane {
 
+struct ClipStoryItem;
+
 struct Clip : Element<Clip> {
     static constexpr std::string_view elementName = "clip";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.Clip";
@@ -31,6 +33,10 @@ struct Clip : Element<Clip> {
     /// The content; the first story element of a "clip" element. Writing fails when it is
     /// unset or does not exist in the target version (a live drawing before 1.11).
     Child<ClipItem> item{this, "item"};
+    /// The story children in document order when they are not one content item followed by
+    /// connected items (no content item, a caption first, a gap after the first item); item
+    /// and anchored are then empty.
+    Children<std::vector<ClipStoryItem>> story{this, "story"};
     Children<std::vector<AnchorItem>> anchored{this, "anchored"};
     Children<std::vector<MarkerItem>> markers{this, "markers"};
     Children<std::vector<AudioChannelSource>> audioChannelSources{this, "audioChannelSources"};
@@ -51,6 +57,7 @@ struct Clip : Element<Clip> {
          std::vector<FilterVideoItem> filterVideo, std::vector<FilterAudio> filterAudio,
          std::optional<Metadata> metadata);
 
+    static Clip fromElement(const XMLNode& element, const XMLContext& context);
     void beforePrepare(XMLNode& element, const XMLContext& context);
 };
 
@@ -58,3 +65,4 @@ struct Clip : Element<Clip> {
 
 #include "zephrane/model/clips/anchor_item.h"
 #include "zephrane/model/clips/clip_item.h"
+#include "zephrane/model/clips/clip_story_item.h"

@@ -104,12 +104,19 @@ struct XMLContext;
 void requireContentItem(std::string_view elementName, bool itemWritten,
                         const XMLContext& context);
 
-/// The versions of a story item: live drawings exist from 1.11 on, every other story
-/// element in every version. Every item choice that may hold a live drawing gates it so.
+/// The versions of a story item: live drawings exist from 1.11 on, an audition where one of
+/// its items does, every other story element in every version. Every item choice that may
+/// hold them gates them so.
 template <class Item>
 FCPXMLVersionRange storyItemAvailability(const Item& item) {
-    return item.template holds<LiveDrawing>() ? from(FCPXMLVersion::v1_11)
-                                              : FCPXMLVersionRange::allVersions();
+    if (item.template holds<LiveDrawing>()) return from(FCPXMLVersion::v1_11);
+    return item.visit([](const auto& payload) {
+        if constexpr (requires { payload.available(); }) {
+            return payload.available();
+        } else {
+            return FCPXMLVersionRange::allVersions();
+        }
+    });
 }
 
 /// The item of another choice holding the same element, or nothing when the target choice

@@ -9,6 +9,8 @@
 
 namespace zephrane {
 
+struct ClipStoryItem;
+
 struct SyncClip : Element<SyncClip> {
     static constexpr std::string_view elementName = "sync-clip";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.SyncClip";
@@ -31,6 +33,10 @@ struct SyncClip : Element<SyncClip> {
     Embedded<AdjustAudioVideo> adjust{this, "adjust"};
     /// The content. Writing fails when it is unset or does not exist in the target version.
     Child<SyncClipItem> item{this, "item"};
+    /// The story children in document order when they are not one content item followed by
+    /// connected items (no content item, a caption first, a gap after the first item); item
+    /// and anchored are then empty.
+    Children<std::vector<ClipStoryItem>> story{this, "story"};
     Children<std::vector<AnchorItem>> anchored{this, "anchored"};
     Children<std::vector<MarkerItem>> markers{this, "markers"};
     Children<std::vector<SyncSource>> syncSources{this, "syncSources"};
@@ -52,6 +58,7 @@ struct SyncClip : Element<SyncClip> {
              std::vector<SyncSource> syncSources, std::vector<FilterVideoItem> filterVideo,
              std::vector<FilterAudio> filterAudio);
 
+    static SyncClip fromElement(const XMLNode& element, const XMLContext& context);
     void beforePrepare(XMLNode& element, const XMLContext& context);
 };
 
@@ -59,3 +66,4 @@ struct SyncClip : Element<SyncClip> {
 
 #include "zephrane/model/clips/anchor_item.h"
 #include "zephrane/model/clips/sync_clip_item.h"
+#include "zephrane/model/clips/clip_story_item.h"

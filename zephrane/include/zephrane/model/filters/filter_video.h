@@ -29,7 +29,7 @@ struct FilterVideo : Element<FilterVideo> {
                                                        from(FCPXMLVersion::v1_12)};
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Child<std::optional<InfoAscCdl>> infoAscCdl{this, "infoAscCdl"};
-    Children<std::vector<Data>> data{this, "data", ChildQuantity::atMost(2)};
+    Children<std::vector<Data>> data{this, "data"};
     Children<std::vector<Param>> params{this, "params"};
 
     FilterVideo() = default;
@@ -57,6 +57,8 @@ struct FilterVideo : Element<FilterVideo> {
     /// The generic walk, then one violation per data child keyed neither "effectData" nor
     /// "effectConfig" ("<path>.data[i]").
     void validate(const Require& require) const;
+    /// Before 1.9 a filter holds one data child: the others are left out there.
+    void prepare(XMLNode& element, const XMLContext& context) const;
 
   private:
     std::optional<std::string> dataValue(std::string_view key) const;

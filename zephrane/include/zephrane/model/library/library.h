@@ -24,6 +24,15 @@ struct RawValues<LibraryColorProcessing> {
     }};
 };
 
+/// "wide-hdr" is written as "wide" for 1.6, whose libraries have no HDR processing.
+template <>
+struct AttributeCodec<LibraryColorProcessing> {
+    static std::optional<LibraryColorProcessing> fromAttributeValue(std::string_view text,
+                                                                    const XMLContext& context);
+    static std::optional<std::string> attributeValue(const LibraryColorProcessing& value,
+                                                     const XMLContext& context);
+};
+
 struct Library : Element<Library> {
     using ColorProcessing = LibraryColorProcessing;
     static constexpr std::string_view elementName = "library";

@@ -38,7 +38,9 @@ class Asset : public Element<Asset> {
     Attribute<std::optional<std::string>> uid{this, "uid"};
 
   private:
-    Attribute<std::string> src_{this, "src", defaultValue(""), upTo(FCPXMLVersion::v1_8)};
+    // Required up to 1.8: written even when empty (an asset without a known file).
+    Attribute<std::string> src_{this, "src", defaultValue(""), AttributeOutput::always,
+                                upTo(FCPXMLVersion::v1_8)};
 
   public:
     Attribute<std::optional<Time>> start{this, "start"};
@@ -67,7 +69,9 @@ class Asset : public Element<Asset> {
   public:
     Attribute<std::optional<ColorSpaceOverride>> colorSpaceOverride{this, "colorSpaceOverride",
                                                                     from(FCPXMLVersion::v1_7)};
-    Attribute<std::optional<Projection>> projectionOverride{this, "projectionOverride"};
+    // The 1.6 document type has no projection override.
+    Attribute<std::optional<ProjectionOverride>> projectionOverride{this, "projectionOverride",
+                                                                    from(FCPXMLVersion::v1_7)};
     // The 1.6 document type has no stereoscopic override: written for 1.6 it is left out.
     Attribute<std::optional<Stereoscopic>> stereoscopicOverride{this, "stereoscopicOverride",
                                                                 from(FCPXMLVersion::v1_7)};

@@ -62,6 +62,22 @@ struct AttributeCodec<Projection> {
 /// Records a violation when the projection does not exist in the validated version.
 void validate(Projection value, const Require& require);
 
+/// An asset's projection override: the same texts, all of them in every version that has
+/// the override (1.7 on), where a format's projection gains the fisheye cases only in 1.9.
+enum class ProjectionOverride { none, equirectangular, fisheye, backToBackFisheye, cubic };
+
+template <>
+struct RawValues<ProjectionOverride> {
+    static constexpr std::string_view qualifiedTypeName = "Zephrane.ProjectionOverride";
+    static constexpr std::array<std::pair<ProjectionOverride, std::string_view>, 5> table{{
+        {ProjectionOverride::none, "none"},
+        {ProjectionOverride::equirectangular, "equirectangular"},
+        {ProjectionOverride::fisheye, "fisheye"},
+        {ProjectionOverride::backToBackFisheye, "back-to-back fisheye"},
+        {ProjectionOverride::cubic, "cubic"},
+    }};
+};
+
 enum class Stereoscopic { mono, sideBySide, overUnder };
 
 template <>

@@ -17,7 +17,7 @@ struct RawValues<MatchRatingsValue> {
     static constexpr std::string_view qualifiedTypeName = "Zephrane.MatchRatings.Value";
     static constexpr std::array<std::pair<MatchRatingsValue, std::string_view>, 2> table{{
         {MatchRatingsValue::favorites, "favorites"},
-        {MatchRatingsValue::rejects, "rejects"},
+        {MatchRatingsValue::rejects, "rejected"},
     }};
 };
 

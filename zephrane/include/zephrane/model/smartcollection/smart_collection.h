@@ -34,6 +34,11 @@ struct SmartCollection : Element<SmartCollection> {
     /// Rules the target version does not know are left out on writing.
     Children<std::vector<MatchItem>> items{this, "items"};
 
+    /// The versions that have at least one of its rules (every version when it has none):
+    /// where every rule is left out the collection is too, as an empty rule set would
+    /// match everything.
+    FCPXMLVersionRange available() const;
+
     SmartCollection() = default;
     SmartCollection(std::string name, Match match, std::vector<MatchItem> items = {}) {
         this->name = std::move(name);

@@ -26,6 +26,10 @@ struct ConformRate : Element<ConformRate> {
         srcFrameRate = sourceRate;
         frameSampling = sampling;
     }
+
+    /// The source rates above 60 exist from 1.13 on; written for an earlier version the
+    /// rate is left out (the attribute is optional) rather than turned into another rate.
+    void prepare(XMLNode& element, const XMLContext& context) const;
 };
 
 }  // namespace zephrane

@@ -58,12 +58,13 @@ struct AdjustReorient : Element<AdjustReorient> {
     Attribute<double> tilt{this, "tilt", defaultValue(0.0)};
     Attribute<double> pan{this, "pan", defaultValue(0.0)};
     Attribute<double> roll{this, "roll", defaultValue(0.0)};
-    Attribute<std::int64_t> convergence{this, "convergence", defaultValue(std::int64_t{0})};
+    // A decimal, as the other convergences are; the DTD declares text.
+    Attribute<double> convergence{this, "convergence", defaultValue(0.0)};
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Children<std::vector<Param>> params{this, "params"};
 
     AdjustReorient() = default;
-    AdjustReorient(double tilt, double pan, double roll, std::int64_t convergence, bool enabled,
+    AdjustReorient(double tilt, double pan, double roll, double convergence, bool enabled,
                    std::vector<Param> params) {
         this->tilt = tilt;
         this->pan = pan;

@@ -1,0 +1,20 @@
+#include "zephrane/model/values/conform_rate.h"
+
+#include "zephrane/xml/omissions.h"
+
+namespace zephrane {
+
+void ConformRate::prepare(XMLNode& element, const XMLContext& context) const {
+    const std::optional<FrameRate> rate = srcFrameRate.get();
+    if (context.version >= FCPXMLVersion::v1_13 || !rate || *rate < FrameRate::fps90) {
+        writeProperties(properties(), element, context);
+        return;
+    }
+    ConformRate written;
+    written = *this;  // the same values in boxes of its own
+    written.srcFrameRate = std::nullopt;
+    noteOmission("conform-rate@srcFrameRate");
+    writeProperties(written.properties(), element, context);
+}
+
+}  // namespace zephrane

@@ -1,0 +1,871 @@
+#include "dtd_documents.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zephrane::testing {
+
+namespace {
+
+using Random = std::mt19937_64;
+
+std::string str(const xmlChar* text) {
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+std::size_t below(Random& random, std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+}
+bool chance(Random& random, double p) { return std::bernoulli_distribution(p)(random); }
+template <class T, std::size_t N>
+const T& pick(Random& random, const std::array<T, N>& values) {
+    return values[below(random, N)];
+}
+
+// ---- values of the shapes the format uses --------------------------------------------------
+
+std::string timeValue(Random& random) {
+    static constexpr std::array<std::int64_t, 6> denominators{1, 24, 25, 30000, 48000, 2500};
+    const std::int64_t d = pick(random, denominators);
+    std::int64_t n = static_cast<std::int64_t>(below(random, 4)) == 0
+                         ? 0
+                         : static_cast<std::int64_t>(below(random, 200000)) * (d == 30000 ? 1001 : 1);
+    if (n == 0) return "0s";
+    const std::int64_t g = std::gcd(n, d);
+    n /= g;
+    const std::int64_t reduced = d / g;
+    if (reduced == 1) return std::to_string(n) + "s";
+    return std::to_string(n) + "/" + std::to_string(reduced) + "s";
+}
+
+std::string decimalValue(Random& random) {
+    static constexpr std::array<std::string_view, 9> values{"0",   "1",    "-1",  "0.5",  "2.25",
+                                                            "100", "-12.5", "0.125", "45"};
+    return std::string(pick(random, values));
+}
+
+std::string integerValue(Random& random) {
+    static constexpr std::array<std::string_view, 6> values{"0", "1", "2", "-1", "3", "12"};
+    return std::string(pick(random, values));
+}
+
+std::string countValue(Random& random) { return std::to_string(1 + below(random, 8)); }
+
+std::string pointValue(Random& random) { return decimalValue(random) + " " + decimalValue(random); }
+
+std::string wordValue(Random& random) {
+    static constexpr std::array<std::string_view, 8> words{
+        "Take", "A-cam", "Scene 12", "r\xC3\xA9sum\xC3\xA9", "one & two", "<b>", "x\"y", "Z'"};
+    return std::string(pick(random, words));
+}
+
+std::string roleValue(Random& random, bool audio) {
+    static constexpr std::array<std::string_view, 4> audioRoles{"dialogue", "dialogue.dialogue-1",
+                                                                "music", "effects.atmosphere"};
+    static constexpr std::array<std::string_view, 3> videoRoles{"video", "titles",
+                                                                "video.video-2"};
+    return std::string(audio ? pick(random, audioRoles) : pick(random, videoRoles));
+}
+
+enum class Shape {
+    text,
+    time,
+    decimal,
+    integer,
+    count,
+    point,
+    decibels,
+    hertz,
+    date,
+    flag,
+    audioRole,
+    videoRole,
+    sourceChannels,
+    outputChannels,
+    url,
+    videoColorSpace,
+    renderColorSpace,
+    formatName,
+    projection,
+    stereoscopic,
+    heroEye,
+    fieldOrder,
+    colorOverride,
+    lutOverride,
+    color,
+    pannerMode,
+    flatProjection,
+    blendMode,
+};
+
+Shape shapeOf(const std::string& element, const std::string& attribute, FCPXMLVersion version) {
+    if (attribute == "colorSpaceOverride" && version == FCPXMLVersion::v1_6)
+        return Shape::renderColorSpace;  // the 1.6 texts are the render colour-space names
+    // Formats before 1.9 list no fisheye projections (in the DTD's comment).
+    if (element == "format" && attribute == "projection" && version < FCPXMLVersion::v1_9)
+        return Shape::flatProjection;
+    static const std::map<std::string, Shape> byName{
+        {"offset", Shape::time},
+        {"start", Shape::time},
+        {"duration", Shape::time},
+        {"audioStart", Shape::time},
+        {"audioDuration", Shape::time},
+        {"tcStart", Shape::time},
+        {"time", Shape::time},
+        {"inTime", Shape::time},
+        {"outTime", Shape::time},
+        {"posterOffset", Shape::time},
+        {"frameDuration", Shape::time},
+        {"lane", Shape::integer},
+        {"srcID", Shape::count},
+        {"audioChannels", Shape::count},
+        {"audioSources", Shape::count},
+        {"videoSources", Shape::count},
+        {"width", Shape::count},
+        {"height", Shape::count},
+        {"paspH", Shape::count},
+        {"paspV", Shape::count},
+        {"audioRate", Shape::hertz},
+        {"modDate", Shape::date},
+        {"hasAudio", Shape::flag},
+        {"hasVideo", Shape::flag},
+        {"completed", Shape::flag},
+        {"role", Shape::audioRole},
+        {"audioRole", Shape::audioRole},
+        {"videoRole", Shape::videoRole},
+        {"srcCh", Shape::sourceChannels},
+        {"outCh", Shape::outputChannels},
+        {"src", Shape::url},
+        {"url", Shape::url},
+        {"colorSpace", Shape::videoColorSpace},
+        {"renderColorSpace", Shape::renderColorSpace},
+        {"projection", Shape::projection},
+        {"projectionOverride", Shape::projection},
+        {"stereoscopic", Shape::stereoscopic},
+        {"stereoscopicOverride", Shape::stereoscopic},
+        {"heroEye", Shape::heroEye},
+        {"heroEyeOverride", Shape::heroEye},
+        {"fieldOrder", Shape::fieldOrder},
+        {"colorSpaceOverride", Shape::colorOverride},
+        {"customLUTOverride", Shape::lutOverride},
+        {"position", Shape::point},
+        {"anchor", Shape::point},
+        {"topLeft", Shape::point},
+        {"topRight", Shape::point},
+        {"botLeft", Shape::point},
+        {"botRight", Shape::point},
+        {"shadowOffset", Shape::point},
+        {"fontColor", Shape::color},
+        {"backgroundColor", Shape::color},
+        {"strokeColor", Shape::color},
+        {"shadowColor", Shape::color},
+        {"fontSize", Shape::decimal},
+        {"kerning", Shape::decimal},
+        {"baseline", Shape::decimal},
+        {"baselineOffset", Shape::decimal},
+        {"lineSpacing", Shape::decimal},
+        {"strokeWidth", Shape::decimal},
+        {"shadowBlurRadius", Shape::decimal},
+        {"amount", Shape::decimal},
+        {"uniformity", Shape::decimal},
+        {"convergence", Shape::decimal},
+        {"pan", Shape::decimal},
+        {"tilt", Shape::decimal},
+        {"roll", Shape::decimal},
+        {"fieldOfView", Shape::decimal},
+        {"aperture", Shape::decimal},
+        {"peakNitsOfPQSource", Shape::decimal},
+        {"peakNitsOfSDRToPQSource", Shape::decimal},
+        {"depth", Shape::decimal},
+        {"distance", Shape::decimal},
+        {"interaxial", Shape::decimal},
+        {"latitude", Shape::decimal},
+        {"longitude", Shape::decimal},
+        {"xOrientation", Shape::decimal},
+        {"yOrientation", Shape::decimal},
+        {"zOrientation", Shape::decimal},
+        {"xPosition", Shape::decimal},
+        {"yPosition", Shape::decimal},
+        {"zPosition", Shape::decimal},
+        {"left", Shape::decimal},
+        {"right", Shape::decimal},
+        {"top", Shape::decimal},
+        {"bottom", Shape::decimal},
+        {"rotation", Shape::decimal},
+        {"LFE_balance", Shape::decimal},
+        {"ambient_direct_mix", Shape::decimal},
+        {"attenuate_collapse_mix", Shape::decimal},
+        {"center_balance", Shape::decimal},
+        {"front_back_mix", Shape::decimal},
+        {"left_right_mix", Shape::decimal},
+        {"original_decoded_mix", Shape::decimal},
+        {"stereo_spread", Shape::decimal},
+        {"surround_width", Shape::decimal},
+    };
+    if (element == "adjust-volume" && attribute == "amount") return Shape::decibels;
+    if (element == "adjust-transform" && attribute == "scale") return Shape::point;
+    if (element == "adjust-360-transform" && attribute == "scale") return Shape::point;
+    if (element == "timept" && attribute == "value") return Shape::time;
+    if (element == "match-time" && attribute == "value") return Shape::date;
+    if (element == "video" && attribute == "role") return Shape::videoRole;
+    if ((element == "title" || element == "live-drawing") && attribute == "role")
+        return Shape::videoRole;
+    if (element == "caption" && attribute == "role") return Shape::text;
+    if (element == "format" && attribute == "name") return Shape::formatName;
+    if (element == "adjust-panner" && attribute == "mode") return Shape::pannerMode;
+    if (element == "adjust-blend" && attribute == "mode") return Shape::blendMode;
+    if (element == "text" && attribute == "roll-up-height") return Shape::count;
+    auto found = byName.find(attribute);
+    return found == byName.end() ? Shape::text : found->second;
+}
+
+std::string valueOf(Shape shape, Random& random) {
+    switch (shape) {
+        case Shape::text: return wordValue(random);
+        case Shape::time: return timeValue(random);
+        case Shape::decimal: return decimalValue(random);
+        case Shape::integer: return integerValue(random);
+        case Shape::count: return countValue(random);
+        case Shape::point: return pointValue(random);
+        case Shape::decibels: {
+            static constexpr std::array<std::string_view, 4> values{"0dB", "-6dB", "3.5dB",
+                                                                    "-96dB"};
+            return std::string(pick(random, values));
+        }
+        case Shape::hertz: {
+            static constexpr std::array<std::string_view, 3> values{"48000", "44100", "96000"};
+            return std::string(pick(random, values));
+        }
+        case Shape::date: {
+            static constexpr std::array<std::string_view, 3> values{
+                "2024-01-02 03:04:05 +0100", "2019-12-31 23:59:59 -0800",
+                "2026-06-15 12:00:00 +0000"};
+            return std::string(pick(random, values));
+        }
+        case Shape::flag: return chance(random, 0.5) ? "1" : "0";
+        case Shape::audioRole: return roleValue(random, true);
+        case Shape::videoRole: return roleValue(random, false);
+        case Shape::sourceChannels: {
+            static constexpr std::array<std::string_view, 3> values{"1", "1, 2", "3, 4, 5"};
+            return std::string(pick(random, values));
+        }
+        case Shape::outputChannels: {
+            static constexpr std::array<std::string_view, 3> values{"L", "L, R", "C, LFE, Ls"};
+            return std::string(pick(random, values));
+        }
+        case Shape::url: {
+            static constexpr std::array<std::string_view, 3> values{
+                "file:///media/A001.mov", "file:///media/Sound%20Roll/T01.wav",
+                "file:///media/x.png"};
+            return std::string(pick(random, values));
+        }
+        case Shape::videoColorSpace: {
+            static constexpr std::array<std::string_view, 3> values{
+                "1-1-1 (Rec. 709)", "9-18-9 (Rec. 2020 HLG)", "1-1-1"};
+            return std::string(pick(random, values));
+        }
+        case Shape::renderColorSpace: {
+            static constexpr std::array<std::string_view, 3> values{"Rec. 709", "Rec. 2020",
+                                                                    "Rec. 601 (PAL)"};
+            return std::string(pick(random, values));
+        }
+        case Shape::formatName: {
+            static constexpr std::array<std::string_view, 3> values{
+                "FFVideoFormat1080p2997", "FFVideoFormat720p25", "FFVideoFormatRateUndefined"};
+            return std::string(pick(random, values));
+        }
+        case Shape::projection: {
+            static constexpr std::array<std::string_view, 4> values{"none", "equirectangular",
+                                                                    "fisheye", "cubic"};
+            return std::string(pick(random, values));
+        }
+        case Shape::stereoscopic: {
+            static constexpr std::array<std::string_view, 3> values{"mono", "side by side",
+                                                                    "over under"};
+            return std::string(pick(random, values));
+        }
+        case Shape::heroEye: return chance(random, 0.5) ? "left" : "right";
+        case Shape::fieldOrder: {
+            static constexpr std::array<std::string_view, 3> values{"progressive", "upper first",
+                                                                    "lower first"};
+            return std::string(pick(random, values));
+        }
+        case Shape::colorOverride: {
+            static constexpr std::array<std::string_view, 2> values{"1-1-1 (Rec. 709)",
+                                                                    "9-16-9 (Rec. 2020 PQ)"};
+            return std::string(pick(random, values));
+        }
+        case Shape::lutOverride: {
+            static constexpr std::array<std::string_view, 2> values{
+                "3 (ARRI_LogC_DefaultToneMap)", "LUT:f9814a42 (Custom-LUT)"};
+            return std::string(pick(random, values));
+        }
+        case Shape::color: return "1 0.5 0 1";
+        case Shape::flatProjection: {
+            static constexpr std::array<std::string_view, 3> values{"none", "equirectangular",
+                                                                    "cubic"};
+            return std::string(pick(random, values));
+        }
+        case Shape::pannerMode: return chance(random, 0.5) ? "3 (Dialogue)" : "0 (Default)";
+        case Shape::blendMode: return chance(random, 0.5) ? "4 (Multiply)" : "0 (Normal)";
+    }
+    return wordValue(random);
+}
+
+/// Text content: words, white space of every kind, characters that need escaping.
+std::string textValue(Random& random, bool mayBeBlank) {
+    static constexpr std::array<std::string_view, 9> pieces{
+        "Hello", " ", "World", "  ", "\n", "\t", "&amp; <", "caf\xC3\xA9", "1.5"};
+    std::string text;
+    const std::size_t count = 1 + below(random, 4);
+    for (std::size_t i = 0; i < count; ++i) text += pieces[below(random, pieces.size())];
+    if (!mayBeBlank && text.find_first_not_of(" \n\t") == std::string::npos) text += "x";
+    // "&amp; <" stands for the characters & and <.
+    for (std::size_t at; (at = text.find("&amp; <")) != std::string::npos;)
+        text.replace(at, 7, "& <");
+    return text;
+}
+
+std::string escaped(const std::string& text, bool attribute) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += attribute ? "&quot;" : "\""; break;
+            case '\n': out += attribute ? "&#10;" : "\n"; break;
+            case '\t': out += attribute ? "&#9;" : "\t"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// ---- the generated tree ---------------------------------------------------------------------
+
+struct Node {
+    std::string name;  // empty: a text node
+    std::string text;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+/// Which elements a reference may name.
+std::vector<std::string> referenceTargets(const std::string& element,
+                                          const std::string& attribute) {
+    if (attribute == "format") return {"format"};
+    if (attribute == "dataLocator") return {"locator"};
+    if (attribute == "tracking") return {"tracking-shape"};
+    if (attribute == "projectRef") return {"project"};
+    if (attribute == "ref") {
+        if (element == "asset-clip") return {"asset"};
+        if (element == "mc-clip" || element == "ref-clip") return {"media"};
+        if (element == "audio" || element == "video") return {"asset", "effect"};
+        if (element == "text-style") return {"text-style-def"};
+        return {"effect"};
+    }
+    return {};
+}
+
+void serialize(const Node& node, std::string& out) {
+    if (node.name.empty()) {
+        out += escaped(node.text, false);
+        return;
+    }
+    out += "<" + node.name;
+    for (const auto& [name, value] : node.attributes) out += " " + name + "=\"" + escaped(value, true) + "\"";
+    if (node.children.empty()) {
+        out += "/>";
+        return;
+    }
+    out += ">";
+    for (const auto& child : node.children) serialize(*child, out);
+    out += "</" + node.name + ">";
+}
+
+void appendValidityMessage(void* context, const char* format, ...) {
+    char buffer[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    static_cast<std::string*>(context)->append(buffer);
+}
+
+}  // namespace
+
+struct DTDDocumentGenerator::State {
+    FCPXMLVersion version;
+    xmlDtdPtr dtd = nullptr;
+    // The fewest levels below an element that complete it (its required content).
+    std::map<std::string, int> minimumDepth;
+
+    static constexpr int maxDepth = 9;
+    static constexpr std::size_t maxElements = 160;
+
+    struct Build {
+        Random& random;
+        std::size_t elements = 0;
+        int nextID = 1;
+        std::map<std::string, std::vector<std::string>> ids;  // element name -> ids
+        std::vector<std::pair<Node*, std::size_t>> references;  // node, attribute index
+        // A text style names a style defined in its own title or caption: the scope of each
+        // definition and reference (0: none).
+        std::vector<int> scopes{0};
+        int nextScope = 1;
+        std::map<std::string, int> scopeOfID;
+        std::map<Node*, int> scopeOfReference;
+    };
+
+    xmlElementPtr element(const std::string& name) const {
+        return xmlGetDtdElementDesc(dtd, reinterpret_cast<const xmlChar*>(name.c_str()));
+    }
+
+    int contentDepth(xmlElementContentPtr content, std::set<std::string>& visiting) {
+        if (!content) return 0;
+        const bool optional = content->ocur == XML_ELEMENT_CONTENT_OPT ||
+                              content->ocur == XML_ELEMENT_CONTENT_MULT;
+        if (optional) return 0;
+        switch (content->type) {
+            case XML_ELEMENT_CONTENT_PCDATA: return 0;
+            case XML_ELEMENT_CONTENT_ELEMENT: return depthOf(str(content->name), visiting) + 1;
+            case XML_ELEMENT_CONTENT_SEQ:
+                return std::max(contentDepth(content->c1, visiting),
+                                contentDepth(content->c2, visiting));
+            case XML_ELEMENT_CONTENT_OR:
+                return std::min(contentDepth(content->c1, visiting),
+                                contentDepth(content->c2, visiting));
+        }
+        return 0;
+    }
+
+    int depthOf(const std::string& name, std::set<std::string>& visiting) {
+        if (auto found = minimumDepth.find(name); found != minimumDepth.end()) return found->second;
+        if (visiting.contains(name)) return 1000;  // a cycle of required content
+        xmlElementPtr declaration = element(name);
+        if (!declaration) return 1000;
+        visiting.insert(name);
+        const int depth = contentDepth(declaration->content, visiting);
+        visiting.erase(name);
+        if (depth < 1000 || visiting.empty()) minimumDepth[name] = depth;
+        return depth;
+    }
+
+    int depthOf(const std::string& name) {
+        std::set<std::string> visiting;
+        return depthOf(name, visiting);
+    }
+
+    int depthOfContent(xmlElementContentPtr content) {
+        std::set<std::string> visiting;
+        return contentDepth(content, visiting);
+    }
+
+    /// The alternatives of a choice (nested choices without their own count flattened).
+    static void alternatives(xmlElementContentPtr content, std::vector<xmlElementContentPtr>& out,
+                             bool top) {
+        if (content->type == XML_ELEMENT_CONTENT_OR &&
+            (top || content->ocur == XML_ELEMENT_CONTENT_ONCE)) {
+            alternatives(content->c1, out, false);
+            alternatives(content->c2, out, false);
+        } else {
+            out.push_back(content);
+        }
+    }
+
+    void expandOnce(xmlElementContentPtr content, Build& build, int depth, bool mixed,
+                    std::vector<std::unique_ptr<Node>>& out) {
+        const bool tight = depth >= maxDepth || build.elements >= maxElements;
+        switch (content->type) {
+            case XML_ELEMENT_CONTENT_PCDATA: {
+                auto text = std::make_unique<Node>();
+                text->text = textValue(build.random, mixed);
+                out.push_back(std::move(text));
+                return;
+            }
+            case XML_ELEMENT_CONTENT_ELEMENT:
+                if (auto child = generate(str(content->name), build, depth + 1))
+                    out.push_back(std::move(child));
+                return;
+            case XML_ELEMENT_CONTENT_SEQ:
+                expand(content->c1, build, depth, mixed, out);
+                expand(content->c2, build, depth, mixed, out);
+                return;
+            case XML_ELEMENT_CONTENT_OR: {
+                std::vector<xmlElementContentPtr> choices;
+                alternatives(content, choices, true);
+                // Alternatives that name elements the version does not declare cannot be used.
+                std::erase_if(choices, [&](xmlElementContentPtr c) {
+                    return c->type == XML_ELEMENT_CONTENT_ELEMENT && !element(str(c->name));
+                });
+                if (choices.empty()) return;
+                xmlElementContentPtr chosen = choices[below(build.random, choices.size())];
+                if (tight) {
+                    chosen = *std::min_element(choices.begin(), choices.end(),
+                                               [&](auto a, auto b) {
+                                                   return depthOfContent(a) < depthOfContent(b);
+                                               });
+                }
+                expand(chosen, build, depth, mixed, out);
+                return;
+            }
+        }
+    }
+
+    void expand(xmlElementContentPtr content, Build& build, int depth, bool mixed,
+                std::vector<std::unique_ptr<Node>>& out) {
+        const bool tight = depth >= maxDepth || build.elements >= maxElements;
+        std::size_t count = 1;
+        switch (content->ocur) {
+            case XML_ELEMENT_CONTENT_ONCE: count = 1; break;
+            case XML_ELEMENT_CONTENT_OPT: count = tight ? 0 : below(build.random, 2); break;
+            case XML_ELEMENT_CONTENT_MULT: count = tight ? 0 : below(build.random, mixed ? 6 : 3); break;
+            case XML_ELEMENT_CONTENT_PLUS: count = tight ? 1 : 1 + below(build.random, 2); break;
+        }
+        for (std::size_t i = 0; i < count; ++i) expandOnce(content, build, depth, mixed, out);
+    }
+
+    std::unique_ptr<Node> generate(const std::string& name, Build& build, int depth) {
+        xmlElementPtr declaration = element(name);
+        if (!declaration) return nullptr;
+        ++build.elements;
+        auto node = std::make_unique<Node>();
+        node->name = name;
+        const bool scoped = name == "title" || name == "caption";
+        if (scoped) build.scopes.push_back(build.nextScope++);
+        for (xmlAttributePtr attribute = declaration->attributes; attribute;
+             attribute = attribute->nexth) {
+            const std::string attributeName = str(attribute->name);
+            if (attribute->def == XML_ATTRIBUTE_FIXED) {
+                node->attributes.emplace_back(attributeName, str(attribute->defaultValue));
+                continue;
+            }
+            if (attribute->def != XML_ATTRIBUTE_REQUIRED && !chance(build.random, 0.5)) continue;
+            std::string value;
+            switch (attribute->atype) {
+                case XML_ATTRIBUTE_ID:
+                    value = "r" + std::to_string(build.nextID++);
+                    build.ids[name].push_back(value);
+                    build.scopeOfID[value] = build.scopes.back();
+                    break;
+                case XML_ATTRIBUTE_IDREF:
+                case XML_ATTRIBUTE_IDREFS:
+                    build.references.emplace_back(node.get(), node->attributes.size());
+                    build.scopeOfReference[node.get()] = build.scopes.back();
+                    value = attribute->def == XML_ATTRIBUTE_REQUIRED ? "!" : "?";
+                    break;
+                case XML_ATTRIBUTE_ENUMERATION: {
+                    std::vector<std::string> values;
+                    for (xmlEnumerationPtr e = attribute->tree; e; e = e->next)
+                        values.push_back(str(e->name));
+                    value = values[below(build.random, values.size())];
+                    break;
+                }
+                default: value = valueOf(shapeOf(name, attributeName, version), build.random);
+            }
+            node->attributes.emplace_back(attributeName, value);
+        }
+        switch (declaration->etype) {
+            case XML_ELEMENT_TYPE_EMPTY:
+            case XML_ELEMENT_TYPE_UNDEFINED: break;
+            case XML_ELEMENT_TYPE_ANY: break;
+            case XML_ELEMENT_TYPE_MIXED:
+                if (declaration->content) {
+                    expand(declaration->content, build, depth, true, node->children);
+                    mergeTexts(node->children);
+                }
+                break;
+            case XML_ELEMENT_TYPE_ELEMENT:
+                expand(declaration->content, build, depth, false, node->children);
+                break;
+        }
+        if (scoped) build.scopes.pop_back();
+        return node;
+    }
+
+    static void mergeTexts(std::vector<std::unique_ptr<Node>>& children) {
+        std::vector<std::unique_ptr<Node>> merged;
+        for (auto& child : children) {
+            if (child->name.empty() && !merged.empty() && merged.back()->name.empty()) {
+                merged.back()->text += child->text;
+            } else {
+                merged.push_back(std::move(child));
+            }
+        }
+        children = std::move(merged);
+    }
+
+    /// Resolves every reference to an element of a kind it may name; a required one with
+    /// no such element gets a new resource of that kind.
+    void resolve(Node& root, Build& build) {
+        Node* resources = nullptr;
+        for (auto& child : root.children) {
+            if (child->name == "resources") resources = child.get();
+        }
+        for (std::size_t i = 0; i < build.references.size(); ++i) {
+            auto [node, index] = build.references[i];
+            auto& [attribute, value] = node->attributes[index];
+            std::vector<std::string> candidates;
+            for (const std::string& target : referenceTargets(node->name, attribute)) {
+                for (const std::string& id : build.ids[target]) {
+                    if (target != "text-style-def" ||
+                        build.scopeOfID[id] == build.scopeOfReference[node]) {
+                        candidates.push_back(id);
+                    }
+                }
+            }
+            if (candidates.empty() && value == "!") {
+                const std::vector<std::string> targets = referenceTargets(node->name, attribute);
+                if (!resources) {
+                    auto made = std::make_unique<Node>();
+                    made->name = "resources";
+                    resources = made.get();
+                    // After import-options, before everything else.
+                    auto at = root.children.begin();
+                    if (at != root.children.end() && (*at)->name == "import-options") ++at;
+                    root.children.insert(at, std::move(made));
+                }
+                auto resource = generate(targets[below(build.random, targets.size())], build,
+                                         maxDepth - 3);
+                resources->children.push_back(std::move(resource));
+                for (const std::string& target : targets) {
+                    const auto& ids = build.ids[target];
+                    candidates.insert(candidates.end(), ids.begin(), ids.end());
+                }
+            }
+            if (candidates.empty()) {
+                node->attributes[index].second = "\x01";  // dropped below
+                continue;
+            }
+            node->attributes[index].second = candidates[below(build.random, candidates.size())];
+        }
+        dropUnresolved(root);
+    }
+
+    static void dropUnresolved(Node& node) {
+        std::erase_if(node.attributes, [](const auto& a) { return a.second == "\x01"; });
+        for (auto& child : node.children) dropUnresolved(*child);
+    }
+
+    std::string document(Random& random) {
+        Build build{random, 0, 1, {}, {}, {0}, 1, {}, {}};
+        auto root = generate("fcpxml", build, 0);
+        resolve(*root, build);
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE fcpxml>\n";
+        serialize(*root, xml);
+        xml += "\n";
+        return xml;
+    }
+};
+
+DTDDocumentGenerator::DTDDocumentGenerator(FCPXMLVersion version)
+    : state_(std::make_unique<State>()) {
+    state_->version = version;
+    const std::string path = std::string(KORVEL_SHARED_TESTDATA) + "/fcpxml-dtd/FCPXMLv1_" +
+                             std::string(rawValue(version)).substr(2) + ".dtd";
+    state_->dtd = xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(path.c_str()));
+    if (!state_->dtd) throw std::runtime_error("cannot load " + path);
+}
+
+DTDDocumentGenerator::~DTDDocumentGenerator() {
+    if (state_->dtd) xmlFreeDtd(state_->dtd);
+}
+
+FCPXMLVersion DTDDocumentGenerator::version() const { return state_->version; }
+
+std::string DTDDocumentGenerator::document(std::mt19937_64& random) const {
+    return state_->document(random);
+}
+
+std::string DTDDocumentGenerator::violations(const std::string& xml) const {
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
+        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "document.fcpxml", nullptr,
+                      XML_PARSE_NONET),
+        &xmlFreeDoc);
+    if (!document) return "not well-formed";
+    std::string messages;
+    std::unique_ptr<xmlValidCtxt, decltype(&xmlFreeValidCtxt)> validation(xmlNewValidCtxt(),
+                                                                          &xmlFreeValidCtxt);
+    validation->userData = &messages;
+    validation->error = appendValidityMessage;
+    validation->warning = appendValidityMessage;
+    if (!xmlValidateDtd(validation.get(), document.get(), state_->dtd) && messages.empty())
+        messages = "invalid";
+    return messages;
+}
+
+namespace {
+
+/// A parsed element in comparable form.
+struct Flat {
+    std::string name;
+    std::map<std::string, std::string> attributes;
+    std::vector<std::variant<std::string, Flat>> children;
+};
+
+/// Defaults the DTDs give only in comments, which a writer may leave out.
+const std::map<std::pair<std::string, std::string>, std::string>& commentedDefaults() {
+    static const std::map<std::pair<std::string, std::string>, std::string> defaults{
+        {{"fadeIn", "type"}, "easeIn"},   {{"fadeOut", "type"}, "easeOut"},
+        {{"asset", "hasAudio"}, "0"},     {{"asset", "hasVideo"}, "0"},
+        {{"asset-clip", "videoRole"}, "video"}, {{"video", "role"}, "video"},
+        {{"live-drawing", "role"}, "video"},    {{"audio", "srcID"}, "1"},
+        {{"video", "srcID"}, "1"},
+        // Not in the DTD: the start a live drawing has when none is given.
+        {{"live-drawing", "start"}, "0s"},
+        // Not in the DTD: the type a metadata value has when none is given.
+        {{"md", "type"}, "string"},
+    };
+    return defaults;
+}
+
+/// Numbers compare by value ("1" and "1.0"), lists of numbers number by number.
+bool sameValue(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::istringstream x(a), y(b);
+    std::string p, q;
+    bool any = false;
+    while (true) {
+        const bool more = static_cast<bool>(x >> p);
+        if (more != static_cast<bool>(y >> q)) return false;
+        if (!more) return any;
+        char* endP = nullptr;
+        char* endQ = nullptr;
+        const double u = std::strtod(p.c_str(), &endP);
+        const double v = std::strtod(q.c_str(), &endQ);
+        if (*endP || *endQ || endP == p.c_str() || endQ == q.c_str() || u != v) return false;
+        any = true;
+    }
+}
+
+Flat flatten(xmlNodePtr node, xmlDtdPtr dtd) {
+    Flat flat;
+    flat.name = str(node->name);
+    for (const auto& [key, value] : commentedDefaults()) {
+        if (key.first == flat.name) flat.attributes[key.second] = value;
+    }
+    xmlElementPtr declaration = xmlGetDtdElementDesc(dtd, node->name);
+    const bool mixed = declaration && declaration->etype == XML_ELEMENT_TYPE_MIXED;
+    if (declaration) {
+        for (xmlAttributePtr a = declaration->attributes; a; a = a->nexth) {
+            if (a->defaultValue) flat.attributes[str(a->name)] = str(a->defaultValue);
+        }
+    }
+    for (xmlAttrPtr a = node->properties; a; a = a->next) {
+        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+        flat.attributes[str(a->name)] = str(value);
+        xmlFree(value);
+    }
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            flat.children.emplace_back(flatten(child, dtd));
+        } else if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
+            std::string text = str(child->content);
+            if (!mixed && text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+            if (!flat.children.empty() &&
+                std::holds_alternative<std::string>(flat.children.back())) {
+                std::get<std::string>(flat.children.back()) += text;
+            } else {
+                flat.children.emplace_back(std::move(text));
+            }
+        }
+    }
+    return flat;
+}
+
+void compare(const Flat& a, const Flat& b, const std::string& path, std::string& out) {
+    if (!out.empty()) return;
+    const std::string here = path + "/" + a.name;
+    if (a.name != b.name) {
+        out = here + ": element " + a.name + " against " + b.name;
+        return;
+    }
+    {
+        for (const auto& [name, value] : a.attributes) {
+            auto found = b.attributes.find(name);
+            if (found == b.attributes.end()) {
+                out = here + ": attribute " + name + "=\"" + value + "\" missing";
+                return;
+            }
+            if (!sameValue(found->second, value)) {
+                out = here + ": attribute " + name + "=\"" + value + "\" against \"" +
+                      found->second + "\"";
+                return;
+            }
+        }
+        for (const auto& [name, value] : b.attributes) {
+            if (!a.attributes.contains(name)) {
+                out = here + ": attribute " + name + "=\"" + value + "\" added";
+                return;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < std::max(a.children.size(), b.children.size()); ++i) {
+        if (i >= a.children.size() || i >= b.children.size()) {
+            out = here + ": " + std::to_string(a.children.size()) + " children against " +
+                  std::to_string(b.children.size());
+            return;
+        }
+        const auto& x = a.children[i];
+        const auto& y = b.children[i];
+        if (x.index() != y.index()) {
+            out = here + ": child " + std::to_string(i) + " is text on one side only";
+            return;
+        }
+        if (const auto* text = std::get_if<std::string>(&x)) {
+            if (*text != std::get<std::string>(y)) {
+                out = here + ": text \"" + *text + "\" against \"" + std::get<std::string>(y) +
+                      "\"";
+                return;
+            }
+        } else {
+            compare(std::get<Flat>(x), std::get<Flat>(y), here, out);
+        }
+    }
+}
+
+}  // namespace
+
+std::string DTDDocumentGenerator::differences(const std::string& a, const std::string& b) const {
+    auto parse = [](const std::string& xml) {
+        return std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>(
+            xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "document.fcpxml", nullptr,
+                          XML_PARSE_NONET),
+            &xmlFreeDoc);
+    };
+    auto first = parse(a);
+    auto second = parse(b);
+    if (!first || !second) return "not well-formed";
+    std::string out;
+    compare(flatten(xmlDocGetRootElement(first.get()), state_->dtd),
+            flatten(xmlDocGetRootElement(second.get()), state_->dtd), "", out);
+    return out;
+}
+
+const DTDDocumentGenerator& dtdDocumentGenerator(FCPXMLVersion version) {
+    static std::mutex mutex;
+    static std::map<FCPXMLVersion, std::unique_ptr<DTDDocumentGenerator>> generators;
+    std::lock_guard lock(mutex);
+    auto& generator = generators[version];
+    if (!generator) generator = std::make_unique<DTDDocumentGenerator>(version);
+    return *generator;
+}
+
+}  // namespace zephrane::testing
