@@ -1,6 +1,11 @@
 #include "zephrane/document/fcpxml.h"
 
+#include <map>
+#include <string>
+
 #include "zephrane/xml/element.h"
+#include "zephrane/xml/omissions.h"
+#include "zephrane/xml/references.h"
 
 namespace zephrane {
 
@@ -63,16 +68,40 @@ XMLNodePtr writtenDocument(const PropertyList& properties, const XMLContext& con
 }  // namespace
 
 XMLNodePtr FCPXML::toXMLDocument(std::optional<FCPXMLVersion> target) const {
-    return writtenDocument(properties(), XMLContext(target.value_or(version)));
+    XMLNodePtr document = writtenDocument(properties(), XMLContext(target.value_or(version)));
+    dropDanglingReferences(*document);
+    return document;
 }
 
 namespace {
 
 // The tree is only rendered: its elements may keep just their text as they are written.
+// Once written, a reference whose id was left out can no longer be taken out of that text:
+// such a document (rare, only from a write for an older version) is written again as a whole
+// tree, and what it leaves out is counted from that write alone.
 XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion version) {
     XMLContext context(version);
     context.writingText = true;
-    return writtenDocument(properties, context);
+    XMLNodePtr document;
+    std::map<std::string, std::size_t> omissions;
+    bool dangling = false;
+    {
+        std::optional<OmissionRecording> recording;
+        if (recordingOmissions()) recording.emplace();
+        ReferenceScan scan;
+        document = writtenDocument(properties, context);
+        scan.note(*document);
+        dangling = scan.dangling();
+        if (recording) omissions = recording->counts();
+    }
+    if (!dangling) {
+        for (const auto& [what, count] : omissions) noteOmission(what, count);
+        return document;
+    }
+    document.reset();
+    document = writtenDocument(properties, XMLContext(version));
+    dropDanglingReferences(*document);
+    return document;
 }
 
 }  // namespace

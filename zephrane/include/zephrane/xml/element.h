@@ -57,6 +57,7 @@
 #include "zephrane/xml/embedded.h"
 #include "zephrane/xml/node_convertible.h"
 #include "zephrane/xml/property_box.h"
+#include "zephrane/xml/references.h"
 
 namespace zephrane {
 
@@ -140,7 +141,12 @@ class Element : public PropertyOwner {
         }
         XMLNodePtr element = XMLNode::makeElement(std::string(Self::elementName));
         self.prepare(*element, context);
-        if (!context.writingText || !element->collapseToText()) element->shrinkToFit();
+        if (context.writingText) {
+            // Its ids and references are noted while they can still be read.
+            noteWrittenReferences(*element);
+            if (element->collapseToText()) return element;
+        }
+        element->shrinkToFit();
         return element;
     }
 

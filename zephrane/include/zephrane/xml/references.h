@@ -1,0 +1,45 @@
+#pragma once
+// References (IDREF attributes) in a written document whose id is not written with it.
+//
+// A write for an older version leaves out elements that version lacks; one of them may carry
+// an id that a kept element refers to. The document type allows nothing to dangle, so such a
+// reference goes too: an optional reference attribute is left out, and an element whose
+// reference is required is left out itself (which may in turn take further ids with it).
+#include <string>
+#include <unordered_set>
+
+namespace zephrane {
+
+class XMLNode;
+
+/// While active on this thread, notes the ids and references of the elements written, so
+/// that a write that keeps only the text of its elements can tell whether any reference dangles.
+class ReferenceScan {
+  public:
+    ReferenceScan();
+    ~ReferenceScan();
+    ReferenceScan(const ReferenceScan&) = delete;
+    ReferenceScan& operator=(const ReferenceScan&) = delete;
+
+    /// Notes the ids and references of the element and of its descendants still held as
+    /// nodes (collapsed ones were noted when they collapsed).
+    void note(const XMLNode& node);
+    /// Whether a noted reference names an id that was not noted.
+    bool dangling() const;
+
+  private:
+    friend void noteWrittenReferences(const XMLNode& element);
+    std::unordered_set<std::string> ids_;
+    std::unordered_set<std::string> references_;
+    ReferenceScan* outer_;
+};
+
+/// Notes the element in the scan active on this thread (nothing without one); called before
+/// an element is collapsed to its text.
+void noteWrittenReferences(const XMLNode& element);
+
+/// Leaves out of the tree every reference to an id it does not hold, as the document type
+/// allows, counting what is left out in the active omission recording.
+void dropDanglingReferences(XMLNode& root);
+
+}  // namespace zephrane

@@ -1,0 +1,167 @@
+#include "zephrane/xml/references.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "zephrane/xml/omissions.h"
+#include "zephrane/xml/xml_node.h"
+
+namespace zephrane {
+
+namespace {
+
+struct ReferenceAttribute {
+    std::string_view element;
+    std::string_view attribute;
+    bool required;
+};
+
+// Every IDREF attribute of the document type, the same in each version that has the element.
+constexpr std::array<ReferenceAttribute, 22> referenceAttributes{{
+    {"media", "projectRef", false},
+    {"asset", "format", false},
+    {"sequence", "format", true},
+    {"multicam", "format", true},
+    {"adjust-transform", "tracking", false},
+    {"adjust-cinematic", "dataLocator", false},
+    {"tracking-shape", "dataLocator", false},
+    {"spine", "format", false},
+    {"mc-clip", "ref", true},
+    {"clip", "format", false},
+    {"ref-clip", "ref", true},
+    {"sync-clip", "format", false},
+    {"asset-clip", "ref", true},
+    {"asset-clip", "format", false},
+    {"audio", "ref", true},
+    {"video", "ref", true},
+    {"live-drawing", "dataLocator", false},
+    {"title", "ref", true},
+    {"text-style", "ref", false},
+    {"filter-video", "ref", true},
+    {"mask-shape", "tracking", false},
+    {"filter-audio", "ref", true},
+}};
+
+const ReferenceAttribute* referenceAttribute(std::string_view element, std::string_view attribute) {
+    for (const ReferenceAttribute& entry : referenceAttributes) {
+        if (entry.element == element && entry.attribute == attribute) return &entry;
+    }
+    return nullptr;
+}
+
+bool hasReferences(std::string_view element) {
+    for (const ReferenceAttribute& entry : referenceAttributes) {
+        if (entry.element == element) return true;
+    }
+    return false;
+}
+
+/// Calls `visit(id)` and `reference(entry, value)` for the element's own attributes.
+template <class Id, class Reference>
+void eachIdAndReference(const XMLNode& element, Id&& id, Reference&& reference) {
+    if (element.isCollapsed() || !element.isElement() || !element.name()) return;
+    const std::string& name = *element.name();
+    const bool referring = hasReferences(name);
+    for (const auto& [attribute, value] : element.attributes()) {
+        if (attribute == "id") {
+            id(value);
+        } else if (referring) {
+            if (const ReferenceAttribute* entry = referenceAttribute(name, attribute)) {
+                reference(*entry, value);
+            }
+        }
+    }
+}
+
+template <class Visit>
+void eachHeldElement(const XMLNode& node, Visit&& visit) {
+    if (node.isCollapsed()) return;
+    if (node.isElement()) visit(node);
+    for (const XMLNodePtr& child : node.children()) eachHeldElement(*child, visit);
+}
+
+thread_local ReferenceScan* activeScan = nullptr;
+
+std::unordered_set<std::string> heldIds(const XMLNode& root) {
+    std::unordered_set<std::string> ids;
+    eachHeldElement(root, [&](const XMLNode& element) {
+        eachIdAndReference(
+            element, [&](std::string_view id) { ids.emplace(id); },
+            [](const ReferenceAttribute&, std::string_view) {});
+    });
+    return ids;
+}
+
+/// Leaves out the dangling references below `node`; true when an element was left out.
+bool dropBelow(XMLNode& node, const std::unordered_set<std::string>& ids) {
+    bool removedElement = false;
+    std::vector<XMLNodePtr> kept;
+    kept.reserve(node.childCount());
+    bool anyRemoved = false;
+    for (const XMLNodePtr& child : node.children()) {
+        bool requiredGone = false;
+        std::vector<std::string> optionalGone;
+        eachIdAndReference(
+            *child, [](std::string_view) {},
+            [&](const ReferenceAttribute& entry, std::string_view value) {
+                if (ids.contains(std::string(value))) return;
+                if (entry.required) {
+                    requiredGone = true;
+                } else {
+                    optionalGone.emplace_back(entry.attribute);
+                }
+            });
+        if (requiredGone) {
+            noteLeftOutItem(child.get());
+            anyRemoved = removedElement = true;
+            continue;
+        }
+        for (const std::string& attribute : optionalGone) {
+            child->removeAttribute(attribute);
+            noteOmission(*child->name() + "@" + attribute);
+        }
+        if (dropBelow(*child, ids)) removedElement = true;
+        kept.push_back(child);
+    }
+    if (anyRemoved) {
+        node.removeAllChildren();
+        for (XMLNodePtr& child : kept) node.addChild(std::move(child));
+    }
+    return removedElement;
+}
+
+}  // namespace
+
+ReferenceScan::ReferenceScan() : outer_(activeScan) { activeScan = this; }
+ReferenceScan::~ReferenceScan() { activeScan = outer_; }
+
+void ReferenceScan::note(const XMLNode& node) {
+    eachHeldElement(node, [this](const XMLNode& element) {
+        eachIdAndReference(
+            element, [this](std::string_view id) { ids_.emplace(id); },
+            [this](const ReferenceAttribute&, std::string_view value) {
+                references_.emplace(value);
+            });
+    });
+}
+
+bool ReferenceScan::dangling() const {
+    for (const std::string& reference : references_) {
+        if (!ids_.contains(reference)) return true;
+    }
+    return false;
+}
+
+void noteWrittenReferences(const XMLNode& element) {
+    if (activeScan) activeScan->note(element);
+}
+
+void dropDanglingReferences(XMLNode& root) {
+    // Each element left out may take ids with it, so the ids are gathered again until
+    // nothing more is left out.
+    while (dropBelow(root, heldIds(root))) {
+    }
+}
+
+}  // namespace zephrane
