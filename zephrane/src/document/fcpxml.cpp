@@ -1,6 +1,8 @@
 #include "zephrane/document/fcpxml.h"
 
+#include <exception>
 #include <map>
+#include <unordered_set>
 #include <string>
 
 #include "zephrane/xml/element.h"
@@ -67,9 +69,36 @@ XMLNodePtr writtenDocument(const PropertyList& properties, const XMLContext& con
 
 }  // namespace
 
+namespace {
+
+// The ids the document holds: those it writes in its own version or in the newest one.
+// Found only when a write has a reference it does not resolve, which is rare.
+std::unordered_set<std::string> documentIds(const PropertyList& properties,
+                                            FCPXMLVersion version) {
+    OmissionRecording ignored;  // these writes leave nothing out of the caller's count
+    std::unordered_set<std::string> ids;
+    for (const FCPXMLVersion written : {version, allFCPXMLVersions.back()}) {
+        XMLContext context(written);
+        context.writingText = true;
+        ReferenceScan scan;
+        try {
+            const XMLNodePtr document = writtenDocument(properties, context);
+            scan.note(*document);
+        } catch (const std::exception&) {
+            continue;  // a version that cannot hold the content holds none of its ids
+        }
+        ids.insert(scan.ids().begin(), scan.ids().end());
+    }
+    return ids;
+}
+
+}  // namespace
+
 XMLNodePtr FCPXML::toXMLDocument(std::optional<FCPXMLVersion> target) const {
     XMLNodePtr document = writtenDocument(properties(), XMLContext(target.value_or(version)));
-    dropDanglingReferences(*document);
+    if (hasDanglingReferences(*document)) {
+        dropDanglingReferences(*document, documentIds(properties(), version));
+    }
     return document;
 }
 
@@ -79,11 +108,13 @@ namespace {
 // Once written, a reference whose id was left out can no longer be taken out of that text:
 // such a document (rare, only from a write for an older version) is written again as a whole
 // tree, and what it leaves out is counted from that write alone.
-XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion version) {
+XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion documentVersion,
+                           FCPXMLVersion version) {
     XMLContext context(version);
     context.writingText = true;
     XMLNodePtr document;
     std::map<std::string, std::size_t> omissions;
+    std::unordered_set<std::string> ids;
     bool dangling = false;
     {
         std::optional<OmissionRecording> recording;
@@ -91,7 +122,12 @@ XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion version
         ReferenceScan scan;
         document = writtenDocument(properties, context);
         scan.note(*document);
-        dangling = scan.dangling();
+        if (scan.dangling()) {
+            ids = documentIds(properties, documentVersion);
+            for (const std::string& reference : scan.references()) {
+                if (!scan.ids().contains(reference) && ids.contains(reference)) dangling = true;
+            }
+        }
         if (recording) omissions = recording->counts();
     }
     if (!dangling) {
@@ -100,18 +136,18 @@ XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion version
     }
     document.reset();
     document = writtenDocument(properties, XMLContext(version));
-    dropDanglingReferences(*document);
+    dropDanglingReferences(*document, ids);
     return document;
 }
 
 }  // namespace
 
 std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target) const {
-    return documentXMLString(*documentForText(properties(), target.value_or(version)));
+    return documentXMLString(*documentForText(properties(), version, target.value_or(version)));
 }
 
 void FCPXML::writeXML(const XMLTextSink& write, std::optional<FCPXMLVersion> target) const {
-    writeDocumentXML(*documentForText(properties(), target.value_or(version)), write);
+    writeDocumentXML(*documentForText(properties(), version, target.value_or(version)), write);
 }
 
 std::optional<Project> FCPXML::project() const {

@@ -94,7 +94,8 @@ std::unordered_set<std::string> heldIds(const XMLNode& root) {
 }
 
 /// Leaves out the dangling references below `node`; true when an element was left out.
-bool dropBelow(XMLNode& node, const std::unordered_set<std::string>& ids) {
+bool dropBelow(XMLNode& node, const std::unordered_set<std::string>& ids,
+               const std::unordered_set<std::string>& documentIds) {
     bool removedElement = false;
     std::vector<XMLNodePtr> kept;
     kept.reserve(node.childCount());
@@ -105,7 +106,8 @@ bool dropBelow(XMLNode& node, const std::unordered_set<std::string>& ids) {
         eachIdAndReference(
             *child, [](std::string_view) {},
             [&](const ReferenceAttribute& entry, std::string_view value) {
-                if (ids.contains(std::string(value))) return;
+                const std::string id(value);
+                if (ids.contains(id) || !documentIds.contains(id)) return;
                 if (entry.required) {
                     requiredGone = true;
                 } else {
@@ -121,7 +123,7 @@ bool dropBelow(XMLNode& node, const std::unordered_set<std::string>& ids) {
             child->removeAttribute(attribute);
             noteOmission(*child->name() + "@" + attribute);
         }
-        if (dropBelow(*child, ids)) removedElement = true;
+        if (dropBelow(*child, ids, documentIds)) removedElement = true;
         kept.push_back(child);
     }
     if (anyRemoved) {
@@ -157,10 +159,16 @@ void noteWrittenReferences(const XMLNode& element) {
     if (activeScan) activeScan->note(element);
 }
 
-void dropDanglingReferences(XMLNode& root) {
+bool hasDanglingReferences(const XMLNode& root) {
+    ReferenceScan scan;
+    scan.note(root);
+    return scan.dangling();
+}
+
+void dropDanglingReferences(XMLNode& root, const std::unordered_set<std::string>& documentIds) {
     // Each element left out may take ids with it, so the ids are gathered again until
     // nothing more is left out.
-    while (dropBelow(root, heldIds(root))) {
+    while (dropBelow(root, heldIds(root), documentIds)) {
     }
 }
 

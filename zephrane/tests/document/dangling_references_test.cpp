@@ -55,17 +55,18 @@ TEST(DanglingReferencesTest, AReferenceToALeftOutIdIsLeftOutAndCounted) {
 
 TEST(DanglingReferencesTest, AnElementWhoseRequiredReferenceIsGoneIsLeftOutWithItsIds) {
     // The first clip's asset is gone: the clip goes, and with it the tracking shape that the
-    // second clip's transform and mask refer to.
+    // second clip's transform and mask refer to. An id the document never held (r8) is no
+    // reference that a write took away: it stays as it was.
     const XMLNodePtr document = parseXMLDocument(
         R"(<fcpxml><resources><format id="r1"/></resources><spine format="r1">)"
         R"(<asset-clip ref="r9" format="r1"><object-tracker><tracking-shape id="r3"/></object-tracker></asset-clip>)"
-        R"(<title ref="r9"/>)"
+        R"(<title ref="r9"/><title ref="r8"/>)"
         R"(<clip format="r1"><adjust-transform tracking="r3"/><filter-video-mask><mask-shape tracking="r3"/></filter-video-mask></clip>)"
         R"(</spine></fcpxml>)");
     OmissionRecording recording;
-    dropDanglingReferences(*document);
+    dropDanglingReferences(*document, {"r1", "r3", "r9"});
     const XMLNodePtr expected = parseXMLDocument(
-        R"(<fcpxml><resources><format id="r1"/></resources><spine format="r1">)"
+        R"(<fcpxml><resources><format id="r1"/></resources><spine format="r1"><title ref="r8"/>)"
         R"(<clip format="r1"><adjust-transform/><filter-video-mask><mask-shape/></filter-video-mask></clip>)"
         R"(</spine></fcpxml>)");
     EXPECT_EQ(documentXMLString(*document), documentXMLString(*expected));

@@ -5,6 +5,8 @@
 // an id that a kept element refers to. The document type allows nothing to dangle, so such a
 // reference goes too: an optional reference attribute is left out, and an element whose
 // reference is required is left out itself (which may in turn take further ids with it).
+// Only ids the document holds count as gone: a reference the document itself leaves
+// unresolved is written as it stands.
 #include <string>
 #include <unordered_set>
 
@@ -26,6 +28,8 @@ class ReferenceScan {
     void note(const XMLNode& node);
     /// Whether a noted reference names an id that was not noted.
     bool dangling() const;
+    const std::unordered_set<std::string>& ids() const { return ids_; }
+    const std::unordered_set<std::string>& references() const { return references_; }
 
   private:
     friend void noteWrittenReferences(const XMLNode& element);
@@ -38,8 +42,11 @@ class ReferenceScan {
 /// an element is collapsed to its text.
 void noteWrittenReferences(const XMLNode& element);
 
-/// Leaves out of the tree every reference to an id it does not hold, as the document type
-/// allows, counting what is left out in the active omission recording.
-void dropDanglingReferences(XMLNode& root);
+/// Whether the tree refers to an id it does not hold.
+bool hasDanglingReferences(const XMLNode& root);
+
+/// Leaves out of the tree every reference to one of `documentIds` that it does not hold, as
+/// the document type allows, counting what is left out in the active omission recording.
+void dropDanglingReferences(XMLNode& root, const std::unordered_set<std::string>& documentIds);
 
 }  // namespace zephrane
