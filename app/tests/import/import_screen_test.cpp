@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 namespace korvel::app {
 namespace {
 
-using testing::XdgFolders;
 
 QStringList labelTexts(const QWidget& root) {
     QStringList texts;
@@ -49,24 +48,10 @@ bool dropFolder(QWidget& zone, const fs::path& folder) {
     return drop.isAccepted();
 }
 
-class ImportScreenTest : public ::testing::Test {
+class ImportScreenTest : public testing::MainWindowFixture {
   protected:
-    void SetUp() override {
-        services_ = testing::makeServices(folders_, defaults_);
-        window_ = std::make_unique<MainWindow>(*services_);
-        window_->show();
-    }
-    void TearDown() override {
-        window_.reset();
-        services_.reset();
-    }
     ImportView& importView() { return *window_->contentView()->router()->importView(); }
     korvel::ImportController& controller() { return services_->controller(); }
-
-    XdgFolders folders_;
-    std::unique_ptr<korvel::UserDefaults> defaults_;
-    std::unique_ptr<AppServices> services_;
-    std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(ImportScreenTest, ShowsTheTextsOfTheImportScreenAndNeedsAFolderToScan) {
@@ -169,9 +154,7 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
     window_->close();
     window_.reset();
     services_.reset();
-    services_ = testing::makeServices(folders_, defaults_);
-    window_ = std::make_unique<MainWindow>(*services_);
-    window_->show();
+    openWindow();
     ASSERT_TRUE(testing::waitUntil([&] { return controller().syncGroups->size() == std::size_t(expectedGroups); }));
     EXPECT_EQ(*controller().videoFolderURL, camera);
     EXPECT_EQ(*controller().audioFolderURL, sound);

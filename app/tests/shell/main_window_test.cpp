@@ -29,19 +29,9 @@
 namespace korvel::app {
 namespace {
 
-using testing::XdgFolders;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::MainWindowFixture {
   protected:
-    void SetUp() override {
-        services_ = testing::makeServices(folders_, defaults_);
-        window_ = std::make_unique<MainWindow>(*services_);
-        window_->show();
-    }
-    void TearDown() override {
-        window_.reset();
-        services_.reset();
-    }
     QAction* menuAction(const QString& menu, const QString& item) const {
         for (QAction* top : window_->menuBar()->actions()) {
             if (top->text().remove(QLatin1Char('&')) != menu) continue;
@@ -50,11 +40,6 @@ class MainWindowTest : public ::testing::Test {
         }
         return nullptr;
     }
-
-    XdgFolders folders_;
-    std::unique_ptr<korvel::UserDefaults> defaults_;
-    std::unique_ptr<AppServices> services_;
-    std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(MainWindowTest, OpensTitledAtItsDefaultSizeAndKeepsItsMinimum) {

@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app_services.h"
+#include "main_window.h"
 #include "core/platform/user_defaults.h"
 
 namespace korvel::app::testing {
@@ -37,5 +39,26 @@ bool waitUntil(const std::function<bool()>& done, double seconds = 60);
 const std::filesystem::path& sampleShoot();
 // How many sync groups `korvelsync scan` finds in the sample day.
 int cliGroupCount(const std::filesystem::path& video, const std::filesystem::path& audio);
+
+// A test with the real main window shown over fresh services and temporary XDG folders.
+class MainWindowFixture : public ::testing::Test {
+  protected:
+    void SetUp() override { openWindow(); }
+    void TearDown() override {
+        window_.reset();
+        services_.reset();
+    }
+    // Opens the window as a start of the application does (the services made anew).
+    void openWindow() {
+        services_ = makeServices(folders_, defaults_);
+        window_ = std::make_unique<MainWindow>(*services_);
+        window_->show();
+    }
+
+    XdgFolders folders_;
+    std::unique_ptr<korvel::UserDefaults> defaults_;
+    std::unique_ptr<AppServices> services_;
+    std::unique_ptr<MainWindow> window_;
+};
 
 }  // namespace korvel::app::testing

@@ -15,6 +15,15 @@ sample_shoot() {
   bash "$(dirname "$0")/../../../scripts/make-sample-media.sh" "$1" 2>/dev/null || fail "sample media failed"
 }
 
+# The sample shoot and a take of scene 14 whose recording ends in seven seconds of room noise.
+shoot_with_room_tone() {
+  sample_shoot "$1"
+  "$SAMPLE_MEDIA_TOOL" "$1/sound/240315_T05_14-1.wav" --start 10:04:00:00 --seconds 12 \
+    --scene 14 --take 1 --channels 2 --quiet-from 5 || fail "sample recording failed"
+  ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+    -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$1/camera/A001C004_240315.mov" || fail "ffmpeg failed"
+}
+
 case $case_name in
   help_on_stdout)
     "$tool" --help >"$work/out" 2>"$work/err" || fail "exit status $?"
@@ -121,11 +130,7 @@ case $case_name in
     # noise: one room-tone file beside the document, exported as an approved wild track;
     # scenes 12A and 12B have no quiet stretch and are named.
     shoot=$work/shoot
-    sample_shoot "$shoot"
-    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T05_14-1.wav" --start 10:04:00:00 --seconds 12 \
-      --scene 14 --take 1 --channels 2 --quiet-from 5 || fail "sample recording failed"
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
-      -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$shoot/camera/A001C004_240315.mov" || fail "ffmpeg failed"
+    shoot_with_room_tone "$shoot"
     printf '{"smartAudioMode": "off"}' >"$work/run.json"
     mkdir -p "$work/out"
     "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --room-tone \
@@ -279,11 +284,7 @@ case $case_name in
   room_tone_unwritable)
     # A room tone that cannot be written is a failure: exit 1, the reason, no document.
     shoot=$work/shoot
-    sample_shoot "$shoot"
-    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T05_14-1.wav" --start 10:04:00:00 --seconds 12 \
-      --scene 14 --take 1 --channels 2 --quiet-from 5 || fail "sample recording failed"
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
-      -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$shoot/camera/A001C004_240315.mov" || fail "ffmpeg failed"
+    shoot_with_room_tone "$shoot"
     printf '{"smartAudioMode": "off"}' >"$work/run.json"
     mkdir -p "$work/out/14=Atmo.wav"  # a folder where the file should go
     status=0; "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --room-tone \
@@ -326,11 +327,7 @@ PY
     # killed one left (temporary document, partial room tone, settings copies of earlier
     # versions), keeps no settings copy of its own, and leaves nothing behind.
     shoot=$work/shoot
-    sample_shoot "$shoot"
-    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T05_14-1.wav" --start 10:04:00:00 --seconds 12 \
-      --scene 14 --take 1 --channels 2 --quiet-from 5 || fail "sample recording failed"
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
-      -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$shoot/camera/A001C004_240315.mov" || fail "ffmpeg failed"
+    shoot_with_room_tone "$shoot"
     export TMPDIR=$work/tmp; mkdir -p "$TMPDIR" "$work/out"
     printf '{"smartAudioMode": "off", "lockit.clientSecret": "s3cret"}' >"$work/run.json"
     args=(export --video "$shoot/camera" --audio "$shoot/sound" --room-tone --settings "$work/run.json" --out "$work/out/day.fcpxml")

@@ -28,6 +28,10 @@ std::string dtdViolations(const std::string& xml, FCPXMLVersion version) {
     std::unique_ptr<xmlDtd, decltype(&xmlFreeDtd)> dtd(
         xmlParseDTD(nullptr, reinterpret_cast<const xmlChar*>(path.c_str())), &xmlFreeDtd);
     if (!dtd) return "cannot load " + path;
+    return dtdViolations(xml, dtd.get());
+}
+
+std::string dtdViolations(const std::string& xml, xmlDtd* dtd) {
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
         xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "written.fcpxml", nullptr,
                       XML_PARSE_NONET),
@@ -39,7 +43,7 @@ std::string dtdViolations(const std::string& xml, FCPXMLVersion version) {
     validation->userData = &messages;
     validation->error = collectMessage;
     validation->warning = collectMessage;
-    if (!xmlValidateDtd(validation.get(), document.get(), dtd.get()) && messages.empty())
+    if (!xmlValidateDtd(validation.get(), document.get(), dtd) && messages.empty())
         messages = "invalid";
     return messages;
 }

@@ -1,12 +1,13 @@
 #include "dtd_documents.h"
 
+#include "elements/dtd_check.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -400,15 +401,6 @@ void serialize(const Node& node, std::string& out) {
     out += "</" + node.name + ">";
 }
 
-void appendValidityMessage(void* context, const char* format, ...) {
-    char buffer[1024];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(buffer, sizeof buffer, format, arguments);
-    va_end(arguments);
-    static_cast<std::string*>(context)->append(buffer);
-}
-
 }  // namespace
 
 struct DTDDocumentGenerator::State {
@@ -695,20 +687,7 @@ std::string DTDDocumentGenerator::document(std::mt19937_64& random) const {
 }
 
 std::string DTDDocumentGenerator::violations(const std::string& xml) const {
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> document(
-        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "document.fcpxml", nullptr,
-                      XML_PARSE_NONET),
-        &xmlFreeDoc);
-    if (!document) return "not well-formed";
-    std::string messages;
-    std::unique_ptr<xmlValidCtxt, decltype(&xmlFreeValidCtxt)> validation(xmlNewValidCtxt(),
-                                                                          &xmlFreeValidCtxt);
-    validation->userData = &messages;
-    validation->error = appendValidityMessage;
-    validation->warning = appendValidityMessage;
-    if (!xmlValidateDtd(validation.get(), document.get(), state_->dtd) && messages.empty())
-        messages = "invalid";
-    return messages;
+    return dtdViolations(xml, state_->dtd);
 }
 
 namespace {
