@@ -153,9 +153,11 @@ ResultsListHost::ResultsListHost(korvel::ImportController& controller, Controlle
 }
 
 void ResultsListHost::refreshSummary() {
-    summary_->setText(QStringLiteral("%1 clips · %2 matched · %3 unmatched · %4 wild tracks")
+    // MOS clips have no recording: they are counted apart from the matched ones.
+    summary_->setText(QStringLiteral("%1 clips · %2 matched · %3 MOS · %4 unmatched · %5 wild tracks")
                           .arg(controller_.syncGroups->size())
-                          .arg(controller_.matchedCount())
+                          .arg(controller_.syncClipCount())
+                          .arg(controller_.mosCount())
                           .arg(controller_.unmatchedCount())
                           .arg(controller_.wildTracks->size()));
 }
