@@ -8,17 +8,22 @@ extern "C" {
 
 #include <stdexcept>
 
+#include "platform/lazy_libraries.h"
+
 namespace korvel {
 
 struct MonoResampler::Context {
     SwrContext* swr = nullptr;
-    ~Context() { swr_free(&swr); }
+    ~Context() {
+        if (swr) swr_free(&swr);
+    }
 };
 
 MonoResampler::MonoResampler(int inputRate, int outputRate)
     : context_(std::make_unique<Context>()) {
     if (inputRate <= 0 || outputRate <= 0) throw std::runtime_error("invalid sample rate");
     if (inputRate == outputRate) return;
+    lazy::ffmpeg().require();
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     if (swr_alloc_set_opts2(&context_->swr, &mono, AV_SAMPLE_FMT_FLT, outputRate, &mono,
                             AV_SAMPLE_FMT_FLT, inputRate, 0, nullptr) < 0 ||

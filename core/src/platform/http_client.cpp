@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/lazy_libraries.h"
 #include "utilities/ascii_text.h"
 
 namespace korvel {
@@ -12,6 +13,9 @@ namespace korvel {
 namespace {
 
 void initialiseCurlOnce() {
+    if (!lazy::curl().load()) {
+        throw HttpTransportError("HTTP is not available: " + lazy::curl().problem());
+    }
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }

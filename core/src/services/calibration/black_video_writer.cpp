@@ -14,6 +14,7 @@ extern "C" {
 
 #include "core/platform/uuid.h"
 #include "core/services/calibration/smart_audio_calibration.h"
+#include "platform/lazy_libraries.h"
 
 namespace korvel {
 
@@ -54,6 +55,9 @@ void drainPackets(AVCodecContext* codec, AVFormatContext* format, AVStream* stre
 }
 
 void encodeBlackMovie(const fs::path& file, int64_t frameCount, int fps) {
+    if (!lazy::ffmpeg().load()) {
+        throw CalibrationError(-2, "Video encoding is not available: " + lazy::ffmpeg().problem());
+    }
     OutputContext output;
     check(avformat_alloc_output_context2(&output.format, nullptr, "mov", file.c_str()), "container");
     const AVCodec* encoder = avcodec_find_encoder_by_name("libx264");

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "core/services/detection/video_frame_reader.h"
+#include "platform/lazy_libraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -219,6 +220,7 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
 }  // namespace
 
 std::unique_ptr<VideoFrameReader> openVideoFrameReader(const std::filesystem::path& file) {
+    if (!lazy::ffmpeg().load()) return nullptr;
     AVFormatContext* rawFormat = nullptr;
     if (avformat_open_input(&rawFormat, file.c_str(), nullptr, nullptr) < 0) return nullptr;
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);

@@ -1,17 +1,31 @@
 #include "core/services/detection/tesseract_text_recognizer.h"
 
 #include <dlfcn.h>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+#include <tesseract/capi.h>
 
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
+
+#include "platform/lazy_libraries.h"
 
 namespace korvel {
+namespace tesseract_engine {
+
+struct EngineDeleter {
+    void operator()(TessBaseAPI* engine) const { TessBaseAPIDelete(engine); }
+    void operator()(TessResultIterator* it) const { TessResultIteratorDelete(it); }
+    void operator()(char* text) const { TessDeleteText(text); }
+};
+using Engine = std::unique_ptr<TessBaseAPI, EngineDeleter>;
+
+}  // namespace tesseract_engine
+
 namespace {
 
-using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
+using tesseract_engine::Engine;
+using tesseract_engine::EngineDeleter;
 
 // Lines read with less confidence than this are noise of the picture, not text.
 constexpr float kMinimumLineConfidence = 30.0f;
@@ -24,18 +38,31 @@ std::string tesseractLanguage(const std::string& code) {
 }
 
 Engine makeEngine(const std::string& languages, bool dictionaries) {
-    auto engine = std::make_unique<tesseract::TessBaseAPI>();
-    std::vector<std::string> names{"debug_file"};
-    std::vector<std::string> values{"/dev/null"};
+    // Without the library there is no engine: text recognition then finds nothing.
+    if (!lazy::textRecognition().load()) return nullptr;
+    Engine engine(TessBaseAPICreate());
+    if (!engine) return nullptr;
+    std::vector<char*> names{const_cast<char*>("debug_file")};
+    std::vector<char*> values{const_cast<char*>("/dev/null")};
     if (!dictionaries) {
-        names.insert(names.end(), {"load_system_dawg", "load_freq_dawg"});
-        values.insert(values.end(), {"0", "0"});
+        names.insert(names.end(), {const_cast<char*>("load_system_dawg"),
+                                   const_cast<char*>("load_freq_dawg")});
+        values.insert(values.end(), {const_cast<char*>("0"), const_cast<char*>("0")});
     }
-    if (engine->Init(nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
-                     &values, false) != 0) {
+    if (TessBaseAPIInit4(engine.get(), nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                         names.data(), values.data(), names.size(), FALSE) != 0) {
         return nullptr;
     }
     return engine;
+}
+
+std::vector<std::string> availableLanguages(TessBaseAPI* engine) {
+    std::vector<std::string> languages;
+    char** list = TessBaseAPIGetAvailableLanguagesAsVector(engine);
+    if (!list) return languages;
+    for (char** it = list; *it; ++it) languages.emplace_back(*it);
+    TessDeleteTextArray(list);
+    return languages;
 }
 
 // Tesseract parallelises with OpenMP and asks for a fixed number of threads; on a busy machine
@@ -65,11 +92,11 @@ struct TesseractTextRecognizer::Engines {
     std::vector<std::string> available;
     std::map<std::string, Engine> accurate;
 
-    tesseract::TessBaseAPI* fastEngine() {
+    TessBaseAPI* fastEngine() {
         if (!fastTried) {
             fastTried = true;
             fast = makeEngine("eng", false);
-            if (fast) fast->GetAvailableLanguagesAsVector(&available);
+            if (fast) available = availableLanguages(fast.get());
         }
         return fast.get();
     }
@@ -87,7 +114,7 @@ struct TesseractTextRecognizer::Engines {
         return joined.empty() ? "eng" : joined;
     }
 
-    tesseract::TessBaseAPI* accurateEngine(const std::vector<std::string>& codes,
+    TessBaseAPI* accurateEngine(const std::vector<std::string>& codes,
                                            bool dictionaries) {
         const std::string languages = languagesFor(codes);
         const std::string key = languages + (dictionaries ? "+dict" : "");
@@ -107,31 +134,34 @@ std::optional<std::vector<TextObservation>> TesseractTextRecognizer::recognize(
         return std::nullopt;
     }
     const bool fast = request.level == TextRecognitionLevel::fast;
-    tesseract::TessBaseAPI* engine =
+    TessBaseAPI* engine =
         fast ? engines_->fastEngine()
              : engines_->accurateEngine(request.languages, request.usesLanguageCorrection);
     if (!engine) return std::nullopt;
 
     letOpenMPFollowTheLoad();
-    engine->SetPageSegMode(fast ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
-    engine->SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
-    engine->SetSourceResolution(kAssumedResolution);
-    if (engine->Recognize(nullptr) != 0) {
-        engine->Clear();
+    TessBaseAPISetPageSegMode(engine, fast ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
+    TessBaseAPISetImage(engine, image.pixels.data(), image.width, image.height, 1, image.width);
+    TessBaseAPISetSourceResolution(engine, kAssumedResolution);
+    if (TessBaseAPIRecognize(engine, nullptr) != 0) {
+        TessBaseAPIClear(engine);
         return std::nullopt;
     }
 
     std::vector<TextObservation> observations;
-    std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());
+    std::unique_ptr<TessResultIterator, EngineDeleter> it(TessBaseAPIGetIterator(engine));
     if (it) {
         do {
-            if (it->Confidence(tesseract::RIL_TEXTLINE) < kMinimumLineConfidence) continue;
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (TessResultIteratorConfidence(it.get(), tesseract::RIL_TEXTLINE) < kMinimumLineConfidence) {
+                continue;
+            }
+            std::unique_ptr<char, EngineDeleter> text(
+                TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_TEXTLINE));
             std::string line = trimmed(text.get());
             if (!line.empty()) observations.push_back({std::move(line)});
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        } while (TessResultIteratorNext(it.get(), tesseract::RIL_TEXTLINE));
     }
-    engine->Clear();
+    TessBaseAPIClear(engine);
     return observations;
 }
 

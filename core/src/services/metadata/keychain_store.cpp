@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include "platform/lazy_libraries.h"
 #include "services/metadata/metadata_text.h"
 
 namespace korvel {
@@ -27,7 +28,7 @@ void clearError(GError*& error) {
 }  // namespace
 
 bool KeychainStore::save(std::string_view value, std::string_view key) {
-    if (!metadata_text::isValidUtf8(value)) return false;
+    if (!metadata_text::isValidUtf8(value) || !lazy::keyring().load()) return false;
     const std::string text(value), account(key);
     const std::string label = service_ + " " + account;
     GError* error = nullptr;
@@ -40,6 +41,7 @@ bool KeychainStore::save(std::string_view value, std::string_view key) {
 }
 
 std::optional<std::string> KeychainStore::read(std::string_view key) const {
+    if (!lazy::keyring().load()) return std::nullopt;
     const std::string account(key);
     GError* error = nullptr;
     gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service",
@@ -54,6 +56,7 @@ std::optional<std::string> KeychainStore::read(std::string_view key) const {
 }
 
 void KeychainStore::remove(std::string_view key) {
+    if (!lazy::keyring().load()) return;
     const std::string account(key);
     GError* error = nullptr;
     secret_password_clear_sync(schema(), nullptr, &error, "service", service_.c_str(), "account",

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/platform/uuid.h"
+#include "platform/lazy_libraries.h"
 
 namespace korvel {
 
@@ -17,7 +18,12 @@ struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-void ensureCurl() { static const CurlGlobal global; }
+// False when libcurl cannot be loaded (lazy::curl().problem() says why).
+bool ensureCurl() {
+    if (!lazy::curl().load()) return false;
+    static const CurlGlobal global;
+    return true;
+}
 
 struct UrlParts {
     std::string scheme;
@@ -25,7 +31,9 @@ struct UrlParts {
 };
 
 std::optional<UrlParts> parseUrl(const std::string& text) {
-    ensureCurl();
+    if (!ensureCurl()) {
+        throw ModelDownloadError::downloadFailed("HTTP is not available: " + lazy::curl().problem());
+    }
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
@@ -94,6 +102,9 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
     std::unique_ptr<FILE, FileCloser> file(std::fopen(partial.c_str(), "wb"));
     if (!file) throw ModelDownloadError::writeFailed("cannot create " + partial.string());
     TransferState state{file.get(), false, &progress, -1};
+    if (!ensureCurl()) {
+        throw ModelDownloadError::downloadFailed("HTTP is not available: " + lazy::curl().problem());
+    }
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
     std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),

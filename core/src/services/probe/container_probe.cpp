@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "services/probe/media_extension.h"
+#include "platform/lazy_libraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -176,6 +177,7 @@ std::optional<std::string> ContainerProbe::commonKeyFor(const std::string& key) 
 }
 
 std::optional<ContainerProperties> ContainerProbe::read(const std::filesystem::path& file) {
+    if (!lazy::ffmpeg().load()) return std::nullopt;
     silenceLibraryLog();
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, file.c_str(), demuxerFor(file), nullptr) < 0) return std::nullopt;
