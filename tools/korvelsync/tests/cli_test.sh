@@ -35,6 +35,19 @@ case $case_name in
     "$tool" --version >"$work/out" || fail "exit status $?"
     grep -Eq '^korvelsync [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "$(cat "$work/out")"
     ;;
+  libraries_loaded_on_use)
+    # Video decoding, HTTP, the keyring and text recognition load when a feature needs them:
+    # neither the version nor a scan of recordings alone opens them; a camera file does.
+    loaded() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libavformat|libcurl|libsecret|libtesseract)[^ ]*' | sort -u || true; }
+    [ -z "$(loaded "$tool" --version)" ] || fail "--version loads $(loaded "$tool" --version)"
+    [ -z "$(loaded "$tool" scan --audio "$testdata/bwf-real")" ] ||
+      fail "a scan of recordings loads $(loaded "$tool" scan --audio "$testdata/bwf-real")"
+    mkdir -p "$work/camera"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
+      -timecode 10:00:00:00 -c:v mpeg4 "$work/camera/A001C001.mov" || fail "ffmpeg failed"
+    loaded "$tool" scan --video "$work/camera" | grep -q libavformat || fail "a camera scan did not load libavformat"
+    "$tool" scan --video "$work/camera" | grep -q '"frameRate"' || fail "the camera file was not probed"
+    ;;
   usage_error_exit_2)
     status=0; "$tool" scan --fast "$testdata/bwf-real" >"$work/out" 2>"$work/err" || status=$?
     [ "$status" -eq 2 ] || fail "exit status $status"
