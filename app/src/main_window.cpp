@@ -126,6 +126,7 @@ void MainWindow::buildMenus() {
         QAction* action = playback->addAction(QString::fromUtf8(row.label));
         // Text only: the keys work in the timeline views, not through the menu.
         action->setEnabled(false);
+        action->setData(QString::fromUtf8(row.label));
         if (row.action) boundItems_.push_back({action, *row.action, true});
     }
 
@@ -145,10 +146,9 @@ void MainWindow::applyBindings() {
             item.menuItem->setShortcut(keySequenceOf(shortcut));
             continue;
         }
-        // The menu's shortcut column, without a shortcut that could take the key from the timeline.
-        QString text = item.menuItem->text().section(QLatin1Char('\t'), 0, 0);
-        const QString key = menuKeyText(shortcut);
-        if (!key.isEmpty()) text += QLatin1Char('\t') + key;
+        // The key's display form before the label ("⇧C — Update Clap Point"), nothing while unbound.
+        QString text = item.menuItem->data().toString();
+        if (!shortcut.isUnbound()) text = QString::fromStdString(shortcut.displayString()) + QStringLiteral(" — ") + text;
         item.menuItem->setText(text);
     }
 }
