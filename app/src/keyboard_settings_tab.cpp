@@ -37,7 +37,7 @@ using korvel::ShortcutCategory;
 
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+QString catalogueText(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 const char* categoryIcon(ShortcutCategory category) {
     switch (category) {
@@ -54,7 +54,7 @@ const char* categoryIcon(ShortcutCategory category) {
 // The category sections' titles; "Sync & Lock" differs from the catalogue's plain label.
 QString categoryTitle(ShortcutCategory category) {
     if (category == ShortcutCategory::sync) return QStringLiteral("Sync & Lock");
-    return text(korvel::ShortcutCatalogue::info(category).label);
+    return catalogueText(korvel::ShortcutCatalogue::info(category).label);
 }
 
 QWidget* makeDivider(QWidget* parent) {
@@ -348,8 +348,8 @@ KeyboardSettingsTab::Row KeyboardSettingsTab::makeRow(ShortcutAction action, QWi
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(makeLabel(text(info.label), "AvenirNext-Medium", 13, dk::DS::textActive(), widget));
-    QLabel* help = makeLabel(text(info.helpText), "AvenirNext-Regular", 11, dk::DS::textDescription(), widget);
+    texts->addWidget(makeLabel(catalogueText(info.label), "AvenirNext-Medium", 13, dk::DS::textActive(), widget));
+    QLabel* help = makeLabel(catalogueText(info.helpText), "AvenirNext-Regular", 11, dk::DS::textDescription(), widget);
     help->setWordWrap(true);
     texts->addWidget(help);
     row->addLayout(texts, 1);
@@ -365,7 +365,7 @@ KeyboardSettingsTab::Row KeyboardSettingsTab::makeRow(ShortcutAction action, QWi
     clear->setFlat(true);
     clear->setFocusPolicy(Qt::NoFocus);
     clear->setToolTip(QStringLiteral("Clear this binding (action becomes unbound)."));
-    clear->setAccessibleName(QStringLiteral("Clear binding of ") + text(info.label));
+    clear->setAccessibleName(QStringLiteral("Clear binding of ") + catalogueText(info.label));
     connect(clear, &QPushButton::clicked, this, [this, action] {
         runStoreStep(QStringLiteral("Keyboard bindings not saved"),
                      [this, action] { store_.setBinding(action, korvel::Shortcut::unbound()); });
@@ -422,7 +422,7 @@ void KeyboardSettingsTab::refresh() {
         row.keyCap->setStyleSheet(keyCapStyle(recording));
         row.keyCap->setToolTip(recording ? QStringLiteral("Press the key combination, or Esc to cancel.")
                                          : QStringLiteral("Click and press a key combo to rebind. Esc clears."));
-        const QString label = text(korvel::ShortcutCatalogue::info(action).label);
+        const QString label = catalogueText(korvel::ShortcutCatalogue::info(action).label);
         const QString key = shortcut.isUnbound() ? QStringLiteral("unbound")
                                                  : menuKeyText(shortcut).isEmpty() ? row.keyCap->text()
                                                                                     : menuKeyText(shortcut);
