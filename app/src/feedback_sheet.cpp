@@ -202,6 +202,16 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
     footerRow->addWidget(send_);
     layout->addWidget(footer);
 
+    // The kit's colours for the two switches and the prominent send button, readable on the dark sheet.
+    setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid %1;"
+                                 " border-radius: 3px; background: %2; }"
+                                 "QCheckBox::indicator:checked { background: %3; border-color: %3; }"
+                                 "QPushButton#sendFeedback { background: %3; color: white; border: none;"
+                                 " border-radius: 5px; padding: 5px 14px; }"
+                                 "QPushButton#sendFeedback:disabled { background: %4; color: %5; }")
+                      .arg(dk::color::textTertiary().name(QColor::HexArgb), dk::DS::bgInput().name(),
+                           dk::color::accent().name(), dk::DS::bgSurface().name(),
+                           dk::color::textTertiary().name(QColor::HexArgb)));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(send_, &QPushButton::clicked, this, &FeedbackSheet::startSending);
     connect(message_, &QPlainTextEdit::textChanged, this, &FeedbackSheet::refresh);

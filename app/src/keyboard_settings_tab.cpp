@@ -129,6 +129,12 @@ QWidget* KeyboardSettingsTab::makeProfileSection() {
     profileButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     profileButton_->setIcon(dk::symbolIcon(QStringLiteral("rectangle.stack.fill"), dk::DS::textActive(), 13));
     profileButton_->setFixedWidth(220);
+    profileButton_->setStyleSheet(
+        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 5px; background: %2; color: %3;"
+                       " padding: 3px 22px 3px 6px; text-align: left; }"
+                       "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right center;"
+                       " right: 6px; }")
+            .arg(dk::DS::border().name(), dk::DS::bgInput().name(), dk::DS::textActive().name()));
     profileMenu_ = new QMenu(profileButton_);
     profileMenu_->setAccessibleName(QStringLiteral("Profiles"));
     profileButton_->setMenu(profileMenu_);
@@ -406,6 +412,11 @@ void KeyboardSettingsTab::showResetConfirmation() {
         runStoreStep(QStringLiteral("Keyboard bindings not saved"), [this] { store_.resetToDefaults(); });
     });
     box->open();
+}
+
+void KeyboardSettingsTab::hideEvent(QHideEvent* event) {
+    recorder_->setRecordingAction(std::nullopt);
+    QWidget::hideEvent(event);
 }
 
 void KeyboardSettingsTab::keyCapClicked(ShortcutAction action) {

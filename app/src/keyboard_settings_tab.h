@@ -59,6 +59,10 @@ class KeyboardSettingsTab final : public QWidget {
     void showSaveProfileDialog();
     void showResetConfirmation();
 
+  protected:
+    // A tab that leaves the screen stops listening for a key.
+    void hideEvent(QHideEvent* event) override;
+
   private:
     struct Row {
         QWidget* widget;

@@ -102,6 +102,27 @@ TEST_F(KeyboardSettingsTabTest, AFirstStartWritesTheFactoryBindingsWhereTheAppli
     EXPECT_EQ(tab_->keyCap(ShortcutAction::playPause)->text(), QStringLiteral("Space"));
 }
 
+TEST_F(KeyboardSettingsTabTest, AnUnknownActionIsLeftOutAtTheNextStartAndEveryCustomBindingKept) {
+    record(ShortcutAction::openProject, Qt::Key_P, Qt::ControlModifier);
+    record(ShortcutAction::zoomIn, Qt::Key_Z, Qt::AltModifier);
+    const fs::path file = store().bindingsFile();
+    std::string text = bindingsText();
+    text.insert(1, R"("fooAction",{"key":"q","modifiers":0},)");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+    delete host_;
+    host_ = nullptr;
+    window_.reset();
+    services_.reset();
+    openWindow();
+    EXPECT_EQ(store().binding(ShortcutAction::openProject), korvel::Shortcut("p", korvel::Shortcut::ModifierSet(1)));
+    EXPECT_EQ(store().binding(ShortcutAction::zoomIn), korvel::Shortcut("z", korvel::Shortcut::ModifierSet(4)));
+    EXPECT_EQ(menuItem(QStringLiteral("File"), QStringLiteral("Open Project…"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    ASSERT_TRUE(store().startProblem().has_value());
+    EXPECT_TRUE(fs::exists(file.string() + ".unreadable"));
+    EXPECT_EQ(bindingsText().find("fooAction"), std::string::npos);
+}
+
 TEST_F(KeyboardSettingsTabTest, ARecordedKeyRewritesTheFileAtOnceAndTheMenusShowIt) {
     record(ShortcutAction::openProject, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(tab_->keyCap(ShortcutAction::openProject)->text(), QStringLiteral("⌘P"));
@@ -149,6 +170,11 @@ TEST_F(KeyboardSettingsTabTest, EscapeAndUnbindableKeysEndTheRecordingUnchangedA
     record(ShortcutAction::toggleFullscreen, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(window_->isVisible());
     EXPECT_EQ(store().binding(ShortcutAction::toggleFullscreen), korvel::Shortcut("q", korvel::Shortcut::ModifierSet(1)));
+
+    // Closing the tab stops listening: the next key is the application's again.
+    tab_->keyCap(ShortcutAction::zoomFit)->click();
+    host_->hide();
+    EXPECT_FALSE(tab_->recorder().recordingAction().has_value());
 }
 
 TEST_F(KeyboardSettingsTabTest, AKeyAlreadyInUseIsQuestionedBeforeASecondActionTakesIt) {
