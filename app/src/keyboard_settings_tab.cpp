@@ -51,9 +51,7 @@ const char* categoryIcon(ShortcutCategory category) {
     return "doc";
 }
 
-// The category sections' titles; "Sync & Lock" differs from the catalogue's plain label.
 QString categoryTitle(ShortcutCategory category) {
-    if (category == ShortcutCategory::sync) return QStringLiteral("Sync & Lock");
     return catalogueText(korvel::ShortcutCatalogue::info(category).label);
 }
 

@@ -104,6 +104,14 @@ TEST_F(DiagnosticsTest, AfterAScanTheSummaryAndThePageFollowTheSession) {
               view.rowText(QStringLiteral("Sync Groups")).toInt());
     EXPECT_EQ(view.rowText(QStringLiteral("Scan Duration")), QString::asprintf("%.1fs", scan.scanDuration));
     EXPECT_EQ(view.rowText(QStringLiteral("File Discovery")), QStringLiteral("Last scan: %1 files").arg(scan.totalFiles()));
+
+    // What a feedback report carries of it: the folders by their names only.
+    FeedbackSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    const std::string diagnose = sheet->payload().diagnose;
+    EXPECT_NE(diagnose.find("\nVideo folder: camera\nAudio folder: sound\n"), std::string::npos) << diagnose;
+    EXPECT_EQ(diagnose.find(testing::sampleShoot().string()), std::string::npos);
+    sheet->close();
 }
 
 TEST(FeedbackSheetSizes, BytesReadAsKilobytesThenMegabytes) {
