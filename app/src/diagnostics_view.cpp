@@ -40,7 +40,8 @@ QString pathText(const std::optional<std::filesystem::path>& path) {
 // A folder by its own name on the page; the whole path is one hover away.
 QString folderName(const std::optional<std::filesystem::path>& path) {
     if (!path) return kNone;
-    const std::filesystem::path name = path->filename().empty() ? path->parent_path().filename() : path->filename();
+    const std::filesystem::path name =
+        path->filename().empty() ? path->parent_path().filename() : path->filename();
     return QString::fromStdString(name.empty() ? path->string() : name.string());
 }
 
@@ -48,7 +49,9 @@ bool backendAvailable(const korvel::ImportController& controller) {
     return controller.stemCache() != nullptr && controller.stemCache()->isBackendAvailable();
 }
 
-QString versionText(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+QString versionText(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
 
 class StatusDot final : public QWidget {
   public:
@@ -73,19 +76,24 @@ class StatusDot final : public QWidget {
 
 QColor statusColor(DiagnosticsView::Status status) {
     switch (status) {
-        case DiagnosticsView::Status::ok: return dk::DS::statusOK();
-        case DiagnosticsView::Status::warning: return dk::DS::statusWarning();
-        case DiagnosticsView::Status::error: return dk::DS::statusError();
-        case DiagnosticsView::Status::inactive: return dk::color::textTertiary();
+        case DiagnosticsView::Status::ok:
+            return dk::DS::statusOK();
+        case DiagnosticsView::Status::warning:
+            return dk::DS::statusWarning();
+        case DiagnosticsView::Status::error:
+            return dk::DS::statusError();
+        case DiagnosticsView::Status::inactive:
+            return dk::color::textTertiary();
     }
     return dk::color::textTertiary();
 }
 
 const QStringList kComponents{
-    QStringLiteral("File Discovery"), QStringLiteral("Media Probe"),    QStringLiteral("Sync Engine"),
-    QStringLiteral("FCPXML Export"),  QStringLiteral("iXML Reader"),    QStringLiteral("Slate Detector"),
-    QStringLiteral("Smart Audio"),    QStringLiteral("Atmo Generator"), QStringLiteral("Bandit v2 Stems"),
-    QStringLiteral("LockitNetwork"),
+    QStringLiteral("File Discovery"),  QStringLiteral("Media Probe"),
+    QStringLiteral("Sync Engine"),     QStringLiteral("FCPXML Export"),
+    QStringLiteral("iXML Reader"),     QStringLiteral("Slate Detector"),
+    QStringLiteral("Smart Audio"),     QStringLiteral("Atmo Generator"),
+    QStringLiteral("Bandit v2 Stems"), QStringLiteral("LockitNetwork"),
 };
 const QStringList kSessionRows{
     QStringLiteral("Video Folder"), QStringLiteral("Audio Folder"), QStringLiteral("Videos Found"),
@@ -113,8 +121,10 @@ QString liveSessionDiagnostics(const korvel::ImportController& controller) {
         QStringLiteral("Sync groups: %1").arg(controller.syncGroups->size()),
         QStringLiteral("Matched: %1").arg(controller.matchedCount()),
         QStringLiteral("Unmatched: %1").arg(controller.unmatchedCount()),
-        QStringLiteral("ALE loaded: ") + (ale ? QStringLiteral("yes (%1 clips)").arg(ale->clips.size()) : QStringLiteral("no")),
-        QStringLiteral("Bandit backend active: ") + (backendAvailable(controller) ? QStringLiteral("yes") : QStringLiteral("no")),
+        QStringLiteral("ALE loaded: ") +
+            (ale ? QStringLiteral("yes (%1 clips)").arg(ale->clips.size()) : QStringLiteral("no")),
+        QStringLiteral("Bandit backend active: ") +
+            (backendAvailable(controller) ? QStringLiteral("yes") : QStringLiteral("no")),
     };
     return lines.join(QLatin1Char('\n'));
 }
@@ -135,41 +145,51 @@ DiagnosticsView::DiagnosticsView(korvel::ImportController& controller, Controlle
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
 
-    QLabel* title = makeLabel(QStringLiteral("Diagnostics"), "AvenirNext-DemiBold", 18, dk::DS::textActive(), content);
+    QLabel* title = makeLabel(QStringLiteral("Diagnostics"), "AvenirNext-DemiBold", 18,
+                              dk::DS::textActive(), content);
     column->addWidget(title);
 
-    auto* components = new dk::GlassSection(QStringLiteral("checkmark.shield"), QStringLiteral("Subsystem Status"), content);
+    auto* components = new dk::GlassSection(QStringLiteral("checkmark.shield"),
+                                            QStringLiteral("Subsystem Status"), content);
     for (const QString& label : kComponents) addComponentRow(components, label);
     column->addWidget(components);
 
-    auto* session = new dk::GlassSection(QStringLiteral("chart.bar"), QStringLiteral("Current Session"), content);
+    auto* session = new dk::GlassSection(QStringLiteral("chart.bar"),
+                                         QStringLiteral("Current Session"), content);
     for (const QString& label : kSessionRows) addInfoRow(session, label);
     column->addWidget(session);
 
-    auto* system = new dk::GlassSection(QStringLiteral("gearshape.2"), QStringLiteral("System"), content);
+    auto* system =
+        new dk::GlassSection(QStringLiteral("gearshape.2"), QStringLiteral("System"), content);
     for (const QString& label : {QStringLiteral("Operating System"), QStringLiteral("App Version"),
-                                 QStringLiteral("Build"), QStringLiteral("Zephrane"), QStringLiteral("Timecode"),
-                                 QStringLiteral("Qt")})
+                                 QStringLiteral("Build"), QStringLiteral("Zephrane"),
+                                 QStringLiteral("Timecode"), QStringLiteral("Qt")})
         addInfoRow(system, label);
-    for (const auto& library : korvel::LibraryVersions::loaded()) addInfoRow(system, QString::fromStdString(library.name));
+    for (const auto& library : korvel::LibraryVersions::loaded())
+        addInfoRow(system, QString::fromStdString(library.name));
     column->addWidget(system);
 
-    auto* support = new dk::GlassSection(QStringLiteral("envelope.badge"), QStringLiteral("Support"), content);
+    auto* support =
+        new dk::GlassSection(QStringLiteral("envelope.badge"), QStringLiteral("Support"), content);
     auto* supportRow = new QWidget(support);
     auto* supportLayout = new QHBoxLayout(supportRow);
     supportLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel* note = makeLabel(QStringLiteral("Something hanging or missing? Send feedback directly — the diagnostics "
-                                            "above are included automatically."),
-                             "AvenirNext-Regular", 12, dk::color::textTertiary(), supportRow);
+    QLabel* note = makeLabel(
+        QStringLiteral("Something hanging or missing? Send feedback directly — the diagnostics "
+                       "above are included automatically."),
+        "AvenirNext-Regular", 12, dk::color::textTertiary(), supportRow);
     note->setWordWrap(true);
     auto* send = new QPushButton(QStringLiteral("Send Feedback…"), supportRow);
     send->setObjectName(QStringLiteral("sendFeedback"));
     send->setAccessibleName(QStringLiteral("Send Feedback…"));
     send->setIcon(dk::symbolIcon(QStringLiteral("paperplane"), Qt::white, 12));
-    send->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 5px;"
-                                       " padding: 5px 12px; }")
-                            .arg(dk::color::accent().name()));
-    connect(send, &QPushButton::clicked, this, [] { CommandCenter::shared().post(QLatin1String(command::showFeedbackSheet)); });
+    send->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; border: none; border-radius: 5px;"
+            " padding: 5px 12px; }")
+            .arg(dk::color::accent().name()));
+    connect(send, &QPushButton::clicked, this,
+            [] { CommandCenter::shared().post(QLatin1String(command::showFeedbackSheet)); });
     supportLayout->addWidget(note, 1);
     supportLayout->addWidget(send, 0, Qt::AlignVCenter);
     support->addContent(supportRow);
@@ -244,20 +264,25 @@ void DiagnosticsView::refresh() {
     QString discovery = QStringLiteral("Ready");
     if (state == korvel::ScanState::discovering) discovery = QStringLiteral("Looking for media…");
     if (state == korvel::ScanState::probing || state == korvel::ScanState::matching)
-        discovery = QStringLiteral("Scanning (%1 of %2 files)").arg(progress.current).arg(progress.total);
+        discovery =
+            QStringLiteral("Scanning (%1 of %2 files)").arg(progress.current).arg(progress.total);
     if (state == korvel::ScanState::done && scan)
         discovery = QStringLiteral("Last scan: %1 files").arg(scan->totalFiles());
     const bool scanProblems = scan && scan->hasErrors();
     if (scanProblems) discovery += QStringLiteral(", %1 unreadable").arg(scan->errors.size());
-    setComponent(QStringLiteral("File Discovery"), scanProblems ? Status::warning : Status::ok, discovery);
-    setComponent(QStringLiteral("Media Probe"), Status::ok, QStringLiteral("FFmpeg ") + libraryVersion("FFmpeg"));
+    setComponent(QStringLiteral("File Discovery"), scanProblems ? Status::warning : Status::ok,
+                 discovery);
+    setComponent(QStringLiteral("Media Probe"), Status::ok,
+                 QStringLiteral("FFmpeg ") + libraryVersion("FFmpeg"));
     setComponent(QStringLiteral("Sync Engine"), Status::ok,
-                 c.syncGroups->empty() ? QStringLiteral("TC-Overlap Matcher")
-                                       : QStringLiteral("TC-Overlap Matcher: %1 of %2 groups matched")
-                                             .arg(c.matchedCount())
-                                             .arg(c.syncGroups->size()));
-    setComponent(QStringLiteral("FCPXML Export"), Status::ok,
-                 QStringLiteral("FCPXML ") + versionText(zephrane::rawValue(zephrane::maxFCPXMLVersion)));
+                 c.syncGroups->empty()
+                     ? QStringLiteral("TC-Overlap Matcher")
+                     : QStringLiteral("TC-Overlap Matcher: %1 of %2 groups matched")
+                           .arg(c.matchedCount())
+                           .arg(c.syncGroups->size()));
+    setComponent(
+        QStringLiteral("FCPXML Export"), Status::ok,
+        QStringLiteral("FCPXML ") + versionText(zephrane::rawValue(zephrane::maxFCPXMLVersion)));
     setComponent(QStringLiteral("iXML Reader"), Status::ok, QStringLiteral("BWF Chunk Walker"));
     setComponent(QStringLiteral("Slate Detector"), Status::ok,
                  QStringLiteral("Audio + Tesseract %1 OCR").arg(libraryVersion("Tesseract")));
@@ -268,49 +293,58 @@ void DiagnosticsView::refresh() {
     setComponent(QStringLiteral("Atmo Generator"), Status::ok,
                  backend ? QStringLiteral("Bandit FX-stem") : QStringLiteral("Spectral Separator"));
     setComponent(QStringLiteral("Bandit v2 Stems"), backend ? Status::ok : Status::inactive,
-                 backend        ? QStringLiteral("ON — DX/MX/SFX stems")
-                 : stemsWanted  ? QStringLiteral("OFF — model not installed, features dormant")
-                                : QStringLiteral("OFF — stem separation is switched off"));
+                 backend       ? QStringLiteral("ON — DX/MX/SFX stems")
+                 : stemsWanted ? QStringLiteral("OFF — model not installed, features dormant")
+                               : QStringLiteral("OFF — stem separation is switched off"));
     const auto& lockit = *c.lockitSyncStatus;
     setComponent(QStringLiteral("LockitNetwork"), lockit ? Status::ok : Status::inactive,
                  lockit ? QString::fromStdString(*lockit)
-                        : (*c.isSyncingLockit ? QStringLiteral("Syncing…") : QStringLiteral("Not configured")));
+                        : (*c.isSyncingLockit ? QStringLiteral("Syncing…")
+                                              : QStringLiteral("Not configured")));
 
     // ---- The session.
     const auto& video = *c.videoFolderURL;
     const auto& audio = *c.audioFolderURL;
-    setInfo(QStringLiteral("Video Folder"), folderName(video), video ? QString::fromStdString(video->string()) : QString());
-    setInfo(QStringLiteral("Audio Folder"), folderName(audio), audio ? QString::fromStdString(audio->string()) : QString());
+    setInfo(QStringLiteral("Video Folder"), folderName(video),
+            video ? QString::fromStdString(video->string()) : QString());
+    setInfo(QStringLiteral("Audio Folder"), folderName(audio),
+            audio ? QString::fromStdString(audio->string()) : QString());
     setInfo(QStringLiteral("Videos Found"), QString::number(scan ? scan->videoAssets.size() : 0));
     setInfo(QStringLiteral("Audios Found"), QString::number(scan ? scan->audioAssets.size() : 0));
     setInfo(QStringLiteral("Sync Groups"), QString::number(c.syncGroups->size()));
     setInfo(QStringLiteral("Matched"), QString::number(c.matchedCount()));
     setInfo(QStringLiteral("Unmatched"), QString::number(c.unmatchedCount()));
     const auto& ale = *c.aleFile;
-    setInfo(QStringLiteral("ALE Loaded"), ale ? QStringLiteral("Yes (%1 clips)").arg(ale->clips.size()) : QStringLiteral("No"));
+    setInfo(QStringLiteral("ALE Loaded"),
+            ale ? QStringLiteral("Yes (%1 clips)").arg(ale->clips.size()) : QStringLiteral("No"));
     setInfo(QStringLiteral("Scan Duration"),
             scan ? QString::asprintf("%.1fs", scan->scanDuration) : QString());
 
     // ---- The system and the libraries as loaded.
-    setInfo(QStringLiteral("Operating System"), QString::fromStdString(korvel::FeedbackService::osVersion()));
+    setInfo(QStringLiteral("Operating System"),
+            QString::fromStdString(korvel::FeedbackService::osVersion()));
     setInfo(QStringLiteral("App Version"), AboutWindow::appVersion());
 #ifdef NDEBUG
     setInfo(QStringLiteral("Build"), QStringLiteral("KorvelSync, release build"));
 #else
     setInfo(QStringLiteral("Build"), QStringLiteral("KorvelSync, debug build"));
 #endif
-    setInfo(QStringLiteral("Zephrane"), QStringLiteral("FCPXML %1 – %2")
-                                            .arg(versionText(zephrane::rawValue(zephrane::minFCPXMLVersion)),
-                                                 versionText(zephrane::rawValue(zephrane::maxFCPXMLVersion))));
-    setInfo(QStringLiteral("Timecode"), QStringLiteral("KorvelSync core (LTC and SMPTE timecode, no outside library)"));
+    setInfo(QStringLiteral("Zephrane"),
+            QStringLiteral("FCPXML %1 – %2")
+                .arg(versionText(zephrane::rawValue(zephrane::minFCPXMLVersion)),
+                     versionText(zephrane::rawValue(zephrane::maxFCPXMLVersion))));
+    setInfo(QStringLiteral("Timecode"),
+            QStringLiteral("KorvelSync core (LTC and SMPTE timecode, no outside library)"));
     setInfo(QStringLiteral("Qt"), QString::fromLatin1(qVersion()));
     for (const auto& library : korvel::LibraryVersions::loaded())
         setInfo(QString::fromStdString(library.name),
-                QStringLiteral("%1 (%2)").arg(QString::fromStdString(library.version), QString::fromStdString(library.purpose)));
+                QStringLiteral("%1 (%2)").arg(QString::fromStdString(library.version),
+                                              QString::fromStdString(library.purpose)));
 }
 
 QString DiagnosticsView::rowText(const QString& label) const {
-    if (const auto row = components_.find(label); row != components_.end()) return row->second.detail->text();
+    if (const auto row = components_.find(label); row != components_.end())
+        return row->second.detail->text();
     if (const auto info = infos_.find(label); info != infos_.end())
         return info->second->parentWidget()->isHidden() ? QString() : info->second->text();
     return {};

@@ -61,19 +61,24 @@ QString FeedbackSheet::formatBytes(qint64 bytes) {
     return QString::asprintf("%.0f KB", kilobytes);
 }
 
-FeedbackSheet* FeedbackSheet::present(AppServices& services, QWidget* mainWindow, const QString& origin,
-                                      const QString& liveDiagnostics) {
+FeedbackSheet* FeedbackSheet::present(AppServices& services, QWidget* mainWindow,
+                                      const QString& origin, const QString& liveDiagnostics) {
     auto* sheet = new FeedbackSheet(services, mainWindow, origin, liveDiagnostics);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;
 }
 
-FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString origin, QString liveDiagnostics)
-    : QDialog(mainWindow), services_(services), mainWindow_(mainWindow), origin_(std::move(origin)),
+FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString origin,
+                             QString liveDiagnostics)
+    : QDialog(mainWindow),
+      services_(services),
+      mainWindow_(mainWindow),
+      origin_(std::move(origin)),
       liveDiagnostics_(std::move(liveDiagnostics)),
       // Taken once, so that what the sheet shows is what a send carries.
-      report_(korvel::FeedbackService::diagnosticsReport(services.defaults(), AboutWindow::appVersion().toStdString(),
+      report_(korvel::FeedbackService::diagnosticsReport(services.defaults(),
+                                                         AboutWindow::appVersion().toStdString(),
                                                          std::chrono::system_clock::now())) {
     setObjectName(QStringLiteral("feedbackSheet"));
     setWindowTitle(QStringLiteral("Send Feedback"));
@@ -95,11 +100,14 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 14, 16, 12);
     auto* icon = new QLabel(header);
-    icon->setPixmap(dk::symbolPixmap(QStringLiteral("envelope.badge"), 22, dk::color::accent(), devicePixelRatioF()));
+    icon->setPixmap(dk::symbolPixmap(QStringLiteral("envelope.badge"), 22, dk::color::accent(),
+                                     devicePixelRatioF()));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(makeLabel(QStringLiteral("Send Feedback"), "AvenirNext-DemiBold", 14, dk::DS::textActive(), header));
-    titles->addWidget(caption(QStringLiteral("Goes straight to me. No need to copy anything."), header));
+    titles->addWidget(makeLabel(QStringLiteral("Send Feedback"), "AvenirNext-DemiBold", 14,
+                                dk::DS::textActive(), header));
+    titles->addWidget(
+        caption(QStringLiteral("Goes straight to me. No need to copy anything."), header));
     headerRow->addWidget(icon);
     headerRow->addLayout(titles, 1);
     layout->addWidget(header);
@@ -121,7 +129,8 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
     message_->setMinimumHeight(140);
     message_->setTabChangesFocus(true);
     column->addWidget(message_);
-    column->addWidget(caption(QStringLiteral("What's broken, what would be cool, where are you stuck?"), content));
+    column->addWidget(caption(
+        QStringLiteral("What's broken, what would be cool, where are you stuck?"), content));
 
     column->addWidget(sectionTitle(QStringLiteral("Optional"), content));
     screenshotSwitch_ = new QCheckBox(QStringLiteral("Include current screenshot"), content);
@@ -133,13 +142,15 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
     screenshotSize_ = caption(QString(), content);
     column->addWidget(screenshotPreview_);
     column->addWidget(screenshotSize_);
-    userNameSwitch_ = new QCheckBox(
-        QStringLiteral("Include my user name (%1)").arg(QString::fromStdString(korvel::FeedbackService::loginName())),
-        content);
+    userNameSwitch_ =
+        new QCheckBox(QStringLiteral("Include my user name (%1)")
+                          .arg(QString::fromStdString(korvel::FeedbackService::loginName())),
+                      content);
     userNameSwitch_->setAccessibleName(QStringLiteral("Include my user name"));
     column->addWidget(userNameSwitch_);
 
-    column->addWidget(sectionTitle(QStringLiteral("Sent automatically (for diagnostics)"), content));
+    column->addWidget(
+        sectionTitle(QStringLiteral("Sent automatically (for diagnostics)"), content));
     auto* facts = new QFormLayout;
     facts->setLabelAlignment(Qt::AlignRight);
     facts->setHorizontalSpacing(12);
@@ -159,9 +170,10 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
                   factValue(QString::fromStdString(korvel::FeedbackService::osVersion())));
     if (!origin_.isEmpty()) facts->addRow(factLabel(QStringLiteral("Area")), factValue(origin_));
     column->addLayout(facts);
-    column->addWidget(caption(QStringLiteral("Also: settings, sync-group count + match status. No media; file paths are "
-                                             "cut to file names. This is everything that will be sent:"),
-                              content));
+    column->addWidget(caption(
+        QStringLiteral("Also: settings, sync-group count + match status. No media; file paths are "
+                       "cut to file names. This is everything that will be sent:"),
+        content));
     preview_ = new QPlainTextEdit(content);
     preview_->setObjectName(QStringLiteral("feedbackPreview"));
     preview_->setAccessibleName(QStringLiteral("What will be sent"));
@@ -202,16 +214,18 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
     footerRow->addWidget(send_);
     layout->addWidget(footer);
 
-    // The kit's colours for the two switches and the prominent send button, readable on the dark sheet.
-    setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid %1;"
-                                 " border-radius: 3px; background: %2; }"
-                                 "QCheckBox::indicator:checked { background: %3; border-color: %3; }"
-                                 "QPushButton#sendFeedback { background: %3; color: white; border: none;"
-                                 " border-radius: 5px; padding: 5px 14px; }"
-                                 "QPushButton#sendFeedback:disabled { background: %4; color: %5; }")
-                      .arg(dk::color::textTertiary().name(QColor::HexArgb), dk::DS::bgInput().name(),
-                           dk::color::accent().name(), dk::DS::bgSurface().name(),
-                           dk::color::textTertiary().name(QColor::HexArgb)));
+    // The kit's colours for the two switches and the prominent send button, readable on the dark
+    // sheet.
+    setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid %1;"
+                       " border-radius: 3px; background: %2; }"
+                       "QCheckBox::indicator:checked { background: %3; border-color: %3; }"
+                       "QPushButton#sendFeedback { background: %3; color: white; border: none;"
+                       " border-radius: 5px; padding: 5px 14px; }"
+                       "QPushButton#sendFeedback:disabled { background: %4; color: %5; }")
+            .arg(dk::color::textTertiary().name(QColor::HexArgb), dk::DS::bgInput().name(),
+                 dk::color::accent().name(), dk::DS::bgSurface().name(),
+                 dk::color::textTertiary().name(QColor::HexArgb)));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(send_, &QPushButton::clicked, this, &FeedbackSheet::startSending);
     connect(message_, &QPlainTextEdit::textChanged, this, &FeedbackSheet::refresh);
@@ -233,8 +247,12 @@ korvel::FeedbackPayload FeedbackSheet::payload() const {
 }
 
 QString FeedbackSheet::previewText() const { return preview_->toPlainText(); }
-QString FeedbackSheet::statusText() const { return statusRow_->isHidden() ? QString() : status_->text(); }
-QString FeedbackSheet::screenshotSizeText() const { return screenshotSize_->isHidden() ? QString() : screenshotSize_->text(); }
+QString FeedbackSheet::statusText() const {
+    return statusRow_->isHidden() ? QString() : status_->text();
+}
+QString FeedbackSheet::screenshotSizeText() const {
+    return screenshotSize_->isHidden() ? QString() : screenshotSize_->text();
+}
 
 void FeedbackSheet::screenshotSwitched(bool on) {
     ++captureGeneration_;
@@ -260,8 +278,9 @@ void FeedbackSheet::captureScreenshot() {
 }
 
 void FeedbackSheet::refresh() {
-    senderValue_->setText(userNameSwitch_->isChecked() ? QString::fromStdString(korvel::FeedbackService::loginName())
-                                                       : QStringLiteral("not sent"));
+    senderValue_->setText(userNameSwitch_->isChecked()
+                              ? QString::fromStdString(korvel::FeedbackService::loginName())
+                              : QStringLiteral("not sent"));
     const bool wantShot = screenshotSwitch_->isChecked();
     QPixmap picture;
     if (wantShot && screenshot_) picture.loadFromData(*screenshot_, "PNG");
@@ -285,7 +304,8 @@ void FeedbackSheet::startSending() {
     if (sending_ || message_->toPlainText().trimmed().isEmpty()) return;
     sending_ = true;
     refresh();
-    auto service = std::make_shared<korvel::FeedbackService>(korvel::FeedbackConfiguration::load(services_.defaults()));
+    auto service = std::make_shared<korvel::FeedbackService>(
+        korvel::FeedbackConfiguration::load(services_.defaults()));
     QPointer<FeedbackSheet> self(this);
     korvel::deliver(
         services_.executor(),
@@ -304,8 +324,9 @@ void FeedbackSheet::startSending() {
 
 void FeedbackSheet::finishSending(const std::optional<std::string>& id, const QString& error) {
     statusOK_ = id.has_value();
-    status_->setText(id ? QStringLiteral("Thanks! Feedback received (ID: %1)").arg(QString::fromStdString(*id))
-                        : QStringLiteral("Send failed: ") + error);
+    status_->setText(
+        id ? QStringLiteral("Thanks! Feedback received (ID: %1)").arg(QString::fromStdString(*id))
+           : QStringLiteral("Send failed: ") + error);
     const QColor color = id ? dk::DS::statusOK() : QColor(255, 149, 0);
     statusIcon_->setPixmap(dk::symbolPixmap(id ? QStringLiteral("checkmark.circle.fill")
                                                : QStringLiteral("exclamationmark.circle.fill"),

@@ -24,7 +24,8 @@ class FeedbackSheet final : public QDialog {
     Q_OBJECT
   public:
     // `mainWindow` is what the screenshot shows; the sheet is window-modal over it.
-    FeedbackSheet(AppServices& services, QWidget* mainWindow, QString origin, QString liveDiagnostics);
+    FeedbackSheet(AppServices& services, QWidget* mainWindow, QString origin,
+                  QString liveDiagnostics);
 
     // Opens a sheet over `mainWindow` without waiting for it.
     static FeedbackSheet* present(AppServices& services, QWidget* mainWindow, const QString& origin,

@@ -23,13 +23,20 @@ int qtKeyOf(std::string_view key) {
         Qt::Key qt;
     };
     static constexpr Named kNamed[] = {
-        {Special::space, Qt::Key_Space},      {Special::escape, Qt::Key_Escape},
-        {Special::returnKey, Qt::Key_Return}, {Special::arrowUp, Qt::Key_Up},
-        {Special::arrowDown, Qt::Key_Down},   {Special::arrowLeft, Qt::Key_Left},
-        {Special::arrowRight, Qt::Key_Right}, {Special::plus, Qt::Key_Plus},
-        {Special::minus, Qt::Key_Minus},      {Special::zero, Qt::Key_0},
-        {",", Qt::Key_Comma},                 {".", Qt::Key_Period},
-        {"[", Qt::Key_BracketLeft},           {"]", Qt::Key_BracketRight},
+        {Special::space, Qt::Key_Space},
+        {Special::escape, Qt::Key_Escape},
+        {Special::returnKey, Qt::Key_Return},
+        {Special::arrowUp, Qt::Key_Up},
+        {Special::arrowDown, Qt::Key_Down},
+        {Special::arrowLeft, Qt::Key_Left},
+        {Special::arrowRight, Qt::Key_Right},
+        {Special::plus, Qt::Key_Plus},
+        {Special::minus, Qt::Key_Minus},
+        {Special::zero, Qt::Key_0},
+        {",", Qt::Key_Comma},
+        {".", Qt::Key_Period},
+        {"[", Qt::Key_BracketLeft},
+        {"]", Qt::Key_BracketRight},
     };
     for (const Named& named : kNamed)
         if (named.key == key) return named.qt;

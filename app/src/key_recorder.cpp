@@ -36,7 +36,8 @@ void KeyRecorder::setRecordingAction(std::optional<korvel::ShortcutAction> actio
 bool KeyRecorder::eventFilter(QObject* watched, QEvent* event) {
     Q_UNUSED(watched);
     const QEvent::Type type = event->type();
-    if (!action_ || (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease))
+    if (!action_ || (type != QEvent::ShortcutOverride && type != QEvent::KeyPress &&
+                     type != QEvent::KeyRelease))
         return false;
     auto& keyEvent = static_cast<QKeyEvent&>(*event);
     // Claiming the override keeps a menu's shortcut from acting on the key; the press follows.
@@ -76,19 +77,22 @@ void KeyRecorder::handle(const QKeyEvent& event) {
     }
     QStringList names;
     for (const korvel::ShortcutAction other : others)
-        names << QStringLiteral("“%1”").arg(QString::fromUtf8(korvel::ShortcutCatalogue::info(other).label.data(),
-                                                                qsizetype(korvel::ShortcutCatalogue::info(other).label.size())));
+        names << QStringLiteral("“%1”").arg(
+            QString::fromUtf8(korvel::ShortcutCatalogue::info(other).label.data(),
+                              qsizetype(korvel::ShortcutCatalogue::info(other).label.size())));
     const auto label = korvel::ShortcutCatalogue::info(action).label;
     const QString key = QString::fromStdString(shortcut->displayString());
     // Where two actions share a key, the one listed first runs; say which before it happens.
     const bool recordedRunsFirst = action < others.front();
-    const QString runs = recordedRunsFirst
-                             ? QStringLiteral("The key would then run “%1”, no longer %2.")
-                                   .arg(QString::fromUtf8(label.data(), qsizetype(label.size())), names.front())
-                             : QStringLiteral("The key would still run %1; “%2” would not be reached by it.")
-                                   .arg(names.front(), QString::fromUtf8(label.data(), qsizetype(label.size())));
+    const QString runs =
+        recordedRunsFirst
+            ? QStringLiteral("The key would then run “%1”, no longer %2.")
+                  .arg(QString::fromUtf8(label.data(), qsizetype(label.size())), names.front())
+            : QStringLiteral("The key would still run %1; “%2” would not be reached by it.")
+                  .arg(names.front(), QString::fromUtf8(label.data(), qsizetype(label.size())));
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Key already in use"),
-                                QStringLiteral("%1 is already bound to %2. %3").arg(key, names.join(QStringLiteral(", ")), runs),
+                                QStringLiteral("%1 is already bound to %2. %3")
+                                    .arg(key, names.join(QStringLiteral(", ")), runs),
                                 QMessageBox::NoButton, dialogParent_);
     box->setObjectName(QStringLiteral("keyConflict"));
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -96,7 +100,8 @@ void KeyRecorder::handle(const QKeyEvent& event) {
     QPushButton* keep = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* bind = box->addButton(QStringLiteral("Bind Anyway"), QMessageBox::AcceptRole);
     box->setDefaultButton(keep);
-    connect(bind, &QPushButton::clicked, this, [this, action, shortcut = *shortcut] { store(action, shortcut); });
+    connect(bind, &QPushButton::clicked, this,
+            [this, action, shortcut = *shortcut] { store(action, shortcut); });
     conflict_ = box;
     box->open();
 }
@@ -105,7 +110,8 @@ void KeyRecorder::store(korvel::ShortcutAction action, const korvel::Shortcut& s
     try {
         store_.setBinding(action, shortcut);
     } catch (const korvel::BindingStoreError& error) {
-        showWarning(dialogParent_, QStringLiteral("Keyboard bindings not saved"), QString::fromUtf8(error.what()));
+        showWarning(dialogParent_, QStringLiteral("Keyboard bindings not saved"),
+                    QString::fromUtf8(error.what()));
     }
 }
 

@@ -37,16 +37,24 @@ using korvel::ShortcutCategory;
 
 namespace {
 
-QString catalogueText(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+QString catalogueText(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
 
 const char* categoryIcon(ShortcutCategory category) {
     switch (category) {
-        case ShortcutCategory::playback: return "play.fill";
-        case ShortcutCategory::audioOffset: return "waveform";
-        case ShortcutCategory::navigation: return "arrow.triangle.turn.up.right.diamond";
-        case ShortcutCategory::zoom: return "plus.magnifyingglass";
-        case ShortcutCategory::sync: return "lock";
-        case ShortcutCategory::editFile: return "doc";
+        case ShortcutCategory::playback:
+            return "play.fill";
+        case ShortcutCategory::audioOffset:
+            return "waveform";
+        case ShortcutCategory::navigation:
+            return "arrow.triangle.turn.up.right.diamond";
+        case ShortcutCategory::zoom:
+            return "plus.magnifyingglass";
+        case ShortcutCategory::sync:
+            return "lock";
+        case ShortcutCategory::editFile:
+            return "doc";
     }
     return "doc";
 }
@@ -66,8 +74,9 @@ QWidget* makeDivider(QWidget* parent) {
 }
 
 QString keyCapStyle(bool recording) {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 4px;"
-                          " padding: 4px 8px; min-width: 74px; }")
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: none; border-radius: 4px;"
+               " padding: 4px 8px; min-width: 74px; }")
         .arg((recording ? dk::DS::accent() : dk::DS::bgSurface()).name(),
              (recording ? QColor(Qt::white) : dk::DS::textActive()).name());
 }
@@ -113,8 +122,9 @@ KeyboardSettingsTab::KeyboardSettingsTab(AppServices& services, QWidget* parent)
 // ---- Profile bar ------------------------------------------------------------------------------
 
 QWidget* KeyboardSettingsTab::makeProfileSection() {
-    auto* section = new dk::GlassSection(QStringLiteral("person.crop.square.filled.and.at.rectangle"),
-                                         QStringLiteral("Profile"), this);
+    auto* section =
+        new dk::GlassSection(QStringLiteral("person.crop.square.filled.and.at.rectangle"),
+                             QStringLiteral("Profile"), this);
     auto* bar = new QWidget(section);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
@@ -125,13 +135,16 @@ QWidget* KeyboardSettingsTab::makeProfileSection() {
     profileButton_->setAccessibleName(QStringLiteral("Profile"));
     profileButton_->setPopupMode(QToolButton::InstantPopup);
     profileButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    profileButton_->setIcon(dk::symbolIcon(QStringLiteral("rectangle.stack.fill"), dk::DS::textActive(), 13));
+    profileButton_->setIcon(
+        dk::symbolIcon(QStringLiteral("rectangle.stack.fill"), dk::DS::textActive(), 13));
     profileButton_->setFixedWidth(220);
     profileButton_->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 5px; background: %2; color: %3;"
-                       " padding: 3px 22px 3px 6px; text-align: left; }"
-                       "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right center;"
-                       " right: 6px; }")
+        QStringLiteral(
+            "QToolButton { border: 1px solid %1; border-radius: 5px; background: %2; color: %3;"
+            " padding: 3px 22px 3px 6px; text-align: left; }"
+            "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right "
+            "center;"
+            " right: 6px; }")
             .arg(dk::DS::border().name(), dk::DS::bgInput().name(), dk::DS::textActive().name()));
     profileMenu_ = new QMenu(profileButton_);
     profileMenu_->setAccessibleName(QStringLiteral("Profiles"));
@@ -146,8 +159,10 @@ QWidget* KeyboardSettingsTab::makeProfileSection() {
     };
     connect(addButton(QStringLiteral("Save as…")), &QPushButton::clicked, this,
             &KeyboardSettingsTab::showSaveProfileDialog);
-    connect(addButton(QStringLiteral("Import…")), &QPushButton::clicked, this, &KeyboardSettingsTab::chooseImportFile);
-    connect(addButton(QStringLiteral("Export…")), &QPushButton::clicked, this, &KeyboardSettingsTab::chooseExportFile);
+    connect(addButton(QStringLiteral("Import…")), &QPushButton::clicked, this,
+            &KeyboardSettingsTab::chooseImportFile);
+    connect(addButton(QStringLiteral("Export…")), &QPushButton::clicked, this,
+            &KeyboardSettingsTab::chooseExportFile);
     row->addStretch(1);
     deleteButton_ = addButton(QString());
     deleteButton_->setObjectName(QStringLiteral("deleteProfile"));
@@ -155,15 +170,17 @@ QWidget* KeyboardSettingsTab::makeProfileSection() {
     dk::setForeground(deleteButton_, dk::DS::statusError());
     connect(deleteButton_, &QPushButton::clicked, this, [this] {
         if (const auto name = store_.currentProfileName())
-            runStoreStep(QStringLiteral("Profile not deleted"), [this, name] { store_.deleteProfile(*name); });
+            runStoreStep(QStringLiteral("Profile not deleted"),
+                         [this, name] { store_.deleteProfile(*name); });
     });
     section->addContent(bar);
 
-    QLabel* note = makeLabel(
-        QStringLiteral("Profiles let editors swap their full keyboard layout per project (drama post vs. doc cut, your "
-                       "map vs. an assistant's). The active set is stored in Application Support; profiles are JSON and "
-                       "portable across machines."),
-        "AvenirNext-Regular", 11, dk::DS::textDescription(), section);
+    QLabel* note = makeLabel(QStringLiteral("Profiles let editors swap their full keyboard layout "
+                                            "per project (drama post vs. doc cut, your "
+                                            "map vs. an assistant's). The active set is stored in "
+                                            "Application Support; profiles are JSON and "
+                                            "portable across machines."),
+                             "AvenirNext-Regular", 11, dk::DS::textDescription(), section);
     note->setWordWrap(true);
     section->addContent(note);
     return section;
@@ -181,7 +198,8 @@ void KeyboardSettingsTab::refreshProfileBar() {
     }
     for (const std::string& name : store_.availableProfiles()) {
         QAction* item = profileMenu_->addAction(QString::fromStdString(name), this, [this, name] {
-            runStoreStep(QStringLiteral("Profile not loaded"), [this, name] { store_.loadProfile(name); });
+            runStoreStep(QStringLiteral("Profile not loaded"),
+                         [this, name] { store_.loadProfile(name); });
         });
         item->setCheckable(true);
         item->setChecked(current && *current == name);
@@ -201,7 +219,9 @@ void KeyboardSettingsTab::showSaveProfileDialog() {
     dialog->setWindowModality(Qt::WindowModal);
     auto* layout = new QVBoxLayout(dialog);
     auto* message = new QLabel(
-        QStringLiteral("Saves the current bindings as a named profile so you can switch back to them later."), dialog);
+        QStringLiteral(
+            "Saves the current bindings as a named profile so you can switch back to them later."),
+        dialog);
     message->setWordWrap(true);
     auto* field = new QLineEdit(dialog);
     field->setPlaceholderText(QStringLiteral("Profile name"));
@@ -224,7 +244,8 @@ void KeyboardSettingsTab::showSaveProfileDialog() {
 
 void KeyboardSettingsTab::saveProfileNamed(const QString& name) {
     const std::string wanted = name.toStdString();
-    runStoreStep(QStringLiteral("Profile not saved"), [this, &wanted] { store_.saveProfile(wanted); });
+    runStoreStep(QStringLiteral("Profile not saved"),
+                 [this, &wanted] { store_.saveProfile(wanted); });
 }
 
 void KeyboardSettingsTab::chooseImportFile() {
@@ -246,7 +267,8 @@ void KeyboardSettingsTab::importBindings(const QString& file) {
     QStringList entries;
     for (const std::string& entry : skipped) entries << QString::fromStdString(entry);
     showWarning(this, QStringLiteral("Some bindings were left out"),
-                QStringLiteral("The file was imported without these entries: %1.").arg(entries.join(QStringLiteral(", "))));
+                QStringLiteral("The file was imported without these entries: %1.")
+                    .arg(entries.join(QStringLiteral(", "))));
 }
 
 QString KeyboardSettingsTab::proposedExportName() const {
@@ -272,14 +294,16 @@ void KeyboardSettingsTab::exportBindings(const QString& file) {
     QSaveFile out(file);
     const std::string document = store_.exportText();
     if (!out.open(QIODevice::WriteOnly) ||
-        out.write(document.data(), static_cast<qint64>(document.size())) != static_cast<qint64>(document.size()) ||
+        out.write(document.data(), static_cast<qint64>(document.size())) !=
+            static_cast<qint64>(document.size()) ||
         !out.commit()) {
         showWarning(this, QStringLiteral("Keyboard bindings not exported"),
                     QStringLiteral("Could not write %1: %2").arg(file, out.errorString()));
     }
 }
 
-void KeyboardSettingsTab::runStoreStep(const QString& failureTitle, const std::function<void()>& step) {
+void KeyboardSettingsTab::runStoreStep(const QString& failureTitle,
+                                       const std::function<void()>& step) {
     try {
         step();
     } catch (const korvel::BindingStoreError& error) {
@@ -287,7 +311,8 @@ void KeyboardSettingsTab::runStoreStep(const QString& failureTitle, const std::f
     }
 }
 
-// ---- Filter and modifier map ---------------------------------------------------------------------
+// ---- Filter and modifier map
+// ---------------------------------------------------------------------
 
 QWidget* KeyboardSettingsTab::makeFilterBar() {
     auto* bar = new QWidget(this);
@@ -295,7 +320,8 @@ QWidget* KeyboardSettingsTab::makeFilterBar() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto* glass = new QLabel(bar);
-    glass->setPixmap(dk::symbolPixmap(QStringLiteral("magnifyingglass"), 13, dk::DS::textInactive(), devicePixelRatioF()));
+    glass->setPixmap(dk::symbolPixmap(QStringLiteral("magnifyingglass"), 13, dk::DS::textInactive(),
+                                      devicePixelRatioF()));
     filter_ = new QLineEdit(bar);
     filter_->setPlaceholderText(QStringLiteral("Filter actions…"));
     filter_->setAccessibleName(QStringLiteral("Filter actions"));
@@ -307,7 +333,8 @@ QWidget* KeyboardSettingsTab::makeFilterBar() {
 }
 
 QWidget* KeyboardSettingsTab::makeModifierMap() {
-    auto* section = new dk::GlassSection(QStringLiteral("keyboard"), QStringLiteral("Modifier Keys"), this);
+    auto* section =
+        new dk::GlassSection(QStringLiteral("keyboard"), QStringLiteral("Modifier Keys"), this);
     section->setObjectName(QStringLiteral("modifierKeys"));
     auto* grid = new QWidget(section);
     auto* layout = new QGridLayout(grid);
@@ -316,10 +343,12 @@ QWidget* KeyboardSettingsTab::makeModifierMap() {
     layout->setVerticalSpacing(4);
     int column = 0;
     for (const ModifierKeyName& name : modifierKeyNames()) {
-        QLabel* glyph = makeLabel(QString::fromUtf8(name.glyph), "AvenirNext-Medium", 13, dk::DS::textActive(), grid);
-        QLabel* meaning = makeLabel(QStringLiteral("%1: press %2").arg(QString::fromUtf8(name.designName),
-                                                                        QString::fromUtf8(name.keyHere)),
-                                    "AvenirNext-Regular", 12, dk::DS::textInactive(), grid);
+        QLabel* glyph = makeLabel(QString::fromUtf8(name.glyph), "AvenirNext-Medium", 13,
+                                  dk::DS::textActive(), grid);
+        QLabel* meaning =
+            makeLabel(QStringLiteral("%1: press %2")
+                          .arg(QString::fromUtf8(name.designName), QString::fromUtf8(name.keyHere)),
+                      "AvenirNext-Regular", 12, dk::DS::textInactive(), grid);
         layout->addWidget(glyph, 0, column * 2);
         layout->addWidget(meaning, 0, column * 2 + 1);
         ++column;
@@ -329,10 +358,12 @@ QWidget* KeyboardSettingsTab::makeModifierMap() {
     return section;
 }
 
-// ---- Actions -------------------------------------------------------------------------------------
+// ---- Actions
+// -------------------------------------------------------------------------------------
 
 QWidget* KeyboardSettingsTab::makeCategorySection(ShortcutCategory category) {
-    auto* section = new dk::GlassSection(QString::fromLatin1(categoryIcon(category)), categoryTitle(category), this);
+    auto* section = new dk::GlassSection(QString::fromLatin1(categoryIcon(category)),
+                                         categoryTitle(category), this);
     for (const auto& info : korvel::ShortcutCatalogue::actions()) {
         if (info.category != category) continue;
         Row row = makeRow(info.action, section);
@@ -352,8 +383,10 @@ KeyboardSettingsTab::Row KeyboardSettingsTab::makeRow(ShortcutAction action, QWi
     row->setSpacing(8);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(makeLabel(catalogueText(info.label), "AvenirNext-Medium", 13, dk::DS::textActive(), widget));
-    QLabel* help = makeLabel(catalogueText(info.helpText), "AvenirNext-Regular", 11, dk::DS::textDescription(), widget);
+    texts->addWidget(makeLabel(catalogueText(info.label), "AvenirNext-Medium", 13,
+                               dk::DS::textActive(), widget));
+    QLabel* help = makeLabel(catalogueText(info.helpText), "AvenirNext-Regular", 11,
+                             dk::DS::textDescription(), widget);
     help->setWordWrap(true);
     texts->addWidget(help);
     row->addLayout(texts, 1);
@@ -387,7 +420,8 @@ QWidget* KeyboardSettingsTab::makeResetBar() {
     auto* reset = new QPushButton(QStringLiteral("Reset all to defaults"), bar);
     reset->setObjectName(QStringLiteral("resetAll"));
     reset->setAccessibleName(reset->text());
-    reset->setIcon(dk::symbolIcon(QStringLiteral("arrow.counterclockwise"), dk::DS::statusError(), 12));
+    reset->setIcon(
+        dk::symbolIcon(QStringLiteral("arrow.counterclockwise"), dk::DS::statusError(), 12));
     dk::setForeground(reset, dk::DS::statusError());
     connect(reset, &QPushButton::clicked, this, &KeyboardSettingsTab::showResetConfirmation);
     row->addWidget(reset);
@@ -395,11 +429,13 @@ QWidget* KeyboardSettingsTab::makeResetBar() {
 }
 
 void KeyboardSettingsTab::showResetConfirmation() {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Reset all shortcuts?"),
-                                QStringLiteral("Reset all shortcuts?"), QMessageBox::NoButton, this);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Reset all shortcuts?"),
+                        QStringLiteral("Reset all shortcuts?"), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("resetConfirmation"));
     box->setInformativeText(
-        QStringLiteral("Restores every action to its default binding. Your saved profiles aren't touched — you can "
+        QStringLiteral("Restores every action to its default binding. Your saved profiles aren't "
+                       "touched — you can "
                        "re-load one from the Profile menu above."));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -407,7 +443,8 @@ void KeyboardSettingsTab::showResetConfirmation() {
     QPushButton* reset = box->addButton(QStringLiteral("Reset"), QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
     connect(reset, &QPushButton::clicked, this, [this] {
-        runStoreStep(QStringLiteral("Keyboard bindings not saved"), [this] { store_.resetToDefaults(); });
+        runStoreStep(QStringLiteral("Keyboard bindings not saved"),
+                     [this] { store_.resetToDefaults(); });
     });
     box->open();
 }
@@ -427,18 +464,22 @@ void KeyboardSettingsTab::refresh() {
     for (auto& [action, row] : rows_) {
         const korvel::Shortcut shortcut = store_.binding(action);
         const bool recording = recorder_->recordingAction() == action;
-        row.keyCap->setText(recording ? QStringLiteral("Press a key…") : QString::fromStdString(shortcut.displayString()));
+        row.keyCap->setText(recording ? QStringLiteral("Press a key…")
+                                      : QString::fromStdString(shortcut.displayString()));
         row.keyCap->setStyleSheet(keyCapStyle(recording));
-        row.keyCap->setToolTip(recording ? QStringLiteral("Press the key combination, or Esc to cancel.")
-                                         : QStringLiteral("Click and press a key combo to rebind. Esc clears."));
+        row.keyCap->setToolTip(
+            recording ? QStringLiteral("Press the key combination, or Esc to cancel.")
+                      : QStringLiteral("Click and press a key combo to rebind. Esc clears."));
         const QString label = catalogueText(korvel::ShortcutCatalogue::info(action).label);
-        const QString key = shortcut.isUnbound() ? QStringLiteral("unbound")
-                                                 : menuKeyText(shortcut).isEmpty() ? row.keyCap->text()
-                                                                                    : menuKeyText(shortcut);
-        row.keyCap->setAccessibleName(QStringLiteral("%1: %2").arg(label, recording ? row.keyCap->text() : key));
+        const QString key = shortcut.isUnbound()              ? QStringLiteral("unbound")
+                            : menuKeyText(shortcut).isEmpty() ? row.keyCap->text()
+                                                              : menuKeyText(shortcut);
+        row.keyCap->setAccessibleName(
+            QStringLiteral("%1: %2").arg(label, recording ? row.keyCap->text() : key));
         row.clear->setEnabled(!shortcut.isUnbound());
-        row.clear->setIcon(dk::symbolIcon(QStringLiteral("trash"),
-                                          shortcut.isUnbound() ? dk::DS::textInactive() : dk::DS::statusError(), 11));
+        row.clear->setIcon(dk::symbolIcon(
+            QStringLiteral("trash"),
+            shortcut.isUnbound() ? dk::DS::textInactive() : dk::DS::statusError(), 11));
     }
     applyFilter();
 }
@@ -460,11 +501,18 @@ void KeyboardSettingsTab::applyFilter() {
     }
 }
 
-// ---- Reading the tab -----------------------------------------------------------------------------
+// ---- Reading the tab
+// -----------------------------------------------------------------------------
 
-QPushButton* KeyboardSettingsTab::keyCap(ShortcutAction action) const { return rows_.at(action).keyCap; }
-QPushButton* KeyboardSettingsTab::clearButton(ShortcutAction action) const { return rows_.at(action).clear; }
-bool KeyboardSettingsTab::isRowShown(ShortcutAction action) const { return !rows_.at(action).widget->isHidden(); }
+QPushButton* KeyboardSettingsTab::keyCap(ShortcutAction action) const {
+    return rows_.at(action).keyCap;
+}
+QPushButton* KeyboardSettingsTab::clearButton(ShortcutAction action) const {
+    return rows_.at(action).clear;
+}
+bool KeyboardSettingsTab::isRowShown(ShortcutAction action) const {
+    return !rows_.at(action).widget->isHidden();
+}
 bool KeyboardSettingsTab::isSectionShown(ShortcutCategory category) const {
     return !sections_.at(category)->isHidden();
 }

@@ -20,30 +20,33 @@ namespace {
 constexpr int kSettleMs = 300;
 }  // namespace
 
-void captureShellPages(MainWindow& window, AppServices& services, SaveShot save, std::function<void()> next) {
+void captureShellPages(MainWindow& window, AppServices& services, SaveShot save,
+                       std::function<void()> next) {
     auto shared = std::make_shared<SaveShot>(std::move(save));
     QWidget* keyboard = showKeyboardSettingsWindow(services, &window);
-    QTimer::singleShot(kSettleMs, &window, [&window, &services, shared, keyboard, next = std::move(next)] {
-        (*shared)(*keyboard, "keyboard-tab.png");
-        keyboard->close();
-        window.contentView()->selectTab(SidebarTab::diagnostics);
-        QTimer::singleShot(kSettleMs, &window, [&window, &services, shared, next] {
-            (*shared)(window, "diagnostics.png");
-            CommandCenter::shared().post(QLatin1String(command::showFeedbackSheet));
-            FeedbackSheet* sheet = window.findChild<FeedbackSheet*>();
-            if (sheet == nullptr) return next();
-            sheet->messageField()->setPlainText(
-                QStringLiteral("Scrubbing the A camera stutters when the recording is an 8-channel poly file."));
-            sheet->screenshotSwitch()->setChecked(true);
-            QTimer::singleShot(kSettleMs * 2, &window, [&window, shared, sheet, next] {
-                (*shared)(*sheet, "feedback.png");
-                sheet->close();
-                window.contentView()->selectTab(SidebarTab::results);
-                next();
+    QTimer::singleShot(
+        kSettleMs, &window, [&window, &services, shared, keyboard, next = std::move(next)] {
+            (*shared)(*keyboard, "keyboard-tab.png");
+            keyboard->close();
+            window.contentView()->selectTab(SidebarTab::diagnostics);
+            QTimer::singleShot(kSettleMs, &window, [&window, &services, shared, next] {
+                (*shared)(window, "diagnostics.png");
+                CommandCenter::shared().post(QLatin1String(command::showFeedbackSheet));
+                FeedbackSheet* sheet = window.findChild<FeedbackSheet*>();
+                if (sheet == nullptr) return next();
+                sheet->messageField()->setPlainText(
+                    QStringLiteral("Scrubbing the A camera stutters when the recording is an "
+                                   "8-channel poly file."));
+                sheet->screenshotSwitch()->setChecked(true);
+                QTimer::singleShot(kSettleMs * 2, &window, [&window, shared, sheet, next] {
+                    (*shared)(*sheet, "feedback.png");
+                    sheet->close();
+                    window.contentView()->selectTab(SidebarTab::results);
+                    next();
+                });
+                Q_UNUSED(services);
             });
-            Q_UNUSED(services);
         });
-    });
 }
 
 }  // namespace korvel::app

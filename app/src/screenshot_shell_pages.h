@@ -13,6 +13,7 @@ class MainWindow;
 
 using SaveShot = std::function<void(QWidget& widget, const char* name)>;
 
-void captureShellPages(MainWindow& window, AppServices& services, SaveShot save, std::function<void()> next);
+void captureShellPages(MainWindow& window, AppServices& services, SaveShot save,
+                       std::function<void()> next);
 
 }  // namespace korvel::app

@@ -3,6 +3,8 @@
 // filter, Reset, import and export behave as the tab says.
 #include "keyboard_settings_tab.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -12,8 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -63,7 +63,8 @@ class KeyboardSettingsTabTest : public testing::MainWindowFixture {
     korvel::BindingStore& store() const { return services_->bindingStore(); }
     std::string bindingsText() const { return fileText(store().bindingsFile()); }
     // Clicks the action's key cap and presses a key in the tab's window.
-    void record(ShortcutAction action, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    void record(ShortcutAction action, Qt::Key key,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         tab_->keyCap(action)->click();
         ASSERT_EQ(tab_->keyCap(action)->text(), QStringLiteral("Press a key…"));
         QTest::keyClick(host_->windowHandle(), key, modifiers);
@@ -86,9 +87,11 @@ class KeyboardSettingsTabTest : public testing::MainWindowFixture {
     KeyboardSettingsTab* tab_ = nullptr;
 };
 
-TEST_F(KeyboardSettingsTabTest, AFirstStartWritesTheFactoryBindingsWhereTheApplicationKeepsItsFiles) {
+TEST_F(KeyboardSettingsTabTest,
+       AFirstStartWritesTheFactoryBindingsWhereTheApplicationKeepsItsFiles) {
     const fs::path file = store().bindingsFile();
-    EXPECT_EQ(file, folders_.root() / "data" / "KorvelSync" / "Korvel Plintar" / "keyboard-bindings.json");
+    EXPECT_EQ(file, folders_.root() / "data" / "KorvelSync" / "Korvel Plintar" /
+                        "keyboard-bindings.json");
     const std::string text = bindingsText();
     const auto document = nlohmann::json::parse(text);
     ASSERT_TRUE(document.is_array());
@@ -97,7 +100,8 @@ TEST_F(KeyboardSettingsTabTest, AFirstStartWritesTheFactoryBindingsWhereTheAppli
     int unbound = 0;
     for (size_t i = 1; i < document.size(); i += 2) unbound += document[i]["key"] == "" ? 1 : 0;
     EXPECT_EQ(unbound, 4);
-    for (const ShortcutAction action : {ShortcutAction::audioOffsetPlus, ShortcutAction::audioOffsetMinus})
+    for (const ShortcutAction action :
+         {ShortcutAction::audioOffsetPlus, ShortcutAction::audioOffsetMinus})
         EXPECT_EQ(tab_->keyCap(action)->text(), QStringLiteral("—"));
     EXPECT_EQ(tab_->keyCap(ShortcutAction::playPause)->text(), QStringLiteral("Space"));
 }
@@ -115,9 +119,12 @@ TEST_F(KeyboardSettingsTabTest, AnUnknownActionIsLeftOutAtTheNextStartAndEveryCu
     window_.reset();
     services_.reset();
     openWindow();
-    EXPECT_EQ(store().binding(ShortcutAction::openProject), korvel::Shortcut("p", korvel::Shortcut::ModifierSet(1)));
-    EXPECT_EQ(store().binding(ShortcutAction::zoomIn), korvel::Shortcut("z", korvel::Shortcut::ModifierSet(4)));
-    EXPECT_EQ(menuItem(QStringLiteral("File"), QStringLiteral("Open Project…"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(store().binding(ShortcutAction::openProject),
+              korvel::Shortcut("p", korvel::Shortcut::ModifierSet(1)));
+    EXPECT_EQ(store().binding(ShortcutAction::zoomIn),
+              korvel::Shortcut("z", korvel::Shortcut::ModifierSet(4)));
+    EXPECT_EQ(menuItem(QStringLiteral("File"), QStringLiteral("Open Project…"))->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_P));
     ASSERT_TRUE(store().startProblem().has_value());
     EXPECT_TRUE(fs::exists(file.string() + ".unreadable"));
     EXPECT_EQ(bindingsText().find("fooAction"), std::string::npos);
@@ -133,16 +140,19 @@ TEST_F(KeyboardSettingsTabTest, ARecordedKeyRewritesTheFileAtOnceAndTheMenusShow
 
     // A text-only row of the Playback menu shows the new key; clearing removes it.
     record(ShortcutAction::clapCheck, Qt::Key_X, Qt::ShiftModifier);
-    EXPECT_NE(menuItem(QStringLiteral("Playback"), QStringLiteral("⇧X — Clap Check Loop")), nullptr);
+    EXPECT_NE(menuItem(QStringLiteral("Playback"), QStringLiteral("⇧X — Clap Check Loop")),
+              nullptr);
     tab_->clearButton(ShortcutAction::clapCheck)->click();
     EXPECT_NE(menuItem(QStringLiteral("Playback"), QStringLiteral("Clap Check Loop")), nullptr);
     EXPECT_EQ(tab_->keyCap(ShortcutAction::clapCheck)->text(), QStringLiteral("—"));
     EXPECT_FALSE(tab_->clearButton(ShortcutAction::clapCheck)->isEnabled());
     tab_->clearButton(ShortcutAction::saveProject)->click();
-    EXPECT_TRUE(menuItem(QStringLiteral("File"), QStringLiteral("Save Project…"))->shortcut().isEmpty());
+    EXPECT_TRUE(
+        menuItem(QStringLiteral("File"), QStringLiteral("Save Project…"))->shortcut().isEmpty());
 }
 
-TEST_F(KeyboardSettingsTabTest, EscapeAndUnbindableKeysEndTheRecordingUnchangedAndCtrlQIsRecordedNotQuit) {
+TEST_F(KeyboardSettingsTabTest,
+       EscapeAndUnbindableKeysEndTheRecordingUnchangedAndCtrlQIsRecordedNotQuit) {
     const std::string before = bindingsText();
     record(ShortcutAction::zoomIn, Qt::Key_Escape);
     record(ShortcutAction::zoomIn, Qt::Key_1);
@@ -169,7 +179,8 @@ TEST_F(KeyboardSettingsTabTest, EscapeAndUnbindableKeysEndTheRecordingUnchangedA
 
     record(ShortcutAction::toggleFullscreen, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(window_->isVisible());
-    EXPECT_EQ(store().binding(ShortcutAction::toggleFullscreen), korvel::Shortcut("q", korvel::Shortcut::ModifierSet(1)));
+    EXPECT_EQ(store().binding(ShortcutAction::toggleFullscreen),
+              korvel::Shortcut("q", korvel::Shortcut::ModifierSet(1)));
 
     // Closing the tab stops listening: the next key is the application's again.
     tab_->keyCap(ShortcutAction::zoomFit)->click();
@@ -202,15 +213,17 @@ TEST_F(KeyboardSettingsTabTest, ProfilesAreNamedAsOneSafeFileAndFailuresAreSaid)
     EXPECT_EQ(tab_->profileMenuButton()->text(), QStringLiteral("Default"));
     EXPECT_TRUE(tab_->deleteProfileButton()->isHidden());
     QStringList items;
-    for (QAction* item : tab_->profileMenu()->actions()) items << (item->isSeparator() ? QStringLiteral("|") : item->text());
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Defaults (active without a profile)"), QStringLiteral("|"),
-                                  QStringLiteral("No profiles yet")}));
+    for (QAction* item : tab_->profileMenu()->actions())
+        items << (item->isSeparator() ? QStringLiteral("|") : item->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Defaults (active without a profile)"),
+                                  QStringLiteral("|"), QStringLiteral("No profiles yet")}));
 
     const fs::path support = store().bindingsFile().parent_path();
     tab_->saveProfileNamed(QStringLiteral("../x"));
     auto* refused = QApplication::activeModalWidget();
     ASSERT_NE(qobject_cast<QMessageBox*>(refused), nullptr);
-    EXPECT_EQ(static_cast<QMessageBox*>(refused)->windowTitle(), QStringLiteral("Profile not saved"));
+    EXPECT_EQ(static_cast<QMessageBox*>(refused)->windowTitle(),
+              QStringLiteral("Profile not saved"));
     EXPECT_TRUE(static_cast<QMessageBox*>(refused)->text().contains(QStringLiteral("\"/\"")));
     refused->close();
     EXPECT_FALSE(fs::exists(support / "x.json"));
@@ -242,9 +255,11 @@ TEST_F(KeyboardSettingsTabTest, ProfilesAreNamedAsOneSafeFileAndFailuresAreSaid)
 TEST_F(KeyboardSettingsTabTest, TheFilterKeepsMatchingRowsAndSectionsWithoutATrailingLine) {
     tab_->filterField()->setText(QStringLiteral("nudge"));
     for (const auto& category : korvel::ShortcutCatalogue::categories())
-        EXPECT_EQ(tab_->isSectionShown(category.category), category.category == ShortcutCategory::audioOffset);
+        EXPECT_EQ(tab_->isSectionShown(category.category),
+                  category.category == ShortcutCategory::audioOffset);
     int rows = 0;
-    for (const auto& info : korvel::ShortcutCatalogue::actions()) rows += tab_->isRowShown(info.action) ? 1 : 0;
+    for (const auto& info : korvel::ShortcutCatalogue::actions())
+        rows += tab_->isRowShown(info.action) ? 1 : 0;
     EXPECT_EQ(rows, 8);
     EXPECT_FALSE(tab_->hasDividerBelow(ShortcutAction::nudgePeriodPlus10));
     EXPECT_TRUE(tab_->hasDividerBelow(ShortcutAction::nudgeCommaMinus10));
@@ -268,7 +283,8 @@ TEST_F(KeyboardSettingsTabTest, ResetRestoresTheDefaultsAndExportAndImportCarryA
     auto* confirm = openDialog<QMessageBox>("resetConfirmation");
     ASSERT_NE(confirm, nullptr);
     clickButton(confirm, QStringLiteral("Reset"));
-    EXPECT_EQ(bindingsText(), korvel::BindingFile::compactText(korvel::ShortcutCatalogue::defaultBindings()));
+    EXPECT_EQ(bindingsText(),
+              korvel::BindingFile::compactText(korvel::ShortcutCatalogue::defaultBindings()));
     EXPECT_EQ(tab_->keyCap(ShortcutAction::zoomIn)->text(), QStringLiteral("+"));
 
     tab_->importBindings(QString::fromStdString(exported.string()));
@@ -280,7 +296,8 @@ TEST_F(KeyboardSettingsTabTest, ResetRestoresTheDefaultsAndExportAndImportCarryA
     tab_->importBindings(QString::fromStdString(object.string()));
     auto* refused = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(refused, nullptr);
-    EXPECT_EQ(refused->text(), QStringLiteral("Could not parse the file as a keyboard binding set."));
+    EXPECT_EQ(refused->text(),
+              QStringLiteral("Could not parse the file as a keyboard binding set."));
     refused->close();
     EXPECT_EQ(tab_->keyCap(ShortcutAction::zoomIn)->text(), QStringLiteral("⌥Z"));
 

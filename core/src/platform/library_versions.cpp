@@ -1,13 +1,14 @@
 #include "core/platform/library_versions.h"
 
 #include <curl/curl.h>
-#include <cstdlib>
 #include <fftw3.h>
 #include <libxml/parser.h>
 #include <openssl/crypto.h>
 #include <sndfile.h>
 #include <tesseract/capi.h>
 #include <unicode/uversion.h>
+
+#include <cstdlib>
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -51,7 +52,8 @@ std::vector<Library> loaded() {
         {"Tesseract", "slate text", TessVersion()},
         {"libxml2", "XML and iXML", libxmlVersion()},
         {"libcurl", "network", curl_version_info(CURLVERSION_NOW)->version},
-        {"OpenSSL", "hashing", firstWord(withoutPrefix(OpenSSL_version(OPENSSL_VERSION), "OpenSSL "))},
+        {"OpenSSL", "hashing",
+         firstWord(withoutPrefix(OpenSSL_version(OPENSSL_VERSION), "OpenSSL "))},
         {"ICU", "text", icuVersion()},
     };
 }
