@@ -50,7 +50,12 @@ class KeyboardSettingsTabTest : public testing::MainWindowFixture {
         MainWindowFixture::SetUp();
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-        host_ = showKeyboardSettingsWindow(*services_, window_.get());
+        // Opened as a person opens it, from the application menu.
+        QAction* item = menuItem(QStringLiteral("KorvelSync"), QStringLiteral("Keyboard Shortcuts…"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        host_ = window_->findChild<QWidget*>(QStringLiteral("keyboardSettingsWindow"));
+        ASSERT_NE(host_, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(host_));
         tab_ = host_->findChild<KeyboardSettingsTab*>();
         ASSERT_NE(tab_, nullptr);
