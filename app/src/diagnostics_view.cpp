@@ -31,15 +31,15 @@ namespace dk = design_kit;
 
 namespace {
 
-const QString kNone = QStringLiteral("—");
+const QString kNoFolder = QStringLiteral("—");
 
-QString pathText(const std::optional<std::filesystem::path>& path) {
-    return path ? QString::fromStdString(path->string()) : kNone;
+QString folderPathText(const std::optional<std::filesystem::path>& path) {
+    return path ? QString::fromStdString(path->string()) : kNoFolder;
 }
 
 // A folder by its own name on the page; the whole path is one hover away.
 QString folderName(const std::optional<std::filesystem::path>& path) {
-    if (!path) return kNone;
+    if (!path) return kNoFolder;
     const std::filesystem::path name =
         path->filename().empty() ? path->parent_path().filename() : path->filename();
     return QString::fromStdString(name.empty() ? path->string() : name.string());
@@ -114,8 +114,8 @@ QString liveSessionDiagnostics(const korvel::ImportController& controller) {
     const auto& ale = *controller.aleFile;
     const QStringList lines{
         QStringLiteral("=== Current Session ==="),
-        QStringLiteral("Video folder: ") + pathText(*controller.videoFolderURL),
-        QStringLiteral("Audio folder: ") + pathText(*controller.audioFolderURL),
+        QStringLiteral("Video folder: ") + folderPathText(*controller.videoFolderURL),
+        QStringLiteral("Audio folder: ") + folderPathText(*controller.audioFolderURL),
         QStringLiteral("Videos found: %1").arg(scan ? scan->videoAssets.size() : 0),
         QStringLiteral("Audios found: %1").arg(scan ? scan->audioAssets.size() : 0),
         QStringLiteral("Sync groups: %1").arg(controller.syncGroups->size()),

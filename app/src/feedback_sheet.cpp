@@ -34,13 +34,13 @@ namespace {
 // How long the thanks stay readable before the sheet closes itself.
 constexpr int kCloseAfterSuccessMs = 1500;
 
-QLabel* sectionTitle(const QString& text, QWidget* parent) {
+QLabel* sheetSectionTitle(const QString& text, QWidget* parent) {
     QLabel* label = makeLabel(text, "AvenirNext-DemiBold", 12, dk::color::textSecondary(), parent);
     label->setContentsMargins(0, 6, 0, 0);
     return label;
 }
 
-QLabel* caption(const QString& text, QWidget* parent) {
+QLabel* sheetCaption(const QString& text, QWidget* parent) {
     QLabel* label = makeLabel(text, "AvenirNext-Regular", 11, dk::color::textTertiary(), parent);
     label->setWordWrap(true);
     return label;
@@ -107,7 +107,7 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
     titles->addWidget(makeLabel(QStringLiteral("Send Feedback"), "AvenirNext-DemiBold", 14,
                                 dk::DS::textActive(), header));
     titles->addWidget(
-        caption(QStringLiteral("Goes straight to me. No need to copy anything."), header));
+        sheetCaption(QStringLiteral("Goes straight to me. No need to copy anything."), header));
     headerRow->addWidget(icon);
     headerRow->addLayout(titles, 1);
     layout->addWidget(header);
@@ -123,23 +123,23 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
     column->setContentsMargins(16, 8, 16, 12);
     column->setSpacing(6);
 
-    column->addWidget(sectionTitle(QStringLiteral("Your Feedback"), content));
+    column->addWidget(sheetSectionTitle(QStringLiteral("Your Feedback"), content));
     message_ = new QPlainTextEdit(content);
     message_->setAccessibleName(QStringLiteral("Your Feedback"));
     message_->setMinimumHeight(140);
     message_->setTabChangesFocus(true);
     column->addWidget(message_);
-    column->addWidget(caption(
+    column->addWidget(sheetCaption(
         QStringLiteral("What's broken, what would be cool, where are you stuck?"), content));
 
-    column->addWidget(sectionTitle(QStringLiteral("Optional"), content));
+    column->addWidget(sheetSectionTitle(QStringLiteral("Optional"), content));
     screenshotSwitch_ = new QCheckBox(QStringLiteral("Include current screenshot"), content);
     screenshotSwitch_->setAccessibleName(screenshotSwitch_->text());
     column->addWidget(screenshotSwitch_);
     screenshotPreview_ = new QLabel(content);
     screenshotPreview_->setAccessibleName(QStringLiteral("Screenshot"));
     screenshotPreview_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    screenshotSize_ = caption(QString(), content);
+    screenshotSize_ = sheetCaption(QString(), content);
     column->addWidget(screenshotPreview_);
     column->addWidget(screenshotSize_);
     userNameSwitch_ =
@@ -150,7 +150,7 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
     column->addWidget(userNameSwitch_);
 
     column->addWidget(
-        sectionTitle(QStringLiteral("Sent automatically (for diagnostics)"), content));
+        sheetSectionTitle(QStringLiteral("Sent automatically (for diagnostics)"), content));
     auto* facts = new QFormLayout;
     facts->setLabelAlignment(Qt::AlignRight);
     facts->setHorizontalSpacing(12);
@@ -170,7 +170,7 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
                   factValue(QString::fromStdString(korvel::FeedbackService::osVersion())));
     if (!origin_.isEmpty()) facts->addRow(factLabel(QStringLiteral("Area")), factValue(origin_));
     column->addLayout(facts);
-    column->addWidget(caption(
+    column->addWidget(sheetCaption(
         QStringLiteral("Also: settings, sync-group count + match status. No media; file paths are "
                        "cut to file names. This is everything that will be sent:"),
         content));

@@ -63,7 +63,7 @@ QString categoryTitle(ShortcutCategory category) {
     return catalogueText(korvel::ShortcutCatalogue::info(category).label);
 }
 
-QWidget* makeDivider(QWidget* parent) {
+QWidget* keyRowDivider(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
@@ -409,7 +409,7 @@ KeyboardSettingsTab::Row KeyboardSettingsTab::makeRow(ShortcutAction action, QWi
     });
     row->addWidget(keyCap);
     row->addWidget(clear);
-    return {widget, makeDivider(parent), keyCap, clear};
+    return {widget, keyRowDivider(parent), keyCap, clear};
 }
 
 QWidget* KeyboardSettingsTab::makeResetBar() {
