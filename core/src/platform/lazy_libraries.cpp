@@ -12,7 +12,7 @@ extern "C" {
 #include <string>
 
 #define KORVEL_FFMPEG_FUNCTIONS(X)                                                             \
-    X(av_dict_get) X(av_display_rotation_get) X(av_find_best_stream) X(av_find_input_format)   \
+    X(av_dict_get) X(av_display_rotation_get) X(av_version_info) X(av_find_best_stream) X(av_find_input_format)   \
     X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer) X(av_frame_make_writable)         \
     X(av_interleaved_write_frame) X(av_log_set_level) X(av_opt_set) X(av_packet_alloc)          \
     X(av_packet_free) X(av_packet_rescale_ts) X(av_packet_unref) X(av_read_frame)               \
@@ -28,7 +28,7 @@ extern "C" {
     X(sws_freeContext) X(sws_getCachedContext) X(sws_scale)
 
 #define KORVEL_CURL_FUNCTIONS(X)                                                               \
-    X(curl_easy_cleanup) X(curl_easy_getinfo) X(curl_easy_init) X(curl_easy_perform)            \
+    X(curl_easy_cleanup) X(curl_easy_getinfo) X(curl_version_info) X(curl_easy_init) X(curl_easy_perform)            \
     X(curl_easy_setopt) X(curl_easy_strerror) X(curl_free) X(curl_global_init)                  \
     X(curl_multi_add_handle) X(curl_multi_cleanup) X(curl_multi_info_read) X(curl_multi_init)   \
     X(curl_multi_perform) X(curl_multi_poll) X(curl_multi_remove_handle) X(curl_multi_wakeup)   \
@@ -45,7 +45,7 @@ extern "C" {
     X(TessBaseAPIRecognize) X(TessBaseAPISetImage) X(TessBaseAPISetPageSegMode)                \
     X(TessBaseAPISetSourceResolution) X(TessDeleteText) X(TessDeleteTextArray)                 \
     X(TessResultIteratorConfidence) X(TessResultIteratorDelete) X(TessResultIteratorGetUTF8Text) \
-    X(TessResultIteratorNext)
+    X(TessResultIteratorNext) X(TessVersion)
 
 KORVEL_FFMPEG_FUNCTIONS(KORVEL_LAZY_SYMBOL)
 KORVEL_CURL_FUNCTIONS(KORVEL_LAZY_SYMBOL)

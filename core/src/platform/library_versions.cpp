@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include "platform/lazy_libraries.h"
+
 extern "C" {
 #include <libavutil/avutil.h>
 }
@@ -42,16 +44,28 @@ std::string icuVersion() {
     return text;
 }
 
+// The libraries opened on first use are opened here, so that the version is the one a feature
+// would run with; one that cannot be opened says why.
+template <class Version>
+std::string versionOf(const lazy::LazyLibrary& library, Version version) {
+    if (!library.load()) return "not available: " + library.problem();
+    return version();
+}
+
 }  // namespace
 
 std::vector<Library> loaded() {
     return {
-        {"FFmpeg", "media probing and decoding", av_version_info()},
+        {"FFmpeg", "media probing and decoding",
+         versionOf(lazy::ffmpeg(), [] { return std::string(av_version_info()); })},
         {"libsndfile", "audio files", withoutPrefix(sf_version_string(), "libsndfile-")},
         {"FFTW", "spectra", withoutPrefix(fftwf_version, "fftw-")},
-        {"Tesseract", "slate text", TessVersion()},
+        {"Tesseract", "slate text",
+         versionOf(lazy::textRecognition(), [] { return std::string(TessVersion()); })},
         {"libxml2", "XML and iXML", libxmlVersion()},
-        {"libcurl", "network", curl_version_info(CURLVERSION_NOW)->version},
+        {"libcurl", "network", versionOf(lazy::curl(), [] {
+             return std::string(curl_version_info(CURLVERSION_NOW)->version);
+         })},
         {"OpenSSL", "hashing",
          firstWord(withoutPrefix(OpenSSL_version(OPENSSL_VERSION), "OpenSSL "))},
         {"ICU", "text", icuVersion()},
