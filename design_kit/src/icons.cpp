@@ -85,6 +85,13 @@ const QHash<QString, QString>& iconMap() {
         {"arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
         {"arrow.counterclockwise.circle", "edit-undo-symbolic"},
         {"dot.circle.viewfinder", "camera-photo-symbolic"},
+        // The results table's cells and toolbar.
+        {"infinity", "insert-link-symbolic"},
+        {"tortoise.fill", "power-profile-power-saver-symbolic"},
+        {"sparkles", "weather-clear-symbolic"},
+        {"tablecells", "x-office-spreadsheet-symbolic"},
+        {"wand.and.stars", "applications-science-symbolic"},
+        {"network", "network-workgroup-symbolic"},
     };
     return map;
 }
