@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -62,6 +63,42 @@ QFrame* line(Qt::Orientation orientation, QWidget* parent) {
     frame->setPalette(palette);
     return frame;
 }
+
+// A toolbar row that scrolls sideways when the page is narrower than its content, and takes the
+// scroll bar's height only while it shows one.
+class SidewaysRow final : public QScrollArea {
+  public:
+    SidewaysRow(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+        setWidget(content);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        content->installEventFilter(this);
+        fitHeight();
+    }
+    QSize minimumSizeHint() const override { return {40, height()}; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        fitHeight();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) fitHeight();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+  private:
+    void fitHeight() {
+        const QSize content = widget()->minimumSizeHint().expandedTo(widget()->sizeHint());
+        const bool scrolls = content.width() > width();
+        setFixedHeight(content.height() + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0));
+    }
+};
 
 }  // namespace results_toolbar_parts
 
@@ -127,7 +164,9 @@ QWidget* MatchResultsView::buildToolbar() {
     rows->setSpacing(6);
 
     // Row 1: the title bar.
-    auto* titleBar = new QHBoxLayout;
+    auto* titleRow = new QWidget(toolbar);
+    auto* titleBar = new QHBoxLayout(titleRow);
+    titleBar->setContentsMargins(0, 0, 0, 0);
     titleBar->setSpacing(12);
     titleBar->addWidget(makeLabel(QStringLiteral("Match Results"), "AvenirNext-Medium", 13, dk::DS::textActive(), toolbar));
     titleBar->addSpacing(12);
@@ -170,7 +209,7 @@ QWidget* MatchResultsView::buildToolbar() {
     connect(gear, &QAbstractButton::clicked, this,
             [] { CommandCenter::shared().post(QString::fromLatin1(command::openSettings)); });
     titleBar->addWidget(gear);
-    rows->addLayout(titleBar);
+    rows->addWidget(new SidewaysRow(titleRow, toolbar));
 
     // Row 2: the Lockit project hint.
     hintRow_ = new QWidget(toolbar);
@@ -240,7 +279,8 @@ QWidget* MatchResultsView::buildToolbar() {
     connect(resyncAll_, &QPushButton::clicked, this, &MatchResultsView::confirmResyncAll);
     group(QStringLiteral("Verarbeiten & Sync"), {smartAudio_, analyzedCount_, resetAll_, resyncAll_});
     bar->addStretch(1);
-    rows->addWidget(actionBar_);
+    actionRow_ = new SidewaysRow(actionBar_, toolbar);
+    rows->addWidget(actionRow_);
     return toolbar;
 }
 
@@ -278,7 +318,7 @@ QString MatchResultsView::filterLabel(FilterMode mode) const {
 }
 
 bool MatchResultsView::showsEmptyState() const { return stack_->currentWidget() == emptyState_; }
-bool MatchResultsView::showsActionBar() const { return !actionBar_->isHidden(); }
+bool MatchResultsView::showsActionBar() const { return !actionRow_->isHidden(); }
 bool MatchResultsView::showsLockitHint() const { return !hintRow_->isHidden(); }
 
 QWidget* MatchResultsView::control(const QString& accessibleName) const {
@@ -314,7 +354,7 @@ void MatchResultsView::refresh() {
     const bool signedIn = isSignedIn_();
     const bool hasProject = sessionHasLockitProject();
     hintRow_->setVisible(signedIn && !hasProject);
-    actionBar_->setVisible(matched >= 1);
+    actionRow_->setVisible(matched >= 1);
     const bool syncing = *controller_.isSyncingLockit;
     syncLockit_->setEnabled(!syncing && signedIn && hasProject);
     syncLockit_->setIcon(syncing ? QIcon() : dk::symbolIcon(QStringLiteral("network"), dk::DS::textActive(), 12));

@@ -96,6 +96,7 @@ class MatchResultsView final : public QWidget {
     PresetQuickSwitcher* presetSwitcher_ = nullptr;
     QWidget* hintRow_;
     QWidget* actionBar_;
+    QWidget* actionRow_;
     QLabel* analyzedCount_;
     design_kit::KorvelButton* segments_[3];
     design_kit::KorvelButton* batchRename_;
