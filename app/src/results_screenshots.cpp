@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "content_view.h"
@@ -54,7 +55,10 @@ void takeResultsScreenshots(MainWindow& window, const std::function<void(QWidget
             PresetQuickSwitcher* switcher = view.presetSwitcher();
             if (!switcher) return next();
             QMenu* menu = switcher->menu();
-            menu->popup(switcher->button()->mapToGlobal(QPoint(0, switcher->button()->height() + 2)));
+            // Under the chip, kept inside the window so that the picture shows all of it.
+            QPoint below = switcher->button()->mapTo(&window, QPoint(0, switcher->button()->height() + 2));
+            below.setX(std::min(below.x(), window.width() - menu->sizeHint().width() - 12));
+            menu->popup(window.mapToGlobal(below));
             QTimer::singleShot(300, &view, [&window, menu, save, next] {
                 QPixmap shot = window.grab();
                 {

@@ -95,6 +95,7 @@ void ResultsTableModel::rebuild() {
         }
         lines_.back().lastOfEntry = true;
     }
+    fcpNames_.assign(lines_.size(), std::string());
     endResetModel();
 }
 
@@ -130,6 +131,13 @@ bool ResultsTableModel::isAnalyzed(const korvel::SyncGroup& group) const {
 }
 
 std::string ResultsTableModel::fcpName(const Line& line) const {
+    // Named once per line and kept until the next rebuild: painting asks on every scroll step.
+    std::string& cached = fcpNames_[static_cast<std::size_t>(&line - lines_.data())];
+    if (cached.empty()) cached = computeFcpName(line);
+    return cached;
+}
+
+std::string ResultsTableModel::computeFcpName(const Line& line) const {
     const auto siblings = static_cast<int64_t>(line.kind == LineKind::single ? 1 : bundleSize(line));
     return korvel::GroupNaming::fcpClipName((*controller_.syncGroups)[line.group], naming_.source,
                                             naming_.customPattern, siblings, naming_.separator, true);
@@ -259,7 +267,8 @@ ResultsDelegate::ResultsDelegate(const ResultsTableModel& model, QObject* parent
 
 QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const Line& l = model_.line(index.row());
-    return {results::sectionWidth(index.column()), l.lastOfEntry ? 38 : 36};
+    (void)l;
+    return {results::sectionWidth(index.column()), 36};
 }
 
 namespace results_cells {
@@ -441,8 +450,8 @@ ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : 
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalHeader()->hide();
-    // Every line is 36 points, the last of an entry 2 more so entries stand apart; the lines
-    // are sized by the model's row kinds, not measured.
+    // Every line is 36 points; an entry's surface stops 2 points short of the next entry. One
+    // height for all rows keeps ten thousand of them cheap to lay out.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(36);
     horizontalHeader()->setMinimumSectionSize(results::gap);
@@ -451,12 +460,6 @@ ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : 
         horizontalHeader()->resizeSection(c, results::sectionWidth(c));
     }
     horizontalHeader()->setStretchLastSection(true);
-    const auto sizeRows = [this] {
-        for (int row = 0; row < model_.rowCount(); ++row)
-            if (model_.line(row).lastOfEntry) setRowHeight(row, 38);
-    };
-    connect(&model, &QAbstractItemModel::modelReset, this, sizeRows);
-    sizeRows();
     setStyleSheet(QStringLiteral("QTableView { background: %1; border: none; outline: 0; }")
                       .arg(dk::DS::tolvaneBase().name()));
     connect(this, &QAbstractItemView::clicked, this,
@@ -517,7 +520,7 @@ void ResultsTableView::paintEvent(QPaintEvent* event) {
         int end = row;
         while (end < model_.rowCount() - 1 && !model_.line(end).lastOfEntry) ++end;
         const int top = rowViewportPosition(start);
-        const int bottom = rowViewportPosition(end) + rowHeight(end) - 2;
+        const int bottom = rowViewportPosition(end) + rowHeight(end) - 2;  // the gap to the next entry
         dk::fillRounded(painter, QRectF(left, top, right - 6 - left, bottom - top), 6, surface);
         row = end + 1;
     }

@@ -114,11 +114,13 @@ class ResultsTableModel final : public QAbstractTableModel {
 
   private:
     results::NamingSettings readNaming() const;
+    std::string computeFcpName(const results::Line& line) const;
 
     korvel::ImportController& controller_;
     korvel::MatchResults::FilterMode filterMode_ = korvel::MatchResults::FilterMode::all;
     std::vector<korvel::MatchResults::SharedAudioBundle> bundles_;
     std::vector<results::Line> lines_;
+    mutable std::vector<std::string> fcpNames_;
     results::NamingSettings naming_;
     std::optional<korvel::Uuid> selectedGroupID_;
 };

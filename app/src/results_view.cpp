@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "commands.h"
 #include "controller_bridge.h"
@@ -373,7 +374,16 @@ void MatchResultsView::refresh() {
     const std::size_t analysed = controller_.smartAudio.results->size();
     analyzedCount_->setVisible(analysed > 0);
     analyzedCount_->setText(QStringLiteral("%1 analyzed").arg(analysed));
-    resyncAll_->setEnabled(!controller_.availableAudioPool().empty());
+    resyncAll_->setEnabled(hasAudioToMatch());
+}
+
+bool MatchResultsView::hasAudioToMatch() const {
+    // The pool a re-sync matches against, without copying it: the scanned recordings, else
+    // those the groups and wild tracks hold.
+    if (const auto& scan = *controller_.scanResult; scan && !scan->audioAssets.empty()) return true;
+    if (!controller_.wildTracks->empty()) return true;
+    const auto& groups = *controller_.syncGroups;
+    return std::any_of(groups.begin(), groups.end(), [](const korvel::SyncGroup& g) { return !g.audioMatches.empty(); });
 }
 
 // ---- Alerts -------------------------------------------------------------------------------

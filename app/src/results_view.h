@@ -78,6 +78,7 @@ class MatchResultsView final : public QWidget {
     QWidget* buildToolbar();
     void refresh();
     bool sessionHasLockitProject() const;
+    bool hasAudioToMatch() const;
     // A window-modal alert with a destructive (or default) first button and a second one; the
     // action runs when the first is chosen.
     void ask(const QString& title, const QString& message, const QString& destructive, const QString& other,

@@ -20,7 +20,9 @@ namespace chip_painting {}
 using namespace chip_painting;
 
 QFont monoFont(int pixels) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Asked for on every painted cell: the platform's fixed face is looked up once.
+    static const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = fixed;
     font.setPixelSize(pixels);
     return font;
 }
