@@ -123,8 +123,11 @@ void PresetQuickSwitcher::refreshMenu() {
     } else {
         for (const std::string& name : presetNames_) {
             QAction* action = menu_->addAction(QString::fromStdString(name), this, [this, name] { apply(name); });
-            action->setCheckable(true);
-            action->setChecked(chip_.checkedName == name);
+            // Only the folder's preset carries a mark; the others are plain items.
+            if (chip_.checkedName == name) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
         }
         if (chip_.checkedName) {
             menu_->addSeparator();

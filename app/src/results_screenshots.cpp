@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "app_services.h"
 #include "content_view.h"
+#include "core/controllers/session_manager.h"
+#include "core/services/presets/preset_manager.h"
 #include "detail_routing.h"
 #include "main_window.h"
 #include "preset_switcher.h"
@@ -35,11 +38,12 @@ class Picture final : public QWidget {
 
 }  // namespace results_shots
 
-void takeResultsScreenshots(MainWindow& window, const std::function<void(QWidget&, const char*)>& save,
+void takeResultsScreenshots(MainWindow& window, AppServices& services,
+                            const std::function<void(QWidget&, const char*)>& save,
                             std::function<void()> next) {
     MatchResultsView& view = *window.contentView()->router()->resultsList()->view();
     view.setFilterMode(korvel::MatchResults::FilterMode::issues);
-    QTimer::singleShot(200, &view, [&window, &view, save, next] {
+    QTimer::singleShot(200, &view, [&window, &services, &view, save, next] {
         save(window, "results-issues.png");
         view.setFilterMode(korvel::MatchResults::FilterMode::all);
         // The second camera of the first bundle, picked as a click on its name chip would.
@@ -50,10 +54,21 @@ void takeResultsScreenshots(MainWindow& window, const std::function<void(QWidget
                 break;
             }
         }
-        QTimer::singleShot(200, &view, [&window, &view, save, next] {
+        QTimer::singleShot(200, &view, [&window, &services, &view, save, next] {
             save(window, "results-bundle.png");
             PresetQuickSwitcher* switcher = view.presetSwitcher();
             if (!switcher) return next();
+            // Two saved presets and the session's project folder using one of them, as a
+            // production set up for a while would have (the run's settings are its own).
+            korvel::SessionManager& store = services.sessionManager();
+            korvel::PresetManager presets;
+            presets.save("Documentary", services.defaults());
+            presets.save("Feature 24p", services.defaults());
+            if (const auto session = *store.currentSessionId) {
+                store.createFolder("Shoot Day 1");
+                store.setFolder(*session, "Shoot Day 1");
+            }
+            switcher->apply("Documentary");
             QMenu* menu = switcher->menu();
             // Under the chip, kept inside the window so that the picture shows all of it.
             QPoint below = switcher->button()->mapTo(&window, QPoint(0, switcher->button()->height() + 2));

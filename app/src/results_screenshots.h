@@ -7,9 +7,11 @@ class QWidget;
 
 namespace korvel::app {
 
+class AppServices;
 class MainWindow;
 
-void takeResultsScreenshots(MainWindow& window, const std::function<void(QWidget&, const char*)>& save,
+void takeResultsScreenshots(MainWindow& window, AppServices& services,
+                            const std::function<void(QWidget&, const char*)>& save,
                             std::function<void()> next);
 
 }  // namespace korvel::app

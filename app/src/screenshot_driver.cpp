@@ -51,7 +51,7 @@ void ScreenshotDriver::controllerChanged(const QString& field) {
 
 void ScreenshotDriver::finish() {
     save(window_, "results.png");
-    takeResultsScreenshots(window_, [this](QWidget& widget, const char* name) { save(widget, name); },
+    takeResultsScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
                            [this] { showAboutAndGallery(); });
 }
 
