@@ -455,6 +455,8 @@ ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : 
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(36);
     horizontalHeader()->setMinimumSectionSize(results::gap);
+    // The issues column stretches from nothing: the grid alone is the table's narrowest width.
+    horizontalHeader()->setDefaultSectionSize(results::gap);
     for (int c = 0; c < results::columnCount - 1; ++c) {
         horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
         horizontalHeader()->resizeSection(c, results::sectionWidth(c));

@@ -3,6 +3,8 @@
 // toolbar's confirmations with their counts and undo, the Smart Audio question, and the preset
 // chip for each state of a project folder.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -165,6 +167,26 @@ TEST_F(ResultsViewTest, ChangingTheFilterWhileScrolledReturnsToTheTop) {
     // The issue column explains and picks.
     click(QStringLiteral("Issues (100)"));
     EXPECT_TRUE(model().index(0, results::issuesColumn).data().toString().startsWith(QStringLiteral("No audio match")));
+}
+
+TEST_F(ResultsViewTest, ANarrowPageScrollsTheTableSidewaysAndAWideOneWidensTheIssues) {
+    controller().syncGroups.set({camera("A.mov", {}, korvel::MatchStatus::unmatched())});
+    ResultsTableView& table = *view().table();
+    QHeaderView& header = *table.horizontalHeader();
+    int fixed = 0;
+    for (int c = 0; c < results::issuesColumn; ++c) fixed += header.sectionSize(c);
+    EXPECT_EQ(fixed + results::gap, results::tableMinimumWidth);
+    EXPECT_EQ(header.model()->headerData(results::fcpNameColumn, Qt::Horizontal).toString(), QStringLiteral("FCP Name"));
+
+    // The default window leaves the table less than the grid's width: it scrolls by the rest.
+    QApplication::processEvents();
+    ASSERT_LT(table.viewport()->width(), results::tableMinimumWidth);
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), results::tableMinimumWidth - table.viewport()->width());
+    // Wider than the grid, the issues column takes what is left and nothing scrolls.
+    window_->resize(window_->width() + 600, window_->height());
+    ASSERT_TRUE(testing::waitUntil([&] { return table.viewport()->width() > results::tableMinimumWidth; }, 5));
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(header.sectionSize(results::issuesColumn), table.viewport()->width() - fixed);
 }
 
 TEST_F(ResultsViewTest, ConfirmationsCountTheirClipsAndEachIsOneUndoStep) {
