@@ -26,6 +26,7 @@
 #include "detail_routing.h"
 #include "diagnostics_view.h"
 #include "feedback_sheet.h"
+#include "results_view.h"
 #include "view_parts.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +74,10 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     groupList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     groupList->setFixedWidth(0);
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
+    router_->resultsList()->view()->onSelectClip = [this](const korvel::Uuid& id) { select(selection::Group{id}); };
+    router_->resultsList()->view()->onSelectMulticam = [this](const QString& key) {
+        select(selection::Multicam{key.toStdString()});
+    };
     contentLayout->addWidget(groupList);
     contentLayout->addWidget(router_, 1);
     shell_->setContent(content);
@@ -133,6 +138,7 @@ void ContentView::firstShowSetUp() {
     // Connects the store and opens the most recent session; its groups arrive as a change of
     // the group list and take the window to the results.
     services_.connectSessionStore();
+    router_->resultsList()->view()->setSessionManager(&services_.sessionManager());
 
     // Stem separation is read once here; a change takes effect at the next start.
     if (!services_.defaults().boolValue("smartAudio.banditEnabled", false)) return;

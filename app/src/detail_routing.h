@@ -2,7 +2,6 @@
 // The right part of the main window shows one page at a time, chosen from the window's page and
 // selection; the results page chooses again from the sidebar selection and the right-pane tab.
 // Pages of later parts of the application have empty hosts here that they will fill.
-#include <QAbstractTableModel>
 #include <QStackedWidget>
 #include <functional>
 #include <string>
@@ -16,13 +15,13 @@ class UserDefaults;
 struct SyncGroup;
 }  // namespace korvel
 
-class QLabel;
 class QTableView;
 
 namespace korvel::app {
 
 class ControllerBridge;
 class ImportView;
+class MatchResultsView;
 
 enum class Page {
     import,
@@ -43,33 +42,16 @@ Page routePage(const WindowState& state, const std::vector<korvel::SyncGroup>& g
 std::vector<korvel::SyncGroup> clusterMembers(const std::string& key, const std::vector<korvel::SyncGroup>& groups,
                                               const korvel::UserDefaults& defaults);
 
-// The session's groups as rows: clip name, camera file, status.
-class GroupTableModel final : public QAbstractTableModel {
-    Q_OBJECT
-  public:
-    GroupTableModel(korvel::ImportController& controller, ControllerBridge& bridge, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-  private:
-    korvel::ImportController& controller_;
-};
-
-// The session's results until the results list of its own takes this place.
+// The results page of the session: the results view with its toolbar and table.
 class ResultsListHost final : public QWidget {
     Q_OBJECT
   public:
     ResultsListHost(korvel::ImportController& controller, ControllerBridge& bridge, QWidget* parent = nullptr);
-    QTableView* table() const { return table_; }
-    QString summaryText() const;
+    MatchResultsView* view() const { return view_; }
+    QTableView* table() const;
 
   private:
-    void refreshSummary();
-    korvel::ImportController& controller_;
-    QLabel* summary_;
-    QTableView* table_;
+    MatchResultsView* view_;
 };
 
 class DetailRouter final : public QStackedWidget {

@@ -11,6 +11,7 @@
 #include "core/controllers/import_controller.h"
 #include "design_kit/gallery.h"
 #include "main_window.h"
+#include "results_screenshots.h"
 #include "screenshot_shell_pages.h"
 
 namespace korvel::app {
@@ -51,6 +52,11 @@ void ScreenshotDriver::controllerChanged(const QString& field) {
 
 void ScreenshotDriver::finish() {
     save(window_, "results.png");
+    takeResultsScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
+                           [this] { showAboutAndGallery(); });
+}
+
+void ScreenshotDriver::showAboutAndGallery() {
     window_.showAbout();
     QTimer::singleShot(300, this, [this] {
         if (AboutWindow* about = AboutWindow::shared()) {

@@ -94,6 +94,13 @@ const QHash<QString, QString>& iconMap() {
         {"paperplane", "mail-send-symbolic"},
         {"checkmark.circle.fill", "emblem-ok-symbolic"},
         {"exclamationmark.circle.fill", "dialog-warning-symbolic"},
+        // The results table's cells and toolbar.
+        {"infinity", "insert-link-symbolic"},
+        {"tortoise.fill", "power-profile-power-saver-symbolic"},
+        {"sparkles", "weather-clear-symbolic"},
+        {"tablecells", "x-office-spreadsheet-symbolic"},
+        {"wand.and.stars", "applications-science-symbolic"},
+        {"network", "network-workgroup-symbolic"},
     };
     return map;
 }

@@ -17,6 +17,8 @@
 #include "drop_zone_view.h"
 #include "import_view.h"
 #include "main_window.h"
+#include "results_table.h"
+#include "results_view.h"
 #include "scan_progress_view.h"
 
 namespace fs = std::filesystem;
@@ -145,7 +147,7 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
     DetailRouter& router = *window_->contentView()->router();
     EXPECT_EQ(window_->contentView()->state().selectedTab, SidebarTab::results);
     EXPECT_EQ(router.currentPage(), Page::resultsList);
-    EXPECT_EQ(router.resultsList()->table()->model()->rowCount(), expectedGroups);
+    EXPECT_EQ(router.resultsList()->view()->model()->groupLineCount(), expectedGroups);
     EXPECT_EQ(static_cast<int>(controller().syncGroups->size()), expectedGroups);
     EXPECT_EQ(view.countsText(), QStringLiteral("5 videos 4 audios"));
     EXPECT_TRUE(view.doneText().contains(QStringLiteral("Scanned 9 files in "))) << view.doneText().toStdString();
@@ -159,7 +161,7 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
     EXPECT_EQ(*controller().videoFolderURL, camera);
     EXPECT_EQ(*controller().audioFolderURL, sound);
     EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::resultsList);
-    EXPECT_EQ(window_->contentView()->router()->resultsList()->table()->model()->rowCount(), expectedGroups);
+    EXPECT_EQ(window_->contentView()->router()->resultsList()->view()->model()->groupLineCount(), expectedGroups);
 }
 
 }  // namespace

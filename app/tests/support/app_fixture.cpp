@@ -67,15 +67,31 @@ const fs::path& sampleShoot() {
     return folder;
 }
 
-int cliGroupCount(const fs::path& video, const fs::path& audio) {
+namespace cli_scan {
+
+nlohmann::json scanOutput(const fs::path& video, const fs::path& audio) {
     QProcess cli;
     cli.start(QStringLiteral(KORVEL_CLI_TOOL), {QStringLiteral("scan"), QStringLiteral("--video"),
                                                QString::fromStdString(video.string()), QStringLiteral("--audio"),
                                                QString::fromStdString(audio.string())});
     cli.waitForFinished(120000);
-    const auto output = nlohmann::json::parse(cli.readAllStandardOutput().toStdString(), nullptr, false);
+    return nlohmann::json::parse(cli.readAllStandardOutput().toStdString(), nullptr, false);
+}
+
+}  // namespace cli_scan
+
+int cliGroupCount(const fs::path& video, const fs::path& audio) {
+    const auto output = cli_scan::scanOutput(video, audio);
     if (output.is_discarded() || !output.contains("groups")) return -1;
     return static_cast<int>(output["groups"].size());
+}
+
+std::vector<korvel::MatchStatus> cliMatchStatuses(const fs::path& video, const fs::path& audio) {
+    const auto output = cli_scan::scanOutput(video, audio);
+    std::vector<korvel::MatchStatus> statuses;
+    if (output.is_discarded() || !output.contains("groups")) return statuses;
+    for (const auto& group : output["groups"]) statuses.push_back(korvel::MatchStatus::fromJson(group.at("matchStatus")));
+    return statuses;
 }
 
 }  // namespace korvel::app::testing

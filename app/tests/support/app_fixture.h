@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app_services.h"
 #include "main_window.h"
+#include "core/models/match_status.h"
 #include "core/platform/user_defaults.h"
 
 namespace korvel::app::testing {
@@ -39,6 +41,8 @@ bool waitUntil(const std::function<bool()>& done, double seconds = 60);
 const std::filesystem::path& sampleShoot();
 // How many sync groups `korvelsync scan` finds in the sample day.
 int cliGroupCount(const std::filesystem::path& video, const std::filesystem::path& audio);
+// The match statuses of the groups `korvelsync scan` finds, in its order (empty when it fails).
+std::vector<korvel::MatchStatus> cliMatchStatuses(const std::filesystem::path& video, const std::filesystem::path& audio);
 
 // A test with the real main window shown over fresh services and temporary XDG folders.
 class MainWindowFixture : public ::testing::Test {

@@ -29,8 +29,11 @@ void runNext(const std::shared_ptr<Reanalysis>& work) {
 }  // namespace
 
 void ImportController::resetAllClipsToAutoSync(std::function<void()> done) {
-    changeGroups([](std::vector<SyncGroup>& groups) {
-        for (auto& group : groups) dropManualSync(group);
+    // One undo step: the reset throws away every hand-made sync decision of the session.
+    withUndo("Reset All Clips", 0, [&] {
+        changeGroups([](std::vector<SyncGroup>& groups) {
+            for (auto& group : groups) dropManualSync(group);
+        });
     });
     auto work = std::make_shared<Reanalysis>();
     work->controller = this;

@@ -37,6 +37,11 @@ SmartAudioMode groupRunMode(const UserDefaults& defaults) {
     return mode && *mode != SmartAudioMode::off ? *mode : SmartAudioMode::standard;
 }
 
+SmartAudioMode sessionRunMode(const UserDefaults& defaults) {
+    return smartAudioModeFromRaw(wordCapitalized(defaults.stringValue("smartAudioMode", "standard")))
+        .value_or(SmartAudioMode::standard);
+}
+
 std::optional<SmartAudioMode> afterScanMode(const UserDefaults& defaults) {
     const auto mode =
         smartAudioModeFromRaw(wordCapitalized(defaults.stringValue("smartAudioMode", "off")));

@@ -1,4 +1,4 @@
-// Resetting every clip to automatic sync: no undo step, the routing choices stay, and only the
+// Resetting every clip to automatic sync: one undo step, the routing choices stay, and only the
 // clips that had a Smart Audio result are analysed again.
 #include <string>
 #include <vector>
@@ -42,12 +42,16 @@ TEST_F(ControllerTest, ResetAllKeepsRoutingChoicesAndReanalysesOnlyAnalysedClips
         EXPECT_EQ(g.algorithmExcludedTracks, (std::set<int64_t>{2}));
         EXPECT_EQ(g.manualBlockOverrides.size(), 1u);
     }
-    EXPECT_EQ(c.undoManager.undoActionName(), "Toggle Approved");
+    EXPECT_EQ(c.undoManager.undoActionName(), "Reset All Clips");
     executor_.runUntilIdle();
     EXPECT_TRUE(done);
     EXPECT_EQ(runsStarted, 2);
 
-    c.undo();  // back to before the last undoable edit: the reset is undone with it
+    c.undo();  // the reset alone is undone: the approval toggled before it is back
+    auto approved = groups;
+    approved[2].isApproved = !approved[2].isApproved;
+    EXPECT_EQ(groupsJson(), json(approved));
+    c.undo();
     EXPECT_EQ(groupsJson(), json(groups));
 }
 

@@ -233,7 +233,8 @@ class ImportController final : public ObservableObject {
     // ===================================================================================
     // Drops the clip's hand-made sync and routing decisions (undo step "Reset Clip").
     void resetClipToAutoSync(const Uuid& groupID);
-    // The same for every clip, keeping range overrides and exclusions; not an undo step.
+    // The same for every clip, keeping range overrides and exclusions, as one undo step
+    // ("Reset All Clips").
     // Analyses the clips that had a Smart Audio result again, one after the other.
     void resetAllClipsToAutoSync(std::function<void()> done = {});
     // Matches the clip again against the whole pool.

@@ -39,6 +39,10 @@ inline constexpr double maxMasterGainDB = 18.0;
 // The mode of a run of one group: the tag of `smartAudioMode` ("standard" when unset); a tag
 // that names no mode, or names off, analyses in the standard mode.
 SmartAudioMode groupRunMode(const UserDefaults& defaults);
+// The mode of the results toolbar's run over the whole session: `smartAudioMode` ("standard"
+// when unset) capitalised word by word; a value that names no mode runs the standard mode, and
+// off is passed on.
+SmartAudioMode sessionRunMode(const UserDefaults& defaults);
 
 // The mode of the run after a scan: `smartAudioMode` word-capitalised ("studio" → "Studio") and
 // compared exactly with the raw values; none when unset, off or anything else ("two words").

@@ -1,0 +1,533 @@
+#include "results_table.h"
+
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QHash>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSettings>
+#include <cmath>
+
+#include "controller_bridge.h"
+#include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
+#include "design_kit/fonts.h"
+#include "design_kit/icons.h"
+#include "design_kit/painting.h"
+#include "design_kit/theme.h"
+#include "design_kit/tokens.h"
+#include "row_chips.h"
+
+namespace korvel::app {
+
+namespace dk = design_kit;
+using korvel::MatchResults::FilterMode;
+using results::Line;
+using results::LineKind;
+namespace results_cells {}
+using namespace results_cells;
+
+namespace results {
+
+int contentWidth(int column) {
+    static constexpr int widths[] = {20, 280, 30, 130, 140, 50, 65, 55, 40, 58, 78, 32, 78, 0};
+    return column >= 0 && column < columnCount ? widths[column] : 0;
+}
+
+int sectionWidth(int column) {
+    return (column == statusColumn ? leadingInset : 0) + contentWidth(column) + gap;
+}
+
+Qt::Alignment columnAlignment(int column) {
+    switch (column) {
+        case statusColumn:
+        case linkColumn:
+        case lockColumn:
+        case analyzedColumn:
+        case lockitColumn:
+        case aleColumn:
+        case fpsColumn:
+        case slipColumn: return Qt::AlignHCenter;
+        case videoTCColumn: return Qt::AlignRight;
+        default: return Qt::AlignLeft;
+    }
+}
+
+}  // namespace results
+
+// ---- Model --------------------------------------------------------------------------------
+
+ResultsTableModel::ResultsTableModel(korvel::ImportController& controller, ControllerBridge& bridge, QObject* parent)
+    : QAbstractTableModel(parent), controller_(controller) {
+    connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
+        if (field == QLatin1String("syncGroups") || field == QLatin1String("smartAudio.results")) rebuild();
+    });
+    rebuild();
+}
+
+results::NamingSettings ResultsTableModel::readNaming() const {
+    const korvel::UserDefaults& defaults = controller_.defaults();
+    results::NamingSettings naming;
+    naming.source = korvel::GroupNaming::sourceFromRawValue(defaults.stringValue("clipNamingSource", "sceneTake"))
+                        .value_or(korvel::GroupNaming::Source::sceneTake);
+    naming.customPattern = defaults.stringValue("customNamingPattern", "{scene}-{take}");
+    naming.separator = defaults.stringValue("namingSeparator", "-");
+    return naming;
+}
+
+void ResultsTableModel::rebuild() {
+    beginResetModel();
+    naming_ = readNaming();
+    bundles_ = korvel::MatchResults::bundles(*controller_.syncGroups, filterMode_);
+    lines_.clear();
+    lines_.reserve(controller_.syncGroups->size() + bundles_.size());
+    for (std::size_t b = 0; b < bundles_.size(); ++b) {
+        const auto& cams = bundles_[b].cams;
+        if (cams.size() == 1) {
+            lines_.push_back({LineKind::single, cams.front(), b, true, true});
+            continue;
+        }
+        // The shared recording stands right under the first camera.
+        for (std::size_t i = 0; i < cams.size(); ++i) {
+            lines_.push_back({LineKind::bundleCamera, cams[i], b, i == 0, false});
+            if (i == 0) lines_.push_back({LineKind::bundleCentre, cams[0], b, false, false});
+        }
+        lines_.back().lastOfEntry = true;
+    }
+    fcpNames_.assign(lines_.size(), std::string());
+    endResetModel();
+}
+
+void ResultsTableModel::setFilterMode(FilterMode mode) {
+    if (mode == filterMode_) return;
+    filterMode_ = mode;
+    rebuild();
+}
+
+void ResultsTableModel::setSelectedGroupID(std::optional<korvel::Uuid> id) {
+    selectedGroupID_ = id;
+    if (!lines_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, results::columnCount - 1));
+}
+
+int ResultsTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+int ResultsTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : results::columnCount;
+}
+
+const korvel::SyncGroup& ResultsTableModel::group(int row) const { return (*controller_.syncGroups)[line(row).group]; }
+
+int ResultsTableModel::groupLineCount() const {
+    int count = 0;
+    for (const Line& l : lines_) count += l.kind != LineKind::bundleCentre;
+    return count;
+}
+
+bool ResultsTableModel::isAnalyzed(const korvel::SyncGroup& group) const {
+    return controller_.smartAudio.results->contains(group.id);
+}
+
+std::string ResultsTableModel::fcpName(const Line& line) const {
+    // Named once per line and kept until the next rebuild: painting asks on every scroll step.
+    std::string& cached = fcpNames_[static_cast<std::size_t>(&line - lines_.data())];
+    if (cached.empty()) cached = computeFcpName(line);
+    return cached;
+}
+
+std::string ResultsTableModel::computeFcpName(const Line& line) const {
+    const auto siblings = static_cast<int64_t>(line.kind == LineKind::single ? 1 : bundleSize(line));
+    return korvel::GroupNaming::fcpClipName((*controller_.syncGroups)[line.group], naming_.source,
+                                            naming_.customPattern, siblings, naming_.separator, true);
+}
+
+std::string ResultsTableModel::multicamBaseName(const Line& line) const {
+    const auto& first = (*controller_.syncGroups)[bundles_[line.bundle].cams.front()];
+    return korvel::GroupNaming::baseName(first, naming_.source, naming_.customPattern, naming_.separator);
+}
+
+namespace results_cells {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QString audioText(const korvel::SyncGroup& group) {
+    if (group.isMOS()) return QStringLiteral("MOS (no audio)");
+    return q(group.audioMatches.front().audio.filename());
+}
+
+QString timecodeText(const std::optional<std::string>& start, std::optional<double> duration, std::optional<double> fps) {
+    if (!start) return {};
+    const auto out = korvel::MatchResults::outTimecode(start, duration, fps);
+    return out ? q(*start) + QLatin1Char('\n') + q(*out) : q(*start);
+}
+
+std::optional<std::string> startText(const korvel::MediaAsset& asset) {
+    if (!asset.startTimecode) return std::nullopt;
+    return asset.startTimecode->text;
+}
+
+const korvel::MediaAsset* primaryAudio(const korvel::SyncGroup& group) {
+    return group.audioMatches.empty() ? nullptr : &group.audioMatches.front().audio;
+}
+
+QString audioTimecodeText(const korvel::SyncGroup& group) {
+    const korvel::MediaAsset* audio = primaryAudio(group);
+    if (!audio) return {};
+    return timecodeText(startText(*audio), audio->durationSeconds,
+                        audio->frameRate ? audio->frameRate : group.video.frameRate);
+}
+
+bool showsOffspeed(const korvel::MediaAsset& video) { return video.sensorFrameRate && video.isOffspeed(); }
+
+QString offspeedText(const korvel::MediaAsset& video) {
+    return QString::number(static_cast<long long>(std::trunc(*video.sensorFrameRate)));
+}
+
+}  // namespace results_cells
+
+QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const Line& l = line(index.row());
+    const korvel::SyncGroup& g = group(index.row());
+    const bool centre = l.kind == LineKind::bundleCentre;
+    switch (role) {
+        case results::LineKindRole: return static_cast<int>(l.kind);
+        case results::GroupIdRole: return centre ? QString() : q(g.id.toString());
+        case results::BundleIdRole: return q(bundles_[l.bundle].id);
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: {
+            if (centre) {
+                if (index.column() == results::audioColumn) return audioText(g);
+                if (index.column() == results::fcpNameColumn) {
+                    const std::string base = multicamBaseName(l);
+                    return base.empty() ? QString() : q(base) + QStringLiteral(" multicam");
+                }
+                return {};
+            }
+            switch (index.column()) {
+                case results::statusColumn: return g.isExcludedFromExport ? QStringLiteral("Excluded") : q(g.matchStatus.label());
+                case results::videoColumn: return q(g.video.filename());
+                case results::audioColumn: return l.kind == LineKind::single ? audioText(g) : QString();
+                case results::fcpNameColumn: return q(fcpName(l));
+                case results::lockColumn: return g.isLocked ? QStringLiteral("Sync locked") : QString();
+                case results::analyzedColumn: return isAnalyzed(g) ? QStringLiteral("Smart Audio analyzed") : QString();
+                case results::lockitColumn:
+                    return g.hasLockitMetadata() ? QStringLiteral("Lockit Network metadata applied") : QString();
+                case results::aleColumn: return g.hasALEMetadata() ? QStringLiteral("ALE metadata applied") : QString();
+                case results::fpsColumn:
+                    return showsOffspeed(g.video) ? offspeedText(g.video) + QStringLiteral("fps") : QString();
+                case results::videoTCColumn:
+                    return timecodeText(startText(g.video), g.video.durationSeconds, g.video.frameRate);
+                case results::slipColumn: {
+                    const auto slip = korvel::MatchResults::slipFramesString(g.manualAudioOffsetSeconds, g.video.frameRate);
+                    return slip ? q(*slip) : QString();
+                }
+                case results::audioTCColumn: return audioTimecodeText(g);
+                case results::issuesColumn: {
+                    const auto issue = korvel::MatchResults::issueExplanation(g);
+                    return issue ? q(*issue) : QString();
+                }
+            }
+            return {};
+        }
+        case Qt::ToolTipRole: {
+            if (centre) return index.column() == results::fcpNameColumn ? QStringLiteral("Open multicam view") : QVariant();
+            const QString shown = data(index, Qt::DisplayRole).toString();
+            switch (index.column()) {
+                case results::fcpNameColumn: return QStringLiteral("Open clip detail");
+                case results::lockColumn:
+                case results::analyzedColumn:
+                case results::lockitColumn:
+                case results::aleColumn: return shown.isEmpty() ? QVariant() : shown;
+                case results::fpsColumn:
+                    return shown.isEmpty() ? QVariant()
+                                           : QStringLiteral("Offspeed \u2014 shot at %1 fps").arg(offspeedText(g.video));
+                case results::issuesColumn:
+                    return shown.isEmpty() ? QVariant() : QStringLiteral("Open detail view to resolve this issue");
+            }
+            return {};
+        }
+    }
+    return {};
+}
+
+QVariant ResultsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)) return {};
+    static const char* const titles[] = {"",    "Video", "",    "Audio",    "FCP Name", "Lock",     "Analyzed",
+                                         "Lockit", "ALE", "FPS", "Video TC", "Slip",     "Audio TC", "Issues"};
+    return section >= 0 && section < results::columnCount ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+// ---- Delegate -----------------------------------------------------------------------------
+
+ResultsDelegate::ResultsDelegate(const ResultsTableModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    const Line& l = model_.line(index.row());
+    (void)l;
+    return {results::sectionWidth(index.column()), 36};
+}
+
+namespace results_cells {
+
+
+// The content frame of a cell: its section without the gap, in the 36-point line height.
+QRect contentRect(const QRect& cell, int column) {
+    QRect r = cell;
+    r.setHeight(36);
+    if (column == results::statusColumn) r.setLeft(r.left() + results::leadingInset);
+    r.setWidth(column == results::issuesColumn ? std::max(0, cell.right() - r.left() - results::gap)
+                                               : results::contentWidth(column));
+    return r;
+}
+
+const QColor& statusColor(const korvel::SyncGroup& g, QString* symbol) {
+    using Case = korvel::MatchStatus::Case;
+    if (g.isExcludedFromExport) return *symbol = QStringLiteral("trash.fill"), dk::DS::statusError();
+    switch (g.matchStatus.kind) {
+        case Case::matched:
+        case Case::manual: return *symbol = QStringLiteral("checkmark.circle.fill"), dk::DS::statusOK();
+        case Case::splitRecording: return *symbol = QStringLiteral("link.circle.fill"), dk::DS::statusOK();
+        case Case::ambiguous: return *symbol = QStringLiteral("exclamationmark.triangle.fill"), dk::DS::statusWarning();
+        case Case::unmatched: return *symbol = QStringLiteral("xmark.circle.fill"), dk::DS::statusError();
+        case Case::mos: break;
+    }
+    *symbol = QStringLiteral("speaker.slash.fill");
+    return dk::color::textSecondary();
+}
+
+void paintTimecode(QPainter* p, const QRect& r, const QString& text, const QColor& tint, Qt::Alignment align) {
+    if (text.isEmpty()) return;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    p->setFont(row_chips::monoFont(12));
+    const int lineHeight = p->fontMetrics().height();
+    const int top = r.center().y() - lineHeight * static_cast<int>(lines.size()) / 2 + 1;
+    p->setPen(tint);
+    p->drawText(QRect(r.left(), top, r.width(), lineHeight), static_cast<int>(align | Qt::AlignVCenter), lines[0]);
+    if (lines.size() > 1) {
+        p->setPen(dk::withOpacity(tint, 0.6));
+        p->drawText(QRect(r.left(), top + lineHeight, r.width(), lineHeight), static_cast<int>(align | Qt::AlignVCenter),
+                    lines[1]);
+    }
+}
+
+}  // namespace results_cells
+
+void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const Line& l = model_.line(index.row());
+    const korvel::SyncGroup& g = model_.group(index.row());
+    const int column = index.column();
+    const QRect r = contentRect(option.rect, column);
+    const double dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::TextAntialiasing);
+    if (l.kind == LineKind::bundleCentre) {
+        if (column == results::linkColumn) {
+            row_chips::paintSymbol(*p, r, QStringLiteral("infinity"), 16, dk::color::textSecondary(), dpr);
+        } else if (column == results::audioColumn) {
+            row_chips::paintAudioName(*p, r, g);
+        } else if (column == results::fcpNameColumn) {
+            const std::string base = model_.multicamBaseName(l);
+            if (!base.empty()) row_chips::paintMulticam(*p, r, QString::fromStdString(base), dpr);
+        }
+        p->restore();
+        return;
+    }
+    if (g.isExcludedFromExport) p->setOpacity(0.45);
+    // A bundle's camera that is the list's selection is tinted across its line.
+    if (l.kind == LineKind::bundleCamera && model_.selectedGroupID() == g.id) {
+        QRect tint = option.rect;
+        tint.setHeight(36);
+        if (column == results::statusColumn) tint.setLeft(tint.left() + results::leadingInset - 6);
+        p->fillRect(tint, dk::withOpacity(dk::color::accent(), 0.15));
+    }
+    switch (column) {
+        case results::statusColumn: {
+            QString symbol;
+            const QColor& color = statusColor(g, &symbol);
+            row_chips::paintSymbol(*p, r, symbol, 14, color, dpr);
+            break;
+        }
+        case results::videoColumn:
+            p->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 13));
+            p->setPen(dk::DS::textActive());
+            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                        p->fontMetrics().elidedText(QString::fromStdString(g.video.filename()), Qt::ElideMiddle, r.width()));
+            break;
+        case results::linkColumn:
+            if (l.kind == LineKind::single) row_chips::paintSymbol(*p, r, QStringLiteral("infinity"), 16, dk::color::textSecondary(), dpr);
+            break;
+        case results::audioColumn:
+            if (l.kind == LineKind::single) row_chips::paintAudioName(*p, r, g);
+            break;
+        case results::fcpNameColumn: row_chips::paintFcpName(*p, r, QString::fromStdString(model_.fcpName(l)), dpr); break;
+        case results::lockColumn:
+            if (g.isLocked) row_chips::paintIconBadge(*p, r, row_chips::Badge::locked, dpr);
+            break;
+        case results::analyzedColumn:
+            if (model_.isAnalyzed(g)) row_chips::paintIconBadge(*p, r, row_chips::Badge::analyzed, dpr);
+            break;
+        case results::lockitColumn:
+            if (g.hasLockitMetadata()) row_chips::paintIconBadge(*p, r, row_chips::Badge::lockit, dpr);
+            break;
+        case results::aleColumn:
+            if (g.hasALEMetadata()) row_chips::paintIconBadge(*p, r, row_chips::Badge::ale, dpr);
+            break;
+        case results::fpsColumn:
+            if (g.video.sensorFrameRate && g.video.isOffspeed())
+                row_chips::paintOffspeed(*p, r, *g.video.sensorFrameRate, dpr);
+            break;
+        case results::videoTCColumn:
+        case results::audioTCColumn: {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const bool video = column == results::videoTCColumn;
+            paintTimecode(p, r, text, video ? dk::color::textSecondary() : dk::withOpacity(dk::color::textSecondary(), 0.8),
+                          video ? Qt::AlignRight : Qt::AlignLeft);
+            break;
+        }
+        case results::slipColumn: {
+            const auto slip = korvel::MatchResults::slipFramesString(g.manualAudioOffsetSeconds, g.video.frameRate);
+            if (!slip) break;
+            p->setFont(row_chips::monoFont(12));
+            p->setPen(dk::color::accent());
+            p->drawText(r, Qt::AlignCenter, QString::fromStdString(*slip));
+            break;
+        }
+        case results::issuesColumn: {
+            const auto issue = korvel::MatchResults::issueExplanation(g);
+            if (issue) row_chips::paintIssue(*p, r, QString::fromStdString(*issue), dpr);
+            break;
+        }
+    }
+    p->restore();
+}
+
+// ---- Header -------------------------------------------------------------------------------
+
+ResultsHeader::ResultsHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setFixedHeight(28);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+    setAccessibleName(QStringLiteral("Columns"));
+}
+
+void ResultsHeader::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), dk::DS::tolvaneBase());
+    painter.end();
+    QHeaderView::paintEvent(event);
+}
+
+void ResultsHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString().toUpper() : QString();
+    if (title.isEmpty()) return;
+    QRect content = contentRect(rect, logicalIndex);
+    content.setHeight(rect.height());
+    painter->save();
+    painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 12));
+    painter->setPen(dk::color::textTertiary());
+    painter->drawText(content, static_cast<int>(results::columnAlignment(logicalIndex) | Qt::AlignVCenter), title);
+    painter->restore();
+}
+
+// ---- View ---------------------------------------------------------------------------------
+
+ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : QTableView(parent), model_(model) {
+    setHorizontalHeader(new ResultsHeader(this));
+    setModel(&model);
+    setItemDelegate(new ResultsDelegate(model, this));
+    setAccessibleName(QStringLiteral("Match results"));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setShowGrid(false);
+    setFrameShape(QFrame::NoFrame);
+    setWordWrap(false);
+    setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalHeader()->hide();
+    // Every line is 36 points; an entry's surface stops 2 points short of the next entry. One
+    // height for all rows keeps ten thousand of them cheap to lay out.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(36);
+    horizontalHeader()->setMinimumSectionSize(results::gap);
+    // The issues column stretches from nothing: the grid alone is the table's narrowest width.
+    horizontalHeader()->setDefaultSectionSize(results::gap);
+    for (int c = 0; c < results::columnCount - 1; ++c) {
+        horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+        horizontalHeader()->resizeSection(c, results::sectionWidth(c));
+    }
+    horizontalHeader()->setStretchLastSection(true);
+    setStyleSheet(QStringLiteral("QTableView { background: %1; border: none; outline: 0; }")
+                      .arg(dk::DS::tolvaneBase().name()));
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& index) { activateCell(index.row(), index.column()); });
+    connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        // The keyboard's Return opens what the line's chip opens.
+        if (index.isValid()) activateCell(index.row(), results::fcpNameColumn);
+    });
+}
+
+void ResultsTableView::activateCell(int row, int column) {
+    if (row < 0 || row >= model_.rowCount()) return;
+    const Line& l = model_.line(row);
+    if (l.kind == LineKind::bundleCentre) {
+        if (column != results::fcpNameColumn) return;
+        const std::string base = model_.multicamBaseName(l);
+        if (!base.empty()) emit multicamPicked(QString::fromStdString(base));
+        return;
+    }
+    const korvel::SyncGroup& g = model_.group(row);
+    const bool onIssue = column == results::issuesColumn && korvel::MatchResults::issueExplanation(g);
+    if (column != results::fcpNameColumn && !onIssue) return;
+    const korvel::Uuid id = g.id;
+    if (l.kind == LineKind::bundleCamera) model_.setSelectedGroupID(id);
+    emit clipPicked(id);
+}
+
+void ResultsTableView::removeFromMulticam(int row) {
+    if (row < 0 || row >= model_.rowCount() || model_.line(row).kind != LineKind::bundleCamera) return;
+    emit multicamExclusionToggled(model_.group(row).id);
+}
+
+void ResultsTableView::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    if (!index.isValid() || model_.line(index.row()).kind != LineKind::bundleCamera) return;
+    QMenu menu(this);
+    const int row = index.row();
+    menu.addAction(QStringLiteral("Remove from Multicam"), this, [this, row] { removeFromMulticam(row); });
+    menu.exec(event->globalPos());
+}
+
+void ResultsTableView::paintEvent(QPaintEvent* event) {
+    // Each entry sits on one rounded surface, 6 points in from both sides, 2 points above the next.
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor surface = dk::DS::tolvaneSurface();
+    const int first = std::max(0, rowAt(event->rect().top()));
+    int last = rowAt(event->rect().bottom());
+    if (last < 0) last = model_.rowCount() - 1;
+    const int left = columnViewportPosition(0) + 6;
+    const int right = std::max(columnViewportPosition(results::columnCount - 1) +
+                                   columnWidth(results::columnCount - 1),
+                               left + results::tableMinimumWidth - 12);
+    int row = first;
+    while (row >= 0 && row <= last) {
+        int start = row;
+        while (start > 0 && !model_.line(start).firstOfEntry) --start;
+        int end = row;
+        while (end < model_.rowCount() - 1 && !model_.line(end).lastOfEntry) ++end;
+        const int top = rowViewportPosition(start);
+        const int bottom = rowViewportPosition(end) + rowHeight(end) - 2;  // the gap to the next entry
+        dk::fillRounded(painter, QRectF(left, top, right - 6 - left, bottom - top), 6, surface);
+        row = end + 1;
+    }
+    painter.end();
+    QTableView::paintEvent(event);
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,177 @@
+#pragma once
+// The session's results as one table: a line per camera clip, bundled cameras of one recording
+// together on one rounded surface with a shared-recording line under the first camera. The
+// model is flat (one row per drawn line) and a delegate paints the fixed column grid, so ten
+// thousand groups cost a list of small line records, never a widget per row.
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform/uuid.h"
+#include "core/utilities/group_naming.h"
+#include "core/utilities/match_results.h"
+
+namespace korvel {
+class ImportController;
+struct SyncGroup;
+}  // namespace korvel
+
+namespace korvel::app {
+
+class ControllerBridge;
+
+namespace results {
+
+enum Column {
+    statusColumn,
+    videoColumn,
+    linkColumn,
+    audioColumn,
+    fcpNameColumn,
+    lockColumn,
+    analyzedColumn,
+    lockitColumn,
+    aleColumn,
+    fpsColumn,
+    videoTCColumn,
+    slipColumn,
+    audioTCColumn,
+    issuesColumn,
+    columnCount,
+};
+
+// The content width of each column and its gap; the first column also holds the 22 points the
+// rows are inset by, so the fixed grid adds up to 1246 points with the issues column empty.
+inline constexpr int gap = 12;
+inline constexpr int leadingInset = 22;
+inline constexpr int tableMinimumWidth = 1246;
+int contentWidth(int column);
+int sectionWidth(int column);
+// The horizontal alignment of a column's content and header label.
+Qt::Alignment columnAlignment(int column);
+
+// Custom roles of the model, for the delegate, the tests and assistive technology.
+enum Role {
+    LineKindRole = Qt::UserRole + 1,  // LineKind as int
+    GroupIdRole,                      // the group's identifier as text (empty on a centre line)
+    BundleIdRole,                     // the bundle key
+};
+
+enum class LineKind { single, bundleCamera, bundleCentre };
+
+struct Line {
+    LineKind kind;
+    std::size_t group;   // position in the controller's group list (the first camera for a centre line)
+    std::size_t bundle;  // position in the bundle list
+    bool firstOfEntry;
+    bool lastOfEntry;
+};
+
+// The naming settings the rows read from the settings store.
+struct NamingSettings {
+    korvel::GroupNaming::Source source = korvel::GroupNaming::Source::sceneTake;
+    std::string customPattern = "{scene}-{take}";
+    std::string separator = "-";
+};
+
+}  // namespace results
+
+class ResultsTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    ResultsTableModel(korvel::ImportController& controller, ControllerBridge& bridge, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    korvel::MatchResults::FilterMode filterMode() const { return filterMode_; }
+    void setFilterMode(korvel::MatchResults::FilterMode mode);
+    // Builds the lines again from the controller's groups (also after a naming setting changed).
+    void rebuild();
+
+    const results::Line& line(int row) const { return lines_[static_cast<std::size_t>(row)]; }
+    const korvel::SyncGroup& group(int row) const;
+    const std::vector<korvel::MatchResults::SharedAudioBundle>& bundles() const { return bundles_; }
+    std::size_t bundleSize(const results::Line& line) const { return bundles_[line.bundle].cams.size(); }
+    // The number of camera clips listed (lines that are not shared-recording lines).
+    int groupLineCount() const;
+
+    bool isAnalyzed(const korvel::SyncGroup& group) const;
+    // The clip name a camera line's chip shows: a bundle's cameras count their siblings.
+    std::string fcpName(const results::Line& line) const;
+    // The base name of a bundle's multicam view (its first camera's).
+    std::string multicamBaseName(const results::Line& line) const;
+
+    const std::optional<korvel::Uuid>& selectedGroupID() const { return selectedGroupID_; }
+    void setSelectedGroupID(std::optional<korvel::Uuid> id);
+
+  private:
+    results::NamingSettings readNaming() const;
+    std::string computeFcpName(const results::Line& line) const;
+
+    korvel::ImportController& controller_;
+    korvel::MatchResults::FilterMode filterMode_ = korvel::MatchResults::FilterMode::all;
+    std::vector<korvel::MatchResults::SharedAudioBundle> bundles_;
+    std::vector<results::Line> lines_;
+    mutable std::vector<std::string> fcpNames_;
+    results::NamingSettings naming_;
+    std::optional<korvel::Uuid> selectedGroupID_;
+};
+
+// Paints one cell of a line in the column grid.
+class ResultsDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+  public:
+    explicit ResultsDelegate(const ResultsTableModel& model, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  private:
+    const ResultsTableModel& model_;
+};
+
+// The pinned header row: upper-case labels in the column grid on the table's base colour.
+class ResultsHeader final : public QHeaderView {
+    Q_OBJECT
+  public:
+    explicit ResultsHeader(QWidget* parent = nullptr);
+
+  protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The table: paints each entry's rounded surface under its lines and turns clicks on the name
+// chip and the issue cell into picks.
+class ResultsTableView final : public QTableView {
+    Q_OBJECT
+  public:
+    ResultsTableView(ResultsTableModel& model, QWidget* parent = nullptr);
+    ResultsTableModel& resultsModel() const { return model_; }
+
+    // What a click on a line's chip or issue asks for, as a person would do it.
+    void activateCell(int row, int column);
+    // The context-menu action of a bundle camera.
+    void removeFromMulticam(int row);
+
+  signals:
+    void clipPicked(const korvel::Uuid& groupID);
+    void multicamPicked(const QString& baseName);
+    void multicamExclusionToggled(const korvel::Uuid& groupID);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    ResultsTableModel& model_;
+};
+
+}  // namespace korvel::app

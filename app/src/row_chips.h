@@ -1,0 +1,43 @@
+#pragma once
+// The chips and badges of the results table's lines, painted into a cell: the clip-name chip,
+// the multicam chip, the four status badges, the offspeed chip, the audio name and the issue
+// warning. Each takes plain values and paints inside the rectangle it is given.
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+namespace korvel {
+struct SyncGroup;
+}
+
+namespace korvel::app::row_chips {
+
+// The monospaced face the names, timecodes and counts are set in, at a pixel size.
+QFont monoFont(int pixels);
+
+enum class Badge { locked, analyzed, lockit, ale };
+
+// The tints of the four status badges.
+QColor badgeColor(Badge badge);
+QString badgeSymbol(Badge badge);
+
+// A symbol centred in `rect`, drawn from a cache of recoloured pixmaps.
+void paintSymbol(QPainter& painter, const QRect& rect, const QString& symbol, double size, const QColor& color,
+                 double dpr);
+// The clip-name chip at the leading edge: camera symbol and the name in the monospaced face.
+void paintFcpName(QPainter& painter, const QRect& rect, const QString& name, double dpr);
+// The multicam chip: stack symbol, the base name and the word "multicam" in the OK colour.
+void paintMulticam(QPainter& painter, const QRect& rect, const QString& name, double dpr);
+// A 22 × 18 badge centred in `rect`.
+void paintIconBadge(QPainter& painter, const QRect& rect, Badge badge, double dpr);
+// The 18-point-high offspeed chip centred in `rect`: tortoise and the whole rate with "fps".
+void paintOffspeed(QPainter& painter, const QRect& rect, double sensorFps, double dpr);
+// The primary recording's file name, or "MOS (no audio)" in italics.
+void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGroup& group);
+// The warning triangle and up to two lines of the explanation.
+void paintIssue(QPainter& painter, const QRect& rect, const QString& text, double dpr);
+
+}  // namespace korvel::app::row_chips

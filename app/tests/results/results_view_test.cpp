@@ -1,0 +1,315 @@
+// The results page over a real controller: the filter segments against the command line's scan
+// of the sample day, bundle rows and their picks, the filter's return to the top, the
+// toolbar's confirmations with their counts and undo, the Smart Audio question, and the preset
+// chip for each state of a project folder.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "content_view.h"
+#include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "core/services/presets/preset_manager.h"
+#include "design_kit/theme.h"
+#include "design_kit/tokens.h"
+#include "detail_routing.h"
+#include "preset_switcher.h"
+#include "results_table.h"
+#include "results_view.h"
+#include "support/app_fixture.h"
+
+namespace korvel::app {
+namespace results_view_testing {
+
+namespace fs = std::filesystem;
+namespace dk = design_kit;
+using korvel::MatchResults::FilterMode;
+
+korvel::SyncGroup camera(const std::string& name, const std::vector<korvel::MediaAsset>& recordings,
+                         korvel::MatchStatus status = korvel::MatchStatus::matched()) {
+    std::vector<korvel::AudioMatch> matches;
+    for (const auto& audio : recordings) matches.emplace_back(korvel::Uuid::random(), audio, 0, 10);
+    return korvel::SyncGroup(korvel::Uuid::random(),
+                             korvel::MediaAsset(korvel::Uuid::random(), "/shoot/camera/" + name, korvel::AssetKind::video),
+                             std::move(matches), status);
+}
+
+korvel::MediaAsset recording(const std::string& name) {
+    return korvel::MediaAsset(korvel::Uuid::random(), "/shoot/sound/" + name, korvel::AssetKind::audio);
+}
+
+class ResultsViewTest : public testing::MainWindowFixture {
+  protected:
+    korvel::ImportController& controller() { return services_->controller(); }
+    MatchResultsView& view() { return *window_->contentView()->router()->resultsList()->view(); }
+    ResultsTableModel& model() { return *view().model(); }
+
+    void scanSampleDay() {
+        controller().videoFolderURL.set(testing::sampleShoot() / "camera");
+        controller().audioFolderURL.set(testing::sampleShoot() / "sound");
+        controller().startScan();
+        ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
+    }
+
+    // Answers the alert shown now with the button of that text; false when there is none.
+    bool answer(const QString& button) {
+        QMessageBox* box = view().openAlert();
+        if (!box) return false;
+        for (QAbstractButton* candidate : box->buttons()) {
+            if (candidate->text() == button) {
+                candidate->click();
+                return testing::waitUntil([&] { return view().openAlert() == nullptr; }, 5);
+            }
+        }
+        return false;
+    }
+    QString alertText() const {
+        auto* self = const_cast<ResultsViewTest*>(this);
+        QMessageBox* box = self->view().openAlert();
+        return box ? box->text() + QLatin1Char('|') + box->informativeText() : QString();
+    }
+    void click(const QString& accessibleName) {
+        auto* button = qobject_cast<QAbstractButton*>(view().control(accessibleName));
+        ASSERT_NE(button, nullptr) << accessibleName.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << accessibleName.toStdString();
+        button->click();
+    }
+};
+
+TEST_F(ResultsViewTest, SampleDaySegmentsCountTheCommandLinesStatusesAndBundleItsSharedTakes) {
+    const auto statuses = testing::cliMatchStatuses(testing::sampleShoot() / "camera", testing::sampleShoot() / "sound");
+    ASSERT_FALSE(statuses.empty());
+    std::size_t matched = 0;
+    for (const auto& status : statuses) matched += status.isOK();
+    EXPECT_TRUE(view().showsEmptyState());
+    scanSampleDay();
+    ASSERT_FALSE(view().showsEmptyState());
+    EXPECT_EQ(view().filterLabel(FilterMode::all), QStringLiteral("All (%1)").arg(statuses.size()));
+    EXPECT_EQ(view().filterLabel(FilterMode::matched), QStringLiteral("Matched (%1)").arg(matched));
+    EXPECT_EQ(view().filterLabel(FilterMode::issues), QStringLiteral("Issues (%1)").arg(statuses.size() - matched));
+
+    // Every camera of the day is listed once; cameras rolling on one take share an entry.
+    EXPECT_EQ(model().groupLineCount(), static_cast<int>(statuses.size()));
+    int bundled = 0;
+    for (const auto& bundle : model().bundles()) bundled += bundle.cams.size() > 1;
+    EXPECT_EQ(bundled, 2);  // A and B cameras on takes T01 and T03
+    EXPECT_EQ(model().index(1, results::audioColumn).data().toString(), QStringLiteral("240315_T01_12A-1.wav"));
+    EXPECT_TRUE(view().showsActionBar());
+    EXPECT_FALSE(view().showsLockitHint());
+    EXPECT_EQ(view().lockitSyncTooltip(), QStringLiteral("Sign in to LockitNetwork in Settings \u2192 Metadata first."));
+    EXPECT_FALSE(view().control(QStringLiteral("Sync metadata from LockitNetwork"))->isEnabled());
+
+    click(QStringLiteral("Issues (%1)").arg(statuses.size() - matched));
+    EXPECT_EQ(model().groupLineCount(), static_cast<int>(statuses.size() - matched));
+}
+
+TEST_F(ResultsViewTest, BundleRowsPickTheirCamerasAndLetOneLeaveTheMulticam) {
+    const auto take = recording("T01.wav");
+    controller().syncGroups.set({camera("A001.mov", {take}), camera("B001.mov", {take}), camera("C001.mov", {take}),
+                                 camera("A002.mov", {}, korvel::MatchStatus::mos()),
+                                 camera("A003.mov", {}, korvel::MatchStatus::mos())});
+    const auto lineKinds = [&] {
+        std::vector<int> kinds;
+        for (int row = 0; row < model().rowCount(); ++row)
+            kinds.push_back(model().index(row, 0).data(results::LineKindRole).toInt());
+        return kinds;
+    };
+    constexpr int single = 0, cam = 1, centre = 2;
+    // Camera 1, the shared recording, cameras 2 and 3; the two MOS clips stand alone.
+    EXPECT_EQ(lineKinds(), (std::vector<int>{cam, centre, cam, cam, single, single}));
+    EXPECT_EQ(model().index(1, results::audioColumn).data().toString(), QStringLiteral("T01.wav"));
+    EXPECT_EQ(model().index(4, results::audioColumn).data().toString(), QStringLiteral("MOS (no audio)"));
+
+    std::optional<korvel::Uuid> picked;
+    view().onSelectClip = [&](const korvel::Uuid& id) { picked = id; };
+    QString multicam;
+    view().onSelectMulticam = [&](const QString& name) { multicam = name; };
+    const korvel::Uuid second = (*controller().syncGroups)[1].id;
+    view().table()->activateCell(2, results::fcpNameColumn);
+    EXPECT_EQ(picked, second);
+    EXPECT_EQ(model().selectedGroupID(), second);
+    picked.reset();
+    view().table()->activateCell(2, results::lockColumn);  // only the chip and the issue pick
+    EXPECT_FALSE(picked);
+    view().table()->activateCell(1, results::fcpNameColumn);
+    EXPECT_FALSE(multicam.isEmpty());
+    EXPECT_EQ(model().index(1, results::fcpNameColumn).data().toString(), multicam + QStringLiteral(" multicam"));
+
+    view().table()->removeFromMulticam(2);
+    ASSERT_TRUE((*controller().syncGroups)[1].isExcludedFromMulticam());
+    EXPECT_EQ(lineKinds(), (std::vector<int>{cam, centre, cam, single, single, single}));
+    EXPECT_EQ(model().index(3, 0).data(results::GroupIdRole).toString(),
+              QString::fromStdString(second.toString()));
+    controller().undo();
+    EXPECT_EQ(lineKinds(), (std::vector<int>{cam, centre, cam, cam, single, single}));
+}
+
+TEST_F(ResultsViewTest, ChangingTheFilterWhileScrolledReturnsToTheTop) {
+    std::vector<korvel::SyncGroup> groups;
+    for (int i = 0; i < 300; ++i)
+        groups.push_back(camera("V" + std::to_string(i) + ".mov", {recording("R" + std::to_string(i) + ".wav")},
+                                i % 3 ? korvel::MatchStatus::matched() : korvel::MatchStatus::unmatched()));
+    controller().syncGroups.set(groups);
+    ASSERT_TRUE(testing::waitUntil([&] { return view().table()->verticalScrollBar()->maximum() > 0; }, 5));
+    QScrollBar* bar = view().table()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
+    click(QStringLiteral("Matched (200)"));
+    EXPECT_EQ(model().filterMode(), FilterMode::matched);
+    EXPECT_EQ(model().rowCount(), 200);
+    EXPECT_EQ(bar->value(), 0);
+    // The issue column explains and picks.
+    click(QStringLiteral("Issues (100)"));
+    EXPECT_TRUE(model().index(0, results::issuesColumn).data().toString().startsWith(QStringLiteral("No audio match")));
+}
+
+TEST_F(ResultsViewTest, ANarrowPageScrollsTheTableSidewaysAndAWideOneWidensTheIssues) {
+    controller().syncGroups.set({camera("A.mov", {}, korvel::MatchStatus::unmatched())});
+    ResultsTableView& table = *view().table();
+    QHeaderView& header = *table.horizontalHeader();
+    int fixed = 0;
+    for (int c = 0; c < results::issuesColumn; ++c) fixed += header.sectionSize(c);
+    EXPECT_EQ(fixed + results::gap, results::tableMinimumWidth);
+    EXPECT_EQ(header.model()->headerData(results::fcpNameColumn, Qt::Horizontal).toString(), QStringLiteral("FCP Name"));
+
+    // The default window leaves the table less than the grid's width: it scrolls by the rest.
+    QApplication::processEvents();
+    ASSERT_LT(table.viewport()->width(), results::tableMinimumWidth);
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), results::tableMinimumWidth - table.viewport()->width());
+    // Wider than the grid, the issues column takes what is left and nothing scrolls.
+    window_->resize(window_->width() + 600, window_->height());
+    ASSERT_TRUE(testing::waitUntil([&] { return table.viewport()->width() > results::tableMinimumWidth; }, 5));
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(header.sectionSize(results::issuesColumn), table.viewport()->width() - fixed);
+}
+
+TEST_F(ResultsViewTest, ConfirmationsCountTheirClipsAndEachIsOneUndoStep) {
+    std::vector<korvel::SyncGroup> groups = {camera("A.mov", {recording("T1.wav")}), camera("B.mov", {recording("T2.wav")})};
+    groups[0].lockitMetadata = std::map<std::string, std::string>{{"scene", "12A"}};
+    groups[0].isLocked = true;
+    groups[1].isApproved = true;
+    groups[1].manualAudioOffsetSeconds = 0.5;
+    controller().syncGroups.set(groups);
+    const auto before = korvel::SyncGroup::listToJson(*controller().syncGroups);
+
+    click(QStringLiteral("Clear Lockit metadata from all clips"));
+    EXPECT_EQ(alertText(), QStringLiteral("Clear Lockit metadata from all clips?|This removes the synced LockitNetwork "
+                                          "metadata from 1 clip. Sync, audio matches, and FCP clip names are "
+                                          "unaffected.\n\nUse Cmd+Z to undo."));
+    ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+    EXPECT_EQ(controller().lockitMetadataClipCount(), 1u);
+    controller().syncGroups.modify(
+        [](std::vector<korvel::SyncGroup>& all) { all[1].lockitMetadata = std::map<std::string, std::string>{{"take", "2"}}; });
+    click(QStringLiteral("Clear Lockit metadata from all clips"));
+    EXPECT_TRUE(alertText().contains(QStringLiteral("from 2 clips.")));
+    ASSERT_TRUE(answer(QStringLiteral("Clear Metadata")));
+    EXPECT_EQ(controller().lockitMetadataClipCount(), 0u);
+    controller().undo();
+    EXPECT_EQ(controller().lockitMetadataClipCount(), 2u);
+
+    // Resetting every clip asks first, and one undo brings every hand-made decision back.
+    const auto withLockit = korvel::SyncGroup::listToJson(*controller().syncGroups);
+    click(QStringLiteral("Reset all clips to auto sync"));
+    EXPECT_EQ(alertText(), QStringLiteral("Reset all clips?|This reverts 2 clips to automatic sync: routing override, "
+                                          "manual offset, sync anchors, lock and approval. Auto TC offsets "
+                                          "stay.\n\nUse Cmd+Z to undo."));
+    ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+    EXPECT_EQ(korvel::SyncGroup::listToJson(*controller().syncGroups), withLockit);
+    click(QStringLiteral("Reset all clips to auto sync"));
+    ASSERT_TRUE(answer(QStringLiteral("Reset All Clips")));
+    EXPECT_FALSE((*controller().syncGroups)[0].isLocked);
+    EXPECT_FALSE((*controller().syncGroups)[1].isApproved);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Reset All Clips");
+    controller().undo();
+    EXPECT_EQ(korvel::SyncGroup::listToJson(*controller().syncGroups), withLockit);
+    (void)before;
+}
+
+TEST_F(ResultsViewTest, SmartAudioAsksBeforeReplacingHandSetChannelsAndKeepsThemWhenAsked) {
+    scanSampleDay();
+    ASSERT_TRUE(testing::waitUntil([&] { return !*controller().smartAudio.isAnalyzing; }, 120));
+    const korvel::Uuid first = (*controller().syncGroups)[0].id;
+    controller().syncGroups.modify([](std::vector<korvel::SyncGroup>& all) {
+        all[0].tracksManuallyEdited = true;
+        all[0].manualActiveTracks = std::set<int64_t>{3};
+    });
+    click(QStringLiteral("Run Smart Audio analysis"));
+    EXPECT_EQ(alertText(), QStringLiteral("Overwrite manual channel selections?|1 clip have channels you set by hand. "
+                                          "Re-analysing can replace those with the algorithm's choice."));
+    ASSERT_TRUE(answer(QStringLiteral("Keep my selections")));
+    // The run goes ahead, and the channels chosen by hand stay.
+    ASSERT_TRUE(testing::waitUntil([&] { return !*controller().smartAudio.isAnalyzing && !controller().smartAudio.results->empty(); }, 120));
+    const korvel::SyncGroup& kept = (*controller().syncGroups)[0];
+    EXPECT_EQ(kept.id, first);
+    EXPECT_EQ(kept.manualActiveTracks, (std::set<int64_t>{3}));
+    EXPECT_TRUE(kept.hasManualTrackEdits());
+    EXPECT_TRUE(view().control(QStringLiteral("Run Smart Audio analysis"))->isEnabled());
+}
+
+TEST_F(ResultsViewTest, PresetChipShowsTheFoldersPresetInItsColour) {
+    korvel::SessionManager& store = services_->sessionManager();
+    store.newSession(controller());
+    ASSERT_TRUE(testing::waitUntil([&] { return view().presetSwitcher() != nullptr; }, 5));
+    PresetQuickSwitcher& chip = *view().presetSwitcher();
+    const auto showMenu = [&] { emit chip.menu()->aboutToShow(); };
+    const auto menuTexts = [&] {
+        QStringList texts;
+        for (QAction* action : chip.menu()->actions())
+            texts << (action->isSeparator() ? QStringLiteral("—") : (action->isChecked() ? QStringLiteral("✓") : QString()) + action->text());
+        return texts;
+    };
+
+    showMenu();
+    EXPECT_EQ(chip.label(), QStringLiteral("No Presets"));
+    EXPECT_EQ(chip.color(), dk::withOpacity(dk::color::textTertiary(), 0.5));
+    EXPECT_EQ(menuTexts(), (QStringList{QStringLiteral("No presets saved yet \u2014 create one in Settings."),
+                                        QStringLiteral("—"), QStringLiteral("Manage Presets\u2026")}));
+
+    korvel::PresetManager presets;
+    presets.save("Doc", controller().defaults());
+    presets.save("Feature", controller().defaults());
+    ASSERT_TRUE(store.createFolder("Day 1"));
+    store.setFolder(**store.currentSessionId, "Day 1");
+    store.captureActiveSettingsSnapshot();
+    showMenu();
+    EXPECT_EQ(chip.label(), QStringLiteral("Custom"));
+    EXPECT_EQ(chip.color(), dk::color::accent());
+
+    chip.apply("Doc");
+    EXPECT_EQ(chip.label(), QStringLiteral("Doc"));
+    EXPECT_EQ(chip.color(), dk::color::accent());
+    EXPECT_EQ(store.folderInfo("Day 1")->activePresetName, "Doc");
+    EXPECT_EQ(menuTexts(), (QStringList{QStringLiteral("✓Doc"), QStringLiteral("Feature"), QStringLiteral("—"),
+                                        QStringLiteral("Clear for this project"), QStringLiteral("—"),
+                                        QStringLiteral("Manage Presets\u2026")}));
+
+    presets.remove("Doc");
+    showMenu();
+    EXPECT_EQ(chip.label(), QStringLiteral("Doc \u26A0\uFE0E"));
+    EXPECT_EQ(chip.color(), dk::DS::statusWarning());
+    EXPECT_TRUE(chip.tooltipText().startsWith(QStringLiteral("\u201CDoc\u201D was deleted")));
+
+    {
+        std::ofstream broken(korvel::PresetManager::presetFile("Broken"));
+        broken << "not a preset";
+    }
+    chip.apply("Broken");
+    EXPECT_EQ(chip.color(), dk::DS::statusWarning());
+    EXPECT_TRUE(chip.tooltipText().startsWith(QStringLiteral("Could not load preset: "))) << chip.tooltipText().toStdString();
+    EXPECT_EQ(store.folderInfo("Day 1")->activePresetName, "Doc");
+    chip.apply("Feature");
+    EXPECT_EQ(chip.label(), QStringLiteral("Feature"));
+    EXPECT_EQ(chip.color(), dk::color::accent());
+
+    chip.clearForProject();
+    EXPECT_EQ(chip.label(), QStringLiteral("Custom"));
+}
+
+}  // namespace results_view_testing
+}  // namespace korvel::app

@@ -1,0 +1,79 @@
+#pragma once
+// The results list of a session without its window: the three-way filter, the shared-audio
+// bundles that gather the cameras of one recording, the issue texts, the timecode cells and the
+// counted texts of the toolbar's confirmations. The desktop table draws what these return.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/models/sync_group.h"
+
+namespace korvel::MatchResults {
+
+enum class FilterMode { all, matched, issues };
+
+// `matched` takes matched, split recording, MOS and manual; `issues` ambiguous and unmatched,
+// so the two always cover every group exactly once.
+bool passesFilter(const SyncGroup& group, FilterMode mode);
+
+// The counts the filter segments show: always those of the whole session.
+struct FilterCounts {
+    std::size_t all = 0;
+    std::size_t matched = 0;
+    std::size_t issues = 0;
+    friend bool operator==(const FilterCounts&, const FilterCounts&) = default;
+};
+FilterCounts filterCounts(const std::vector<SyncGroup>& groups);
+
+// The segment label: "All (12)", "Matched (9)", "Issues (3)".
+std::string filterLabel(FilterMode mode, std::size_t count);
+
+// The cameras of the filtered list that play against one recording. `cams` are positions in
+// the group list the bundles were made from (never empty), in list order; a list of ten
+// thousand groups is bundled without copying a group.
+struct SharedAudioBundle {
+    std::string id;
+    std::vector<std::size_t> cams;
+    friend bool operator==(const SharedAudioBundle&, const SharedAudioBundle&) = default;
+};
+
+// "excluded:<ID>" for a group out of multicam, "mos:<ID>" for one without a recording, else the
+// path of its primary recording; only groups with equal keys share a bundle.
+std::string bundleKey(const SyncGroup& group);
+
+// One pass over the groups that pass the filter: bundles in the order their keys first occur.
+std::vector<SharedAudioBundle> bundles(const std::vector<SyncGroup>& groups, FilterMode mode);
+
+// The warning an ambiguous or unmatched group shows; none for every other status. Exactly the
+// groups the `issues` filter takes have one.
+std::optional<std::string> issueExplanation(const SyncGroup& group);
+
+// The out point under a start timecode: the start ("HH:MM:SS:FF", ";" read as ":") plus the
+// duration at `fps`, counted in whole frames of the rounded rate; hours do not wrap. None when
+// a value is missing or the start is not four whole numbers.
+std::optional<std::string> outTimecode(const std::optional<std::string>& start,
+                                       std::optional<double> durationSeconds,
+                                       std::optional<double> fps);
+
+// The manual slip in frames at `fps` (24 when unknown): "+3", "−2" (U+2212); none for zero.
+std::optional<std::string> slipFramesString(double seconds, std::optional<double> fps);
+
+// "1 clip", "2 clips".
+std::string countedClips(int64_t count);
+
+// The texts of the toolbar's confirmations, counting their clips.
+std::string clearLockitMessage(int64_t clipCount);
+std::string clearALEMessage(int64_t clipCount);
+std::string smartAudioOverwriteMessage(int64_t clipCount);
+
+// Placed groups (matched, split, MOS, manual) whose channels were chosen by hand: the clips a
+// whole-session Smart Audio run would ask about.
+int64_t manuallyRoutedClipCount(const std::vector<SyncGroup>& groups);
+
+// The help text of the Lockit Network sync command.
+std::string lockitSyncTooltip(bool isSignedIn, bool sessionHasLockitProject);
+
+}  // namespace korvel::MatchResults

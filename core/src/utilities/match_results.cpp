@@ -1,0 +1,149 @@
+#include "core/utilities/match_results.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+namespace korvel::MatchResults {
+
+bool passesFilter(const SyncGroup& group, FilterMode mode) {
+    switch (mode) {
+        case FilterMode::all: return true;
+        case FilterMode::matched: return group.matchStatus.isOK();
+        case FilterMode::issues: return !group.matchStatus.isOK();
+    }
+    return true;
+}
+
+FilterCounts filterCounts(const std::vector<SyncGroup>& groups) {
+    FilterCounts counts;
+    counts.all = groups.size();
+    for (const SyncGroup& group : groups) ++(group.matchStatus.isOK() ? counts.matched : counts.issues);
+    return counts;
+}
+
+std::string filterLabel(FilterMode mode, std::size_t count) {
+    const char* word = mode == FilterMode::all ? "All (" : mode == FilterMode::matched ? "Matched (" : "Issues (";
+    return word + std::to_string(count) + ")";
+}
+
+std::string bundleKey(const SyncGroup& group) {
+    if (group.isExcludedFromMulticam()) return "excluded:" + group.id.toString();
+    // The primary recording is the first match; its path is read in place, not copied out.
+    if (group.audioMatches.empty()) return "mos:" + group.id.toString();
+    return group.audioMatches.front().audio.url().string();
+}
+
+std::vector<SharedAudioBundle> bundles(const std::vector<SyncGroup>& groups, FilterMode mode) {
+    std::vector<SharedAudioBundle> result;
+    std::unordered_map<std::string, std::size_t> byKey;
+    byKey.reserve(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (!passesFilter(groups[i], mode)) continue;
+        std::string key = bundleKey(groups[i]);
+        const auto [found, isNew] = byKey.try_emplace(key, result.size());
+        if (isNew) result.push_back({std::move(key), {}});
+        result[found->second].cams.push_back(i);
+    }
+    return result;
+}
+
+std::optional<std::string> issueExplanation(const SyncGroup& group) {
+    switch (group.matchStatus.kind) {
+        case MatchStatus::Case::ambiguous:
+            return "Ambiguous \u2014 " + std::to_string(group.matchStatus.count) +
+                   " audio files overlap this video's TC range. \u2192 Open the detail view and pick the correct "
+                   "audio file.";
+        case MatchStatus::Case::unmatched:
+            return "No audio match \u2014 no TC overlap with available audio files. \u2192 Manually link an audio file "
+                   "in the detail view, mark as MOS, or check that the recorder files are imported.";
+        default: return std::nullopt;
+    }
+}
+
+namespace {
+
+std::optional<int64_t> wholeNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+// Rounded half away from zero, or none outside the range of whole frames.
+std::optional<int64_t> roundedFrames(double value) {
+    const double rounded = std::round(value);
+    if (!std::isfinite(rounded) || std::fabs(rounded) > 9.0e15) return std::nullopt;
+    return static_cast<int64_t>(rounded);
+}
+
+}  // namespace
+
+std::optional<std::string> outTimecode(const std::optional<std::string>& start,
+                                       std::optional<double> durationSeconds, std::optional<double> fps) {
+    if (!start || !durationSeconds || !fps) return std::nullopt;
+    std::vector<int64_t> fields;
+    std::string_view rest = *start;
+    while (!rest.empty()) {
+        const auto cut = rest.find_first_of(":;");
+        const std::string_view piece = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        if (piece.empty()) continue;
+        const auto value = wholeNumber(piece);
+        if (!value) return std::nullopt;
+        fields.push_back(*value);
+    }
+    if (fields.size() != 4) return std::nullopt;
+    const auto rate = roundedFrames(*fps);
+    const auto durationFrames = roundedFrames(*durationSeconds * *fps);
+    if (!rate || !durationFrames) return std::nullopt;
+    const int64_t wholeRate = std::max<int64_t>(*rate, 1);
+    const int64_t total = ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * wholeRate + fields[3] + *durationFrames;
+    const int64_t seconds = total / wholeRate;
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>((seconds / 60) % 60), static_cast<long long>(seconds % 60),
+                  static_cast<long long>(total % wholeRate));
+    return std::string(text);
+}
+
+std::optional<std::string> slipFramesString(double seconds, std::optional<double> fps) {
+    const auto frames = roundedFrames(seconds * fps.value_or(24));
+    if (!frames || *frames == 0) return std::nullopt;
+    return (*frames > 0 ? "+" : "\u2212") + std::to_string(*frames > 0 ? *frames : -*frames);
+}
+
+std::string countedClips(int64_t count) { return std::to_string(count) + (count == 1 ? " clip" : " clips"); }
+
+std::string clearLockitMessage(int64_t clipCount) {
+    return "This removes the synced LockitNetwork metadata from " + countedClips(clipCount) +
+           ". Sync, audio matches, and FCP clip names are unaffected.\n\nUse Cmd+Z to undo.";
+}
+
+std::string clearALEMessage(int64_t clipCount) {
+    return "This removes the imported ALE/CSV metadata (Scene, Take, Tape, \u2026) from " + countedClips(clipCount) +
+           ". Sync, audio matches, and FCP clip names are unaffected.\n\nUse Cmd+Z to undo.";
+}
+
+std::string smartAudioOverwriteMessage(int64_t clipCount) {
+    return countedClips(clipCount) +
+           " have channels you set by hand. Re-analysing can replace those with the algorithm's choice.";
+}
+
+int64_t manuallyRoutedClipCount(const std::vector<SyncGroup>& groups) {
+    int64_t count = 0;
+    for (const SyncGroup& group : groups)
+        if (group.matchStatus.isOK() && group.hasManualTrackEdits()) ++count;
+    return count;
+}
+
+std::string lockitSyncTooltip(bool isSignedIn, bool sessionHasLockitProject) {
+    if (!isSignedIn) return "Sign in to LockitNetwork in Settings \u2192 Metadata first.";
+    if (!sessionHasLockitProject)
+        return "Assign a LockitNetwork project to this folder via the network icon in the Sessions sidebar.";
+    return "Sync scene/take/slate from LockitNetwork into this session.";
+}
+
+}  // namespace korvel::MatchResults
