@@ -17,7 +17,7 @@ extern "C" {
 namespace korvel {
 namespace {
 
-constexpr std::uint32_t fourCC(char a, char b, char c, char d) {
+constexpr std::uint32_t packedFourCC(char a, char b, char c, char d) {
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 24) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 16) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 8) |
@@ -55,31 +55,31 @@ std::uint32_t appleOrder(std::uint32_t tag) {
 std::optional<std::uint32_t> fourCCForCodec(const AVCodecParameters& par) {
     switch (par.codec_id) {
         case AV_CODEC_ID_H264:
-            return fourCC('a', 'v', 'c', '1');
+            return packedFourCC('a', 'v', 'c', '1');
         case AV_CODEC_ID_HEVC:
-            return fourCC('h', 'v', 'c', '1');
+            return packedFourCC('h', 'v', 'c', '1');
         case AV_CODEC_ID_MPEG2VIDEO:
-            return fourCC('m', '2', 'v', '1');
+            return packedFourCC('m', '2', 'v', '1');
         case AV_CODEC_ID_DNXHD:
-            return fourCC('A', 'V', 'd', 'n');
+            return packedFourCC('A', 'V', 'd', 'n');
         case AV_CODEC_ID_MJPEG:
-            return fourCC('j', 'p', 'e', 'g');
+            return packedFourCC('j', 'p', 'e', 'g');
         case AV_CODEC_ID_JPEG2000:
-            return fourCC('m', 'j', 'p', '2');
+            return packedFourCC('m', 'j', 'p', '2');
         case AV_CODEC_ID_PRORES:
             switch (par.profile) {
                 case 0:
-                    return fourCC('a', 'p', 'c', 'o');
+                    return packedFourCC('a', 'p', 'c', 'o');
                 case 1:
-                    return fourCC('a', 'p', 'c', 's');
+                    return packedFourCC('a', 'p', 'c', 's');
                 case 3:
-                    return fourCC('a', 'p', 'c', 'h');
+                    return packedFourCC('a', 'p', 'c', 'h');
                 case 4:
-                    return fourCC('a', 'p', '4', 'h');
+                    return packedFourCC('a', 'p', '4', 'h');
                 case 5:
-                    return fourCC('a', 'p', '4', 'x');
+                    return packedFourCC('a', 'p', '4', 'x');
                 default:
-                    return fourCC('a', 'p', 'c', 'n');
+                    return packedFourCC('a', 'p', 'c', 'n');
             }
         default:
             return std::nullopt;
