@@ -11,6 +11,7 @@
 #include "core/controllers/import_controller.h"
 #include "design_kit/gallery.h"
 #include "main_window.h"
+#include "screenshot_navigator_steps.h"
 
 namespace korvel::app {
 
@@ -50,6 +51,7 @@ void ScreenshotDriver::controllerChanged(const QString& field) {
 
 void ScreenshotDriver::finish() {
     save(window_, "results.png");
+    captureSidebarAndNamingEditor(folder_, window_, services_);
     window_.showAbout();
     QTimer::singleShot(300, this, [this] {
         if (AboutWindow* about = AboutWindow::shared()) {
