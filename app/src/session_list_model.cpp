@@ -154,7 +154,8 @@ QSize SessionListDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 
 QRect SessionListDelegate::badgeRect(const QRect& rect, const QString& folder) const {
     const QFontMetrics metrics(dk::korvelFont(12, dk::FontWeight::demiBold));
-    const int width = 8 + 11 + 4 + std::min(metrics.horizontalAdvance(badges_.label(folder)), 120) + 8;
+    // Two points of slack keep the label from being elided by rounding.
+    const int width = 8 + 12 + 4 + std::min(metrics.horizontalAdvance(badges_.label(folder)), 120) + 2 + 8;
     const int height = metrics.height() + 6;
     const QRect content = rect.adjusted(6, 10, -6, -4);
     return QRect(content.right() - width + 1, content.center().y() - height / 2 + 1, width, height);
@@ -193,7 +194,7 @@ void SessionListDelegate::paintHeader(QPainter* painter, const QRect& rect, cons
         painter->drawPixmap(QRect(badge.left() + 8, badge.center().y() - 6, 12, 12), globe);
         painter->setFont(dk::korvelFont(12, dk::FontWeight::demiBold));
         painter->setPen(color);
-        const QRect textRect = badge.adjusted(8 + 11 + 4 + 1, 0, -8, 0);
+        const QRect textRect = badge.adjusted(8 + 12 + 4, 0, -8, 0);
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                           painter->fontMetrics().elidedText(badges_.label(folder), Qt::ElideRight, textRect.width()));
         right = badge.left() - 6;
