@@ -27,6 +27,9 @@ struct NamingSettings {
     // Reads `clipNamingSource` (any text but the four raw values counts as scene and take),
     // `customNamingPattern` and `namingSeparator`, each with its default when unset.
     static NamingSettings fromDefaults(const UserDefaults& defaults);
+    // The source a stored `clipNamingSource` stands for: scene and take for any text that is not
+    // exactly one of the four raw values ("Video" included).
+    static GroupNaming::Source sourceFromSetting(const std::string& stored);
 };
 
 // The fields of the batch renamer.

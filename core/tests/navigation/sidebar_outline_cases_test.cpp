@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/navigator/sidebar_outline.h"
+#include "core/naming/batch_renamer.h"
+#include "core/navigation/sidebar_outline.h"
 
 namespace korvel::navigator_test {
 
@@ -49,7 +50,7 @@ std::string describe(const std::vector<SidebarNode>& nodes, const std::vector<Sy
     std::string text;
     for (const SidebarNode& node : nodes) {
         if (!text.empty()) text += "; ";
-        if (!node.isCluster()) {
+        if (node.children.empty()) {
             text += node.label + "#" + position(node);
             continue;
         }
@@ -85,7 +86,7 @@ TEST_P(SidebarOutlineTest, BuildsClustersInInputOrder) {
     const OutlineCase& c = GetParam();
     std::vector<SyncGroup> groups;
     for (const Clip& clip : c.clips) groups.push_back(makeGroup(clip));
-    EXPECT_EQ(describe(SidebarOutline::build(groups, c.source, "{scene}-{take}"), groups),
+    EXPECT_EQ(describe(SidebarOutline::build(groups, c.source, std::string("{scene}-{take}")), groups),
               c.expected);
 }
 
@@ -135,22 +136,22 @@ TEST(SidebarOutlineNaming, ManualNameShowsOnMemberButNotOnKey) {
     std::vector<SyncGroup> groups{makeGroup({"A001C001.mov", "3", "1"}),
                                   makeGroup({"B001C001.mov", "3", "1"})};
     groups[1].manualClipName = "Hero";
-    const auto nodes = SidebarOutline::build(groups, Source::sceneTake, "");
+    const auto nodes = SidebarOutline::build(groups, Source::sceneTake, std::nullopt);
     EXPECT_EQ(describe(nodes, groups), "[3-1: 3-1 Cam A#0, Hero Cam B#1]");
 }
 
 TEST(SidebarOutlineNaming, UnknownStoredSourceNamesBySceneAndTake) {
-    EXPECT_EQ(SidebarOutline::sourceFromSetting("Video"), Source::sceneTake);
-    EXPECT_EQ(SidebarOutline::sourceFromSetting(""), Source::sceneTake);
-    EXPECT_EQ(SidebarOutline::sourceFromSetting("video"), Source::video);
-    EXPECT_EQ(SidebarOutline::sourceFromSetting("custom"), Source::custom);
+    EXPECT_EQ(NamingSettings::sourceFromSetting("Video"), Source::sceneTake);
+    EXPECT_EQ(NamingSettings::sourceFromSetting(""), Source::sceneTake);
+    EXPECT_EQ(NamingSettings::sourceFromSetting("video"), Source::video);
+    EXPECT_EQ(NamingSettings::sourceFromSetting("custom"), Source::custom);
 }
 
 TEST(SidebarOutlineNaming, ClusterKeyIgnoresTheSeparatorSetting) {
     // Members always use "-" in the outline, so one cluster stays one under any setting.
     std::vector<SyncGroup> groups{makeGroup({"A001C001.mov", "12 A", "03"}),
                                   makeGroup({"B001C001.mov", "12 A", "03"})};
-    const auto nodes = SidebarOutline::build(groups, Source::sceneTake, "");
+    const auto nodes = SidebarOutline::build(groups, Source::sceneTake, std::nullopt);
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].id, "12-A-3");
 }
