@@ -9,6 +9,8 @@
 #include "core/controllers/session_manager.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/probe/probe_cache.h"
+#include "core/shortcuts/binding_store.h"
+#include "core/utilities/app_storage_helper.h"
 #include "update_checker.h"
 
 namespace korvel::app {
@@ -68,6 +70,15 @@ korvel::SessionManager& AppServices::sessionManager() {
             .executor = executor_, .settingsDefaults = defaults_, .sessionsDirectory = sessionsDirectory_});
     }
     return *sessionManager_;
+}
+
+korvel::BindingStore& AppServices::bindingStore() {
+    if (!bindingStore_) {
+        bindingStore_ = std::make_unique<korvel::BindingStore>(
+            korvel::AppStorageHelper::applicationSupportDirectory(), defaults_);
+        bindingStore_->setChangeHandler([this] { emit bindingsChanged(); });
+    }
+    return *bindingStore_;
 }
 
 void AppServices::connectSessionStore() {

@@ -13,6 +13,7 @@
 #include "qt_executor.h"
 
 namespace korvel {
+class BindingStore;
 class ImportController;
 class SessionManager;
 class UserDefaults;
@@ -47,6 +48,9 @@ class AppServices final : public QObject {
     // Created on the first call; connected to the controller by the main content view.
     korvel::SessionManager& sessionManager();
     UpdateChecker& updateChecker() { return *updateChecker_; }
+    // The keyboard bindings under the application-support folder, read on the first call;
+    // `bindingsChanged` follows every change made through it.
+    korvel::BindingStore& bindingStore();
 
     // Connects the session store to the controller once: the store opens the most recent
     // session, saves after every change of the groups, and from now on the five-second timer
@@ -56,6 +60,9 @@ class AppServices final : public QObject {
 
     // Lets every write of the store reach the disk (the end of a run, tests).
     void finishWrites();
+
+  signals:
+    void bindingsChanged();
 
   private:
     void applicationStateChanged(Qt::ApplicationState state);
@@ -67,6 +74,7 @@ class AppServices final : public QObject {
     std::unique_ptr<ControllerBridge> bridge_;
     std::unique_ptr<korvel::SessionManager> sessionManager_;
     std::unique_ptr<UpdateChecker> updateChecker_;
+    std::unique_ptr<korvel::BindingStore> bindingStore_;
     QTimer autosaveTimer_;
     bool storeConnected_ = false;
     Qt::ApplicationState lastState_ = Qt::ApplicationInactive;

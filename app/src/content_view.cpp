@@ -24,6 +24,8 @@
 #include "design_kit/tooltip.h"
 #include "design_kit/traffic_lights.h"
 #include "detail_routing.h"
+#include "diagnostics_view.h"
+#include "feedback_sheet.h"
 #include "sidebar_view.h"
 #include "view_parts.h"
 
@@ -162,7 +164,8 @@ void ContentView::commandPosted(const QString& name) {
         state_.selectedGroupID.reset();
         route();
     } else if (name == QLatin1String(command::showFeedbackSheet)) {
-        // The feedback sheet joins with its own part of the application.
+        FeedbackSheet::present(services_, window(), QStringLiteral("Menu"),
+                               liveSessionDiagnostics(services_.controller()));
     } else if (name == QLatin1String(command::openSettings)) {
         selectTab(SidebarTab::settings);
     }

@@ -11,6 +11,7 @@
 #include "core/platform/user_defaults.h"
 #include "core/utilities/group_naming.h"
 #include "design_kit/fonts.h"
+#include "diagnostics_view.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "import_view.h"
@@ -180,7 +181,7 @@ DetailRouter::DetailRouter(korvel::ImportController& controller, ControllerBridg
               makePageHost(QStringLiteral("Multicam"), this),
               makePageHost(QStringLiteral("Wild Track"), this),
               makePageHost(QStringLiteral("Settings"), this),
-              makePageHost(QStringLiteral("Diagnostics"), this)};
+              new DiagnosticsView(controller, bridge, defaults, this)};
     for (QWidget* page : pages_) addWidget(page);
     setCurrentWidget(importView_);
 }

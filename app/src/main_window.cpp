@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
+#include <optional>
 
 #include "about_window.h"
 #include "app_services.h"
@@ -13,6 +14,9 @@
 #include "content_view.h"
 #include "controller_bridge.h"
 #include "core/controllers/import_controller.h"
+#include "core/shortcuts/binding_store.h"
+#include "key_names.h"
+#include "keyboard_settings_tab.h"
 #include "update_checker.h"
 
 namespace korvel::app {
@@ -22,24 +26,23 @@ namespace {
 // How close to the edge of the frameless window a press starts a resize.
 constexpr int kResizeMargin = 6;
 
-// The rows of the Playback menu: the timeline keys with their bindings (the default ones until
-// the binding store joins), shown as text.
+// The rows of the Playback menu: the timeline keys with their current bindings, shown as text.
 struct PlaybackRow {
-    const char* key;  // display form of the binding; empty while unbound
-    const char* label;
+    std::optional<korvel::ShortcutAction> action;  // the binding shown beside the label
+    const char* label;                             // nullptr: a separator
 };
-constexpr PlaybackRow kPlaybackRows[] = {
-    {"Space", "Play / Pause"},
-    {nullptr, "J / K / L — Shuttle"},
-    {"", "Nudge Audio +1 Frame"},
-    {"", "Nudge Audio −1 Frame"},
-    {nullptr, nullptr},  // separator
-    {"C", "Clap Check Loop"},
-    {"⇧C", "Update Clap Point"},
-    {"A", "Toggle Audio Tracks"},
-    {"⏎", "Mark Synced"},
-    {"F", "Fullscreen Player"},
-    {"⎋", "Clear Loop"},
+const PlaybackRow kPlaybackRows[] = {
+    {korvel::ShortcutAction::playPause, "Play / Pause"},
+    {std::nullopt, "J / K / L — Shuttle"},
+    {korvel::ShortcutAction::audioOffsetPlus, "Nudge Audio +1 Frame"},
+    {korvel::ShortcutAction::audioOffsetMinus, "Nudge Audio −1 Frame"},
+    {std::nullopt, nullptr},
+    {korvel::ShortcutAction::clapCheck, "Clap Check Loop"},
+    {korvel::ShortcutAction::updateClapPoint, "Update Clap Point"},
+    {korvel::ShortcutAction::toggleAudioExpand, "Toggle Audio Tracks"},
+    {korvel::ShortcutAction::toggleApproved, "Mark Synced"},
+    {korvel::ShortcutAction::toggleFullscreen, "Fullscreen Player"},
+    {korvel::ShortcutAction::clearLoop, "Clear Loop"},
 };
 
 }  // namespace
@@ -87,21 +90,24 @@ void MainWindow::buildMenus() {
     app->addSeparator();
     QAction* settings = app->addAction(QStringLiteral("Settings…"), this, post(command::openSettings));
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    app->addAction(QStringLiteral("Keyboard Shortcuts…"), this, [this] { showKeyboardSettingsWindow(services_, this); });
     app->addSeparator();
     QAction* quit = app->addAction(QStringLiteral("Quit KorvelSync"), qApp, &QApplication::closeAllWindows);
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("Open Project…"), QKeySequence(Qt::CTRL | Qt::Key_O), this, post(command::openProject));
-    file->addAction(QStringLiteral("Save Project…"), QKeySequence(Qt::CTRL | Qt::Key_S), this, post(command::saveProject));
+    boundItems_.push_back({file->addAction(QStringLiteral("Open Project…"), this, post(command::openProject)),
+                           korvel::ShortcutAction::openProject, false});
+    boundItems_.push_back({file->addAction(QStringLiteral("Save Project…"), this, post(command::saveProject)),
+                           korvel::ShortcutAction::saveProject, false});
 
     // Undo and redo name the controller's step ("Undo Rename Clip").
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     korvel::ImportController& controller = services_.controller();
-    QAction* undo = edit->addAction(QStringLiteral("Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), this,
-                                    [&controller] { controller.undo(); });
-    QAction* redo = edit->addAction(QStringLiteral("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), this,
-                                    [&controller] { controller.redo(); });
+    QAction* undo = edit->addAction(QStringLiteral("Undo"), this, [&controller] { controller.undo(); });
+    QAction* redo = edit->addAction(QStringLiteral("Redo"), this, [&controller] { controller.redo(); });
+    boundItems_.push_back({undo, korvel::ShortcutAction::undo, false});
+    boundItems_.push_back({redo, korvel::ShortcutAction::redo, false});
     auto refreshUndo = [&controller, undo, redo] {
         undo->setText(QString::fromStdString(controller.undoManager.undoMenuItemTitle()));
         redo->setText(QString::fromStdString(controller.undoManager.redoMenuItemTitle()));
@@ -117,16 +123,34 @@ void MainWindow::buildMenus() {
             playback->addSeparator();
             continue;
         }
-        QString text = QString::fromUtf8(row.label);
-        if (row.key != nullptr && *row.key != '\0') text = QString::fromUtf8(row.key) + QStringLiteral(" — ") + text;
-        QAction* action = playback->addAction(text);
+        QAction* action = playback->addAction(QString::fromUtf8(row.label));
         // Text only: the keys work in the timeline views, not through the menu.
         action->setEnabled(false);
+        action->setData(QString::fromUtf8(row.label));
+        if (row.action) boundItems_.push_back({action, *row.action, true});
     }
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     QAction* feedback = help->addAction(QStringLiteral("Send Feedback…"), this, post(command::showFeedbackSheet));
     feedback->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+
+    applyBindings();
+    connect(&services_, &AppServices::bindingsChanged, this, &MainWindow::applyBindings);
+}
+
+void MainWindow::applyBindings() {
+    const korvel::BindingStore& store = services_.bindingStore();
+    for (const BoundMenuItem& item : boundItems_) {
+        const korvel::Shortcut shortcut = store.binding(item.action);
+        if (!item.textOnly) {
+            item.menuItem->setShortcut(keySequenceOf(shortcut));
+            continue;
+        }
+        // The key's display form before the label ("⇧C — Update Clap Point"), nothing while unbound.
+        QString text = item.menuItem->data().toString();
+        if (!shortcut.isUnbound()) text = QString::fromStdString(shortcut.displayString()) + QStringLiteral(" — ") + text;
+        item.menuItem->setText(text);
+    }
 }
 
 void MainWindow::showAbout() { AboutWindow::showShared(this); }

@@ -5,6 +5,11 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
+#include <vector>
+
+#include "core/shortcuts/shortcut_action.h"
+
+class QAction;
 
 namespace korvel::app {
 
@@ -37,10 +42,19 @@ class MainWindow final : public QMainWindow {
 
   private:
     void buildMenus();
+    // Gives the menu items the keys the binding store holds now.
+    void applyBindings();
     void applyMinimumSize();
 
     AppServices& services_;
     ContentView* content_;
+    // Menu items whose key is an action's binding; text-only items show it in their label.
+    struct BoundMenuItem {
+        QAction* menuItem;
+        korvel::ShortcutAction action;
+        bool textOnly;
+    };
+    std::vector<BoundMenuItem> boundItems_;
 };
 
 }  // namespace korvel::app

@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include "key_names.h"
+
 namespace korvel::app {
 namespace {
 
@@ -66,12 +68,7 @@ TimelineKeyMonitor::TimelineKeyMonitor(const korvel::BindingStore& store, QWidge
 TimelineKeyMonitor::~TimelineKeyMonitor() { qApp->removeEventFilter(this); }
 
 Shortcut::KeyPress TimelineKeyMonitor::keyPressOf(const QKeyEvent& event) {
-    Shortcut::ModifierSet modifiers;
-    const Qt::KeyboardModifiers flags = event.modifiers();
-    if (flags & Qt::ControlModifier) modifiers = modifiers.with(Shortcut::ModifierSet::command);
-    if (flags & Qt::ShiftModifier) modifiers = modifiers.with(Shortcut::ModifierSet::shift);
-    if (flags & Qt::AltModifier) modifiers = modifiers.with(Shortcut::ModifierSet::option);
-    if (flags & Qt::MetaModifier) modifiers = modifiers.with(Shortcut::ModifierSet::control);
+    const Shortcut::ModifierSet modifiers = modifiersOf(event.modifiers());
     // Qt names a character key by its upper-case code point; special keys lie above Unicode.
     const int key = event.key();
     const char32_t code = key > 0 && key < 0x110000 ? char32_t(key) : 0;

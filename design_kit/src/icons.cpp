@@ -85,6 +85,15 @@ const QHash<QString, QString>& iconMap() {
         {"arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
         {"arrow.counterclockwise.circle", "edit-undo-symbolic"},
         {"dot.circle.viewfinder", "camera-photo-symbolic"},
+        {"person.crop.square.filled.and.at.rectangle", "avatar-default-symbolic"},
+        {"arrow.triangle.turn.up.right.diamond", "go-jump-symbolic"},
+        {"doc", "text-x-generic-symbolic"},
+        {"keyboard", "input-keyboard-symbolic"},
+        {"checkmark.shield", "security-high-symbolic"},
+        {"chart.bar", "x-office-spreadsheet-symbolic"},
+        {"paperplane", "mail-send-symbolic"},
+        {"checkmark.circle.fill", "emblem-ok-symbolic"},
+        {"exclamationmark.circle.fill", "dialog-warning-symbolic"},
     };
     return map;
 }

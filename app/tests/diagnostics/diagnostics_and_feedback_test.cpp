@@ -1,0 +1,245 @@
+// The diagnostics page, the live session summary and the feedback sheet as a person meets
+// them: every row read from the running program, and a sheet that shows what it will send,
+// sends it to a local server and reports the answer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+#include "../../../core/tests/metadata/local_http_server.h"
+#include "commands.h"
+#include "content_view.h"
+#include "core/controllers/import_controller.h"
+#include "core/platform/library_versions.h"
+#include "core/services/feedback/feedback_service.h"
+#include "detail_routing.h"
+#include "diagnostics_view.h"
+#include "feedback_sheet.h"
+#include "support/app_fixture.h"
+
+namespace korvel::app {
+namespace diagnostics_feedback_test {
+
+namespace fs = std::filesystem;
+using korvel::testing::LocalHttpServer;
+
+class DiagnosticsTest : public testing::MainWindowFixture {
+  protected:
+    korvel::ImportController& controller() { return services_->controller(); }
+    DiagnosticsView& page() {
+        window_->contentView()->selectTab(SidebarTab::diagnostics);
+        auto* view =
+            qobject_cast<DiagnosticsView*>(window_->contentView()->router()->currentWidget());
+        EXPECT_NE(view, nullptr);
+        return *view;
+    }
+    FeedbackSheet* openSheet() {
+        CommandCenter::shared().post(QLatin1String(command::showFeedbackSheet));
+        return window_->findChild<FeedbackSheet*>();
+    }
+    void scanSampleDay() {
+        controller().videoFolderURL.set(testing::sampleShoot() / "camera");
+        controller().audioFolderURL.set(testing::sampleShoot() / "sound");
+        controller().startScan();
+        ASSERT_TRUE(
+            testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
+    }
+};
+
+TEST_F(DiagnosticsTest, BeforeAnyScanTheSummaryAndThePageShowAnEmptySession) {
+    EXPECT_EQ(liveSessionDiagnostics(controller()),
+              QStringLiteral(
+                  "=== Current Session ===\nVideo folder: —\nAudio folder: —\nVideos found: 0\n"
+                  "Audios found: 0\nSync groups: 0\nMatched: 0\nUnmatched: 0\nALE loaded: no\n"
+                  "Bandit backend active: no"));
+    DiagnosticsView& view = page();
+    for (const char* label : {"Video Folder", "Audio Folder"})
+        EXPECT_EQ(view.rowText(QString::fromLatin1(label)), QStringLiteral("—"));
+    for (const char* label :
+         {"Videos Found", "Audios Found", "Sync Groups", "Matched", "Unmatched"})
+        EXPECT_EQ(view.rowText(QString::fromLatin1(label)), QStringLiteral("0"));
+    EXPECT_EQ(view.rowText(QStringLiteral("ALE Loaded")), QStringLiteral("No"));
+    EXPECT_EQ(view.rowText(QStringLiteral("Scan Duration")), QString());
+    EXPECT_EQ(view.rowText(QStringLiteral("Atmo Generator")), QStringLiteral("Spectral Separator"));
+    EXPECT_EQ(view.componentStatus(QStringLiteral("Atmo Generator")), DiagnosticsView::Status::ok);
+    EXPECT_EQ(view.componentStatus(QStringLiteral("Bandit v2 Stems")),
+              DiagnosticsView::Status::inactive);
+    EXPECT_EQ(view.rowText(QStringLiteral("Bandit v2 Stems")),
+              QStringLiteral("OFF — stem separation is switched off"));
+    EXPECT_EQ(view.rowText(QStringLiteral("File Discovery")), QStringLiteral("Ready"));
+}
+
+TEST_F(DiagnosticsTest, TheLibrariesAreNamedWithTheVersionsTheProcessLoaded) {
+    DiagnosticsView& view = page();
+    EXPECT_EQ(view.rowText(QStringLiteral("Qt")), QString::fromLatin1(qVersion()));
+    const auto libraries = korvel::LibraryVersions::loaded();
+    ASSERT_EQ(libraries.size(), 8u);
+    for (const auto& library : libraries) {
+        EXPECT_FALSE(library.version.empty()) << library.name;
+        EXPECT_TRUE(view.rowText(QString::fromStdString(library.name))
+                        .startsWith(QString::fromStdString(library.version)));
+    }
+    // The FFmpeg of the system's own tools is the one this process loaded.
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"), {QStringLiteral("-version")});
+    ASSERT_TRUE(ffprobe.waitForFinished(30000));
+    const QString first =
+        QString::fromUtf8(ffprobe.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("ffprobe version ") +
+                                 QString::fromStdString(libraries[0].version)))
+        << first.toStdString();
+    EXPECT_EQ(view.rowText(QStringLiteral("Media Probe")),
+              QStringLiteral("FFmpeg ") + QString::fromStdString(libraries[0].version));
+}
+
+TEST_F(DiagnosticsTest, AfterAScanTheSummaryAndThePageFollowTheSession) {
+    DiagnosticsView& view = page();
+    scanSampleDay();
+    const auto& scan = **controller().scanResult;
+    const QStringList lines = liveSessionDiagnostics(controller()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[1], QStringLiteral("Video folder: ") +
+                            QString::fromStdString((testing::sampleShoot() / "camera").string()));
+    EXPECT_EQ(lines[3], QStringLiteral("Videos found: %1").arg(scan.videoAssets.size()));
+    EXPECT_EQ(lines[4], QStringLiteral("Audios found: %1").arg(scan.audioAssets.size()));
+    EXPECT_EQ(lines[5], QStringLiteral("Sync groups: %1").arg(controller().syncGroups->size()));
+
+    window_->contentView()->selectTab(SidebarTab::diagnostics);
+    EXPECT_EQ(view.rowText(QStringLiteral("Video Folder")), QStringLiteral("camera"));
+    EXPECT_EQ(view.rowText(QStringLiteral("Videos Found")),
+              QString::number(scan.videoAssets.size()));
+    EXPECT_EQ(view.rowText(QStringLiteral("Matched")).toInt() +
+                  view.rowText(QStringLiteral("Unmatched")).toInt(),
+              view.rowText(QStringLiteral("Sync Groups")).toInt());
+    EXPECT_EQ(view.rowText(QStringLiteral("Scan Duration")),
+              QString::asprintf("%.1fs", scan.scanDuration));
+    EXPECT_EQ(view.rowText(QStringLiteral("File Discovery")),
+              QStringLiteral("Last scan: %1 files").arg(scan.totalFiles()));
+
+    // What a feedback report carries of it: the folders by their names only.
+    FeedbackSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    const std::string diagnose = sheet->payload().diagnose;
+    EXPECT_NE(diagnose.find("\nVideo folder: camera\nAudio folder: sound\n"), std::string::npos)
+        << diagnose;
+    EXPECT_EQ(diagnose.find(testing::sampleShoot().string()), std::string::npos);
+    sheet->close();
+}
+
+TEST(FeedbackSheetSizes, BytesReadAsKilobytesThenMegabytes) {
+    const std::pair<qint64, const char*> cases[] = {{1023, "1 KB"},
+                                                    {1024, "1 KB"},
+                                                    {1048575, "1024 KB"},
+                                                    {1048576, "1.0 MB"},
+                                                    {3 * 1048576 / 2, "1.5 MB"}};
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(FeedbackSheet::formatBytes(bytes), QString::fromLatin1(text));
+}
+
+TEST_F(DiagnosticsTest, TheSheetShowsWhatWillBeSentAndTheLoginNameOnlyWhenAllowed) {
+    FeedbackSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->sendButton()->isEnabled());
+    sheet->messageField()->setPlainText(QStringLiteral(" \n\t "));
+    EXPECT_FALSE(sheet->sendButton()->isEnabled());
+    sheet->messageField()->setPlainText(QStringLiteral("  Scrubbing stutters  "));
+    EXPECT_TRUE(sheet->sendButton()->isEnabled());
+
+    EXPECT_EQ(sheet->payload().text, "  Scrubbing stutters  ");
+    EXPECT_EQ(sheet->payload().userName, "");
+    EXPECT_TRUE(sheet->previewText().contains(QStringLiteral("user_name: (empty)")));
+    EXPECT_EQ(sheet->payload().appModule, "Korvel Plintar \u2013 Menu");
+    // The live summary follows the report after two line feeds.
+    EXPECT_NE(sheet->payload().diagnose.find("\n\n=== Current Session ===\nVideo folder: \u2014"),
+              std::string::npos);
+    EXPECT_EQ(sheet->previewText(),
+              QString::fromStdString(korvel::FeedbackService::preview(sheet->payload())));
+
+    sheet->userNameSwitch()->setChecked(true);
+    EXPECT_EQ(sheet->payload().userName, korvel::FeedbackService::loginName());
+    EXPECT_EQ(sheet->previewText(),
+              QString::fromStdString(korvel::FeedbackService::preview(sheet->payload())));
+    sheet->userNameSwitch()->setChecked(false);
+
+    // The screenshot: the main window as a PNG once the capture arrives; switched off, nothing.
+    sheet->screenshotSwitch()->setChecked(true);
+    EXPECT_FALSE(sheet->payload().screenshotPNG.has_value());
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet->hasScreenshot(); }, 10));
+    const auto png = sheet->payload().screenshotPNG;
+    ASSERT_TRUE(png.has_value());
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(png->data(), static_cast<int>(png->size()), "PNG"));
+    EXPECT_EQ(image.size(), window_->size() * window_->devicePixelRatio());
+    EXPECT_EQ(sheet->screenshotSizeText(),
+              QStringLiteral("Size: ") + FeedbackSheet::formatBytes(qint64(png->size())));
+    EXPECT_TRUE(sheet->previewText().contains(QStringLiteral("screenshot: feedback.png")));
+    sheet->screenshotSwitch()->setChecked(false);
+    EXPECT_FALSE(sheet->payload().screenshotPNG.has_value());
+    EXPECT_TRUE(sheet->previewText().contains(QStringLiteral("screenshot: none")));
+    sheet->close();
+}
+
+TEST_F(DiagnosticsTest, WithoutAServerSendingSaysFeedbackIsNotConfigured) {
+    FeedbackSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->messageField()->setPlainText(QStringLiteral("Hello"));
+    sheet->sendButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet->statusOK().has_value(); }, 30));
+    EXPECT_FALSE(*sheet->statusOK());
+    EXPECT_TRUE(
+        sheet->statusText().startsWith(QStringLiteral("Send failed: Feedback is not configured")));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->sendButton()->isEnabled());
+    EXPECT_EQ(sheet->messageField()->toPlainText(), QStringLiteral("Hello"));
+    sheet->close();
+}
+
+TEST_F(DiagnosticsTest, ALocalServerReceivesTheSixMembersAndItsAnswerIsShown) {
+    std::string reply = R"({"id": "abc"})";
+    int status = 201;
+    LocalHttpServer server(
+        [&](const LocalHttpServer::Request&) { return LocalHttpServer::Response(status, reply); });
+    defaults_->set(korvel::FeedbackConfiguration::kServerURLKey, server.baseURL());
+
+    // A failure first: only the first 200 characters of the body are shown; the text stays.
+    status = 500;
+    reply = std::string(200, 'a') + std::string(100, 'b');
+    FeedbackSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->messageField()->setPlainText(QStringLiteral("Scrubbing stutters"));
+    sheet->sendButton()->click();
+    EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Sending…"));
+    EXPECT_FALSE(sheet->sendButton()->isEnabled());
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet->statusOK().has_value(); }, 30));
+    EXPECT_EQ(sheet->statusText(),
+              QStringLiteral("Send failed: HTTP 500: ") + QString(200, QLatin1Char('a')));
+
+    status = 201;
+    reply = R"({"id": "abc"})";
+    QPointer<FeedbackSheet> watched(sheet);
+    sheet->sendButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return watched && watched->statusOK() == true; }, 30));
+    EXPECT_EQ(watched->statusText(), QStringLiteral("Thanks! Feedback received (ID: abc)"));
+    // The sheet closes itself a moment later.
+    EXPECT_TRUE(
+        testing::waitUntil([&] { return watched == nullptr || !watched->isVisible(); }, 10));
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].path(), "/api/collections/feedback/records");
+    const auto body = nlohmann::json::parse(requests[1].body);
+    ASSERT_EQ(body.size(), 6u);
+    EXPECT_EQ(body["text"], "Scrubbing stutters");
+    EXPECT_EQ(body["user_name"], "");
+    EXPECT_EQ(body["app_module"], "Korvel Plintar \u2013 Menu");
+}
+
+}  // namespace diagnostics_feedback_test
+}  // namespace korvel::app
