@@ -115,6 +115,18 @@ TEST_F(SidebarTest, FoldersInCharacterCodeOrderUngroupedLastNewestFirst) {
     EXPECT_EQ(rows(), (std::vector<std::string>{"#Alpha", "Alpha late", "Alpha early", "#alpha", "Loose two",
                                                 "Loose one", "#beta", "Beta day"}));
     EXPECT_FALSE(sidebar().sessionModel()->dropSessions(QStringLiteral("not an id"), QStringLiteral("alpha")));
+
+    // A dragged row carries its identifier as text; dropped on the Ungrouped header it leaves
+    // its folder, and only headers take drops.
+    SessionListModel& model = *sidebar().sessionModel();
+    std::unique_ptr<QMimeData> payload(model.mimeData({model.index(rowOf("Beta day"))}));
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->text().size(), 36);
+    EXPECT_EQ(payload->text(), payload->text().toUpper());
+    EXPECT_FALSE(model.dropMimeData(payload.get(), Qt::CopyAction, -1, -1, model.index(rowOf("Alpha late"))));
+    store().createFolder("zeta");
+    ASSERT_TRUE(model.dropMimeData(payload.get(), Qt::CopyAction, -1, -1, model.index(rowOf("#zeta"))));
+    EXPECT_EQ(rows().back(), "Beta day");
 }
 
 TEST_F(SidebarTest, AFolderWithSessionsCannotBeDeletedAnEmptyOneCan) {
