@@ -10,7 +10,7 @@ set -euo pipefail
 # The pictures the application writes, one per page and sheet.
 PICTURES=(
   import scan-progress results results-issues results-bundle preset-menu about kit-gallery
-  keyboard-tab diagnostics feedback
+  keyboard-tab diagnostics feedback sidebar naming-editor
 )
 
 if [ $# -ne 1 ]; then

@@ -27,6 +27,7 @@
 #include "diagnostics_view.h"
 #include "feedback_sheet.h"
 #include "results_view.h"
+#include "sidebar_view.h"
 #include "view_parts.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +64,7 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     auto* sidebarLayout = new QVBoxLayout(sidebar);
     sidebarLayout->setContentsMargins(0, 0, 0, 0);
     sidebarLayout->setSpacing(0);
-    sidebarLayout->addWidget(makePageHost(QStringLiteral("Navigator"), sidebar), 1);
+    sidebarLayout->addWidget(new SidebarView(services_, *this), 1);
     shell_->setSidebar(sidebar);
 
     auto* content = new QWidget;
@@ -199,7 +200,10 @@ void ContentView::toggleSidebar() {
     if (dk::Tooltip* tip = dk::Tooltip::of(sidebarToggle_)) tip->setText(text);
 }
 
-void ContentView::route() { router_->route(state_); }
+void ContentView::route() {
+    router_->route(state_);
+    emit routed();
+}
 
 void ContentView::showError(const QString& message) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("KorvelSync"), message, QMessageBox::Ok, window());

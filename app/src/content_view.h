@@ -43,6 +43,10 @@ class ContentView final : public QWidget {
     void openProject(const QString& file = {});
     void saveProject(const QString& file = {});
 
+  signals:
+    // The page or the selection was routed anew (the sidebar follows the tab).
+    void routed();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

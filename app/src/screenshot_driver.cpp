@@ -13,6 +13,7 @@
 #include "main_window.h"
 #include "results_screenshots.h"
 #include "screenshot_shell_pages.h"
+#include "screenshot_navigator_steps.h"
 
 namespace korvel::app {
 
@@ -57,6 +58,7 @@ void ScreenshotDriver::finish() {
 }
 
 void ScreenshotDriver::showAboutAndGallery() {
+    captureSidebarAndNamingEditor(folder_, window_, services_);
     window_.showAbout();
     QTimer::singleShot(300, this, [this] {
         if (AboutWindow* about = AboutWindow::shared()) {

@@ -79,12 +79,8 @@ void ImportController::toggleApproved(const Uuid& groupID) {
 
 void ImportController::setManualClipName(const Uuid& groupID,
                                          const std::optional<std::string>& name) {
-    editGroup("Rename Clip", renameWindow, groupID, [&](SyncGroup& group) {
-        std::optional<std::string> trimmed;
-        if (name) trimmed = GroupNaming::trimSpacesAndTabs(*name);
-        if (trimmed && trimmed->empty()) trimmed.reset();
-        group.manualClipName = std::move(trimmed);
-    });
+    editGroup("Rename Clip", renameWindow, groupID,
+              [&](SyncGroup& group) { group.manualClipName = storedClipName(name); });
 }
 
 void ImportController::togglePickup(const Uuid& groupID) {

@@ -185,6 +185,11 @@ class ImportController final : public ObservableObject {
     void toggleApproved(const Uuid& groupID);
     // The name trimmed of spaces and tabs; absent or blank clears it.
     void setManualClipName(const Uuid& groupID, const std::optional<std::string>& name);
+    // Sets many manual names as one undo step "Rename Clip" that merges with no other step; each
+    // name is trimmed like setManualClipName's. An empty list changes nothing.
+    void renameClips(const std::vector<std::pair<Uuid, std::optional<std::string>>>& names);
+    // Removes every manual name as one such step; nothing when no clip has one.
+    void clearAllManualClipNames();
     void togglePickup(const Uuid& groupID);
     // Marks this clip and every clip of the same iXML scene whose take number is at least
     // this clip's as pickups.
@@ -437,6 +442,8 @@ class ImportController final : public ObservableObject {
 
     void registerRestoreStep(const std::string& actionName, std::vector<SyncGroup> snapshot);
     void restore(const std::string& actionName, std::vector<SyncGroup> snapshot);
+    // A manual clip name as stored: trimmed of spaces and tabs, none when nothing is left.
+    static std::optional<std::string> storedClipName(const std::optional<std::string>& name);
     // Drops the clip's hand-made sync: active tracks, offset, anchors, lock and approval.
     static void dropManualSync(SyncGroup& group);
     // Gives each recording that no clip and no wild track holds back to the wild tracks.

@@ -1,0 +1,310 @@
+#include "folder_lockit_badge.h"
+
+#include <QCollator>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "core/controllers/executor.h"
+#include "core/controllers/session_manager.h"
+#include "core/services/metadata/keychain_store.h"
+#include "core/services/metadata/lockit_network_client.h"
+#include "core/services/metadata/lockit_oauth_service.h"
+#include "design_kit/fonts.h"
+#include "design_kit/icons.h"
+#include "design_kit/theme.h"
+#include "design_kit/tokens.h"
+#include "view_parts.h"
+
+namespace korvel::app {
+
+namespace dk = design_kit;
+
+// ---- The account over the sign-in service ---------------------------------------------------
+
+ServiceLockitAccount::ServiceLockitAccount(korvel::UserDefaults& defaults, korvel::Executor& executor, QObject* parent)
+    : LockitAccount(parent), executor_(executor) {
+    auto configuration = korvel::LockitServiceConfiguration::load(defaults);
+    if (!configuration) return;
+    store_ = std::make_unique<korvel::KeychainStore>();
+    session_ = std::make_unique<korvel::BrowserAuthenticationSession>();
+    service_ = std::make_shared<korvel::LockitOAuthService>(std::move(configuration), *store_, *session_);
+    // The service reports from any thread; the badge redraws on the main one.
+    QPointer<ServiceLockitAccount> self(this);
+    service_->setObserver([self, &executor](const korvel::LockitOAuthService::State&) {
+        executor.post([self] {
+            if (self) emit self->signInChanged();
+        });
+    });
+}
+
+ServiceLockitAccount::~ServiceLockitAccount() {
+    if (service_) service_->setObserver({});
+}
+
+bool ServiceLockitAccount::isSignedIn() const { return service_ && service_->state().isSignedIn; }
+
+void ServiceLockitAccount::listProjects(std::function<void(LoadResult)> done) {
+    if (!service_) {
+        done(LoadFailure{true, QStringLiteral("Sign in to LockitNetwork is required.")});
+        return;
+    }
+    std::shared_ptr<korvel::LockitOAuthService> service = service_;
+    korvel::deliver(
+        executor_,
+        [service]() -> LoadResult {
+            try {
+                return service->makeClient().listProjects();
+            } catch (const korvel::LockitError& error) {
+                return LoadFailure{error.kind() == korvel::LockitError::Kind::unauthorized,
+                                   QString::fromUtf8(error.what())};
+            } catch (const std::exception& error) {
+                return LoadFailure{false, QString::fromUtf8(error.what())};
+            }
+        },
+        std::move(done));
+}
+
+void ServiceLockitAccount::signOut() {
+    if (service_) service_->signOut();
+}
+
+// ---- The badges -----------------------------------------------------------------------------
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+QLabel* wrappingLabel(const QString& content, const char* face, const QColor& color, QWidget* parent) {
+    QLabel* label = makeLabel(content, face, 12, color, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+FolderLockitBadges::FolderLockitBadges(LockitAccount& account, korvel::SessionManager& store, QObject* parent)
+    : QObject(parent), account_(account), store_(store) {
+    connect(&account_, &LockitAccount::signInChanged, this, [this] {
+        refreshPopover();
+        emit changed();
+    });
+    storeSubscription_ = store_.objectDidChange().subscribe([this](std::string_view field) {
+        if (field == "folderInfos") emit changed();
+    });
+}
+
+const FolderLockitBadges::State& FolderLockitBadges::state(const QString& folder) const {
+    static const State empty;
+    const auto found = states_.find(folder);
+    return found == states_.end() ? empty : found->second;
+}
+
+std::optional<std::string> FolderLockitBadges::storedLink(const QString& folder) const {
+    const auto info = store_.folderInfo(folder.toStdString());
+    if (!info) return std::nullopt;
+    return info->lockitProjectID;
+}
+
+std::optional<korvel::LockitProject> FolderLockitBadges::assignedProject(const QString& folder) const {
+    const auto link = storedLink(folder);
+    if (!link) return std::nullopt;
+    for (const auto& project : state(folder).projects)
+        if (project.uuid == *link) return project;
+    return std::nullopt;
+}
+
+QString FolderLockitBadges::label(const QString& folder) const {
+    if (!account_.isSignedIn()) return QStringLiteral("Lockit");
+    if (const auto project = assignedProject(folder)) return text(project->name);
+    return storedLink(folder) ? QStringLiteral("Lockit ✓") : QStringLiteral("Lockit");
+}
+
+QColor FolderLockitBadges::color(const QString& folder) const {
+    if (!account_.isSignedIn()) return dk::withOpacity(dk::color::textTertiary(), 0.5);
+    return storedLink(folder) ? dk::color::accent() : dk::color::textTertiary();
+}
+
+QString FolderLockitBadges::toolTip(const QString& folder) const {
+    if (!account_.isSignedIn())
+        return QStringLiteral("Sign in to LockitNetwork (Settings → Metadata) to assign a project");
+    if (const auto project = assignedProject(folder)) return text(project->name);
+    return QStringLiteral("Assign a LockitNetwork project to this folder");
+}
+
+void FolderLockitBadges::sortProjects(std::vector<korvel::LockitProject>& projects) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(projects.begin(), projects.end(), [&](const auto& a, const auto& b) {
+        return collator.compare(text(a.name), text(b.name)) < 0;
+    });
+}
+
+void FolderLockitBadges::press(const QString& folder, const QRect& anchor, QWidget* window) {
+    const bool signedIn = account_.isSignedIn();
+    const bool wasOpen = popup_ && popup_->isVisible() && popupFolder_ == folder && popupIsHint_ == !signedIn;
+    if (popup_) popup_->close();
+    if (!wasOpen) {
+        popupFolder_ = folder;
+        popupIsHint_ = !signedIn;
+        popupAnchor_ = anchor;
+        showPopup(signedIn ? buildProjectPopover(folder, window) : buildHint(window), anchor);
+    }
+    // Signed out, a press only explains where to sign in; signed in, every press that finds the
+    // list empty asks again, also the one that closes the popover.
+    if (signedIn && state(folder).projects.empty()) loadProjects(folder);
+}
+
+void FolderLockitBadges::loadProjects(const QString& folder) {
+    State& state = states_[folder];
+    state.isLoading = true;
+    state.loadError.reset();
+    refreshPopover();
+    emit changed();
+    QPointer<FolderLockitBadges> self(this);
+    account_.listProjects([self, folder](LockitAccount::LoadResult result) {
+        if (!self) return;
+        State& state = self->states_[folder];
+        if (auto* projects = std::get_if<std::vector<korvel::LockitProject>>(&result)) {
+            sortProjects(*projects);
+            state.projects = std::move(*projects);
+        } else {
+            const auto& failure = std::get<LockitAccount::LoadFailure>(result);
+            if (failure.unauthorized) {
+                state.loadError = QStringLiteral("Sign in to LockitNetwork is required.");
+                self->account_.signOut();
+            } else {
+                state.loadError = QStringLiteral("Could not load projects: ") + failure.message;
+            }
+        }
+        state.isLoading = false;
+        self->refreshPopover();
+        emit self->changed();
+    });
+}
+
+void FolderLockitBadges::showPopup(QFrame* popup, const QRect& anchor) {
+    popup_ = popup;
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->adjustSize();
+    // Hangs below the badge with its trailing edge at the badge's trailing edge.
+    popup->move(anchor.right() - popup->width() + 1, anchor.bottom() + 6);
+    popup->show();
+}
+
+QFrame* FolderLockitBadges::buildHint(QWidget* window) {
+    auto* frame = new QFrame(window, Qt::Popup);
+    frame->setAccessibleName(QStringLiteral("LockitNetwork sign-in hint"));
+    frame->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(dk::DS::bgSurface().name()));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    QLabel* hint = wrappingLabel(QStringLiteral("Not signed in to LockitNetwork.\n\nSettings → Metadata → “Sign In with "
+                                                "LockitNetwork”, then pick a project here."),
+                                 "AvenirNext-Regular", dk::DS::textActive(), frame);
+    hint->setFixedWidth(220 - 24);
+    layout->addWidget(hint);
+    return frame;
+}
+
+QFrame* FolderLockitBadges::buildProjectPopover(const QString& folder, QWidget* window) {
+    auto* frame = new QFrame(window, Qt::Popup);
+    frame->setAccessibleName(QStringLiteral("LockitNetwork project for ") + folder);
+    frame->setStyleSheet(QStringLiteral("QFrame#popover { background: %1; border-radius: 8px; }").arg(dk::DS::bgSurface().name()));
+    frame->setObjectName(QStringLiteral("popover"));
+    frame->setFixedWidth(260 + 24);
+    frame->setMinimumHeight(220 + 24);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    layout->addWidget(makeLabel(QStringLiteral("LockitNetwork project for"), "AvenirNext-Regular", 12,
+                                dk::color::textTertiary(), frame));
+    layout->addWidget(makeLabel(folder, "AvenirNext-DemiBold", 13, dk::DS::textActive(), frame));
+    auto divider = [frame] {
+        auto* line = new QFrame(frame);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(dk::color::divider().name(QColor::HexArgb)));
+        return line;
+    };
+    layout->addWidget(divider());
+
+    const State& state = this->state(folder);
+    const std::optional<std::string> link = storedLink(folder);
+    if (state.isLoading) {
+        layout->addWidget(makeLabel(QStringLiteral("Loading projects…"), "AvenirNext-Regular", 12,
+                                    dk::color::textTertiary(), frame));
+    } else if (state.loadError) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(wrappingLabel(*state.loadError, "AvenirNext-Regular", dk::DS::statusError(), frame), 1);
+        auto* retry = new QPushButton(QStringLiteral("Retry"), frame);
+        retry->setFont(dk::korvelFont(12, dk::FontWeight::regular));
+        retry->setAccessibleName(QStringLiteral("Retry"));
+        connect(retry, &QPushButton::clicked, this, [this, folder] { loadProjects(folder); });
+        row->addWidget(retry);
+        layout->addLayout(row);
+    } else if (state.projects.empty()) {
+        layout->addWidget(makeLabel(QStringLiteral("No projects on this Lockit account."), "AvenirNext-Regular", 12,
+                                    dk::color::textTertiary(), frame));
+    } else {
+        auto* scroll = new QScrollArea(frame);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMaximumHeight(220);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        auto* list = new QWidget;
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(2);
+        for (const auto& project : state.projects) {
+            const bool checked = link && *link == project.uuid;
+            auto* button = new QPushButton(text(project.name), list);
+            button->setFlat(true);
+            button->setIcon(dk::symbolIcon(checked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                           checked ? dk::color::accent() : dk::color::textTertiary(), 11));
+            button->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
+            button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 2px 0; color: %1; }")
+                                      .arg(dk::DS::textActive().name()));
+            button->setAccessibleName(text(project.name));
+            button->setCheckable(false);
+            button->setProperty("checked", checked);
+            const std::string uuid = project.uuid;
+            connect(button, &QPushButton::clicked, this, [this, folder, uuid] {
+                store_.setLockitProject(folder.toStdString(), uuid);
+                if (popup_) popup_->close();
+            });
+            rows->addWidget(button);
+        }
+        rows->addStretch(1);
+        scroll->setWidget(list);
+        layout->addWidget(scroll);
+    }
+    if (!state.isLoading && !state.loadError && !state.projects.empty() && link) {
+        layout->addWidget(divider());
+        auto* remove = new QPushButton(QStringLiteral("Remove assignment"), frame);
+        remove->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
+        remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(dk::DS::statusError().name()));
+        remove->setAccessibleName(QStringLiteral("Remove assignment"));
+        connect(remove, &QPushButton::clicked, this, [this, folder] {
+            store_.setLockitProject(folder.toStdString(), std::nullopt);
+            if (popup_) popup_->close();
+        });
+        layout->addWidget(remove);
+    }
+    layout->addStretch(1);
+    return frame;
+}
+
+void FolderLockitBadges::refreshPopover() {
+    if (!popup_ || !popup_->isVisible()) return;
+    QWidget* window = popup_->parentWidget();
+    popup_->close();
+    // The project popover stays open through a sign-out so that its message can be read.
+    if (popupIsHint_) return;
+    showPopup(buildProjectPopover(popupFolder_, window), popupAnchor_);
+}
+
+}  // namespace korvel::app

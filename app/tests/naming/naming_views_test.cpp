@@ -1,0 +1,137 @@
+// The naming-pattern editor and the batch rename sheet over a real controller: insertion at the
+// caret, the previews, the steppers, and "Apply" with its single undo step.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "batch_renamer_sheet.h"
+#include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
+#include "main_window.h"
+#include "naming_pattern_editor.h"
+#include "support/app_fixture.h"
+
+namespace korvel::app {
+namespace naming_views_test {
+
+korvel::SyncGroup clip(const std::string& file, const std::string& scene, const std::string& take) {
+    korvel::MediaAsset video(korvel::Uuid::random(), "/camera/" + file, korvel::AssetKind::video);
+    korvel::MediaAsset audio(korvel::Uuid::random(), "/sound/" + file + ".WAV", korvel::AssetKind::audio);
+    korvel::IXMLData ixml;
+    ixml.scene = scene;
+    ixml.take = take;
+    audio.ixmlData = ixml;
+    std::vector<korvel::AudioMatch> matches;
+    matches.emplace_back(korvel::Uuid::random(), audio, 0.0, 10.0);
+    return korvel::SyncGroup(korvel::Uuid::random(), video, std::move(matches), korvel::MatchStatus::matched());
+}
+
+class NamingViewsTest : public testing::MainWindowFixture {
+  protected:
+    korvel::ImportController& controller() { return services_->controller(); }
+    void setGroups(int count) {
+        std::vector<korvel::SyncGroup> groups;
+        for (int i = 1; i <= count; ++i) groups.push_back(clip("A001C" + std::to_string(100 + i) + ".mov", "12A", std::to_string(i)));
+        controller().syncGroups.set(std::move(groups));
+    }
+    std::unique_ptr<NamingPatternEditor> editor() {
+        return std::make_unique<NamingPatternEditor>(controller(), services_->controllerBridge(), services_->defaults());
+    }
+};
+
+TEST_F(NamingViewsTest, TokensGoWhereTheLastEditLeftTheCaret) {
+    auto view = editor();
+    QLineEdit& field = *view->field();
+    EXPECT_EQ(field.text(), QStringLiteral("{scene}-{take}"));
+    // No edit yet: appended.
+    view->tokenButton(QStringLiteral("{tc}"))->click();
+    EXPECT_EQ(field.text(), QStringLiteral("{scene}-{take}{tc}"));
+    EXPECT_EQ(view->caret(), std::optional<std::size_t>(18));
+
+    view->setPattern(QStringLiteral("{scene}-{take}"));
+    field.setFocus();
+    field.setCursorPosition(7);
+    QTest::keyClick(&field, Qt::Key_Underscore);
+    field.setCursorPosition(0);  // a click without typing does not move the insertion point
+    view->counterButton()->click();
+    view->tokenButton(QStringLiteral("{camera}"))->click();
+    EXPECT_EQ(field.text(), QStringLiteral("{scene}_{counter:3}{camera}-{take}"));
+    EXPECT_EQ(services_->defaults().stringValue("customNamingPattern"), "{scene}_{counter:3}{camera}-{take}");
+}
+
+TEST_F(NamingViewsTest, SteppersAndPreview) {
+    auto view = editor();
+    EXPECT_EQ(view->preview()->text(), QStringLiteral("—"));
+    QSpinBox& digits = *view->digitsStepper();
+    digits.setValue(0);
+    EXPECT_EQ(digits.value(), 1);
+    EXPECT_EQ(digits.text(), QStringLiteral("1 digit"));
+    digits.setValue(9);
+    EXPECT_EQ(digits.value(), 6);
+    digits.setValue(4);
+    EXPECT_EQ(digits.text(), QStringLiteral("4 digits"));
+    EXPECT_EQ(view->counterButton()->text(), QStringLiteral("Insert {counter:4}"));
+    view->valueStepper()->setValue(20000);
+    EXPECT_EQ(view->valueStepper()->value(), 9999);
+    view->valueStepper()->setValue(7);
+
+    setGroups(2);
+    view->setPattern(QStringLiteral("{scene}_{take}_{counter:4}"));
+    EXPECT_EQ(view->preview()->text(), QStringLiteral("12A_1_0007"));
+    // Every category row holds its tokens.
+    for (const char* token : {"{scene}", "{take}", "{counter}", "{tape}", "{camera}", "{video}", "{audio}", "{date}",
+                              "{time}", "{tc}"})
+        EXPECT_NE(view->tokenButton(QString::fromLatin1(token)), nullptr) << token;
+}
+
+TEST_F(NamingViewsTest, TheSheetPreviewsEightAndAppliesAsOneUndoStep) {
+    setGroups(12);
+    std::vector<korvel::SyncGroup> groups = *controller().syncGroups;
+    groups[2].manualClipName = "12A_3";
+    controller().syncGroups.set(groups);
+    controller().clearUndoHistory();
+
+    BatchRenamerSheet sheet(controller(), services_->controllerBridge(), services_->defaults());
+    EXPECT_EQ(sheet.previewView()->lines().size(), 8u);
+    EXPECT_TRUE(sheet.moreLabel()->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.moreLabel()->text(), QStringLiteral("… and 4 more"));
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    sheet.replaceField()->setText(QStringLiteral("-"));
+    EXPECT_FALSE(sheet.applyButton()->isEnabled());
+
+    sheet.findField()->setText(QStringLiteral("_"));
+    EXPECT_EQ(sheet.previewView()->lines()[2].after, "12A-3");
+    sheet.padStepper()->setValue(2);
+    EXPECT_EQ(sheet.padStepper()->text(), QStringLiteral("2 digits"));
+    EXPECT_EQ(sheet.previewView()->lines()[2].after, "12A-03");
+    sheet.prefixField()->setText(QStringLiteral("D1_"));
+    EXPECT_EQ(sheet.previewView()->lines()[2].after, "D1_12A-03");
+    ASSERT_TRUE(sheet.applyButton()->isEnabled());
+    sheet.applyButton()->click();
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    EXPECT_EQ(controller().syncGroups->at(2).manualClipName, std::optional<std::string>("D1_12A-03"));
+    EXPECT_EQ(controller().syncGroups->at(11).manualClipName, std::optional<std::string>("D1_12A-12"));
+    EXPECT_EQ(controller().undoManager.undoCount(), 1u);
+    controller().undo();
+    for (std::size_t i = 0; i < 12; ++i)
+        EXPECT_EQ(controller().syncGroups->at(i).manualClipName, groups[i].manualClipName) << i;
+}
+
+TEST_F(NamingViewsTest, ClearingKeepsTheSheetOpenAndShowsDerivedNames) {
+    setGroups(3);
+    std::vector<korvel::SyncGroup> groups = *controller().syncGroups;
+    groups[0].manualClipName = "Hero";
+    controller().syncGroups.set(groups);
+    BatchRenamerSheet sheet(controller(), services_->controllerBridge(), services_->defaults());
+    EXPECT_FALSE(sheet.moreLabel()->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.previewView()->lines()[0].before, "Hero");
+    sheet.clearButton()->click();
+    EXPECT_EQ(sheet.previewView()->lines()[0].before, "12A-1");
+    EXPECT_FALSE(controller().syncGroups->at(0).manualClipName.has_value());
+}
+
+}  // namespace naming_views_test
+}  // namespace korvel::app

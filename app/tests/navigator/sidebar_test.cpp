@@ -1,0 +1,304 @@
+// The sidebar over a real session store: its empty state, folder order, opening, moving and
+// deleting sessions, the workflow entries and the folders' Lockit badges.
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <gtest/gtest.h>
+
+#include "content_view.h"
+#include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "design_kit/tokens.h"
+#include "folder_lockit_badge.h"
+#include "main_window.h"
+#include "session_list_model.h"
+#include "sidebar_view.h"
+#include "support/app_fixture.h"
+
+namespace korvel::app {
+namespace sidebar_test {
+
+// An account that answers from a list, counting what it is asked.
+class FakeAccount final : public LockitAccount {
+  public:
+    bool signedIn = true;
+    LoadResult answer = std::vector<korvel::LockitProject>{};
+    int requests = 0;
+    int signOuts = 0;
+
+    bool isSignedIn() const override { return signedIn; }
+    void listProjects(std::function<void(LoadResult)> done) override {
+        ++requests;
+        done(answer);
+    }
+    void signOut() override {
+        ++signOuts;
+        signedIn = false;
+        emit signInChanged();
+    }
+};
+
+korvel::LockitProject project(const char* uuid, const char* name) {
+    korvel::LockitProject p;
+    p.uuid = uuid;
+    p.name = name;
+    return p;
+}
+
+class SidebarTest : public testing::MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        testing::waitUntil([this] { return services_->isSessionStoreConnected(); }, 5);
+    }
+    SidebarView& sidebar() { return *window_->findChild<SidebarView*>(); }
+    korvel::SessionManager& store() { return services_->sessionManager(); }
+    korvel::ImportController& controller() { return services_->controller(); }
+
+    // A new session, optionally put into a folder; returns its identifier.
+    korvel::Uuid addSession(const std::string& name, std::optional<std::string> folder = std::nullopt) {
+        store().newSession(controller());
+        const korvel::Uuid id = *store().currentSessionId.get();
+        store().rename(id, name);
+        if (folder) store().setFolder(id, folder);
+        return id;
+    }
+    // The rows as text: "#folder" for a header, the session's name for a session.
+    std::vector<std::string> rows() {
+        std::vector<std::string> texts;
+        SessionListModel& model = *sidebar().sessionModel();
+        for (int i = 0; i < model.rowCount(); ++i) {
+            const auto& row = model.row(i);
+            texts.push_back(row.isHeader ? "#" + model.index(i).data().toString().toStdString() : row.session.name);
+        }
+        return texts;
+    }
+    int rowOf(const std::string& text) {
+        const auto all = rows();
+        return static_cast<int>(std::find(all.begin(), all.end(), text) - all.begin());
+    }
+};
+
+TEST_F(SidebarTest, WithoutSessionsShowsOnlyTheEmptyState) {
+    ASSERT_TRUE(store().sessions->empty());
+    EXPECT_TRUE(sidebar().emptyState()->isVisible());
+    EXPECT_FALSE(sidebar().sessionList()->isVisible());
+    EXPECT_FALSE(sidebar().countLabel()->isVisible());
+    QStringList texts;
+    for (const QLabel* label : sidebar().emptyState()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Press + for a new session")));
+    EXPECT_EQ(sidebar().newSessionButton()->accessibleName(), QStringLiteral("New session"));
+    EXPECT_EQ(sidebar().newFolderButton()->accessibleName(), QStringLiteral("New folder (group sessions)"));
+}
+
+TEST_F(SidebarTest, FoldersInCharacterCodeOrderUngroupedLastNewestFirst) {
+    addSession("Loose one");
+    addSession("Beta day", "beta");
+    addSession("Alpha early", "Alpha");
+    addSession("Alpha late", "Alpha");
+    addSession("Loose two");
+    ASSERT_TRUE(store().createFolder("alpha"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"#Alpha", "Alpha late", "Alpha early", "#alpha", "#beta", "Beta day",
+                                                "#Ungrouped", "Loose two", "Loose one"}));
+    EXPECT_TRUE(sidebar().sessionList()->isVisible());
+    EXPECT_EQ(sidebar().countLabel()->text(), QStringLiteral("5"));
+
+    // Moving the last loose sessions into a folder removes the Ungrouped section.
+    for (const auto& session : *store().sessions)
+        if (!session.folder) EXPECT_TRUE(sidebar().sessionModel()->dropSessions(QString::fromStdString(session.id.toString()),
+                                                                              QStringLiteral("alpha")));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"#Alpha", "Alpha late", "Alpha early", "#alpha", "Loose two",
+                                                "Loose one", "#beta", "Beta day"}));
+    EXPECT_FALSE(sidebar().sessionModel()->dropSessions(QStringLiteral("not an id"), QStringLiteral("alpha")));
+
+    // A dragged row carries its identifier as text; dropped on the Ungrouped header it leaves
+    // its folder, and only headers take drops.
+    SessionListModel& model = *sidebar().sessionModel();
+    std::unique_ptr<QMimeData> payload(model.mimeData({model.index(rowOf("Beta day"))}));
+    ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->text().size(), 36);
+    EXPECT_EQ(payload->text(), payload->text().toUpper());
+    EXPECT_FALSE(model.dropMimeData(payload.get(), Qt::CopyAction, -1, -1, model.index(rowOf("Alpha late"))));
+    store().createFolder("zeta");
+    ASSERT_TRUE(model.dropMimeData(payload.get(), Qt::CopyAction, -1, -1, model.index(rowOf("#zeta"))));
+    EXPECT_EQ(rows().back(), "Beta day");
+}
+
+TEST_F(SidebarTest, AFolderWithSessionsCannotBeDeletedAnEmptyOneCan) {
+    addSession("Loose");
+    addSession("Day", "Shoot");
+    ASSERT_TRUE(store().createFolder("Spare"));
+    auto menuTexts = [this](int row) {
+        std::unique_ptr<QMenu> menu(sidebar().buildContextMenu(row, nullptr));
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) texts << action->text() + (action->isEnabled() ? "" : " (disabled)");
+        return texts;
+    };
+    EXPECT_EQ(menuTexts(rowOf("#Shoot")),
+              (QStringList{QStringLiteral("Rename Folder…"), QStringLiteral("Move or delete all sessions first (disabled)")}));
+    EXPECT_EQ(menuTexts(rowOf("#Spare")), (QStringList{QStringLiteral("Rename Folder…"), QStringLiteral("Delete Folder")}));
+    EXPECT_EQ(sidebar().buildContextMenu(rowOf("#Ungrouped"), nullptr), nullptr);
+    const QStringList session = menuTexts(rowOf("Day"));
+    EXPECT_EQ(session.front(), QStringLiteral("Rename…"));
+    EXPECT_TRUE(session.contains(QStringLiteral("Auto-name: Shoot DT 001")));
+    EXPECT_EQ(session.back(), QStringLiteral("Delete"));
+}
+
+TEST_F(SidebarTest, DeletingASessionAsksFirstNamingItAndItsClips) {
+    const korvel::Uuid id = addSession("Day 2");
+    QString asked;
+    bool answer = false;
+    sidebar().setConfirmer([&](const QString& title, const QString& text, const QString& action) {
+        asked = title + " | " + text + " | " + action;
+        return answer;
+    });
+    sidebar().askToDeleteSession(id);
+    EXPECT_EQ(asked, QStringLiteral("Delete session “Day 2”? | “Day 2” and its 0 clips will be removed from the library. "
+                                    "This cannot be undone. | Delete"));
+    EXPECT_EQ(store().sessions->size(), 1u);
+    answer = true;
+    sidebar().askToDeleteSession(id);
+    EXPECT_TRUE(store().sessions->empty());
+    EXPECT_TRUE(sidebar().emptyState()->isVisible());
+}
+
+TEST_F(SidebarTest, AlertsPassTheirTextsToTheStore) {
+    std::vector<TextPrompt> prompts;
+    std::optional<QString> reply = QStringLiteral("  Pickups  ");
+    sidebar().setPrompter([&](const TextPrompt& prompt) {
+        prompts.push_back(prompt);
+        return reply;
+    });
+    sidebar().askForNewFolder();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].title, QStringLiteral("New folder"));
+    EXPECT_EQ(prompts[0].confirm, QStringLiteral("Create"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"#Pickups"}));
+
+    const korvel::Uuid id = addSession("Day 1", "Pickups");
+    reply = QStringLiteral(" ");  // only spaces: out of any folder
+    sidebar().askToMoveSession(id);
+    EXPECT_EQ(prompts.back().text, QStringLiteral("Pickups"));
+    EXPECT_EQ(prompts.back().placeholder, QStringLiteral("Folder name (empty = ungroup)"));
+    EXPECT_FALSE(store().sessions->front().folder.has_value());
+
+    store().setFolder(id, "Pickups");
+    reply = std::nullopt;  // Cancel renames nothing, the field offered the suggestion
+    sidebar().askToRenameSession(id);
+    EXPECT_EQ(prompts.back().text, QStringLiteral("Pickups DT 001"));
+    EXPECT_EQ(store().sessions->front().name, "Day 1");
+}
+
+TEST_F(SidebarTest, ClickingASessionOpensImportOrResultsAndTheWorkflowFollows) {
+    QListView& workflow = *sidebar().workflowList();
+    EXPECT_FALSE(workflow.currentIndex().isValid());
+    workflow.clicked(workflow.model()->index(1, 0));
+    EXPECT_EQ(window_->contentView()->state().selectedTab, SidebarTab::settings);
+    EXPECT_EQ(workflow.currentIndex().data().toString(), QStringLiteral("Global Settings"));
+
+    addSession("Empty day");
+    sidebar().activateRow(rowOf("Empty day"));
+    EXPECT_EQ(window_->contentView()->state().selectedTab, SidebarTab::import);
+    EXPECT_FALSE(workflow.currentIndex().isValid());
+
+    workflow.clicked(workflow.model()->index(2, 0));
+    EXPECT_EQ(window_->contentView()->state().selectedTab, SidebarTab::diagnostics);
+}
+
+TEST_F(SidebarTest, SessionRowTextsAndDates) {
+    using M = SessionListModel;
+    const QDateTime now(QDate(2026, 5, 4), QTime(14, 30));
+    EXPECT_EQ(M::formatSessionDate(QDateTime(QDate(2026, 5, 4), QTime(8, 5)), now), QStringLiteral("08:05"));
+    EXPECT_EQ(M::formatSessionDate(QDateTime(QDate(2026, 5, 3), QTime(23, 59)), now), QStringLiteral("yesterday"));
+    EXPECT_EQ(M::formatSessionDate(QDateTime(QDate(2026, 4, 1), QTime(9, 0)), now), QStringLiteral("01.04."));
+}
+
+TEST_F(SidebarTest, WithoutLockitSettingsTheBadgeOnlyHintsAndAsksNothing) {
+    ServiceLockitAccount account(services_->defaults(), services_->executor());
+    EXPECT_FALSE(account.isConfigured());
+    EXPECT_FALSE(account.isSignedIn());
+    ASSERT_TRUE(store().createFolder("Shoot"));
+    FolderLockitBadges& badges = sidebar().badges();
+    store().setLockitProject("Shoot", "P1");
+    EXPECT_EQ(badges.label(QStringLiteral("Shoot")), QStringLiteral("Lockit"));
+    EXPECT_EQ(badges.toolTip(QStringLiteral("Shoot")),
+              QStringLiteral("Sign in to LockitNetwork (Settings → Metadata) to assign a project"));
+    sidebar().pressBadge(rowOf("#Shoot"));
+    ASSERT_NE(badges.popup(), nullptr);
+    EXPECT_EQ(badges.popup()->accessibleName(), QStringLiteral("LockitNetwork sign-in hint"));
+    EXPECT_FALSE(badges.state(QStringLiteral("Shoot")).isLoading);
+}
+
+class BadgeTest : public SidebarTest {
+  protected:
+    void SetUp() override {
+        SidebarTest::SetUp();
+        ASSERT_TRUE(store().createFolder("Shoot"));
+        badges = std::make_unique<FolderLockitBadges>(account, store());
+    }
+    QStringList popupButtons() {
+        QStringList texts;
+        if (badges->popup())
+            for (const QPushButton* b : badges->popup()->findChildren<QPushButton*>()) texts << b->text();
+        return texts;
+    }
+    const QString shoot = QStringLiteral("Shoot");
+    FakeAccount account;
+    std::unique_ptr<FolderLockitBadges> badges;
+};
+
+TEST_F(BadgeTest, LabelFollowsTheLinkAndTheLoadedList) {
+    EXPECT_EQ(badges->label(shoot), QStringLiteral("Lockit"));
+    EXPECT_EQ(badges->color(shoot), design_kit::color::textTertiary());
+    store().setLockitProject("Shoot", "P2");
+    EXPECT_EQ(badges->label(shoot), QStringLiteral("Lockit ✓"));
+    EXPECT_EQ(badges->color(shoot), design_kit::color::accent());
+    EXPECT_EQ(badges->toolTip(shoot), QStringLiteral("Assign a LockitNetwork project to this folder"));
+
+    account.answer = std::vector<korvel::LockitProject>{project("P3", "beta"), project("P1", "Alpha"), project("P2", "alpha")};
+    badges->press(shoot, QRect(0, 0, 40, 16), window_.get());
+    EXPECT_EQ(account.requests, 1);
+    std::vector<std::string> names;
+    for (const auto& p : badges->state(shoot).projects) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "alpha", "beta"}));
+    EXPECT_EQ(badges->label(shoot), QStringLiteral("alpha"));
+    EXPECT_EQ(badges->toolTip(shoot), QStringLiteral("alpha"));
+    EXPECT_EQ(popupButtons(), (QStringList{"Alpha", "alpha", "beta", "Remove assignment"}));
+
+    // Choosing a project stores it and closes the popover; a later press asks nothing.
+    for (QPushButton* b : badges->popup()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("beta")) b->click();
+    EXPECT_EQ(store().folderInfo("Shoot")->lockitProjectID, std::optional<std::string>("P3"));
+    badges->press(shoot, QRect(0, 0, 40, 16), window_.get());
+    EXPECT_EQ(account.requests, 1);
+    for (QPushButton* b : badges->popup()->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Remove assignment")) b->click();
+    EXPECT_FALSE(store().folderInfo("Shoot")->lockitProjectID.has_value());
+    EXPECT_EQ(badges->label(shoot), QStringLiteral("Lockit"));
+}
+
+TEST_F(BadgeTest, ARejectedTokenSignsOutAndTheNextPressHints) {
+    account.answer = LockitAccount::LoadFailure{true, QStringLiteral("401")};
+    badges->press(shoot, QRect(0, 0, 40, 16), window_.get());
+    EXPECT_EQ(badges->state(shoot).loadError, QStringLiteral("Sign in to LockitNetwork is required."));
+    EXPECT_EQ(account.signOuts, 1);
+    EXPECT_TRUE(popupButtons().contains(QStringLiteral("Retry")));
+    badges->press(shoot, QRect(0, 0, 40, 16), window_.get());
+    EXPECT_EQ(badges->popup()->accessibleName(), QStringLiteral("LockitNetwork sign-in hint"));
+    EXPECT_EQ(account.requests, 1);
+    EXPECT_EQ(badges->color(shoot), design_kit::withOpacity(design_kit::color::textTertiary(), 0.5));
+
+    account.signedIn = true;
+    account.answer = LockitAccount::LoadFailure{false, QStringLiteral("timed out")};
+    badges->loadProjects(shoot);
+    EXPECT_EQ(badges->state(shoot).loadError, QStringLiteral("Could not load projects: timed out"));
+}
+
+}  // namespace sidebar_test
+}  // namespace korvel::app
