@@ -2,12 +2,16 @@
 // with the file in the page cache (the second read of a recording the probe just opened), and
 // reading the stored peaks back on a later run. Target: the computation under 1.5 s.
 //
-// The recording is written once to $TMPDIR/korvel-bench-peaks.wav and kept for later runs.
+// The recording is written once to $TMPDIR/korvel-bench-peaks-<minutes>.wav and kept for later
+// runs. KORVEL_PEAKS_BENCH_MINUTES shortens it (default 60) on a machine whose page cache cannot
+// hold the whole hour: the time then scales with the length.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -21,7 +25,12 @@ namespace {
 
 constexpr int kChannels = 8;
 constexpr int kRate = 48000;
-constexpr int64_t kFrames = int64_t{kRate} * 3600;
+int minutes() {
+    const char* text = std::getenv("KORVEL_PEAKS_BENCH_MINUTES");
+    const int value = text ? std::atoi(text) : 60;
+    return value > 0 ? value : 60;
+}
+const int64_t kFrames = int64_t{kRate} * 60 * minutes();
 constexpr int kBytesPerSample = 3;
 
 void putLE(std::ofstream& out, uint64_t value, int bytes) {
@@ -29,7 +38,8 @@ void putLE(std::ofstream& out, uint64_t value, int bytes) {
 }
 
 fs::path recording() {
-    const fs::path file = fs::temp_directory_path() / "korvel-bench-peaks.wav";
+    const fs::path file =
+        fs::temp_directory_path() / ("korvel-bench-peaks-" + std::to_string(minutes()) + ".wav");
     const uint64_t dataBytes = static_cast<uint64_t>(kFrames) * kChannels * kBytesPerSample;
     std::error_code error;
     if (fs::file_size(file, error) == dataBytes + 44) return file;
@@ -49,7 +59,7 @@ fs::path recording() {
     // Noise from a linear congruential generator, quieter on the higher channels.
     std::vector<char> block(static_cast<std::size_t>(kRate) * kChannels * kBytesPerSample);
     uint32_t state = 12345;
-    for (int64_t second = 0; second < 3600; ++second) {
+    for (int64_t second = 0; second < kFrames / kRate; ++second) {
         for (std::size_t i = 0; i < block.size(); i += 3) {
             state = state * 1664525u + 1013904223u;
             const auto channel = static_cast<int>((i / 3) % kChannels);
@@ -80,6 +90,7 @@ BENCHMARK(BM_PeaksOfOneHourEightChannels)->Unit(benchmark::kMillisecond)->Iterat
 void BM_StoredPeaksOfOneHourEightChannels(benchmark::State& state) {
     const fs::path file = recording();
     const fs::path folder = fs::temp_directory_path() / "korvel-bench-peaks-cache";
+    fs::remove_all(folder);
     WaveformPeaksCache cache(folder);
     (void)cache.loadOrCompute(file);
     state.counters["stored MB"] =

@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/audio/audio_file.h"
@@ -101,14 +102,10 @@ void decode(const unsigned char* in, std::size_t samples, const PcmLayout& layou
             std::memcpy(out, in, samples * 2);
             break;
         case 3:
-            for (std::size_t i = 0; i < samples; ++i) {
-                out[i] = static_cast<int16_t>(in[3 * i + 1] | in[3 * i + 2] << 8);
-            }
+            for (std::size_t i = 0; i < samples; ++i) std::memcpy(&out[i], in + 3 * i + 1, 2);
             break;
         case 4:
-            for (std::size_t i = 0; i < samples; ++i) {
-                out[i] = static_cast<int16_t>(in[4 * i + 2] | in[4 * i + 3] << 8);
-            }
+            for (std::size_t i = 0; i < samples; ++i) std::memcpy(&out[i], in + 4 * i + 2, 2);
             break;
         default:
             for (std::size_t i = 0; i < samples; ++i) {
@@ -183,27 +180,42 @@ class BinFolder {
     std::vector<int16_t> rowMin_, rowMax_;
 };
 
-// Frames per read: whole finest bins, about 4 MiB of 8-channel 24-bit audio.
+// Frames per read of decoded audio: whole finest bins.
 constexpr int64_t framesPerRead = WaveformPeaks::baseFramesPerBin * 640;
 
+// The samples of a plain wave file are read in blocks that fit the processor's cache and
+// decoded a few bins at a time into a buffer that stays in its nearest level.
 bool foldRawPcm(std::FILE* file, const PcmLayout& layout, WaveformPeaks& peaks) {
     const int64_t frameBytes = static_cast<int64_t>(layout.channels) * layout.bytesPerSample;
     peaks.channels = layout.channels;
     peaks.sampleRate = layout.sampleRate;
     peaks.frames = static_cast<int64_t>(layout.dataBytes) / frameBytes;
     if (std::fseek(file, static_cast<long>(layout.dataOffset), SEEK_SET) != 0) return false;
-    std::vector<unsigned char> raw(static_cast<std::size_t>(framesPerRead * frameBytes));
-    std::vector<int16_t> decoded(static_cast<std::size_t>(framesPerRead * layout.channels));
+    const int descriptor = ::fileno(file);
+    ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr int64_t framesPerStep = WaveformPeaks::baseFramesPerBin * 4;
+    const int64_t stepsPerRead = std::max<int64_t>((512 * 1024) / (framesPerStep * frameBytes), 1);
+    std::vector<unsigned char> raw(static_cast<std::size_t>(stepsPerRead * framesPerStep * frameBytes));
+    std::vector<int16_t> decoded(static_cast<std::size_t>(framesPerStep * layout.channels));
     BinFolder folder(layout.channels);
     auto& base = peaks.levels.front().minMax;
+    base.reserve(static_cast<std::size_t>(
+        (peaks.frames / WaveformPeaks::baseFramesPerBin + 1) * layout.channels * 2));
+    uint64_t position = layout.dataOffset;
     for (int64_t done = 0; done < peaks.frames;) {
-        const int64_t want = std::min(framesPerRead, peaks.frames - done);
-        const std::size_t got = std::fread(raw.data(), static_cast<std::size_t>(frameBytes),
-                                           static_cast<std::size_t>(want), file);
-        if (got == 0) break;
-        decode(raw.data(), got * static_cast<std::size_t>(layout.channels), layout, decoded.data());
-        folder.add(decoded.data(), static_cast<int64_t>(got), base);
-        done += static_cast<int64_t>(got);
+        const int64_t want = std::min(stepsPerRead * framesPerStep, peaks.frames - done);
+        const ssize_t got = ::pread(descriptor, raw.data(), static_cast<std::size_t>(want * frameBytes),
+                                    static_cast<off_t>(position));
+        const int64_t frames = got > 0 ? got / frameBytes : 0;
+        if (frames == 0) break;
+        for (int64_t step = 0; step < frames; step += framesPerStep) {
+            const int64_t count = std::min(framesPerStep, frames - step);
+            decode(raw.data() + step * frameBytes, static_cast<std::size_t>(count * layout.channels),
+                   layout, decoded.data());
+            folder.add(decoded.data(), count, base);
+        }
+        done += frames;
+        position += static_cast<uint64_t>(frames * frameBytes);
     }
     return true;
 }
@@ -372,7 +384,9 @@ std::optional<WaveformPeaks> WaveformPeaks::compute(const fs::path& recording) {
     const auto fileSize = fs::file_size(recording, error);
     if (!error) {
         if (std::FILE* file = std::fopen(recording.c_str(), "rb")) {
-            if (const auto layout = pcmLayout(file, fileSize)) read = foldRawPcm(file, *layout, peaks);
+            if (const auto layout = pcmLayout(file, fileSize)) {
+                read = foldRawPcm(file, *layout, peaks);
+            }
             std::fclose(file);
         }
     }
