@@ -1,6 +1,7 @@
 #include "core/timeline/track_entries.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace korvel::TrackEntries {
@@ -63,3 +64,23 @@ double coverage(int64_t track, const SmartAudioResult* result) {
 }
 
 }  // namespace korvel::TrackEntries
+
+namespace korvel::OffspeedText {
+
+std::optional<int64_t> speedPercent(double sensor, double project) {
+    if (!(sensor > 0) || !(project > 0) || !std::isfinite(sensor) || !std::isfinite(project)) {
+        return std::nullopt;
+    }
+    const double percent = std::trunc(100 / (sensor / project));
+    if (!std::isfinite(percent) || std::abs(percent) > 9.2e18) return std::nullopt;
+    return static_cast<int64_t>(percent);
+}
+
+std::optional<std::string> rateLine(double sensor, double project) {
+    const auto speed = speedPercent(sensor, project);
+    if (!speed) return std::nullopt;
+    return "Shot at " + std::to_string(static_cast<long long>(std::trunc(sensor))) +
+           "fps for project \u2014 plays at " + std::to_string(*speed) + "% speed";
+}
+
+}  // namespace korvel::OffspeedText

@@ -212,3 +212,17 @@ TEST(TrackEntriesTest, ActivationRulesAndCoverage) {
 
 }  // namespace timeline_geometry
 }  // namespace korvel::testing
+
+namespace korvel::testing {
+namespace timeline_geometry {
+TEST(OffspeedTextTest, SpeedIsTruncated) {
+    EXPECT_EQ(OffspeedText::speedPercent(60, 23.976), 39);
+    EXPECT_EQ(OffspeedText::speedPercent(120, 24), 20);
+    EXPECT_EQ(OffspeedText::speedPercent(48, 24), 50);
+    EXPECT_EQ(OffspeedText::speedPercent(12, 24), 200);
+    EXPECT_FALSE(OffspeedText::speedPercent(0, 24));
+    EXPECT_FALSE(OffspeedText::speedPercent(std::nan(""), 24));
+    EXPECT_EQ(OffspeedText::rateLine(120, 24), "Shot at 120fps for project \u2014 plays at 20% speed");
+}
+}  // namespace timeline_geometry
+}  // namespace korvel::testing

@@ -38,3 +38,11 @@ double coverage(int64_t track, const SmartAudioResult* result);
 
 }  // namespace TrackEntries
 }  // namespace korvel
+
+namespace korvel::OffspeedText {
+// The playback speed of a clip shot at `sensor` fps in a `project` fps timeline, in whole
+// percent truncated (60 in 23.976 reads 39); none when either rate gives no finite figure.
+std::optional<int64_t> speedPercent(double sensor, double project);
+// "Shot at 120fps for project — plays at 20% speed"; none without a speed.
+std::optional<std::string> rateLine(double sensor, double project);
+}  // namespace korvel::OffspeedText
