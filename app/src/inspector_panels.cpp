@@ -349,7 +349,7 @@ void InspectorView::refresh() {
         rows.emplace_back(QStringLiteral("Audio"), QString::fromStdString(match.audio.filename()));
     }
     if (!group->audioMatches.empty()) {
-        rows.emplace_back(QStringLiteral("Offset"),
+        rows.emplace_back(QStringLiteral("Audio Offset"),
                           QString::fromStdString(korvel::OffsetEditing::formatOffset(
                               korvel::OffsetEditing::totalOffset(*group),
                               video.frameRate.value_or(24))));

@@ -10,6 +10,7 @@
 #include "controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "design_kit/gallery.h"
+#include "inspector_screenshot.h"
 #include "main_window.h"
 
 namespace korvel::app {
@@ -63,6 +64,7 @@ void ScreenshotDriver::finish() {
         QTimer::singleShot(300, this, [this, gallery = std::shared_ptr<QWidget>(std::move(gallery))] {
             save(*gallery, "kit-gallery.png");
             gallery->close();
+            saveInspectorScreenshot(folder_, services_);
             window_.close();
         });
     });
