@@ -202,7 +202,8 @@ bool foldRawPcm(std::FILE* file, const PcmLayout& layout, WaveformPeaks& peaks) 
     base.reserve(static_cast<std::size_t>(
         (peaks.frames / WaveformPeaks::baseFramesPerBin + 1) * layout.channels * 2));
     uint64_t position = layout.dataOffset;
-    for (int64_t done = 0; done < peaks.frames;) {
+    int64_t done = 0;
+    while (done < peaks.frames) {
         const int64_t want = std::min(stepsPerRead * framesPerStep, peaks.frames - done);
         const ssize_t got = ::pread(descriptor, raw.data(), static_cast<std::size_t>(want * frameBytes),
                                     static_cast<off_t>(position));
@@ -217,6 +218,7 @@ bool foldRawPcm(std::FILE* file, const PcmLayout& layout, WaveformPeaks& peaks) 
         done += frames;
         position += static_cast<uint64_t>(frames * frameBytes);
     }
+    peaks.frames = done;  // a file cut short holds fewer frames than its header says
     return true;
 }
 
@@ -309,13 +311,21 @@ std::optional<WaveformPeaks> readStored(const fs::path& file, const fs::path& re
         !get(in, stored.size) || !get(in, stored.modified) || !(stored == stamp) ||
         !get(in, peaks.channels) || !get(in, peaks.sampleRate) || !get(in, peaks.frames) ||
         !get(in, levels) || levels != WaveformPeaks::levelCount || peaks.channels < 1 ||
-        peaks.channels > 4096) {
+        peaks.channels > 4096 || peaks.frames < 0 || !(peaks.sampleRate > 0)) {
         return {};
     }
-    for (int i = 0; i < levels; ++i) {
+    // Every figure is checked against what it must be, so a damaged file is recomputed rather
+    // than trusted (a wrong bin width would divide by zero, a wrong count exhaust memory).
+    std::error_code error;
+    const auto fileBytes = static_cast<int64_t>(fs::file_size(file, error));
+    if (error) return {};
+    int64_t framesPerBin = WaveformPeaks::baseFramesPerBin;
+    for (int i = 0; i < levels; ++i, framesPerBin *= WaveformPeaks::levelFactor) {
         WaveformPeaks::Level level;
-        if (!get(in, level.framesPerBin) || !get(in, level.bins) || level.bins < 0 ||
-            level.bins > (int64_t{1} << 34) / peaks.channels) {
+        const int64_t expectedBins = (peaks.frames + framesPerBin - 1) / framesPerBin;
+        if (!get(in, level.framesPerBin) || !get(in, level.bins) ||
+            level.framesPerBin != framesPerBin || level.bins != expectedBins ||
+            level.bins * peaks.channels * 4 > fileBytes) {
             return {};
         }
         level.minMax.resize(static_cast<std::size_t>(level.bins * peaks.channels * 2));

@@ -166,6 +166,17 @@ TEST(WaveformPeaksCacheTest, StoredPeaksAreReusedUntilTheRecordingChanges) {
     EXPECT_EQ(third->frames, 48000 * 2);
     EXPECT_EQ(third->levels.front().minMax, referenceBins(recording, true));
 
+    // A stored bin width of zero is not trusted (it would divide by zero when read).
+    {
+        const auto at = 8 + 8 + recording.native().size() + 16 + 4 + 8 + 8 + 4;
+        std::fstream zero(stored, std::ios::in | std::ios::out | std::ios::binary);
+        zero.seekp(static_cast<std::streamoff>(at));
+        const int64_t nothing = 0;
+        zero.write(reinterpret_cast<const char*>(&nothing), sizeof nothing);
+    }
+    EXPECT_EQ(cache.loadOrCompute(recording)->levels.front().framesPerBin,
+              WaveformPeaks::baseFramesPerBin);
+
     // A damaged stored file is replaced, never trusted.
     std::ofstream(stored, std::ios::trunc) << "KSPEAKS1garbage";
     EXPECT_EQ(cache.loadOrCompute(recording)->levels.front().minMax, third->levels.front().minMax);
