@@ -10,6 +10,7 @@
 #include "controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "design_kit/gallery.h"
+#include "inspector_screenshot.h"
 #include "main_window.h"
 #include "results_screenshots.h"
 #include "screenshot_shell_pages.h"
@@ -72,6 +73,7 @@ void ScreenshotDriver::showAboutAndGallery() {
         QTimer::singleShot(300, this, [this, gallery = std::shared_ptr<QWidget>(std::move(gallery))] {
             save(*gallery, "kit-gallery.png");
             gallery->close();
+            saveInspectorScreenshot(folder_, services_);
             captureShellPages(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
                               [this] { window_.close(); });
         });

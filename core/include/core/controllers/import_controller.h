@@ -256,6 +256,34 @@ class ImportController final : public ObservableObject {
     void setManualSensorFrameRate(const Uuid& groupID, std::optional<double> fps);
 
     // ===================================================================================
+    // Sync edits of the detail view: each refused on a locked clip (nothing changes and no
+    // undo step is made) and told with the reason to show
+    // ===================================================================================
+    static constexpr const char* lockedSyncReason =
+        "This clip's sync is locked. Unlock it to move the audio or set the anchor.";
+    struct SyncEditOutcome {
+        bool applied = false;
+        std::optional<std::string> refusal;  // why nothing changed, to show the user
+        // Where the playhead goes so the change can be seen (the anchor's picture time).
+        std::optional<double> playheadSeconds;
+    };
+    // The reason a sync edit of the clip is refused now; none when it may go ahead.
+    std::optional<std::string> syncEditRefusal(const Uuid& groupID) const;
+    // Moves the audio by whole frames from the clip's current offset ("Adjust Audio Offset",
+    // merged within 0.5 s); with an audio anchor the playhead follows the clap.
+    SyncEditOutcome nudgeAudioOffset(const Uuid& groupID, int64_t frames, double frameRate);
+    // One piece of an audio-lane drag, in seconds.
+    SyncEditOutcome dragAudioOffset(const Uuid& groupID, double deltaSeconds);
+    // Gives the clip a sibling's manual offset, measured from the clip's current one.
+    SyncEditOutcome applySiblingOffset(const Uuid& groupID, double siblingOffset);
+    // Sets the audio anchor at a time of the first recording (held to the recording, "Set
+    // Audio Anchor", merged within 0.5 s); the playhead goes to the anchor's picture time.
+    // A clip without a recording of known duration is left alone.
+    SyncEditOutcome setAudioAnchorAt(const Uuid& groupID, double secondsInAudio);
+    // The sensor-rate override, refused on a locked clip.
+    SyncEditOutcome overrideSensorFrameRate(const Uuid& groupID, std::optional<double> fps);
+
+    // ===================================================================================
     // Scan and Smart Audio runs
     // ===================================================================================
     // True when a video or an audio folder is set; a scan needs one of them.

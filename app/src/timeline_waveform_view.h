@@ -1,0 +1,46 @@
+#pragma once
+// A painted waveform lane of the detail timeline: the peaks of one recording (one channel, or
+// all of them folded together) placed on the clip's time axis at the recording's offset, one
+// vertical stroke per point of width, read from the resolution that fits the zoom. It holds no
+// state of its own beyond what it is given to draw.
+#include <QColor>
+#include <QWidget>
+#include <memory>
+
+#include "core/audio/waveform_peaks.h"
+#include "core/timeline/timeline_zoom_state.h"
+
+namespace korvel::app {
+
+class TimelineWaveformView final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int allChannels = -1;
+
+    explicit TimelineWaveformView(QWidget* parent = nullptr);
+
+    // `zoom` must outlive the view (the detail view owns both).
+    void setZoom(const korvel::TimelineZoomState* zoom);
+    void setPeaks(std::shared_ptr<const korvel::WaveformPeaks> peaks);
+    // The recording's total offset: its time a plays at clip time a + offset.
+    void setOffsetSeconds(double offset);
+    // A channel counted from 0, or `allChannels`.
+    void setChannel(int channel);
+    void setColor(const QColor& color);
+
+    // The lowest and highest sample (−1…1) drawn at viewport column x; 0, 0 where the
+    // recording has no samples.
+    std::pair<float, float> columnRange(int x) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    const korvel::TimelineZoomState* zoom_ = nullptr;
+    std::shared_ptr<const korvel::WaveformPeaks> peaks_;
+    double offsetSeconds_ = 0;
+    int channel_ = allChannels;
+    QColor color_;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,136 @@
+#include "core/timeline/offset_editing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/utilities/timecode_utils.h"
+
+namespace korvel {
+
+namespace OffsetEditing {
+
+double totalOffset(const SyncGroup& group) {
+    const double automatic =
+        group.audioMatches.empty() ? 0.0 : group.audioMatches.front().syncOffsetSeconds;
+    return automatic + group.manualAudioOffsetSeconds;
+}
+
+double nudgeSeconds(int64_t frames, double frameRate) {
+    return (1.0 / frameRate) * static_cast<double>(frames);
+}
+
+std::string formatOffset(double seconds, double frameRate) {
+    if (!(std::abs(seconds) >= 0.001)) return "+0f";
+    const double frames = std::round(frameRate * seconds);
+    if (!std::isfinite(frames)) return "+0f";
+    const auto n = static_cast<long long>(frames);
+    return (n >= 0 ? "+" : "") + std::to_string(n) + "f";
+}
+
+double anchorPictureSeconds(double anchorInAudio, double totalOffset, double clipDuration) {
+    const double target = std::min(anchorInAudio + totalOffset, clipDuration);
+    return std::max(std::min(totalOffset, 0.0), target);
+}
+
+}  // namespace OffsetEditing
+
+int64_t FrameAccumulator::frames(double deltaY, bool hasPreciseDeltas) {
+    if (!std::isfinite(deltaY)) return 0;
+    const double sum = (hasPreciseDeltas ? deltaY * preciseDeltaScale : deltaY) + remainder_;
+    const double whole = std::trunc(sum);
+    remainder_ = sum - whole;
+    return static_cast<int64_t>(whole);
+}
+
+std::optional<double> AudioDragAccumulator::update(double dx, double pixelsPerSecond) {
+    if (!(pixelsPerSecond > 0) || !std::isfinite(pixelsPerSecond) || !std::isfinite(dx)) {
+        return std::nullopt;
+    }
+    const double delta = (dx - lastDx_) / pixelsPerSecond;
+    lastDx_ = dx;
+    live_ = live_.value_or(0) + delta;
+    if (delta == 0) return std::nullopt;
+    return delta;
+}
+
+void AudioDragAccumulator::end() {
+    lastDx_ = 0;
+    live_.reset();
+}
+
+namespace SiblingSuggestion {
+
+std::string dismissKey(const Uuid& sibling, double offset) {
+    const double milliseconds = std::trunc(offset * 1000);
+    const long long whole = std::isfinite(milliseconds) ? static_cast<long long>(milliseconds) : 0;
+    return sibling.toString() + ":" + std::to_string(whole);
+}
+
+std::optional<SiblingProposal> activeSuggestion(const SyncGroup& group,
+                                                const std::vector<SyncGroup>& siblings,
+                                                double frameRate,
+                                                const std::set<std::string>& dismissed) {
+    if (!(frameRate > 0)) return std::nullopt;
+    const double frame = 1 / frameRate;
+    for (const auto& sibling : siblings) {
+        const double offset = sibling.manualAudioOffsetSeconds;
+        if (sibling.id == group.id || !(std::abs(offset) >= frame) ||
+            !(std::abs(offset - group.manualAudioOffsetSeconds) >= frame)) {
+            continue;
+        }
+        auto key = dismissKey(sibling.id, offset);
+        if (dismissed.contains(key)) continue;
+        return SiblingProposal{sibling.id, offset, std::move(key)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace SiblingSuggestion
+
+namespace TimecodeOverlay {
+
+namespace {
+constexpr const char* noTimecode = "\u2014";
+
+std::string startText(const std::optional<StartTimecode>& start) {
+    return start && !start->text.empty() ? start->text : noTimecode;
+}
+}  // namespace
+
+double parseTC(const std::string& text, double fps) {
+    return TimecodeUtils::tcToSeconds(text, fps);
+}
+
+std::string formatTC(double seconds, double fps) {
+    if (!std::isfinite(seconds) || seconds < 0) return noTimecode;
+    return TimecodeUtils::secondsToTC(seconds == 0 ? 0.0 : seconds, fps);
+}
+
+Lines lines(const SyncGroup& group, double playheadSeconds, double frameRate) {
+    Lines out;
+    out.video = formatTC(parseTC(startText(group.video.startTimecode), frameRate) + playheadSeconds,
+                         frameRate);
+    const std::string audioStart = group.audioMatches.empty()
+                                       ? std::string(noTimecode)
+                                       : startText(group.audioMatches.front().audio.startTimecode);
+    out.audio = formatTC(parseTC(audioStart, frameRate) + playheadSeconds -
+                             OffsetEditing::totalOffset(group),
+                         frameRate);
+    if (std::abs(group.manualAudioOffsetSeconds) > 0.001) {
+        out.nudge = OffsetEditing::formatOffset(group.manualAudioOffsetSeconds, frameRate);
+    }
+    return out;
+}
+
+}  // namespace TimecodeOverlay
+
+TimelinePadding TimelinePadding::forRecording(double recordingDuration, double totalOffset,
+                                              double clipDuration) {
+    TimelinePadding padding;
+    padding.preRollSeconds = std::max(totalOffset <= 0 ? 2 - totalOffset : 2.0, 5.0);
+    const double tail = recordingDuration + totalOffset - clipDuration;
+    padding.postRollSeconds = tail >= 0 ? std::max(tail + 2, 5.0) : 5.0;
+    return padding;
+}
+
+}  // namespace korvel
