@@ -24,6 +24,7 @@
 #include "design_kit/tooltip.h"
 #include "design_kit/traffic_lights.h"
 #include "detail_routing.h"
+#include "group_list_pane.h"
 #include "view_parts.h"
 
 namespace fs = std::filesystem;
@@ -67,11 +68,9 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     auto* contentLayout = new QHBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    QWidget* groupList = makePageHost(QStringLiteral("Group List"), content);
-    groupList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    groupList->setFixedWidth(0);
+    groupList_ = makeGroupList();
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
-    contentLayout->addWidget(groupList);
+    contentLayout->addWidget(groupList_);
     contentLayout->addWidget(router_, 1);
     shell_->setContent(content);
 
@@ -190,7 +189,10 @@ void ContentView::toggleSidebar() {
     if (dk::Tooltip* tip = dk::Tooltip::of(sidebarToggle_)) tip->setText(text);
 }
 
-void ContentView::route() { router_->route(state_); }
+void ContentView::route() {
+    router_->route(state_);
+    groupList_->showState(state_);
+}
 
 void ContentView::showError(const QString& message) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("KorvelSync"), message, QMessageBox::Ok, window());
@@ -224,6 +226,8 @@ void ContentView::saveProject(const QString& file) {
 }
 
 void ContentView::openProject(const QString& file) {
+    // One load at a time: a second one would scan into the session the first is filling.
+    if (isLoadingProject_) return;
     QString chosen = file;
     if (chosen.isEmpty()) {
         QFileDialog dialog(window(), QStringLiteral("Open KorvelSync Project"));
@@ -233,9 +237,14 @@ void ContentView::openProject(const QString& file) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         chosen = dialog.selectedFiles().front();
     }
+    setLoadingProject(true);
     try {
-        services_.controller().loadProject(fs::path(chosen.toStdString()));
+        services_.controller().loadProject(fs::path(chosen.toStdString()),
+                                           [view = QPointer<ContentView>(this)] {
+                                               if (view) view->setLoadingProject(false);
+                                           });
     } catch (const std::exception& error) {
+        setLoadingProject(false);
         showError(QString::fromUtf8(error.what()));
     }
 }

@@ -92,7 +92,10 @@ void MainWindow::buildMenus() {
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("Open Project…"), QKeySequence(Qt::CTRL | Qt::Key_O), this, post(command::openProject));
+    QAction* open =
+        file->addAction(QStringLiteral("Open Project…"), QKeySequence(Qt::CTRL | Qt::Key_O), this, post(command::openProject));
+    // A second load must not start while one runs.
+    connect(content_, &ContentView::projectLoadingChanged, open, [open](bool loading) { open->setEnabled(!loading); });
     file->addAction(QStringLiteral("Save Project…"), QKeySequence(Qt::CTRL | Qt::Key_S), this, post(command::saveProject));
 
     // Undo and redo name the controller's step ("Undo Rename Clip").
