@@ -55,7 +55,7 @@ class ContentView final : public QWidget {
     // The group list pane and its clip commands (content_view_clips.cpp).
     GroupListPane* groupList() const { return groupList_; }
     void openRenameSheet(const korvel::Uuid& groupID);
-    RenameSheet* renameSheet() const { return renameSheet_; }
+    RenameSheet* renameSheet() const;
     // The export file is asked for unless `file` is given.
     bool exportSingleClip(const korvel::SyncGroup& group, const QString& file = {});
     // Attaches the recordings among `urls` to the clips and says which files were refused.

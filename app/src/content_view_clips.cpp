@@ -35,6 +35,8 @@ void ContentView::setLoadingProject(bool loading) {
     emit projectLoadingChanged(loading);
 }
 
+RenameSheet* ContentView::renameSheet() const { return renameSheet_.data(); }
+
 void ContentView::openRenameSheet(const korvel::Uuid& groupID) {
     korvel::ImportController& controller = services_.controller();
     const korvel::UserDefaults& defaults = services_.defaults();

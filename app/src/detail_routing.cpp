@@ -14,6 +14,7 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "import_view.h"
+#include "raw_files_panel.h"
 #include "view_parts.h"
 
 namespace korvel::app {
@@ -174,7 +175,7 @@ DetailRouter::DetailRouter(korvel::ImportController& controller, ControllerBridg
     // In the order of `Page`.
     pages_ = {importView_,
               resultsList_,
-              makePageHost(QStringLiteral("Raw Files"), this),
+              new RawFilesPanel(controller, bridge, {}, this),
               makePageHost(QStringLiteral("Clip Detail"), this),
               makePageHost(QStringLiteral("Camera Cluster"), this),
               makePageHost(QStringLiteral("Multicam"), this),

@@ -10,7 +10,6 @@
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
-#include <set>
 
 #include "controller_bridge.h"
 #include "core/controllers/import_controller.h"
@@ -20,6 +19,7 @@
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
+#include "raw_files_panel.h"
 
 namespace korvel::app {
 
@@ -400,14 +400,9 @@ void GroupListPane::showState(const WindowState& state) {
 bool GroupListPane::showsNoResults() const { return stack_->currentWidget() == noResults_; }
 
 int GroupListPane::rawFilesCount() const {
-    if (const auto& scan = *controller_.scanResult) return static_cast<int>(scan->totalFiles());
-    std::set<korvel::Uuid> seen;
-    for (const korvel::SyncGroup& group : *controller_.syncGroups) {
-        seen.insert(group.video.id());
-        for (const korvel::AudioMatch& match : group.audioMatches) seen.insert(match.audio.id());
-    }
-    for (const korvel::WildTrack& track : *controller_.wildTracks) seen.insert(track.audio().id());
-    return static_cast<int>(seen.size());
+    // The files the raw-files panel lists, so the tab and the panel never disagree.
+    const RawFileLists lists = rawFileLists(controller_);
+    return static_cast<int>(lists.videos.size() + lists.audios.size());
 }
 
 QMenu* GroupListPane::contextMenuForRow(int row) {
