@@ -11,6 +11,7 @@
 #include "core/controllers/import_controller.h"
 #include "design_kit/gallery.h"
 #include "main_window.h"
+#include "screenshot_group_list.h"
 
 namespace korvel::app {
 
@@ -63,7 +64,9 @@ void ScreenshotDriver::finish() {
         QTimer::singleShot(300, this, [this, gallery = std::shared_ptr<QWidget>(std::move(gallery))] {
             save(*gallery, "kit-gallery.png");
             gallery->close();
-            window_.close();
+            shootGroupListPages(
+                window_, [this](const QPixmap& shot, const char* name) { shot.save(QDir(folder_).filePath(QString::fromLatin1(name))); },
+                [this] { window_.close(); });
         });
     });
 }
