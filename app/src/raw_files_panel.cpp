@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "controller_bridge.h"
@@ -144,13 +145,17 @@ class RawFileRowDelegate final : public QStyledItemDelegate {
             painter->setPen(dk::withOpacity(dk::color::accent(), 0.7));
             const double step = double(bar.width()) / double(peaks.size());
             const double middle = bar.center().y() + 0.5;
+            // Scaled to the file's loudest peak and drawn on a square-root scale, so that dialogue
+            // under a loud clap still shows its shape.
+            const float loudest = *std::max_element(peaks.begin(), peaks.end());
+            const double scale = loudest > 0 ? 1.0 / loudest : 1.0;
             for (int x = 0; x < bar.width(); ++x) {
                 // The loudest bin under each pixel column.
                 const auto from = static_cast<std::size_t>(x / step);
                 const auto to = std::min(peaks.size(), static_cast<std::size_t>((x + 1) / step) + 1);
                 float peak = 0;
                 for (std::size_t i = from; i < to; ++i) peak = std::max(peak, peaks[i]);
-                const double half = std::max(0.5, peak * (bar.height() / 2.0 - 2));
+                const double half = std::max(0.5, std::sqrt(peak * scale) * (bar.height() / 2.0 - 2));
                 painter->drawLine(QPointF(bar.left() + x + 0.5, middle - half), QPointF(bar.left() + x + 0.5, middle + half));
             }
         }

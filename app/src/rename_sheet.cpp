@@ -23,7 +23,8 @@ RenameSheet::RenameSheet(QWidget* parent, const QString& draft, const QString& a
     setAccessibleName(QStringLiteral("Rename clip in FCP"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(380);
-    setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(dk::DS::tolvaneSurface().name()));
+    setStyleSheet(QStringLiteral("QDialog { background: %1; border: 1px solid %2; }")
+                      .arg(dk::DS::tolvaneSurface().name(), dk::DS::border().name()));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
