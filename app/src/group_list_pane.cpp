@@ -309,7 +309,7 @@ void PaneTabButton::paintEvent(QPaintEvent*) {
 // ---- Pane -------------------------------------------------------------------------------------
 
 GroupListPane::GroupListPane(korvel::ImportController& controller, ControllerBridge& bridge,
-                             const korvel::UserDefaults& defaults, Actions actions, QWidget* parent)
+                             korvel::UserDefaults& defaults, Actions actions, QWidget* parent)
     : QWidget(parent), controller_(controller), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("Group List"));
     setAccessibleName(QStringLiteral("Group List"));
@@ -389,6 +389,10 @@ GroupListPane::GroupListPane(korvel::ImportController& controller, ControllerBri
             field == QLatin1String("scanResult"))
             refresh();
     });
+    // A change may come from any thread; the outline is rebuilt on this one.
+    auto regroup = [this](const std::string&) { QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection); };
+    namingObservations_[0] = defaults.observe("clipNamingSource", regroup);
+    namingObservations_[1] = defaults.observe("customNamingPattern", regroup);
     refresh();
 }
 

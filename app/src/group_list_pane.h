@@ -14,6 +14,7 @@
 
 #include "clip_context_menu.h"
 #include "core/models/sync_group.h"
+#include "core/platform/user_defaults.h"
 #include "window_state.h"
 
 class QLabel;
@@ -22,7 +23,6 @@ class QStackedLayout;
 
 namespace korvel {
 class ImportController;
-class UserDefaults;
 }  // namespace korvel
 
 namespace korvel::app {
@@ -107,7 +107,8 @@ class GroupListPane final : public QWidget {
         std::function<void(const QList<QUrl>&, const std::vector<korvel::Uuid>&)> dropRecordings;
     };
 
-    GroupListPane(korvel::ImportController& controller, ControllerBridge& bridge, const korvel::UserDefaults& defaults,
+    // Regroups at once when the naming source or the custom pattern changes.
+    GroupListPane(korvel::ImportController& controller, ControllerBridge& bridge, korvel::UserDefaults& defaults,
                   Actions actions, QWidget* parent = nullptr);
 
     // Follows the window's page, selection and tab; redraws the outline.
@@ -139,6 +140,7 @@ class GroupListPane final : public QWidget {
     QStackedLayout* stack_;
     QMenu* menu_ = nullptr;
     bool applyingSelection_ = false;
+    korvel::UserDefaults::Observation namingObservations_[2];
 };
 
 }  // namespace korvel::app

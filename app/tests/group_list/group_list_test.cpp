@@ -118,9 +118,16 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
     EXPECT_EQ(content().router()->currentPage(), Page::resultsList);
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
 
+    // Naming by camera file instead: every clip stands alone, at once.
+    defaults_->set("clipNamingSource", std::string("video"));
+    ASSERT_TRUE(testing::waitUntil([&] { return rowLabelled(QStringLiteral("12A-1")) < 0; }, 5));
+    EXPECT_GE(rowLabelled(QStringLiteral("A001C001_240315")), 0);
+    defaults_->set("clipNamingSource", std::string("Video"));  // no naming source: scene and take
+    ASSERT_TRUE(testing::waitUntil([&] { return rowLabelled(QStringLiteral("12A-1")) >= 0; }, 5));
+
     // The header's view-all shows the bundle without marking a row.
     QTest::mouseClick(pane().list()->viewport(), Qt::LeftButton, {},
-                      pane().list()->visualRect(model().index(header)).center());
+                      pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12A-1")))).center());
     EXPECT_EQ(content().router()->currentPage(), Page::multicam);
     EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
