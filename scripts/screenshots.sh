@@ -11,7 +11,7 @@ set -euo pipefail
 PICTURES=(
   import scan-progress results results-issues results-bundle preset-menu about kit-gallery
   keyboard-tab diagnostics feedback sidebar naming-editor
-  inspector
+  inspector context-menu rename-sheet raw-files
 )
 
 if [ $# -ne 1 ]; then

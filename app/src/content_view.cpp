@@ -28,6 +28,7 @@
 #include "feedback_sheet.h"
 #include "results_view.h"
 #include "sidebar_view.h"
+#include "group_list_pane.h"
 #include "view_parts.h"
 
 namespace fs = std::filesystem;
@@ -71,15 +72,13 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     auto* contentLayout = new QHBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
-    QWidget* groupList = makePageHost(QStringLiteral("Group List"), content);
-    groupList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    groupList->setFixedWidth(0);
+    groupList_ = makeGroupList();
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
     router_->resultsList()->view()->onSelectClip = [this](const korvel::Uuid& id) { select(selection::Group{id}); };
     router_->resultsList()->view()->onSelectMulticam = [this](const QString& key) {
         select(selection::Multicam{key.toStdString()});
     };
-    contentLayout->addWidget(groupList);
+    contentLayout->addWidget(groupList_);
     contentLayout->addWidget(router_, 1);
     shell_->setContent(content);
 
@@ -202,6 +201,7 @@ void ContentView::toggleSidebar() {
 
 void ContentView::route() {
     router_->route(state_);
+    groupList_->showState(state_);
     emit routed();
 }
 
@@ -237,6 +237,8 @@ void ContentView::saveProject(const QString& file) {
 }
 
 void ContentView::openProject(const QString& file) {
+    // One load at a time: a second one would scan into the session the first is filling.
+    if (isLoadingProject_) return;
     QString chosen = file;
     if (chosen.isEmpty()) {
         QFileDialog dialog(window(), QStringLiteral("Open KorvelSync Project"));
@@ -246,9 +248,14 @@ void ContentView::openProject(const QString& file) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         chosen = dialog.selectedFiles().front();
     }
+    setLoadingProject(true);
     try {
-        services_.controller().loadProject(fs::path(chosen.toStdString()));
+        services_.controller().loadProject(fs::path(chosen.toStdString()),
+                                           [view = QPointer<ContentView>(this)] {
+                                               if (view) view->setLoadingProject(false);
+                                           });
     } catch (const std::exception& error) {
+        setLoadingProject(false);
         showError(QString::fromUtf8(error.what()));
     }
 }

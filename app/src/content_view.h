@@ -4,9 +4,14 @@
 // its top-left corner. It owns the window's page and selection, connects the session store to
 // the controller when first shown, follows the group list to the results page, and acts on the
 // application's command notifications.
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
+#include <vector>
 
+#include "core/models/sync_group.h"
 #include "window_state.h"
 
 class QToolButton;
@@ -21,6 +26,8 @@ namespace korvel::app {
 
 class AppServices;
 class DetailRouter;
+class GroupListPane;
+class RenameSheet;
 
 class ContentView final : public QWidget {
     Q_OBJECT
@@ -42,6 +49,20 @@ class ContentView final : public QWidget {
     // The project commands; the dialogs are skipped when a file is given (the command line).
     void openProject(const QString& file = {});
     void saveProject(const QString& file = {});
+    // True from the start of a project load until its scan has ended; Open waits for it.
+    bool isLoadingProject() const { return isLoadingProject_; }
+
+    // The group list pane and its clip commands (content_view_clips.cpp).
+    GroupListPane* groupList() const { return groupList_; }
+    void openRenameSheet(const korvel::Uuid& groupID);
+    RenameSheet* renameSheet() const;
+    // The export file is asked for unless `file` is given.
+    bool exportSingleClip(const korvel::SyncGroup& group, const QString& file = {});
+    // Attaches the recordings among `urls` to the clips and says which files were refused.
+    void dropRecordings(const QList<QUrl>& urls, const std::vector<korvel::Uuid>& groupIDs);
+
+  signals:
+    void projectLoadingChanged(bool loading);
 
   signals:
     // The page or the selection was routed anew (the sidebar follows the tab).
@@ -57,6 +78,8 @@ class ContentView final : public QWidget {
     void commandPosted(const QString& name);
     void route();
     void showError(const QString& message);
+    GroupListPane* makeGroupList();
+    void setLoadingProject(bool loading);
 
     AppServices& services_;
     WindowState state_;
@@ -67,6 +90,9 @@ class ContentView final : public QWidget {
     design_kit::WindowGrabber* grabber_;
     design_kit::TrafficLights* trafficLights_;
     QToolButton* sidebarToggle_;
+    GroupListPane* groupList_ = nullptr;
+    QPointer<RenameSheet> renameSheet_;
+    bool isLoadingProject_ = false;
 };
 
 }  // namespace korvel::app

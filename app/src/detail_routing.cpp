@@ -17,6 +17,7 @@
 #include "import_view.h"
 #include "results_table.h"
 #include "results_view.h"
+#include "raw_files_panel.h"
 #include "view_parts.h"
 
 namespace korvel::app {
@@ -88,7 +89,7 @@ DetailRouter::DetailRouter(korvel::ImportController& controller, ControllerBridg
     // In the order of `Page`.
     pages_ = {importView_,
               resultsList_,
-              makePageHost(QStringLiteral("Raw Files"), this),
+              new RawFilesPanel(controller, bridge, {}, this),
               makePageHost(QStringLiteral("Clip Detail"), this),
               makePageHost(QStringLiteral("Camera Cluster"), this),
               makePageHost(QStringLiteral("Multicam"), this),

@@ -96,8 +96,10 @@ void MainWindow::buildMenus() {
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    boundItems_.push_back({file->addAction(QStringLiteral("Open Project…"), this, post(command::openProject)),
-                           korvel::ShortcutAction::openProject, false});
+    QAction* open = file->addAction(QStringLiteral("Open Project…"), this, post(command::openProject));
+    boundItems_.push_back({open, korvel::ShortcutAction::openProject, false});
+    // A second load must not start while one runs.
+    connect(content_, &ContentView::projectLoadingChanged, open, [open](bool loading) { open->setEnabled(!loading); });
     boundItems_.push_back({file->addAction(QStringLiteral("Save Project…"), this, post(command::saveProject)),
                            korvel::ShortcutAction::saveProject, false});
 

@@ -15,6 +15,7 @@
 #include "results_screenshots.h"
 #include "screenshot_shell_pages.h"
 #include "screenshot_navigator_steps.h"
+#include "screenshot_group_list.h"
 
 namespace korvel::app {
 
@@ -74,8 +75,11 @@ void ScreenshotDriver::showAboutAndGallery() {
             save(*gallery, "kit-gallery.png");
             gallery->close();
             saveInspectorScreenshot(folder_, services_);
-            captureShellPages(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
-                              [this] { window_.close(); });
+            captureShellPages(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); }, [this] {
+                shootGroupListPages(
+                    window_, [this](const QPixmap& shot, const char* name) { shot.save(QDir(folder_).filePath(QString::fromLatin1(name))); },
+                    [this] { window_.close(); });
+            });
         });
     });
 }

@@ -1,0 +1,467 @@
+#include "group_list_pane.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "controller_bridge.h"
+#include "core/controllers/import_controller.h"
+#include "core/navigation/sidebar_outline.h"
+#include "core/platform/user_defaults.h"
+#include "design_kit/fonts.h"
+#include "design_kit/icons.h"
+#include "design_kit/theme.h"
+#include "design_kit/tokens.h"
+#include "raw_files_panel.h"
+
+namespace korvel::app {
+
+namespace dk = design_kit;
+
+namespace {
+
+using Kind = GroupListEntry::Kind;
+
+QColor statusColor(const korvel::MatchStatus& status) {
+    switch (status.kind) {
+        case korvel::MatchStatus::Case::ambiguous: return dk::DS::statusWarning();
+        case korvel::MatchStatus::Case::unmatched: return dk::DS::statusError();
+        case korvel::MatchStatus::Case::mos: return dk::color::textTertiary();
+        default: return dk::DS::statusOK();
+    }
+}
+
+GroupListEntry clipEntry(const korvel::SyncGroup& group, const QString& label, bool member) {
+    GroupListEntry entry;
+    entry.kind = member ? Kind::memberClip : Kind::clip;
+    entry.label = label;
+    entry.detail = QString::fromStdString(group.video.filename());
+    entry.group = group;
+    entry.dropTargets = {group.id};
+    entry.tag = selection::Group{group.id};
+    return entry;
+}
+
+// Paints the rows: clip rows with a status dot, name and camera file; compact member rows
+// indented under their cluster header; headers in small capitals of the secondary colour.
+class GroupRowDelegate final : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        switch (static_cast<Kind>(index.data(GroupListModel::KindRole).toInt())) {
+            case Kind::clip: return {option.rect.width(), 42};
+            case Kind::clusterHeader:
+            case Kind::wildTracksHeader: return {option.rect.width(), 30};
+            default: return {option.rect.width(), 28};
+        }
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const auto kind = static_cast<Kind>(index.data(GroupListModel::KindRole).toInt());
+        const QRect row = option.rect.adjusted(4, 1, -4, -1);
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected || (option.state & QStyle::State_MouseOver && kind != Kind::wildTracksHeader)) {
+            QPainterPath path;
+            path.addRoundedRect(row, 6, 6);
+            painter->fillPath(path, selected ? dk::color::selection() : dk::color::hover());
+        }
+        const QString label = index.data(Qt::DisplayRole).toString();
+        switch (kind) {
+            case Kind::clusterHeader:
+            case Kind::wildTracksHeader: {
+                const bool cluster = kind == Kind::clusterHeader;
+                QRect text = row.adjusted(10, 8, -10, 0);
+                if (cluster) {
+                    painter->drawPixmap(text.left(), text.top() + 1,
+                                        dk::symbolPixmap(QStringLiteral("square.stack.3d.up"), 12, dk::color::accent()));
+                    text.setLeft(text.left() + 18);
+                }
+                painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 11));
+                painter->setPen(dk::color::textSecondary());
+                painter->drawText(text, Qt::AlignLeft | Qt::AlignTop, label.toUpper());
+                if (cluster) {
+                    painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 11));
+                    painter->setPen(dk::color::accent());
+                    painter->drawText(text, Qt::AlignRight | Qt::AlignTop, QStringLiteral("View all"));
+                }
+                break;
+            }
+            case Kind::wildTrack: {
+                const QRect icon(row.left() + 10, row.center().y() - 6, 12, 12);
+                painter->drawPixmap(icon.topLeft(), dk::symbolPixmap(QStringLiteral("waveform"), 12, dk::color::accent()));
+                painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
+                painter->setPen(dk::DS::textActive());
+                painter->drawText(row.adjusted(30, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                  painter->fontMetrics().elidedText(label, Qt::ElideMiddle, row.width() - 38));
+                break;
+            }
+            case Kind::clip:
+            case Kind::memberClip: {
+                const bool member = kind == Kind::memberClip;
+                const int indent = member ? 24 : 10;
+                const QColor dot = index.data(GroupListModel::StatusColorRole).value<QColor>();
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(dot);
+                const int dotY = member ? row.center().y() : row.top() + 12;
+                painter->drawEllipse(QPointF(row.left() + indent + 3, dotY), 3, 3);
+                const int textLeft = row.left() + indent + 14;
+                const int width = row.right() - 8 - textLeft;
+                painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Medium"), member ? 12 : 13));
+                painter->setPen(dk::DS::textActive());
+                const QRect name(textLeft, member ? row.top() : row.top() + 3, width, member ? row.height() : 18);
+                painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                                  painter->fontMetrics().elidedText(label, Qt::ElideRight, width));
+                if (!member) {
+                    painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 11));
+                    painter->setPen(dk::color::textTertiary());
+                    painter->drawText(QRect(textLeft, row.top() + 21, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                                      painter->fontMetrics().elidedText(index.data(GroupListModel::DetailRole).toString(),
+                                                                        Qt::ElideMiddle, width));
+                }
+                break;
+            }
+        }
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+// ---- Model ----------------------------------------------------------------------------------
+
+GroupListModel::GroupListModel(korvel::ImportController& controller, const korvel::UserDefaults& defaults,
+                               QObject* parent)
+    : QAbstractListModel(parent), controller_(controller), defaults_(defaults) {}
+
+void GroupListModel::rebuild() {
+    const auto source = korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
+                            .value_or(korvel::GroupNaming::Source::sceneTake);
+    const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
+    std::vector<GroupListEntry> entries;
+    for (const korvel::SidebarNode& node : korvel::SidebarOutline::build(*controller_.syncGroups, source, pattern)) {
+        if (node.children.empty() && node.group) {
+            entries.push_back(clipEntry(
+                *node.group, QString::fromStdString(korvel::GroupNaming::fcpClipName(*node.group, source, pattern, 1, "-", true)),
+                false));
+            continue;
+        }
+        GroupListEntry header;
+        header.kind = Kind::clusterHeader;
+        header.label = QString::fromStdString(node.label);
+        header.tag = selection::Multicam{node.id};
+        const std::size_t headerRow = entries.size();
+        entries.push_back(header);
+        for (const korvel::SidebarNode& child : node.children) {
+            if (child.isMulticam || !child.group) continue;
+            entries[headerRow].dropTargets.push_back(child.group->id);
+            entries.push_back(clipEntry(*child.group, QString::fromStdString(child.label), true));
+        }
+    }
+    if (!controller_.wildTracks->empty()) {
+        GroupListEntry header;
+        header.kind = Kind::wildTracksHeader;
+        header.label = QStringLiteral("Wild Tracks");
+        entries.push_back(header);
+        for (const korvel::WildTrack& track : *controller_.wildTracks) {
+            GroupListEntry entry;
+            entry.kind = Kind::wildTrack;
+            entry.label = QString::fromStdString(track.displayName());
+            entry.detail = QString::fromStdString(track.audio().filename());
+            entry.tag = selection::WildTrack{track.id()};
+            entries.push_back(entry);
+        }
+    }
+    beginResetModel();
+    entries_ = std::move(entries);
+    endResetModel();
+}
+
+int GroupListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+QVariant GroupListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const GroupListEntry& row = entry(index.row());
+    switch (role) {
+        case Qt::DisplayRole: return row.label;
+        case Qt::AccessibleTextRole:
+            return row.detail.isEmpty() ? row.label : row.label + QStringLiteral(", ") + row.detail;
+        case Qt::ToolTipRole: return row.detail.isEmpty() ? QVariant() : QVariant(row.detail);
+        case KindRole: return static_cast<int>(row.kind);
+        case DetailRole: return row.detail;
+        case StatusColorRole: return row.group ? statusColor(row.group->matchStatus) : QColor();
+        default: return {};
+    }
+}
+
+Qt::ItemFlags GroupListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    const Kind kind = entry(index.row()).kind;
+    // Headers are not selectable; a cluster header still reacts to a click (its view-all).
+    if (kind == Kind::clusterHeader) return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    if (kind == Kind::wildTracksHeader) return Qt::ItemIsEnabled;
+    if (kind == Kind::wildTrack) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+}
+
+int GroupListModel::rowOf(const SidebarSelection& item) const {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const GroupListEntry& row = entries_[i];
+        if (row.kind != Kind::clusterHeader && row.tag && *row.tag == item) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---- List view with drop targets --------------------------------------------------------------
+
+GroupListView::GroupListView(QWidget* parent) : QListView(parent) {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+void GroupListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void GroupListView::dragMoveEvent(QDragMoveEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool target = index.isValid() && (model()->flags(index) & Qt::ItemIsDropEnabled);
+    if (target && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GroupListView::dropEvent(QDropEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid() || !onDrop || !onDrop(index.row(), event->mimeData()->urls())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+// ---- Tab button -------------------------------------------------------------------------------
+
+PaneTabButton::PaneTabButton(const QString& title, const QString& symbol, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol) {
+    setText(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void PaneTabButton::setCount(int count) {
+    count_ = count;
+    setAccessibleDescription(count > 0 ? QString::number(count) : QString());
+    update();
+}
+
+void PaneTabButton::setMarked(bool marked) {
+    marked_ = marked;
+    update();
+}
+
+QSize PaneTabButton::sizeHint() const { return {120, 28}; }
+
+void PaneTabButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (marked_) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 5, 5);
+        painter.fillPath(path, dk::withOpacity(dk::color::accent(), 0.15));
+    }
+    const QColor foreground = marked_ ? dk::color::accent() : dk::color::textSecondary();
+    const QFont titleFont = dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 12);
+    QFont countFont = dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12);
+    countFont.setStyleHint(QFont::Monospace);
+    const QString countText = count_ > 0 ? QString::number(count_) : QString();
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(text());
+    const int countWidth = countText.isEmpty() ? 0 : QFontMetrics(countFont).horizontalAdvance(countText) + 5;
+    const int total = 14 + 5 + titleWidth + countWidth;
+    int x = (width() - total) / 2;
+    painter.drawPixmap(x, (height() - 14) / 2, dk::symbolPixmap(symbol_, 14, foreground));
+    x += 19;
+    painter.setFont(titleFont);
+    painter.setPen(foreground);
+    painter.drawText(QRect(x, 0, titleWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (!countText.isEmpty()) {
+        painter.setFont(countFont);
+        painter.setPen(marked_ ? dk::color::accent() : dk::color::textTertiary());
+        painter.drawText(QRect(x + titleWidth + 5, 0, countWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, countText);
+    }
+}
+
+// ---- Pane -------------------------------------------------------------------------------------
+
+GroupListPane::GroupListPane(korvel::ImportController& controller, ControllerBridge& bridge,
+                             korvel::UserDefaults& defaults, Actions actions, QWidget* parent)
+    : QWidget(parent), controller_(controller), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("Group List"));
+    setAccessibleName(QStringLiteral("Group List"));
+    model_ = new GroupListModel(controller, defaults, this);
+
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+
+    pane_ = new QWidget(this);
+    auto* column = new QVBoxLayout(pane_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    // Below the window buttons that float over the top-left corner.
+    bar->setContentsMargins(6, 6 + 55, 6, 6);
+    bar->setSpacing(0);
+    allClips_ = new PaneTabButton(QStringLiteral("All Clips"), QStringLiteral("list.bullet.rectangle"), pane_);
+    rawFiles_ = new PaneTabButton(QStringLiteral("Raw Files"), QStringLiteral("folder"), pane_);
+    bar->addWidget(allClips_);
+    bar->addWidget(rawFiles_);
+    column->addLayout(bar);
+
+    auto* card = new QWidget(pane_);
+    card->setObjectName(QStringLiteral("groupListCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#groupListCard { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                            .arg(dk::color::cardFill().name(QColor::HexArgb),
+                                 dk::withOpacity(Qt::white, 0.06).name(QColor::HexArgb)));
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(2, 6, 2, 6);
+    list_ = new GroupListView(card);
+    list_->setAccessibleName(QStringLiteral("Clips"));
+    list_->setModel(model_);
+    list_->setItemDelegate(new GroupRowDelegate(list_));
+    list_->setMouseTracking(true);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; outline: 0; }"));
+    cardLayout->addWidget(list_);
+    auto* cardMargins = new QVBoxLayout;
+    cardMargins->setContentsMargins(12, 13, 12, 12);
+    cardMargins->addWidget(card);
+    column->addLayout(cardMargins, 1);
+    pane_->setFixedWidth(280);
+    stack_->addWidget(pane_);
+
+    noResults_ = new QLabel(QStringLiteral("No results"), this);
+    noResults_->setAlignment(Qt::AlignCenter);
+    dk::setForeground(noResults_, dk::DS::textPlaceholder());
+    stack_->addWidget(noResults_);
+
+    connect(allClips_, &QAbstractButton::clicked, this, [this] {
+        actions_.setRightPaneTab(RightPaneTab::matched);
+        actions_.select(std::nullopt);
+    });
+    connect(rawFiles_, &QAbstractButton::clicked, this, [this] {
+        actions_.setRightPaneTab(RightPaneTab::rawFiles);
+        actions_.select(std::nullopt);
+    });
+    connect(list_, &QAbstractItemView::clicked, this, &GroupListPane::rowClicked);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = list_->indexAt(at);
+        if (!index.isValid()) return;
+        if (QMenu* menu = contextMenuForRow(index.row())) menu->popup(list_->viewport()->mapToGlobal(at));
+    });
+    list_->onDrop = [this](int row, const QList<QUrl>& urls) {
+        const GroupListEntry& entry = model_->entry(row);
+        if (entry.dropTargets.empty() || urls.isEmpty()) return false;
+        actions_.dropRecordings(urls, entry.dropTargets);
+        return true;
+    };
+    connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
+        if (field == QLatin1String("syncGroups") || field == QLatin1String("wildTracks") ||
+            field == QLatin1String("scanResult"))
+            refresh();
+    });
+    // A change may come from any thread; the outline is rebuilt on this one.
+    auto regroup = [this](const std::string&) { QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection); };
+    namingObservations_[0] = defaults.observe("clipNamingSource", regroup);
+    namingObservations_[1] = defaults.observe("customNamingPattern", regroup);
+    refresh();
+}
+
+void GroupListPane::showState(const WindowState& state) {
+    state_ = state;
+    refresh();
+}
+
+bool GroupListPane::showsNoResults() const { return stack_->currentWidget() == noResults_; }
+
+int GroupListPane::rawFilesCount() const {
+    // The files the raw-files panel lists, so the tab and the panel never disagree.
+    const RawFileLists lists = rawFileLists(controller_);
+    return static_cast<int>(lists.videos.size() + lists.audios.size());
+}
+
+QMenu* GroupListPane::contextMenuForRow(int row) {
+    const GroupListEntry& entry = model_->entry(row);
+    if (!entry.group) return nullptr;
+    delete menu_;
+    menu_ = new QMenu(this);
+    menu_->setAccessibleName(QStringLiteral("Clip commands"));
+    fillClipContextMenu(*menu_, *entry.group, controller_, actions_);
+    return menu_;
+}
+
+void GroupListPane::rowClicked(const QModelIndex& index) {
+    if (!index.isValid() || applyingSelection_) return;
+    const GroupListEntry& entry = model_->entry(index.row());
+    if (entry.kind == GroupListEntry::Kind::wildTracksHeader || !entry.tag) return;
+    actions_.select(entry.tag);
+}
+
+void GroupListPane::refresh() {
+    // The pane exists only on the results page.
+    const bool results = state_.selectedTab == SidebarTab::results;
+    setVisible(results);
+    if (!results) return;
+    const bool empty = controller_.syncGroups->empty() &&
+                       (!controller_.scanResult->has_value() || (*controller_.scanResult)->totalFiles() == 0);
+    stack_->setCurrentWidget(empty ? static_cast<QWidget*>(noResults_) : pane_);
+    setFixedWidth(280);
+    if (empty) return;
+
+    model_->rebuild();
+    const bool nothingSelected = !state_.selectedSidebarItem.has_value();
+    allClips_->setCount(static_cast<int>(controller_.syncGroups->size()));
+    allClips_->setMarked(nothingSelected && state_.rightPaneTab == RightPaneTab::matched);
+    rawFiles_->setCount(rawFilesCount());
+    rawFiles_->setMarked(nothingSelected && state_.rightPaneTab == RightPaneTab::rawFiles);
+
+    applyingSelection_ = true;
+    const int row = state_.selectedSidebarItem ? model_->rowOf(*state_.selectedSidebarItem) : -1;
+    if (row >= 0) {
+        const QModelIndex index = model_->index(row);
+        list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        list_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    } else {
+        list_->selectionModel()->clearSelection();
+        // A bundle is shown: its cluster's header comes to the centre, with no row marked.
+        if (state_.selectedSidebarItem && std::holds_alternative<selection::Multicam>(*state_.selectedSidebarItem)) {
+            const auto& key = std::get<selection::Multicam>(*state_.selectedSidebarItem).key;
+            for (int i = 0; i < model_->rowCount(); ++i)
+                if (model_->entry(i).kind == GroupListEntry::Kind::clusterHeader &&
+                    model_->entry(i).label == QString::fromStdString(key))
+                    list_->scrollTo(model_->index(i), QAbstractItemView::PositionAtCenter);
+        }
+    }
+    applyingSelection_ = false;
+}
+
+}  // namespace korvel::app

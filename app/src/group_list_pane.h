@@ -1,0 +1,146 @@
+#pragma once
+// The first column of the results page: a bar of two tabs ("All Clips", "Raw Files") over the
+// session as an outline — clips that stand alone, camera clusters (a header, then the compact
+// rows of their clips) and at the end the wild tracks. Selecting a row tells the window what
+// the detail area shows; a clip row has the clip context menu; recordings dropped on a clip row
+// or a cluster header are attached. The rows are one model under one list view.
+#include <QAbstractButton>
+#include <QAbstractListModel>
+#include <QListView>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "clip_context_menu.h"
+#include "core/models/sync_group.h"
+#include "core/platform/user_defaults.h"
+#include "window_state.h"
+
+class QLabel;
+class QMenu;
+class QStackedLayout;
+
+namespace korvel {
+class ImportController;
+}  // namespace korvel
+
+namespace korvel::app {
+
+class ControllerBridge;
+
+// One row of the outline.
+struct GroupListEntry {
+    enum class Kind { clip, memberClip, clusterHeader, wildTracksHeader, wildTrack };
+    Kind kind = Kind::clip;
+    QString label;
+    QString detail;                       // the camera file under a clip's name
+    std::optional<korvel::SyncGroup> group;  // clip rows
+    std::vector<korvel::Uuid> dropTargets;   // the clips a drop on this row reaches
+    std::optional<SidebarSelection> tag;     // what selecting (or, for a header, clicking) selects
+};
+
+class GroupListModel final : public QAbstractListModel {
+    Q_OBJECT
+  public:
+    enum Role { KindRole = Qt::UserRole + 1, StatusColorRole, DetailRole };
+
+    GroupListModel(korvel::ImportController& controller, const korvel::UserDefaults& defaults,
+                   QObject* parent = nullptr);
+    // Rebuilds the rows from the controller's groups and wild tracks and the naming settings.
+    void rebuild();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const GroupListEntry& entry(int row) const { return entries_[static_cast<std::size_t>(row)]; }
+    // The row that carries `item` as its selection tag (headers never do), or -1.
+    int rowOf(const SidebarSelection& item) const;
+
+  private:
+    korvel::ImportController& controller_;
+    const korvel::UserDefaults& defaults_;
+    std::vector<GroupListEntry> entries_;
+};
+
+// The list with the drop targets: a drop lands on the row under the pointer.
+class GroupListView final : public QListView {
+    Q_OBJECT
+  public:
+    explicit GroupListView(QWidget* parent = nullptr);
+    // Attaches the URLs to the clips of the row at `row`; false when that row takes no drops.
+    std::function<bool(int row, const QList<QUrl>& urls)> onDrop;
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+// A tab of the bar: symbol, title and count, with the accent fill while marked.
+class PaneTabButton final : public QAbstractButton {
+    Q_OBJECT
+  public:
+    PaneTabButton(const QString& title, const QString& symbol, QWidget* parent = nullptr);
+    void setCount(int count);
+    int count() const { return count_; }
+    void setMarked(bool marked);
+    bool isMarked() const { return marked_; }
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString symbol_;
+    int count_ = 0;
+    bool marked_ = false;
+};
+
+class GroupListPane final : public QWidget {
+    Q_OBJECT
+  public:
+    struct Actions : ClipMenuActions {
+        std::function<void(std::optional<SidebarSelection>)> select;
+        std::function<void(RightPaneTab)> setRightPaneTab;
+        std::function<void(const QList<QUrl>&, const std::vector<korvel::Uuid>&)> dropRecordings;
+    };
+
+    // Regroups at once when the naming source or the custom pattern changes.
+    GroupListPane(korvel::ImportController& controller, ControllerBridge& bridge, korvel::UserDefaults& defaults,
+                  Actions actions, QWidget* parent = nullptr);
+
+    // Follows the window's page, selection and tab; redraws the outline.
+    void showState(const WindowState& state);
+
+    GroupListModel* model() const { return model_; }
+    GroupListView* list() const { return list_; }
+    PaneTabButton* allClipsTab() const { return allClips_; }
+    PaneTabButton* rawFilesTab() const { return rawFiles_; }
+    bool showsNoResults() const;
+    // The context menu of a clip row, filled for its group (none for other rows).
+    QMenu* contextMenuForRow(int row);
+    // The number on the "Raw Files" tab.
+    int rawFilesCount() const;
+
+  private:
+    void refresh();
+    void rowClicked(const QModelIndex& index);
+
+    korvel::ImportController& controller_;
+    Actions actions_;
+    WindowState state_;
+    GroupListModel* model_;
+    GroupListView* list_;
+    PaneTabButton* allClips_;
+    PaneTabButton* rawFiles_;
+    QWidget* pane_;
+    QLabel* noResults_;
+    QStackedLayout* stack_;
+    QMenu* menu_ = nullptr;
+    bool applyingSelection_ = false;
+    korvel::UserDefaults::Observation namingObservations_[2];
+};
+
+}  // namespace korvel::app

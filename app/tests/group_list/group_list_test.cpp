@@ -1,0 +1,299 @@
+// The group list pane on the sample shooting day as a person uses it: the outline and its tabs,
+// the clip context menu, the rename sheet, a single clip's export, recordings dropped onto
+// clips and opening a project while another one loads.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <fstream>
+
+#include "content_view.h"
+#include "core/controllers/import_controller.h"
+#include "detail_routing.h"
+#include "export/dtd_validation.h"
+#include "group_list_pane.h"
+#include "rename_sheet.h"
+#include "support/app_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app::group_list_testing {
+
+class GroupListTest : public testing::MainWindowFixture {
+  protected:
+    korvel::ImportController& controller() { return services_->controller(); }
+    ContentView& content() { return *window_->contentView(); }
+    GroupListPane& pane() { return *content().groupList(); }
+    GroupListModel& model() { return *pane().model(); }
+
+    void scanSampleDay() {
+        controller().videoFolderURL.set(testing::sampleShoot() / "camera");
+        controller().audioFolderURL.set(testing::sampleShoot() / "sound");
+        bool done = false;
+        controller().startScan([&] { done = true; });
+        ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+        ASSERT_EQ(content().state().selectedTab, SidebarTab::results);
+    }
+
+    int rowLabelled(const QString& label) {
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().entry(row).label == label) return row;
+        return -1;
+    }
+    // The row of the clip whose camera file is `file`.
+    int rowOfFile(const QString& file) {
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().entry(row).group && model().entry(row).detail == file) return row;
+        return -1;
+    }
+    korvel::SyncGroup groupOfFile(const QString& file) {
+        for (const korvel::SyncGroup& group : *controller().syncGroups)
+            if (QString::fromStdString(group.video.filename()) == file) return group;
+        ADD_FAILURE() << "no clip of " << file.toStdString();
+        return *controller().syncGroups->begin();
+    }
+    QStringList menuTexts(QMenu& menu) {
+        QStringList texts;
+        for (QAction* action : menu.actions()) texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+        return texts;
+    }
+    QAction* menuItem(const QString& file, const QString& text) {
+        QMenu* menu = pane().contextMenuForRow(rowOfFile(file));
+        if (menu == nullptr) return nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == text) return action;
+        return nullptr;
+    }
+    QMessageBox* openAlert() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
+        return nullptr;
+    }
+    std::string undoTitle() { return controller().undoManager.undoMenuItemTitle(); }
+};
+
+TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
+    EXPECT_FALSE(pane().isVisible());  // the import page has no group list
+    scanSampleDay();
+    ASSERT_TRUE(pane().isVisible());
+    EXPECT_FALSE(pane().showsNoResults());
+    EXPECT_EQ(pane().width(), 280);
+
+    // Cameras A and B of 12A take 1 form a cluster: its header, then A before B.
+    const int header = rowLabelled(QStringLiteral("12A-1"));
+    ASSERT_GE(header, 0);
+    EXPECT_EQ(model().entry(header).kind, GroupListEntry::Kind::clusterHeader);
+    EXPECT_EQ(model().entry(header + 1).detail, QStringLiteral("A001C001_240315.mov"));
+    EXPECT_EQ(model().entry(header + 2).detail, QStringLiteral("B001C002_240315.mov"));
+    EXPECT_EQ(model().entry(header + 1).kind, GroupListEntry::Kind::memberClip);
+    EXPECT_EQ(model().entry(header).dropTargets.size(), 2u);
+    const int wild = rowLabelled(QStringLiteral("Wild Tracks"));
+    ASSERT_GE(wild, 0);
+    EXPECT_EQ(model().rowCount() - wild - 1, static_cast<int>(controller().wildTracks->size()));
+    EXPECT_FALSE(model().flags(model().index(header)) & Qt::ItemIsSelectable);
+
+    EXPECT_EQ(pane().allClipsTab()->count(), 5);
+    EXPECT_EQ(pane().rawFilesTab()->count(), 9);  // the scan's files, matched or not
+    EXPECT_TRUE(pane().allClipsTab()->isMarked());
+
+    pane().rawFilesTab()->click();
+    EXPECT_EQ(content().router()->currentPage(), Page::rawFiles);
+    EXPECT_TRUE(pane().rawFilesTab()->isMarked());
+
+    // Choosing a clip unmarks both tabs; "All Clips" returns to the table with no row marked.
+    const int clip = rowOfFile(QStringLiteral("A001C002_240315.mov"));
+    QTest::mouseClick(pane().list()->viewport(), Qt::LeftButton, {},
+                      pane().list()->visualRect(model().index(clip)).center());
+    EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
+    EXPECT_FALSE(pane().allClipsTab()->isMarked() || pane().rawFilesTab()->isMarked());
+    EXPECT_EQ(pane().list()->selectionModel()->selectedRows().value(0).row(), clip);
+    pane().allClipsTab()->click();
+    EXPECT_EQ(content().router()->currentPage(), Page::resultsList);
+    EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
+
+    // Naming by camera file instead: every clip stands alone, at once.
+    defaults_->set("clipNamingSource", std::string("video"));
+    ASSERT_TRUE(testing::waitUntil([&] { return rowLabelled(QStringLiteral("12A-1")) < 0; }, 5));
+    EXPECT_GE(rowLabelled(QStringLiteral("A001C001_240315")), 0);
+    defaults_->set("clipNamingSource", std::string("Video"));  // no naming source: scene and take
+    ASSERT_TRUE(testing::waitUntil([&] { return rowLabelled(QStringLiteral("12A-1")) >= 0; }, 5));
+
+    // The header's view-all shows the bundle without marking a row.
+    QTest::mouseClick(pane().list()->viewport(), Qt::LeftButton, {},
+                      pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12A-1")))).center());
+    EXPECT_EQ(content().router()->currentPage(), Page::multicam);
+    EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
+    EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(GroupListTest, TheContextMenuFollowsTheClipAndEachEditIsOneUndoStep) {
+    scanSampleDay();
+    QMenu* menu = pane().contextMenuForRow(rowOfFile(QStringLiteral("A001C002_240315.mov")));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(*menu),
+              (QStringList{"Open in Detail", "—", "Rename clip…", "Mark as Pickup (PU)",
+                           "Mark scene 12B from take 1 onward as Pickup", "—", "Exclude from export (Trash)",
+                           "Remove from Multicam", "—", "Lock Sync", "—", "Re-sync this clip", "—",
+                           "Export this clip…"}));
+    EXPECT_EQ(pane().contextMenuForRow(rowLabelled(QStringLiteral("12A-1"))), nullptr);
+
+    // A clip without sound offers MOS and no scene item.
+    QMenu* mos = pane().contextMenuForRow(rowOfFile(QStringLiteral("A001C003_MOS_240315.mov")));
+    ASSERT_NE(mos, nullptr);
+    const QStringList mosTexts = menuTexts(*mos);
+    EXPECT_TRUE(mosTexts.contains(QStringLiteral("Unmark MOS (no audio)")));
+    EXPECT_FALSE(mosTexts.join(QLatin1Char('|')).contains(QStringLiteral("Mark scene")));
+
+    // Two pickups within a moment stay two steps; the menu reads the new state.
+    const QString clip = QStringLiteral("A001C002_240315.mov");
+    menuItem(clip, QStringLiteral("Mark as Pickup (PU)"))->trigger();
+    EXPECT_TRUE(groupOfFile(clip).isPickup);
+    EXPECT_EQ(undoTitle(), "Undo Toggle Pickup");
+    menuItem(clip, QStringLiteral("Unmark Pickup (PU)"))->trigger();
+    controller().undo();
+    EXPECT_TRUE(groupOfFile(clip).isPickup);
+
+    menuItem(clip, QStringLiteral("Remove from Multicam"))->trigger();
+    EXPECT_NE(menuItem(clip, QStringLiteral("Allow Multicam Grouping Again")), nullptr);
+    menuItem(clip, QStringLiteral("Lock Sync"))->trigger();
+    EXPECT_TRUE(groupOfFile(clip).isLocked);
+    EXPECT_NE(menuItem(clip, QStringLiteral("Unlock Sync")), nullptr);
+    EXPECT_FALSE(menuItem(clip, QStringLiteral("Re-sync this clip"))->isEnabled());
+    EXPECT_TRUE(menuItem(QStringLiteral("B001C002_240315.mov"), QStringLiteral("Re-sync this clip"))->isEnabled());
+
+    menuItem(clip, QStringLiteral("Open in Detail"))->trigger();
+    EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
+}
+
+TEST_F(GroupListTest, RenamingStoresTheTrimmedNameAsOneMergedUndoStep) {
+    scanSampleDay();
+    const QString file = QStringLiteral("A001C002_240315.mov");
+    const korvel::SyncGroup before = groupOfFile(file);
+    menuItem(file, QStringLiteral("Rename clip…"))->trigger();
+    RenameSheet* sheet = content().renameSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->field()->text().isEmpty());
+    const QString automatic = sheet->field()->placeholderText();
+    EXPECT_FALSE(automatic.isEmpty());
+    EXPECT_EQ(sheet->helpText(),
+              QStringLiteral("Type a custom name. Leave empty to fall back to auto-naming (%1).").arg(automatic));
+
+    sheet->field()->setText(QStringLiteral("  Hero\tShot \t"));
+    sheet->saveButton()->click();
+    EXPECT_EQ(groupOfFile(file).manualClipName, std::optional<std::string>("Hero\tShot"));
+    EXPECT_EQ(undoTitle(), "Undo Rename Clip");
+
+    // A second rename at once merges into the same step; the field opens with the stored name.
+    menuItem(file, QStringLiteral("Rename clip…"))->trigger();
+    ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() != nullptr && content().renameSheet() != sheet; }));
+    sheet = content().renameSheet();
+    EXPECT_EQ(sheet->field()->text(), QStringLiteral("Hero\tShot"));
+    sheet->field()->setText(QStringLiteral("Wide"));
+    QTest::keyClick(sheet->field(), Qt::Key_Return);
+    EXPECT_EQ(groupOfFile(file).manualClipName, std::optional<std::string>("Wide"));
+    controller().undo();
+    EXPECT_EQ(groupOfFile(file).manualClipName, before.manualClipName);
+
+    // Spaces only clear the name; Cancel changes nothing.
+    EXPECT_EQ(renameDraftToName(QStringLiteral(" \t ")), std::nullopt);
+    menuItem(file, QStringLiteral("Rename clip…"))->trigger();
+    ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() != nullptr; }));
+    content().renameSheet()->field()->setText(QStringLiteral("Never"));
+    content().renameSheet()->cancelButton()->click();
+    EXPECT_EQ(groupOfFile(file).manualClipName, before.manualClipName);
+}
+
+TEST_F(GroupListTest, ASingleClipExportIsAValidDocumentOfThatClipAlone) {
+    scanSampleDay();
+    QTemporaryDir out;
+    const QString file = out.filePath(QStringLiteral("clip.fcpxml"));
+    ASSERT_TRUE(content().exportSingleClip(groupOfFile(QStringLiteral("B001C002_240315.mov")), file));
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const std::string document = written.readAll().toStdString();
+    EXPECT_NE(document.find("version=\"1.14\""), std::string::npos);
+    EXPECT_EQ(korvel::testing::dtdViolations(document), "");
+    EXPECT_NE(document.find("B001C002"), std::string::npos);
+    EXPECT_EQ(document.find("A001C002"), std::string::npos);
+    EXPECT_EQ(document.find("<mc-clip"), std::string::npos);
+
+    // A clip that is gone: the error, and nothing written.
+    korvel::SyncGroup gone = groupOfFile(QStringLiteral("B001C002_240315.mov"));
+    gone.id = korvel::Uuid::random();
+    const QString other = out.filePath(QStringLiteral("gone.fcpxml"));
+    EXPECT_FALSE(content().exportSingleClip(gone, other));
+    EXPECT_FALSE(QFile::exists(other));
+    QMessageBox* alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Group not found"));
+    alert->close();
+}
+
+TEST_F(GroupListTest, DroppedRecordingsAreAttachedAndOtherFilesRefusedByName) {
+    scanSampleDay();
+    const std::size_t wildBefore = controller().wildTracks->size();
+    ASSERT_GT(wildBefore, 0u);
+    const korvel::MediaAsset wildAudio = controller().wildTracks->front().audio();
+    const fs::path note = folders_.root() / "notes.txt";
+    std::ofstream(note) << "call sheet";
+
+    // Onto the cluster header: both clips of the cluster receive the recording.
+    const int header = rowLabelled(QStringLiteral("12A-1"));
+    // Through a path with "." and ".." that names the same file: the known record is kept.
+    const fs::path roundabout = wildAudio.url().parent_path() / "." / ".." / wildAudio.url().parent_path().filename() /
+                                wildAudio.url().filename();
+    ASSERT_TRUE(pane().list()->onDrop(header, {QUrl::fromLocalFile(QString::fromStdString(roundabout.string())),
+                                               QUrl::fromLocalFile(QString::fromStdString(note.string()))}));
+    for (const QString& file : {QStringLiteral("A001C001_240315.mov"), QStringLiteral("B001C002_240315.mov")}) {
+        const korvel::SyncGroup group = groupOfFile(file);
+        EXPECT_TRUE(std::any_of(group.audioMatches.begin(), group.audioMatches.end(),
+                                [&](const korvel::AudioMatch& m) { return m.audio.id() == wildAudio.id(); }))
+            << file.toStdString();
+    }
+    EXPECT_EQ(controller().wildTracks->size(), wildBefore - 1);
+    EXPECT_EQ(undoTitle(), "Undo Attach Audio");
+
+    QMessageBox* alert = openAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("notes.txt"))) << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("wav"))) << alert->text().toStdString();
+    alert->close();
+
+    // Wild-track rows take no drops.
+    const int wildRow = rowLabelled(QStringLiteral("Wild Tracks")) + 1;
+    EXPECT_FALSE(pane().list()->onDrop(wildRow, {QUrl::fromLocalFile(QString::fromStdString(note.string()))}));
+}
+
+TEST_F(GroupListTest, OpenIsDisabledWhileAProjectLoads) {
+    scanSampleDay();
+    const QString project = QString::fromStdString((folders_.root() / "Day.korvelsync").string());
+    content().saveProject(project);
+    QAction* open = nullptr;
+    for (QAction* top : window_->menuBar()->actions())
+        if (top->text().remove(QLatin1Char('&')) == QStringLiteral("File"))
+            for (QAction* action : top->menu()->actions())
+                if (action->text() == QStringLiteral("Open Project…")) open = action;
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open->isEnabled());
+
+    content().openProject(project);
+    EXPECT_TRUE(content().isLoadingProject());
+    EXPECT_FALSE(open->isEnabled());
+    // A second request while the first runs starts nothing.
+    const auto scanState = *controller().scanState;
+    content().openProject(project);
+    EXPECT_EQ(*controller().scanState, scanState);
+    ASSERT_TRUE(testing::waitUntil([&] { return !content().isLoadingProject(); }));
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_EQ(controller().syncGroups->size(), 5u);
+}
+
+}  // namespace korvel::app::group_list_testing
