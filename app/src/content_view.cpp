@@ -24,6 +24,7 @@
 #include "design_kit/tooltip.h"
 #include "design_kit/traffic_lights.h"
 #include "detail_routing.h"
+#include "settings_view.h"
 #include "view_parts.h"
 
 namespace fs = std::filesystem;
@@ -71,6 +72,7 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     groupList->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     groupList->setFixedWidth(0);
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
+    installSettingsPage(router_->pageWidget(Page::settings), services_);
     contentLayout->addWidget(groupList);
     contentLayout->addWidget(router_, 1);
     shell_->setContent(content);
