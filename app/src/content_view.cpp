@@ -24,6 +24,8 @@
 #include "design_kit/tooltip.h"
 #include "design_kit/traffic_lights.h"
 #include "detail_routing.h"
+#include "export_sheet.h"
+#include "room_tone_builder.h"
 #include "settings_view.h"
 #include "view_parts.h"
 
@@ -166,6 +168,12 @@ void ContentView::commandPosted(const QString& name) {
         // The feedback sheet joins with its own part of the application.
     } else if (name == QLatin1String(command::openSettings)) {
         selectTab(SidebarTab::settings);
+    } else if (name == QLatin1String(command::showExportSheet)) {
+        ExportSheet sheet(services_, window());
+        sheet.exec();
+    } else if (name == QLatin1String(command::showRoomToneBuilder)) {
+        RoomToneBuilder builder(services_, std::make_unique<SilentAuditionOutput>(), window());
+        builder.exec();
     }
 }
 

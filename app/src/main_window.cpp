@@ -94,6 +94,9 @@ void MainWindow::buildMenus() {
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("Open Project…"), QKeySequence(Qt::CTRL | Qt::Key_O), this, post(command::openProject));
     file->addAction(QStringLiteral("Save Project…"), QKeySequence(Qt::CTRL | Qt::Key_S), this, post(command::saveProject));
+    file->addSeparator();
+    file->addAction(QStringLiteral("Export FCPXML…"), QKeySequence(Qt::CTRL | Qt::Key_E), this, post(command::showExportSheet));
+    file->addAction(QStringLiteral("Room Tone Builder…"), this, post(command::showRoomToneBuilder));
 
     // Undo and redo name the controller's step ("Undo Rename Clip").
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));

@@ -14,6 +14,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/services/smart_audio/smart_audio_model.h"
 #include "core/utilities/app_storage_helper.h"
+#include "design_kit/fonts.h"
 #include "design_kit/glass_section.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"

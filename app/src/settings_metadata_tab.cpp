@@ -11,6 +11,7 @@
 #include "app_services.h"
 #include "core/controllers/session_manager.h"
 #include "core/services/export/lockit_field_mapping.h"
+#include "design_kit/fonts.h"
 #include "design_kit/glass_section.h"
 #include "design_kit/status.h"
 #include "design_kit/theme.h"

@@ -9,6 +9,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/services/export/project_frame_rate_resolver.h"
 #include "core/utilities/aspect_ratio.h"
+#include "design_kit/fonts.h"
 #include "design_kit/glass_section.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"

@@ -16,6 +16,7 @@
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
+#include "design_kit/tokens.h"
 #include "settings_form.h"
 #include "settings_tabs.h"
 
