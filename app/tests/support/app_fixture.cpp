@@ -78,4 +78,12 @@ int cliGroupCount(const fs::path& video, const fs::path& audio) {
     return static_cast<int>(output["groups"].size());
 }
 
+int runCli(const QStringList& arguments, QString* errors) {
+    QProcess cli;
+    cli.start(QStringLiteral(KORVEL_CLI_TOOL), arguments);
+    cli.waitForFinished(300000);
+    if (errors != nullptr) *errors = QString::fromUtf8(cli.readAllStandardError());
+    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+}
+
 }  // namespace korvel::app::testing

@@ -3,6 +3,7 @@
 // real services and controller, and helpers that wait on the event loop.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -39,6 +40,9 @@ bool waitUntil(const std::function<bool()>& done, double seconds = 60);
 const std::filesystem::path& sampleShoot();
 // How many sync groups `korvelsync scan` finds in the sample day.
 int cliGroupCount(const std::filesystem::path& video, const std::filesystem::path& audio);
+// Runs `korvelsync` with the arguments in this process's environment (so with the XDG folders
+// of the test); its exit code, with its standard error in `errors` when given.
+int runCli(const QStringList& arguments, QString* errors = nullptr);
 
 // A test with the real main window shown over fresh services and temporary XDG folders.
 class MainWindowFixture : public ::testing::Test {
