@@ -38,6 +38,9 @@ bool waitUntil(const std::function<bool()>& done, double seconds = 60);
 
 // The sample shooting day (camera/ and sound/) made by the sample-media script, once per run.
 const std::filesystem::path& sampleShoot();
+// The sample day copied to `folder` with a take of scene 14 whose recording ends in seven
+// seconds of room noise (camera/ and sound/); false when a tool failed.
+bool makeShootWithRoomTone(const std::filesystem::path& folder);
 // How many sync groups `korvelsync scan` finds in the sample day.
 int cliGroupCount(const std::filesystem::path& video, const std::filesystem::path& audio);
 // Runs `korvelsync` with the arguments in this process's environment (so with the XDG folders
