@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real application under a virtual X server on the sample shooting day and writes one
 # PNG per page into OUTDIR, at the main window's default size: import.png (the dropped folders),
-# scan-progress.png, results.png, about.png and kit-gallery.png.
+# scan-progress.png, results.png, about.png and kit-gallery.png, then the settings tabs
+# (settings-output … settings-developer.png), export-sheet.png, export-sheet-scenes.png and
+# room-tone.png.
 #   scripts/screenshots.sh OUTDIR
 # The application and the sample-media tool are taken from $BUILD_DIR (default build-release);
 # settings, sessions and caches go to a temporary folder, so every run starts fresh.
@@ -26,17 +28,26 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 SAMPLE_MEDIA_TOOL=${SAMPLE_MEDIA_TOOL:-$BUILD/tools/sample-media/korvel-sample-media} \
   bash "$ROOT/scripts/make-sample-media.sh" "$WORK/shoot"
+# The room-tone builder is shown over the day with a take of scene 14 whose recording ends in
+# seven seconds of room noise, scanned after the other pictures.
+cp -r "$WORK/shoot" "$WORK/room-tone-shoot"
+"${SAMPLE_MEDIA_TOOL:-$BUILD/tools/sample-media/korvel-sample-media}" "$WORK/room-tone-shoot/sound/240315_T05_14-1.wav" \
+  --start 10:04:00:00 --seconds 12 --scene 14 --take 1 --channels 2 --quiet-from 5
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+  -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$WORK/room-tone-shoot/camera/A001C004_240315.mov"
 mkdir -p "$WORK/config" "$WORK/data" "$WORK/cache"
 rm -f "$OUT"/{import,scan-progress,results,about,kit-gallery}.png
+rm -f "$OUT"/{settings-output,settings-audio,settings-metadata,settings-models,settings-keyboard,settings-developer,export-sheet,export-sheet-scenes,room-tone}.png
 
 # A screen larger than the window, so that nothing caps its default size.
+KORVEL_SCREENSHOT_ROOM_TONE_SHOOT=$WORK/room-tone-shoot \
 XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache \
 QT_QPA_PLATFORM=xcb LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp} \
   xvfb-run -a -s "-screen 0 1920x1080x24" \
   "$APP" --video "$WORK/shoot/camera" --audio "$WORK/shoot/sound" --screenshots "$OUT"
 
 missing=0
-for name in import scan-progress results about kit-gallery; do
+for name in import scan-progress results about kit-gallery settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer export-sheet export-sheet-scenes room-tone; do
   [ -s "$OUT/$name.png" ] || { echo "screenshots: $name.png was not written" >&2; missing=1; }
 done
 [ $missing -eq 0 ] && echo "Screenshots in $OUT" >&2

@@ -11,6 +11,7 @@
 #include "core/controllers/import_controller.h"
 #include "design_kit/gallery.h"
 #include "main_window.h"
+#include "screenshot_settings.h"
 
 namespace korvel::app {
 
@@ -63,7 +64,9 @@ void ScreenshotDriver::finish() {
         QTimer::singleShot(300, this, [this, gallery = std::shared_ptr<QWidget>(std::move(gallery))] {
             save(*gallery, "kit-gallery.png");
             gallery->close();
-            window_.close();
+            captureSettingsAndExport(
+                window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
+                [this] { window_.close(); });
         });
     });
 }
