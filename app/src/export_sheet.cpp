@@ -180,8 +180,11 @@ ExportSheet::ExportSheet(AppServices& services, QWidget* parent)
     help_ = settings::makeText({}, 12, dk::color::textTertiary());
     help_->setWordWrap(true);
     auto* eventsColumn = settings::column({split_, patternLine_, help_}, 4);
-    QWidget* eventsRow = settings::row({rowLabel(QStringLiteral("Events:")), eventsColumn}, 8);
-    static_cast<QHBoxLayout*>(eventsRow->layout())->setAlignment(Qt::AlignTop);
+    QLabel* eventsLabel = rowLabel(QStringLiteral("Events:"));
+    eventsLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    eventsLabel->setContentsMargins(0, 4, 0, 0);
+    QWidget* eventsRow = settings::row({eventsLabel, eventsColumn}, 8);
+    eventsRow->layout()->setAlignment(eventsLabel, Qt::AlignTop);
     settingsSection->addWidget(eventsRow);
 
     // Output row.
@@ -204,6 +207,8 @@ ExportSheet::ExportSheet(AppServices& services, QWidget* parent)
     wand->setPixmap(dk::symbolPixmap(QStringLiteral("wand.and.stars"), 12, dk::DS::statusWarning(), 2));
     noticeText_ = settings::makeText({}, 12, dk::color::textTertiary());
     noticeText_->setWordWrap(true);
+    noticeText_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    noticeText_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     notice_ = settings::row({wand, noticeText_}, 6);
     notice_->setContentsMargins(8, 8, 8, 8);
     notice_->setAutoFillBackground(true);
@@ -226,7 +231,8 @@ ExportSheet::ExportSheet(AppServices& services, QWidget* parent)
     export_ = new QPushButton(QStringLiteral("Export FCPXML"));
     export_->setAccessibleName(QStringLiteral("Export FCPXML file"));
     connect(export_, &QPushButton::clicked, this, [this] { exportToFile(false); });
-    exportAndOpen_ = new QPushButton(QStringLiteral("Export & Open in FCP"));
+    // "&&" shows one ampersand: a single one would mark a mnemonic.
+    exportAndOpen_ = new QPushButton(QStringLiteral("Export && Open in FCP"));
     exportAndOpen_->setAccessibleName(QStringLiteral("Export FCPXML and open in Final Cut Pro"));
     exportAndOpen_->setDefault(true);
     exportAndOpen_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "

@@ -94,9 +94,10 @@ void settingsTabs(const std::shared_ptr<Steps>& steps) {
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     *next = [steps, view, next](std::size_t index) {
         if (index == std::size(shots)) {
+            // Ending the chain destroys this closure: what follows uses a copy of its steps.
+            const std::shared_ptr<Steps> keep = steps;
             *next = nullptr;
-            CommandCenter::shared().post(QString::fromLatin1(command::backToOverview));
-            return exportSheet(steps);
+            return exportSheet(keep);
         }
         view->selectTab(shots[index].tab);
         after([steps, next, index] {

@@ -90,7 +90,14 @@ SettingsRow::SettingsRow(const QString& label, const std::vector<QWidget*>& cont
     auto* controls = new QVBoxLayout;
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(4);
-    for (QWidget* widget : content) controls->addWidget(widget, 0, Qt::AlignLeft);
+    // Buttons keep their own width; texts and rows take the column's width, so that notes wrap
+    // at its edge and a row's flexible space reaches it.
+    for (QWidget* widget : content) {
+        if (qobject_cast<QAbstractButton*>(widget) != nullptr || widget->maximumWidth() < QWIDGETSIZE_MAX)
+            controls->addWidget(widget, 0, Qt::AlignLeft);
+        else
+            controls->addWidget(widget);
+    }
     line_->addLayout(controls, 1);
 }
 

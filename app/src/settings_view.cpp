@@ -211,8 +211,7 @@ bool SettingsView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsView::rebuildPresetsMenu() {
-    presetsMenu_->setText((selectedPresetName_.isEmpty() ? QStringLiteral("No preset") : selectedPresetName_) +
-                          QStringLiteral("  ▾"));
+    presetsMenu_->setText(selectedPresetName_.isEmpty() ? QStringLiteral("No preset") : selectedPresetName_);
     QMenu* menu = presetsMenu_->menu();
     menu->clear();
     if (presetNames_.empty()) {
