@@ -1,5 +1,7 @@
 #include "room_tone_builder.h"
 
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -8,12 +10,14 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app_services.h"
 #include "controller_bridge.h"
 #include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
 #include "core/services/room_tone/scene_room_tone.h"
 #include "design_kit/fonts.h"
 #include "design_kit/glass_section.h"
@@ -43,6 +47,106 @@ QLabel* label(const QString& text, double size, const QColor& color) {
 const std::vector<korvel::AtmoCandidate>& none() {
     static const std::vector<korvel::AtmoCandidate> empty;
     return empty;
+}
+
+// The folder the builder writes room tone into, when one is chosen (a plain path).
+constexpr const char* kOutputFolderKey = "atmo.outputPath";
+
+// The room-tone options the export uses (length and audio role when no room tone was built,
+// and whether it is exported), the folder for the files and the last room tone built.
+QWidget* atmoSettingsSection(korvel::ImportController& controller, settings::SettingsForm& form, QWidget* dialog) {
+    auto* section = new dk::GlassSection(QStringLiteral("leaf"), QStringLiteral("Atmo Generation"));
+    korvel::UserDefaults& store = form.defaults();
+    auto* length = new QSlider(Qt::Horizontal);
+    length->setRange(3, 60);  // 30 to 600 seconds in steps of 10
+    length->setFixedWidth(200);
+    length->setAccessibleName(QStringLiteral("Length"));
+    QLabel* lengthText = label({}, 12, dk::DS::textActive());
+    lengthText->setObjectName(QStringLiteral("atmoLength"));
+    lengthText->setFixedWidth(60);
+    lengthText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QObject::connect(length, &QSlider::valueChanged, lengthText,
+                     [&store](int step) { store.set("atmo.duration", step * 10.0); });
+    form.follow([&store, length, lengthText] {
+        const double seconds = store.doubleValue("atmo.duration", 180);
+        const QSignalBlocker block(length);
+        length->setValue(static_cast<int>(std::lround(seconds / 10)));
+        lengthText->setText(formatRoomToneDuration(seconds));
+    });
+    section->addContent(new settings::SettingsRow(QStringLiteral("Length"), settings::row({length, lengthText, nullptr}, 6)));
+
+    QLineEdit* role = form.textField("atmo.audioRole", QStringLiteral("e.g. effects.atmosphere"), "effects.atmosphere", 220);
+    auto* presets = new QToolButton;
+    presets->setText(QStringLiteral("Presets"));
+    presets->setAccessibleName(QStringLiteral("Presets"));
+    presets->setPopupMode(QToolButton::InstantPopup);
+    presets->setAutoRaise(true);
+    presets->setFixedWidth(80);
+    auto* menu = new QMenu(presets);
+    for (const char* preset : {"effects.atmosphere", "effects.ambience", "effects.background", "effects.room-tone"})
+        menu->addAction(QString::fromLatin1(preset), presets, [&store, preset] { store.set("atmo.audioRole", preset); });
+    presets->setMenu(menu);
+    section->addContent(new settings::SettingsRow(QStringLiteral("Audio Role"), settings::row({role, presets, nullptr})));
+
+    QLabel* folder = label({}, 12, dk::DS::textActive());
+    folder->setObjectName(QStringLiteral("atmoOutputPath"));
+    auto* choose = new QPushButton(QStringLiteral("Choose..."));
+    choose->setAccessibleName(QStringLiteral("Choose atmo output directory"));
+    auto* reset = new QPushButton;
+    reset->setFlat(true);
+    reset->setIcon(dk::symbolIcon(QStringLiteral("xmark.circle.fill"), dk::DS::textInactive(), 12));
+    reset->setAccessibleName(QStringLiteral("Reset to default"));
+    QObject::connect(choose, &QPushButton::clicked, dialog, [&store, dialog] {
+        const QString chosen =
+            QFileDialog::getExistingDirectory(dialog, QStringLiteral("Choose where atmo files will be written"));
+        if (!chosen.isEmpty()) store.set(kOutputFolderKey, chosen.toStdString());
+    });
+    QObject::connect(reset, &QPushButton::clicked, dialog, [&store] { store.set(kOutputFolderKey, ""); });
+    form.follow([&store, folder, reset] {
+        const std::string path = store.stringValue(kOutputFolderKey, "");
+        folder->setText(path.empty() ? QStringLiteral("Temp directory (default)") : QString::fromStdString(path));
+        dk::setForeground(folder, path.empty() ? dk::DS::textDescription() : dk::DS::textActive());
+        reset->setVisible(!path.empty());
+    });
+    QWidget* folderRow = settings::row({folder, nullptr, choose, reset}, 6);
+    folderRow->setFixedWidth(380);
+    section->addContent(new settings::SettingsRow(QStringLiteral("Output Path"), folderRow));
+
+    section->addContent(new settings::SettingsRow(
+        QStringLiteral("Export"),
+        form.toggle("atmo.includeInExport", QStringLiteral("Include in FCPXML export (as connected clip)"), true)));
+    // A change made here reaches the session's room-tone state at once.
+    form.onChange("atmo.includeInExport", [&controller, &store](const std::string&) {
+        controller.atmo.includeInExport.set(store.boolValue("atmo.includeInExport", true));
+    });
+
+    QLabel* lastFile = label({}, 12, dk::DS::statusOK());
+    QLabel* lastFolder = label({}, 11, dk::DS::textDescription());
+    QLabel* lastLength = label({}, 11, dk::DS::textDescription());
+    auto* reveal = new QPushButton(QStringLiteral("Reveal in Finder"));
+    reveal->setAccessibleName(QStringLiteral("Show atmo file in Finder"));
+    QWidget* divider = settings::makeDivider();
+    auto* last = new settings::SettingsRow(
+        QStringLiteral("Last result"),
+        settings::row({settings::column({lastFile, lastFolder, lastLength}, 2), nullptr, reveal}));
+    QObject::connect(reveal, &QPushButton::clicked, reveal, [&controller] {
+        if (const auto& result = *controller.atmo.result)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(result->audioURL.parent_path().string())));
+    });
+    auto showResult = [&controller, divider, last, lastFile, lastFolder, lastLength] {
+        const auto& result = *controller.atmo.result;
+        divider->setVisible(result.has_value());
+        last->setVisible(result.has_value());
+        if (!result) return;
+        lastFile->setText(QString::fromStdString(result->audioURL.filename().string()));
+        lastFolder->setText(QString::fromStdString(result->audioURL.parent_path().string()));
+        lastLength->setText(formatRoomToneDuration(result->durationSeconds) + QStringLiteral(" · role: ") +
+                            QString::fromStdString(result->audioRole));
+    };
+    form.follow(showResult);
+    section->addContent(divider);
+    section->addContent(last);
+    return section;
 }
 
 }  // namespace
@@ -125,6 +229,11 @@ RoomToneBuilder::RoomToneBuilder(AppServices& services, std::unique_ptr<Audition
     sceneColumn_->setContentsMargins(16, 16, 16, 16);
     sceneColumn_->setSpacing(18);
     scroll->setWidget(scenes);
+    auto* form = new settings::SettingsForm(services.defaults(), this);
+    sceneColumn_->addWidget(atmoSettingsSection(services.controller(), *form, this));
+    connect(&services.controllerBridge(), &ControllerBridge::changed, form, [form](const QString& field) {
+        if (field.startsWith(QLatin1String("atmo."))) form->refresh();
+    });
     content_->addWidget(loading);
     content_->addWidget(empty);
     content_->addWidget(scroll);
@@ -183,6 +292,13 @@ std::optional<QString> RoomToneBuilder::status(const std::string& scene) const {
     const auto found = statusByScene_.find(scene);
     if (found == statusByScene_.end()) return std::nullopt;
     return found->second;
+}
+
+std::optional<std::filesystem::path> RoomToneBuilder::outputFolder() const {
+    // The folder chosen in the section above, else the temporary folder.
+    const std::string path = services_.defaults().stringValue(kOutputFolderKey, "");
+    if (path.empty()) return std::nullopt;
+    return std::filesystem::path(path);
 }
 
 double RoomToneBuilder::target(const std::string& scene) const {
@@ -367,7 +483,7 @@ void RoomToneBuilder::generate(const std::string& scene) {
     refreshScene(scene);
     std::weak_ptr<bool> alive = alive_;
     services_.controller().buildAtmo(
-        scene, std::move(chosen), target(scene), std::nullopt, korvel::SceneRoomTone::defaultAudioRole,
+        scene, std::move(chosen), target(scene), outputFolder(), korvel::SceneRoomTone::defaultAudioRole,
         [this, alive, scene](korvel::ImportController::AtmoBuild build) {
             if (alive.expired() || !*alive.lock()) return;
             if (build.result)

@@ -6,6 +6,7 @@
 // the export.
 #include <QDialog>
 #include <QString>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,6 +78,7 @@ class RoomToneBuilder final : public QDialog {
     void refreshScene(const std::string& scene);
     void refreshAuditions();
     double target(const std::string& scene) const;
+    std::optional<std::filesystem::path> outputFolder() const;
 
     AppServices& services_;
     std::unique_ptr<SegmentPlayer> player_;

@@ -1,5 +1,7 @@
 // The room-tone builder: its texts, the starting selection, the audition of one channel, and a
 // room tone equal to the one the command line builds.
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -122,6 +124,27 @@ class RoomToneBuilderTest : public ::testing::Test {
     std::unique_ptr<korvel::UserDefaults> defaults_;
     std::unique_ptr<AppServices> services_;
 };
+
+TEST_F(RoomToneBuilderTest, TheRoomToneSettingsShowTheLengthAndReachTheSession) {
+    RoomToneBuilder builder(*services_, std::make_unique<SilentAuditionOutput>());
+    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 60));
+    EXPECT_TRUE(builder.scenes().empty());
+    auto* length = builder.findChild<QLabel*>(QStringLiteral("atmoLength"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->text(), QStringLiteral("3:00"));
+    defaults_->set("atmo.duration", 95.9);
+    EXPECT_EQ(length->text(), QStringLiteral("1:35"));
+    EXPECT_EQ(builder.findChild<QLabel*>(QStringLiteral("atmoOutputPath"))->text(),
+              QStringLiteral("Temp directory (default)"));
+    EXPECT_TRUE(*services_->controller().atmo.includeInExport);
+    QCheckBox* include = nullptr;
+    for (auto* box : builder.findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("Include in FCPXML export (as connected clip)")) include = box;
+    ASSERT_NE(include, nullptr);
+    include->click();
+    EXPECT_FALSE(*services_->controller().atmo.includeInExport);
+    EXPECT_FALSE(defaults_->boolValue("atmo.includeInExport", true));
+}
 
 TEST_F(RoomToneBuilderTest, ARoomToneBuiltInTheSheetIsTheCommandLinesFile) {
     const fs::path shoot = folders_.root() / "shoot";
