@@ -308,8 +308,9 @@ double RoomToneBuilder::target(const std::string& scene) const {
 
 void RoomToneBuilder::showScenes() {
     content_->setCurrentIndex(candidatesByScene_.empty() ? 1 : 2);
-    // Scenes in plain text order, as the map keeps them.
-    for (const auto& [scene, list] : candidatesByScene_) sceneColumn_->addWidget(sceneSection(scene));
+    // Scenes in plain text order, as the map keeps them, above the room-tone settings.
+    int index = 0;
+    for (const auto& [scene, list] : candidatesByScene_) sceneColumn_->insertWidget(index++, sceneSection(scene));
     sceneColumn_->addStretch(1);
 }
 
