@@ -380,8 +380,8 @@ void CalibrationPanel::redraw() {
         sourceName_->setText(QString::fromStdString(fs::path(input).filename().string()));
         dk::setForeground(sourceName_, dk::DS::statusOK());
     }
-    clearSource_->setVisible(!input.empty());
-    sourceFigures_->setVisible(sourceInfo_.has_value());
+    settings::setShown(clearSource_, !input.empty());
+    settings::setShown(sourceFigures_, sourceInfo_.has_value());
     if (sourceInfo_) {
         sourceLine_->setText(QStringLiteral("Source: %1 @ %2 Hz")
                                  .arg(QString::asprintf("%.1f s", sourceInfo_->durationSeconds))
@@ -397,22 +397,22 @@ void CalibrationPanel::redraw() {
     buildButton_->setIcon(dk::symbolIcon(hasMatrixOnDisk_ ? QStringLiteral("arrow.clockwise") : QStringLiteral("wand.and.stars"),
                                          dk::DS::textActive(), 12));
     buildButton_->setAccessibleName(buildButton_->text());
-    revealButton_->setVisible(hasMatrixOnDisk_);
-    matrixErrorLabel_->setVisible(matrixError_.has_value());
+    settings::setShown(revealButton_, hasMatrixOnDisk_);
+    settings::setShown(matrixErrorLabel_, matrixError_.has_value());
     matrixErrorLabel_->setText(matrixError_.value_or(QString()));
 
     folderButton_->setText(bouncedFolder_ ? QString::fromStdString(bouncedFolder_->filename().string())
                                           : QStringLiteral("Choose folder…"));
-    measureButton_->setVisible(bouncedFolder_.has_value());
+    settings::setShown(measureButton_, bouncedFolder_.has_value());
     measureButton_->setEnabled(!isMeasuring_ && sourceInfo_.has_value());
     measureButton_->setText(isMeasuring_ ? QStringLiteral("Measuring…") : QStringLiteral("Measure"));
-    saveButton_->setVisible(measurement_ && (!savedCalibration_ || savedCalibration_->measuredAt != measurement_->measuredAt));
-    measureHint_->setVisible(!sourceInfo_);
-    measurementErrorLabel_->setVisible(measurementError_.has_value());
+    settings::setShown(saveButton_, measurement_ && (!savedCalibration_ || savedCalibration_->measuredAt != measurement_->measuredAt));
+    settings::setShown(measureHint_, !sourceInfo_);
+    settings::setShown(measurementErrorLabel_, measurementError_.has_value());
     measurementErrorLabel_->setText(measurementError_.value_or(QString()));
 
     const std::optional<korvel::CalibrationResult>& shown = savedCalibration_ ? savedCalibration_ : measurement_;
-    resultsBox_->setVisible(shown.has_value());
+    settings::setShown(resultsBox_, shown.has_value());
     if (shown) fillResults(*shown);
 }
 

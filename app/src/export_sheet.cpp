@@ -262,17 +262,17 @@ void ExportSheet::refresh() {
     const auto suggestion = model::suggestedEventName(groups);
     suggestion_->setText(suggestion ? QString::fromStdString(*suggestion) : QString());
     suggestion_->setAccessibleName(suggestion_->text());
-    suggestion_->setVisible(!split && suggestion && *suggestion != eventName);
+    settings::setShown(suggestion_, !split && suggestion && *suggestion != eventName);
 
     const auto resolution = ProjectFrameRateResolver::resolve(groups, defaults.doubleValue("project.targetFrameRate", 0));
     rate_->setText(formattedFPS(resolution.fps) + QStringLiteral(" fps"));
     const std::size_t disagreeing = resolution.disagreeingClips.size();
     disagree_->setText(QStringLiteral("(%1 clip%2 disagree)").arg(disagreeing).arg(disagreeing == 1 ? "" : "s"));
-    disagree_->setVisible(disagreeing > 0);
+    settings::setShown(disagree_, disagreeing > 0);
 
     split_->setSelected(split);
-    patternLine_->setVisible(split);
-    help_->setVisible(split);
+    settings::setShown(patternLine_, split);
+    settings::setShown(help_, split);
     if (pattern_->text() != QString::fromStdString(pattern)) pattern_->setText(QString::fromStdString(pattern));
     help_->setText(QStringLiteral("Tokens: {eventName}, {scene}, {scene:3} (numeric scenes zero-pad to 3 digits: 12 → "
                                   "012; \"12A\" stays). Preview: ") +
@@ -310,9 +310,9 @@ void ExportSheet::refresh() {
                                         "won’t be applied in this export.")
                              .arg(coverage.unanalyzed)
                              .arg(coverage.total));
-    notice_->setVisible(coverage.unanalyzed >= 1);
+    settings::setShown(notice_, coverage.unanalyzed >= 1);
     errorBox_->setText(exportError_.value_or(QString()));
-    errorBox_->setVisible(exportError_.has_value());
+    settings::setShown(errorBox_, exportError_.has_value());
 
     const bool enabled = !isExporting_ && controller.matchedCount() > 0;
     for (QPushButton* button : {send_, export_, exportAndOpen_}) button->setEnabled(enabled);

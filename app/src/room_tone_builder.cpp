@@ -106,7 +106,7 @@ QWidget* atmoSettingsSection(korvel::ImportController& controller, settings::Set
         const std::string path = store.stringValue(kOutputFolderKey, "");
         folder->setText(path.empty() ? QStringLiteral("Temp directory (default)") : QString::fromStdString(path));
         dk::setForeground(folder, path.empty() ? dk::DS::textDescription() : dk::DS::textActive());
-        reset->setVisible(!path.empty());
+        settings::setShown(reset, !path.empty());
     });
     QWidget* folderRow = settings::row({folder, nullptr, choose, reset}, 6);
     folderRow->setFixedWidth(380);
@@ -135,8 +135,8 @@ QWidget* atmoSettingsSection(korvel::ImportController& controller, settings::Set
     });
     auto showResult = [&controller, divider, last, lastFile, lastFolder, lastLength] {
         const auto& result = *controller.atmo.result;
-        divider->setVisible(result.has_value());
-        last->setVisible(result.has_value());
+        settings::setShown(divider, result.has_value());
+        settings::setShown(last, result.has_value());
         if (!result) return;
         lastFile->setText(QString::fromStdString(result->audioURL.filename().string()));
         lastFolder->setText(QString::fromStdString(result->audioURL.parent_path().string()));
@@ -431,7 +431,7 @@ void RoomToneBuilder::refreshScene(const std::string& scene) {
     parts.generate->setEnabled(anySelected && !isGenerating(scene));
     parts.generate->setText(isGenerating(scene) ? QStringLiteral("Generating…") : QStringLiteral("Generate"));
     const auto text = status(scene);
-    parts.status->setVisible(text.has_value());
+    settings::setShown(parts.status, text.has_value());
     if (text) {
         parts.status->setText(*text);
         dk::setForeground(parts.status, text->startsWith(QStringLiteral("✓")) ? dk::DS::statusOK() : dk::DS::statusError());

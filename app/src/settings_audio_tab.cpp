@@ -120,11 +120,11 @@ void addSubroleSection(QVBoxLayout* page, settings::SettingsForm& form, korvel::
                                  .arg(count)
                                  .arg(count == 1 ? QString() : QStringLiteral("s")));
         for (int slot = 1; slot <= 8; ++slot) {
-            lines[static_cast<std::size_t>(slot - 1)]->setVisible(slot <= count);
+            settings::setShown(lines[static_cast<std::size_t>(slot - 1)], slot <= count);
             const QString name = ixmlSampleName(groups, slot);
             QLabel* label = ixmlNames[static_cast<std::size_t>(slot - 1)];
             label->setText(name.isEmpty() ? QString() : QStringLiteral("iXML: ") + name);
-            label->setVisible(!name.isEmpty());
+            settings::setShown(label, !name.isEmpty());
         }
     };
     update();
@@ -251,8 +251,8 @@ QWidget* sliderLine(settings::SettingsForm& form, const QString& label, const st
         value->setText(QString::asprintf(format.toUtf8().constData(), stored * multiplier));
         dk::setForeground(value, custom ? dk::DS::textActive() : dk::DS::textDescription());
         dk::setForeground(name, off ? dk::DS::textDescription() : dk::DS::textInactive());
-        helpSymbol->setVisible(!help.isEmpty() && !off);
-        recommended->setVisible(custom && !recommendation.isEmpty());
+        settings::setShown(helpSymbol, !help.isEmpty() && !off);
+        settings::setShown(recommended, custom && !recommendation.isEmpty());
     });
     return settings::column({settings::row({labelGroup, slider, value, nullptr}), recommended}, 2);
 }

@@ -142,6 +142,10 @@ QWidget* row(const std::vector<QWidget*>& items, int spacing) {
     return widget;
 }
 
+void setShown(QWidget* widget, bool shown) {
+    if (widget->parentWidget() != nullptr || !shown) widget->setVisible(shown);
+}
+
 dk::GlassSection* makeSection(const QString& icon, const QString& title) { return new dk::GlassSection(icon, title); }
 
 QWidget* makeDivider(double opacity) {
@@ -286,7 +290,7 @@ SegmentedControl* SettingsForm::segmented(const std::string& key, const std::vec
 }
 
 void SettingsForm::showWhen(QWidget* widget, std::function<bool()> condition) {
-    auto check = [widget, condition = std::move(condition)] { widget->setVisible(condition()); };
+    auto check = [widget, condition = std::move(condition)] { setShown(widget, condition()); };
     refreshers_.push_back(check);
     check();
 }

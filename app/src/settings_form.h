@@ -84,6 +84,9 @@ QLabel* makeText(const QString& text, double size, const QColor& color, bool mon
 QWidget* column(const std::vector<QWidget*>& items, int spacing = 4);
 // A row of widgets with the given spacing and no margins; a null item is a flexible space.
 QWidget* row(const std::vector<QWidget*>& items, int spacing = 8);
+// Shows or hides a widget; a widget not yet placed in a window is only ever hidden here, so that
+// it never opens as a window of its own before its parent takes it.
+void setShown(QWidget* widget, bool shown);
 // A section of a tab: the kit's card with its symbol and title.
 design_kit::GlassSection* makeSection(const QString& icon, const QString& title);
 // A thin line in the divider colour.

@@ -116,12 +116,12 @@ void addMappingSection(QVBoxLayout* page, settings::SettingsForm& form) {
             const QSignalBlocker block(picker);
             picker->setCurrentIndex(picker->findData(static_cast<int>(target)));
             customKey->setText(QString::fromStdString(LockitFieldMapping::customKey(store, field)));
-            customRow->setVisible(target == FCPMetaTarget::custom);
+            settings::setShown(customRow, target == FCPMetaTarget::custom);
         };
         QObject::connect(picker, &QComboBox::activated, picker, [&store, field, picker, customRow](int index) {
             const auto target = static_cast<FCPMetaTarget>(picker->itemData(index).toInt());
             LockitFieldMapping::set(store, target, field);
-            customRow->setVisible(target == FCPMetaTarget::custom);
+            settings::setShown(customRow, target == FCPMetaTarget::custom);
         });
         QObject::connect(customKey, &QLineEdit::textEdited, customKey, [&store, field](const QString& text) {
             LockitFieldMapping::setCustomKey(store, text.toStdString(), field);

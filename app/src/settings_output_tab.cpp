@@ -83,7 +83,7 @@ void addFrameRateSection(QVBoxLayout* page, settings::SettingsForm& form, korvel
         resolved->setText(formattedFPS(resolution.fps) + QStringLiteral(" fps — ") +
                           QString::fromStdString(resolution.source));
         disagree->setText(disagreementText(resolution.disagreeingClips));
-        disagree->setVisible(!resolution.disagreeingClips.empty());
+        settings::setShown(disagree, !resolution.disagreeingClips.empty());
     };
     form.follow(update);
     QObject::connect(&bridge, &ControllerBridge::changed, section, [update](const QString& field) {
@@ -119,7 +119,7 @@ void addOutputSection(QVBoxLayout* page, settings::SettingsForm& form) {
         } else {
             generateNote->clear();
         }
-        generateNote->setVisible(!generateNote->text().isEmpty());
+        settings::setShown(generateNote, !generateNote->text().isEmpty());
     });
 
     QWidget* rawName = settings::row(

@@ -284,7 +284,7 @@ void SettingsView::deletePreset(const QString& name) {
 
 void SettingsView::showPresetError() {
     presetErrorLabel_->setText(presetError_.value_or(QString()));
-    presetErrorLabel_->setVisible(presetError_.has_value());
+    settings::setShown(presetErrorLabel_, presetError_.has_value());
 }
 
 void installSettingsPage(QWidget* host, AppServices& services) {

@@ -65,6 +65,10 @@ TEST_F(SettingsViewTest, TheSettingsCommandOpensThePageAndOptionRevealsTheDevelo
     EXPECT_EQ(view.selectedTab(), Tab::output);
     view.tabButton(Tab::developer)->click();
     EXPECT_EQ(view.currentTabWidget()->objectName(), QStringLiteral("DeveloperTab"));
+    // Building the tabs opens no window of its own: the main window is the only one shown.
+    for (const Tab tab : view.visibleTabs()) view.selectTab(tab);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_TRUE(!top->isVisible() || top == window_.get()) << top->metaObject()->className();
 }
 
 TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported) {
