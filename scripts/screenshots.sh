@@ -12,6 +12,8 @@ PICTURES=(
   import scan-progress results results-issues results-bundle preset-menu about kit-gallery
   keyboard-tab diagnostics feedback sidebar naming-editor
   inspector context-menu rename-sheet raw-files
+  settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer
+  export-sheet export-sheet-scenes room-tone
 )
 
 if [ $# -ne 1 ]; then
@@ -33,10 +35,18 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 SAMPLE_MEDIA_TOOL=${SAMPLE_MEDIA_TOOL:-$BUILD/tools/sample-media/korvel-sample-media} \
   bash "$ROOT/scripts/make-sample-media.sh" "$WORK/shoot"
+# The room-tone builder is shown over the day with a take of scene 14 whose recording ends in
+# seven seconds of room noise, scanned after the other pictures.
+cp -r "$WORK/shoot" "$WORK/room-tone-shoot"
+"${SAMPLE_MEDIA_TOOL:-$BUILD/tools/sample-media/korvel-sample-media}" "$WORK/room-tone-shoot/sound/240315_T05_14-1.wav" \
+  --start 10:04:00:00 --seconds 12 --scene 14 --take 1 --channels 2 --quiet-from 5
+ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+  -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$WORK/room-tone-shoot/camera/A001C004_240315.mov"
 mkdir -p "$WORK/config" "$WORK/data" "$WORK/cache"
 for name in "${PICTURES[@]}"; do rm -f "$OUT/$name.png"; done
 
 # A screen larger than the window, so that nothing caps its default size.
+KORVEL_SCREENSHOT_ROOM_TONE_SHOOT=$WORK/room-tone-shoot \
 XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache \
 QT_QPA_PLATFORM=xcb LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp} \
   xvfb-run -a -s "-screen 0 1920x1080x24" \

@@ -13,6 +13,8 @@ inline constexpr const char* openProject = "KorvelSync.openProject";
 inline constexpr const char* backToOverview = "KorvelSync.backToOverview";
 inline constexpr const char* showFeedbackSheet = "KorvelSync.showFeedbackSheet";
 inline constexpr const char* openSettings = "KorvelSync.openSettings";
+inline constexpr const char* showExportSheet = "KorvelSync.showExportSheet";
+inline constexpr const char* showRoomToneBuilder = "KorvelSync.showRoomToneBuilder";
 }  // namespace command
 
 class CommandCenter final : public QObject {

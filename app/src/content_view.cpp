@@ -29,6 +29,9 @@
 #include "results_view.h"
 #include "sidebar_view.h"
 #include "group_list_pane.h"
+#include "export_sheet.h"
+#include "room_tone_builder.h"
+#include "settings_view.h"
 #include "view_parts.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +81,7 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     router_->resultsList()->view()->onSelectMulticam = [this](const QString& key) {
         select(selection::Multicam{key.toStdString()});
     };
+    installSettingsPage(router_->pageWidget(Page::settings), services_);
     contentLayout->addWidget(groupList_);
     contentLayout->addWidget(router_, 1);
     shell_->setContent(content);
@@ -173,6 +177,12 @@ void ContentView::commandPosted(const QString& name) {
                                liveSessionDiagnostics(services_.controller()));
     } else if (name == QLatin1String(command::openSettings)) {
         selectTab(SidebarTab::settings);
+    } else if (name == QLatin1String(command::showExportSheet)) {
+        ExportSheet sheet(services_, window());
+        sheet.exec();
+    } else if (name == QLatin1String(command::showRoomToneBuilder)) {
+        RoomToneBuilder builder(services_, std::make_unique<SilentAuditionOutput>(), window());
+        builder.exec();
     }
 }
 

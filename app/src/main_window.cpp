@@ -102,6 +102,9 @@ void MainWindow::buildMenus() {
     connect(content_, &ContentView::projectLoadingChanged, open, [open](bool loading) { open->setEnabled(!loading); });
     boundItems_.push_back({file->addAction(QStringLiteral("Save Project…"), this, post(command::saveProject)),
                            korvel::ShortcutAction::saveProject, false});
+    file->addSeparator();
+    file->addAction(QStringLiteral("Export FCPXML…"), QKeySequence(Qt::CTRL | Qt::Key_E), this, post(command::showExportSheet));
+    file->addAction(QStringLiteral("Room Tone Builder…"), this, post(command::showRoomToneBuilder));
 
     // Undo and redo name the controller's step ("Undo Rename Clip").
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));

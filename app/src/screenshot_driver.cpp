@@ -16,6 +16,7 @@
 #include "screenshot_shell_pages.h"
 #include "screenshot_navigator_steps.h"
 #include "screenshot_group_list.h"
+#include "screenshot_settings.h"
 
 namespace korvel::app {
 
@@ -78,7 +79,11 @@ void ScreenshotDriver::showAboutAndGallery() {
             captureShellPages(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); }, [this] {
                 shootGroupListPages(
                     window_, [this](const QPixmap& shot, const char* name) { shot.save(QDir(folder_).filePath(QString::fromLatin1(name))); },
-                    [this] { window_.close(); });
+                    [this] {
+                        captureSettingsAndExport(
+                            window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
+                            [this] { window_.close(); });
+                    });
             });
         });
     });

@@ -67,6 +67,27 @@ const fs::path& sampleShoot() {
     return folder;
 }
 
+bool makeShootWithRoomTone(const fs::path& folder) {
+    fs::copy(sampleShoot(), folder, fs::copy_options::recursive);
+    QProcess recording;
+    recording.start(QStringLiteral(KORVEL_SAMPLE_MEDIA_TOOL),
+                    {QString::fromStdString((folder / "sound" / "240315_T05_14-1.wav").string()), QStringLiteral("--start"),
+                     QStringLiteral("10:04:00:00"), QStringLiteral("--seconds"), QStringLiteral("12"),
+                     QStringLiteral("--scene"), QStringLiteral("14"), QStringLiteral("--take"), QStringLiteral("1"),
+                     QStringLiteral("--channels"), QStringLiteral("2"), QStringLiteral("--quiet-from"),
+                     QStringLiteral("5")});
+    recording.waitForFinished(60000);
+    QProcess camera;
+    camera.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x90:rate=24000/1001"),
+                  QStringLiteral("-t"), QStringLiteral("3"), QStringLiteral("-timecode"), QStringLiteral("10:04:01:00"),
+                  QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                  QString::fromStdString((folder / "camera" / "A001C004_240315.mov").string())});
+    camera.waitForFinished(60000);
+    return recording.exitCode() == 0 && camera.exitCode() == 0;
+}
+
 namespace cli_scan {
 
 nlohmann::json scanOutput(const fs::path& video, const fs::path& audio) {
@@ -92,6 +113,14 @@ std::vector<korvel::MatchStatus> cliMatchStatuses(const fs::path& video, const f
     if (output.is_discarded() || !output.contains("groups")) return statuses;
     for (const auto& group : output["groups"]) statuses.push_back(korvel::MatchStatus::fromJson(group.at("matchStatus")));
     return statuses;
+}
+
+int runCli(const QStringList& arguments, QString* errors) {
+    QProcess cli;
+    cli.start(QStringLiteral(KORVEL_CLI_TOOL), arguments);
+    cli.waitForFinished(300000);
+    if (errors != nullptr) *errors = QString::fromUtf8(cli.readAllStandardError());
+    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
 }
 
 }  // namespace korvel::app::testing

@@ -3,6 +3,7 @@
 // real services and controller, and helpers that wait on the event loop.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -39,10 +40,16 @@ bool waitUntil(const std::function<bool()>& done, double seconds = 60);
 
 // The sample shooting day (camera/ and sound/) made by the sample-media script, once per run.
 const std::filesystem::path& sampleShoot();
+// The sample day copied to `folder` with a take of scene 14 whose recording ends in seven
+// seconds of room noise (camera/ and sound/); false when a tool failed.
+bool makeShootWithRoomTone(const std::filesystem::path& folder);
 // How many sync groups `korvelsync scan` finds in the sample day.
 int cliGroupCount(const std::filesystem::path& video, const std::filesystem::path& audio);
 // The match statuses of the groups `korvelsync scan` finds, in its order (empty when it fails).
 std::vector<korvel::MatchStatus> cliMatchStatuses(const std::filesystem::path& video, const std::filesystem::path& audio);
+// Runs `korvelsync` with the arguments in this process's environment (so with the XDG folders
+// of the test); its exit code, with its standard error in `errors` when given.
+int runCli(const QStringList& arguments, QString* errors = nullptr);
 
 // A test with the real main window shown over fresh services and temporary XDG folders.
 class MainWindowFixture : public ::testing::Test {

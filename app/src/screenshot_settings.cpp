@@ -1,0 +1,118 @@
+#include "screenshot_settings.h"
+
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+
+#include "app_services.h"
+#include "commands.h"
+#include "content_view.h"
+#include "core/controllers/import_controller.h"
+#include "design_kit/chip.h"
+#include "detail_routing.h"
+#include "export_sheet.h"
+#include "main_window.h"
+#include "room_tone_builder.h"
+#include "settings_view.h"
+
+namespace korvel::app {
+
+namespace {
+
+constexpr int kSettle = 300;
+
+struct Steps {
+    MainWindow& window;
+    AppServices& services;
+    std::function<void(QWidget&, const char*)> save;
+    std::function<void()> done;
+};
+
+// Runs `step` after the window has settled, then `next`.
+void after(std::function<void()> step) { QTimer::singleShot(kSettle, qApp, std::move(step)); }
+
+void roomTone(const std::shared_ptr<Steps>& steps) {
+    korvel::ImportController& controller = steps->services.controller();
+    const QByteArray shoot = qgetenv("KORVEL_SCREENSHOT_ROOM_TONE_SHOOT");
+    auto open = [steps] {
+        auto builder = std::make_shared<RoomToneBuilder>(steps->services, std::make_unique<SilentAuditionOutput>(),
+                                                         &steps->window);
+        builder->show();
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [steps, builder, poll] {
+            if (builder->isLoading()) {
+                QTimer::singleShot(100, qApp, *poll);
+                return;
+            }
+            after([steps, builder, poll] {
+                steps->save(*builder, "room-tone.png");
+                builder->close();
+                *poll = nullptr;
+                steps->done();
+            });
+        };
+        after(*poll);
+    };
+    if (shoot.isEmpty()) return open();
+    const std::filesystem::path folder(shoot.toStdString());
+    controller.videoFolderURL.set(folder / "camera");
+    controller.audioFolderURL.set(folder / "sound");
+    controller.startScan([open] { after(open); });
+}
+
+void exportSheet(const std::shared_ptr<Steps>& steps) {
+    auto sheet = std::make_shared<ExportSheet>(steps->services, &steps->window);
+    sheet->show();
+    after([steps, sheet] {
+        steps->save(*sheet, "export-sheet.png");
+        sheet->splitChip()->click();
+        after([steps, sheet] {
+            steps->save(*sheet, "export-sheet-scenes.png");
+            // Leaves the stored setting as the run found it.
+            sheet->splitChip()->click();
+            sheet->close();
+            roomTone(steps);
+        });
+    });
+}
+
+void settingsTabs(const std::shared_ptr<Steps>& steps) {
+    CommandCenter::shared().post(QString::fromLatin1(command::openSettings));
+    auto* view = steps->window.contentView()->router()->pageWidget(Page::settings)->findChild<SettingsView*>();
+    if (view == nullptr) return exportSheet(steps);
+    view->revealDeveloperTab();
+    struct Shot {
+        SettingsView::Tab tab;
+        const char* name;
+    };
+    static const Shot shots[] = {{SettingsView::Tab::output, "settings-output.png"},
+                                 {SettingsView::Tab::audio, "settings-audio.png"},
+                                 {SettingsView::Tab::metadata, "settings-metadata.png"},
+                                 {SettingsView::Tab::models, "settings-models.png"},
+                                 {SettingsView::Tab::keyboard, "settings-keyboard.png"},
+                                 {SettingsView::Tab::developer, "settings-developer.png"}};
+    auto next = std::make_shared<std::function<void(std::size_t)>>();
+    *next = [steps, view, next](std::size_t index) {
+        if (index == std::size(shots)) {
+            // Ending the chain destroys this closure: what follows uses a copy of its steps.
+            const std::shared_ptr<Steps> keep = steps;
+            *next = nullptr;
+            return exportSheet(keep);
+        }
+        view->selectTab(shots[index].tab);
+        after([steps, next, index] {
+            steps->save(steps->window, shots[index].name);
+            (*next)(index + 1);
+        });
+    };
+    after([next] { (*next)(0); });
+}
+
+}  // namespace
+
+void captureSettingsAndExport(MainWindow& window, AppServices& services,
+                              std::function<void(QWidget&, const char*)> save, std::function<void()> done) {
+    settingsTabs(std::make_shared<Steps>(Steps{window, services, std::move(save), std::move(done)}));
+}
+
+}  // namespace korvel::app

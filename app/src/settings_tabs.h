@@ -1,0 +1,27 @@
+#pragma once
+// The content of each tab of the settings page, created anew each time its tab is shown. Every
+// control writes its settings key at once; the export, the probe and the controller read the
+// keys when they next run.
+#include <QString>
+#include <QWidget>
+
+namespace korvel::app {
+
+class AppServices;
+
+QWidget* makeOutputTab(AppServices& services);
+QWidget* makeAudioTab(AppServices& services);
+QWidget* makeMetadataTab(AppServices& services);
+QWidget* makeModelsTab();
+QWidget* makeDeveloperTab(AppServices& services);
+
+// The keyboard tab: the key-binding editor of its own part of the application takes this place
+// when it joins; until then a placeholder saying so.
+QWidget* makeKeyboardTab(AppServices& services);
+
+// The rate as the settings show it: the whole number when whole, else three significant digits.
+QString formattedFPS(double fps);
+// "⚠ N clip(s) disagree: a, b, c, d, e, …" (the first five names); empty for none.
+QString disagreementText(const std::vector<std::string>& clips);
+
+}  // namespace korvel::app

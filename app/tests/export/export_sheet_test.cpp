@@ -1,0 +1,238 @@
+// The export sheet over the real controller: its height, its buttons, the scene suggestion,
+// the document it writes against the command line's, and the name of the document it sends.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "app_services.h"
+#include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
+#include "design_kit/chip.h"
+#include "export_sheet.h"
+#include "export_sheet_model.h"
+#include "support/app_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app {
+
+namespace export_sheet_test {
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+korvel::SyncGroup group(korvel::MatchStatus status, std::optional<std::string> scene = std::nullopt) {
+    static int made = 0;
+    korvel::MediaAsset video(korvel::Uuid::random(), "/shoot/A001C" + std::to_string(++made) + ".mov",
+                             korvel::AssetKind::video);
+    video.frameRate = 25;
+    korvel::SyncGroup result(korvel::Uuid::random(), video, {}, status);
+    if (scene) result.aleMetadata = std::map<std::string, std::string>{{"Scene", *scene}};
+    return result;
+}
+
+// What the sheet did with the desktop: the files it asked to open and the alerts it showed.
+struct Desk {
+    std::optional<fs::path> saveTo;
+    std::vector<fs::path> opened;
+    std::vector<QString> alerts;
+    bool registered = true;
+
+    ExportSheet::Platform platform(const fs::path& temporary) {
+        ExportSheet::Platform p;
+        p.saveLocation = [this](QWidget*, const QString&, const QString&) { return saveTo; };
+        p.open = [this](const fs::path& file) {
+            opened.push_back(file);
+            return registered;
+        };
+        p.alert = [this](QWidget*, const QString& message, const QString& informative) {
+            alerts.push_back(message + QLatin1Char('|') + informative);
+        };
+        p.temporaryFolder = temporary;
+        return p;
+    }
+};
+
+class ExportSheetTest : public ::testing::Test {
+  protected:
+    void SetUp() override { services_ = testing::makeServices(folders_, defaults_); }
+    void TearDown() override { services_.reset(); }
+    korvel::ImportController& controller() { return services_->controller(); }
+
+    testing::XdgFolders folders_;
+    std::unique_ptr<korvel::UserDefaults> defaults_;
+    std::unique_ptr<AppServices> services_;
+};
+
+TEST_F(ExportSheetTest, IsTallerWhilePerSceneEventsAreOn) {
+    ExportSheet sheet(*services_);
+    EXPECT_EQ(sheet.size(), QSize(540, 380));
+    sheet.splitChip()->click();
+    EXPECT_TRUE(defaults_->boolValue("export.splitEventsByScene"));
+    EXPECT_EQ(sheet.size(), QSize(540, 460));
+    EXPECT_FALSE(sheet.suggestionButton()->isVisibleTo(&sheet));
+    sheet.splitChip()->click();
+    EXPECT_EQ(sheet.height(), 380);
+}
+
+TEST_F(ExportSheetTest, OnlyAmbiguousOrUnmatchedGroupsDisableEveryExportButton) {
+    controller().syncGroups.set({group(korvel::MatchStatus::ambiguous(2)), group(korvel::MatchStatus::unmatched())});
+    ExportSheet sheet(*services_);
+    sheet.show();
+    for (QPushButton* button : {sheet.sendButton(), sheet.exportButton(), sheet.exportAndOpenButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    EXPECT_EQ(sheet.tileTexts(), (std::vector<QString>{QStringLiteral("0 sync clips"), QStringLiteral("2 skipped")}));
+    EXPECT_TRUE(sheet.cancelButton()->isEnabled());
+    sheet.cancelButton()->click();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
+
+    // A matched group enables them again at once.
+    controller().syncGroups.set({group(korvel::MatchStatus::matched())});
+    EXPECT_TRUE(sheet.exportButton()->isEnabled());
+}
+
+TEST_F(ExportSheetTest, ScenesSuggestAnEventNameAndPreviewTheirPattern) {
+    using export_sheet::suggestedEventName;
+    const auto matched = korvel::MatchStatus::matched();
+    EXPECT_EQ(suggestedEventName({group(matched, "10"), group(matched, "9"), group(matched, "+2")}), "Scenes +2-10");
+    EXPECT_EQ(suggestedEventName({group(matched, "12"), group(matched, "3"), group(matched, "7")}), "Scenes 3-12");
+    EXPECT_EQ(suggestedEventName({group(matched, "9"), group(matched, "10"), group(matched, "12A")}), "Scenes 9-12A");
+    EXPECT_EQ(suggestedEventName({group(matched, "4B"), group(korvel::MatchStatus::unmatched(), "4B")}), "Scene 4B");
+    EXPECT_EQ(suggestedEventName({group(matched)}), std::nullopt);
+
+    controller().syncGroups.set({group(matched, "10"), group(matched, "9"), group(matched, "+2")});
+    ExportSheet sheet(*services_);
+    EXPECT_TRUE(sheet.suggestionButton()->isVisibleTo(&sheet));
+    EXPECT_EQ(sheet.suggestionButton()->text(), QStringLiteral("Scenes +2-10"));
+    sheet.suggestionButton()->click();
+    EXPECT_EQ(defaults_->stringValue("eventName"), "Scenes +2-10");
+    EXPECT_EQ(sheet.eventNameField()->text(), QStringLiteral("Scenes +2-10"));
+    EXPECT_FALSE(sheet.suggestionButton()->isVisibleTo(&sheet));
+
+    // Per-scene events: the preview takes the first scene, the tile counts distinct names.
+    sheet.splitChip()->click();
+    EXPECT_TRUE(sheet.previewText().endsWith(QStringLiteral("Preview: Scenes +2-10 010"))) << sheet.previewText().toStdString();
+    EXPECT_NE(std::find(sheet.tileTexts().begin(), sheet.tileTexts().end(), QStringLiteral("3 events")),
+              sheet.tileTexts().end());
+    EXPECT_EQ(export_sheet::projectedEventCount({group(matched, "1"), group(matched, "1"), group(matched, "2")},
+                                                "{scene}", "Synced", true),
+              2);
+    EXPECT_EQ(export_sheet::projectedEventCount({group(matched), group(matched), group(matched, "   ")}, "{scene}",
+                                                "Synced", true),
+              1);
+}
+
+TEST_F(ExportSheetTest, NoticeCountsExportableClipsWithoutSmartAudio) {
+    auto withAudio = [](korvel::MatchStatus status) {
+        korvel::SyncGroup made = group(status);
+        made.audioMatches.emplace_back(korvel::Uuid::random(),
+                                       korvel::MediaAsset(korvel::Uuid::random(), "/shoot/take.wav", korvel::AssetKind::audio),
+                                       0.0, 10.0);
+        return made;
+    };
+    std::vector<korvel::SyncGroup> groups;
+    for (int i = 0; i < 5; ++i) groups.push_back(withAudio(korvel::MatchStatus::matched()));
+    groups.push_back(group(korvel::MatchStatus::mos()));
+    groups.push_back(withAudio(korvel::MatchStatus::matched()));
+    groups.back().isExcludedFromExport = true;
+    std::map<korvel::Uuid, korvel::SmartAudioResult> results;
+    for (int i = 0; i < 3; ++i) results[groups[static_cast<std::size_t>(i)].id] = korvel::SmartAudioResult{};
+    const auto coverage = export_sheet::smartAudioCoverage(groups, results);
+    EXPECT_EQ(coverage.unanalyzed, 2);
+    EXPECT_EQ(coverage.total, 5);
+    controller().syncGroups.set(groups);
+    controller().smartAudio.results.set(results);
+    ExportSheet sheet(*services_);
+    EXPECT_TRUE(sheet.noticeText().startsWith(QStringLiteral("2 of 5 clips have not been analyzed for Smart Audio")));
+}
+
+TEST_F(ExportSheetTest, SendToFCPKeepsTheEventNameInsideTheTemporaryFolder) {
+    EXPECT_EQ(export_sheet::sendFileName("../../evil/x"), "----evil-x.fcpxml");
+    EXPECT_EQ(export_sheet::sendFileName(".."), "-.fcpxml");
+    EXPECT_EQ(export_sheet::sendFileName(""), ".fcpxml");
+    EXPECT_EQ(export_sheet::sendFileName("Day 1"), "Day 1.fcpxml");
+
+    controller().syncGroups.set({group(korvel::MatchStatus::mos())});
+    defaults_->set("eventName", "../../evil/x");
+    const fs::path temporary = folders_.root() / "tmp";
+    fs::create_directories(temporary);
+    Desk desk;
+    desk.registered = false;
+    ExportSheet sheet(*services_);
+    sheet.setPlatform(desk.platform(temporary));
+    sheet.sendButton()->click();
+    ASSERT_TRUE(sheet.writtenFile().has_value()) << sheet.exportError().value_or(QString()).toStdString();
+    EXPECT_EQ(sheet.writtenFile()->parent_path(), temporary);
+    EXPECT_TRUE(fs::exists(*sheet.writtenFile()));
+    EXPECT_EQ(desk.opened, std::vector<fs::path>{*sheet.writtenFile()});
+    // No application for the document: the sheet says so and the document stays; the export's
+    // warnings follow in their own alert.
+    ASSERT_EQ(desk.alerts.size(), 2u);
+    EXPECT_TRUE(desk.alerts[1].startsWith(QStringLiteral("Export finished with warnings|")));
+    EXPECT_TRUE(desk.alerts[0].startsWith(QStringLiteral("No application is registered to open FCPXML documents|")));
+    EXPECT_TRUE(desk.alerts[0].contains(QString::fromStdString(sheet.writtenFile()->string())));
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
+
+TEST_F(ExportSheetTest, ExcludedGroupsOnlyShowTheErrorAndWriteNothing) {
+    controller().syncGroups.set({group(korvel::MatchStatus::mos())});
+    auto groups = *controller().syncGroups;
+    groups[0].isExcludedFromExport = true;
+    controller().syncGroups.set(groups);
+    Desk desk;
+    ExportSheet sheet(*services_);
+    sheet.setPlatform(desk.platform(folders_.root()));
+    sheet.show();
+    sheet.sendButton()->click();
+    ASSERT_TRUE(sheet.exportError().has_value());
+    EXPECT_TRUE(sheet.exportError()->startsWith(QStringLiteral("No sync groups to export")));
+    EXPECT_FALSE(sheet.writtenFile().has_value());
+    EXPECT_TRUE(desk.opened.empty());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(sheet.sendButton()->isEnabled());
+}
+
+TEST_F(ExportSheetTest, AnExportFromTheSheetWritesTheCommandLinesDocument) {
+    const fs::path shoot = testing::sampleShoot();
+    defaults_->set("generateMulticam", true);
+    defaults_->set("eventName", "Sample Day");
+    controller().videoFolderURL.set(shoot / "camera");
+    controller().audioFolderURL.set(shoot / "sound");
+    controller().startScan();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }, 300));
+    ASSERT_FALSE(controller().syncGroups->empty());
+
+    Desk desk;
+    desk.saveTo = folders_.root() / "sheet.fcpxml";
+    ExportSheet sheet(*services_);
+    sheet.setPlatform(desk.platform(folders_.root()));
+    sheet.exportButton()->click();
+    ASSERT_EQ(sheet.writtenFile(), desk.saveTo) << sheet.exportError().value_or(QString()).toStdString();
+    EXPECT_TRUE(desk.opened.empty());
+
+    const fs::path cli = folders_.root() / "cli.fcpxml";
+    QString errors;
+    ASSERT_EQ(testing::runCli({QStringLiteral("export"), QStringLiteral("--video"),
+                               QString::fromStdString((shoot / "camera").string()), QStringLiteral("--audio"),
+                               QString::fromStdString((shoot / "sound").string()), QStringLiteral("--out"),
+                               QString::fromStdString(cli.string())},
+                              &errors),
+              0)
+        << errors.toStdString();
+    const std::string sheetText = readFile(*desk.saveTo);
+    EXPECT_NE(sheetText.find("<event name=\"Sample Day\""), std::string::npos);
+    EXPECT_EQ(sheetText, readFile(cli));
+}
+
+}  // namespace export_sheet_test
+
+}  // namespace korvel::app

@@ -1,0 +1,206 @@
+// The room-tone builder: its texts, the starting selection, the audition of one channel, and a
+// room tone equal to the one the command line builds.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "app_services.h"
+#include "core/audio/audio_file.h"
+#include "core/controllers/import_controller.h"
+#include "room_tone_builder.h"
+#include "segment_player.h"
+#include "support/app_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app {
+
+namespace room_tone_test {
+
+korvel::AtmoCandidate candidate(double seconds, const fs::path& file = "/shoot/take.wav", int channel = 0,
+                                int64_t start = 0) {
+    korvel::AtmoCandidate made;
+    made.id = korvel::Uuid::random();
+    made.url = file;
+    made.channelIndex = channel;
+    made.sampleRate = 48000;
+    made.startSample = start;
+    made.endSample = start + static_cast<int64_t>(seconds * 48000);
+    return made;
+}
+
+// An output that keeps what it was asked to play.
+struct RecordingOutput final : AuditionOutput {
+    std::vector<float>* played;
+    int* stops;
+    RecordingOutput(std::vector<float>* p, int* s) : played(p), stops(s) {}
+    void play(std::vector<float> samples, double) override { *played = std::move(samples); }
+    void stop() override { ++*stops; }
+};
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(RoomToneTexts, DurationsTimeRangesAndTheStartingSelection) {
+    EXPECT_EQ(formatRoomToneDuration(30), QStringLiteral("0:30"));
+    EXPECT_EQ(formatRoomToneDuration(600), QStringLiteral("10:00"));
+    EXPECT_EQ(formatRoomToneDuration(95.9), QStringLiteral("1:35"));
+    EXPECT_EQ(formatRoomToneDuration(90), QStringLiteral("1:30"));
+
+    korvel::AtmoCandidate late = candidate(0.5);
+    late.startSample = static_cast<int64_t>(75.5 * 48000);
+    late.endSample = static_cast<int64_t>(3725.25 * 48000);
+    EXPECT_EQ(candidateTimeRange(late), QStringLiteral("01:15.50 – 62:05.25"));
+    EXPECT_EQ(candidateTimeRange(candidate(2)), QStringLiteral("00:00.00 – 00:02.00"));
+
+    const std::vector<korvel::AtmoCandidate> four = {candidate(25), candidate(30), candidate(10), candidate(40)};
+    EXPECT_EQ(preselectedCandidates(four), (std::set<korvel::Uuid>{four[0].id, four[1].id, four[2].id}));
+    const std::vector<korvel::AtmoCandidate> longFirst = {candidate(90), candidate(20)};
+    EXPECT_EQ(preselectedCandidates(longFirst), std::set<korvel::Uuid>{longFirst[0].id});
+    const std::vector<korvel::AtmoCandidate> short40 = {candidate(15), candidate(25)};
+    EXPECT_EQ(preselectedCandidates(short40).size(), 2u);
+}
+
+TEST(SegmentPlayerTest, PlaysTheCandidatesChannelAloneAndTogglesOff) {
+    testing::XdgFolders folders;
+    const fs::path file = folders.root() / "two.wav";
+    {
+        auto writer = korvel::AudioFileWriter::create(file, 48000, 2);
+        ASSERT_TRUE(writer.has_value());
+        std::vector<float> frames;
+        for (int i = 0; i < 4800; ++i) {
+            frames.push_back(0.1f);                  // channel 1: the boom
+            frames.push_back(0.25f + i * 1e-5f);     // channel 2: the lav
+        }
+        ASSERT_TRUE(writer->write(frames));
+        ASSERT_TRUE(writer->commit());
+    }
+    std::vector<float> played;
+    int stops = 0;
+    SegmentPlayer player(std::make_unique<RecordingOutput>(&played, &stops));
+    korvel::AtmoCandidate lav = candidate(0.02, file, 1, 100);
+    player.toggle(lav);
+    EXPECT_EQ(player.playingID(), lav.id);
+    ASSERT_EQ(played.size(), 960u);
+    for (std::size_t i = 0; i < played.size(); ++i) EXPECT_FLOAT_EQ(played[i], 0.25f + (100 + i) * 1e-5f);
+    player.toggle(lav);
+    EXPECT_FALSE(player.playingID().has_value());
+    // It stops by itself after the candidate's length.
+    player.toggle(lav);
+    ASSERT_TRUE(testing::waitUntil([&] { return !player.playingID().has_value(); }, 5));
+    // A missing file plays nothing.
+    played.clear();
+    player.toggle(candidate(1, folders.root() / "missing.wav"));
+    EXPECT_FALSE(player.playingID().has_value());
+    EXPECT_TRUE(played.empty());
+}
+
+class RoomToneBuilderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedTmp_ = qgetenv("TMPDIR");
+        // The builder writes into the temporary folder: one of this test's own.
+        fs::create_directories(folders_.root() / "tmp");
+        qputenv("TMPDIR", QByteArray::fromStdString((folders_.root() / "tmp").string()));
+        services_ = testing::makeServices(folders_, defaults_);
+    }
+    void TearDown() override {
+        services_.reset();
+        if (savedTmp_.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp_);
+    }
+
+    testing::XdgFolders folders_;
+    QByteArray savedTmp_;
+    std::unique_ptr<korvel::UserDefaults> defaults_;
+    std::unique_ptr<AppServices> services_;
+};
+
+TEST_F(RoomToneBuilderTest, TheRoomToneSettingsShowTheLengthAndReachTheSession) {
+    RoomToneBuilder builder(*services_, std::make_unique<SilentAuditionOutput>());
+    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 60));
+    EXPECT_TRUE(builder.scenes().empty());
+    auto* length = builder.findChild<QLabel*>(QStringLiteral("atmoLength"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length->text(), QStringLiteral("3:00"));
+    defaults_->set("atmo.duration", 95.9);
+    EXPECT_EQ(length->text(), QStringLiteral("1:35"));
+    EXPECT_EQ(builder.findChild<QLabel*>(QStringLiteral("atmoOutputPath"))->text(),
+              QStringLiteral("Temp directory (default)"));
+    EXPECT_TRUE(*services_->controller().atmo.includeInExport);
+    QCheckBox* include = nullptr;
+    for (auto* box : builder.findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("Include in FCPXML export (as connected clip)")) include = box;
+    ASSERT_NE(include, nullptr);
+    include->click();
+    EXPECT_FALSE(*services_->controller().atmo.includeInExport);
+    EXPECT_FALSE(defaults_->boolValue("atmo.includeInExport", true));
+}
+
+TEST_F(RoomToneBuilderTest, ARoomToneBuiltInTheSheetIsTheCommandLinesFile) {
+    const fs::path shoot = folders_.root() / "shoot";
+    ASSERT_TRUE(testing::makeShootWithRoomTone(shoot));
+    korvel::ImportController& controller = services_->controller();
+    controller.videoFolderURL.set(shoot / "camera");
+    controller.audioFolderURL.set(shoot / "sound");
+    controller.startScan();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller.scanState == korvel::ScanState::done; }, 300));
+
+    std::vector<float> played;
+    int stops = 0;
+    RoomToneBuilder builder(*services_, std::make_unique<RecordingOutput>(&played, &stops));
+    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 300));
+    ASSERT_FALSE(builder.scenes().empty());
+
+    const fs::path out = folders_.root() / "cli" / "day.fcpxml";
+    fs::create_directories(out.parent_path());
+    QString errors;
+    ASSERT_EQ(testing::runCli({QStringLiteral("export"), QStringLiteral("--video"),
+                               QString::fromStdString((shoot / "camera").string()), QStringLiteral("--audio"),
+                               QString::fromStdString((shoot / "sound").string()), QStringLiteral("--out"),
+                               QString::fromStdString(out.string()), QStringLiteral("--room-tone")},
+                              &errors),
+              0)
+        << errors.toStdString();
+
+    int built = 0;
+    for (const std::string& scene : builder.scenes()) {
+        SCOPED_TRACE(scene);
+        // A scene without quiet stretches has nothing to build, here as on the command line.
+        if (builder.candidates(scene).empty()) {
+            EXPECT_EQ(builder.summaryText(scene), QStringLiteral("0 candidates · 0 selected · 0.0 s of source material"));
+            continue;
+        }
+        ++built;
+        // The command line stitches from every candidate of the scene.
+        if (builder.selection(scene).size() != builder.candidates(scene).size()) builder.toggleAll(scene);
+        EXPECT_EQ(builder.summaryText(scene).section(QStringLiteral(" · "), 1, 1),
+                  QStringLiteral("%1 selected").arg(builder.candidates(scene).size()));
+        builder.generate(scene);
+        EXPECT_TRUE(builder.isGenerating(scene));
+        ASSERT_TRUE(testing::waitUntil([&] { return !builder.isGenerating(scene); }, 300));
+        const QString status = builder.status(scene).value_or(QString());
+        ASSERT_TRUE(status.startsWith(QStringLiteral("✓ Generated: "))) << status.toStdString();
+        const std::string name = status.mid(13).toStdString();
+        const fs::path sheetFile = folders_.root() / "tmp" / name;
+        ASSERT_TRUE(fs::exists(sheetFile));
+        ASSERT_TRUE(fs::exists(out.parent_path() / name)) << name;
+        EXPECT_EQ(readFile(sheetFile), readFile(out.parent_path() / name));
+    }
+    EXPECT_EQ(built, 1);
+    // The built room tone is a wild track of the session now.
+    EXPECT_FALSE(controller.wildTracks->empty());
+}
+
+}  // namespace room_tone_test
+
+}  // namespace korvel::app

@@ -1,0 +1,121 @@
+// The developer tab and the Smart Audio calibration run from it.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "app_services.h"
+#include "calibration_panel.h"
+#include "core/utilities/app_storage_helper.h"
+#include "design_kit/glass_section.h"
+#include "design_kit/theme.h"
+#include "settings_tabs.h"
+#include "support/app_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app {
+
+namespace developer_test {
+
+class DeveloperTabTest : public ::testing::Test {
+  protected:
+    void SetUp() override { services_ = testing::makeServices(folders_, defaults_); }
+    void TearDown() override { services_.reset(); }
+
+    testing::XdgFolders folders_;
+    std::unique_ptr<korvel::UserDefaults> defaults_;
+    std::unique_ptr<AppServices> services_;
+};
+
+QStringList sectionTitles(QWidget* tab) {
+    QStringList titles;
+    for (auto* section : tab->findChildren<design_kit::GlassSection*>(Qt::FindDirectChildrenOnly))
+        if (section->isVisibleTo(tab)) titles << section->title();
+    return titles;
+}
+
+TEST_F(DeveloperTabTest, DeveloperModeShowsTheExperimentalExportBetweenDeveloperAndCaches) {
+    std::unique_ptr<QWidget> tab(makeDeveloperTab(*services_));
+    EXPECT_EQ(sectionTitles(tab.get()), (QStringList{QStringLiteral("Developer"), QStringLiteral("Caches"),
+                                                     QStringLiteral("Smart Audio Calibration")}));
+    QCheckBox* mode = nullptr;
+    for (auto* box : tab->findChildren<QCheckBox*>())
+        if (box->text() == QStringLiteral("Show experimental features")) mode = box;
+    ASSERT_NE(mode, nullptr);
+    mode->click();
+    EXPECT_TRUE(defaults_->boolValue("developerMode"));
+    EXPECT_EQ(sectionTitles(tab.get()),
+              (QStringList{QStringLiteral("Developer"), QStringLiteral("Experimental Export"), QStringLiteral("Caches"),
+                           QStringLiteral("Smart Audio Calibration")}));
+    mode->click();
+    EXPECT_EQ(sectionTitles(tab.get()).size(), 3);
+    // The cache size arrives from the background; an empty caches folder shows zero.
+    auto* size = tab->findChild<QLabel*>(QStringLiteral("cacheSize"));
+    ASSERT_TRUE(testing::waitUntil([&] { return size->text() == QStringLiteral("Zero KB"); }, 10));
+}
+
+TEST(CalibrationDeltas, TextAndColourFollowTheExactMagnitude) {
+    EXPECT_EQ(calibrationDeltaText(0.35), QStringLiteral("+0.35"));
+    EXPECT_EQ(calibrationDeltaText(-7.1), QStringLiteral("-7.10"));
+    EXPECT_EQ(calibrationDeltaText(INFINITY), QStringLiteral("—"));
+    EXPECT_EQ(calibrationDeltaText(0.996), QStringLiteral("+1.00"));
+    EXPECT_EQ(calibrationDeltaColor(0.996), design_kit::DS::textActive());
+    EXPECT_EQ(calibrationDeltaColor(0.99), design_kit::DS::textActive());
+    EXPECT_EQ(calibrationDeltaColor(1.0), design_kit::DS::statusWarning());
+    EXPECT_EQ(calibrationDeltaColor(5.99), design_kit::DS::statusWarning());
+    EXPECT_EQ(calibrationDeltaColor(6.0), design_kit::DS::statusError());
+    EXPECT_EQ(calibrationDeltaColor(-6.0), design_kit::DS::statusError());
+    EXPECT_EQ(calibrationDeltaColor(INFINITY), design_kit::DS::statusError());
+}
+
+TEST_F(DeveloperTabTest, ACalibrationRunBuildsMeasuresAndSaves) {
+    CalibrationPanel panel(services_->executor(), *defaults_);
+    std::vector<fs::path> revealed;
+    const fs::path bounced = folders_.root() / "bounced";
+    fs::create_directories(bounced);
+    panel.setChoosers({.inputAudio = [](QWidget*) { return std::optional<fs::path>(); },
+                       .bouncedFolder = [&](QWidget*) { return std::optional<fs::path>(bounced); },
+                       .reveal = [&](const fs::path& file) { revealed.push_back(file); }});
+    EXPECT_EQ(panel.buildButton()->text(), QStringLiteral("Build matrix"));
+    panel.chooseBouncedFolder();
+    EXPECT_TRUE(panel.measureButton()->isVisibleTo(&panel));
+    EXPECT_FALSE(panel.measureButton()->isEnabled());  // no source figures yet
+
+    panel.buildMatrix();
+    EXPECT_EQ(panel.buildButton()->text(), QStringLiteral("Building…"));
+    EXPECT_FALSE(panel.buildButton()->isEnabled());
+    ASSERT_TRUE(testing::waitUntil([&] { return !panel.isBuildingMatrix(); }, 300));
+    ASSERT_FALSE(panel.matrixError().has_value()) << panel.matrixError()->toStdString();
+    EXPECT_TRUE(panel.hasMatrixOnDisk());
+    EXPECT_EQ(panel.buildButton()->text(), QStringLiteral("Rebuild matrix"));
+    const fs::path document = korvel::AppStorageHelper::calibrationDirectory() / "KorvelSyncCalibration.fcpxml";
+    EXPECT_EQ(revealed, std::vector<fs::path>{document});
+    ASSERT_TRUE(panel.sourceInfo().has_value());
+    EXPECT_DOUBLE_EQ(panel.sourceInfo()->durationSeconds, 60.0);
+    EXPECT_TRUE(panel.measureButton()->isEnabled());
+
+    // A folder without tagged files: an empty measurement, its message and the save offer.
+    panel.measureBounced();
+    ASSERT_TRUE(testing::waitUntil([&] { return !panel.isMeasuring(); }, 60));
+    ASSERT_TRUE(panel.measurement().has_value());
+    EXPECT_TRUE(panel.measurement()->measurements.empty());
+    EXPECT_EQ(panel.measurementError(),
+              QStringLiteral("No files in this folder matched the VI/L/U naming pattern. Make sure FCP exported with "
+                             "role-suffixes preserved."));
+    EXPECT_TRUE(panel.saveButton()->isVisibleTo(&panel));
+    panel.saveButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return panel.savedCalibration().has_value(); }, 30));
+    EXPECT_FALSE(panel.saveButton()->isVisibleTo(&panel));
+
+    // A panel shown again restores the matrix, the saved calibration and the source figures.
+    CalibrationPanel again(services_->executor(), *defaults_);
+    EXPECT_EQ(again.buildButton()->text(), QStringLiteral("Rebuild matrix"));
+    ASSERT_TRUE(testing::waitUntil([&] { return again.sourceInfo() && again.savedCalibration(); }, 60));
+    EXPECT_NEAR(again.sourceInfo()->peakDBFS, panel.sourceInfo()->peakDBFS, 0.01);
+    EXPECT_NEAR(again.sourceInfo()->rmsDBFS, panel.sourceInfo()->rmsDBFS, 0.01);
+}
+
+}  // namespace developer_test
+
+}  // namespace korvel::app

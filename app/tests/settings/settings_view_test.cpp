@@ -1,0 +1,207 @@
+// The settings page over the real window: its tabs edit the shared settings file that the
+// command line's export reads, and presets capture and restore the managed keys.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "commands.h"
+#include "content_view.h"
+#include "core/services/presets/preset_manager.h"
+#include "detail_routing.h"
+#include "settings_view.h"
+#include "support/app_fixture.h"
+
+namespace korvel::app {
+
+namespace settings_test {
+
+// The first visible widget of type T whose accessible name is `name`.
+template <typename T>
+T* named(QWidget* root, const QString& name) {
+    for (T* widget : root->findChildren<T*>())
+        if (widget->accessibleName() == name) return widget;
+    return nullptr;
+}
+
+QStringList visibleLabelTexts(QWidget* root) {
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisibleTo(root) && !label->text().isEmpty()) texts << label->text();
+    return texts;
+}
+
+class SettingsViewTest : public testing::MainWindowFixture {
+  protected:
+    SettingsView& openSettings() {
+        CommandCenter::shared().post(QString::fromLatin1(command::openSettings));
+        QWidget* host = window_->contentView()->router()->pageWidget(Page::settings);
+        auto* view = host->findChild<SettingsView*>();
+        EXPECT_NE(view, nullptr);
+        return *view;
+    }
+    korvel::UserDefaults& store() { return *defaults_; }
+};
+
+TEST_F(SettingsViewTest, TheSettingsCommandOpensThePageAndOptionRevealsTheDeveloperTab) {
+    SettingsView& view = openSettings();
+    EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::settings);
+    EXPECT_TRUE(view.isVisible());
+    using Tab = SettingsView::Tab;
+    EXPECT_EQ(view.visibleTabs(), (std::vector<Tab>{Tab::output, Tab::audio, Tab::metadata, Tab::keyboard, Tab::models}));
+    EXPECT_NE(named<QAbstractButton>(&view, QStringLiteral("Output settings")), nullptr);
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+    QApplication::sendEvent(&view, &alt);
+    ASSERT_TRUE(testing::waitUntil([&] { return view.isDeveloperTabRevealed(); }, 5));
+    EXPECT_EQ(view.visibleTabs().back(), Tab::developer);
+    // Revealing does not select; the tab button selects it.
+    EXPECT_EQ(view.selectedTab(), Tab::output);
+    view.tabButton(Tab::developer)->click();
+    EXPECT_EQ(view.currentTabWidget()->objectName(), QStringLiteral("DeveloperTab"));
+    // Building the tabs opens no window of its own: the main window is the only one shown.
+    for (const Tab tab : view.visibleTabs()) view.selectTab(tab);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_TRUE(!top->isVisible() || top == window_.get()) << top->metaObject()->className();
+}
+
+TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported) {
+    SettingsView& view = openSettings();
+    QWidget* tab = view.currentTabWidget();
+    auto* rate = named<QComboBox>(tab, QStringLiteral("Project frame rate"));
+    ASSERT_NE(rate, nullptr);
+    EXPECT_EQ(rate->currentText(), QStringLiteral("Auto (detect from clips)"));
+    EXPECT_EQ(tab->findChild<QLabel*>(QStringLiteral("resolvedRate"))->text(), QStringLiteral("24 fps — fallback 24"));
+    const QString warning = QStringLiteral("⚠ Nothing will be exported — turn on at least one");
+    EXPECT_FALSE(visibleLabelTexts(tab).contains(warning));
+
+    auto* sync = named<QCheckBox>(tab, QStringLiteral("Synchronized Clips"));
+    auto* multicam = named<QCheckBox>(tab, QStringLiteral("Multicam Clips (auto-grouped)"));
+    auto* raw = named<QCheckBox>(tab, QStringLiteral("Also generate a raw Source Media event"));
+    ASSERT_TRUE(sync && multicam && raw);
+    EXPECT_TRUE(sync->isChecked() && multicam->isChecked() && raw->isChecked());
+    sync->click();
+    EXPECT_TRUE(visibleLabelTexts(tab).join('\n').contains(QStringLiteral("Multicam-only mode")));
+    multicam->click();
+    raw->click();
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(warning));
+    EXPECT_FALSE(store().boolValue("generateSyncClips", true));
+    EXPECT_FALSE(store().boolValue("export.generateRawMediaEvent", true));
+    raw->click();
+    EXPECT_FALSE(visibleLabelTexts(tab).contains(warning));
+    EXPECT_FALSE(visibleLabelTexts(tab).join('\n').contains(QStringLiteral("Multicam-only mode")));
+
+    // Picking a rate stores the number and the resolved line follows.
+    rate->setCurrentIndex(rate->findText(QStringLiteral("59.94 fps")));
+    emit rate->activated(rate->currentIndex());
+    EXPECT_DOUBLE_EQ(store().doubleValue("project.targetFrameRate"), 59.94);
+    EXPECT_EQ(tab->findChild<QLabel*>(QStringLiteral("resolvedRate"))->text(), QStringLiteral("59.9 fps — user setting"));
+}
+
+TEST_F(SettingsViewTest, PickingStudioStoresItsPresetAndOffHidesTheParameters) {
+    SettingsView& view = openSettings();
+    view.selectTab(SettingsView::Tab::audio);
+    QWidget* tab = view.currentTabWidget();
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("4 tracks detected from scanned audio. Override the "
+                                                                "default name per slot if needed; iXML names take "
+                                                                "priority when enabled below.")));
+    // Showing the section writes nothing.
+    EXPECT_FALSE(store().hasStoredValue("smartAudio.voiceIso"));
+    auto* studio = named<QAbstractButton>(tab, QStringLiteral("Studio"));
+    ASSERT_NE(studio, nullptr);
+    studio->click();
+    EXPECT_EQ(store().stringValue("smartAudioMode"), "studio");
+    EXPECT_DOUBLE_EQ(store().doubleValue("smartAudio.voiceIso"), 0.5);
+    EXPECT_DOUBLE_EQ(store().doubleValue("smartAudio.voiceIsoSNR"), 20);
+    EXPECT_DOUBLE_EQ(store().doubleValue("smartAudio.loudness"), 0.5);
+    EXPECT_DOUBLE_EQ(store().doubleValue("smartAudio.loudnessUniformity"), 0.5);
+    EXPECT_EQ(store().intValue("smartAudio.humFreq"), 50);
+    EXPECT_TRUE(store().hasStoredValue("smartAudio.autoHum"));
+    EXPECT_TRUE(store().boolValue("smartAudio.autoHum", false));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Voice Isolation + Loudness targeting (-23 LUFS)")));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("20 dB")));
+
+    named<QAbstractButton>(tab, QStringLiteral("Off"))->click();
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("No audio adjustments applied")));
+    EXPECT_FALSE(visibleLabelTexts(tab).contains(QStringLiteral("20 dB")));
+    EXPECT_DOUBLE_EQ(store().doubleValue("smartAudio.voiceIso"), 0.5);
+}
+
+TEST_F(SettingsViewTest, ModelsTabWithoutModelsOnDisk) {
+    SettingsView& view = openSettings();
+    view.tabButton(SettingsView::Tab::models)->click();
+    QWidget* tab = view.currentTabWidget();
+    EXPECT_EQ(visibleLabelTexts(tab).count(QStringLiteral("Not active yet")), 2);
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Disk usage: 0 MB")));
+    EXPECT_EQ(visibleLabelTexts(tab).count(QStringLiteral("Built-in")), 3);
+}
+
+TEST_F(SettingsViewTest, APresetSavedInTheViewLoadsBackEveryManagedKey) {
+    SettingsView& view = openSettings();
+    QWidget* tab = view.currentTabWidget();
+    auto* eventName = named<QLineEdit>(tab, QStringLiteral("Event Name"));
+    ASSERT_NE(eventName, nullptr);
+    eventName->selectAll();
+    QTest::keyClicks(eventName, QStringLiteral("Day Two"));
+    named<QCheckBox>(tab, QStringLiteral("One Event per Scene"))->click();
+    store().set("multicam.codec", "Apple ProRes 422 LT");
+    store().set("defaultSubrole3", "Lav A");
+    const korvel::PresetManager presets;
+    const std::vector<uint8_t> before = presets.snapshotData(store());
+
+    view.saveCurrentAsPreset(QStringLiteral("  Day  "));
+    EXPECT_EQ(view.selectedPresetName(), QStringLiteral("Day"));
+    EXPECT_EQ(view.presetNames(), std::vector<std::string>{"Day"});
+    EXPECT_FALSE(view.presetError().has_value());
+
+    eventName->selectAll();
+    QTest::keyClicks(eventName, QStringLiteral("Other"));
+    store().set("multicam.codec", "H.264");
+    store().set("defaultSubrole3", "Lav 1");
+    store().set("export.splitEventsByScene", false);
+    view.loadPreset(QStringLiteral("Day"));
+    EXPECT_EQ(presets.snapshotData(store()), before);
+    EXPECT_EQ(eventName->text(), QStringLiteral("Day Two"));  // the tab on screen follows
+
+    view.loadPreset(QStringLiteral("Missing"));
+    EXPECT_TRUE(view.presetError().has_value());
+    view.deletePreset(QStringLiteral("Day"));
+    EXPECT_TRUE(view.presetNames().empty());
+    EXPECT_TRUE(view.selectedPresetName().isEmpty());
+    EXPECT_FALSE(view.presetError().has_value());
+}
+
+TEST_F(SettingsViewTest, ASettingChangedInTheViewReachesTheNextCommandLineExport) {
+    SettingsView& view = openSettings();
+    QWidget* tab = view.currentTabWidget();
+    auto* eventName = named<QLineEdit>(tab, QStringLiteral("Event Name"));
+    eventName->selectAll();
+    QTest::keyClicks(eventName, QStringLiteral("Reach Test"));
+    named<QCheckBox>(tab, QStringLiteral("Also generate a raw Source Media event"))->click();
+
+    const std::filesystem::path shoot = testing::sampleShoot();
+    const std::filesystem::path out = folders_.root() / "reach.fcpxml";
+    QString errors;
+    ASSERT_EQ(testing::runCli({QStringLiteral("export"), QStringLiteral("--video"),
+                               QString::fromStdString((shoot / "camera").string()), QStringLiteral("--audio"),
+                               QString::fromStdString((shoot / "sound").string()), QStringLiteral("--out"),
+                               QString::fromStdString(out.string())},
+                              &errors),
+              0)
+        << errors.toStdString();
+    std::ifstream file(out);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("<event name=\"Reach Test\""), std::string::npos);
+    EXPECT_EQ(text.str().find("<event name=\"Source Media\""), std::string::npos);
+}
+
+}  // namespace settings_test
+
+}  // namespace korvel::app
