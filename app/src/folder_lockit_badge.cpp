@@ -78,7 +78,7 @@ void ServiceLockitAccount::signOut() {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString badgeText(const std::string& value) { return QString::fromStdString(value); }
 
 QLabel* wrappingLabel(const QString& content, const char* face, const QColor& color, QWidget* parent) {
     QLabel* label = makeLabel(content, face, 12, color, parent);
@@ -121,7 +121,7 @@ std::optional<korvel::LockitProject> FolderLockitBadges::assignedProject(const Q
 
 QString FolderLockitBadges::label(const QString& folder) const {
     if (!account_.isSignedIn()) return QStringLiteral("Lockit");
-    if (const auto project = assignedProject(folder)) return text(project->name);
+    if (const auto project = assignedProject(folder)) return badgeText(project->name);
     return storedLink(folder) ? QStringLiteral("Lockit ✓") : QStringLiteral("Lockit");
 }
 
@@ -133,7 +133,7 @@ QColor FolderLockitBadges::color(const QString& folder) const {
 QString FolderLockitBadges::toolTip(const QString& folder) const {
     if (!account_.isSignedIn())
         return QStringLiteral("Sign in to LockitNetwork (Settings → Metadata) to assign a project");
-    if (const auto project = assignedProject(folder)) return text(project->name);
+    if (const auto project = assignedProject(folder)) return badgeText(project->name);
     return QStringLiteral("Assign a LockitNetwork project to this folder");
 }
 
@@ -141,7 +141,7 @@ void FolderLockitBadges::sortProjects(std::vector<korvel::LockitProject>& projec
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(projects.begin(), projects.end(), [&](const auto& a, const auto& b) {
-        return collator.compare(text(a.name), text(b.name)) < 0;
+        return collator.compare(badgeText(a.name), badgeText(b.name)) < 0;
     });
 }
 
@@ -261,14 +261,14 @@ QFrame* FolderLockitBadges::buildProjectPopover(const QString& folder, QWidget* 
         rows->setSpacing(2);
         for (const auto& project : state.projects) {
             const bool checked = link && *link == project.uuid;
-            auto* button = new QPushButton(text(project.name), list);
+            auto* button = new QPushButton(badgeText(project.name), list);
             button->setFlat(true);
             button->setIcon(dk::symbolIcon(checked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
                                            checked ? dk::color::accent() : dk::color::textTertiary(), 11));
             button->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
             button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 2px 0; color: %1; }")
                                       .arg(dk::DS::textActive().name()));
-            button->setAccessibleName(text(project.name));
+            button->setAccessibleName(badgeText(project.name));
             button->setCheckable(false);
             button->setProperty("checked", checked);
             const std::string uuid = project.uuid;

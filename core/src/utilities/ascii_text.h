@@ -50,4 +50,12 @@ inline std::optional<double> wholeNumber(std::string_view text) {
     return value;
 }
 
+// The value of one hexadecimal digit, -1 for any other character.
+inline int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace korvel::ascii
