@@ -29,6 +29,7 @@
 #include "results_view.h"
 #include "sidebar_view.h"
 #include "group_list_pane.h"
+#include "batch_renamer_sheet.h"
 #include "export_sheet.h"
 #include "room_tone_builder.h"
 #include "settings_view.h"
@@ -78,6 +79,13 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     groupList_ = makeGroupList();
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
     router_->resultsList()->view()->onSelectClip = [this](const korvel::Uuid& id) { select(selection::Group{id}); };
+    // The results toolbar's two sheets.
+    connect(router_->resultsList()->view(), &MatchResultsView::batchRenameRequested, this, [this] {
+        BatchRenamerSheet sheet(services_.controller(), services_.controllerBridge(), services_.defaults(), window());
+        sheet.exec();
+    });
+    connect(router_->resultsList()->view(), &MatchResultsView::exportRequested, this,
+            [this] { commandPosted(QString::fromLatin1(command::showExportSheet)); });
     router_->resultsList()->view()->onSelectMulticam = [this](const QString& key) {
         select(selection::Multicam{key.toStdString()});
     };

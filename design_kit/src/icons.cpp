@@ -92,7 +92,6 @@ const QHash<QString, QString>& iconMap() {
         {"checkmark.shield", "security-high-symbolic"},
         {"chart.bar", "x-office-spreadsheet-symbolic"},
         {"paperplane", "mail-send-symbolic"},
-        {"checkmark.circle.fill", "emblem-ok-symbolic"},
         {"exclamationmark.circle.fill", "dialog-warning-symbolic"},
         // The results table's cells and toolbar.
         {"infinity", "insert-link-symbolic"},
