@@ -34,7 +34,6 @@ void ManualPlaybackScheduler::advance(double seconds) {
         }
         if (earliest == tasks_.end()) break;
         now_ = std::max(now_, earliest->second.due);
-        const Token token = earliest->first;
         Task task = earliest->second.task;
         if (earliest->second.interval > 0) {
             earliest->second.due += earliest->second.interval;
@@ -42,7 +41,6 @@ void ManualPlaybackScheduler::advance(double seconds) {
             tasks_.erase(earliest);
         }
         task();
-        (void)token;
     }
     now_ = target;
 }
