@@ -52,7 +52,7 @@ std::optional<Atom> readAtomHeader(const BinaryFile& file, std::uint64_t offset,
     Atom atom;
     atom.start = offset;
     atom.size = readBE(header, 4);
-    atom.type = fourCC(std::span(header).subspan(4));
+    atom.type = probe_detail::fourCC(std::span(header).subspan(4));
     if (atom.type.empty()) {
         atom.type = "????";
     }
@@ -106,7 +106,7 @@ std::optional<std::string> atomCode(const BinaryFile& file, const Atom& atom,
     if (offset + 4 > atom.size - atom.headerSize + 8 || !file.readExact(position, bytes)) {
         return std::nullopt;
     }
-    return fourCC(bytes);
+    return probe_detail::fourCC(bytes);
 }
 
 TimecodeTable parseStbl(const BinaryFile& file, const Atom& stbl) {
