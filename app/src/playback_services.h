@@ -32,6 +32,11 @@ class PlaybackServices final : public QObject {
     // nothing for a player that renders no audio of its own.
     void connectMeters(korvel::playback::PlayerControl& player, korvel::playback::AudioLevelProvider& meters,
                        uint64_t generation);
+    // After this returns the audio thread no longer touches `meters`.
+    void disconnectMeters(korvel::playback::AudioLevelProvider& meters);
+    // True when the system's audio output plays (false: the silent, real-time null device).
+    bool hasAudioOutput() const;
+    int outputChannels() const;
 
     // Tests put fakes in place.
     void setFactory(std::shared_ptr<korvel::playback::PlayerFactory> factory) { factory_ = std::move(factory); }
@@ -43,7 +48,8 @@ class PlaybackServices final : public QObject {
     explicit PlaybackServices(QObject* parent);
     std::unique_ptr<QtPlaybackScheduler> scheduler_;
     std::unique_ptr<korvel::Executor> executor_;
-    std::shared_ptr<void> media_;  // the audio output and device the factory's players play into
+    struct Media;
+    std::unique_ptr<Media> media_;  // the audio output and device the factory's players play into
     std::shared_ptr<korvel::playback::PlayerFactory> factory_;
     FrameOf frameOf_;
 };

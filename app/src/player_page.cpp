@@ -144,6 +144,7 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
 
 PlayerPage::~PlayerPage() {
     subscriptions_.clear();
+    PlaybackServices::shared().disconnectMeters(*meters_);
     meters_->detach();
     engine_->cleanup();
 }
@@ -158,15 +159,14 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
 }
 
 void PlayerPage::attachMeters() {
+    auto& services = PlaybackServices::shared();
+    services.disconnectMeters(*meters_);
     if (!engine_->transport.player.get()) {
         meters_->detach();
         return;
     }
-    std::optional<int> channels;
-    if (group_ && !group_->audioMatches.empty() && group_->audioMatches.front().audio.channelCount) {
-        channels = static_cast<int>(*group_->audioMatches.front().audio.channelCount);
-    }
-    const uint64_t generation = meters_->attach(channels);
+    // The meters show what is heard: the mix at the output's channels.
+    const uint64_t generation = meters_->attach(services.outputChannels());
     PlaybackServices::shared().connectMeters(*engine_->transport.player.get(), *meters_, generation);
 }
 

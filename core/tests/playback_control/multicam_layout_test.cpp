@@ -23,8 +23,11 @@ TEST(MulticamLayout, GridAndTimelineHeightPerMemberCount) {
     // Three cameras: a 2 × 2 grid whose fourth slot stays empty; cells are 16:9 within a slot.
     const auto three = multicamGrid(3, 1000, 600);
     EXPECT_EQ(three.memberAt(1, 1), 3);
-    EXPECT_DOUBLE_EQ(three.cellHeight, (600 - 8 - 4) / 2.0);
-    EXPECT_DOUBLE_EQ(three.cellWidth, three.cellHeight * 16 / 9);
+    EXPECT_DOUBLE_EQ(three.cellWidth, (1000 - 8 - 4) / 2.0);  // the slot's width binds here
+    EXPECT_DOUBLE_EQ(three.cellHeight, three.cellWidth * 9 / 16);
+    const auto tall = multicamGrid(3, 1000, 300);
+    EXPECT_DOUBLE_EQ(tall.cellHeight, (300 - 8 - 4) / 2.0);  // and the height here
+    EXPECT_DOUBLE_EQ(tall.cellWidth, tall.cellHeight * 16 / 9);
     const auto tiny = multicamGrid(4, 6, 6);
     EXPECT_EQ(tiny.cellWidth, 0);
     EXPECT_EQ(tiny.cellHeight, 0);
