@@ -166,15 +166,13 @@ QWidget* ClusterSplitView::buildTransportRow() {
         connect(button, &QToolButton::clicked, this, action);
         buttons->addWidget(button);
     };
-    shuttle(QStringLiteral("backward.frame.fill"), QStringLiteral("Step back 1 frame (K+J)"),
-            [this] { bag_->stepBackwardAll(audioScrubbing()); });
+    shuttle(QStringLiteral("backward.frame.fill"), QStringLiteral("Step back 1 frame (K+J)"), [this] { step(-1); });
     shuttle(QStringLiteral("backward.fill"), QStringLiteral("Shuttle reverse / faster (J)"), [this] { bag_->pressJ(); });
     playPause_ = symbolButton(QStringLiteral("play.fill"), 18, QSize(36, 28), QStringLiteral("Play / Pause all cameras"), bar);
     connect(playPause_, &QToolButton::clicked, this, [this] { bag_->togglePlay(); });
     buttons->addWidget(playPause_);
     shuttle(QStringLiteral("forward.fill"), QStringLiteral("Shuttle forward / faster (L)"), [this] { bag_->pressL(); });
-    shuttle(QStringLiteral("forward.frame.fill"), QStringLiteral("Step forward 1 frame (K+L)"),
-            [this] { bag_->stepForwardAll(audioScrubbing()); });
+    shuttle(QStringLiteral("forward.frame.fill"), QStringLiteral("Step forward 1 frame (K+L)"), [this] { step(1); });
     row->addLayout(buttons);
 
     // Tabular digits keep the running timecode from jittering: Inter's fixed-width figures.
@@ -383,6 +381,18 @@ void ClusterSplitView::refreshAudioMenu() {
     }
 }
 
+void ClusterSplitView::step(int direction) {
+    if (direction > 0) {
+        bag_->stepForwardAll(audioScrubbing());
+    } else {
+        bag_->stepBackwardAll(audioScrubbing());
+    }
+    // Only the audio source's blip is heard (the others play at volume 0).
+    if (const auto& source = bag_->audioSourceMemberID.get()) {
+        if (auto engine = bag_->existingEngine(*source)) PlaybackServices::shared().routeScrub(engine->scrubAudio().ring());
+    }
+}
+
 void ClusterSplitView::handleKeyAction(ShortcutAction action) {
     switch (action) {
         case ShortcutAction::playPause:
@@ -393,10 +403,10 @@ void ClusterSplitView::handleKeyAction(ShortcutAction action) {
         case ShortcutAction::slowMoReverse: bag_->pressJ(); break;
         case ShortcutAction::stepForward:
         case ShortcutAction::stepForward5:
-        case ShortcutAction::audioOffsetPlus: bag_->stepForwardAll(audioScrubbing()); break;
+        case ShortcutAction::audioOffsetPlus: step(1); break;
         case ShortcutAction::stepBackward:
         case ShortcutAction::stepBackward5:
-        case ShortcutAction::audioOffsetMinus: bag_->stepBackwardAll(audioScrubbing()); break;
+        case ShortcutAction::audioOffsetMinus: step(-1); break;
         default: break;  // nudges, zoom, locks and navigation belong to other views
     }
 }

@@ -69,6 +69,7 @@ class ClusterSplitView final : public QWidget {
     void refreshHeader();
     void watchEngines();
     bool audioScrubbing() const;
+    void step(int direction);
 
     const korvel::UserDefaults* defaults_;
     std::unique_ptr<korvel::playback::ClusterEngineBag> bag_;

@@ -172,6 +172,7 @@ void MulticamTimeline::paintEvent(QPaintEvent*) {
         for (double second = 0; second <= total_ + 1e-9; second += every) {
             const double x = ruler.left() + second / total_ * ruler.width();
             painter.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 5));
+            if (x + 24 > ruler.right()) continue;  // no label cut by the edge
             painter.drawText(QRectF(x + 2, ruler.top(), 60, rulerHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("%1s").arg(second, 0, 'f', 0));
         }

@@ -64,8 +64,9 @@ void multicamShot(korvel::ImportController& controller, SaveShot save, std::func
         },
         10,
         [view, save, done] {
-            // Move every camera to the first one's clap so that all show a picture of the take.
-            view->engines().seekAll(1.0);
+            // A moment 1.5 s into the first camera's picture, on the audio clock.
+            const auto& reference = view->cells().front()->member();
+            view->engines().seekAll(1.5 - korvel::playback::memberSyncOffset(reference));
             QTimer::singleShot(800, [view, save, done] {
                 save(*view, "multicam.png");
                 view->close();

@@ -11,6 +11,7 @@
 #include "core/controllers/executor.h"
 #include "core/playback/channel_meters.h"
 #include "core/playback/player_control.h"
+#include "core/playback/scrub_audio.h"
 #include "qt_playback_scheduler.h"
 
 namespace korvel::app {
@@ -34,13 +35,16 @@ class PlaybackServices final : public QObject {
                        uint64_t generation);
     // After this returns the audio thread no longer touches `meters`.
     void disconnectMeters(korvel::playback::AudioLevelProvider& meters);
+    // Frame-step blips of `ring` are heard from now on (the engine shown or the audio source).
+    void routeScrub(std::shared_ptr<korvel::playback::ScrubSliceRing> ring);
     // True when the system's audio output plays (false: the silent, real-time null device).
     bool hasAudioOutput() const;
     int outputChannels() const;
 
     // Tests put fakes in place.
     void setFactory(std::shared_ptr<korvel::playback::PlayerFactory> factory) { factory_ = std::move(factory); }
-    void setFrameOf(FrameOf frameOf) { frameOf_ = std::move(frameOf); }
+    // Back to the media players of the application.
+    void useMediaPlayers();
 
     ~PlaybackServices() override;
 
@@ -49,6 +53,7 @@ class PlaybackServices final : public QObject {
     std::unique_ptr<QtPlaybackScheduler> scheduler_;
     std::unique_ptr<korvel::Executor> executor_;
     struct Media;
+    class OpenOnFirstUse;
     std::unique_ptr<Media> media_;  // the audio output and device the factory's players play into
     std::shared_ptr<korvel::playback::PlayerFactory> factory_;
     FrameOf frameOf_;

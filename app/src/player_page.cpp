@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/playback/cluster_engine_bag.h"
+#include "core/utilities/timecode_utils.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
@@ -108,7 +109,7 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
         row->addWidget(button);
     };
     add(QStringLiteral("backward.frame.fill"), QStringLiteral("Step back 1 frame (K+J)"),
-        [this] { engine_->stepFrames(-1, true); });
+        [this] { step(-1); });
     add(QStringLiteral("backward.fill"), QStringLiteral("Shuttle reverse / faster (J)"), [this] { engine_->pressJ(); });
     playPause_ = transportButton(QStringLiteral("play.fill"), 18, QStringLiteral("Play / Pause"), bar);
     connect(playPause_, &QToolButton::clicked, this, [this] {
@@ -121,7 +122,7 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
     row->addWidget(playPause_);
     add(QStringLiteral("forward.fill"), QStringLiteral("Shuttle forward / faster (L)"), [this] { engine_->pressL(); });
     add(QStringLiteral("forward.frame.fill"), QStringLiteral("Step forward 1 frame (K+L)"),
-        [this] { engine_->stepFrames(1, true); });
+        [this] { step(1); });
     // Tabular digits keep the running timecode from jittering: Inter's fixed-width figures.
     QFont mono = dk::fontNamed("AvenirNext-Regular", 14);
     mono.setStyleHint(QFont::Monospace);
@@ -156,6 +157,11 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
     if (!group.audioMatches.empty()) audio = group.audioMatches.front().audio.url().string();
     engine_->loadClip(group.video.url().string(), audio, korvel::playback::memberSyncOffset(group),
                       group.resolvedClapPointSeconds().value_or(0.0));
+    // The readout counts from the clip's own start timecode.
+    const double rate = group.video.frameRate.value_or(engine_->playhead.frameRate);
+    engine_->playhead.startTimecodeSeconds =
+        group.video.startTimecode ? group.video.startTimecode->seconds(korvel::TimecodeUtils::frameRate(rate)) : 0.0;
+    refresh();
 }
 
 void PlayerPage::attachMeters() {
@@ -166,8 +172,14 @@ void PlayerPage::attachMeters() {
         return;
     }
     // The meters show what is heard: the mix at the output's channels.
-    const uint64_t generation = meters_->attach(services.outputChannels());
-    PlaybackServices::shared().connectMeters(*engine_->transport.player.get(), *meters_, generation);
+    metersGeneration_ = meters_->attach(services.outputChannels());
+    metersConnected_ = false;
+    refresh();
+}
+
+void PlayerPage::step(int frames) {
+    engine_->stepFrames(frames, true);
+    PlaybackServices::shared().routeScrub(engine_->scrubAudio().ring());
 }
 
 QString PlayerPage::timecodeText() const { return QString::fromStdString(engine_->playhead.timecodeString()); }
@@ -177,6 +189,18 @@ QString PlayerPage::playPauseSymbol() const {
 }
 
 void PlayerPage::refresh() {
+    // Like a tap on the playing item, the meters measure only while the clip plays: paused,
+    // they hold the last levels heard.
+    const bool playing = engine_->transport.isPlaying.get() && engine_->transport.player.get() && meters_->isActive.get();
+    if (playing != metersConnected_) {
+        auto& services = PlaybackServices::shared();
+        if (playing) {
+            services.connectMeters(*engine_->transport.player.get(), *meters_, metersGeneration_);
+        } else {
+            services.disconnectMeters(*meters_);
+        }
+        metersConnected_ = playing;
+    }
     timecode_->setText(timecodeText());
     shuttle_->setText(shuttleText());
     const QString symbol = playPauseSymbol();

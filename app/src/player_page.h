@@ -34,11 +34,14 @@ class PlayerPage final : public QWidget {
 
   private:
     void refresh();
+    void step(int frames);
     void attachMeters();
 
     std::unique_ptr<korvel::playback::VideoEngine> engine_;
     std::unique_ptr<korvel::playback::AudioLevelProvider> meters_;
     std::optional<korvel::SyncGroup> group_;
+    uint64_t metersGeneration_ = 0;
+    bool metersConnected_ = false;
     QWidget* picture_;
     LevelMeterView* meterView_;
     QLabel* title_;

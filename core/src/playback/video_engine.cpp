@@ -211,7 +211,12 @@ void VideoEngine::play() {
 
 void VideoEngine::pause(bool silenceAudio) {
     isSlowMotionScrubbing_ = false;
-    if (auto* current = player()) current->setRate(0);
+    if (auto* current = player(); current && current->rate() != 0) {
+        current->setRate(0);
+        // The player's clock reports once more when it stops, so the playhead shows the frame
+        // that stays on screen rather than the last tick before it.
+        if (!isSkimming) playhead.seconds.set(current->currentSeconds());
+    }
     transport.isPlaying.set(false);
     jklSpeedIndex_ = stopIndex;
     if (silenceAudio) applyAudioPlan(AudioRenderPlan::silent());
