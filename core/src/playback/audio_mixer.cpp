@@ -149,6 +149,8 @@ struct PlaybackMixer::Shared {
     std::atomic<float> volume{1.0f};
     std::atomic<bool> muted{true};
     std::atomic<uint64_t> latestGeneration{0};
+    std::atomic<RecordingTap*> tap{nullptr};
+    std::atomic<int> tapping{0};
 
     // Owned by the real-time thread.
     Command current;
@@ -311,6 +313,9 @@ class PlaybackMixer::Feeder {
                 readerPosition_ = got > 0 ? from + got : -1;
             }
         }
+        shared_.tapping.store(1);
+        if (RecordingTap* tap = shared_.tap.load()) tap->read(raw_.data(), frames, fileChannels);
+        shared_.tapping.store(0);
         if (reverse) {
             for (int i = 0, j = frames - 1; i < j; ++i, --j) {
                 std::swap_ranges(&raw_[size_t(i) * fileChannels],
@@ -444,6 +449,12 @@ void PlaybackMixer::clearRecording() {
     recordingSeconds_ = 0;
     feeder_->update(parameters);
     restartAtClock();
+}
+
+void PlaybackMixer::setTap(RecordingTap* tap) {
+    shared_->tap.store(tap);
+    // The feeder may be inside the old tap: wait for it to leave.
+    while (shared_->tapping.load() != 0) std::this_thread::yield();
 }
 
 void PlaybackMixer::setChannelGains(std::vector<float> gains) { feeder_->setGains(std::move(gains)); }
