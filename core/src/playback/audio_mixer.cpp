@@ -59,11 +59,12 @@ template <typename T> class SeqLockValue {
 // consumer), each tagged with the transport generation it was made for.
 class BlockRing {
   public:
-    static constexpr size_t capacity = 32;
-    // The feeder keeps this much of one transport ready (85 ms at 48 kHz, twice what a sound
-    // server asks for at once) and never fills the rest, so a new transport always finds room
-    // while the blocks of the old one wait to be thrown away.
-    static constexpr size_t readyBlocks = 16;
+    static constexpr size_t capacity = 64;
+    // The feeder keeps this much of one transport ready (170 ms at 48 kHz: a busy machine may
+    // not run the feeder for a while, and a sound server asks for up to 40 ms at once) and never
+    // fills the rest, so a new transport always finds room while the blocks of the old one wait
+    // to be thrown away.
+    static constexpr size_t readyBlocks = 32;
 
     explicit BlockRing(int channels)
         : samplesPerBlock_(size_t(PlaybackMixer::blockFrames) * size_t(channels)),
