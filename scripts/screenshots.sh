@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real application under a virtual X server on the sample shooting day and writes one
 # PNG per page into OUTDIR, at the main window's default size: import.png (the dropped folders),
-# scan-progress.png, results.png, about.png and kit-gallery.png.
+# scan-progress.png, results.png, player-paused.png, multicam.png, about.png and kit-gallery.png.
 #   scripts/screenshots.sh OUTDIR
 # The application and the sample-media tool are taken from $BUILD_DIR (default build-release);
 # settings, sessions and caches go to a temporary folder, so every run starts fresh.
@@ -27,7 +27,7 @@ trap 'rm -rf "$WORK"' EXIT
 SAMPLE_MEDIA_TOOL=${SAMPLE_MEDIA_TOOL:-$BUILD/tools/sample-media/korvel-sample-media} \
   bash "$ROOT/scripts/make-sample-media.sh" "$WORK/shoot"
 mkdir -p "$WORK/config" "$WORK/data" "$WORK/cache"
-rm -f "$OUT"/{import,scan-progress,results,about,kit-gallery}.png
+rm -f "$OUT"/{import,scan-progress,results,player-paused,multicam,about,kit-gallery}.png
 
 # A screen larger than the window, so that nothing caps its default size.
 XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache \
@@ -36,7 +36,7 @@ QT_QPA_PLATFORM=xcb LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan
   "$APP" --video "$WORK/shoot/camera" --audio "$WORK/shoot/sound" --screenshots "$OUT"
 
 missing=0
-for name in import scan-progress results about kit-gallery; do
+for name in import scan-progress results player-paused multicam about kit-gallery; do
   [ -s "$OUT/$name.png" ] || { echo "screenshots: $name.png was not written" >&2; missing=1; }
 done
 [ $missing -eq 0 ] && echo "Screenshots in $OUT" >&2

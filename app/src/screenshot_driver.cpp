@@ -11,6 +11,7 @@
 #include "core/controllers/import_controller.h"
 #include "design_kit/gallery.h"
 #include "main_window.h"
+#include "playback_screenshots.h"
 
 namespace korvel::app {
 
@@ -50,6 +51,12 @@ void ScreenshotDriver::controllerChanged(const QString& field) {
 
 void ScreenshotDriver::finish() {
     save(window_, "results.png");
+    takePlaybackScreenshots(
+        services_.controller(), [this](QWidget& widget, const char* name) { save(widget, name); },
+        [this] { finishWithAbout(); });
+}
+
+void ScreenshotDriver::finishWithAbout() {
     window_.showAbout();
     QTimer::singleShot(300, this, [this] {
         if (AboutWindow* about = AboutWindow::shared()) {

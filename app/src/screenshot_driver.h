@@ -23,6 +23,7 @@ class ScreenshotDriver final : public QObject {
     void save(QWidget& widget, const char* name);
     void controllerChanged(const QString& field);
     void finish();
+    void finishWithAbout();
 
     QString folder_;
     MainWindow& window_;

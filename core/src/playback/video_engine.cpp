@@ -27,12 +27,13 @@ const AudioRenderPlan normalSpeedPlan{true, PitchAlgorithm::timeDomain, true};
 VideoEngine::VideoEngine(PlaybackScheduler& scheduler, PlayerFactory& factory)
     : scheduler_(scheduler), factory_(factory) {
     // Views watch the engine for its transport and loop; the playhead is watched directly.
-    auto forward = [this](ObservableObject& state, Subscription& will) {
-        will = state.objectWillChange().subscribe(
-            [this](std::string_view field) { objectWillChange().send(field); });
-    };
-    forward(transport, transportForward_);
-    forward(loop, loopForward_);
+    for (ObservableObject* state : {static_cast<ObservableObject*>(&transport),
+                                    static_cast<ObservableObject*>(&loop)}) {
+        forwards_.push_back(state->objectWillChange().subscribe(
+            [this](std::string_view field) { objectWillChange().send(field); }));
+        forwards_.push_back(state->objectDidChange().subscribe(
+            [this](std::string_view field) { objectDidChange().send(field); }));
+    }
 }
 
 VideoEngine::~VideoEngine() {

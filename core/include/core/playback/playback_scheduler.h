@@ -9,17 +9,15 @@
 
 namespace korvel::playback {
 
-// The monotonic clock that synchronised starts are scheduled on, in seconds.
-class HostClock {
-  public:
-    virtual ~HostClock() = default;
-    virtual double nowSeconds() const = 0;
-};
-
-class PlaybackScheduler : public HostClock {
+class PlaybackScheduler {
   public:
     using Task = std::function<void()>;
     using Token = uint64_t;
+
+    virtual ~PlaybackScheduler() = default;
+    // The monotonic clock that synchronised starts are scheduled on, in seconds (the host
+    // clock of the players).
+    virtual double nowSeconds() const = 0;
 
     // Runs `task` on the engine's thread after the current turn.
     virtual Token post(Task task) { return after(0, std::move(task)); }

@@ -33,7 +33,7 @@ class PlayerControl {
     // direction of play the player pauses itself and calls the end-of-item handler.
     virtual void setRate(double rate) = 0;
     virtual double rate() const = 0;
-    // Starts at `rate` from `seconds` when the host clock (see HostClock) reaches
+    // Starts at `rate` from `seconds` when the host clock (korvel::HostClock) reaches
     // `hostSeconds`: the lockstep start of several cameras.
     virtual void setRate(double rate, double seconds, double hostSeconds) = 0;
 

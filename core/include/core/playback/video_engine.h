@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/controllers/observable.h"
 #include "core/playback/playback_scheduler.h"
@@ -117,8 +118,7 @@ class VideoEngine : public ObservableObject {
     bool isSlowMotionScrubbing_ = false;
     float userVolume_ = 1.0f;
     bool isDucking_ = false;
-    Subscription transportForward_;
-    Subscription loopForward_;
+    std::vector<Subscription> forwards_;
 };
 
 }  // namespace korvel::playback
