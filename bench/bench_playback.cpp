@@ -28,6 +28,12 @@ using namespace korvel::playback;
 
 namespace {
 
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 double processSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -82,8 +88,9 @@ void decode1080p25OnOneThread(benchmark::State& state) {
         state.SkipWithError("ffmpeg could not write the clip");
         return;
     }
-    double videoSeconds = 0;
+    double videoSeconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
+        const double start = threadSeconds();
         auto decoder = ClipVideoDecoder::open(clip, 1);
         decoder->seek(0);
         int frames = 0;
@@ -92,13 +99,17 @@ void decode1080p25OnOneThread(benchmark::State& state) {
             ++frames;
         }
         videoSeconds += frames / 25.0;
+        cpuSeconds += threadSeconds() - start;
     }
-    state.counters["x_real_time"] =
+    // Over the processor time of the one thread that decoded: what one core of its own gives,
+    // whatever else the machine runs; the wall-clock rate beside it.
+    state.counters["x_real_time_one_core"] = videoSeconds / cpuSeconds;
+    state.counters["x_real_time_wall"] =
         benchmark::Counter(videoSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(decode1080p25OnOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// The application's pace: the device pulls 512-frame buffers in real time from its own thread,
+// The application's pace (the decoder's threads as FFmpeg chooses them): the device pulls 512-frame buffers in real time from its own thread,
 // the picture is picked up at 60 Hz as a painter would.
 void realTimePlaybackMinute(benchmark::State& state) {
     const fs::path clip = clip1080(62);
@@ -111,11 +122,11 @@ void realTimePlaybackMinute(benchmark::State& state) {
         NullAudioDevice device({48000, 2}, 512);
         PlaybackOutput output(device.format());
         ManualPlaybackScheduler scheduler;
-        auto player = ClipPlayer::open(output, scheduler, clip, sound, -2.5, 1);
+        auto player = ClipPlayer::open(output, scheduler, clip, sound, -2.5);
         device.start(output);
         device.startPacing();
         player->seekExactly(0.5);
-        player->video().waitForFrame(0.5);
+        player->video()->waitForFrame(0.5);
         player->setAudioPlan(planForShuttleRate(1));
         player->setRate(1);
         const auto start = std::chrono::steady_clock::now();
@@ -134,7 +145,7 @@ void realTimePlaybackMinute(benchmark::State& state) {
             }
         }
         state.counters["pictures_shown"] = shown;
-        state.counters["late_pictures"] = double(player->video().lateFrames());
+        state.counters["late_pictures"] = double(player->video()->lateFrames());
         state.counters["ticks_without_picture"] = missing;
         state.counters["audio_underruns"] = double(player->mixer().underruns());
         state.counters["clock_seconds"] = player->currentSeconds() - 0.5;

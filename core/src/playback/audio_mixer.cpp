@@ -59,11 +59,12 @@ template <typename T> class SeqLockValue {
 // consumer), each tagged with the transport generation it was made for.
 class BlockRing {
   public:
-    static constexpr size_t capacity = 32;
-    // The feeder keeps this much of one transport ready (85 ms at 48 kHz, twice what a sound
-    // server asks for at once) and never fills the rest, so a new transport always finds room
-    // while the blocks of the old one wait to be thrown away.
-    static constexpr size_t readyBlocks = 16;
+    static constexpr size_t capacity = 64;
+    // The feeder keeps this much of one transport ready (170 ms at 48 kHz: a busy machine may
+    // not run the feeder for a while, and a sound server asks for up to 40 ms at once) and never
+    // fills the rest, so a new transport always finds room while the blocks of the old one wait
+    // to be thrown away.
+    static constexpr size_t readyBlocks = 32;
 
     explicit BlockRing(int channels)
         : samplesPerBlock_(size_t(PlaybackMixer::blockFrames) * size_t(channels)),
@@ -149,6 +150,8 @@ struct PlaybackMixer::Shared {
     std::atomic<float> volume{1.0f};
     std::atomic<bool> muted{true};
     std::atomic<uint64_t> latestGeneration{0};
+    std::atomic<RecordingTap*> tap{nullptr};
+    std::atomic<int> tapping{0};
 
     // Owned by the real-time thread.
     Command current;
@@ -311,6 +314,9 @@ class PlaybackMixer::Feeder {
                 readerPosition_ = got > 0 ? from + got : -1;
             }
         }
+        shared_.tapping.store(1);
+        if (RecordingTap* tap = shared_.tap.load()) tap->read(raw_.data(), frames, fileChannels);
+        shared_.tapping.store(0);
         if (reverse) {
             for (int i = 0, j = frames - 1; i < j; ++i, --j) {
                 std::swap_ranges(&raw_[size_t(i) * fileChannels],
@@ -444,6 +450,12 @@ void PlaybackMixer::clearRecording() {
     recordingSeconds_ = 0;
     feeder_->update(parameters);
     restartAtClock();
+}
+
+void PlaybackMixer::setTap(RecordingTap* tap) {
+    shared_->tap.store(tap);
+    // The feeder may be inside the old tap: wait for it to leave.
+    while (shared_->tapping.load() != 0) std::this_thread::yield();
 }
 
 void PlaybackMixer::setChannelGains(std::vector<float> gains) { feeder_->setGains(std::move(gains)); }

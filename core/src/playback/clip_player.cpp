@@ -63,8 +63,19 @@ std::shared_ptr<ClipPlayer> ClipPlayer::open(PlaybackOutput& output, PlaybackSch
                                              const std::optional<std::filesystem::path>& recording,
                                              double syncOffsetSeconds, int decodeThreads) {
     auto decoder = ClipVideoDecoder::open(media, decodeThreads);
-    if (!decoder) return nullptr;
-    auto player = std::make_shared<ClipPlayer>(output, scheduler, std::move(decoder));
+    if (!decoder) {
+        // A sound file without pictures plays its own sound from its start.
+        const auto sound = audioFileInfo(media);
+        if (!sound || sound->durationSeconds() <= 0) return nullptr;
+        VideoStreamInfo info;
+        info.durationSeconds = sound->durationSeconds();
+        auto player = std::make_shared<ClipPlayer>(output, scheduler, nullptr, info);
+        player->placement_ = placeRecording(info.durationSeconds, info.durationSeconds, 0);
+        if (!player->mixer_.setRecording(media, player->placement_)) return nullptr;
+        return player;
+    }
+    const VideoStreamInfo info = decoder->info();
+    auto player = std::make_shared<ClipPlayer>(output, scheduler, std::move(decoder), info);
     if (recording) {
         // A recording of unknown length counts as long as the media (the placement's rule).
         const auto info = audioFileInfo(*recording);
@@ -79,12 +90,12 @@ std::shared_ptr<ClipPlayer> ClipPlayer::open(PlaybackOutput& output, PlaybackSch
 }
 
 ClipPlayer::ClipPlayer(PlaybackOutput& output, PlaybackScheduler& scheduler,
-                       std::unique_ptr<ClipVideoDecoder> decoder)
-    : output_(output), scheduler_(scheduler), info_(decoder->info()), mixer_(output.format()),
-      video_(std::make_unique<ClipVideoStream>(std::move(decoder))) {
+                       std::unique_ptr<ClipVideoDecoder> decoder, VideoStreamInfo info)
+    : output_(output), scheduler_(scheduler), info_(info), mixer_(output.format()) {
+    if (decoder) video_ = std::make_unique<ClipVideoStream>(std::move(decoder));
     mixer_.setVolume(volume_);
     output_.attach(mixer_);
-    video_->showTime(0, 0);
+    if (video_) video_->showTime(0, 0);
 }
 
 ClipPlayer::~ClipPlayer() {
@@ -103,7 +114,7 @@ double ClipPlayer::currentSeconds() const {
 void ClipPlayer::transport(double seconds, double rate) {
     rate_ = std::isfinite(rate) ? rate : 0.0;
     mixer_.transport(seconds, rate_);
-    video_->showTime(seconds, rate_);
+    if (video_) video_->showTime(seconds, rate_);
     watchWhilePlaying();
 }
 
@@ -148,7 +159,7 @@ void ClipPlayer::watchSeek(uint64_t seek, double seconds, SeekCompletion complet
             return;
         }
         // Done once the picture is there, or when none will come (an unreadable file).
-        if (video_->frameAt(seconds) || attempts >= 1000) {
+        if (!video_ || video_->frameAt(seconds) || attempts >= 1000) {
             completion(true);
             return;
         }
@@ -162,7 +173,7 @@ void ClipPlayer::setVolume(float volume) {
 }
 
 std::shared_ptr<const VideoFrame> ClipPlayer::currentFrame() {
-    return video_->frameAt(currentSeconds());
+    return video_ ? video_->frameAt(currentSeconds()) : nullptr;
 }
 
 void ClipPlayer::watchWhilePlaying() {
@@ -193,7 +204,7 @@ void ClipPlayer::tick() {
         }
         return;
     }
-    video_->showTime(currentSeconds(), rate_);
+    if (video_) video_->showTime(currentSeconds(), rate_);
 }
 
 // The factory.
@@ -201,7 +212,8 @@ void ClipPlayer::tick() {
 void ClipPlayerFactory::open(const ClipRequest& request, Done done) {
     // The open runs in a later turn of the engine's thread: never inside this call, and a
     // request the engine has replaced meanwhile is dropped by the engine's generation check.
-    scheduler_.post([this, request, done = std::move(done)] {
+    scheduler_.post([this, alive = std::weak_ptr<bool>(alive_), request, done = std::move(done)] {
+        if (alive.expired()) return;
         std::optional<std::filesystem::path> recording;
         if (request.audioPath) recording = std::filesystem::path(*request.audioPath);
         auto player = ClipPlayer::open(output_, scheduler_, request.videoPath, recording,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -146,6 +147,44 @@ TEST_F(AudioMixerTest, ChannelGainsMixTheRecordingToTheOutput) {
         EXPECT_NEAR(played[2000 * 2], c.left, 1e-6);
         EXPECT_NEAR(played[2000 * 2 + 1], c.right, 1e-6);
     }
+}
+
+// Meters see the recording's own channels, before the gains fold them to the output.
+class ChannelPeaks final : public RecordingTap {
+  public:
+    void read(const float* interleaved, int frames, int channels) noexcept override {
+        channels_ = channels;
+        for (int i = 0; i < frames * channels; ++i) {
+            peaks_[size_t(i % channels)] = std::max(peaks_[size_t(i % channels)], interleaved[i]);
+        }
+    }
+    int channels_ = 0;
+    std::array<float, 8> peaks_{};
+};
+
+TEST_F(AudioMixerTest, ATapSeesTheRecordingChannelsUntilItIsRemoved) {
+    constexpr int rate = 8000;
+    const float level[] = {0.1f, 0.2f, 0.4f};
+    const auto three = folder_.path() / "three.wav";
+    writeRecording(three, rate, 3, rate, [&](int64_t, int c) { return level[c]; });
+    NullAudioDevice device({rate, 2}, 400);
+    PlaybackMixer mixer(device.format());
+    device.start(mixer);
+    ChannelPeaks peaks;
+    mixer.setTap(&peaks);
+    ASSERT_TRUE(mixer.setRecording(three, placeRecording(1, 1, 0)));
+    mixer.setChannelGains({0, 0, 0});
+    mixer.setPlan(planForShuttleRate(1));
+    mixer.transport(0, 1);
+    playThrough(device, mixer, rate / 4);
+    EXPECT_EQ(peaks.channels_, 3);
+    EXPECT_FLOAT_EQ(peaks.peaks_[0], 0.1f);
+    EXPECT_FLOAT_EQ(peaks.peaks_[2], 0.4f);
+    mixer.setTap(nullptr);
+    peaks = ChannelPeaks();
+    mixer.transport(0, 1);
+    playThrough(device, mixer, rate / 4);
+    EXPECT_EQ(peaks.channels_, 0);
 }
 
 TEST_F(AudioMixerTest, PausedAndMutedPlaysSilenceAndHoldsTheClock) {

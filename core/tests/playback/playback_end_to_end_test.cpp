@@ -56,7 +56,7 @@ TEST(PlaybackEndToEnd, TheClickIsHeardOnTheFrameTheOffsetPredicts) {
             if (played[i] > 0.5f) clickHeard = int64_t(i / 2);
         }
         if (clickHeard >= 0 && !shownAtClick) {
-            ASSERT_TRUE(player->video().waitForFrame(player->currentSeconds()));
+            ASSERT_TRUE(player->video()->waitForFrame(player->currentSeconds()));
             shownAtClick = player->currentFrame();
         }
     }
@@ -96,6 +96,52 @@ TEST(PlaybackEndToEnd, PlaybackStopsAtTheEndOfTheMedia) {
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(player->rate(), 0);
     EXPECT_NEAR(player->currentSeconds(), player->durationSeconds(), 1e-9);
+    device.stop();
+}
+
+}  // namespace korvel::playback::end_to_end_test
+
+namespace korvel::playback::end_to_end_test {
+
+// A wild track opened as the media plays its own sound; it has no picture and no frame rate,
+// and the factory hands the clip over in a later turn, never inside open().
+TEST(PlaybackEndToEnd, ASoundFileAsTheMediaPlaysItsOwnSound) {
+    korvel::testing::ScopedTempFolder folder;
+    constexpr int rate = 48000;
+    const auto wild = folder.path() / "wild.wav";
+    writeRecording(wild, rate, 1, 2 * rate, [](int64_t, int) { return 0.25f; });
+    NullAudioDevice device({rate, 2}, 512);
+    PlaybackOutput output(device.format());
+    ManualPlaybackScheduler scheduler;
+    ClipPlayerFactory factory(output, scheduler);
+    std::optional<LoadedClip> loaded;
+    bool answered = false;
+    factory.open(ClipRequest{wild.string(), std::nullopt, 0}, [&](std::optional<LoadedClip> clip) {
+        answered = true;
+        loaded = std::move(clip);
+    });
+    EXPECT_FALSE(answered);
+    scheduler.runPending();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_NEAR(loaded->durationSeconds, 2.0, 1e-9);
+    EXPECT_FALSE(loaded->frameRate.has_value());
+    auto* player = dynamic_cast<ClipPlayer*>(loaded->player.get());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->video(), nullptr);
+    device.start(output);
+    player->setAudioPlan(planForShuttleRate(1));
+    player->setRate(1);
+    const auto played = playThrough(device, player->mixer(), rate / 2);
+    EXPECT_FLOAT_EQ(played[size_t(rate / 4) * 2], 0.25f);
+    EXPECT_EQ(player->currentFrame(), nullptr);
+
+    bool missing = true;
+    factory.open(ClipRequest{(folder.path() / "gone.mov").string(), std::nullopt, 0},
+                 [&](std::optional<LoadedClip> clip) { missing = !clip.has_value(); });
+    missing = false;
+    scheduler.runPending();
+    EXPECT_TRUE(missing);
     device.stop();
 }
 

@@ -24,6 +24,15 @@
 
 namespace korvel::playback {
 
+// Sees the recording's own channels as the mixer reads them (before gains and stretching), for
+// live meters. Called on the mixer's feeder thread, a little ahead of the device: it must not
+// block.
+class RecordingTap {
+  public:
+    virtual ~RecordingTap() = default;
+    virtual void read(const float* interleaved, int frames, int channels) noexcept = 0;
+};
+
 class PlaybackMixer final : public AudioRenderSource {
   public:
     // Frames per block the feeder hands to the real-time thread.
@@ -51,6 +60,9 @@ class PlaybackMixer final : public AudioRenderSource {
     void setVolume(float volume);
     void setPlan(const AudioRenderPlan& plan);
     AudioRenderPlan plan() const { return plan_; }
+
+    // After this returns the previous tap is never called again; none removes it.
+    void setTap(RecordingTap* tap);
 
     // Plays from `mediaSeconds` at `rate` (negative for reverse, 0 stands still).
     void transport(double mediaSeconds, double rate);

@@ -43,9 +43,9 @@ class PlaybackOutput final : public AudioRenderSource {
 
 class ClipPlayer final : public PlayerControl {
   public:
-    // Opens the media; none when it has no decodable picture. `recording` (with the offset) is
-    // placed under the media; without one the clip plays silent. `decodeThreads` 0 lets FFmpeg
-    // choose.
+    // Opens the media; none when it has neither a decodable picture nor sound. `recording` (with
+    // the offset) is placed under the media; without one a camera file plays silent and a sound
+    // file (a wild track) plays its own sound. `decodeThreads` 0 lets FFmpeg choose.
     static std::shared_ptr<ClipPlayer> open(PlaybackOutput& output, PlaybackScheduler& scheduler,
                                             const std::filesystem::path& media,
                                             const std::optional<std::filesystem::path>& recording,
@@ -70,7 +70,8 @@ class ClipPlayer final : public PlayerControl {
     VideoStreamInfo videoInfo() const { return info_; }
     std::optional<AudioPlacement> placement() const { return placement_; }
     PlaybackMixer& mixer() { return mixer_; }
-    ClipVideoStream& video() { return *video_; }
+    // None for a sound file without pictures.
+    ClipVideoStream* video() { return video_.get(); }
     // The picture for the current position (none while it is being decoded).
     std::shared_ptr<const VideoFrame> currentFrame();
     // Follows the clock: tells the decode thread where the picture is and ends the item at the
@@ -78,7 +79,7 @@ class ClipPlayer final : public PlayerControl {
     void tick();
 
     ClipPlayer(PlaybackOutput& output, PlaybackScheduler& scheduler,
-               std::unique_ptr<ClipVideoDecoder> decoder);
+               std::unique_ptr<ClipVideoDecoder> decoder, VideoStreamInfo info);
 
   private:
     void transport(double seconds, double rate);
@@ -106,11 +107,13 @@ class ClipPlayerFactory final : public PlayerFactory {
   public:
     ClipPlayerFactory(PlaybackOutput& output, PlaybackScheduler& scheduler)
         : output_(output), scheduler_(scheduler) {}
+    // An open still waiting for its turn when the factory goes is dropped.
     void open(const ClipRequest& request, Done done) override;
 
   private:
     PlaybackOutput& output_;
     PlaybackScheduler& scheduler_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace korvel::playback

@@ -56,7 +56,9 @@ class ClipVideoDecoder {
 // time in the playing direction and seeks exactly when the time jumps.
 class ClipVideoStream {
   public:
-    explicit ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder, int framesAhead = 6);
+    // `framesAhead` pictures are kept ready: a third of a second at 25 fps rides out a busy
+    // machine's pauses.
+    explicit ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder, int framesAhead = 8);
     ~ClipVideoStream();
     ClipVideoStream(const ClipVideoStream&) = delete;
     ClipVideoStream& operator=(const ClipVideoStream&) = delete;
