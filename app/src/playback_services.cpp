@@ -9,6 +9,7 @@
 #include "core/playback/clip_player.h"
 #include "qt_audio_device.h"
 #include "qt_executor.h"
+#include "video_surface.h"
 
 namespace korvel::app {
 
@@ -78,17 +79,7 @@ PlaybackServices::PlaybackServices(QObject* parent)
       scheduler_(std::make_unique<QtPlaybackScheduler>()),
       executor_(std::make_unique<QtExecutor>()) {
     factory_ = std::make_shared<OpenOnFirstUse>(*this);
-    frameOf_ = [](korvel::playback::PlayerControl& player) -> QImage {
-        auto* clip = dynamic_cast<korvel::playback::ClipPlayer*>(&player);
-        if (!clip) return {};
-        auto frame = clip->currentFrame();
-        if (!frame || frame->bgra.empty()) return {};
-        // The image reads the decoder's pixels in place and keeps the frame alive while it lives.
-        auto* keep = new std::shared_ptr<const korvel::playback::VideoFrame>(frame);
-        return QImage(frame->bgra.data(), frame->width, frame->height, frame->stride, QImage::Format_RGB32,
-                      [](void* held) { delete static_cast<std::shared_ptr<const korvel::playback::VideoFrame>*>(held); },
-                      keep);
-    };
+    frameOf_ = [](korvel::playback::PlayerControl& player) -> QImage { return imageOf(currentFrameOf(player)); };
 }
 
 void PlaybackServices::connectMeters(korvel::playback::PlayerControl&, korvel::playback::AudioLevelProvider& meters,
@@ -104,6 +95,11 @@ void PlaybackServices::disconnectMeters(korvel::playback::AudioLevelProvider& me
     if (!media_->meters.compare_exchange_strong(expected, nullptr)) return;
     // A render that loaded the pointer before the exchange finishes before we return.
     while (media_->rendering.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
+std::shared_ptr<const korvel::playback::VideoFrame> currentFrameOf(korvel::playback::PlayerControl& player) {
+    auto* clip = dynamic_cast<korvel::playback::ClipPlayer*>(&player);
+    return clip ? clip->currentFrame() : nullptr;
 }
 
 void PlaybackServices::useMediaPlayers() {

@@ -12,9 +12,13 @@
 #include "core/playback/channel_meters.h"
 #include "core/playback/player_control.h"
 #include "core/playback/scrub_audio.h"
+#include "core/playback/video_decoder.h"
 #include "qt_playback_scheduler.h"
 
 namespace korvel::app {
+
+// The picture a media player shows now; none for other players or while none is decoded.
+std::shared_ptr<const korvel::playback::VideoFrame> currentFrameOf(korvel::playback::PlayerControl& player);
 
 class PlaybackServices final : public QObject {
     Q_OBJECT

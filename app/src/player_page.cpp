@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,36 +13,14 @@
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 #include "level_meter_view.h"
-#include "multicam_cell.h"
 #include "playback_services.h"
+#include "video_surface.h"
 
 namespace korvel::app {
 
 namespace dk = design_kit;
 
 namespace {
-
-// The engine's picture, repainted while a player exists.
-class EnginePicture final : public QWidget {
-  public:
-    EnginePicture(korvel::playback::VideoEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
-        setAccessibleName(QStringLiteral("Picture"));
-        setMinimumSize(320, 180);
-        auto* timer = new QTimer(this);
-        timer->setInterval(40);
-        connect(timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        timer->start();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintEnginePicture(painter, rect(), engine_);
-    }
-
-  private:
-    korvel::playback::VideoEngine& engine_;
-};
 
 QToolButton* transportButton(const QString& symbol, double size, const QString& name, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -87,7 +63,14 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
     auto* middle = new QHBoxLayout();
     middle->setContentsMargins(12, 0, 12, 12);
     middle->setSpacing(12);
-    picture_ = new EnginePicture(*engine_, this);
+    auto* surface = new VideoSurface(this);
+    surface->setAccessibleName(QStringLiteral("Picture"));
+    surface->setMinimumSize(320, 180);
+    surface->follow([this]() -> std::shared_ptr<const korvel::playback::VideoFrame> {
+        auto player = engine_->transport.player.get();
+        return player ? currentFrameOf(*player) : nullptr;
+    });
+    picture_ = surface;
     middle->addWidget(picture_, 1);
     meterView_ = new LevelMeterView(*meters_, this);
     meterView_->setFixedWidth(120);
