@@ -10,6 +10,8 @@ pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3f fftw3)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(LTC REQUIRED IMPORTED_TARGET ltc)
 pkg_check_modules(EBUR128 IMPORTED_TARGET libebur128)
+# pitch-corrected stretching of the playback audio in shuttle
+pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 # metadata service: HTTP and the desktop keyring

@@ -13,7 +13,7 @@ PICTURES=(
   keyboard-tab diagnostics feedback sidebar naming-editor
   inspector context-menu rename-sheet raw-files
   settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer
-  export-sheet export-sheet-scenes room-tone
+  export-sheet export-sheet-scenes room-tone player-paused multicam
 )
 
 if [ $# -ne 1 ]; then

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "cluster_split_view.h"
 #include "controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
@@ -91,8 +92,8 @@ DetailRouter::DetailRouter(korvel::ImportController& controller, ControllerBridg
               resultsList_,
               new RawFilesPanel(controller, bridge, {}, this),
               makePageHost(QStringLiteral("Clip Detail"), this),
-              makePageHost(QStringLiteral("Camera Cluster"), this),
-              makePageHost(QStringLiteral("Multicam"), this),
+              new ClusterSplitView(&defaults, this),
+              new ClusterSplitView(&defaults, this),
               makePageHost(QStringLiteral("Wild Track"), this),
               makePageHost(QStringLiteral("Settings"), this),
               new DiagnosticsView(controller, bridge, defaults, this)};
@@ -109,7 +110,10 @@ void DetailRouter::route(const WindowState& state) {
         const auto& item = *state.selectedSidebarItem;
         const std::string key = page_ == Page::cluster ? std::get<selection::Cluster>(item).key
                                                        : std::get<selection::Multicam>(item).key;
-        clusterMemberCount_ = clusterMembers(key, *controller_.syncGroups, defaults_).size();
+        auto members = clusterMembers(key, *controller_.syncGroups, defaults_);
+        clusterMemberCount_ = members.size();
+        static_cast<ClusterSplitView*>(pageWidget(page_))
+            ->setCluster(QString::fromStdString(key), std::move(members), page_ == Page::multicam);
     }
     setCurrentWidget(pageWidget(page_));
 }

@@ -17,6 +17,7 @@
 #include "screenshot_navigator_steps.h"
 #include "screenshot_group_list.h"
 #include "screenshot_settings.h"
+#include "playback_screenshots.h"
 
 namespace korvel::app {
 
@@ -56,8 +57,11 @@ void ScreenshotDriver::controllerChanged(const QString& field) {
 
 void ScreenshotDriver::finish() {
     save(window_, "results.png");
-    takeResultsScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
-                           [this] { showAboutAndGallery(); });
+    takeResultsScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); }, [this] {
+        takePlaybackScreenshots(
+            services_.controller(), [this](QWidget& widget, const char* name) { save(widget, name); },
+            [this] { showAboutAndGallery(); });
+    });
 }
 
 void ScreenshotDriver::showAboutAndGallery() {

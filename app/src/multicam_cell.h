@@ -1,0 +1,47 @@
+#pragma once
+// One camera of the multicam grid: the picture its engine plays, fitted with its aspect kept,
+// or black with a small white spinner while the clip loads or has no player; a badge in the
+// top-leading corner names the camera ("Cam A", else the file name). The cell takes no input:
+// clicks and hovers pass through to what lies behind it.
+#include <QWidget>
+#include <memory>
+
+#include "core/controllers/observable.h"
+#include "core/models/sync_group.h"
+#include "core/playback/video_engine.h"
+
+class QTimer;
+
+namespace korvel::app {
+
+class ActivitySpinner;
+
+// Paints the picture of an engine's player fitted into a rectangle, black around it.
+void paintEnginePicture(QPainter& painter, const QRectF& area, korvel::playback::VideoEngine& engine);
+
+class MulticamCell final : public QWidget {
+    Q_OBJECT
+  public:
+    MulticamCell(korvel::SyncGroup member, std::shared_ptr<korvel::playback::VideoEngine> engine,
+                 QWidget* parent = nullptr);
+
+    QString badgeText() const { return badge_; }
+    bool showsPlaceholder() const;
+    const korvel::SyncGroup& member() const { return member_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void engineChanged();
+
+    korvel::SyncGroup member_;
+    std::shared_ptr<korvel::playback::VideoEngine> engine_;
+    QString badge_;
+    ActivitySpinner* spinner_;
+    QTimer* repaint_;
+    korvel::Subscription transport_;
+};
+
+}  // namespace korvel::app

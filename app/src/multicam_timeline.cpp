@@ -1,0 +1,186 @@
+#include "multicam_timeline.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "core/playback/multicam_layout.h"
+#include "core/utilities/group_naming.h"
+#include "design_kit/fonts.h"
+#include "design_kit/icons.h"
+#include "design_kit/theme.h"
+#include "design_kit/tokens.h"
+
+namespace korvel::app {
+
+namespace dk = design_kit;
+namespace axis = korvel::playback::ClusterTimelineAxis;
+
+MulticamTimeline::MulticamTimeline(korvel::playback::ClusterEngineBag& bag, QWidget* parent)
+    : QWidget(parent), bag_(bag) {
+    setAccessibleName(QStringLiteral("Multicam timeline"));
+    setMouseTracking(false);
+}
+
+void MulticamTimeline::setMembers(std::vector<korvel::SyncGroup> members) {
+    members_ = std::move(members);
+    total_ = 0;
+    clockOffset_ = 0;
+    if (!members_.empty()) {
+        const auto& reference = members_.front();
+        if (!reference.audioMatches.empty()) {
+            const auto& match = reference.audioMatches.front();
+            total_ = match.audio.durationSeconds.value_or(reference.video.durationSeconds.value_or(0));
+            clockOffset_ = match.syncOffsetSeconds + reference.manualAudioOffsetSeconds;
+        } else {
+            total_ = reference.video.durationSeconds.value_or(0);
+        }
+    }
+    watchReference();
+    updateGeometry();
+    update();
+}
+
+std::shared_ptr<korvel::playback::VideoEngine> MulticamTimeline::referenceEngine() const {
+    return members_.empty() ? nullptr : bag_.existingEngine(members_.front().id);
+}
+
+void MulticamTimeline::watchReference() {
+    auto engine = referenceEngine();
+    if (engine == watched_) return;
+    watched_ = engine;
+    playhead_ = {};
+    waveform_ = {};
+    if (!engine) return;
+    playhead_ = engine->playhead.objectDidChange().subscribe([this](std::string_view) { update(); });
+    waveform_ = engine->waveform.objectDidChange().subscribe([this](std::string_view) { update(); });
+}
+
+QSize MulticamTimeline::sizeHint() const {
+    const int n = static_cast<int>(members_.size());
+    return {400, 2 * inset + n * laneHeight + std::max(0, n - 1) * laneSpacing + laneSpacing + 5 + laneSpacing +
+                     waveformHeight + laneSpacing + rulerHeight};
+}
+
+QRectF MulticamTimeline::contentRect() const { return QRectF(rect()).adjusted(inset, inset, -inset, -inset); }
+
+double MulticamTimeline::audioClockSecondsAt(double x) const {
+    const QRectF content = contentRect();
+    return axis::audioClockSeconds(x - content.left(), content.width(), total_);
+}
+
+QColor MulticamTimeline::laneColor(const korvel::Uuid& member) const {
+    return bag_.audioSourceMemberID.get() == member ? dk::color::accent() : dk::color::textSecondary();
+}
+
+double MulticamTimeline::playheadX() const {
+    const QRectF content = contentRect();
+    const auto engine = referenceEngine();
+    const double seconds = engine ? engine->playhead.seconds.get() : 0;
+    return content.left() + axis::progress(seconds, clockOffset_, total_) * content.width();
+}
+
+void MulticamTimeline::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    bag_.seekAll(audioClockSecondsAt(event->position().x()));
+}
+
+void MulticamTimeline::mouseMoveEvent(QMouseEvent* event) {
+    // Dragging scrubs; without a known length there is nothing to seek along.
+    if (!(event->buttons() & Qt::LeftButton) || !(total_ > 0)) return;
+    bag_.seekAll(audioClockSecondsAt(event->position().x()));
+}
+
+void MulticamTimeline::paintEvent(QPaintEvent*) {
+    watchReference();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF content = contentRect();
+    double y = content.top();
+
+    // The camera lanes.
+    for (const auto& member : members_) {
+        const QRectF lane(content.left(), y, content.width(), laneHeight);
+        const QColor color = laneColor(member.id);
+        QPainterPath path;
+        path.addRoundedRect(lane, 6, 6);
+        painter.fillPath(path, dk::withOpacity(color, 0.18));
+        painter.setPen(QPen(dk::withOpacity(color, 0.6), 1));
+        painter.drawPath(path);
+        const auto letter = korvel::GroupNaming::cameraLetter(member.video);
+        const QString top = letter ? QStringLiteral("Cam ") + QString::fromStdString(*letter)
+                                   : QString::fromStdString(member.video.filename());
+        painter.setPen(color);
+        painter.setFont(dk::systemFont(11, QFont::DemiBold));
+        painter.drawText(lane.adjusted(10, 6, -10, 0), Qt::AlignLeft | Qt::AlignTop, top);
+        painter.setPen(dk::color::textTertiary());
+        painter.setFont(dk::systemFont(10));
+        painter.drawText(lane.adjusted(10, 0, -10, -6), Qt::AlignLeft | Qt::AlignBottom,
+                         QString::fromStdString(member.video.filename()));
+        y += laneHeight + laneSpacing;
+    }
+    // The divider, then the shared recording.
+    painter.fillRect(QRectF(content.left() + 12, y + 2, content.width() - 24, 1), dk::color::divider());
+    y += 5 + laneSpacing;
+    const QRectF wave(content.left(), y, content.width(), waveformHeight);
+    painter.fillRect(wave, dk::withOpacity(Qt::black, 0.25));
+    if (auto engine = referenceEngine()) {
+        const auto& peaks = engine->waveform.peaks.get();
+        const auto& rms = engine->waveform.rms.get();
+        const float scale = engine->waveform.drawingScale.get();
+        const double step = peaks.empty() ? 0 : wave.width() / static_cast<double>(peaks.size());
+        const double mid = wave.center().y();
+        // One bar per pixel column: the loudest bin that falls into it.
+        const int columns = static_cast<int>(wave.width());
+        for (int column = 0; column < columns && !peaks.empty(); ++column) {
+            const auto from = static_cast<std::size_t>(column / step);
+            const auto to = std::min(peaks.size(), static_cast<std::size_t>((column + 1) / step) + 1);
+            float peak = 0, level = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                peak = std::max(peak, peaks[i]);
+                if (i < rms.size()) level = std::max(level, rms[i]);
+            }
+            const double h = scale * peak * waveformHeight / 2;
+            const double r = scale * level * waveformHeight / 2;
+            painter.fillRect(QRectF(wave.left() + column, mid - h, 1, 2 * h), QColor::fromRgbF(0.35, 0.75, 0.95, 0.75));
+            painter.fillRect(QRectF(wave.left() + column, mid - r, 1, 2 * r), QColor::fromRgbF(0.35, 0.75, 0.95, 0.4));
+        }
+    }
+    if (!members_.empty() && !members_.front().audioMatches.empty()) {
+        // The recording's name tag.
+        const QString name = QString::fromStdString(members_.front().audioMatches.front().audio.filename());
+        const QFont font = dk::systemFont(11, QFont::DemiBold);
+        const int textWidth = QFontMetrics(font).horizontalAdvance(name);
+        const QRectF tag(wave.left() + 6, wave.top() + 6, 6 + 9 + 4 + textWidth + 6, 18);
+        QPainterPath path;
+        path.addRoundedRect(tag, 3, 3);
+        painter.fillPath(path, dk::withOpacity(Qt::black, 0.5));
+        painter.drawPixmap(QPointF(tag.left() + 6, tag.top() + 4.5),
+                           dk::symbolPixmap(QStringLiteral("waveform"), 9, dk::DS::statusOK(), devicePixelRatioF()));
+        painter.setFont(font);
+        painter.setPen(dk::DS::statusOK());
+        painter.drawText(tag.adjusted(6 + 9 + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, name);
+    }
+    y += waveformHeight + laneSpacing;
+    // The ruler: a tick per second band, labelled in whole seconds of the audio clock.
+    const QRectF ruler(content.left(), y, content.width(), rulerHeight);
+    painter.setPen(dk::color::textTertiary());
+    painter.setFont(dk::systemFont(9));
+    if (total_ > 0) {
+        const double every = total_ <= 20 ? 1 : total_ <= 120 ? 10 : 60;
+        for (double second = 0; second <= total_ + 1e-9; second += every) {
+            const double x = ruler.left() + second / total_ * ruler.width();
+            painter.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 5));
+            if (x + 24 > ruler.right()) continue;  // no label cut by the edge
+            painter.drawText(QRectF(x + 2, ruler.top(), 60, rulerHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("%1s").arg(second, 0, 'f', 0));
+        }
+    }
+    // The playhead of the reference camera, taken back to the audio clock.
+    const double x = playheadX();
+    painter.setPen(QPen(dk::color::accent(), 2));
+    painter.drawLine(QPointF(x, content.top()), QPointF(x, content.bottom()));
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,21 @@
+#pragma once
+// The playback pictures of the screenshot run: a paused frame of the sample day's first
+// matched clip with its meters (player-paused.png), and the multicam preview of the cameras
+// that share one recording (multicam.png). Each is shown at the main window's default size.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace korvel {
+class ImportController;
+}
+
+namespace korvel::app {
+
+using SaveShot = std::function<void(QWidget&, const char*)>;
+
+// Takes both pictures, then calls `done`; a picture whose clip is missing is skipped.
+void takePlaybackScreenshots(korvel::ImportController& controller, SaveShot save, std::function<void()> done);
+
+}  // namespace korvel::app

@@ -1,0 +1,54 @@
+#pragma once
+// A clip on its own: the picture of the camera file with its recording at the sync offset,
+// the transport (frame steps, J/K/L, play and pause), the playhead timecode with the shuttle
+// label, and the live channel meters of what is heard.
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "core/controllers/observable.h"
+#include "core/models/sync_group.h"
+#include "core/playback/channel_meters.h"
+#include "core/playback/video_engine.h"
+
+class QLabel;
+class QToolButton;
+
+namespace korvel::app {
+
+class LevelMeterView;
+
+class PlayerPage final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PlayerPage(QWidget* parent = nullptr);
+    ~PlayerPage() override;
+
+    // Loads the group's camera clip with its first matched recording at the group's offset.
+    void setGroup(const korvel::SyncGroup& group);
+    korvel::playback::VideoEngine& engine() { return *engine_; }
+    korvel::playback::AudioLevelProvider& meters() { return *meters_; }
+    QString timecodeText() const;
+    QString shuttleText() const;
+    QString playPauseSymbol() const;
+
+  private:
+    void refresh();
+    void step(int frames);
+    void attachMeters();
+
+    std::unique_ptr<korvel::playback::VideoEngine> engine_;
+    std::unique_ptr<korvel::playback::AudioLevelProvider> meters_;
+    std::optional<korvel::SyncGroup> group_;
+    uint64_t metersGeneration_ = 0;
+    bool metersConnected_ = false;
+    QWidget* picture_;
+    LevelMeterView* meterView_;
+    QLabel* title_;
+    QLabel* timecode_;
+    QLabel* shuttle_;
+    QToolButton* playPause_;
+    std::vector<korvel::Subscription> subscriptions_;
+};
+
+}  // namespace korvel::app

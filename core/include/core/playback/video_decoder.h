@@ -1,0 +1,101 @@
+#pragma once
+// The pictures of a clip for playback: decoded with FFmpeg, converted to 32-bit BGRA (what a
+// painter draws without another conversion), stamped with their presentation time.
+//
+// `ClipVideoDecoder` decodes in order from an exact seek; `ClipVideoStream` runs one on a decode
+// thread of its own and keeps the pictures just ahead of the playhead, so the main thread only
+// picks the picture for the time it shows.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvel::playback {
+
+struct VideoFrame {
+    double seconds = 0;   // presentation time from the start of the clip
+    double duration = 0;  // until the next picture
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // bytes per row
+    std::vector<uint8_t> bgra;
+};
+
+struct VideoStreamInfo {
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;  // 0 when the container does not tell
+    double durationSeconds = 0;
+};
+
+class ClipVideoDecoder {
+  public:
+    // None when the file has no decodable video stream. `threads` 0 lets FFmpeg choose.
+    static std::unique_ptr<ClipVideoDecoder> open(const std::filesystem::path& file,
+                                                  int threads = 0);
+    virtual ~ClipVideoDecoder() = default;
+
+    virtual VideoStreamInfo info() const = 0;
+    // Positions the decoder so that next() returns the picture shown at `seconds` (the first
+    // picture for times before it). False when the file cannot seek there.
+    virtual bool seek(double seconds) = 0;
+    // The next picture in presentation order; none at the end or on a decode failure.
+    virtual std::shared_ptr<const VideoFrame> next() = 0;
+    // Decodes the next picture without converting it (what a skipped picture costs).
+    virtual bool skip() = 0;
+};
+
+// A decode thread per clip. The owner says which time it shows now (`showTime`, called per tick
+// on any thread) and picks up the picture for it (`frameAt`); the thread decodes ahead of that
+// time in the playing direction and seeks exactly when the time jumps.
+class ClipVideoStream {
+  public:
+    // `framesAhead` pictures are kept ready: a third of a second at 25 fps rides out a busy
+    // machine's pauses.
+    explicit ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder, int framesAhead = 8);
+    ~ClipVideoStream();
+    ClipVideoStream(const ClipVideoStream&) = delete;
+    ClipVideoStream& operator=(const ClipVideoStream&) = delete;
+
+    VideoStreamInfo info() const { return info_; }
+
+    // The time the picture is wanted for, and the rate it moves at (0 when standing).
+    void showTime(double seconds, double rate);
+    // The picture presented at `seconds`: the latest one that starts at or before it, or none
+    // while the decode thread has not reached it yet.
+    std::shared_ptr<const VideoFrame> frameAt(double seconds);
+    // Waits until the picture for `seconds` is decoded (tests, a paused seek); false on timeout.
+    bool waitForFrame(double seconds, double timeoutSeconds = 5);
+
+    // Pictures whose time passed before they were decoded (playback fell behind).
+    int64_t lateFrames() const { return late_.load(); }
+
+  private:
+    void run();
+    bool holds(double seconds) const;  // under mutex_
+
+    std::unique_ptr<ClipVideoDecoder> decoder_;
+    VideoStreamInfo info_;
+    const size_t framesAhead_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable decoded_;
+    std::deque<std::shared_ptr<const VideoFrame>> frames_;  // ascending presentation times
+    double wanted_ = 0;
+    double rate_ = 0;
+    bool endReached_ = false;
+    bool stopping_ = false;
+    uint64_t request_ = 0;
+    std::atomic<int64_t> late_{0};
+    double lastShownEnd_ = -1;
+    std::thread thread_;
+};
+
+}  // namespace korvel::playback

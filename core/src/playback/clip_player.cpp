@@ -1,0 +1,233 @@
+#include "core/playback/clip_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "core/audio/audio_file.h"
+
+namespace korvel::playback {
+
+namespace {
+// How often a playing player follows its clock: faster than any frame rate it shows.
+constexpr double watchInterval = 1.0 / 120;
+// Frames the device may ask for in one call before the output renders in portions.
+constexpr int scratchFrames = 8192;
+}  // namespace
+
+// The output bus.
+
+PlaybackOutput::PlaybackOutput(AudioFormat format)
+    : format_(format), scratch_(size_t(scratchFrames) * size_t(std::max(1, format.channels))) {}
+
+bool PlaybackOutput::attach(PlaybackMixer& mixer) {
+    for (auto& slot : mixers_) {
+        PlaybackMixer* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, &mixer)) return true;
+    }
+    return false;
+}
+
+void PlaybackOutput::detach(PlaybackMixer& mixer) {
+    for (auto& slot : mixers_) {
+        PlaybackMixer* expected = &mixer;
+        slot.compare_exchange_strong(expected, nullptr);
+    }
+    // A render under way may still hold the mixer: wait until it has left.
+    while (rendering_.load() != 0) std::this_thread::yield();
+}
+
+void PlaybackOutput::render(float* out, int frames, const AudioFormat& format) noexcept {
+    rendering_.store(1);
+    const size_t channels = size_t(format.channels);
+    std::fill_n(out, size_t(frames) * channels, 0.0f);
+    const bool fits = format.channels <= format_.channels;
+    for (int done = 0; fits && done < frames;) {
+        const int portion = std::min(frames - done, scratchFrames);
+        float* target = out + size_t(done) * channels;
+        for (auto& slot : mixers_) {
+            PlaybackMixer* mixer = slot.load();
+            if (mixer == nullptr) continue;
+            mixer->render(scratch_.data(), portion, format);
+            for (size_t i = 0; i < size_t(portion) * channels; ++i) target[i] += scratch_[i];
+        }
+        done += portion;
+    }
+    rendering_.store(0);
+}
+
+// The player.
+
+std::shared_ptr<ClipPlayer> ClipPlayer::open(PlaybackOutput& output, PlaybackScheduler& scheduler,
+                                             const std::filesystem::path& media,
+                                             const std::optional<std::filesystem::path>& recording,
+                                             double syncOffsetSeconds, int decodeThreads) {
+    auto decoder = ClipVideoDecoder::open(media, decodeThreads);
+    if (!decoder) {
+        // A sound file without pictures plays its own sound from its start.
+        const auto sound = audioFileInfo(media);
+        if (!sound || sound->durationSeconds() <= 0) return nullptr;
+        VideoStreamInfo info;
+        info.durationSeconds = sound->durationSeconds();
+        auto player = std::make_shared<ClipPlayer>(output, scheduler, nullptr, info);
+        player->placement_ = placeRecording(info.durationSeconds, info.durationSeconds, 0);
+        if (!player->mixer_.setRecording(media, player->placement_)) return nullptr;
+        return player;
+    }
+    const VideoStreamInfo info = decoder->info();
+    auto player = std::make_shared<ClipPlayer>(output, scheduler, std::move(decoder), info);
+    if (recording) {
+        // A recording of unknown length counts as long as the media (the placement's rule).
+        const auto info = audioFileInfo(*recording);
+        const double audioSeconds = info ? info->durationSeconds() : 0.0;
+        player->placement_ = placeRecording(player->info_.durationSeconds, audioSeconds,
+                                            syncOffsetSeconds);
+        if (player->placement_ && !player->mixer_.setRecording(*recording, player->placement_)) {
+            player->placement_.reset();
+        }
+    }
+    return player;
+}
+
+ClipPlayer::ClipPlayer(PlaybackOutput& output, PlaybackScheduler& scheduler,
+                       std::unique_ptr<ClipVideoDecoder> decoder, VideoStreamInfo info)
+    : output_(output), scheduler_(scheduler), info_(info), mixer_(output.format()) {
+    if (decoder) video_ = std::make_unique<ClipVideoStream>(std::move(decoder));
+    mixer_.setVolume(volume_);
+    output_.attach(mixer_);
+    if (video_) video_->showTime(0, 0);
+}
+
+ClipPlayer::~ClipPlayer() {
+    *alive_ = false;
+    if (watcher_) scheduler_.cancel(*watcher_);
+    if (pendingStart_) scheduler_.cancel(*pendingStart_);
+    output_.detach(mixer_);
+}
+
+double ClipPlayer::currentSeconds() const {
+    const double seconds = mixer_.mediaSeconds();
+    return info_.durationSeconds > 0 ? std::clamp(seconds, 0.0, info_.durationSeconds)
+                                     : std::max(0.0, seconds);
+}
+
+void ClipPlayer::transport(double seconds, double rate) {
+    rate_ = std::isfinite(rate) ? rate : 0.0;
+    mixer_.transport(seconds, rate_);
+    if (video_) video_->showTime(seconds, rate_);
+    watchWhilePlaying();
+}
+
+void ClipPlayer::setRate(double rate) {
+    if (pendingStart_) {
+        scheduler_.cancel(*pendingStart_);
+        pendingStart_.reset();
+    }
+    transport(currentSeconds(), rate);
+}
+
+void ClipPlayer::setRate(double rate, double seconds, double hostSeconds) {
+    if (pendingStart_) scheduler_.cancel(*pendingStart_);
+    // Stand at the start frame until the shared host time comes, then all cameras run.
+    transport(seconds, 0);
+    std::weak_ptr<bool> alive = alive_;
+    pendingStart_ = scheduler_.after(hostSeconds - scheduler_.nowSeconds(), [this, alive, rate,
+                                                                            seconds] {
+        if (alive.expired()) return;
+        pendingStart_.reset();
+        transport(seconds, rate);
+    });
+}
+
+void ClipPlayer::seekExactly(double seconds, SeekCompletion completion) {
+    const double target =
+        std::isfinite(seconds) ? std::clamp(seconds, 0.0, std::max(0.0, info_.durationSeconds))
+                               : 0.0;
+    const uint64_t seek = ++seekGeneration_;
+    transport(target, rate_);
+    if (completion) watchSeek(seek, target, std::move(completion));
+}
+
+void ClipPlayer::watchSeek(uint64_t seek, double seconds, SeekCompletion completion,
+                           int attempts) {
+    std::weak_ptr<bool> alive = alive_;
+    scheduler_.after(0.002, [this, alive, seek, seconds, attempts,
+                             completion = std::move(completion)] {
+        if (alive.expired()) return;
+        if (seek != seekGeneration_) {
+            completion(false);  // a later seek took over
+            return;
+        }
+        // Done once the picture is there, or when none will come (an unreadable file).
+        if (!video_ || video_->frameAt(seconds) || attempts >= 1000) {
+            completion(true);
+            return;
+        }
+        watchSeek(seek, seconds, completion, attempts + 1);
+    });
+}
+
+void ClipPlayer::setVolume(float volume) {
+    volume_ = volume;
+    mixer_.setVolume(volume);
+}
+
+std::shared_ptr<const VideoFrame> ClipPlayer::currentFrame() {
+    return video_ ? video_->frameAt(currentSeconds()) : nullptr;
+}
+
+void ClipPlayer::watchWhilePlaying() {
+    if (rate_ == 0) {
+        if (watcher_) scheduler_.cancel(*watcher_);
+        watcher_.reset();
+        return;
+    }
+    if (watcher_) return;
+    std::weak_ptr<bool> alive = alive_;
+    watcher_ = scheduler_.every(watchInterval, [this, alive] {
+        if (!alive.expired()) tick();
+    });
+}
+
+void ClipPlayer::tick() {
+    const double raw = mixer_.mediaSeconds();
+    const bool atEnd = (rate_ > 0 && info_.durationSeconds > 0 && raw >= info_.durationSeconds) ||
+                       (rate_ < 0 && raw <= 0);
+    if (atEnd) {
+        // The player pauses itself at the end in the direction of play.
+        transport(rate_ > 0 ? info_.durationSeconds : 0.0, 0);
+        if (endHandler_) {
+            std::weak_ptr<bool> alive = alive_;
+            scheduler_.post([this, alive] {
+                if (!alive.expired() && endHandler_) endHandler_();
+            });
+        }
+        return;
+    }
+    if (video_) video_->showTime(currentSeconds(), rate_);
+}
+
+// The factory.
+
+void ClipPlayerFactory::open(const ClipRequest& request, Done done) {
+    // The open runs in a later turn of the engine's thread: never inside this call, and a
+    // request the engine has replaced meanwhile is dropped by the engine's generation check.
+    scheduler_.post([this, alive = std::weak_ptr<bool>(alive_), request, done = std::move(done)] {
+        if (alive.expired()) return;
+        std::optional<std::filesystem::path> recording;
+        if (request.audioPath) recording = std::filesystem::path(*request.audioPath);
+        auto player = ClipPlayer::open(output_, scheduler_, request.videoPath, recording,
+                                       request.syncOffsetSeconds);
+        if (!player) {
+            done(std::nullopt);
+            return;
+        }
+        LoadedClip clip;
+        clip.durationSeconds = player->durationSeconds();
+        if (player->videoInfo().frameRate > 0) clip.frameRate = player->videoInfo().frameRate;
+        clip.player = std::move(player);
+        done(std::move(clip));
+    });
+}
+
+}  // namespace korvel::playback

@@ -1,0 +1,328 @@
+#include "core/playback/video_decoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/lazy_libraries.h"
+
+namespace korvel::playback {
+
+namespace {
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+using RawFrame = std::unique_ptr<AVFrame, FrameFreer>;
+
+// A time jump this far past the decoded pictures is reached by seeking, a shorter one by
+// decoding on (cheaper than going back to the previous key frame).
+constexpr double decodeOnSeconds = 0.5;
+
+class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
+  public:
+    FfmpegClipVideoDecoder(std::unique_ptr<AVFormatContext, FormatCloser> format,
+                           std::unique_ptr<AVCodecContext, CodecCloser> codec, int index)
+        : format_(std::move(format)), codec_(std::move(codec)), stream_(format_->streams[index]),
+          index_(index), packet_(av_packet_alloc()) {
+        info_.width = codec_->width;
+        info_.height = codec_->height;
+        const AVRational rate = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate
+                                                                : stream_->r_frame_rate;
+        info_.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+        if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0) {
+            info_.durationSeconds = double(stream_->duration) * av_q2d(stream_->time_base);
+        } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
+            info_.durationSeconds = double(format_->duration) / AV_TIME_BASE;
+        }
+    }
+
+    VideoStreamInfo info() const override { return info_; }
+
+    bool seek(double seconds) override {
+        pending_.reset();
+        lookahead_.reset();
+        draining_ = false;
+        const double target = std::max(0.0, seconds);
+        int64_t ts = int64_t(std::floor(target / av_q2d(stream_->time_base)));
+        if (stream_->start_time != AV_NOPTS_VALUE) {
+            ts += stream_->start_time;
+        }
+        if (av_seek_frame(format_.get(), index_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+            return false;
+        }
+        avcodec_flush_buffers(codec_.get());
+        // Decode up to the picture whose display interval holds the target: exact to the frame.
+        while (RawFrame frame = decodeRaw()) {
+            const double time = timeOf(frame.get());
+            if (pending_ && time > target + 1e-9) {
+                lookahead_ = std::move(frame);  // a gap in the pictures: the earlier one shows
+                break;
+            }
+            pending_ = std::move(frame);
+            if (time + frameDuration() > target + 1e-9) {
+                break;
+            }
+        }
+        return pending_ != nullptr;
+    }
+
+    std::shared_ptr<const VideoFrame> next() override {
+        RawFrame frame = takeBuffered();
+        if (!frame) {
+            return nullptr;
+        }
+        return convert(frame.get());
+    }
+
+    bool skip() override { return takeBuffered() != nullptr; }
+
+  private:
+    RawFrame takeBuffered() {
+        if (pending_) return std::move(pending_);
+        if (lookahead_) return std::move(lookahead_);
+        return decodeRaw();
+    }
+
+    double frameDuration() const { return info_.frameRate > 0 ? 1.0 / info_.frameRate : 1.0 / 25; }
+
+    double timeOf(const AVFrame* frame) const {
+        int64_t ts = frame->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+        if (ts == AV_NOPTS_VALUE) return 0.0;
+        if (stream_->start_time != AV_NOPTS_VALUE) ts -= stream_->start_time;
+        return double(ts) * av_q2d(stream_->time_base);
+    }
+
+    RawFrame decodeRaw() {
+        RawFrame frame(av_frame_alloc());
+        if (!frame || !packet_) return nullptr;
+        while (true) {
+            const int received = avcodec_receive_frame(codec_.get(), frame.get());
+            if (received == 0) return frame;
+            if (received != AVERROR(EAGAIN) || draining_) return nullptr;
+            if (!sendPacket()) return nullptr;
+        }
+    }
+
+    bool sendPacket() {
+        while (true) {
+            const int read = av_read_frame(format_.get(), packet_.get());
+            if (read < 0) {
+                draining_ = true;
+                return avcodec_send_packet(codec_.get(), nullptr) >= 0;
+            }
+            const bool ours = packet_->stream_index == index_;
+            const int sent = ours ? avcodec_send_packet(codec_.get(), packet_.get()) : 0;
+            av_packet_unref(packet_.get());
+            // A damaged packet is skipped; the decoder picks up again at the next one.
+            if (ours && (sent >= 0 || sent == AVERROR_INVALIDDATA)) return true;
+        }
+    }
+
+    std::shared_ptr<const VideoFrame> convert(const AVFrame* frame) {
+        if (frame->width <= 0 || frame->height <= 0) return nullptr;
+        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
+                                           AVPixelFormat(frame->format), frame->width,
+                                           frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                           nullptr, nullptr));
+        if (!scaler_) return nullptr;
+        auto out = std::make_shared<VideoFrame>();
+        out->seconds = timeOf(frame);
+        out->duration = frameDuration();
+        out->width = frame->width;
+        out->height = frame->height;
+        out->stride = frame->width * 4;
+        out->bgra.resize(size_t(out->stride) * size_t(out->height));
+        uint8_t* planes[4] = {out->bgra.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {out->stride, 0, 0, 0};
+        if (sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes,
+                      strides) <= 0) {
+            return nullptr;
+        }
+        return out;
+    }
+
+    std::unique_ptr<AVFormatContext, FormatCloser> format_;
+    std::unique_ptr<AVCodecContext, CodecCloser> codec_;
+    AVStream* stream_;
+    int index_;
+    std::unique_ptr<AVPacket, PacketFreer> packet_;
+    std::unique_ptr<SwsContext, ScalerFreer> scaler_;
+    VideoStreamInfo info_;
+    RawFrame pending_;
+    RawFrame lookahead_;
+    bool draining_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ClipVideoDecoder> ClipVideoDecoder::open(const std::filesystem::path& file,
+                                                         int threads) {
+    if (!korvel::lazy::ffmpeg().load()) return nullptr;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0) return nullptr;
+    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
+    const AVCodec* decoder = nullptr;
+    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (index < 0 || !decoder) return nullptr;
+    std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
+    if (!codec) return nullptr;
+    codec->thread_count = std::max(0, threads);
+    if (avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0 ||
+        avcodec_open2(codec.get(), decoder, nullptr) < 0) {
+        return nullptr;
+    }
+    return std::make_unique<FfmpegClipVideoDecoder>(std::move(format), std::move(codec), index);
+}
+
+// The decode thread.
+
+ClipVideoStream::ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder, int framesAhead)
+    : decoder_(std::move(decoder)), info_(decoder_->info()),
+      framesAhead_(size_t(std::max(1, framesAhead))) {
+    wanted_ = -1;  // nothing decoded before the first request
+    thread_ = std::thread([this] { run(); });
+}
+
+ClipVideoStream::~ClipVideoStream() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void ClipVideoStream::showTime(double seconds, double rate) {
+    if (!std::isfinite(seconds)) {
+        seconds = 0;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        wanted_ = std::max(0.0, seconds);
+        rate_ = std::isfinite(rate) ? rate : 0.0;
+        ++request_;
+    }
+    wake_.notify_one();
+}
+
+bool ClipVideoStream::holds(double seconds) const {
+    if (frames_.empty() || seconds < frames_.front()->seconds) {
+        return false;
+    }
+    const auto& last = frames_.back();
+    return seconds < last->seconds + last->duration || endReached_;
+}
+
+std::shared_ptr<const VideoFrame> ClipVideoStream::frameAt(double seconds) {
+    std::lock_guard lock(mutex_);
+    if (!holds(seconds)) {
+        if (rate_ != 0 && info_.frameRate > 0) {
+            const double end = std::floor(seconds * info_.frameRate);
+            if (end > lastShownEnd_) {
+                lastShownEnd_ = end;
+                late_.fetch_add(1);
+            }
+        }
+        return nullptr;
+    }
+    std::shared_ptr<const VideoFrame> best;
+    for (const auto& frame : frames_) {
+        if (frame->seconds > seconds + 1e-9) break;
+        best = frame;
+    }
+    if (info_.frameRate > 0 && best) {
+        lastShownEnd_ = std::max(lastShownEnd_, std::floor(seconds * info_.frameRate));
+    }
+    return best ? best : frames_.front();
+}
+
+bool ClipVideoStream::waitForFrame(double seconds, double timeoutSeconds) {
+    std::unique_lock lock(mutex_);
+    return decoded_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                             [&] { return holds(std::max(0.0, seconds)); });
+}
+
+void ClipVideoStream::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (wanted_ < 0) {
+            wake_.wait(lock);
+            continue;
+        }
+        const double wanted = wanted_;
+        const bool forward = rate_ >= 0;
+        // Pictures that ended before the wanted time are done with in forward play.
+        while (frames_.size() > 1 && frames_[1]->seconds <= wanted + 1e-9) {
+            frames_.pop_front();
+        }
+        const bool behind = frames_.empty() || wanted < frames_.front()->seconds - 1e-9 ||
+                            (!endReached_ && wanted >= frames_.back()->seconds +
+                                                           frames_.back()->duration +
+                                                           decodeOnSeconds);
+        if (behind) {
+            frames_.clear();
+            endReached_ = false;
+            lock.unlock();
+            const bool sought = decoder_->seek(wanted);
+            auto first = sought ? decoder_->next() : nullptr;
+            lock.lock();
+            if (first) {
+                frames_.push_back(std::move(first));
+            } else {
+                endReached_ = true;
+                frames_.clear();
+                if (wanted_ == wanted) {
+                    // Nothing to show here (past the end or unreadable): wait for another time.
+                    decoded_.notify_all();
+                    wake_.wait(lock, [&] { return stopping_ || wanted_ != wanted; });
+                }
+                continue;
+            }
+            decoded_.notify_all();
+            continue;
+        }
+        size_t ahead = 0;
+        for (const auto& frame : frames_) {
+            ahead += frame->seconds > wanted ? 1 : 0;
+        }
+        // Reverse play gets its pictures by seeking; decoding ahead would only be thrown away.
+        const size_t target = forward ? framesAhead_ : 0;
+        if (endReached_ || ahead >= target) {
+            const uint64_t seen = request_;
+            wake_.wait(lock, [&] { return stopping_ || request_ != seen; });
+            continue;
+        }
+        lock.unlock();
+        auto frame = decoder_->next();
+        lock.lock();
+        if (!frame) {
+            endReached_ = true;
+        } else if (frames_.empty() || frame->seconds > frames_.back()->seconds) {
+            frames_.push_back(std::move(frame));
+        }
+        decoded_.notify_all();
+    }
+}
+
+}  // namespace korvel::playback

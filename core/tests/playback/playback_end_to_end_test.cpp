@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/playback/clip_player.h"
+#include "playback/playback_media.h"
+#include "support/scoped_temp_folder.h"
+
+namespace korvel::playback::end_to_end_test {
+
+using namespace korvel::playback::testing;
+
+// A clap in the recording, played with the clip at the sync offset through the one output on the
+// null device, is heard within one device buffer of the frame the offset puts it on, and that
+// frame is the picture shown while it sounds.
+TEST(PlaybackEndToEnd, TheClickIsHeardOnTheFrameTheOffsetPredicts) {
+    korvel::testing::ScopedTempFolder folder;
+    const auto clip = folder.path() / "camera.mov";
+    ASSERT_TRUE(makeTestPatternClip(clip, 4));
+    constexpr int rate = 48000;
+    constexpr int64_t clickSample = 3 * rate + 123;  // 3.0025625 s into the recording
+    const auto recording = folder.path() / "sound.wav";
+    writeRecording(recording, rate, 2, 8 * rate, [](int64_t f, int) {
+        return f >= clickSample && f < clickSample + 4 ? 0.9f : 0.0f;
+    });
+    const double offset = -1.2;  // the recorder started 1.2 s before the camera
+    const double predicted = double(clickSample) / rate + offset;
+    const int predictedFrame = int(std::floor(predicted * 25));
+    ASSERT_EQ(predictedFrame, 45);
+
+    NullAudioDevice device({rate, 2}, 512);
+    PlaybackOutput output(device.format());
+    ManualPlaybackScheduler scheduler;
+    auto player = ClipPlayer::open(output, scheduler, clip, recording, offset);
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->placement().has_value());
+    device.start(output);
+    player->setAudioPlan(planForShuttleRate(1));
+    player->setRate(1);
+
+    std::vector<float> played;
+    device.setTap([&](std::span<const float> block) {
+        played.insert(played.end(), block.begin(), block.end());
+    });
+    std::shared_ptr<const VideoFrame> shownAtClick;
+    int64_t clickHeard = -1;
+    while (device.framesPlayed() < 3 * rate) {
+        const int wanted = device.blockFrames() + PlaybackMixer::blockFrames;
+        for (int i = 0; i < 5000 && player->mixer().framesReady() < wanted; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        device.pump(device.blockFrames());
+        scheduler.advance(double(device.blockFrames()) / rate);
+        for (size_t i = played.size() - size_t(device.blockFrames()) * 2;
+             clickHeard < 0 && i < played.size(); i += 2) {
+            if (played[i] > 0.5f) clickHeard = int64_t(i / 2);
+        }
+        if (clickHeard >= 0 && !shownAtClick) {
+            ASSERT_TRUE(player->video()->waitForFrame(player->currentSeconds()));
+            shownAtClick = player->currentFrame();
+        }
+    }
+    ASSERT_GE(clickHeard, 0);
+    // The clock started at media 0 with the first frame played.
+    EXPECT_NEAR(double(clickHeard) / rate, predicted, double(device.blockFrames()) / rate);
+    ASSERT_TRUE(shownAtClick);
+    EXPECT_NEAR(shownAtClick->seconds, predictedFrame / 25.0, 1e-6);
+    EXPECT_EQ(player->mixer().underruns(), 0);
+    device.stop();
+}
+
+// The player ends the item at the end of the media and tells its engine in a later turn.
+TEST(PlaybackEndToEnd, PlaybackStopsAtTheEndOfTheMedia) {
+    korvel::testing::ScopedTempFolder folder;
+    const auto clip = folder.path() / "camera.mov";
+    ASSERT_TRUE(makeTestPatternClip(clip, 1));
+    NullAudioDevice device({48000, 2}, 480);
+    PlaybackOutput output(device.format());
+    ManualPlaybackScheduler scheduler;
+    auto player = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0);
+    ASSERT_TRUE(player);
+    device.start(output);
+    int ends = 0;
+    player->setEndOfItemHandler([&] { ++ends; });
+    player->seekExactly(0.8);
+    player->setRate(1);
+    for (int i = 0; i < 60; ++i) {
+        const int wanted = 480 + PlaybackMixer::blockFrames;
+        for (int w = 0; w < 5000 && player->rate() != 0 && player->mixer().framesReady() < wanted;
+             ++w) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        device.pump(480);
+        scheduler.advance(0.01);
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(player->rate(), 0);
+    EXPECT_NEAR(player->currentSeconds(), player->durationSeconds(), 1e-9);
+    device.stop();
+}
+
+}  // namespace korvel::playback::end_to_end_test
+
+namespace korvel::playback::end_to_end_test {
+
+// A wild track opened as the media plays its own sound; it has no picture and no frame rate,
+// and the factory hands the clip over in a later turn, never inside open().
+TEST(PlaybackEndToEnd, ASoundFileAsTheMediaPlaysItsOwnSound) {
+    korvel::testing::ScopedTempFolder folder;
+    constexpr int rate = 48000;
+    const auto wild = folder.path() / "wild.wav";
+    writeRecording(wild, rate, 1, 2 * rate, [](int64_t, int) { return 0.25f; });
+    NullAudioDevice device({rate, 2}, 512);
+    PlaybackOutput output(device.format());
+    ManualPlaybackScheduler scheduler;
+    ClipPlayerFactory factory(output, scheduler);
+    std::optional<LoadedClip> loaded;
+    bool answered = false;
+    factory.open(ClipRequest{wild.string(), std::nullopt, 0}, [&](std::optional<LoadedClip> clip) {
+        answered = true;
+        loaded = std::move(clip);
+    });
+    EXPECT_FALSE(answered);
+    scheduler.runPending();
+    ASSERT_TRUE(answered);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_NEAR(loaded->durationSeconds, 2.0, 1e-9);
+    EXPECT_FALSE(loaded->frameRate.has_value());
+    auto* player = dynamic_cast<ClipPlayer*>(loaded->player.get());
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->video(), nullptr);
+    device.start(output);
+    player->setAudioPlan(planForShuttleRate(1));
+    player->setRate(1);
+    const auto played = playThrough(device, player->mixer(), rate / 2);
+    EXPECT_FLOAT_EQ(played[size_t(rate / 4) * 2], 0.25f);
+    EXPECT_EQ(player->currentFrame(), nullptr);
+
+    bool missing = true;
+    factory.open(ClipRequest{(folder.path() / "gone.mov").string(), std::nullopt, 0},
+                 [&](std::optional<LoadedClip> clip) { missing = !clip.has_value(); });
+    missing = false;
+    scheduler.runPending();
+    EXPECT_TRUE(missing);
+    device.stop();
+}
+
+}  // namespace korvel::playback::end_to_end_test
