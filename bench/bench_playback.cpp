@@ -135,7 +135,7 @@ void realTimePlaybackMinute(benchmark::State& state) {
         for (int tick = 1; tick <= 60 * 60; ++tick) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(tick * 16667));
             player->tick();
-            const double now = player->currentSeconds();
+            (void)player->currentSeconds();
             auto frame = player->currentFrame();
             if (!frame) {
                 ++missing;

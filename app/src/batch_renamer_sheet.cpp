@@ -27,17 +27,6 @@ namespace dk = design_kit;
 
 namespace {
 
-QWidget* divider(QWidget* parent) {
-    auto* host = new QWidget(parent);
-    auto* layout = new QHBoxLayout(host);
-    layout->setContentsMargins(12, 0, 12, 0);
-    auto* line = new QFrame(host);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(dk::color::divider().name(QColor::HexArgb)));
-    layout->addWidget(line);
-    return host;
-}
-
 QLineEdit* textField(const QString& placeholder, const QString& name, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setPlaceholderText(placeholder);
@@ -122,9 +111,9 @@ BatchRenamerSheet::BatchRenamerSheet(korvel::ImportController& controller, Contr
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     layout->addLayout(header);
-    layout->addWidget(divider(this));
+    layout->addWidget(makeInsetDivider(this));
     layout->addWidget(buildFields());
-    layout->addWidget(divider(this));
+    layout->addWidget(makeInsetDivider(this));
 
     auto* previewBox = new QVBoxLayout;
     previewBox->setContentsMargins(20, 20, 20, 20);
@@ -150,7 +139,7 @@ BatchRenamerSheet::BatchRenamerSheet(korvel::ImportController& controller, Contr
     layout->addLayout(previewBox);
     layout->addStretch(1);
     layout->addSpacing(8);
-    layout->addWidget(divider(this));
+    layout->addWidget(makeInsetDivider(this));
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 20, 20, 20);

@@ -19,6 +19,7 @@
 #include "multicam_cell.h"
 #include "multicam_timeline.h"
 #include "playback_services.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -26,20 +27,6 @@ namespace dk = design_kit;
 using korvel::ShortcutAction;
 
 namespace {
-
-QWidget* divider(QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(12, 0, 12, 0);
-    auto* line = new QWidget(holder);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, dk::color::divider());
-    line->setPalette(palette);
-    layout->addWidget(line);
-    return holder;
-}
 
 QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -85,11 +72,11 @@ ClusterSplitView::ClusterSplitView(const korvel::UserDefaults* defaults, QWidget
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
-    layout->addWidget(divider(this));
+    layout->addWidget(makeInsetDivider(this));
     grid_ = new QWidget(this);
     grid_->setAccessibleName(QStringLiteral("Cameras"));
     layout->addWidget(grid_, 1);
-    layout->addWidget(divider(this));
+    layout->addWidget(makeInsetDivider(this));
 
     timelineArea_ = new QWidget(this);
     auto* area = new QVBoxLayout(timelineArea_);
@@ -108,7 +95,7 @@ ClusterSplitView::ClusterSplitView(const korvel::UserDefaults* defaults, QWidget
     timelineScroll_->setWidget(timeline_);
     area->addWidget(timelineScroll_);
     layout->addWidget(timelineArea_);
-    layout->addWidget(divider(this));
+    layout->addWidget(makeInsetDivider(this));
     layout->addWidget(buildTransportRow());
 
     bagSubscription_ = bag_->objectDidChange().subscribe([this](std::string_view) { bagChanged(); });

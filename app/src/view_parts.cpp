@@ -21,4 +21,18 @@ QWidget* makePageHost(const QString& name, QWidget* parent) {
     return host;
 }
 
+QWidget* makeInsetDivider(QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(12, 0, 12, 0);
+    auto* line = new QWidget(holder);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, design_kit::color::divider());
+    line->setPalette(palette);
+    layout->addWidget(line);
+    return holder;
+}
+
 }  // namespace korvel::app
