@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -32,6 +33,34 @@ struct ScalerFreer {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 using RawFrame = std::unique_ptr<AVFrame, FrameFreer>;
+
+// Picture buffers of frames that are gone, kept for the next pictures of the same size: a fresh
+// 8 MB buffer per 1080p picture costs its page faults every time.
+class PictureBuffers {
+  public:
+    using Bytes = decltype(VideoFrame::bgra);
+    Bytes take(size_t size) {
+        std::lock_guard lock(mutex_);
+        while (!free_.empty()) {
+            Bytes bytes = std::move(free_.back());
+            free_.pop_back();
+            if (bytes.capacity() >= size) {
+                bytes.resize(size);
+                return bytes;
+            }
+        }
+        return Bytes(size);
+    }
+    void give(Bytes&& bytes) {
+        std::lock_guard lock(mutex_);
+        if (free_.size() < maxKept) free_.push_back(std::move(bytes));
+    }
+
+  private:
+    static constexpr size_t maxKept = 12;
+    std::mutex mutex_;
+    std::vector<Bytes> free_;
+};
 
 // A time jump this far past the decoded pictures is reached by seeking, a shorter one by
 // decoding on (cheaper than going back to the previous key frame).
@@ -145,13 +174,18 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
                                            frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                            nullptr, nullptr));
         if (!scaler_) return nullptr;
-        auto out = std::make_shared<VideoFrame>();
+        // The frame hands its buffer back when the last holder lets it go, on whatever thread.
+        std::weak_ptr<PictureBuffers> pool = buffers_;
+        std::shared_ptr<VideoFrame> out(new VideoFrame, [pool](VideoFrame* frame) {
+            if (auto buffers = pool.lock()) buffers->give(std::move(frame->bgra));
+            delete frame;
+        });
         out->seconds = timeOf(frame);
         out->duration = frameDuration();
         out->width = frame->width;
         out->height = frame->height;
         out->stride = frame->width * 4;
-        out->bgra.resize(size_t(out->stride) * size_t(out->height));
+        out->bgra = buffers_->take(size_t(out->stride) * size_t(out->height));
         uint8_t* planes[4] = {out->bgra.data(), nullptr, nullptr, nullptr};
         int strides[4] = {out->stride, 0, 0, 0};
         if (sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes,
@@ -168,6 +202,7 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
     std::unique_ptr<AVPacket, PacketFreer> packet_;
     std::unique_ptr<SwsContext, ScalerFreer> scaler_;
     VideoStreamInfo info_;
+    std::shared_ptr<PictureBuffers> buffers_ = std::make_shared<PictureBuffers>();
     RawFrame pending_;
     RawFrame lookahead_;
     bool draining_ = false;

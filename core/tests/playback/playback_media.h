@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -93,7 +94,7 @@ inline std::vector<uint8_t> referenceFrame(const std::filesystem::path& clip, in
 }
 
 // Pixels whose colour differs by more than a rounding difference.
-inline int differingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+inline int differingPixels(std::span<const uint8_t> a, std::span<const uint8_t> b) {
     if (a.size() != b.size()) return -1;
     int count = 0;
     for (size_t i = 0; i + 3 < a.size(); i += 4) {

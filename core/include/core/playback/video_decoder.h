@@ -14,9 +14,24 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace korvel::playback {
+
+// Leaves new elements uninitialised: the converter writes every byte of a picture, and zeroing
+// the 8 MB of a 1080p picture first would cost a sixth of the decode time.
+template <typename T> struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() noexcept = default;
+    template <typename U> UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 struct VideoFrame {
     double seconds = 0;   // presentation time from the start of the clip
@@ -24,7 +39,7 @@ struct VideoFrame {
     int width = 0;
     int height = 0;
     int stride = 0;  // bytes per row
-    std::vector<uint8_t> bgra;
+    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> bgra;
 };
 
 struct VideoStreamInfo {
