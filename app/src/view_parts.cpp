@@ -1,8 +1,10 @@
 #include "view_parts.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include "design_kit/fonts.h"
+#include "design_kit/tokens.h"
 
 namespace korvel::app {
 
