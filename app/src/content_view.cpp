@@ -30,7 +30,10 @@
 #include "sidebar_view.h"
 #include "group_list_pane.h"
 #include "batch_renamer_sheet.h"
+#include "device_audition_output.h"
+#include "cluster_split_view.h"
 #include "export_sheet.h"
+#include "timeline_key_monitor.h"
 #include "room_tone_builder.h"
 #include "settings_view.h"
 #include "view_parts.h"
@@ -79,6 +82,13 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     groupList_ = makeGroupList();
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
     router_->resultsList()->view()->onSelectClip = [this](const korvel::Uuid& id) { select(selection::Group{id}); };
+    // The cluster and multicam pages take their keys through the monitor: only while the page is
+    // shown, its window active and no dialog open.
+    for (Page page : {Page::cluster, Page::multicam}) {
+        auto* split = static_cast<ClusterSplitView*>(router_->pageWidget(page));
+        auto* monitor = new TimelineKeyMonitor(services_.bindingStore(), split);
+        connect(monitor, &TimelineKeyMonitor::actionTriggered, split, &ClusterSplitView::handleKeyAction);
+    }
     // The results toolbar's two sheets.
     connect(router_->resultsList()->view(), &MatchResultsView::batchRenameRequested, this, [this] {
         BatchRenamerSheet sheet(services_.controller(), services_.controllerBridge(), services_.defaults(), window());
@@ -189,7 +199,7 @@ void ContentView::commandPosted(const QString& name) {
         ExportSheet sheet(services_, window());
         sheet.exec();
     } else if (name == QLatin1String(command::showRoomToneBuilder)) {
-        RoomToneBuilder builder(services_, std::make_unique<SilentAuditionOutput>(), window());
+        RoomToneBuilder builder(services_, std::make_unique<DeviceAuditionOutput>(), window());
         builder.exec();
     }
 }

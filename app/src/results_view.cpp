@@ -1,5 +1,6 @@
 #include "results_view.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>

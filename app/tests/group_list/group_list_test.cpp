@@ -39,7 +39,8 @@ class GroupListTest : public testing::MainWindowFixture {
         bool done = false;
         controller().startScan([&] { done = true; });
         ASSERT_TRUE(testing::waitUntil([&] { return done; }));
-        ASSERT_EQ(content().state().selectedTab, SidebarTab::results);
+        // The page follows the groups' change signal, which may arrive a turn after the scan ends.
+        ASSERT_TRUE(testing::waitUntil([&] { return content().state().selectedTab == SidebarTab::results; }));
     }
 
     int rowLabelled(const QString& label) {
