@@ -473,10 +473,13 @@ int exportSession(Session& session, const UserDefaults& defaults, const fs::path
         throw std::runtime_error("cannot write '" + out.string() + "': " + error.what());
     }
     for (const std::string& warning : result.warnings) warn(warning);
+    const auto counted = [](auto count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
     writeResult("Wrote " + terminal::printable(out.string()) + ": " +
-                std::to_string(result.syncClipCount) + " synchronized clips, " +
-                std::to_string(result.multicamCount) + " multicam clips, " +
-                std::to_string(warningCount) + " warnings\n");
+                counted(result.syncClipCount, "synchronized clip", "synchronized clips") + ", " +
+                counted(result.multicamCount, "multicam clip", "multicam clips") + ", " +
+                counted(warningCount, "warning", "warnings") + "\n");
     return 0;
 }
 
