@@ -279,6 +279,20 @@ int createTemporary(const fs::path& target, std::string& temporary) {
     return -1;
 }
 
+// A path that is not written, with a message a person can read as it stands (the library's own
+// filesystem_error text wraps it in its category and error code).
+class RefusedOutput final : public fs::filesystem_error {
+  public:
+    RefusedOutput(const fs::path& path, const char* kind)
+        : fs::filesystem_error("refused", path, std::make_error_code(std::errc::invalid_argument)),
+          text_("refused to write '" + path.string() + "': it is " + kind +
+                "; only regular files or new paths are written") {}
+    const char* what() const noexcept override { return text_.c_str(); }
+
+  private:
+    std::string text_;
+};
+
 // Only a regular file is replaced: a FIFO, a device or a link to one would be swapped for a
 // file (or, written into, block or reach a device), so such a path is refused.
 void requireRegularOrNew(const fs::path& path, const fs::path& target) {
@@ -290,9 +304,7 @@ void requireRegularOrNew(const fs::path& path, const fs::path& target) {
                        : S_ISDIR(status.st_mode)                             ? "a folder"
                        : S_ISSOCK(status.st_mode)                            ? "a socket"
                                                                              : "not a regular file";
-    throw fs::filesystem_error(std::string("refused: the output is ") + kind +
-                                   "; only regular files or new paths are written",
-                               path, std::make_error_code(std::errc::invalid_argument));
+    throw RefusedOutput(path, kind);
 }
 
 }  // namespace
