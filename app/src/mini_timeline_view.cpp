@@ -135,7 +135,11 @@ void TimelineRulerView::paintEvent(QPaintEvent*) {
         const double clip = static_cast<double>(i) * interval - zoom_->preRollSeconds;
         const bool outside = clip < 0 || clip > zoom_->clipDuration;
         painter.setPen(outside ? design_kit::withOpacity(tertiary, 0.5) : tertiary);
-        painter.drawText(QRectF(x - 30, 10, 60, 12), Qt::AlignHCenter | Qt::AlignTop, formatRulerTime(clip));
+        // A label is kept whole at the viewport's edges rather than cut in half.
+        const QString text = formatRulerTime(clip);
+        const double textWidth = QFontMetricsF(font).horizontalAdvance(text) + 2;
+        const double left = std::clamp(x - textWidth / 2, 0.0, std::max(width() - textWidth, 0.0));
+        painter.drawText(QRectF(left, 10, textWidth, 12), Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }
 
