@@ -11,6 +11,7 @@
 #include "core/controllers/import_controller.h"
 #include "design_kit/gallery.h"
 #include "inspector_screenshot.h"
+#include "timeline_screenshots.h"
 #include "main_window.h"
 #include "results_screenshots.h"
 #include "screenshot_shell_pages.h"
@@ -80,6 +81,7 @@ void ScreenshotDriver::showAboutAndGallery() {
             save(*gallery, "kit-gallery.png");
             gallery->close();
             saveInspectorScreenshot(folder_, services_);
+            saveTimelineScreenshots(folder_, services_);
             captureShellPages(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); }, [this] {
                 shootGroupListPages(
                     window_, [this](const QPixmap& shot, const char* name) { shot.save(QDir(folder_).filePath(QString::fromLatin1(name))); },

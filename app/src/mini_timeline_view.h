@@ -1,0 +1,169 @@
+#pragma once
+// The detail view's mini timeline: a strip under the transport bar that shows the clip with its
+// pre- and post-roll on one zoomable axis. From top to bottom: the Smart Audio routing strip
+// (developer mode, after a routing run), the ruler, the video lane and the audio block with its
+// waveform, folded into one lane or expanded into one row per channel. Every row draws in
+// viewport coordinates from the shared zoom state, so a scroll or zoom only repaints.
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/audio/waveform_peaks.h"
+#include "core/timeline/timeline_zoom_state.h"
+#include "routing_strip_view.h"
+
+class QToolButton;
+
+namespace korvel::app {
+
+class TimelineWaveformView;
+class ZoomBadge;
+
+// The time ruler over the padded span; a click asks for a seek to the clip time under it.
+class TimelineRulerView final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TimelineRulerView(QWidget* parent = nullptr);
+    void setZoom(const korvel::TimelineZoomState* zoom);
+    // Lowest clip time that a click may ask for (a recording that starts before the video).
+    void setEarliestSeconds(double seconds) { earliest_ = seconds; }
+
+    // Seconds between ticks so that one tick comes about every 60 points.
+    static double rulerInterval(double duration, double width);
+    // "m:ss" of the whole seconds, the sign kept in both parts ("0:-5").
+    static QString formatRulerTime(double seconds);
+    // The clip time of viewport x, limited to the clip's end and the earliest time.
+    double seekTime(double x) const;
+
+  signals:
+    void seekRequested(double clipSeconds);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    const korvel::TimelineZoomState* zoom_ = nullptr;
+    double earliest_ = 0;
+};
+
+// A labelled lane box: the video lane, with the clip's name in a badge above the file name.
+class TimelineTrackView final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TimelineTrackView(QWidget* parent = nullptr);
+    void setLabels(const QString& label, const QString& topLabel);
+    void setColor(const QColor& color);
+    QString label() const { return label_; }
+    QString topLabel() const { return topLabel_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString label_;
+    QString topLabel_;
+    QColor color_;
+};
+
+// The frame of the recording's block: a header with the disclosure button, the file name and
+// the channel count, over a body that the mini timeline fills with waveform lanes.
+class AudioContainerBlock final : public QWidget {
+    Q_OBJECT
+  public:
+    static QColor cyan();
+    explicit AudioContainerBlock(QWidget* parent = nullptr);
+    void setContent(const QString& label, int trackCount, bool locked, bool expanded);
+    QToolButton* disclosureButton() const { return disclosure_; }
+    QString channelCountText() const;
+
+  signals:
+    void toggleExpandRequested();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QToolButton* disclosure_;
+    QString label_;
+    int trackCount_ = 0;
+    bool locked_ = false;
+    bool expanded_ = false;
+};
+
+class MiniTimelineView final : public QWidget {
+    Q_OBJECT
+  public:
+    struct Content {
+        QString videoFileName;
+        QString displayName;
+        // The first recording: none for a clip without sound (MOS).
+        std::optional<QString> audioFileName;
+        int channelCount = 0;
+        double audioDurationSeconds = 0;
+        // Sync offset plus manual shift: the recording's time 0 plays at this clip time.
+        double audioOffsetSeconds = 0;
+        std::shared_ptr<const korvel::WaveformPeaks> peaks;
+        bool locked = false;
+        // The routing strip row is shown when developer mode is on and there are blocks.
+        bool developerMode = false;
+        std::vector<korvel::BlockDecision> blocks;
+        TrackLabels trackLabels;
+    };
+
+    // `zoom` must outlive the view (the detail view owns both).
+    explicit MiniTimelineView(korvel::TimelineZoomState* zoom, QWidget* parent = nullptr);
+    void setContent(Content content);
+    void setExpanded(bool expanded);
+    bool isExpanded() const { return expanded_; }
+    // The playhead's clip time and the frame rate of the band it covers (0: no band).
+    void setPlayhead(double seconds, double frameRate);
+
+    // The whole height, in points, for the current content and expansion.
+    int miniTimelineHeight() const;
+    bool showsRoutingStrip() const;
+
+    TimelineRulerView* ruler() const { return ruler_; }
+    TimelineTrackView* videoLane() const { return videoLane_; }
+    AudioContainerBlock* audioBlock() const { return audioBlock_; }
+    RoutingStripView* routingStrip() const { return strip_; }
+    std::vector<TimelineWaveformView*> waveformLanes() const { return lanes_; }
+    ZoomBadge* zoomBadge() const { return badge_; }
+    // Re-reads the zoom state after a change made elsewhere (keys, the fit button).
+    void zoomChanged();
+
+  signals:
+    void seekRequested(double clipSeconds);
+    void expandedChanged(bool expanded);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    void rebuildLanes();
+    void layoutRows();
+
+    korvel::TimelineZoomState* zoom_;
+    Content content_;
+    bool expanded_ = false;
+    double playheadSeconds_ = 0;
+    double frameRate_ = 0;
+    // Scroll distance collected towards the next Control + wheel zoom step.
+    double zoomAccumulator_ = 0;
+    RoutingStripView* strip_;
+    TimelineRulerView* ruler_;
+    TimelineTrackView* videoLane_;
+    AudioContainerBlock* audioBlock_;
+    std::vector<TimelineWaveformView*> lanes_;
+    QWidget* playheadLayer_;
+    ZoomBadge* badge_;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,171 @@
+// The mini timeline: its height collapsed and expanded, with the routing strip row, the ruler's
+// ticks and seek clicks, the rows placed on the zoom axis, and the Control + wheel zoom steps.
+#include <QImage>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include "core/audio/audio_file.h"
+#include "mini_timeline_view.h"
+#include "timeline_overlays.h"
+#include "timeline_waveform_view.h"
+
+namespace korvel::app {
+namespace mini_timeline_testing {
+
+std::shared_ptr<const korvel::WaveformPeaks> twoChannelTone(const QTemporaryDir& dir, double seconds) {
+    const auto file = std::filesystem::path(dir.path().toStdString()) / "take.wav";
+    auto writer = korvel::AudioFileWriter::create(file, 48000, 2);
+    std::vector<float> frames(static_cast<std::size_t>(48000 * seconds) * 2);
+    for (std::size_t f = 0; f < frames.size() / 2; ++f) {
+        frames[2 * f] = 0.6f;
+        frames[2 * f + 1] = -0.3f;
+    }
+    writer->write(frames);
+    writer->commit();
+    auto peaks = korvel::WaveformPeaks::compute(file);
+    return peaks ? std::make_shared<const korvel::WaveformPeaks>(std::move(*peaks)) : nullptr;
+}
+
+MiniTimelineView::Content twoChannelContent() {
+    MiniTimelineView::Content content;
+    content.videoFileName = QStringLiteral("A001C003.mov");
+    content.displayName = QStringLiteral("14A-3");
+    content.audioFileName = QStringLiteral("T014.WAV");
+    content.channelCount = 2;
+    content.audioDurationSeconds = 4;
+    content.audioOffsetSeconds = 3;
+    return content;
+}
+
+void wheel(QWidget& widget, double deltaY, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(QPointF(100, 50), widget.mapToGlobal(QPointF(100, 50)), QPoint(0, static_cast<int>(deltaY)),
+                      QPoint(), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+TEST(MiniTimelineViewTest, HeightCollapsedExpandedAndWithTheRoutingStrip) {
+    korvel::TimelineZoomState zoom;
+    zoom.clipDuration = 10;
+    MiniTimelineView view(&zoom);
+    view.resize(800, view.height());
+    auto content = twoChannelContent();
+    view.setContent(content);
+    EXPECT_EQ(view.height(), 192);
+    view.setExpanded(true);
+    EXPECT_EQ(view.height(), 247);
+    EXPECT_EQ(view.waveformLanes().size(), 2u);
+    // Routing blocks count only in developer mode.
+    content.blocks = {korvel::BlockDecision{}};
+    view.setContent(content);
+    EXPECT_EQ(view.height(), 247);
+    EXPECT_FALSE(view.showsRoutingStrip());
+    content.developerMode = true;
+    view.setContent(content);
+    EXPECT_EQ(view.height(), 266);
+    EXPECT_EQ(view.ruler()->y(), 19);
+    // A recording without a channel count has one row.
+    content.channelCount = 0;
+    content.developerMode = false;
+    view.setContent(content);
+    EXPECT_EQ(view.height(), 182);
+}
+
+TEST(MiniTimelineViewTest, TheDisclosureButtonExpandsIntoOneLanePerChannel) {
+    QTemporaryDir dir;
+    korvel::TimelineZoomState zoom;
+    zoom.clipDuration = 10;  // 20 s padded over 800 pt: 40 pt a second
+    MiniTimelineView view(&zoom);
+    view.resize(800, view.height());
+    auto content = twoChannelContent();
+    content.peaks = twoChannelTone(dir, 4);
+    ASSERT_TRUE(content.peaks);
+    view.setContent(content);
+    bool reported = false;
+    QObject::connect(&view, &MiniTimelineView::expandedChanged, [&](bool expanded) { reported = expanded; });
+    EXPECT_EQ(view.audioBlock()->channelCountText(), QStringLiteral("2ch"));
+    EXPECT_EQ(view.audioBlock()->disclosureButton()->accessibleName(), QStringLiteral("Expand channels"));
+    view.audioBlock()->disclosureButton()->click();
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(view.height(), 247);
+    EXPECT_EQ(view.audioBlock()->disclosureButton()->accessibleName(), QStringLiteral("Collapse channels"));
+    // Clip 3…7 s after a 5 s pre-roll: x 320…480; the block and the lanes sit under it.
+    EXPECT_EQ(view.audioBlock()->geometry(), QRect(320, 88, 160, 28 + 125));
+    EXPECT_EQ(view.videoLane()->geometry(), QRect(200, 25, 400, 60));
+    const auto lanes = view.waveformLanes();
+    ASSERT_EQ(lanes.size(), 2u);
+    EXPECT_EQ(lanes[0]->y(), 116);
+    EXPECT_EQ(lanes[1]->y(), 181);
+    EXPECT_NEAR(lanes[0]->columnRange(400).second, 0.6, 1e-3);
+    EXPECT_NEAR(lanes[1]->columnRange(400).first, -0.3, 1e-3);
+
+    // Channel 1's lane is drawn in its track colour inside the block, and nothing outside it.
+    const QImage image = view.grab().toImage();
+    const QColor inside = image.pixelColor(400, 116 + 30);
+    EXPECT_GT(inside.blue(), 200);
+    EXPECT_GT(inside.green(), 170);
+    const QColor outside = image.pixelColor(700, 116 + 30);
+    EXPECT_LT(outside.blue(), 40);
+}
+
+TEST(MiniTimelineViewTest, RulerTicksLabelsAndSeekClicks) {
+    struct Interval {
+        double duration, width, expected;
+    };
+    for (const auto& c : std::vector<Interval>{{20, 800, 2}, {20, 2400, 0.5}, {3600, 800, 300}, {7200, 800, 60}, {10, 0, 60}}) {
+        EXPECT_DOUBLE_EQ(TimelineRulerView::rulerInterval(c.duration, c.width), c.expected) << c.duration << " " << c.width;
+    }
+    EXPECT_EQ(TimelineRulerView::formatRulerTime(59.9), QStringLiteral("0:59"));
+    EXPECT_EQ(TimelineRulerView::formatRulerTime(125), QStringLiteral("2:05"));
+    EXPECT_EQ(TimelineRulerView::formatRulerTime(-5), QStringLiteral("0:-5"));
+    EXPECT_EQ(TimelineRulerView::formatRulerTime(-65), QStringLiteral("-1:-5"));
+
+    korvel::TimelineZoomState zoom;
+    zoom.clipDuration = 10;
+    MiniTimelineView view(&zoom);
+    view.resize(800, view.height());
+    auto content = twoChannelContent();
+    content.audioOffsetSeconds = -2;
+    view.setContent(content);
+    std::vector<double> seeks;
+    QObject::connect(&view, &MiniTimelineView::seekRequested, [&](double t) { seeks.push_back(t); });
+    EXPECT_DOUBLE_EQ(view.ruler()->seekTime(400), 5);
+    // Past the end: the clip's end; far into the pre-roll: the recording's start.
+    EXPECT_DOUBLE_EQ(view.ruler()->seekTime(790), 10);
+    EXPECT_DOUBLE_EQ(view.ruler()->seekTime(0), -2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(240, 10), view.ruler()->mapToGlobal(QPointF(240, 10)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.ruler(), &press);
+    EXPECT_EQ(seeks, std::vector<double>{1});
+}
+
+TEST(MiniTimelineViewTest, ControlWheelZoomsInStepsOfFourPoints) {
+    korvel::TimelineZoomState zoom;
+    zoom.clipDuration = 10;
+    MiniTimelineView view(&zoom);
+    view.resize(800, view.height());
+    view.setContent(twoChannelContent());
+    EXPECT_TRUE(view.zoomBadge()->isHidden() || view.zoomBadge()->text().isEmpty());
+    wheel(view, 3, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(zoom.zoomScale, 1);
+    wheel(view, 2, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(zoom.zoomScale, 1.25);
+    EXPECT_EQ(view.zoomBadge()->text(), QStringLiteral("125%"));
+    // −10 after the 1 left over: two steps out, back to 1 (the lower limit).
+    wheel(view, -10, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(zoom.zoomScale, 1);
+    // Without Control the wheel scrolls, and at zoom 1 there is nothing to scroll.
+    wheel(view, -40, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(zoom.scrollOffset, 0);
+    zoom.applyZoom(4);
+    view.zoomChanged();
+    const double before = zoom.scrollOffset;
+    wheel(view, -40, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(zoom.scrollOffset, std::min(before + 40, zoom.contentWidth() - 800));
+    // The rows follow the scroll: the video lane starts at the clip's viewport x.
+    EXPECT_EQ(view.videoLane()->x(), static_cast<int>(zoom.viewportX(0)));
+}
+
+}  // namespace mini_timeline_testing
+}  // namespace korvel::app
