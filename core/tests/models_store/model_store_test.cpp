@@ -215,6 +215,11 @@ TEST_F(ModelStoreTest, CancelStopsTheTransferAndKeepsTheEarlierFile) {
     DownloadServer quick({{"/model.bin", {200, "payload"}}});
     downloader.download(quick.url("/model.bin"), destination, std::nullopt, {});
     EXPECT_EQ(readFile(destination), "payload");
+    // The server counts a response after its last byte went out, which the client may have read
+    // a moment earlier.
+    for (int wait = 0; wait < 500 && quick.completedResponses() < 1; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
     // A cancel before a fresh downloader's first download stops that download as it starts.
     ModelDownloader early({.allowLoopbackHTTP = true});
