@@ -31,6 +31,8 @@ class PlayerPage final : public QWidget {
     QString timecodeText() const;
     QString shuttleText() const;
     QString playPauseSymbol() const;
+    // The picture, for views that draw over it.
+    QWidget* picture() const { return picture_; }
 
   private:
     void refresh();
