@@ -14,6 +14,7 @@ PICTURES=(
   inspector context-menu rename-sheet raw-files
   settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer
   export-sheet export-sheet-scenes room-tone player-paused multicam
+  detail-matched detail-mos
 )
 
 if [ $# -ne 1 ]; then
