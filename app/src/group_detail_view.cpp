@@ -20,6 +20,7 @@
 #include "design_kit/tooltip.h"
 #include "detail_routing.h"
 #include "player_page.h"
+#include "playback_services.h"
 
 namespace korvel::app {
 
@@ -176,7 +177,6 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     });
     rowLayout->addWidget(approve_);
     lock_ = rowButton(QStringLiteral("Lock Sync"), QStringLiteral("Lock sync as verified"), row);
-    lock_->setShortcut(QKeySequence(QStringLiteral("Ctrl+L")));
     connect(lock_, &QPushButton::clicked, this, [this] {
         if (groupID_) controller_.toggleLocked(*groupID_);
     });
@@ -322,6 +322,60 @@ void GroupDetailView::setClapPointAtPlayhead() {
         player_->engine().playhead.seconds.get() - korvel::OffsetEditing::totalOffset(*group);
     const auto outcome = controller_.setAudioAnchorAt(group->id, inAudio);
     showOutcome(outcome.refusal, outcome.playheadSeconds);
+}
+
+void GroupDetailView::step(int64_t frames) {
+    auto& engine = player_->engine();
+    engine.stepFrames(frames, defaults_.boolValue("playback.audioScrubbing", true));
+    PlaybackServices::shared().routeScrub(engine.scrubAudio().ring());
+}
+
+void GroupDetailView::handleKeyAction(korvel::ShortcutAction action) {
+    using A = korvel::ShortcutAction;
+    auto& engine = player_->engine();
+    switch (action) {
+        case A::playPause:
+        case A::shuttleStop:
+            if (engine.transport.isPlaying.get()) {
+                engine.pause(true);
+            } else {
+                engine.play();
+            }
+            break;
+        case A::audioOffsetPlus:
+        case A::nudgePeriodPlus: nudge(1); break;
+        case A::audioOffsetMinus:
+        case A::nudgeCommaMinus: nudge(-1); break;
+        case A::audioOffsetPlus5: nudge(5); break;
+        case A::audioOffsetMinus5: nudge(-5); break;
+        case A::nudgePeriodPlus10: nudge(10); break;
+        case A::nudgeCommaMinus10: nudge(-10); break;
+        case A::shuttleForward: engine.pressL(); break;
+        case A::shuttleReverse: engine.pressJ(); break;
+        case A::stepForward: step(1); break;
+        case A::stepBackward: step(-1); break;
+        case A::stepForward5: step(5); break;
+        case A::stepBackward5: step(-5); break;
+        case A::slowMoForward: engine.slowMotionScrub(true); break;
+        case A::slowMoReverse: engine.slowMotionScrub(false); break;
+        case A::updateClapPoint: setClapPointAtPlayhead(); break;
+        case A::toggleApproved:
+            if (groupID_) controller_.toggleApproved(*groupID_);
+            break;
+        case A::lockCurrent:
+            if (groupID_) controller_.toggleLocked(*groupID_);
+            break;
+        case A::lockAllInCluster:
+            if (groupID_) {
+                const auto source =
+                    korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
+                        .value_or(korvel::GroupNaming::Source::sceneTake);
+                controller_.lockAllInCluster(*groupID_, source,
+                                             defaults_.stringValue("customNamingPattern", "{scene}-{take}"));
+            }
+            break;
+        default: break;  // the timeline, fullscreen and group navigation are not on this page yet
+    }
 }
 
 QString GroupDetailView::clipNameText() const { return name_->text(); }

@@ -9,6 +9,7 @@
 
 #include "core/controllers/observable.h"
 #include "core/models/sync_group.h"
+#include "core/shortcuts/shortcut_action.h"
 
 class QLabel;
 class QPushButton;
@@ -38,6 +39,8 @@ class GroupDetailView final : public QWidget {
     // Moves the audio by `frames` frames at the loaded clip's rate; a refusal is shown.
     void nudge(int64_t frames);
     void setClapPointAtPlayhead();
+    // A key action of the binding store, while this page is shown.
+    void handleKeyAction(korvel::ShortcutAction action);
 
     PlayerPage& player() { return *player_; }
     QString clipNameText() const;
@@ -50,6 +53,7 @@ class GroupDetailView final : public QWidget {
   private:
     std::optional<korvel::SyncGroup> currentGroup() const;
     void refresh();
+    void step(int64_t frames);
     void refreshOverlay();
     void showOutcome(const std::optional<std::string>& refusal, std::optional<double> playhead);
     double frameRate() const;

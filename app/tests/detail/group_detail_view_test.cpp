@@ -2,6 +2,7 @@
 // selected clip and the picture plays; nudges are undo steps; a locked clip refuses and says why.
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -119,6 +120,25 @@ TEST_F(GroupDetailTest, PeriodNudgesInARowAreOneUndoStepAndUndoRestoresTheOffset
     controller().undo();
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
     EXPECT_TRUE(view().offsetText().isEmpty());
+}
+
+TEST_F(GroupDetailTest, FivePeriodKeysAreOneUndoStepOfFiveFrames) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    const double rate = view().player().engine().playhead.frameRate;
+    const double before = current(group->id).manualAudioOffsetSeconds;
+    const std::size_t steps = controller().undoManager.undoCount();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(window_->windowHandle(), Qt::Key_Period);
+    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, korvel::OffsetEditing::nudgeSeconds(5, rate), 1e-9);
+    EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
+    controller().undo();
+    EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
 }
 
 TEST_F(GroupDetailTest, ALockedGroupRefusesNudgesAndTheClapPointWithTheReasonShown) {
