@@ -121,6 +121,7 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
 
     // The picture and transport are the player page's; the timecode box sits over the picture.
     player_ = new PlayerPage(this);
+    player_->hideTitle();
     layout->addWidget(player_, 1);
     QFont mono = dk::fontNamed("AvenirNext-DemiBold", 13);
     mono.setStyleHint(QFont::Monospace);
@@ -153,6 +154,7 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
                                  std::llabs(frames) == 1 ? "frame" : "frames"),
                              std::nullopt, dk::Edge::top);
         connect(button, &QToolButton::clicked, this, [this, frames] { nudge(frames); });
+        syncControls_.push_back(button);
         rowLayout->addWidget(button);
     }
     offset_ = text(dk::fontNamed("AvenirNext-DemiBold", 12), dk::DS::statusWarning(), row);
@@ -186,6 +188,7 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     styleRowButton(clap_, dk::DS::bgInput(), dk::DS::textActive());
     connect(clap_, &QPushButton::clicked, this, [this] { setClapPointAtPlayhead(); });
     rowLayout->addWidget(clap_);
+    syncControls_.push_back(clap_);
     layout->addWidget(row);
 
     connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
@@ -282,6 +285,7 @@ void GroupDetailView::refresh() {
                                                           "waveform there."),
                          std::nullopt, dk::Edge::bottom);
     if (!group->isLocked) refusal_->clear();
+    for (QWidget* control : syncControls_) control->setEnabled(!group->audioMatches.empty());
     refreshOverlay();
 }
 
@@ -290,8 +294,9 @@ void GroupDetailView::refreshOverlay() {
     if (!group) return;
     const auto lines =
         korvel::TimecodeOverlay::lines(*group, player_->engine().playhead.seconds.get(), frameRate());
-    QString textValue = QStringLiteral("V  %1\nA  %2").arg(QString::fromStdString(lines.video),
-                                                          QString::fromStdString(lines.audio));
+    // A clip without sound has no audio time to show, not one counted from midnight.
+    const QString audio = group->audioMatches.empty() ? QStringLiteral("—") : QString::fromStdString(lines.audio);
+    QString textValue = QStringLiteral("V  %1\nA  %2").arg(QString::fromStdString(lines.video), audio);
     if (lines.nudge) textValue += QStringLiteral("\n%1").arg(QString::fromStdString(*lines.nudge));
     overlay_->setText(textValue);
     overlay_->adjustSize();

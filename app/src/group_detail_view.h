@@ -77,6 +77,7 @@ class GroupDetailView final : public QWidget {
     QPushButton* approve_;
     QPushButton* clap_;
     QLabel* refusal_;
+    std::vector<QWidget*> syncControls_;  // meaningless on a clip without sound
     std::vector<korvel::Subscription> subscriptions_;
 };
 

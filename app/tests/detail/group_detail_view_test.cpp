@@ -141,6 +141,17 @@ TEST_F(GroupDetailTest, FivePeriodKeysAreOneUndoStepOfFiveFrames) {
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
 }
 
+TEST_F(GroupDetailTest, AClipWithoutSoundShowsNoAudioTimeAndOffersNoSyncEdits) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::mos);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    EXPECT_EQ(view().statusText(), "MOS (no audio)");
+    EXPECT_TRUE(view().overlayText().endsWith(QStringLiteral("A  —")));
+    EXPECT_FALSE(nudgeButton(QStringLiteral("+1f"))->isEnabled());
+    EXPECT_FALSE(rowButton(QStringLiteral("Set clap point at playhead"))->isEnabled());
+}
+
 TEST_F(GroupDetailTest, ALockedGroupRefusesNudgesAndTheClapPointWithTheReasonShown) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);
