@@ -66,8 +66,9 @@ QPushButton* rowButton(const QString& title, const QString& accessibleName, QWid
 
 void styleRowButton(QPushButton* button, const QColor& fill, const QColor& foreground) {
     button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:6px;"
-                                         "padding:6px 12px;}")
-                              .arg(fill.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
+                                         "padding:6px 12px;}QPushButton:disabled{color:%3;}")
+                              .arg(fill.name(QColor::HexArgb), foreground.name(QColor::HexArgb),
+                                   dk::color::textTertiary().name(QColor::HexArgb)));
 }
 
 }  // namespace group_detail_parts
@@ -149,6 +150,9 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
         button->setFont(dk::fontNamed("AvenirNext-DemiBold", 11));
         button->setAutoRaise(true);
         button->setAccessibleName(QStringLiteral("Nudge audio %1").arg(title));
+        button->setStyleSheet(QStringLiteral("QToolButton{color:%1;}QToolButton:disabled{color:%2;}")
+                                  .arg(dk::DS::textActive().name(QColor::HexArgb),
+                                       dk::color::textTertiary().name(QColor::HexArgb)));
         dk::Tooltip::install(button,
                              QStringLiteral("Move the audio %1 %2").arg(std::llabs(frames)).arg(
                                  std::llabs(frames) == 1 ? "frame" : "frames"),
