@@ -32,6 +32,7 @@
 #include "batch_renamer_sheet.h"
 #include "device_audition_output.h"
 #include "cluster_split_view.h"
+#include "group_detail_view.h"
 #include "export_sheet.h"
 #include "timeline_key_monitor.h"
 #include "room_tone_builder.h"
@@ -89,6 +90,9 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
         auto* monitor = new TimelineKeyMonitor(services_.bindingStore(), split);
         connect(monitor, &TimelineKeyMonitor::actionTriggered, split, &ClusterSplitView::handleKeyAction);
     }
+    auto* detail = static_cast<GroupDetailView*>(router_->pageWidget(Page::groupDetail));
+    connect(new TimelineKeyMonitor(services_.bindingStore(), detail), &TimelineKeyMonitor::actionTriggered, detail,
+            &GroupDetailView::handleKeyAction);
     // The results toolbar's two sheets.
     connect(router_->resultsList()->view(), &MatchResultsView::batchRenameRequested, this, [this] {
         BatchRenamerSheet sheet(services_.controller(), services_.controllerBridge(), services_.defaults(), window());

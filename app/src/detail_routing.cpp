@@ -13,6 +13,7 @@
 #include "core/utilities/group_naming.h"
 #include "design_kit/fonts.h"
 #include "diagnostics_view.h"
+#include "group_detail_view.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "import_view.h"
@@ -91,7 +92,7 @@ DetailRouter::DetailRouter(korvel::ImportController& controller, ControllerBridg
     pages_ = {importView_,
               resultsList_,
               new RawFilesPanel(controller, bridge, {}, this),
-              makePageHost(QStringLiteral("Clip Detail"), this),
+              new GroupDetailView(controller, bridge, defaults, this),
               new ClusterSplitView(&defaults, this),
               new ClusterSplitView(&defaults, this),
               makePageHost(QStringLiteral("Wild Track"), this),
@@ -115,6 +116,9 @@ void DetailRouter::route(const WindowState& state) {
         static_cast<ClusterSplitView*>(pageWidget(page_))
             ->setCluster(QString::fromStdString(key), std::move(members), page_ == Page::multicam);
     }
+    if (page_ == Page::groupDetail)
+        static_cast<GroupDetailView*>(pageWidget(page_))
+            ->showGroup(std::get<selection::Group>(*state.selectedSidebarItem).id);
     setCurrentWidget(pageWidget(page_));
 }
 

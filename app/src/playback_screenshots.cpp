@@ -13,8 +13,6 @@
 
 namespace korvel::app {
 
-namespace {
-
 // Polls `ready` every 50 ms for at most `seconds`, then runs `next` either way.
 void whenReady(std::function<bool()> ready, double seconds, std::function<void()> next) {
     auto timer = std::make_shared<QElapsedTimer>();
@@ -30,6 +28,8 @@ void whenReady(std::function<bool()> ready, double seconds, std::function<void()
     };
     (*poll)();
 }
+
+namespace {
 
 // The cameras that share the most-shared first recording, at least two.
 std::vector<korvel::SyncGroup> sharedRecordingCameras(const std::vector<korvel::SyncGroup>& groups) {

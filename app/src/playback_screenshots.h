@@ -15,6 +15,9 @@ namespace korvel::app {
 
 using SaveShot = std::function<void(QWidget&, const char*)>;
 
+// Polls `ready` every 50 ms for at most `seconds`, then runs `next` either way.
+void whenReady(std::function<bool()> ready, double seconds, std::function<void()> next);
+
 // Takes both pictures, then calls `done`; a picture whose clip is missing is skipped.
 void takePlaybackScreenshots(korvel::ImportController& controller, SaveShot save, std::function<void()> done);
 

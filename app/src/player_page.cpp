@@ -147,6 +147,8 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
     refresh();
 }
 
+void PlayerPage::hideTitle() { title_->hide(); }
+
 void PlayerPage::attachMeters() {
     auto& services = PlaybackServices::shared();
     services.disconnectMeters(*meters_);

@@ -31,6 +31,10 @@ class PlayerPage final : public QWidget {
     QString timecodeText() const;
     QString shuttleText() const;
     QString playPauseSymbol() const;
+    // The picture, for views that draw over it.
+    QWidget* picture() const { return picture_; }
+    // Pages with a header of their own drop the file-name title.
+    void hideTitle();
 
   private:
     void refresh();

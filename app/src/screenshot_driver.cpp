@@ -19,6 +19,7 @@
 #include "screenshot_group_list.h"
 #include "screenshot_settings.h"
 #include "playback_screenshots.h"
+#include "detail_screenshots.h"
 
 namespace korvel::app {
 
@@ -61,7 +62,10 @@ void ScreenshotDriver::finish() {
     takeResultsScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); }, [this] {
         takePlaybackScreenshots(
             services_.controller(), [this](QWidget& widget, const char* name) { save(widget, name); },
-            [this] { showAboutAndGallery(); });
+            [this] {
+                takeDetailScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
+                                      [this] { showAboutAndGallery(); });
+            });
     });
 }
 

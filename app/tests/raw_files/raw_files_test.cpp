@@ -1,5 +1,6 @@
 // The raw-files panel and its preview player, played through the null audio device whose clock
 // the test moves by hand.
+#include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,0 +1,68 @@
+#include "detail_screenshots.h"
+
+#include <QTimer>
+#include <memory>
+
+#include "app_services.h"
+#include "content_view.h"
+#include "core/controllers/import_controller.h"
+#include "detail_routing.h"
+#include "group_detail_view.h"
+#include "main_window.h"
+#include "player_page.h"
+#include "playback_services.h"
+
+namespace korvel::app {
+
+namespace detail_screenshot_steps {
+
+// Selects the group, waits for its clip, pauses on `seconds` and saves the window as `name`.
+void shootGroup(MainWindow& window, const korvel::SyncGroup& group, double seconds, const char* name, SaveShot save,
+                std::function<void()> next) {
+    ContentView& content = *window.contentView();
+    content.select(selection::Group{group.id});
+    auto* view = static_cast<GroupDetailView*>(content.router()->pageWidget(Page::groupDetail));
+    whenReady([view] { return view->player().engine().transport.isLoaded.get(); }, 15,
+              [&window, view, seconds, name, save, next] {
+                  auto& engine = view->player().engine();
+                  engine.pause(true);
+                  engine.seek(seconds);
+                  whenReady(
+                      [view] {
+                          auto player = view->player().engine().transport.player.get();
+                          return player && !PlaybackServices::shared().frameOf(*player).isNull();
+                      },
+                      5, [&window, name, save, next] {
+                          QTimer::singleShot(400, [&window, name, save, next] {
+                              save(window, name);
+                              next();
+                          });
+                      });
+              });
+}
+
+}  // namespace detail_screenshot_steps
+
+void takeDetailScreenshots(MainWindow& window, AppServices& services, SaveShot save, std::function<void()> done) {
+    using detail_screenshot_steps::shootGroup;
+    const auto& groups = *services.controller().syncGroups;
+    std::optional<korvel::SyncGroup> matched, silent;
+    for (const korvel::SyncGroup& group : groups) {
+        if (!matched && group.matchStatus.kind == korvel::MatchStatus::Case::matched) matched = group;
+        if (!silent && group.audioMatches.empty()) silent = group;
+    }
+    auto finish = [&window, done] {
+        window.contentView()->select(std::nullopt);
+        done();
+    };
+    auto mos = [&window, silent, save, finish] {
+        if (!silent) return finish();
+        shootGroup(window, *silent, 1.0, "detail-mos.png", save, finish);
+    };
+    if (!matched) return mos();
+    // Paused on the clap, where the editor checks the sync.
+    const double clap = matched->resolvedClapPointSeconds().value_or(1.0);
+    shootGroup(window, *matched, clap, "detail-matched.png", save, mos);
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,402 @@
+#include "group_detail_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "controller_bridge.h"
+#include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
+#include "core/timeline/offset_editing.h"
+#include "core/utilities/group_naming.h"
+#include "design_kit/fonts.h"
+#include "design_kit/icons.h"
+#include "design_kit/theme.h"
+#include "design_kit/tokens.h"
+#include "design_kit/tooltip.h"
+#include "detail_routing.h"
+#include "player_page.h"
+#include "playback_services.h"
+
+namespace korvel::app {
+
+namespace dk = design_kit;
+
+namespace group_detail_parts {
+
+QLabel* text(const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+struct StatusLook {
+    QString symbol;
+    QColor color;
+};
+
+StatusLook statusLook(const korvel::MatchStatus& status) {
+    using Case = korvel::MatchStatus::Case;
+    switch (status.kind) {
+        case Case::matched:
+        case Case::manual: return {QStringLiteral("checkmark.circle.fill"), dk::DS::statusOK()};
+        case Case::splitRecording: return {QStringLiteral("link.circle.fill"), dk::DS::statusOK()};
+        case Case::ambiguous: return {QStringLiteral("exclamationmark.triangle.fill"), dk::DS::statusWarning()};
+        case Case::unmatched: return {QStringLiteral("xmark.circle.fill"), dk::DS::statusError()};
+        case Case::mos: break;
+    }
+    return {QStringLiteral("speaker.slash.fill"), dk::color::textSecondary()};
+}
+
+// A rounded button of the clap-point row, filled with the input colour.
+QPushButton* rowButton(const QString& title, const QString& accessibleName, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFont(dk::fontNamed("AvenirNext-DemiBold", 12));
+    button->setAccessibleName(accessibleName);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void styleRowButton(QPushButton* button, const QColor& fill, const QColor& foreground) {
+    button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:6px;"
+                                         "padding:6px 12px;}QPushButton:disabled{color:%3;}")
+                              .arg(fill.name(QColor::HexArgb), foreground.name(QColor::HexArgb),
+                                   dk::color::textTertiary().name(QColor::HexArgb)));
+}
+
+}  // namespace group_detail_parts
+
+using namespace group_detail_parts;
+
+GroupDetailView::GroupDetailView(korvel::ImportController& controller, ControllerBridge& bridge,
+                                 korvel::UserDefaults& defaults, QWidget* parent)
+    : QWidget(parent), controller_(controller), defaults_(defaults) {
+    setAccessibleName(QStringLiteral("Clip Detail"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, dk::DS::tolvaneBase());
+    setPalette(palette);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Header: status icon, clip name over the file line, audio count and status label.
+    auto* header = new QHBoxLayout();
+    header->setContentsMargins(20, 10, 20, 10);
+    header->setSpacing(12);
+    statusIcon_ = new QLabel(this);
+    statusIcon_->setAccessibleName(QStringLiteral("Match status icon"));
+    header->addWidget(statusIcon_);
+    auto* names = new QVBoxLayout();
+    names->setSpacing(2);
+    name_ = text(dk::fontNamed("AvenirNext-DemiBold", 14), dk::DS::textActive(), this);
+    name_->setAccessibleName(QStringLiteral("Clip name"));
+    fileLine_ = text(dk::fontNamed("AvenirNext-Regular", 12), dk::color::textTertiary(), this);
+    fileLine_->setAccessibleName(QStringLiteral("Camera file"));
+    names->addWidget(name_);
+    names->addWidget(fileLine_);
+    header->addLayout(names);
+    header->addStretch(1);
+    audioCount_ = text(dk::fontNamed("AvenirNext-Regular", 12), dk::color::textSecondary(), this);
+    audioCount_->setAccessibleName(QStringLiteral("Audio files"));
+    header->addWidget(audioCount_);
+    status_ = text(dk::fontNamed("AvenirNext-Medium", 12), dk::DS::statusOK(), this);
+    status_->setAccessibleName(QStringLiteral("Match status"));
+    header->addWidget(status_);
+    layout->addLayout(header);
+
+    // Camera strip: the clips of this camera cluster as they will be named in the editor.
+    strip_ = new QWidget(this);
+    strip_->setAccessibleName(QStringLiteral("Camera cluster"));
+    stripRow_ = new QHBoxLayout(strip_);
+    stripRow_->setContentsMargins(20, 0, 20, 8);
+    stripRow_->setSpacing(6);
+    layout->addWidget(strip_);
+
+    // The picture and transport are the player page's; the timecode box sits over the picture.
+    player_ = new PlayerPage(this);
+    player_->hideTitle();
+    layout->addWidget(player_, 1);
+    QFont mono = dk::fontNamed("AvenirNext-DemiBold", 13);
+    mono.setStyleHint(QFont::Monospace);
+    overlay_ = text(mono, QColor(Qt::white), player_->picture());
+    overlay_->setAccessibleName(QStringLiteral("Timecode overlay"));
+    overlay_->setStyleSheet(QStringLiteral("QLabel{background:rgba(0,0,0,150);border-radius:4px;padding:4px 8px;}"));
+    overlay_->move(10, 10);
+
+    // Clap-point row: nudges, the offset in frames, lock, approve and the clap point.
+    auto* row = new QWidget(this);
+    row->setAutoFillBackground(true);
+    QPalette rowPalette = row->palette();
+    rowPalette.setColor(QPalette::Window, dk::DS::tolvaneSurface());
+    row->setPalette(rowPalette);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(20, 8, 20, 8);
+    rowLayout->setSpacing(6);
+    rowLayout->addWidget(text(dk::fontNamed("AvenirNext-Regular", 12), dk::color::textTertiary(), row));
+    static_cast<QLabel*>(rowLayout->itemAt(0)->widget())->setText(QStringLiteral("Nudge:"));
+    // Comma and period nudge by one frame, with Shift by ten: the buttons offer the same steps.
+    for (const int64_t frames : {-10, -1, 1, 10}) {
+        const QString title = QStringLiteral("%1%2f").arg(frames > 0 ? "+" : "−").arg(std::llabs(frames));
+        auto* button = new QToolButton(row);
+        button->setText(title);
+        button->setFont(dk::fontNamed("AvenirNext-DemiBold", 11));
+        button->setAutoRaise(true);
+        button->setAccessibleName(QStringLiteral("Nudge audio %1").arg(title));
+        button->setStyleSheet(QStringLiteral("QToolButton{color:%1;}QToolButton:disabled{color:%2;}")
+                                  .arg(dk::DS::textActive().name(QColor::HexArgb),
+                                       dk::color::textTertiary().name(QColor::HexArgb)));
+        dk::Tooltip::install(button,
+                             QStringLiteral("Move the audio %1 %2").arg(std::llabs(frames)).arg(
+                                 std::llabs(frames) == 1 ? "frame" : "frames"),
+                             std::nullopt, dk::Edge::top);
+        connect(button, &QToolButton::clicked, this, [this, frames] { nudge(frames); });
+        syncControls_.push_back(button);
+        rowLayout->addWidget(button);
+    }
+    offset_ = text(dk::fontNamed("AvenirNext-DemiBold", 12), dk::DS::statusWarning(), row);
+    offset_->setAccessibleName(QStringLiteral("Manual offset"));
+    rowLayout->addWidget(offset_);
+    resetNudge_ = new QToolButton(row);
+    resetNudge_->setAutoRaise(true);
+    resetNudge_->setIcon(dk::symbolIcon(QStringLiteral("arrow.uturn.backward.circle"), dk::DS::statusWarning(), 11));
+    resetNudge_->setAccessibleName(QStringLiteral("Reset manual nudge to 0"));
+    dk::Tooltip::install(resetNudge_, QStringLiteral("Reset manual nudge to 0"), std::nullopt, dk::Edge::bottom);
+    connect(resetNudge_, &QToolButton::clicked, this, [this] {
+        if (groupID_) controller_.resetAudioOffset(*groupID_);
+    });
+    rowLayout->addWidget(resetNudge_);
+    refusal_ = text(dk::fontNamed("AvenirNext-Regular", 12), dk::DS::statusWarning(), row);
+    refusal_->setAccessibleName(QStringLiteral("Refusal reason"));
+    refusal_->setWordWrap(true);
+    rowLayout->addWidget(refusal_, 1);
+    approve_ = rowButton(QStringLiteral("Approve"), QStringLiteral("Approve clip"), row);
+    connect(approve_, &QPushButton::clicked, this, [this] {
+        if (groupID_) controller_.toggleApproved(*groupID_);
+    });
+    rowLayout->addWidget(approve_);
+    lock_ = rowButton(QStringLiteral("Lock Sync"), QStringLiteral("Lock sync as verified"), row);
+    connect(lock_, &QPushButton::clicked, this, [this] {
+        if (groupID_) controller_.toggleLocked(*groupID_);
+    });
+    rowLayout->addWidget(lock_);
+    clap_ = rowButton(QStringLiteral("Set Clap Point"), QStringLiteral("Set clap point at playhead"), row);
+    clap_->setIcon(dk::symbolIcon(QStringLiteral("pin.fill"), dk::DS::textActive(), 11));
+    styleRowButton(clap_, dk::DS::bgInput(), dk::DS::textActive());
+    connect(clap_, &QPushButton::clicked, this, [this] { setClapPointAtPlayhead(); });
+    rowLayout->addWidget(clap_);
+    syncControls_.push_back(clap_);
+    layout->addWidget(row);
+
+    connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
+        if (field == QLatin1String("syncGroups")) refresh();
+    });
+    subscriptions_.push_back(
+        player_->engine().playhead.objectDidChange().subscribe([this](std::string_view) { refreshOverlay(); }));
+    refresh();
+}
+
+std::optional<korvel::SyncGroup> GroupDetailView::currentGroup() const {
+    if (!groupID_) return std::nullopt;
+    for (const korvel::SyncGroup& group : *controller_.syncGroups)
+        if (group.id == *groupID_) return group;
+    return std::nullopt;
+}
+
+void GroupDetailView::showGroup(const korvel::Uuid& groupID) {
+    groupID_ = groupID;
+    refusal_->clear();
+    refresh();
+}
+
+double GroupDetailView::frameRate() const { return player_->engine().playhead.frameRate; }
+
+void GroupDetailView::refresh() {
+    const auto group = currentGroup();
+    if (!group) return;
+    // The engine reloads only for another group; an edit of this one moves its offset in place.
+    if (loadedID_ != group->id) {
+        loadedID_ = group->id;
+        player_->setGroup(*group);
+    } else {
+        player_->engine().setSyncOffset(korvel::OffsetEditing::totalOffset(*group));
+    }
+    const auto source = korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
+                            .value_or(korvel::GroupNaming::Source::sceneTake);
+    const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
+    const std::string separator = defaults_.stringValue("namingSeparator", "-");
+    const std::string base = korvel::GroupNaming::baseName(*group, source, pattern, separator);
+    const auto siblings = clusterMembers(base, *controller_.syncGroups, defaults_);
+    name_->setText(QString::fromStdString(korvel::GroupNaming::fcpClipName(
+        *group, source, pattern, static_cast<int64_t>(siblings.size()), separator, false)));
+    fileLine_->setText(QStringLiteral("%1  ·  %2").arg(QString::fromStdString(group->video.filename()),
+                                                      QString::fromStdString(group->video.formatDescription())));
+    const auto count = group->audioMatches.size();
+    audioCount_->setVisible(count > 0);
+    audioCount_->setText(QStringLiteral("%1 audio %2").arg(count).arg(count == 1 ? "file" : "files"));
+    const StatusLook look = statusLook(group->matchStatus);
+    statusIcon_->setPixmap(dk::symbolPixmap(look.symbol, 16, look.color));
+    status_->setText(QString::fromStdString(group->matchStatus.label()));
+    QPalette statusPalette = status_->palette();
+    statusPalette.setColor(QPalette::WindowText, look.color);
+    status_->setPalette(statusPalette);
+
+    // The strip is made anew: the cluster may have changed with the edit.
+    while (QLayoutItem* item = stripRow_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto* caption = text(dk::fontNamed("AvenirNext-Regular", 11), dk::color::textTertiary(), strip_);
+    caption->setText(QStringLiteral("In FCP:"));
+    stripRow_->addWidget(caption);
+    for (const korvel::SyncGroup& sibling : siblings) {
+        const bool current = sibling.id == group->id;
+        auto* chip = text(dk::fontNamed(current ? "AvenirNext-DemiBold" : "AvenirNext-Regular", 11),
+                          current ? dk::DS::textActive() : dk::color::textSecondary(), strip_);
+        chip->setText(QString::fromStdString(korvel::GroupNaming::fcpClipName(
+            sibling, source, pattern, static_cast<int64_t>(siblings.size()), separator, false)));
+        chip->setAccessibleName(QStringLiteral("Cluster clip"));
+        chip->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:4px;padding:2px 8px;}")
+                                .arg((current ? dk::color::accentBackground() : dk::color::chipFill()).name(QColor::HexArgb)));
+        stripRow_->addWidget(chip);
+    }
+    stripRow_->addStretch(1);
+
+    const bool nudged = std::abs(group->manualAudioOffsetSeconds) > 0.0001;
+    offset_->setVisible(nudged);
+    resetNudge_->setVisible(nudged);
+    offset_->setText(QString::fromStdString(korvel::OffsetEditing::formatOffset(group->manualAudioOffsetSeconds, frameRate())));
+    lock_->setText(group->isLocked ? QStringLiteral("Locked") : QStringLiteral("Lock Sync"));
+    lock_->setAccessibleName(group->isLocked ? QStringLiteral("Unlock sync verification")
+                                             : QStringLiteral("Lock sync as verified"));
+    styleRowButton(lock_, group->isLocked ? QColor::fromRgbF(0.114f, 0.62f, 0.459f) : dk::DS::bgInput(),
+                   group->isLocked ? QColor(Qt::white) : dk::DS::textActive());
+    approve_->setText(group->isApproved ? QStringLiteral("Approved") : QStringLiteral("Approve"));
+    styleRowButton(approve_, group->isApproved ? dk::DS::statusOK() : dk::DS::bgInput(),
+                   group->isApproved ? QColor(Qt::white) : dk::DS::textActive());
+    clap_->setToolTip({});
+    dk::Tooltip::install(clap_,
+                         group->isLocked ? QStringLiteral("Unlock sync to move the clap point")
+                                         : QStringLiteral("Set the audio sync anchor (clap point) at the current playhead "
+                                                          "position — the keyboard equivalent of Ctrl+Alt-clicking the "
+                                                          "waveform there."),
+                         std::nullopt, dk::Edge::bottom);
+    if (!group->isLocked) refusal_->clear();
+    for (QWidget* control : syncControls_) control->setEnabled(!group->audioMatches.empty());
+    refreshOverlay();
+}
+
+void GroupDetailView::refreshOverlay() {
+    const auto group = currentGroup();
+    if (!group) return;
+    const auto lines =
+        korvel::TimecodeOverlay::lines(*group, player_->engine().playhead.seconds.get(), frameRate());
+    // A clip without sound has no audio time to show, not one counted from midnight.
+    const QString audio = group->audioMatches.empty() ? QStringLiteral("—") : QString::fromStdString(lines.audio);
+    QString textValue = QStringLiteral("V  %1\nA  %2").arg(QString::fromStdString(lines.video), audio);
+    if (lines.nudge) textValue += QStringLiteral("\n%1").arg(QString::fromStdString(*lines.nudge));
+    overlay_->setText(textValue);
+    overlay_->adjustSize();
+    overlay_->raise();
+}
+
+void GroupDetailView::showOutcome(const std::optional<std::string>& refusal, std::optional<double> playhead) {
+    refusal_->setText(refusal ? QString::fromStdString(*refusal) : QString());
+    if (playhead) {
+        auto& engine = player_->engine();
+        engine.pause(true);
+        engine.userHasMovedPlayhead = true;
+        engine.seek(*playhead);
+    }
+}
+
+void GroupDetailView::nudge(int64_t frames) {
+    if (!groupID_) return;
+    const auto outcome = controller_.nudgeAudioOffset(*groupID_, frames, frameRate());
+    showOutcome(outcome.refusal, outcome.playheadSeconds);
+}
+
+void GroupDetailView::setClapPointAtPlayhead() {
+    const auto group = currentGroup();
+    if (!group) return;
+    // Clip time t shows recording time t − total offset.
+    const double inAudio =
+        player_->engine().playhead.seconds.get() - korvel::OffsetEditing::totalOffset(*group);
+    const auto outcome = controller_.setAudioAnchorAt(group->id, inAudio);
+    showOutcome(outcome.refusal, outcome.playheadSeconds);
+}
+
+void GroupDetailView::step(int64_t frames) {
+    auto& engine = player_->engine();
+    engine.stepFrames(frames, defaults_.boolValue("playback.audioScrubbing", true));
+    PlaybackServices::shared().routeScrub(engine.scrubAudio().ring());
+}
+
+void GroupDetailView::handleKeyAction(korvel::ShortcutAction action) {
+    using A = korvel::ShortcutAction;
+    auto& engine = player_->engine();
+    switch (action) {
+        case A::playPause:
+        case A::shuttleStop:
+            if (engine.transport.isPlaying.get()) {
+                engine.pause(true);
+            } else {
+                engine.play();
+            }
+            break;
+        case A::audioOffsetPlus:
+        case A::nudgePeriodPlus: nudge(1); break;
+        case A::audioOffsetMinus:
+        case A::nudgeCommaMinus: nudge(-1); break;
+        case A::audioOffsetPlus5: nudge(5); break;
+        case A::audioOffsetMinus5: nudge(-5); break;
+        case A::nudgePeriodPlus10: nudge(10); break;
+        case A::nudgeCommaMinus10: nudge(-10); break;
+        case A::shuttleForward: engine.pressL(); break;
+        case A::shuttleReverse: engine.pressJ(); break;
+        case A::stepForward: step(1); break;
+        case A::stepBackward: step(-1); break;
+        case A::stepForward5: step(5); break;
+        case A::stepBackward5: step(-5); break;
+        case A::slowMoForward: engine.slowMotionScrub(true); break;
+        case A::slowMoReverse: engine.slowMotionScrub(false); break;
+        case A::updateClapPoint: setClapPointAtPlayhead(); break;
+        case A::toggleApproved:
+            if (groupID_) controller_.toggleApproved(*groupID_);
+            break;
+        case A::lockCurrent:
+            if (groupID_) controller_.toggleLocked(*groupID_);
+            break;
+        case A::lockAllInCluster:
+            if (groupID_) {
+                const auto source =
+                    korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
+                        .value_or(korvel::GroupNaming::Source::sceneTake);
+                controller_.lockAllInCluster(*groupID_, source,
+                                             defaults_.stringValue("customNamingPattern", "{scene}-{take}"));
+            }
+            break;
+        default: break;  // the timeline, fullscreen and group navigation are not on this page yet
+    }
+}
+
+QString GroupDetailView::clipNameText() const { return name_->text(); }
+QString GroupDetailView::statusText() const { return status_->text(); }
+QString GroupDetailView::offsetText() const { return offset_->isVisibleTo(this) ? offset_->text() : QString(); }
+QString GroupDetailView::refusalText() const { return refusal_->text(); }
+QString GroupDetailView::overlayText() const { return overlay_->text(); }
+QStringList GroupDetailView::stripNames() const {
+    QStringList names;
+    for (int i = 1; i < stripRow_->count(); ++i)
+        if (auto* label = qobject_cast<QLabel*>(stripRow_->itemAt(i)->widget())) names << label->text();
+    return names;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,204 @@
+// The page of one group on the sample shooting day as a person uses it: the header names the
+// selected clip and the picture plays; nudges are undo steps; a locked clip refuses and says why.
+#include <QLabel>
+#include <QPushButton>
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "content_view.h"
+#include "core/controllers/import_controller.h"
+#include "core/timeline/offset_editing.h"
+#include "detail_routing.h"
+#include "group_detail_view.h"
+#include "playback_services.h"
+#include "player_page.h"
+#include "support/app_fixture.h"
+
+namespace korvel::app::group_detail_testing {
+
+class GroupDetailTest : public testing::MainWindowFixture {
+  protected:
+    korvel::ImportController& controller() { return services_->controller(); }
+    ContentView& content() { return *window_->contentView(); }
+    GroupDetailView& view() {
+        return *static_cast<GroupDetailView*>(content().router()->pageWidget(Page::groupDetail));
+    }
+
+    void scanSampleDay() {
+        PlaybackServices::shared().useMediaPlayers();
+        controller().videoFolderURL.set(testing::sampleShoot() / "camera");
+        controller().audioFolderURL.set(testing::sampleShoot() / "sound");
+        bool done = false;
+        controller().startScan([&] { done = true; });
+        ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+        ASSERT_TRUE(testing::waitUntil([&] { return content().state().selectedTab == SidebarTab::results; }));
+    }
+    std::optional<korvel::SyncGroup> firstGroup(korvel::MatchStatus::Case kind) {
+        for (const korvel::SyncGroup& group : *controller().syncGroups)
+            if (group.matchStatus.kind == kind) return group;
+        return std::nullopt;
+    }
+    korvel::SyncGroup current(const korvel::Uuid& id) {
+        for (const korvel::SyncGroup& group : *controller().syncGroups)
+            if (group.id == id) return group;
+        ADD_FAILURE() << "the group is gone";
+        return *controller().syncGroups->begin();
+    }
+    // Selects the group and waits until its clip is loaded in the page's engine.
+    void open(const korvel::SyncGroup& group) {
+        content().select(selection::Group{group.id});
+        ASSERT_EQ(content().router()->currentPage(), Page::groupDetail);
+        ASSERT_TRUE(content().router()->currentWidget() == &view());
+        ASSERT_TRUE(testing::waitUntil([&] { return view().player().engine().transport.isLoaded.get(); }, 30));
+    }
+    QToolButton* nudgeButton(const QString& title) {
+        for (auto* button : view().findChildren<QToolButton*>())
+            if (button->accessibleName() == QStringLiteral("Nudge audio %1").arg(title)) return button;
+        return nullptr;
+    }
+    QPushButton* rowButton(const QString& accessibleName) {
+        for (auto* button : view().findChildren<QPushButton*>())
+            if (button->accessibleName() == accessibleName) return button;
+        return nullptr;
+    }
+};
+
+TEST_F(GroupDetailTest, AMatchedGroupShowsItsNameCameraStripAndTimecodeAndPlays) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    EXPECT_FALSE(view().clipNameText().isEmpty());
+    EXPECT_EQ(view().statusText(), "Matched");
+    // The strip names the shown clip among its cluster.
+    EXPECT_TRUE(view().stripNames().contains(view().clipNameText()));
+    // The overlay carries the picture and the audio timecode at the clip's rate.
+    const double rate = view().player().engine().playhead.frameRate;
+    const auto lines = korvel::TimecodeOverlay::lines(current(group->id), view().player().engine().playhead.seconds.get(), rate);
+    EXPECT_TRUE(view().overlayText().contains(QString::fromStdString(lines.video)));
+    EXPECT_TRUE(view().overlayText().contains(QString::fromStdString(lines.audio)));
+    EXPECT_TRUE(view().offsetText().isEmpty());  // no nudge to show or reset yet
+
+    const double start = view().player().engine().playhead.seconds.get();
+    view().player().engine().play();
+    ASSERT_TRUE(testing::waitUntil([&] { return view().player().engine().playhead.seconds.get() > start + 0.3; }, 30));
+    view().player().engine().pause(true);
+
+    // Another group keeps the page and loads that group's clip.
+    for (const korvel::SyncGroup& other : *controller().syncGroups) {
+        if (other.id == group->id) continue;
+        content().select(selection::Group{other.id});
+        EXPECT_EQ(view().groupID(), other.id);
+        EXPECT_EQ(view().statusText(), QString::fromStdString(other.matchStatus.label()));
+        break;
+    }
+}
+
+TEST_F(GroupDetailTest, PeriodNudgesInARowAreOneUndoStepAndUndoRestoresTheOffset) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    const double rate = view().player().engine().playhead.frameRate;
+    const double before = current(group->id).manualAudioOffsetSeconds;
+    const std::size_t steps = controller().undoManager.undoCount();
+    QToolButton* plusOne = nudgeButton(QStringLiteral("+1f"));
+    QToolButton* plusTen = nudgeButton(QStringLiteral("+10f"));
+    ASSERT_TRUE(plusOne && plusTen);
+    for (int i = 0; i < 4; ++i) QTest::mouseClick(plusOne, Qt::LeftButton);
+    QTest::mouseClick(plusTen, Qt::LeftButton);
+    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, korvel::OffsetEditing::nudgeSeconds(14, rate),
+                1e-9);
+    EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
+    EXPECT_EQ(view().offsetText(), "+14f");
+    // The engine plays at the new total offset.
+    EXPECT_NEAR(view().player().engine().syncOffsetSeconds.get(), korvel::OffsetEditing::totalOffset(current(group->id)), 1e-9);
+
+    controller().undo();
+    EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
+    EXPECT_TRUE(view().offsetText().isEmpty());
+}
+
+TEST_F(GroupDetailTest, FivePeriodKeysAreOneUndoStepOfFiveFrames) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    const double rate = view().player().engine().playhead.frameRate;
+    const double before = current(group->id).manualAudioOffsetSeconds;
+    const std::size_t steps = controller().undoManager.undoCount();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(window_->windowHandle(), Qt::Key_Period);
+    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, korvel::OffsetEditing::nudgeSeconds(5, rate), 1e-9);
+    EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
+    controller().undo();
+    EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
+}
+
+TEST_F(GroupDetailTest, AClipWithoutSoundShowsNoAudioTimeAndOffersNoSyncEdits) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::mos);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    EXPECT_EQ(view().statusText(), "MOS (no audio)");
+    EXPECT_TRUE(view().overlayText().endsWith(QStringLiteral("A  —")));
+    EXPECT_FALSE(nudgeButton(QStringLiteral("+1f"))->isEnabled());
+    EXPECT_FALSE(rowButton(QStringLiteral("Set clap point at playhead"))->isEnabled());
+}
+
+TEST_F(GroupDetailTest, ALockedGroupRefusesNudgesAndTheClapPointWithTheReasonShown) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    QPushButton* lock = rowButton(QStringLiteral("Lock sync as verified"));
+    ASSERT_TRUE(lock);
+    QTest::mouseClick(lock, Qt::LeftButton);
+    ASSERT_TRUE(current(group->id).isLocked);
+    EXPECT_EQ(lock->text(), "Locked");
+    EXPECT_EQ(lock->accessibleName(), "Unlock sync verification");
+    const double before = current(group->id).manualAudioOffsetSeconds;
+    const auto anchor = current(group->id).audioAnchorOffsetInAudioSeconds;
+    const std::size_t steps = controller().undoManager.undoCount();
+
+    QTest::mouseClick(nudgeButton(QStringLiteral("−1f")), Qt::LeftButton);
+    EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
+    QPushButton* clap = rowButton(QStringLiteral("Set clap point at playhead"));
+    ASSERT_TRUE(clap);
+    QTest::mouseClick(clap, Qt::LeftButton);
+    EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
+    EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
+    EXPECT_EQ(current(group->id).audioAnchorOffsetInAudioSeconds, anchor);
+    EXPECT_EQ(controller().undoManager.undoCount(), steps);
+
+    // Unlocking takes the reason away and lets the nudge through.
+    QTest::mouseClick(lock, Qt::LeftButton);
+    EXPECT_FALSE(current(group->id).isLocked);
+    EXPECT_TRUE(view().refusalText().isEmpty());
+    QTest::mouseClick(nudgeButton(QStringLiteral("−1f")), Qt::LeftButton);
+    EXPECT_LT(current(group->id).manualAudioOffsetSeconds, before);
+}
+
+TEST_F(GroupDetailTest, ApproveTogglesAsOneUndoStep) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    QPushButton* approve = rowButton(QStringLiteral("Approve clip"));
+    ASSERT_TRUE(approve);
+    QTest::mouseClick(approve, Qt::LeftButton);
+    EXPECT_TRUE(current(group->id).isApproved);
+    EXPECT_EQ(approve->text(), "Approved");
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Approved");
+    controller().undo();
+    EXPECT_FALSE(current(group->id).isApproved);
+    EXPECT_EQ(approve->text(), "Approve");
+}
+
+}  // namespace korvel::app::group_detail_testing
