@@ -121,10 +121,9 @@ class ProbeCache::FileText {
 
     // Grows the buffer to `capacity` bytes, keeping what it holds.
     bool reserve(size_t capacity) {
-        void* memory = capacity_ == 0
-                           ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
-                           : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        void* memory = capacity_ == 0 ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
+                                      : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
         if (memory == MAP_FAILED) return false;
         data_ = static_cast<char*>(memory);
         capacity_ = capacity;

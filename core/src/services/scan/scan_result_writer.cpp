@@ -107,10 +107,9 @@ void writeScanResult(const ScanOutcome& outcome,
     result.array("groups", groups, false, [](std::string& out, const SyncGroup& group) {
         appendRecord(out, group.toJson());
     });
-    result.array("videos", outcome.result.videoAssets, false,
-                 [](std::string& out, const MediaAsset& asset) {
-                     appendRecord(out, asset.toJson());
-                 });
+    result.array(
+        "videos", outcome.result.videoAssets, false,
+        [](std::string& out, const MediaAsset& asset) { appendRecord(out, asset.toJson()); });
     result.array("wildTracks", wildTracks, true, [&](std::string& out, const WildTrack& track) {
         const auto kept = wildAudioText.find(track.audio().id());
         if (kept == wildAudioText.end() || kept->second.empty()) {
