@@ -126,7 +126,7 @@ class ProgressLine {
 };
 
 // Writes the whole text to standard output and makes sure it arrived.
-void writeResult(const std::string& text) {
+void writeResult(std::string_view text) {
     std::cout.flush();
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
                          std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -365,7 +365,11 @@ int runScan(const cli::Options& options) {
     if (options.saveProject) saveProject(options, outcome);
     // Written record by record as it is formatted.
     writeScanResult(outcome, [](std::string_view piece) {
-        writeResult(terminal::jsonWithoutControls(piece));
+        if (terminal::jsonHoldsControls(piece)) {
+            writeResult(terminal::jsonWithoutControls(piece));
+        } else {
+            writeResult(piece);
+        }
     });
     return 0;
 }

@@ -69,6 +69,21 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+bool jsonHoldsControls(std::string_view json) {
+    // Both kinds start with a byte that plain text and most UTF-8 never hold; the loop looks
+    // only for those bytes so that it runs at memory speed over large results.
+    bool candidate = false;
+    for (const char c : json) {
+        const auto byte = static_cast<unsigned char>(c);
+        candidate |= byte == 0x7F || byte == 0xC2;
+    }
+    if (!candidate) return false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        if (static_cast<unsigned char>(json[i]) == 0x7F || isC1Control(json, i)) return true;
+    }
+    return false;
+}
+
 std::string jsonWithoutControls(std::string_view json) {
     std::string out;
     out.reserve(json.size());

@@ -15,5 +15,7 @@ std::string printable(std::string_view text);
 // JSON text with U+007F and U+0080–U+009F, which JSON may hold raw, written as "\u00NN"
 // escapes; the value it denotes is unchanged. Expects the text of a JSON document.
 std::string jsonWithoutControls(std::string_view json);
+// Whether jsonWithoutControls would change the text.
+bool jsonHoldsControls(std::string_view json);
 
 }  // namespace korvel::terminal

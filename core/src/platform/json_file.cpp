@@ -158,6 +158,16 @@ std::string formatJson(const nlohmann::json& value, JsonStyle style) {
     return text;
 }
 
+void appendPrettyJson(std::string& out, const nlohmann::json& value, unsigned int indent) {
+    if (holdsNonFiniteNumber(value)) {
+        throw JsonFileError("A number that is not finite cannot be written as JSON");
+    }
+    nlohmann::detail::serializer<nlohmann::json> serializer(
+        nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+        nlohmann::json::error_handler_t::replace);
+    serializer.dump(value, true, false, 2, indent);
+}
+
 namespace {
 
 // The file a write at `file` replaces: a symbolic link is followed to the file it leads to, so

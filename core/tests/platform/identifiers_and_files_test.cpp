@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -100,6 +101,31 @@ TEST(JsonFileTest, FailuresAreReportedAndKeepTheOldFile) {
 TEST(JsonFileTest, TextsThatAreNotUtf8StillWrite) {
     const nlohmann::json value = {{"filename", std::string("take\xff.wav")}};
     EXPECT_EQ(formatJson(value, JsonStyle::compact), "{\"filename\":\"take\xef\xbf\xbd.wav\"}");
+}
+
+// A record formatted in place reads as the pretty text moved in line by line.
+TEST(JsonFileTest, PrettyTextAppendedInPlaceMatchesTheIndentedText) {
+    const std::vector<nlohmann::json> values = {
+        nlohmann::json::object(),
+        nlohmann::json::array(),
+        {{"b", 1}, {"a", {{"x", nlohmann::json::array({1, "two", nullptr})}}}},
+        {{"filename", std::string("take\xff/\xc2\x9b.wav")}, {"empty", nlohmann::json::object()}},
+    };
+    for (const nlohmann::json& value : values) {
+        for (const unsigned int indent : {0U, 4U, 6U}) {
+            std::string expected = "prefix";
+            const std::string pretty = formatJson(value, JsonStyle::pretty);
+            for (const char c : pretty) {
+                expected += c;
+                if (c == '\n') expected.append(indent, ' ');
+            }
+            std::string out = "prefix";
+            appendPrettyJson(out, value, indent);
+            EXPECT_EQ(out, expected) << pretty;
+        }
+    }
+    std::string out;
+    EXPECT_THROW(appendPrettyJson(out, {{"n", std::nan("")}}, 4), JsonFileError);
 }
 
 TEST(JsonFileTest, DatesInBothForms) {

@@ -100,5 +100,14 @@ TEST(TerminalTextTest, JsonLosesNoValueAndNoControlReachesTheTerminal) {
     EXPECT_EQ(terminal::printable(text), text);
 }
 
+// The check that spares the copy agrees with the escaping itself.
+TEST(TerminalTextTest, JsonHoldsControlsExactlyWhenEscapingChangesIt) {
+    for (const std::string text :
+         {"", "plain", "\x7F", "a\xC2\x9B", "a\xC2", "\xC2\xA0 no-break", "\xC3\xA4", "\xC2\x80"}) {
+        EXPECT_EQ(terminal::jsonHoldsControls(text), terminal::jsonWithoutControls(text) != text)
+            << terminal::printable(text);
+    }
+}
+
 }  // namespace
 }  // namespace korvel::cli

@@ -48,6 +48,9 @@ bool holdsNonFiniteNumber(const nlohmann::json& value);
 // The text of a JSON value in the given style. Throws JsonFileError for a number that is not
 // finite (JSON has no form for it) instead of writing null.
 std::string formatJson(const nlohmann::json& value, JsonStyle style);
+// Appends the pretty text of `value` as it stands `indent` spaces in, inside a larger document:
+// what formatJson gives with every line after the first moved in by `indent`, without the copy.
+void appendPrettyJson(std::string& out, const nlohmann::json& value, unsigned int indent);
 
 // Writes text to a file atomically: a temporary file in the same folder is written, flushed
 // to disk (fsync) and renamed over the target, so a reader sees the old or the new content,

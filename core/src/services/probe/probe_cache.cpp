@@ -1,6 +1,7 @@
 #include "core/services/probe/probe_cache.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,28 +77,65 @@ fs::path setAsideFileOf(const fs::path& file) {
     return aside;
 }
 
-// The whole file as text, read at once; none when it cannot be read (no file yet).
-std::optional<std::string> readText(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (ok) text.resize(static_cast<size_t>(std::max<off_t>(info.st_size, 0)));
-    size_t done = 0;
-    while (ok) {
-        if (done == text.size()) text.resize(text.size() + 4096);  // grown since the fstat
-        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ok = false;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
+}  // namespace
+
+// A file's bytes, read at once into memory whose pages are mapped in one step: on a virtual
+// machine a page fault costs tens of microseconds, and a cache of 10,000 entries spans
+// thousands of pages, so faulting them in one by one took longer than reading the file.
+class ProbeCache::FileText {
+  public:
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+    ~FileText() {
+        if (capacity_ != 0) ::munmap(data_, capacity_);
     }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    text.resize(done);
-    return text;
-}
+
+    // None when the file cannot be read (no file yet).
+    static std::shared_ptr<const FileText> read(const fs::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        std::shared_ptr<FileText> text(new FileText);
+        struct stat info {};
+        bool ok = ::fstat(fd, &info) == 0;
+        // Room for a little growth since the fstat, so that reading to the end needs no move.
+        if (ok) ok = text->reserve(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 4096);
+        while (ok) {
+            if (text->size_ == text->capacity_ && !text->reserve(text->capacity_ * 2)) ok = false;
+            if (!ok) break;
+            const ssize_t got =
+                ::read(fd, text->data_ + text->size_, text->capacity_ - text->size_);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) ok = false;
+            if (got <= 0) break;
+            text->size_ += static_cast<size_t>(got);
+        }
+        ::close(fd);
+        if (!ok) return nullptr;
+        return text;
+    }
+
+    std::string_view view() const { return {data_, size_}; }
+
+  private:
+    FileText() = default;
+
+    // Grows the buffer to `capacity` bytes, keeping what it holds.
+    bool reserve(size_t capacity) {
+        void* memory = capacity_ == 0 ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
+                                      : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        if (memory == MAP_FAILED) return false;
+        data_ = static_cast<char*>(memory);
+        capacity_ = capacity;
+        return true;
+    }
+
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -370,12 +408,11 @@ void ProbeCache::load() const {
     if (loaded_) return;
     // Read and split without the map's lock; entries stored meanwhile stay. The entries keep
     // views into the text, which lives as long as the cache.
-    std::shared_ptr<const std::string> text;
-    if (auto read = readText(file_)) text = std::make_shared<const std::string>(std::move(*read));
+    const std::shared_ptr<const FileText> text = FileText::read(file_);
     std::optional<std::vector<EntrySplitter::RawEntry>> raw;
-    if (text) raw = EntrySplitter::split(*text);
+    if (text) raw = EntrySplitter::split(text->view());
     std::optional<fs::path> aside;
-    if (text && !raw) aside = setAside(*text);
+    if (text && !raw) aside = setAside(text->view());
     std::lock_guard lock(mutex_);
     if (raw) {
         loadedText_ = text;
@@ -389,12 +426,12 @@ void ProbeCache::load() const {
     loaded_ = true;
 }
 
-std::optional<fs::path> ProbeCache::setAside(const std::string& damaged) const {
+std::optional<fs::path> ProbeCache::setAside(std::string_view damaged) const {
     // Under the writers' lock, and only while the file still holds the damaged text: a writer
     // of another process may have replaced it meanwhile.
     const FileLock fileLock(lockFileOf(file_));
-    const auto current = readText(file_);
-    if (!current || *current != damaged) return std::nullopt;
+    const auto current = FileText::read(file_);
+    if (!current || current->view() != damaged) return std::nullopt;
     std::error_code ec;
     fs::rename(file_, setAsideFileOf(file_), ec);
     return ec ? std::nullopt : std::optional<fs::path>(setAsideFileOf(file_));
@@ -447,7 +484,7 @@ void ProbeCache::save() {
     // A snapshot under the lock; encoding and writing happen without it.
     std::vector<std::pair<std::string, Slot>> snapshot;
     std::set<std::string> changed;
-    std::shared_ptr<const std::string> loadedText;
+    std::shared_ptr<const FileText> loadedText;
     {
         std::lock_guard lock(mutex_);
         snapshot.reserve(entries_.size());
@@ -459,9 +496,9 @@ void ProbeCache::save() {
     // What another process wrote since this one loaded is kept; this cache's changes win. With
     // no readable file the whole map is written again. Entries are written as the text they
     // were read as; only this cache's changes are encoded.
-    const auto diskText = readText(file_);
+    const auto diskText = FileText::read(file_);
     std::optional<std::vector<EntrySplitter::RawEntry>> onDisk;
-    if (diskText) onDisk = EntrySplitter::split(*diskText);
+    if (diskText) onDisk = EntrySplitter::split(diskText->view());
     std::unordered_map<std::string, const Slot*> ours;
     ours.reserve(snapshot.size());
     for (const auto& [path, slot] : snapshot) ours.emplace(path, &slot);

@@ -31,10 +31,11 @@ class ResultText {
   public:
     explicit ResultText(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
 
-    // One member of the top-level object: an array of records, each given as its text at the
-    // indentation of a top-level value.
-    template <typename Records, typename TextOf>
-    void array(std::string_view key, const Records& records, bool last, TextOf&& textOf) {
+    // One member of the top-level object: an array of records, each appended by
+    // `appendRecord(out, record)` as it stands in the array, kRecordIndent spaces in.
+    template <typename Records, typename AppendRecord>
+    void array(std::string_view key, const Records& records, bool last,
+               AppendRecord&& appendRecord) {
         out_ += "  \"";
         out_ += key;
         out_ += "\": ";
@@ -47,7 +48,7 @@ class ResultText {
                 if (!first) out_ += ",\n";
                 first = false;
                 out_ += "    ";
-                appendIndented(out_, textOf(record), 4);
+                appendRecord(out_, record);
                 if (out_.size() >= kPieceBytes) pass();
             }
             out_ += "\n  ]";
@@ -68,7 +69,14 @@ class ResultText {
     std::string out_;
 };
 
+constexpr unsigned int kRecordIndent = 4;
+
 std::string text(const nlohmann::json& value) { return formatJson(value, JsonStyle::pretty); }
+
+// A record formatted straight into the result.
+void appendRecord(std::string& out, const nlohmann::json& value) {
+    appendPrettyJson(out, value, kRecordIndent);
+}
 
 }  // namespace
 
@@ -85,37 +93,54 @@ void writeScanResult(const ScanOutcome& outcome,
     for (const WildTrack& track : wildTracks) wildAudioText.try_emplace(track.audio().id());
 
     result.raw("{\n");
-    result.array("audios", outcome.result.audioAssets, false, [&](const MediaAsset& asset) {
-        std::string formatted = text(asset.toJson());
-        if (const auto kept = wildAudioText.find(asset.id()); kept != wildAudioText.end()) {
-            if (kept->second.empty()) kept->second = formatted;
-        }
-        return formatted;
+    result.array("audios", outcome.result.audioAssets, false,
+                 [&](std::string& out, const MediaAsset& asset) {
+                     const auto kept = wildAudioText.find(asset.id());
+                     if (kept == wildAudioText.end() || !kept->second.empty()) {
+                         appendRecord(out, asset.toJson());
+                         return;
+                     }
+                     // Formatted once: the wild track of this recording holds the same text.
+                     kept->second = text(asset.toJson());
+                     appendIndented(out, kept->second, kRecordIndent);
+                 });
+    result.array("groups", groups, false, [](std::string& out, const SyncGroup& group) {
+        appendRecord(out, group.toJson());
     });
-    result.array("groups", groups, false,
-                 [](const SyncGroup& group) { return text(group.toJson()); });
-    result.array("videos", outcome.result.videoAssets, false,
-                 [](const MediaAsset& asset) { return text(asset.toJson()); });
-    result.array("wildTracks", wildTracks, true, [&](const WildTrack& track) {
+    result.array(
+        "videos", outcome.result.videoAssets, false,
+        [](std::string& out, const MediaAsset& asset) { appendRecord(out, asset.toJson()); });
+    result.array("wildTracks", wildTracks, true, [&](std::string& out, const WildTrack& track) {
         const auto kept = wildAudioText.find(track.audio().id());
-        if (kept == wildAudioText.end() || kept->second.empty()) return text(track.toJson());
+        if (kept == wildAudioText.end() || kept->second.empty()) {
+            appendRecord(out, track.toJson());
+            return;
+        }
         // The track's own members (a track of a bare record of the same recording stands in
         // for it) around the recording's text; "audio" sorts first.
         const MediaAsset& audio = track.audio();
         WildTrack own(MediaAsset(audio.id(), audio.url(), audio.kind()), track.customName);
         own.isApproved = track.isApproved;
         if (own.id() != track.id() || own.customName != track.customName) {
-            return text(track.toJson());
+            appendRecord(out, track.toJson());
+            return;
         }
         nlohmann::json value = own.toJson();
         value["audio"] = nullptr;
-        const std::string members = text(value);
-        constexpr std::string_view placeholder = "{\n  \"audio\": null";
-        if (members.compare(0, placeholder.size(), placeholder) != 0) return text(track.toJson());
-        std::string formatted = "{\n  \"audio\": ";
-        appendIndented(formatted, kept->second, 2);
-        formatted.append(members, placeholder.size(), std::string::npos);
-        return formatted;
+        const size_t start = out.size();
+        appendRecord(out, value);
+        constexpr std::string_view placeholder = "{\n      \"audio\": null";
+        if (std::string_view(out).substr(start, placeholder.size()) != placeholder) {
+            out.resize(start);
+            appendRecord(out, track.toJson());
+            return;
+        }
+        // The placeholder's null is replaced by the recording's text, moved in to its place.
+        std::string members = out.substr(start + placeholder.size());
+        out.resize(start);
+        out += "{\n      \"audio\": ";
+        appendIndented(out, kept->second, kRecordIndent + 2);
+        out += members;
     });
     result.raw("}\n");
     result.pass();

@@ -111,6 +111,7 @@ class ProbeCache {
     };
     // Entries are shared, never changed: a lookup or a save holds one without the lock.
     using EntryPointer = std::shared_ptr<const Entry>;
+    class FileText;
     // An entry as read from the file (`raw`, its text, until it is decoded) or as stored.
     struct Slot {
         EntryPointer decoded;
@@ -123,7 +124,7 @@ class ProbeCache {
     // Compact JSON text; throws for a number that is not finite.
     static std::string encode(const Entry& entry);
     EntryPointer entryFor(const std::string& path) const;
-    std::optional<std::filesystem::path> setAside(const std::string& damaged) const;
+    std::optional<std::filesystem::path> setAside(std::string_view damaged) const;
     void ensureLoaded() const;
     void scheduleSave(std::chrono::milliseconds delay);  // caller holds mutex_
     void save();          // caller holds neither mutex_ nor saveMutex_
@@ -141,7 +142,7 @@ class ProbeCache {
 
     mutable std::mutex mutex_;  // guards the members below
     mutable EntryMap entries_;
-    mutable std::shared_ptr<const std::string> loadedText_;
+    mutable std::shared_ptr<const FileText> loadedText_;
     mutable std::optional<std::filesystem::path> setAside_;
     std::set<std::string> changed_;  // keys stored since the last write
     bool saveScheduled_ = false;
