@@ -96,7 +96,7 @@ TEST_F(GroupDetailTest, AMatchedGroupShowsItsNameCameraStripAndTimecodeAndPlays)
     }
 }
 
-TEST_F(GroupDetailTest, PeriodNudgesInARowAreOneUndoStepAndUndoRestoresTheOffset) {
+TEST_F(GroupDetailTest, NudgeButtonsMoveTheOffsetAndTheEngineAndUndoRestoresIt) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);
     ASSERT_TRUE(group);
@@ -111,18 +111,22 @@ TEST_F(GroupDetailTest, PeriodNudgesInARowAreOneUndoStepAndUndoRestoresTheOffset
     QTest::mouseClick(plusTen, Qt::LeftButton);
     EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, korvel::OffsetEditing::nudgeSeconds(14, rate),
                 1e-9);
-    EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
+    // Nudges under half a second apart are one step (the controller's tests hold that with a
+    // manual clock); a loaded machine may space these clicks further apart, so every step they
+    // made is taken back here.
+    const std::size_t added = controller().undoManager.undoCount() - steps;
+    EXPECT_GE(added, 1u);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
     EXPECT_EQ(view().offsetText(), "+14f");
     // The engine plays at the new total offset.
     EXPECT_NEAR(view().player().engine().syncOffsetSeconds.get(), korvel::OffsetEditing::totalOffset(current(group->id)), 1e-9);
 
-    controller().undo();
+    for (std::size_t i = 0; i < added; ++i) controller().undo();
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
     EXPECT_TRUE(view().offsetText().isEmpty());
 }
 
-TEST_F(GroupDetailTest, FivePeriodKeysAreOneUndoStepOfFiveFrames) {
+TEST_F(GroupDetailTest, FivePeriodKeysNudgeFiveFramesAndUndoRestores) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);
     ASSERT_TRUE(group);
@@ -135,9 +139,12 @@ TEST_F(GroupDetailTest, FivePeriodKeysAreOneUndoStepOfFiveFrames) {
     const std::size_t steps = controller().undoManager.undoCount();
     for (int i = 0; i < 5; ++i) QTest::keyClick(window_->windowHandle(), Qt::Key_Period);
     EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, korvel::OffsetEditing::nudgeSeconds(5, rate), 1e-9);
-    EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
+    // As above: one step when the presses come under half a second apart.
+    const std::size_t added = controller().undoManager.undoCount() - steps;
+    EXPECT_GE(added, 1u);
+    EXPECT_LE(added, 5u);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
-    controller().undo();
+    for (std::size_t i = 0; i < added; ++i) controller().undo();
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
 }
 
