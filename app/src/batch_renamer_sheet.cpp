@@ -89,10 +89,7 @@ BatchRenamerSheet::BatchRenamerSheet(korvel::ImportController& controller, Contr
     setAccessibleName(QStringLiteral("Batch Rename Clips"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(540, 600);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, dk::DS::tolvaneBase());
-    setPalette(palette);
+    fillBackground(this, dk::DS::tolvaneBase());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

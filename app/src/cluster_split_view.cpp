@@ -63,10 +63,7 @@ ClusterSplitView::ClusterSplitView(const korvel::UserDefaults* defaults, QWidget
     bag_ = std::make_unique<korvel::playback::ClusterEngineBag>(services.scheduler(), services.factory(),
                                                                &services.executor());
     setAccessibleName(QStringLiteral("Multicam preview"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, dk::DS::tolvaneBase());
-    setPalette(palette);
+    fillBackground(this, dk::DS::tolvaneBase());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

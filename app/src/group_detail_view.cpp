@@ -21,6 +21,7 @@
 #include "detail_routing.h"
 #include "player_page.h"
 #include "playback_services.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -79,10 +80,7 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
                                  korvel::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), controller_(controller), defaults_(defaults) {
     setAccessibleName(QStringLiteral("Clip Detail"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, dk::DS::tolvaneBase());
-    setPalette(palette);
+    fillBackground(this, dk::DS::tolvaneBase());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

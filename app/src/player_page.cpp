@@ -15,6 +15,7 @@
 #include "level_meter_view.h"
 #include "playback_services.h"
 #include "video_surface.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -49,10 +50,7 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
     engine_ = std::make_unique<korvel::playback::VideoEngine>(services.scheduler(), services.factory());
     meters_ = std::make_unique<korvel::playback::AudioLevelProvider>(services.scheduler());
     setAccessibleName(QStringLiteral("Player"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, dk::DS::tolvaneBase());
-    setPalette(palette);
+    fillBackground(this, dk::DS::tolvaneBase());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

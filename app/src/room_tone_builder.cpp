@@ -25,6 +25,7 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "settings_form.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -178,10 +179,7 @@ RoomToneBuilder::RoomToneBuilder(AppServices& services, std::unique_ptr<Audition
     setAccessibleName(QStringLiteral("Atmo Builder"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(820, 660);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, dk::DS::tolvaneBase());
-    setPalette(palette);
+    fillBackground(this, dk::DS::tolvaneBase());
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);

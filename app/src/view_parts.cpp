@@ -23,16 +23,20 @@ QWidget* makePageHost(const QString& name, QWidget* parent) {
     return host;
 }
 
+void fillBackground(QWidget* widget, const QColor& color) {
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}
+
 QWidget* makeInsetDivider(QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(12, 0, 12, 0);
     auto* line = new QWidget(holder);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, design_kit::color::divider());
-    line->setPalette(palette);
+    fillBackground(line, design_kit::color::divider());
     layout->addWidget(line);
     return holder;
 }

@@ -12,6 +12,8 @@ namespace korvel::app {
 QLabel* makeLabel(const QString& text, const char* face, double size, const QColor& color, QWidget* parent);
 // A page that a later part of the application fills; named so that it can be found and read.
 QWidget* makePageHost(const QString& name, QWidget* parent);
+// Fills `widget`'s background with `color` (its window colour, painted by Qt).
+void fillBackground(QWidget* widget, const QColor& color);
 // A one-point divider line in the design's divider colour, inset 12 points on both sides.
 QWidget* makeInsetDivider(QWidget* parent);
 

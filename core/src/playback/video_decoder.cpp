@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/ffmpeg_decoding.h"
 #include "platform/lazy_libraries.h"
 
 namespace korvel::playback {
@@ -144,27 +145,10 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
     RawFrame decodeRaw() {
         RawFrame frame(av_frame_alloc());
         if (!frame || !packet_) return nullptr;
-        while (true) {
-            const int received = avcodec_receive_frame(codec_.get(), frame.get());
-            if (received == 0) return frame;
-            if (received != AVERROR(EAGAIN) || draining_) return nullptr;
-            if (!sendPacket()) return nullptr;
+        if (!ffmpeg_decoding::receiveFrame(format_.get(), codec_.get(), packet_.get(), index_, draining_, frame.get())) {
+            return nullptr;
         }
-    }
-
-    bool sendPacket() {
-        while (true) {
-            const int read = av_read_frame(format_.get(), packet_.get());
-            if (read < 0) {
-                draining_ = true;
-                return avcodec_send_packet(codec_.get(), nullptr) >= 0;
-            }
-            const bool ours = packet_->stream_index == index_;
-            const int sent = ours ? avcodec_send_packet(codec_.get(), packet_.get()) : 0;
-            av_packet_unref(packet_.get());
-            // A damaged packet is skipped; the decoder picks up again at the next one.
-            if (ours && (sent >= 0 || sent == AVERROR_INVALIDDATA)) return true;
-        }
+        return frame;
     }
 
     std::shared_ptr<const VideoFrame> convert(const AVFrame* frame) {

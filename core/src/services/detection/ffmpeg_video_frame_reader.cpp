@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "core/services/detection/video_frame_reader.h"
+#include "platform/ffmpeg_decoding.h"
 #include "platform/lazy_libraries.h"
 
 extern "C" {
@@ -159,27 +160,11 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
     FramePtr decodeNext() {
         FramePtr frame(av_frame_alloc());
         if (!frame) return nullptr;
-        while (true) {
-            const int received = avcodec_receive_frame(codec_.get(), frame.get());
-            if (received == 0) return frame;
-            if (received != AVERROR(EAGAIN) || draining_) return nullptr;
-            if (!sendNextPacket()) return nullptr;
+        if (!ffmpeg_decoding::receiveFrame(format_.get(), codec_.get(), packet_.get(), streamIndex_, draining_,
+                                           frame.get())) {
+            return nullptr;
         }
-    }
-
-    bool sendNextPacket() {
-        while (true) {
-            const int read = av_read_frame(format_.get(), packet_.get());
-            if (read < 0) {
-                draining_ = true;
-                return avcodec_send_packet(codec_.get(), nullptr) >= 0;
-            }
-            const bool ours = packet_->stream_index == streamIndex_;
-            const int sent = ours ? avcodec_send_packet(codec_.get(), packet_.get()) : 0;
-            av_packet_unref(packet_.get());
-            // A damaged packet is skipped; the decoder resynchronises on the next one.
-            if (ours && (sent >= 0 || sent == AVERROR_INVALIDDATA)) return true;
-        }
+        return frame;
     }
 
     std::optional<GrayImage> toGray(const AVFrame* frame) {
