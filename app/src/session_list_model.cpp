@@ -84,6 +84,7 @@ QVariant SessionListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
+        case Qt::ToolTipRole:  // a long name is cut short beside the badge; hovering shows it whole
             if (r.isHeader) return r.folder.isEmpty() ? QStringLiteral("Ungrouped") : r.folder;
             return QString::fromStdString(r.session.name);
         case isHeaderRole: return r.isHeader;
