@@ -34,7 +34,7 @@ struct PlaybackServices::Media final : korvel::AudioRenderSource {
             const int right = format.channels > 1 ? 1 : 0;
             for (int done = 0; done < frames; done += scrubBlock) {
                 const int count = std::min(scrubBlock, frames - done);
-                ring->render(scrubLeft.data(), scrubRight.data(), count);
+                ring->render(scrubLeft.data(), scrubRight.data(), count, format.sampleRate);
                 for (int i = 0; i < count; ++i) {
                     float* frame = out + static_cast<std::ptrdiff_t>(done + i) * format.channels;
                     frame[0] += right == 0 ? 0.5f * (scrubLeft[i] + scrubRight[i]) : scrubLeft[i];

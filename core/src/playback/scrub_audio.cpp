@@ -12,7 +12,7 @@ ScrubSliceRing::ScrubSliceRing(int capacityFrames, int slotCount)
       slotInfo_(static_cast<std::size_t>(slotCount_)) {}
 
 void ScrubSliceRing::publish(std::span<const float> left, std::span<const float> right,
-                             float volume) {
+                             float volume, double sampleRate) {
     const auto length = std::min(left.size(), right.size());
     if (length == 0) return;
     const int frames = static_cast<int>(std::min<std::size_t>(length, capacity_));
@@ -22,7 +22,8 @@ void ScrubSliceRing::publish(std::span<const float> left, std::span<const float>
     float* base = storage_.data() + static_cast<std::size_t>(slot) * 2 * capacity_;
     std::copy_n(left.data(), frames, base);
     std::copy_n(right.data(), frames, base + capacity_);
-    slotInfo_[slot] = SlotInfo{frames, std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f)};
+    slotInfo_[slot] = SlotInfo{frames, std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f),
+                               std::isfinite(sampleRate) && sampleRate > 0 ? sampleRate : 0.0};
     ++pubGeneration_;
     published_.store((pubGeneration_ << 8) | static_cast<uint64_t>(slot + 1),
                      std::memory_order_release);
@@ -33,7 +34,7 @@ void ScrubSliceRing::silence() {
     published_.store(pubGeneration_ << 8, std::memory_order_release);
 }
 
-void ScrubSliceRing::latchIfChanged() {
+void ScrubSliceRing::latchIfChanged(double outputRate) {
     const uint64_t word = published_.load(std::memory_order_acquire);
     const uint64_t generation = word >> 8;
     if (generation == curGeneration_) return;
@@ -41,6 +42,10 @@ void ScrubSliceRing::latchIfChanged() {
     curSlot_ = static_cast<int>(word & 0xff) - 1;
     curFrames_ = curSlot_ >= 0 ? slotInfo_[curSlot_].frames : 0;
     curVolume_ = curSlot_ >= 0 ? slotInfo_[curSlot_].volume : curVolume_;
+    const double sliceRate = curSlot_ >= 0 ? slotInfo_[curSlot_].sampleRate : 0;
+    increment_ = sliceRate > 0 && std::isfinite(outputRate) && outputRate > 0
+                     ? sliceRate / outputRate
+                     : 1.0;
     cursor_ = 0;
     float firstL = 0, firstR = 0;
     if (curSlot_ >= 0 && curFrames_ >= 1) {
@@ -52,14 +57,23 @@ void ScrubSliceRing::latchIfChanged() {
     stepRemaining_ = declickFrames;
 }
 
-void ScrubSliceRing::render(float* left, float* right, int frames) {
-    latchIfChanged();
+float ScrubSliceRing::interpolated(int channel, double position) const {
+    const int first = static_cast<int>(position);
+    const float fraction = static_cast<float>(position - first);
+    const float a = sample(curSlot_, channel, first);
+    if (fraction == 0.0f || first + 1 >= curFrames_) return a;
+    return a + fraction * (sample(curSlot_, channel, first + 1) - a);
+}
+
+void ScrubSliceRing::render(float* left, float* right, int frames, double outputRate) {
+    latchIfChanged(outputRate);
     int written = 0;
     if (curSlot_ >= 0 && cursor_ < curFrames_) {
-        const int count = std::min(frames, curFrames_ - cursor_);
-        for (int i = 0; i < count; ++i) {
-            float l = curVolume_ * sample(curSlot_, 0, cursor_ + i);
-            float r = curVolume_ * sample(curSlot_, 1, cursor_ + i);
+        int count = 0;
+        for (; count < frames && cursor_ < curFrames_; ++count, cursor_ += increment_) {
+            const int i = count;
+            float l = curVolume_ * interpolated(0, cursor_);
+            float r = curVolume_ * interpolated(1, cursor_);
             if (stepRemaining_ >= 1) {
                 const float w = static_cast<float>(stepRemaining_) / declickFrames;
                 l += w * stepL_;
@@ -71,7 +85,6 @@ void ScrubSliceRing::render(float* left, float* right, int frames) {
             left[i] = l;
             right[i] = r;
         }
-        cursor_ += count;
         written = count;
     }
     // The tail: the rest of the ramp alone, then silence.
@@ -155,7 +168,7 @@ bool ScrubAudioPlayer::playBlip(double atSourceSeconds, double seconds, float vo
     auto slice = ScrubBlipAudio::readStereoSlice(*file_, atSourceSeconds,
                                                  std::min(seconds, maxSliceSeconds));
     if (!slice) return false;
-    ring_->publish(slice->left, slice->right, volume);
+    ring_->publish(slice->left, slice->right, volume, file_->sampleRate());
     return true;
 }
 

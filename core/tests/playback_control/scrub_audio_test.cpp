@@ -76,6 +76,38 @@ TEST(ScrubSliceRing, VolumeIsLimitedAndSlicesCutToTheCapacity) {
     EXPECT_FLOAT_EQ(renderLeft(wide, 40)[35], 0.5f);  // a non-number volume counts as 1
 }
 
+TEST(ScrubSliceRing, ASliceOfAnotherRateKeepsItsPitchAtTheOutputRate) {
+    // A ramp 0, 1, 2 … at 24 kHz played at 48 kHz: every second output sample falls halfway
+    // between two of the slice's, and the slice lasts twice as many output frames.
+    ScrubSliceRing ring(64);
+    std::vector<float> ramp(50);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 64.0f;
+    ring.publish(ramp, ramp, 1.0f, 24000);
+    std::vector<float> left(120), right(120);
+    ring.render(left.data(), right.data(), 120, 48000);
+    for (int i = 0; i < 99; ++i) EXPECT_FLOAT_EQ(left[i], static_cast<float>(i) / 128.0f) << i;
+    EXPECT_EQ(left, right);
+    // 48 kHz played at 44.1 kHz: a 1 kHz tone stays a 1 kHz tone (a reference sine at the output rate).
+    ScrubSliceRing tone(4800);
+    std::vector<float> sine(4800);
+    for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = static_cast<float>(std::sin(2 * M_PI * 1000.0 * i / 48000.0));
+    tone.publish(sine, sine, 1.0f, 48000);
+    std::vector<float> out(4410), outRight(4410);
+    tone.render(out.data(), outRight.data(), 4410, 44100);
+    for (int i = 0; i < 4400; ++i) {
+        EXPECT_NEAR(out[i], std::sin(2 * M_PI * 1000.0 * i / 44100.0), 0.01) << i;
+    }
+    // The same slice without a rate, or at the output's rate, plays sample for sample.
+    ScrubSliceRing same(64);
+    same.publish(ramp, ramp, 1.0f, 48000);
+    const std::vector<float> asIs = [&] {
+        std::vector<float> l(50), r(50);
+        same.render(l.data(), r.data(), 50, 48000);
+        return l;
+    }();
+    EXPECT_EQ(asIs, ramp);
+}
+
 TEST(ScrubBlipAudio, BlipLengthPerFrameRate) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

@@ -30,20 +30,27 @@ class ScrubSliceRing {
 
     // Engine thread: makes these samples the next slice to play, cut to the capacity; the
     // volume is limited to 0 … 1 (a non-number counts as 1). Nothing for an empty slice.
-    void publish(std::span<const float> left, std::span<const float> right, float volume);
+    // `sampleRate` is the slice's own rate (0: the output's, whatever it is).
+    void publish(std::span<const float> left, std::span<const float> right, float volume,
+                 double sampleRate = 0);
     // Engine thread: makes silence the next thing to play.
     void silence();
 
-    // Audio thread only: writes `frames` samples into each channel. Never allocates, locks or
-    // waits; takes over the newest publication at the start of each call.
-    void render(float* left, float* right, int frames);
+    // Audio thread only: writes `frames` samples into each channel at `outputRate` (0: at the
+    // slice's own rate), a slice of another rate resampled linearly so that it keeps its pitch.
+    // Never allocates, locks or waits; takes over the newest publication at the start of each
+    // call.
+    void render(float* left, float* right, int frames, double outputRate = 0);
 
   private:
     struct SlotInfo {
         int frames = 0;
         float volume = 1.0f;
+        double sampleRate = 0;
     };
-    void latchIfChanged();
+    void latchIfChanged(double outputRate);
+    // The current slice at a fractional position, between its two nearest samples.
+    float interpolated(int channel, double position) const;
     float sample(int slot, int channel, int frame) const {
         return storage_[(static_cast<std::size_t>(slot) * 2 + channel) * capacity_ + frame];
     }
@@ -65,7 +72,8 @@ class ScrubSliceRing {
     int curFrames_ = 0;
     float curVolume_ = 1.0f;
     uint64_t curGeneration_ = 0;
-    int cursor_ = 0;
+    double cursor_ = 0;    // in the slice's own frames
+    double increment_ = 1;  // slice frames per output frame
     float stepL_ = 0, stepR_ = 0;
     int stepRemaining_ = 0;
     float lastL_ = 0, lastR_ = 0;
