@@ -82,6 +82,8 @@ FullscreenPlayerWindow::FullscreenPlayerWindow(VideoSurface::FrameSource source)
     palette.setColor(QPalette::WindowText, Qt::white);
     hint_->setPalette(palette);
     hint_->setAccessibleName(QStringLiteral("Fullscreen keys"));
+    // A dark backing keeps the line readable over a bright picture.
+    hint_->setStyleSheet(QStringLiteral("QLabel{background:rgba(0,0,0,140);border-radius:4px;padding:4px 8px;}"));
     hintOpacity_ = new QGraphicsOpacityEffect(hint_);
     hintOpacity_->setOpacity(0.6);
     hint_->setGraphicsEffect(hintOpacity_);
