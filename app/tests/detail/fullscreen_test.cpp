@@ -162,6 +162,13 @@ TEST_F(FullscreenTest, TheButtonOpensThePictureOnTheDisplayAndEscapeClosesIt) {
     EXPECT_EQ(manager().window(), nullptr);
     EXPECT_EQ(control().button()->accessibleName(), "Enter fullscreen");
 
+    // Closed from outside (the window manager), the window is let go as by its own keys.
+    QTest::mouseClick(control().button(), Qt::LeftButton);
+    ASSERT_TRUE(manager().isShowing());
+    manager().window()->close();
+    ASSERT_TRUE(testing::waitUntil([&] { return !manager().isShowing(); }));
+    EXPECT_EQ(control().button()->accessibleName(), "Enter fullscreen");
+
     // The F key of the page opens it again; the page going away closes it (checked on tear-down).
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -201,6 +208,7 @@ TEST_F(FullscreenTest, ItsKeysPlayShuttleAndStepTheClipWithoutMovingTheSync) {
     ASSERT_TRUE(manager().isShowing());
     FullscreenPlayerWindow* window = manager().window();
     const double offset = engine.syncOffsetSeconds.get();
+    EXPECT_GT(window->hintOpacity(), 0.0);
 
     QTest::keyClick(window, Qt::Key_Space);
     ASSERT_TRUE(testing::waitUntil([&] { return engine.transport.isPlaying.get(); }));
@@ -222,6 +230,9 @@ TEST_F(FullscreenTest, ItsKeysPlayShuttleAndStepTheClipWithoutMovingTheSync) {
     QTest::keyClick(window, Qt::Key_L);
     EXPECT_TRUE(testing::waitUntil([&] { return engine.transport.isPlaying.get(); }));
     EXPECT_EQ(manager().window(), window);
+
+    // The key hint fades away after a while and stays gone.
+    EXPECT_TRUE(testing::waitUntil([&] { return window->hintOpacity() == 0.0; }));
 }
 
 TEST_F(FullscreenTest, TheDisplayChoiceIsStoredAndMovesAnOpenWindow) {
