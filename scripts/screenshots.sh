@@ -16,6 +16,7 @@ PICTURES=(
   export-sheet export-sheet-scenes room-tone player-paused multicam
   timeline-collapsed timeline-expanded
   detail-matched detail-mos
+  fullscreen
 )
 
 if [ $# -ne 1 ]; then

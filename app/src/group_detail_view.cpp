@@ -19,6 +19,7 @@
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 #include "detail_routing.h"
+#include "fullscreen_control.h"
 #include "player_page.h"
 #include "playback_services.h"
 #include "view_parts.h"
@@ -175,6 +176,8 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     refusal_->setAccessibleName(QStringLiteral("Refusal reason"));
     refusal_->setWordWrap(true);
     rowLayout->addWidget(refusal_, 1);
+    fullscreen_ = new FullscreenControl(*player_, defaults_, [this](korvel::ShortcutAction key) { handleKeyAction(key); }, row);
+    rowLayout->addWidget(fullscreen_);
     approve_ = rowButton(QStringLiteral("Approve"), QStringLiteral("Approve clip"), row);
     connect(approve_, &QPushButton::clicked, this, [this] {
         if (groupID_) controller_.toggleApproved(*groupID_);
@@ -381,9 +384,12 @@ void GroupDetailView::handleKeyAction(korvel::ShortcutAction action) {
                                              defaults_.stringValue("customNamingPattern", "{scene}-{take}"));
             }
             break;
-        default: break;  // the timeline, fullscreen and group navigation are not on this page yet
+        case A::toggleFullscreen: toggleFullscreen(); break;
+        default: break;  // the timeline and group navigation are not on this page yet
     }
 }
+
+void GroupDetailView::toggleFullscreen() { fullscreen_->toggle(); }
 
 QString GroupDetailView::clipNameText() const { return name_->text(); }
 QString GroupDetailView::statusText() const { return status_->text(); }

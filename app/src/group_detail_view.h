@@ -24,6 +24,7 @@ class UserDefaults;
 namespace korvel::app {
 
 class ControllerBridge;
+class FullscreenControl;
 class PlayerPage;
 
 class GroupDetailView final : public QWidget {
@@ -41,6 +42,8 @@ class GroupDetailView final : public QWidget {
     void setClapPointAtPlayhead();
     // A key action of the binding store, while this page is shown.
     void handleKeyAction(korvel::ShortcutAction action);
+    // Sends the picture to the chosen display, or takes it back.
+    void toggleFullscreen();
 
     PlayerPage& player() { return *player_; }
     QString clipNameText() const;
@@ -76,6 +79,7 @@ class GroupDetailView final : public QWidget {
     QPushButton* lock_;
     QPushButton* approve_;
     QPushButton* clap_;
+    FullscreenControl* fullscreen_;
     QLabel* refusal_;
     std::vector<QWidget*> syncControls_;  // meaningless on a clip without sound
     std::vector<korvel::Subscription> subscriptions_;

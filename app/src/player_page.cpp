@@ -64,10 +64,7 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
     auto* surface = new VideoSurface(this);
     surface->setAccessibleName(QStringLiteral("Picture"));
     surface->setMinimumSize(320, 180);
-    surface->follow([this]() -> std::shared_ptr<const korvel::playback::VideoFrame> {
-        auto player = engine_->transport.player.get();
-        return player ? currentFrameOf(*player) : nullptr;
-    });
+    surface->follow([this] { return currentFrame(); });
     picture_ = surface;
     middle->addWidget(picture_, 1);
     meterView_ = new LevelMeterView(*meters_, this);
@@ -146,6 +143,11 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
 }
 
 void PlayerPage::hideTitle() { title_->hide(); }
+
+std::shared_ptr<const korvel::playback::VideoFrame> PlayerPage::currentFrame() const {
+    auto player = engine_->transport.player.get();
+    return player ? currentFrameOf(*player) : nullptr;
+}
 
 void PlayerPage::attachMeters() {
     auto& services = PlaybackServices::shared();

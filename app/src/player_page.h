@@ -9,6 +9,7 @@
 #include "core/controllers/observable.h"
 #include "core/models/sync_group.h"
 #include "core/playback/channel_meters.h"
+#include "core/playback/video_decoder.h"
 #include "core/playback/video_engine.h"
 
 class QLabel;
@@ -31,6 +32,8 @@ class PlayerPage final : public QWidget {
     QString timecodeText() const;
     QString shuttleText() const;
     QString playPauseSymbol() const;
+    // The picture the loaded clip shows now; none before one is decoded.
+    std::shared_ptr<const korvel::playback::VideoFrame> currentFrame() const;
     // The picture, for views that draw over it.
     QWidget* picture() const { return picture_; }
     // Pages with a header of their own drop the file-name title.

@@ -20,6 +20,7 @@
 #include "screenshot_settings.h"
 #include "playback_screenshots.h"
 #include "detail_screenshots.h"
+#include "fullscreen_screenshot.h"
 
 namespace korvel::app {
 
@@ -64,7 +65,12 @@ void ScreenshotDriver::finish() {
             services_.controller(), [this](QWidget& widget, const char* name) { save(widget, name); },
             [this] {
                 takeDetailScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
-                                      [this] { showAboutAndGallery(); });
+                                      [this] {
+                                          takeFullscreenScreenshot(
+                                              window_, services_,
+                                              [this](QWidget& widget, const char* name) { save(widget, name); },
+                                              [this] { showAboutAndGallery(); });
+                                      });
             });
     });
 }

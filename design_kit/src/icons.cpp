@@ -83,6 +83,7 @@ const QHash<QString, QString>& iconMap() {
         {"tray.fill", "document-save-symbolic"},
         {"film.stack", "video-x-generic-symbolic"},
         {"arrow.down.right.and.arrow.up.left", "view-restore-symbolic"},
+        {"display", "video-display-symbolic"},
         {"arrow.counterclockwise.circle", "edit-undo-symbolic"},
         {"dot.circle.viewfinder", "camera-photo-symbolic"},
         {"person.crop.square.filled.and.at.rectangle", "avatar-default-symbolic"},
