@@ -24,7 +24,7 @@ void saveInspectorScreenshot(const QString& folder, AppServices& services) {
             shown = group.id;
         }
     }
-    InspectorView inspector(controller, services.controllerBridge());
+    InspectorView inspector(controller, services.controllerBridge(), services.defaults());
     inspector.setWindowTitle(QStringLiteral("Inspector"));
     inspector.setGroup(shown);
     QPalette palette = inspector.palette();
