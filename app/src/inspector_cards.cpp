@@ -54,7 +54,7 @@ QWidget* symbolTextRow(const QString& symbol, const QString& text, const QColor&
     layout->addWidget(symbolLabel(symbol, 11, color, row), 0, Qt::AlignTop);
     QLabel* label = makeLabel(text, "AvenirNext-Regular", 12, color, row);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(40);
     layout->addWidget(label, 1);
     if (textOut) *textOut = label;
     return row;
@@ -235,11 +235,10 @@ OffspeedPanel::OffspeedPanel(korvel::ImportController& controller, QWidget* pare
     column->addWidget(description_);
     column->addWidget(makeInsetDivider(content));
 
-    auto* output = new QHBoxLayout;
-    output->setSpacing(8);
-    QLabel* caption = makeLabel(QStringLiteral("Output"), "AvenirNext-Regular", 13, dk::color::textSecondary(), content);
-    caption->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    output->addWidget(caption, 0, Qt::AlignTop);
+    // The caption stands above the chips: beside them the chips would not fit the column.
+    auto* output = new QVBoxLayout;
+    output->setSpacing(4);
+    output->addWidget(makeLabel(QStringLiteral("Output"), "AvenirNext-Regular", 13, dk::color::textSecondary(), content));
     chips_ = new QVBoxLayout;
     chips_->setSpacing(4);
     status_ = accentChip(QStringLiteral("Synced clip (slow-motion, no audio)"), {}, content, true, true);
@@ -259,7 +258,7 @@ OffspeedPanel::OffspeedPanel(korvel::ImportController& controller, QWidget* pare
     projectName_->setAccessibleName(QStringLiteral("Project-rate clip name"));
     projectName_->setWordWrap(true);
     chips_->addWidget(projectName_);
-    output->addLayout(chips_, 1);
+    output->addLayout(chips_);
     column->addLayout(output);
     addContent(content);
 

@@ -986,7 +986,7 @@ QWidget* InspectorView::filesBody(const korvel::SyncGroup& group) {
                                  "AvenirNext-Regular", 11, dk::color::textSecondary(), notice);
         text->setWordWrap(true);
         text->setAccessibleName(QStringLiteral("Split recording notice"));
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        text->setMinimumWidth(40);
         row->addWidget(text, 1);
         dk::Tooltip::install(notice,
                              QStringLiteral("SyncEngine found that these audio files' timecodes are contiguous (one ends "

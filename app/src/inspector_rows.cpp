@@ -124,13 +124,14 @@ QWidget* makeMetadataRow(const QString& label, const QString& value, QWidget* pa
     QLabel* name = makeLabel(label, "AvenirNext-Regular", 12, dk::color::textTertiary(), row);
     name->setMinimumWidth(std::max(70, name->sizeHint().width()));
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QLabel* text = makeLabel(value, "AvenirNext-Regular", 12, dk::DS::textActive(), row);
+    // A path may break after each folder separator; other values wrap between words.
+    QString shown = value;
+    if (label == QLatin1String("Path")) shown.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+    QLabel* text = makeLabel(shown, "AvenirNext-Regular", 12, dk::DS::textActive(), row);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setAccessibleName(label);
-    // A path has no blanks to wrap at: let it break anywhere rather than widen the column.
-    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text->setMinimumWidth(40);
     layout->addWidget(name, 0, Qt::AlignTop);
     layout->addWidget(text, 1);
