@@ -57,7 +57,7 @@ korvel::SmartAudioResult demonstrationResult(std::size_t channels) {
         result.tracks.push_back(track);
     }
     result.stemMetrics = korvel::StemMetrics{};
-    result.stemMetrics->musicProbability = 0.45f;
+    result.stemMetrics->musicProbability = 0.46f;
     return result;
 }
 
@@ -104,7 +104,21 @@ void saveInspectorScreenshot(const QString& folder, AppServices& services) {
         saveInspectorPicture(inspector, folder, "inspector-offspeed.png");
         controller.syncGroups.set(before);
 
-        // The developer view of the channel list over a routing result made for the picture.
+        // The developer view of the channel list over a routing result made for the picture, with
+        // two ranges of the second channel chosen by hand.
+        changed = before;
+        for (auto& group : changed) {
+            if (group.id != *shown) continue;
+            for (const auto& [start, end] : {std::pair{6.0, 7.5}, std::pair{8.0, 9.0}}) {
+                korvel::BlockOverride range;
+                range.id = korvel::Uuid::random();
+                range.startSeconds = start;
+                range.endSeconds = end;
+                range.trackIndex = 2;
+                group.manualBlockOverrides.push_back(range);
+            }
+        }
+        controller.syncGroups.set(changed);
         const auto results = *controller.smartAudio.results;
         auto withResult = results;
         withResult[*shown] = demonstrationResult(mostChannels);
@@ -114,6 +128,7 @@ void saveInspectorScreenshot(const QString& folder, AppServices& services) {
         inspector.setGroup(shown);
         saveInspectorPicture(inspector, folder, "inspector-developer.png");
         controller.smartAudio.results.set(results);
+        controller.syncGroups.set(before);
         defaults.set("developerMode", developer);
     }
     inspector.close();

@@ -520,5 +520,37 @@ TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
     EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
 }
 
+TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {
+    // Takes 2 to 4 of scene 12A; the button pressed on take 3 marks takes 3 and 4.
+    std::vector<korvel::SyncGroup> groups;
+    for (const char* take : {"2", "3", "4"}) {
+        korvel::SyncGroup group = addGroup();
+        group.audioMatches.front().audio.ixmlData = korvel::IXMLData{};
+        group.audioMatches.front().audio.ixmlData->scene = "12A";
+        group.audioMatches.front().audio.ixmlData->take = take;
+        groups.push_back(group);
+    }
+    groups.back().audioMatches.front().audio.ixmlData->take.reset();
+    controller().syncGroups.set(groups);
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    ClipNameSection* clip = inspector.clipSection();
+    inspector.setGroup(groups[2].id);
+    EXPECT_FALSE(clip->scenePickupButton()->isVisibleTo(clip));  // no take
+
+    groups.back().audioMatches.front().audio.ixmlData->take = "4";
+    controller().syncGroups.set(groups);
+    inspector.setGroup(groups[1].id);
+    ASSERT_TRUE(clip->scenePickupButton()->isVisibleTo(clip));
+    EXPECT_EQ(design_kit::Tooltip::of(clip->scenePickupButton())->text(),
+              "Mark every higher-numbered take in scene 12A (current take 3) as Pickup. You can un-pick individual "
+              "takes afterwards.");
+    clip->scenePickupButton()->click();
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Mark Scene Pickups");
+    std::vector<bool> pickups;
+    for (const auto& group : *controller().syncGroups) pickups.push_back(group.isPickup);
+    EXPECT_EQ(pickups, (std::vector<bool>{false, true, true}));
+    EXPECT_TRUE(clip->pickupChip()->isSelected());
+}
+
 }  // namespace inspector_testing
 }  // namespace korvel::app
