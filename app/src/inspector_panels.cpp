@@ -212,6 +212,11 @@ bool ChannelListModel::setData(const QModelIndex& index, const QVariant& value, 
     return true;
 }
 
+void ChannelListModel::requestActivationToggle(int row, bool solo) {
+    if (row < 0 || row >= rowCount()) return;
+    emit activationRequested(rows_[static_cast<std::size_t>(row)].entry.id, solo);
+}
+
 void ChannelListModel::requestAlgorithmToggle(int row, bool solo) {
     if (row < 0 || row >= rowCount()) return;
     emit algorithmInclusionRequested(rows_[static_cast<std::size_t>(row)].entry.id, solo);
@@ -362,7 +367,8 @@ bool ChannelRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
             return true;
         }
         if (checkboxRect(option.rect).adjusted(-4, -4, 4, 4).contains(at)) {
-            model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            // The modifiers of the click itself: Option solos, any other modifier is a plain click.
+            channels->requestActivationToggle(index.row(), mouse->modifiers().testFlag(Qt::AltModifier));
             return true;
         }
         return false;

@@ -64,6 +64,8 @@ class ChannelListModel final : public QAbstractListModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // A change of the check state is a request; the row follows the controller's next change.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // A click on the row's checkbox.
+    void requestActivationToggle(int row, bool solo);
     // A click on the row's "ALGO" toggle.
     void requestAlgorithmToggle(int row, bool solo);
 

@@ -222,6 +222,33 @@ TEST_F(InspectorPanelsTest, AlgorithmToggleAndSoloGoThroughTheController) {
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Algo Inclusion");
 }
 
+TEST_F(InspectorPanelsTest, OptionClickOnACheckboxSolosAndOtherModifiersClickPlainly) {
+    const auto group = addGroup();
+    BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
+    panel.setGroup(group.id);
+    panel.resize(300, 600);
+    panel.show();
+    QListView* list = panel.channelList();
+    ASSERT_TRUE(testing::waitUntil([&] { return list->visualRect(panel.model()->index(5)).height() > 0; }));
+    auto clickBox = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect box = ChannelRowDelegate::checkboxRect(list->visualRect(panel.model()->index(row)));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, box.center());
+    };
+    auto active = [&] { return controller().syncGroups->front().manualActiveTracks; };
+    // Shift or Control: a plain toggle, one undo step.
+    clickBox(1, Qt::ShiftModifier);
+    EXPECT_EQ(active(), (std::set<int64_t>{1, 3, 4, 5, 6}));
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Audio Track");
+    clickBox(1, Qt::ControlModifier);
+    EXPECT_EQ(active(), (std::set<int64_t>{1, 2, 3, 4, 5, 6}));
+    // Option: only this channel, and no undo step of its own.
+    const auto steps = controller().undoManager.undoCount();
+    clickBox(3, Qt::AltModifier);
+    EXPECT_EQ(active(), (std::set<int64_t>{4}));
+    EXPECT_EQ(controller().undoManager.undoCount(), steps);
+    EXPECT_EQ(panel.statusText(), "Manual \u2014 1/6 tracks");
+}
+
 // ---- Offspeed -------------------------------------------------------------------------------
 
 TEST_F(InspectorPanelsTest, OffspeedPanelReadsTheSpeedAndWhetherTheClipKeepsItsSound) {
