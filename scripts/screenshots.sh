@@ -11,7 +11,7 @@ set -euo pipefail
 PICTURES=(
   import scan-progress results results-issues results-bundle preset-menu about kit-gallery
   keyboard-tab diagnostics feedback sidebar naming-editor
-  inspector context-menu rename-sheet raw-files
+  inspector inspector-offspeed inspector-developer context-menu rename-sheet raw-files
   settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer
   export-sheet export-sheet-scenes room-tone player-paused multicam
   timeline-collapsed timeline-expanded

@@ -1,13 +1,23 @@
 // The inspector as a person uses it: the channel list of a group, activation through the
-// controller's undoable edits reaching the exported document, and the sections a clip shows.
+// controller's undoable edits reaching the exported document, the cards a clip shows, and the
+// offspeed, loudness and clip-name edits, each an undo step.
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/services/export/export_settings.h"
+#include "design_kit/chip.h"
+#include "design_kit/glass_section.h"
+#include "design_kit/tooltip.h"
+#include "inspector_cards.h"
 #include "inspector_panels.h"
+#include "inspector_rows.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {
@@ -53,7 +63,7 @@ class InspectorPanelsTest : public ::testing::Test {
 
 TEST_F(InspectorPanelsTest, ListsEveryChannelWithItsRoleAndAllActiveBeforeAnalysis) {
     const auto group = addGroup();
-    BestChannelPanel panel(controller(), services_->controllerBridge());
+    BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
     panel.setGroup(group.id);
     auto* model = panel.model();
     ASSERT_EQ(model->rowCount(), 6);
@@ -72,7 +82,7 @@ TEST_F(InspectorPanelsTest, ListsEveryChannelWithItsRoleAndAllActiveBeforeAnalys
 
 TEST_F(InspectorPanelsTest, UncheckingAChannelChangesTheExportedRoutingAsOneUndoStep) {
     const auto group = addGroup();
-    BestChannelPanel panel(controller(), services_->controllerBridge());
+    BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
     panel.setGroup(group.id);
     const std::string before = exported(group.id);
     EXPECT_EQ(before.find("active=\"0\""), std::string::npos);
@@ -99,22 +109,474 @@ TEST_F(InspectorPanelsTest, UncheckingAChannelChangesTheExportedRoutingAsOneUndo
     EXPECT_EQ(panel.model()->data(panel.model()->index(1), Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
-TEST_F(InspectorPanelsTest, SectionsFollowTheClip) {
+TEST_F(InspectorPanelsTest, CardsFollowTheClip) {
     auto group = addGroup();
-    InspectorView inspector(controller(), services_->controllerBridge());
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     inspector.setGroup(group.id);
-    EXPECT_EQ(inspector.sectionTitles(), (QStringList{"Clip", "Best Channel"}));
+    EXPECT_EQ(inspector.sectionTitles(),
+              (QStringList{"FCP Clip", "Video", "Audio", "Audio Files", "Sync Match", "Audio Channels"}));
 
     group.video.sensorFrameRate = 60;
     group.video.projectFrameRate = 23.976;
     group.measuredLUFS = -31;
+    group.aleMetadata = std::map<std::string, std::string>{};  // present but empty: no card
+    group.lockitMetadata = std::map<std::string, std::string>{{"Camera", "A"}};
     controller().syncGroups.set({group});
     EXPECT_EQ(inspector.sectionTitles(),
-              (QStringList{"Clip", "Best Channel", "Offspeed Handling", "Smart Audio Loudness"}));
-    EXPECT_EQ(inspector.offspeedText(), "Shot at 60fps for project \u2014 plays at 39% speed");
+              (QStringList{"FCP Clip", "Video", "Audio", "Audio Files", "Sync Match", "Offspeed Handling",
+                           "LockitNetwork", "Smart Audio Loudness", "Audio Channels"}));
+    EXPECT_TRUE(inspector.rowsOf("Video").contains("Offspeed: 60 / 24 fps (2.5x slow)"));
+
+    defaults_->set("developerMode", true);
+    ASSERT_TRUE(testing::waitUntil([&] { return inspector.sectionTitles().contains("Audio Routing (Dev)"); }));
+
+    // A clip without sound: only the clip, its video and the MOS audio card.
+    korvel::MediaAsset video(korvel::Uuid::random(), "/media/A002C001.mov", korvel::AssetKind::video);
+    korvel::SyncGroup silent(korvel::Uuid::random(), video, {}, korvel::MatchStatus::unmatched());
+    controller().syncGroups.set({silent});
+    inspector.setGroup(silent.id);
+    EXPECT_EQ(inspector.sectionTitles(), (QStringList{"FCP Clip", "Video", "Audio (none \u2014 MOS)"}));
 
     inspector.setGroup(std::nullopt);
     EXPECT_TRUE(inspector.sectionTitles().isEmpty());
+}
+
+// ---- Channel list in developer mode ---------------------------------------------------------
+
+TEST_F(InspectorPanelsTest, DeveloperModeShowsCoverageStatisticsAndTheMusicWarning) {
+    const auto group = addGroup();
+    korvel::SmartAudioResult result;
+    result.bestTrackIndex = 2;
+    // Track 1 gets 4 of 10 seconds, track 3 the rest.
+    for (const auto& [start, end, track] : {std::tuple{0.0, 4.0, 1}, std::tuple{4.0, 10.0, 3}}) {
+        korvel::BlockDecision block;
+        block.startSeconds = start;
+        block.endSeconds = end;
+        block.activeTrack = track;
+        result.blocks.push_back(block);
+    }
+    struct StatCase {
+        float snr;
+        const char* line;
+        int level;
+    };
+    const StatCase stats[] = {{42, "SNR 35dB", 2}, {25.5f, "SNR 25dB", 2}, {25, "SNR 25dB", 1}, {15, "SNR 15dB", 0}};
+    for (int i = 0; i < 4; ++i) {
+        korvel::TrackAdjustment track(i + 1);
+        track.estimatedSNR = stats[i].snr;
+        track.speechRatio = 0.805f;
+        if (i == 0) track.voiceIsolationAmount = 0.4f;
+        result.tracks.push_back(track);
+    }
+    result.stemMetrics = korvel::StemMetrics{};
+    result.stemMetrics->musicProbability = 0.3f;
+    auto results = *controller().smartAudio.results;
+    results[group.id] = result;
+    controller().smartAudio.results.set(results);
+
+    BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
+    panel.setGroup(group.id);
+    auto* model = panel.model();
+    // Blocks name tracks 1 and 3: those are ticked although the best track is 2.
+    const int ticked[] = {Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(model->data(model->index(row), Qt::CheckStateRole).toInt(), ticked[row]) << row;
+    EXPECT_EQ(panel.statusText(), "Smart Audio active");
+    EXPECT_EQ(panel.analyseButton()->text(), "Re-analyse");
+    EXPECT_FALSE(model->developerMode());
+    EXPECT_TRUE(panel.legendText().startsWith("Checked channels are activated in FCP."));
+    EXPECT_TRUE(panel.musicWarningText().isEmpty());
+
+    defaults_->set("developerMode", true);
+    ASSERT_TRUE(testing::waitUntil([&] { return model->developerMode(); }));
+    EXPECT_TRUE(panel.legendText().startsWith("ALGO = algorithm may use this channel"));
+    EXPECT_DOUBLE_EQ(model->data(model->index(0), ChannelListModel::coverageRole).toDouble(), 40);
+    EXPECT_DOUBLE_EQ(model->data(model->index(2), ChannelListModel::coverageRole).toDouble(), 60);
+    for (int row = 0; row < 4; ++row) {
+        const QString text = model->data(model->index(row), ChannelListModel::statisticsRole).toString();
+        EXPECT_EQ(text, QStringLiteral("%1\nSpeech 80%").arg(stats[row].line)) << row;
+        EXPECT_EQ(model->data(model->index(row), ChannelListModel::snrLevelRole).toInt(), stats[row].level) << row;
+    }
+    EXPECT_EQ(model->data(model->index(0), ChannelListModel::voiceIsolationRole).toString(), "VI 40%");
+    EXPECT_TRUE(model->data(model->index(1), ChannelListModel::voiceIsolationRole).toString().isEmpty());
+    // Exactly 0.3 is no music; just above it is.
+    EXPECT_TRUE(panel.musicWarningText().isEmpty());
+    result.stemMetrics->musicProbability = 0.31f;
+    results[group.id] = result;
+    controller().smartAudio.results.set(results);
+    panel.setGroup(group.id);
+    EXPECT_EQ(panel.musicWarningText(), "Music detected (31%) \u2014 using conservative routing");
+}
+
+TEST_F(InspectorPanelsTest, AlgorithmToggleAndSoloGoThroughTheController) {
+    const auto group = addGroup();
+    defaults_->set("developerMode", true);
+    BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
+    panel.setGroup(group.id);
+    EXPECT_TRUE(panel.model()->data(panel.model()->index(2), ChannelListModel::inAlgorithmRole).toBool());
+    panel.model()->requestAlgorithmToggle(2, false);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Algo Inclusion");
+    EXPECT_FALSE(panel.model()->data(panel.model()->index(2), ChannelListModel::inAlgorithmRole).toBool());
+    panel.model()->requestAlgorithmToggle(4, true);  // solo: every other channel left out
+    EXPECT_EQ(controller().syncGroups->front().algorithmExcludedTracks, (std::set<int64_t>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Algo Inclusion");
+}
+
+TEST_F(InspectorPanelsTest, OptionClickOnACheckboxSolosAndOtherModifiersClickPlainly) {
+    const auto group = addGroup();
+    BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
+    panel.setGroup(group.id);
+    panel.resize(300, 600);
+    panel.show();
+    QListView* list = panel.channelList();
+    ASSERT_TRUE(testing::waitUntil([&] { return list->visualRect(panel.model()->index(5)).height() > 0; }));
+    auto clickBox = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect box = ChannelRowDelegate::checkboxRect(list->visualRect(panel.model()->index(row)));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, box.center());
+    };
+    auto active = [&] { return controller().syncGroups->front().manualActiveTracks; };
+    // Shift or Control: a plain toggle, one undo step.
+    clickBox(1, Qt::ShiftModifier);
+    EXPECT_EQ(active(), (std::set<int64_t>{1, 3, 4, 5, 6}));
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Audio Track");
+    clickBox(1, Qt::ControlModifier);
+    EXPECT_EQ(active(), (std::set<int64_t>{1, 2, 3, 4, 5, 6}));
+    // Option: only this channel, and no undo step of its own.
+    const auto steps = controller().undoManager.undoCount();
+    clickBox(3, Qt::AltModifier);
+    EXPECT_EQ(active(), (std::set<int64_t>{4}));
+    EXPECT_EQ(controller().undoManager.undoCount(), steps);
+    EXPECT_EQ(panel.statusText(), "Manual \u2014 1/6 tracks");
+}
+
+// ---- Offspeed -------------------------------------------------------------------------------
+
+TEST_F(InspectorPanelsTest, OffspeedPanelReadsTheSpeedAndWhetherTheClipKeepsItsSound) {
+    struct Case {
+        double sensor, project, fileRate;
+        std::optional<korvel::SourceRateDomain> override;
+        const char* rate;
+        bool videoOnly;
+        const char* retime;
+    };
+    const Case cases[] = {
+        {120, 24, 120, {}, "Shot at 120fps for project \u2014 plays at 20% speed", true, "a 20%-speed retime"},
+        {60, 23.976, 60, {}, "Shot at 60fps for project \u2014 plays at 39% speed", true, "a 39%-speed retime"},
+        {48, 24, 48, {}, "Shot at 48fps for project \u2014 plays at 50% speed", true, "a 50%-speed retime"},
+        {12, 24, 12, {}, "Shot at 12fps for project \u2014 plays at 200% speed", true, "a 200%-speed retime"},
+        // Conformed outside the program: the file already runs at the project rate.
+        {120, 24, 24, {}, "Shot at 120fps for project \u2014 plays at 20% speed", false, ""},
+        {120, 24, 24, korvel::SourceRateDomain::sensorRate, "Shot at 120fps for project \u2014 plays at 20% speed", true,
+         "a 20%-speed retime"},
+    };
+    auto group = addGroup();
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    for (const Case& c : cases) {
+        group.video.sensorFrameRate = c.sensor;
+        group.video.projectFrameRate = c.project;
+        group.video.frameRate = c.fileRate;
+        group.video.sourceRateDomainOverride = c.override;
+        controller().syncGroups.set({group});
+        inspector.setGroup(group.id);
+        OffspeedPanel* panel = inspector.offspeedPanel();
+        EXPECT_EQ(panel->rateText(), c.rate);
+        EXPECT_EQ(panel->statusText(), c.videoOnly ? "Synced clip (slow-motion, no audio)"
+                                                   : "Synced clip (slow-motion, with audio)");
+        EXPECT_EQ(panel->warningText().isEmpty(), !c.videoOnly) << c.rate;
+        if (c.videoOnly) {
+            EXPECT_TRUE(panel->warningText().startsWith(QStringLiteral("Real-time audio can't follow %1").arg(c.retime)))
+                << panel->warningText().toStdString();
+        }
+    }
+}
+
+TEST_F(InspectorPanelsTest, OffspeedChipsAndSyncMethodAreUndoSteps) {
+    auto group = addGroup();
+    group.clipName = "A001";
+    group.video.sensorFrameRate = 120;
+    group.video.projectFrameRate = 24;
+    controller().syncGroups.set({group});
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.setGroup(group.id);
+    OffspeedPanel* panel = inspector.offspeedPanel();
+    EXPECT_FALSE(panel->projectRateChip()->isSelected());
+    EXPECT_TRUE(panel->nameLines().isEmpty());
+
+    panel->nativeMOSChip()->click();
+    EXPECT_TRUE(panel->nativeMOSChip()->isSelected());
+    EXPECT_EQ(panel->nameLines(), QStringList{"Name: A001 [120 FPS]"});
+    panel->projectRateChip()->click();  // an unset flag becomes true
+    EXPECT_EQ(panel->nameLines(), (QStringList{"Name: A001 [120 FPS]", "Name: A001 24fps"}));
+    EXPECT_EQ(controller().syncGroups->front().generateProjectRateClipFlag, std::optional<bool>(true));
+    controller().undo();
+    panel->nativeMOSChip()->click();
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Native MOS");
+    controller().undo();
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Native MOS");
+    controller().undo();
+    EXPECT_FALSE(panel->nativeMOSChip()->isSelected());
+    EXPECT_TRUE(panel->nameLines().isEmpty());
+
+    const double offset = controller().syncGroups->front().manualAudioOffsetSeconds;
+    panel->methodButtons()[2]->click();
+    EXPECT_EQ(panel->descriptionText(), "Use the sync anchor + arrow keys to set offset manually");
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Change Sync Method");
+    EXPECT_EQ(controller().syncGroups->front().manualAudioOffsetSeconds, offset);
+    EXPECT_TRUE(inspector.rowsOf("Sync Match").contains("Method: Manual"));
+
+    // A suffix starting with "_" is put on without a blank.
+    group = controller().syncGroups->front();
+    group.generateNativeMOSClip = true;
+    group.nativeMOSNameSuffix = "_{fps}";
+    controller().syncGroups.set({group});
+    EXPECT_EQ(panel->nameLines(), QStringList{"Name: A001_120"});
+}
+
+// ---- Loudness -------------------------------------------------------------------------------
+
+TEST_F(InspectorPanelsTest, LoudnessPanelPredictsFromThePresetAndWarnsOfClipping) {
+    struct Case {
+        const char* preset;
+        double measured;
+        std::optional<double> gain;  // none: the automatic gain
+        const char* gainText;
+        const char* predicted;
+        bool onTarget;
+        bool clipping;
+    };
+    const Case cases[] = {
+        {"Documentary", -40, {}, "+13.0 dB", "Predicted: -27.0 LUFS", true, true},
+        {"Cinematic", -30, {}, "+7.0 dB", "Predicted: -27.0 LUFS", true, false},
+        {"cinematic", -29.25, {}, "+4.5 dB", "Predicted: -27.0 LUFS", true, false},  // lower case: Drama
+        {"Documentary", -40, 12.0, "+12.0 dB", "Predicted: -28.0 LUFS", false, false},
+        {"Documentary", -40, 12.1, "+12.1 dB", "Predicted: -27.9 LUFS", true, true},
+        {"Documentary", -40, 14.0, "+14.0 dB", "Predicted: -26.0 LUFS", false, true},
+    };
+    auto group = addGroup();
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    for (const Case& c : cases) {
+        defaults_->set("smartAudio.preset", c.preset);
+        group.measuredLUFS = c.measured;
+        controller().syncGroups.set({group});
+        if (c.gain) {
+            controller().setMasterGain(group.id, *c.gain, false);
+        } else {
+            controller().resetMasterGain(group.id);
+        }
+        inspector.setGroup(group.id);
+        LoudnessPanel* panel = inspector.loudnessPanel();
+        EXPECT_EQ(panel->gainText()->text(), c.gainText) << c.preset << " " << c.gainText;
+        EXPECT_EQ(panel->predictionText()->text(), c.predicted) << c.gainText;
+        EXPECT_EQ(panel->predictionOnTarget(), c.onTarget) << c.gainText;
+        EXPECT_EQ(panel->showsClippingWarning(), c.clipping) << c.gainText;
+        EXPECT_EQ(panel->resetButton()->isVisibleTo(panel), c.gain.has_value()) << c.gainText;
+        EXPECT_TRUE(panel->showsEstimateNotice());
+    }
+    defaults_->set("smartAudio.preset", "Drama");
+    inspector.setGroup(group.id);
+    EXPECT_EQ(inspector.loudnessPanel()->rowValues(),
+              (QStringList{"-40 LUFS", "Drama  \u00b7  VI 40  L 25  U 25", "-27 LUFS"}));
+}
+
+TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
+    auto group = addGroup();
+    group.measuredLUFS = -30;
+    defaults_->set("smartAudio.preset", "Cinematic");
+    controller().syncGroups.set({group});
+    controller().resetMasterGain(group.id);
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.setGroup(group.id);
+    LoudnessPanel* panel = inspector.loudnessPanel();
+    const QColor automatic = panel->gainText()->palette().color(QPalette::WindowText);
+
+    panel->gainSlider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Set Master Gain");
+    EXPECT_EQ(panel->gainText()->text(), "+7.1 dB");
+    EXPECT_FALSE(controller().syncGroups->front().masterGainAuto);
+    EXPECT_NE(panel->gainText()->palette().color(QPalette::WindowText), automatic);
+    ASSERT_TRUE(panel->resetButton()->isVisibleTo(panel));
+
+    panel->resetButton()->click();
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Reset Master Gain");
+    EXPECT_EQ(panel->gainText()->text(), "+7.0 dB");
+    EXPECT_FALSE(panel->resetButton()->isVisibleTo(panel));
+    EXPECT_EQ(panel->gainText()->palette().color(QPalette::WindowText), automatic);
+}
+
+// ---- Rows and cards -------------------------------------------------------------------------
+
+TEST(InspectorRowsTest, CodecNamesAndMoreBlocks) {
+    const std::pair<QString, QString> codecs[] = {{"apch", "ProRes 422 HQ (apch)"},
+                                                  {"APCH", "ProRes 422 HQ (APCH)"},
+                                                  {"hev1", "H.265 / HEVC (hev1)"},
+                                                  {"xyz1", "xyz1"},
+                                                  {"", "Unknown"}};
+    for (const auto& [code, name] : codecs) EXPECT_EQ(humanReadableCodec(code), name);
+
+    korvel::MediaAsset video(korvel::Uuid::random(), "/media/A001C003.mov", korvel::AssetKind::video);
+    video.frameRate = 25;
+    video.sensorFrameRate = 120;
+    video.projectFrameRate = 24;
+    video.width = 3840;
+    EXPECT_TRUE(moreVideoRows(video).empty());  // offspeed, no date, no full dimensions
+    video.sensorFrameRate.reset();
+    EXPECT_EQ(moreVideoRows(video), (InspectorRowList{{"Frame Rate", "25 fps"}, {"Path", "/media/A001C003.mov"}}));
+    video.frameRate = 29.97;
+    video.height = 2160;
+    EXPECT_EQ(moreVideoRows(video), (InspectorRowList{{"Dimensions", "3840 \u00d7 2160"},
+                                                      {"Frame Rate", "30 fps"},
+                                                      {"Path", "/media/A001C003.mov"}}));
+
+    korvel::MediaAsset audio(korvel::Uuid::random(), "/media/T01.wav", korvel::AssetKind::audio);
+    audio.ixmlData = korvel::IXMLData{};
+    audio.ixmlData->scene = "12A";
+    audio.ixmlData->take = "3";
+    EXPECT_TRUE(moreAudioRows(audio).empty());  // scene and take belong to the file's own rows
+    audio.sampleRate = 48000.0;
+    audio.ixmlData->circled = "TRUE";
+    audio.ixmlData->tape = "";
+    EXPECT_EQ(moreAudioRows(audio), (InspectorRowList{{"Sample Rate", "48000 Hz"},
+                                                      {"Circled", "yes (recordist marked as keeper)"},
+                                                      {"Path", "/media/T01.wav"}}));
+}
+
+TEST_F(InspectorPanelsTest, AudioFilesAndSyncMatchShowHowTheMatchWasMade) {
+    auto group = addGroup();
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    auto badges = [&] {
+        QStringList texts;
+        for (QLabel* label : inspector.card("Audio Files")->findChildren<QLabel*>())
+            if (label->accessibleName() == "Match badge") texts << label->text();
+        return texts;
+    };
+    auto buttons = [&](const QString& title) {
+        QStringList texts;
+        for (QPushButton* button : inspector.card(title)->findChildren<QPushButton*>())
+            if (button->isVisibleTo(&inspector)) texts << button->text() + (button->isEnabled() ? "" : " (off)");
+        return texts;
+    };
+    struct Case {
+        korvel::MatchStatus status;
+        QStringList badges;
+        QStringList syncButtons;
+    };
+    const Case cases[] = {
+        {korvel::MatchStatus::ambiguous(2), {"Primary", "Alt 1"}, {"Keep all 2 audio files", "Re-sync this clip"}},
+        {korvel::MatchStatus::splitRecording(2), {"Part 1", "Part 2"}, {"Re-sync this clip"}},
+    };
+    for (const Case& c : cases) {
+        group.matchStatus = c.status;
+        controller().syncGroups.set({group});
+        inspector.setGroup(group.id);
+        EXPECT_EQ(badges(), c.badges);
+        EXPECT_EQ(buttons("Sync Match"), c.syncButtons);
+        EXPECT_TRUE(inspector.rowsOf("Sync Match").contains(
+            QStringLiteral("Status: %1").arg(QString::fromStdString(c.status.label()))));
+    }
+    // A nudge of exactly 0.0001 s is no nudge.
+    for (const auto& [nudge, shown] : {std::pair{0.0001, false}, std::pair{0.00011, true}, std::pair{0.12, true}}) {
+        group.manualAudioOffsetSeconds = nudge;
+        controller().syncGroups.set({group});
+        const QStringList rows = inspector.rowsOf("Sync Match");
+        EXPECT_EQ(rows.filter("Manual Nudge").size(), shown ? 1 : 0) << nudge;
+    }
+    EXPECT_TRUE(inspector.rowsOf("Sync Match").contains("Manual Nudge: +3f"));
+
+    group.isLocked = true;
+    group.matchStatus = korvel::MatchStatus::ambiguous(2);
+    controller().syncGroups.set({group});
+    EXPECT_EQ(buttons("Sync Match"), (QStringList{"Keep all 2 audio files (off)", "Re-sync this clip (off)"}));
+    EXPECT_TRUE(buttons("Video").isEmpty());  // no remove-video button
+    for (QToolButton* button : inspector.card("Audio Files")->findChildren<QToolButton*>())
+        EXPECT_NE(button->accessibleName(), "Remove audio match");
+
+    // Clearing imported metadata stays possible on a locked clip.
+    group.aleMetadata = std::map<std::string, std::string>{{"Scene", "12A"}, {"Lens", "50mm"}};
+    controller().syncGroups.set({group});
+    ASSERT_NE(inspector.card("Set Metadata (ALE)"), nullptr);
+    EXPECT_EQ(buttons("Set Metadata (ALE)"), QStringList{"Clear ALE metadata"});
+    inspector.card("Set Metadata (ALE)")->findChild<QPushButton*>()->click();
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Clear ALE Metadata");
+    EXPECT_EQ(inspector.card("Set Metadata (ALE)"), nullptr);
+}
+
+TEST_F(InspectorPanelsTest, MosButtonTogglesTheStatusAsUndoSteps) {
+    korvel::MediaAsset video(korvel::Uuid::random(), "/media/A002C001.mov", korvel::AssetKind::video);
+    korvel::SyncGroup group(korvel::Uuid::random(), video, {}, korvel::MatchStatus::unmatched());
+    controller().syncGroups.set({group});
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.setGroup(group.id);
+    auto mosButton = [&] { return inspector.card("Audio (none \u2014 MOS)")->findChild<QPushButton*>(); };
+    ASSERT_NE(mosButton(), nullptr);
+    EXPECT_EQ(mosButton()->text(), "Mark as intentional MOS");
+    mosButton()->click();
+    EXPECT_EQ(controller().syncGroups->front().matchStatus, korvel::MatchStatus::mos());
+    EXPECT_EQ(mosButton()->text(), "Marked as MOS \u2014 click to unmark");
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle MOS");
+    controller().undo();
+    EXPECT_EQ(mosButton()->text(), "Mark as intentional MOS");
+}
+
+TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
+    const auto group = addGroup();
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.setGroup(group.id);
+    ClipNameSection* clip = inspector.clipSection();
+    const QString automatic = clip->nameField()->text();
+    EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
+    EXPECT_FALSE(clip->scenePickupButton()->isVisibleTo(clip));  // no iXML scene and take
+
+    clip->nameField()->selectAll();
+    QTest::keyClicks(clip->nameField(), "Hero  ");
+    EXPECT_EQ(controller().syncGroups->front().manualClipName, std::optional<std::string>("Hero"));
+    EXPECT_TRUE(clip->clearButton()->isVisibleTo(clip));
+    EXPECT_EQ(clip->finalNameText(), "Final FCP name: Hero");
+    EXPECT_EQ(design_kit::Tooltip::of(clip->clearButton())->text(),
+              "Clear override \u2014 fall back to auto-naming (Hero)");
+
+    clip->pickupChip()->click();
+    EXPECT_EQ(clip->finalNameText(), "Final FCP name: Hero PU");
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Pickup");
+    clip->excludeChip()->click();
+    EXPECT_TRUE(controller().syncGroups->front().isExcludedFromExport);
+    EXPECT_TRUE(clip->excludeChip()->isSelected());
+
+    clip->clearButton()->click();
+    EXPECT_FALSE(controller().syncGroups->front().manualClipName.has_value());
+    EXPECT_EQ(clip->nameField()->text(), automatic);
+    EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
+}
+
+TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {
+    // Takes 2 to 4 of scene 12A; the button pressed on take 3 marks takes 3 and 4.
+    std::vector<korvel::SyncGroup> groups;
+    for (const char* take : {"2", "3", "4"}) {
+        korvel::SyncGroup group = addGroup();
+        group.audioMatches.front().audio.ixmlData = korvel::IXMLData{};
+        group.audioMatches.front().audio.ixmlData->scene = "12A";
+        group.audioMatches.front().audio.ixmlData->take = take;
+        groups.push_back(group);
+    }
+    groups.back().audioMatches.front().audio.ixmlData->take.reset();
+    controller().syncGroups.set(groups);
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    ClipNameSection* clip = inspector.clipSection();
+    inspector.setGroup(groups[2].id);
+    EXPECT_FALSE(clip->scenePickupButton()->isVisibleTo(clip));  // no take
+
+    groups.back().audioMatches.front().audio.ixmlData->take = "4";
+    controller().syncGroups.set(groups);
+    inspector.setGroup(groups[1].id);
+    ASSERT_TRUE(clip->scenePickupButton()->isVisibleTo(clip));
+    EXPECT_EQ(design_kit::Tooltip::of(clip->scenePickupButton())->text(),
+              "Mark every higher-numbered take in scene 12A (current take 3) as Pickup. You can un-pick individual "
+              "takes afterwards.");
+    clip->scenePickupButton()->click();
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Mark Scene Pickups");
+    std::vector<bool> pickups;
+    for (const auto& group : *controller().syncGroups) pickups.push_back(group.isPickup);
+    EXPECT_EQ(pickups, (std::vector<bool>{false, true, true}));
+    EXPECT_TRUE(clip->pickupChip()->isSelected());
 }
 
 }  // namespace inspector_testing
