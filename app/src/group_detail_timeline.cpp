@@ -4,6 +4,7 @@
 #include "group_detail_timeline.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include "player_page.h"
 #include "timeline_interaction_overlay.h"
 #include "timeline_overlays.h"
+#include "timeline_sync_marks.h"
 
 namespace korvel::app {
 
@@ -86,6 +88,10 @@ void GroupDetailView::buildTimeline(QVBoxLayout* layout) {
     timeline_->pictureLock = new LockedOverlay(player_->picture());
     fill->addWidget(timeline_->pictureLock, 0, 0);
     timeline_->pictureLock->hide();
+    // The badge stands beside the lock button.
+    timeline_->lockBadge = new LockBadge(false, lock_->parentWidget());
+    if (auto* row = qobject_cast<QBoxLayout*>(lock_->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(lock_), timeline_->lockBadge);
     timeline_->scrollStepper = std::make_unique<PictureScrollStepper>(
         player_->picture(), [this](int64_t frames) { step(frames); },
         [this] {
@@ -178,6 +184,7 @@ void GroupDetailView::refreshTimeline(const korvel::SyncGroup& group) {
     state.view->setContent(std::move(content));
     state.view->setPlayhead(engine.playhead.seconds.get(), engine.playhead.frameRate);
     state.pictureLock->setVisible(group.isLocked);
+    state.lockBadge->setLocked(group.isLocked);
     if (group.isLocked) refreshOverlay();  // the timecode box stays over the hatch
 }
 

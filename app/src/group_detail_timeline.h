@@ -17,6 +17,7 @@ class QWidget;
 
 namespace korvel::app {
 
+class LockBadge;
 class LockedOverlay;
 class MiniTimelineView;
 
@@ -45,6 +46,7 @@ struct DetailTimelineState {
     korvel::TimelineZoomState zoom;
     MiniTimelineView* view = nullptr;
     LockedOverlay* pictureLock = nullptr;
+    LockBadge* lockBadge = nullptr;
     std::unique_ptr<PictureScrollStepper> scrollStepper;
     korvel::AudioDragAccumulator drag;
     std::optional<double> savedPlayheadBeforeSkim;

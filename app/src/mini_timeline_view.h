@@ -150,6 +150,8 @@ class MiniTimelineView final : public QWidget {
     QLabel* anchorHint() const { return anchorHint_; }
     LockedOverlay* audioLockOverlay() const { return audioLock_; }
     bool isPinching() const { return pinching_; }
+    // Whether the audio lanes draw the recording's peaks (they arrive from a worker).
+    bool showsWaveformPeaks() const { return content_.peaks != nullptr && !lanes_.empty(); }
     // Scrolls the content by `points` within its limits; answers how far it went.
     double scrollBy(double points);
 

@@ -16,6 +16,7 @@
 #include "results_screenshots.h"
 #include "screenshot_shell_pages.h"
 #include "screenshot_navigator_steps.h"
+#include "detail_timeline_screenshots.h"
 #include "screenshot_group_list.h"
 #include "screenshot_settings.h"
 #include "playback_screenshots.h"
@@ -64,7 +65,12 @@ void ScreenshotDriver::finish() {
             services_.controller(), [this](QWidget& widget, const char* name) { save(widget, name); },
             [this] {
                 takeDetailScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
-                                      [this] { showAboutAndGallery(); });
+                                      [this] {
+                                          takeDetailTimelineScreenshots(
+                                              window_, services_,
+                                              [this](QWidget& widget, const char* name) { save(widget, name); },
+                                              [this] { showAboutAndGallery(); });
+                                      });
             });
     });
 }

@@ -16,6 +16,7 @@ class QMenu;
 class QListView;
 class QStackedWidget;
 class QStandardItemModel;
+class QVBoxLayout;
 class QToolButton;
 
 namespace korvel {
@@ -86,7 +87,7 @@ class SidebarView final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void buildHeader(class QVBoxLayout* layout);
+    void buildHeader(QVBoxLayout* layout);
     QWidget* buildWorkflow();
     void storeChanged();
     void followTab();

@@ -105,12 +105,11 @@ TEST_F(DetailTimelineTest, TheTimelineSitsUnderTheTransportShowsTheClipAndFollow
     EXPECT_TRUE(timeline.audioBlock()->isVisible());
     EXPECT_DOUBLE_EQ(zoom().clipDuration, engine().playhead.clipDuration.get());
     // The recording's peaks arrive from the worker and are drawn.
-    ASSERT_TRUE(testing::waitUntil([&] {
-        for (TimelineWaveformView* lanes : timeline.waveformLanes())
-            for (int x = 0; x < lanes->width(); x += 4)
-                if (lanes->columnRange(x).second > 0) return true;
-        return false;
-    }));
+    ASSERT_TRUE(testing::waitUntil([&] { return timeline.showsWaveformPeaks(); }));
+    const auto lanes = timeline.waveformLanes();
+    const int middle = static_cast<int>(zoom().viewportX(korvel::OffsetEditing::totalOffset(group()) +
+                                                        *group().primaryAudio()->durationSeconds / 2));
+    EXPECT_GT(lanes.front()->columnRange(middle).second, 0);
     engine().seek(1.25);
     EXPECT_DOUBLE_EQ(zoom().playheadSeconds, 1.25);
 
@@ -265,6 +264,8 @@ TEST_F(DetailTimelineTest, ALockedClipRefusesEverySyncEditWithItsReasonAndRecord
     ASSERT_TRUE(group().isLocked);
     MiniTimelineView& timeline = view().timeline();
     EXPECT_TRUE(view().pictureLockOverlay()->isVisible());
+    ASSERT_EQ(view().findChildren<LockBadge*>().size(), 1);
+    EXPECT_TRUE(view().findChildren<LockBadge*>().front()->isLocked());
     EXPECT_TRUE(timeline.audioLockOverlay()->isVisible());
     EXPECT_FALSE(timeline.anchorHint()->isVisible());
     const auto before = group();
