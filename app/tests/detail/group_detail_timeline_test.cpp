@@ -5,6 +5,7 @@
 // gesture's pieces fall inside one undo merge window however slowly the machine runs.
 #include <QApplication>
 #include <QLabel>
+#include <QNativeGestureEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -297,6 +298,38 @@ TEST_F(DetailTimelineTest, ALockedClipRefusesEverySyncEditWithItsReasonAndRecord
     EXPECT_EQ(group().audioAnchorOffsetInAudioSeconds, before.audioAnchorOffsetInAudioSeconds);
     EXPECT_FALSE(view().isDraggingAudio());
     EXPECT_EQ(controller().undoManager.undoCount(), steps);
+}
+
+TEST(MiniTimelinePinchTest, EachPinchEventAppliesAGentleFactorOfTheTotalMagnificationAndHidesTheMarks) {
+    korvel::TimelineZoomState zoom;
+    zoom.clipDuration = 10;
+    MiniTimelineView timeline(&zoom);
+    timeline.resize(800, timeline.height());
+    MiniTimelineView::Content content;
+    content.audioFileName = QStringLiteral("T014.WAV");
+    content.audioDurationSeconds = 8;
+    content.anchorSeconds = 2;
+    timeline.setContent(content);
+    timeline.show();
+    auto pinch = [&](Qt::NativeGestureType type, double value) {
+        const QPointF at(400, 50);
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, at, at, timeline.mapToGlobal(at),
+                                  value, QPointF());
+        QApplication::sendEvent(&timeline, &event);
+    };
+    EXPECT_TRUE(timeline.anchorMarker()->isVisible());
+    pinch(Qt::BeginNativeGesture, 0);
+    pinch(Qt::ZoomNativeGesture, 0.5);  // total 1.5: × 1.02
+    EXPECT_NEAR(zoom.zoomScale, 1.02, 1e-12);
+    EXPECT_TRUE(timeline.isPinching());
+    EXPECT_FALSE(timeline.anchorMarker()->isVisible());
+    pinch(Qt::ZoomNativeGesture, 0);  // still 1.5: × 1.02 again
+    EXPECT_NEAR(zoom.zoomScale, 1.02 * 1.02, 1e-12);
+    pinch(Qt::ZoomNativeGesture, 24.5);  // total 26: a factor of 2 is not applied
+    EXPECT_NEAR(zoom.zoomScale, 1.02 * 1.02, 1e-12);
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_FALSE(timeline.isPinching());
+    EXPECT_TRUE(timeline.anchorMarker()->isVisible());
 }
 
 TEST(LockBadgeTest, ShowsAHollowCircleUnlockedAndCheckWithPadlockLocked) {
