@@ -34,13 +34,19 @@ void takeDetailTimelineScreenshots(MainWindow& window, AppServices& services, Sa
                   QTimer::singleShot(400, [&window, &controller, &content, view, id, clap, save, done] {
                       save(window, "timeline-locked.png");
                       controller.toggleLocked(id);
+                      // The anchor under the clap, seen from a little later, deep in.
+                      const std::size_t steps = controller.undoManager.undoCount();
+                      view->handleWaveformClick(clap - view->player().engine().syncOffsetSeconds.get(),
+                                                Qt::ControlModifier | Qt::AltModifier);
+                      const bool anchored = controller.undoManager.undoCount() > steps;
+                      view->player().engine().seek(clap + 0.4);
                       korvel::TimelineZoomState& zoom = view->timelineZoom();
                       zoom.cursorViewportX.reset();
-                      zoom.playheadSeconds = clap;
                       zoom.applyZoom(6);
                       view->timeline().zoomChanged();
-                      QTimer::singleShot(400, [&window, &content, view, save, done] {
+                      QTimer::singleShot(400, [&window, &controller, &content, view, anchored, save, done] {
                           save(window, "timeline-zoomed.png");
+                          if (anchored) controller.undo();
                           view->timelineZoom().zoomFit();
                           view->timelineZoom().zoomScale = 1;
                           view->timeline().zoomChanged();

@@ -30,6 +30,8 @@ QString anchorClickKeys() {
 
 // How much of a pinch's total magnification each of its events applies to the zoom.
 constexpr double kPinchDamping = 0.04;
+// The anchor hint's distance from the bottom of the video lane.
+constexpr int kHintBottomInset = 6;
 }  // namespace mini_timeline_interaction_parts
 using namespace mini_timeline_interaction_parts;
 
@@ -91,7 +93,11 @@ void MiniTimelineView::placeInteraction() {
     anchorMarker_->setAnchor(anchorX, bodyTop);
     anchorMarker_->setVisible(hasAudio && !pinching_);
 
-    anchorHint_->setGeometry(videoLane_->geometry());
+    // The hint stays in the part of the video lane on screen, under the lane's own labels.
+    const QRect lane = videoLane_->geometry().intersected(rect());
+    const int hintWidth = std::max(lane.width(), anchorHint_->sizeHint().width());
+    anchorHint_->setGeometry(lane.center().x() - hintWidth / 2, lane.bottom() - kHintBottomInset - anchorHint_->sizeHint().height(),
+                             hintWidth, anchorHint_->sizeHint().height());
     anchorHint_->setVisible(hasAudio && !content_.anchorSeconds && !content_.locked);
     playheadLayer_->setVisible(!pinching_);
 
