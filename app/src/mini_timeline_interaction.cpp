@@ -1,6 +1,7 @@
 // The mini timeline's mouse work and the marks laid over its lanes: the audio block's mouse
 // layer, the anchor marker and the hint to set one, the lock hatch over the audio, the Alt skim
 // over the ruler, clicks on the video lane and the pinch zoom.
+#include <QCursor>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -56,9 +57,10 @@ void MiniTimelineView::buildInteraction() {
     skimPalette.setColor(QPalette::Window, QColor::fromRgbF(1.0f, 0.22f, 0.37f));
     skimLine_->setPalette(skimPalette);
     skimLine_->hide();
-    ruler_->setMouseTracking(true);
-    for (QObject* watched : std::initializer_list<QObject*>{ruler_, videoLane_, this, interaction_})
+    for (QWidget* watched : std::initializer_list<QWidget*>{ruler_, videoLane_, this, interaction_}) {
+        watched->setMouseTracking(true);
         watched->installEventFilter(this);
+    }
 }
 
 double MiniTimelineView::scrollBy(double points) {
@@ -112,6 +114,13 @@ void MiniTimelineView::placeInteraction() {
 
 bool MiniTimelineView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    // Zooming keeps the hovered instant under the pointer while there is one.
+    if (type == QEvent::MouseMove && watched->isWidgetType()) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        zoom_->cursorViewportX = static_cast<QWidget*>(watched)->mapTo(this, move->position()).x();
+    } else if (type == QEvent::Leave && watched == this && !rect().contains(mapFromGlobal(QCursor::pos()))) {
+        zoom_->cursorViewportX.reset();
+    }
     if (watched == ruler_ && (type == QEvent::MouseMove || type == QEvent::Leave)) {
         const auto* move = type == QEvent::MouseMove ? static_cast<QMouseEvent*>(event) : nullptr;
         if (move && modifiersOf(move->modifiers()).contains(Keys::option) && ruler_->width() > 0) {

@@ -300,7 +300,7 @@ TEST_F(DetailTimelineTest, ALockedClipRefusesEverySyncEditWithItsReasonAndRecord
     EXPECT_EQ(controller().undoManager.undoCount(), steps);
 }
 
-TEST(MiniTimelinePinchTest, EachPinchEventAppliesAGentleFactorOfTheTotalMagnificationAndHidesTheMarks) {
+TEST(MiniTimelineGestureTest, APinchZoomsGentlyAndHidesTheMarksAndHoverAnchorsTheZoom) {
     korvel::TimelineZoomState zoom;
     zoom.clipDuration = 10;
     MiniTimelineView timeline(&zoom);
@@ -330,6 +330,18 @@ TEST(MiniTimelinePinchTest, EachPinchEventAppliesAGentleFactorOfTheTotalMagnific
     pinch(Qt::EndNativeGesture, 0);
     EXPECT_FALSE(timeline.isPinching());
     EXPECT_TRUE(timeline.anchorMarker()->isVisible());
+
+    // Hovering keeps the pointer's x for the zoom; once the pointer has left, zooms centre on
+    // the playhead again.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(120, 30), timeline.mapToGlobal(QPointF(120, 30)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(timeline.ruler(), &hover);
+    ASSERT_TRUE(zoom.cursorViewportX);
+    EXPECT_DOUBLE_EQ(*zoom.cursorViewportX, 120 + timeline.ruler()->x());
+    QCursor::setPos(timeline.mapToGlobal(QPoint(-50, -50)));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&timeline, &leave);
+    EXPECT_FALSE(zoom.cursorViewportX);
 }
 
 TEST(LockBadgeTest, ShowsAHollowCircleUnlockedAndCheckWithPadlockLocked) {
