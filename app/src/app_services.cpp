@@ -18,6 +18,7 @@ namespace korvel::app {
 AppServices::AppServices(Options options)
     : defaults_(options.defaults != nullptr ? *options.defaults : korvel::UserDefaults::standard()),
       sessionsDirectory_(std::move(options.sessionsDirectory)),
+      clock_(options.clock),
       updateChecker_(std::make_unique<UpdateChecker>(defaults_)) {
     registerDefaults(defaults_);
     autosaveTimer_.setInterval(
@@ -53,7 +54,7 @@ korvel::ImportController& AppServices::controller() {
     if (!controller_) {
         controller_ = std::make_unique<korvel::ImportController>(
             executor_, korvel::ImportControllerEnvironment{
-                           .defaults = &defaults_, .probeCache = &korvel::ProbeCache::shared()});
+                           .defaults = &defaults_, .clock = clock_, .probeCache = &korvel::ProbeCache::shared()});
         bridge_ = std::make_unique<ControllerBridge>(*controller_);
     }
     return *controller_;

@@ -14,6 +14,7 @@
 
 namespace korvel {
 class BindingStore;
+class Clock;
 class ImportController;
 class SessionManager;
 class UserDefaults;
@@ -32,6 +33,8 @@ class AppServices final : public QObject {
         korvel::UserDefaults* defaults = nullptr;
         // The sessions directory; the application-support one when none.
         std::optional<std::filesystem::path> sessionsDirectory;
+        // The controller's clock for undo merge windows; the wall clock when none.
+        const korvel::Clock* clock = nullptr;
     };
 
     explicit AppServices(Options options);
@@ -69,6 +72,7 @@ class AppServices final : public QObject {
 
     korvel::UserDefaults& defaults_;
     std::optional<std::filesystem::path> sessionsDirectory_;
+    const korvel::Clock* clock_;
     QtExecutor executor_;
     std::unique_ptr<korvel::ImportController> controller_;
     std::unique_ptr<ControllerBridge> bridge_;

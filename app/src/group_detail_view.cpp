@@ -195,6 +195,7 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     rowLayout->addWidget(clap_);
     syncControls_.push_back(clap_);
     layout->addWidget(row);
+    buildTimeline(layout);
 
     connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
         if (field == QLatin1String("syncGroups")) refresh();
@@ -226,7 +227,8 @@ void GroupDetailView::refresh() {
     if (loadedID_ != group->id) {
         loadedID_ = group->id;
         player_->setGroup(*group);
-    } else {
+    } else if (!isDraggingAudio()) {
+        // A drag hands the engine its offset when it ends.
         player_->engine().setSyncOffset(korvel::OffsetEditing::totalOffset(*group));
     }
     const auto source = korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
@@ -292,6 +294,7 @@ void GroupDetailView::refresh() {
     if (!group->isLocked) refusal_->clear();
     for (QWidget* control : syncControls_) control->setEnabled(!group->audioMatches.empty());
     refreshOverlay();
+    refreshTimeline(*group);
 }
 
 void GroupDetailView::refreshOverlay() {
@@ -385,7 +388,7 @@ void GroupDetailView::handleKeyAction(korvel::ShortcutAction action) {
             }
             break;
         case A::toggleFullscreen: toggleFullscreen(); break;
-        default: break;  // the timeline and group navigation are not on this page yet
+        default: handleTimelineKey(action); break;  // group navigation is not on this page yet
     }
 }
 

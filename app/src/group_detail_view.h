@@ -4,6 +4,7 @@
 // approve, the clap point). Every change goes through the controller as an undo step; the view
 // only reads the controller's current copy of the group.
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,9 +16,11 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace korvel {
 class ImportController;
+class TimelineZoomState;
 class UserDefaults;
 }  // namespace korvel
 
@@ -25,13 +28,16 @@ namespace korvel::app {
 
 class ControllerBridge;
 class FullscreenControl;
+class MiniTimelineView;
 class PlayerPage;
+struct DetailTimelineState;
 
 class GroupDetailView final : public QWidget {
     Q_OBJECT
   public:
     GroupDetailView(korvel::ImportController& controller, ControllerBridge& bridge, korvel::UserDefaults& defaults,
                     QWidget* parent = nullptr);
+    ~GroupDetailView() override;
 
     // Shows the group with this identifier; the engine reloads only when the group changes.
     void showGroup(const korvel::Uuid& groupID);
@@ -53,7 +59,26 @@ class GroupDetailView final : public QWidget {
     QString overlayText() const;
     QStringList stripNames() const;
 
+    // The mini timeline under the transport and what its gestures do (group_detail_timeline.cpp).
+    MiniTimelineView& timeline() const;
+    korvel::TimelineZoomState& timelineZoom() const;
+    QWidget* pictureLockOverlay() const;
+    // A click on the recording's block at a time of the recording: with Ctrl+Alt it sets the
+    // audio anchor there, else the playhead goes to that moment.
+    void handleWaveformClick(double audioSeconds, Qt::KeyboardModifiers modifiers);
+    // A Ctrl-drag of the audio, `points` of content travelled since the press.
+    void handleContainerDrag(double points);
+    void handleDragEnded();
+    bool isDraggingAudio() const;
+    // Shows the frame at a clip time while skimming; none ends the skim and returns.
+    void handleSkim(std::optional<double> clipSeconds);
+
   private:
+    void buildTimeline(QVBoxLayout* layout);
+    void refreshTimeline(const korvel::SyncGroup& group);
+    void followPlayhead();
+    bool handleTimelineKey(korvel::ShortcutAction action);
+    void seekByUser(double seconds);
     std::optional<korvel::SyncGroup> currentGroup() const;
     void refresh();
     void step(int64_t frames);
@@ -83,6 +108,7 @@ class GroupDetailView final : public QWidget {
     QLabel* refusal_;
     std::vector<QWidget*> syncControls_;  // meaningless on a clip without sound
     std::vector<korvel::Subscription> subscriptions_;
+    std::unique_ptr<DetailTimelineState> timeline_;
 };
 
 }  // namespace korvel::app

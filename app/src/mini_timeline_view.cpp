@@ -289,6 +289,7 @@ MiniTimelineView::MiniTimelineView(korvel::TimelineZoomState* zoom, QWidget* par
         zoomChanged();
     });
     setFixedHeight(miniTimelineHeight());
+    buildInteraction();
     rebuildLanes();
 }
 
@@ -379,6 +380,7 @@ void MiniTimelineView::layoutRows() {
     }
     playheadLayer_->setGeometry(rect());
     playheadLayer_->raise();
+    placeInteraction();
     badge_->setZoomScale(zoom_->zoomScale);
     badge_->adjustSize();
     badge_->move(8, 8);

@@ -16,10 +16,14 @@
 #include "core/timeline/timeline_zoom_state.h"
 #include "routing_strip_view.h"
 
+class QLabel;
 class QToolButton;
 
 namespace korvel::app {
 
+class LockedOverlay;
+class SyncAnchorView;
+class TimelineInteractionOverlay;
 class TimelineWaveformView;
 class ZoomBadge;
 
@@ -114,6 +118,8 @@ class MiniTimelineView final : public QWidget {
         bool developerMode = false;
         std::vector<korvel::BlockDecision> blocks;
         TrackLabels trackLabels;
+        // The audio anchor, in seconds of the first recording.
+        std::optional<double> anchorSeconds;
     };
 
     // `zoom` must outlive the view (the detail view owns both).
@@ -137,18 +143,39 @@ class MiniTimelineView final : public QWidget {
     // Re-reads the zoom state after a change made elsewhere (keys, the fit button).
     void zoomChanged();
 
+    // The mouse layer over the audio block, the anchor's marker and the hint to set one, and
+    // the lock hatch over the audio.
+    TimelineInteractionOverlay* interaction() const { return interaction_; }
+    SyncAnchorView* anchorMarker() const { return anchorMarker_; }
+    QLabel* anchorHint() const { return anchorHint_; }
+    LockedOverlay* audioLockOverlay() const { return audioLock_; }
+    bool isPinching() const { return pinching_; }
+    // Whether the audio lanes draw the recording's peaks (they arrive from a worker).
+    bool showsWaveformPeaks() const { return content_.peaks != nullptr && !lanes_.empty(); }
+    // Scrolls the content by `points` within its limits; answers how far it went.
+    double scrollBy(double points);
+
   signals:
     void seekRequested(double clipSeconds);
     void expandedChanged(bool expanded);
+    // Alt held over the ruler shows the frame under the pointer; the skim ends when Alt is let
+    // go or the pointer leaves.
+    void skimmed(double clipSeconds);
+    void skimEnded();
+    // A click on the video lane at a fraction (0…1) of its width.
+    void videoLaneClicked(double fraction);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void rebuildLanes();
     void layoutRows();
+    void buildInteraction();
+    void placeInteraction();
 
     korvel::TimelineZoomState* zoom_;
     Content content_;
@@ -164,6 +191,14 @@ class MiniTimelineView final : public QWidget {
     std::vector<TimelineWaveformView*> lanes_;
     QWidget* playheadLayer_;
     ZoomBadge* badge_;
+    TimelineInteractionOverlay* interaction_ = nullptr;
+    SyncAnchorView* anchorMarker_ = nullptr;
+    QLabel* anchorHint_ = nullptr;
+    LockedOverlay* audioLock_ = nullptr;
+    QWidget* skimLine_ = nullptr;
+    bool skimming_ = false;
+    bool pinching_ = false;
+    double pinchMagnification_ = 1;
 };
 
 }  // namespace korvel::app

@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "about_window.h"
 #include "app_services.h"
@@ -16,6 +19,7 @@
 #include "results_screenshots.h"
 #include "screenshot_shell_pages.h"
 #include "screenshot_navigator_steps.h"
+#include "detail_timeline_screenshots.h"
 #include "screenshot_group_list.h"
 #include "screenshot_settings.h"
 #include "playback_screenshots.h"
@@ -60,19 +64,25 @@ void ScreenshotDriver::controllerChanged(const QString& field) {
 
 void ScreenshotDriver::finish() {
     save(window_, "results.png");
-    takeResultsScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); }, [this] {
-        takePlaybackScreenshots(
-            services_.controller(), [this](QWidget& widget, const char* name) { save(widget, name); },
-            [this] {
-                takeDetailScreenshots(window_, services_, [this](QWidget& widget, const char* name) { save(widget, name); },
-                                      [this] {
-                                          takeFullscreenScreenshot(
-                                              window_, services_,
-                                              [this](QWidget& widget, const char* name) { save(widget, name); },
-                                              [this] { showAboutAndGallery(); });
-                                      });
-            });
-    });
+    const auto shoot = [this](QWidget& widget, const char* name) { save(widget, name); };
+    // Each step takes its pictures and then calls the next; they run in this order.
+    std::vector<std::function<void(std::function<void()>)>> steps = {
+        [this, shoot](std::function<void()> next) { takeResultsScreenshots(window_, services_, shoot, std::move(next)); },
+        [this, shoot](std::function<void()> next) { takePlaybackScreenshots(services_.controller(), shoot, std::move(next)); },
+        [this, shoot](std::function<void()> next) { takeDetailScreenshots(window_, services_, shoot, std::move(next)); },
+        [this, shoot](std::function<void()> next) { takeFullscreenScreenshot(window_, services_, shoot, std::move(next)); },
+        [this, shoot](std::function<void()> next) { takeDetailTimelineScreenshots(window_, services_, shoot, std::move(next)); },
+    };
+    runSteps(std::make_shared<decltype(steps)>(std::move(steps)), 0);
+}
+
+void ScreenshotDriver::runSteps(std::shared_ptr<std::vector<std::function<void(std::function<void()>)>>> steps,
+                                std::size_t index) {
+    if (index >= steps->size()) {
+        showAboutAndGallery();
+        return;
+    }
+    (*steps)[index]([this, steps, index] { runSteps(steps, index + 1); });
 }
 
 void ScreenshotDriver::showAboutAndGallery() {

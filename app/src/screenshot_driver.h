@@ -4,6 +4,10 @@
 // About window and the kit's gallery. Then it quits the application.
 #include <QObject>
 #include <QString>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -23,6 +27,8 @@ class ScreenshotDriver final : public QObject {
     void save(QWidget& widget, const char* name);
     void controllerChanged(const QString& field);
     void finish();
+    // Runs steps[index] and, when it is done, the next; after the last, the About window.
+    void runSteps(std::shared_ptr<std::vector<std::function<void(std::function<void()>)>>> steps, std::size_t index);
     void showAboutAndGallery();
 
     QString folder_;

@@ -16,6 +16,7 @@ class QMenu;
 class QListView;
 class QStackedWidget;
 class QStandardItemModel;
+class QVBoxLayout;
 class QToolButton;
 class QVBoxLayout;
 

@@ -35,10 +35,11 @@ XdgFolders::~XdgFolders() {
     }
 }
 
-std::unique_ptr<AppServices> makeServices(const XdgFolders& folders, std::unique_ptr<korvel::UserDefaults>& defaults) {
+std::unique_ptr<AppServices> makeServices(const XdgFolders& folders, std::unique_ptr<korvel::UserDefaults>& defaults,
+                                          const korvel::Clock* clock) {
     defaults = std::make_unique<korvel::UserDefaults>(folders.configFolder() / "KorvelSync" / "defaults.json");
-    return std::make_unique<AppServices>(
-        AppServices::Options{.defaults = defaults.get(), .sessionsDirectory = folders.sessionsFolder()});
+    return std::make_unique<AppServices>(AppServices::Options{
+        .defaults = defaults.get(), .sessionsDirectory = folders.sessionsFolder(), .clock = clock});
 }
 
 bool waitUntil(const std::function<bool()>& done, double seconds) {

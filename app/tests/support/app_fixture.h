@@ -32,8 +32,10 @@ class XdgFolders {
     QByteArray saved_[3];
 };
 
-// Services as the application makes them, over the settings file of `folders`.
-std::unique_ptr<AppServices> makeServices(const XdgFolders& folders, std::unique_ptr<korvel::UserDefaults>& defaults);
+// Services as the application makes them, over the settings file of `folders` (with the
+// controller on `clock` when given).
+std::unique_ptr<AppServices> makeServices(const XdgFolders& folders, std::unique_ptr<korvel::UserDefaults>& defaults,
+                                          const korvel::Clock* clock = nullptr);
 
 // Runs the event loop until `done` holds or `seconds` pass; returns whether it held.
 bool waitUntil(const std::function<bool()>& done, double seconds = 60);
