@@ -2,9 +2,11 @@
 // cameras on every take, each take one 4-channel Broadcast Wave recording with iXML scene and
 // take), exported with multicam clips on: N synchronized clips, N/2 multicam clips and the
 // source-media event, as document text. Reported per size: the time of one export in a process
-// that has exported before, the time of the first export of a fresh process (measured in a
-// process of its own, started for each size), the peak resident memory of the run and its
-// growth over the records themselves. Time and memory should grow linearly with N. With
+// that has exported before, the time of the first export of a fresh process and the memory
+// that export takes (its peak resident memory over what the process held before it; measured
+// in a process of its own, started for each size, since a process that has exported before
+// keeps the freed memory resident), the peak resident memory of the run and its growth over
+// the records themselves. Time and memory should grow linearly with N. With
 // KORVEL_BENCH_EXPORT_OUT set to a folder, the document of each size is written there
 // ("export-<N>.fcpxml"), to compare the output across changes.
 
@@ -105,23 +107,31 @@ struct Day {
 
 constexpr std::string_view kFirstExportOption = "--first-export";
 
-// The first export of a fresh process, in milliseconds: this program started again with
-// --first-export N, which builds the day, exports it once and prints the time. Negative when
-// that run failed.
-double firstExportMs(int64_t groupCount) {
+struct FirstExport {
+    double ms = -1;
+    double peakMB = -1;
+};
+
+// The first export of a fresh process: this program started again with --first-export N,
+// which builds the day, exports it once and prints the time in milliseconds and the growth of
+// the peak resident memory in bytes. Negative figures when that run failed.
+FirstExport firstExport(int64_t groupCount) {
     const std::string command =
         "/proc/" + std::to_string(::getpid()) + "/exe " + std::string(kFirstExportOption) + " " +
         std::to_string(groupCount);
     std::FILE* child = ::popen(command.c_str(), "r");
-    if (child == nullptr) return -1;
-    double ms = -1;
-    if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
-    return ::pclose(child) == 0 ? ms : -1;
+    if (child == nullptr) return {};
+    FirstExport first;
+    double peakBytes = -1;
+    const bool read = std::fscanf(child, "%lf %lf", &first.ms, &peakBytes) == 2;
+    if (::pclose(child) != 0 || !read) return {};
+    first.peakMB = peakBytes / 1e6;
+    return first;
 }
 
 void BM_ExportShootingDay(benchmark::State& state) {
     Day day(state.range(0));
-    const double firstExport = firstExportMs(state.range(0));
+    const FirstExport first = firstExport(state.range(0));
 
     const int64_t before = bench::residentBytes();
     bench::resetPeakResident();
@@ -141,7 +151,8 @@ void BM_ExportShootingDay(benchmark::State& state) {
     const int64_t peak = bench::peakResidentBytes();
     state.counters["sync_clips"] = static_cast<double>(last.syncClipCount);
     state.counters["multicam_clips"] = static_cast<double>(last.multicamCount);
-    state.counters["first_export_ms"] = firstExport;
+    state.counters["first_export_ms"] = first.ms;
+    state.counters["first_export_peak_MB"] = first.peakMB;
     state.counters["document_MB"] = static_cast<double>(documentBytes) / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["export_peak_MB"] = static_cast<double>(peak - before) / 1e6;
@@ -161,12 +172,15 @@ BENCHMARK(BM_ExportShootingDay)
 int main(int argc, char** argv) {
     if (argc == 3 && argv[1] == kFirstExportOption) {
         Day day(std::atoll(argv[2]));
+        const int64_t before = bench::residentBytes();
+        bench::resetPeakResident();
         const auto start = std::chrono::steady_clock::now();
         const ExportResult result = day.exportDocument();
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         benchmark::DoNotOptimize(result.fcpxmlString.data());
-        std::printf("%.3f\n", took.count());
+        std::printf("%.3f %lld\n", took.count(),
+                    static_cast<long long>(bench::peakResidentBytes() - before));
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -94,6 +94,26 @@ int16_t fromFloat(float value) {
     return static_cast<int16_t>(std::lrint(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
 }
 
+// The top two bytes of packed 24-bit samples. Eight samples (24 bytes) are read as three 64-bit
+// words and written as two, a third of the work of a sample-by-sample copy; the rest one by
+// one. Samples and host are little-endian, as everywhere in this file.
+void decodeTopOfPacked24(const unsigned char* in, std::size_t samples, int16_t* out) {
+    std::size_t i = 0;
+    for (; i + 8 <= samples; i += 8, in += 24) {
+        uint64_t a, b, c;
+        std::memcpy(&a, in, 8);
+        std::memcpy(&b, in + 8, 8);
+        std::memcpy(&c, in + 16, 8);
+        const uint64_t first = (a >> 8 & 0xffff) | (a >> 32 & 0xffff) << 16 |
+                               ((a >> 56 | b << 8) & 0xffff) << 32 | (b >> 16 & 0xffff) << 48;
+        const uint64_t second = (b >> 40 & 0xffff) | (c & 0xffff) << 16 |
+                                (c >> 24 & 0xffff) << 32 | (c >> 48) << 48;
+        std::memcpy(out + i, &first, 8);
+        std::memcpy(out + i + 4, &second, 8);
+    }
+    for (; i < samples; ++i, in += 3) std::memcpy(&out[i], in + 1, 2);
+}
+
 // Decodes interleaved samples to 16-bit: the top two bytes of integer samples (the peaks need
 // no finer steps), full scale of float ones.
 void decode(const unsigned char* in, std::size_t samples, const PcmLayout& layout, int16_t* out) {
@@ -102,7 +122,7 @@ void decode(const unsigned char* in, std::size_t samples, const PcmLayout& layou
             std::memcpy(out, in, samples * 2);
             break;
         case 3:
-            for (std::size_t i = 0; i < samples; ++i) std::memcpy(&out[i], in + 3 * i + 1, 2);
+            decodeTopOfPacked24(in, samples, out);
             break;
         case 4:
             for (std::size_t i = 0; i < samples; ++i) std::memcpy(&out[i], in + 4 * i + 2, 2);
