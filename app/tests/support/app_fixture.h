@@ -13,6 +13,7 @@
 
 #include "app_services.h"
 #include "main_window.h"
+#include "playback_services.h"
 #include "core/models/match_status.h"
 #include "core/platform/user_defaults.h"
 
@@ -56,7 +57,12 @@ int runCli(const QStringList& arguments, QString* errors = nullptr);
 // A test with the real main window shown over fresh services and temporary XDG folders.
 class MainWindowFixture : public ::testing::Test {
   protected:
-    void SetUp() override { openWindow(); }
+    // The window's pages keep the player factory they are made with: a factory another test
+    // left behind would be freed under them by a later useMediaPlayers().
+    void SetUp() override {
+        PlaybackServices::shared().useMediaPlayers();
+        openWindow();
+    }
     void TearDown() override {
         window_.reset();
         services_.reset();
