@@ -10,16 +10,23 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
+#include "channel_row_views.h"
 #include "core/audio/waveform_peaks.h"
 #include "core/timeline/timeline_zoom_state.h"
+#include "core/timeline/track_entries.h"
 #include "routing_strip_view.h"
 
 class QToolButton;
 
 namespace korvel::app {
 
+class AltAudioLaneBlock;
+class BestChannelOverlayView;
+class DetectionBadge;
+class LockedOverlay;
 class TimelineWaveformView;
 class ZoomBadge;
 
@@ -114,7 +121,30 @@ class MiniTimelineView final : public QWidget {
         bool developerMode = false;
         std::vector<korvel::BlockDecision> blocks;
         TrackLabels trackLabels;
+
+        // The channels of the clip; those of the first recording get a row when expanded
+        // (without any, one row per channel of `channelCount`).
+        std::vector<korvel::TrackEntry> trackEntries;
+        // The Smart Audio result and the choices the rows and the best-channel strip show.
+        std::shared_ptr<const korvel::SmartAudioResult> smartAudio;
+        std::set<int64_t> manualActiveTracks;
+        std::optional<int64_t> soloTrack;
+        QString bestChannelMode = QStringLiteral("perWindow");
+        double loudnessTargetDB = -8;
+        // The routing's block size, named by the badge over the routing strip.
+        korvel::BlockMode blockMode = korvel::BlockMode::adaptive;
+
+        // The clip's further recordings, in match order, on the alternate lanes.
+        struct AlternateRecording {
+            QString fileName;
+            double syncOffsetSeconds = 0;
+            std::optional<double> durationSeconds;
+        };
+        std::vector<AlternateRecording> alternates;
+        bool splitRecording = false;
     };
+    // The lane (0 = top) of each further recording, by its sync offset alone.
+    static std::vector<int> alternateLanes(const std::vector<Content::AlternateRecording>& alternates);
 
     // `zoom` must outlive the view (the detail view owns both).
     explicit MiniTimelineView(korvel::TimelineZoomState* zoom, QWidget* parent = nullptr);
@@ -133,6 +163,12 @@ class MiniTimelineView final : public QWidget {
     AudioContainerBlock* audioBlock() const { return audioBlock_; }
     RoutingStripView* routingStrip() const { return strip_; }
     std::vector<TimelineWaveformView*> waveformLanes() const { return lanes_; }
+    std::vector<ExpandedTrackRow*> channelRows() const { return rows_; }
+    BestChannelOverlayView* bestChannelStrip() const { return bestStrip_; }
+    std::vector<AltAudioLaneBlock*> alternateBlocks() const { return altBlocks_; }
+    LockedOverlay* audioLockHatch() const { return lockHatch_; }
+    DetectionBadge* detectionBadge() const { return detectionBadge_; }
+    ChannelLaneState channelLaneState() const;
     ZoomBadge* zoomBadge() const { return badge_; }
     // Re-reads the zoom state after a change made elsewhere (keys, the fit button).
     void zoomChanged();
@@ -140,6 +176,12 @@ class MiniTimelineView final : public QWidget {
   signals:
     void seekRequested(double clipSeconds);
     void expandedChanged(bool expanded);
+    // What the rows, the routing strip and the badge ask of the clip's routing.
+    void trackActiveToggleRequested(int64_t track);
+    void soloToggleRequested(int64_t track);
+    void rangeOverrideRequested(double startSeconds, double endSeconds, int64_t track);
+    void overrideResetRequested(double startSeconds, double endSeconds);
+    void blockModeChosen(korvel::BlockMode mode);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -148,7 +190,11 @@ class MiniTimelineView final : public QWidget {
 
   private:
     void rebuildLanes();
+    void rebuildChannelRows();
+    void rebuildAlternateLanes();
     void layoutRows();
+    void layoutAudioDetails(double blockY, double audioX, double audioWidth);
+    int alternateLaneCount() const;
 
     korvel::TimelineZoomState* zoom_;
     Content content_;
@@ -162,6 +208,11 @@ class MiniTimelineView final : public QWidget {
     TimelineTrackView* videoLane_;
     AudioContainerBlock* audioBlock_;
     std::vector<TimelineWaveformView*> lanes_;
+    std::vector<ExpandedTrackRow*> rows_;
+    BestChannelOverlayView* bestStrip_;
+    LockedOverlay* lockHatch_;
+    std::vector<AltAudioLaneBlock*> altBlocks_;
+    DetectionBadge* detectionBadge_;
     QWidget* playheadLayer_;
     ZoomBadge* badge_;
 };
