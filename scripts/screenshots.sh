@@ -14,7 +14,7 @@ PICTURES=(
   inspector context-menu rename-sheet raw-files
   settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer
   export-sheet export-sheet-scenes room-tone player-paused multicam
-  timeline-collapsed timeline-expanded
+  timeline-collapsed timeline-expanded timeline-routing
   detail-matched detail-mos
 )
 

@@ -8,6 +8,7 @@
 #include "channel_row_views.h"
 #include "design_kit/tooltip.h"
 #include "mini_timeline_view.h"
+#include "timeline_lane_content.h"
 
 namespace korvel::app {
 namespace channel_rows_testing {
@@ -281,6 +282,28 @@ TEST(ChannelRowsTest, RangeDrawnOnARowReachesTheTimelineForItsChannel) {
     EXPECT_NEAR(std::get<0>(asked[0]), 2, 1e-9);
     EXPECT_NEAR(std::get<1>(asked[0]), 5, 1e-9);
     EXPECT_EQ(std::get<2>(asked[0]), 3);
+}
+
+TEST(ChannelRowsTest, ResetFromTheRoutingStripFindsTheOverrideWithinAHundredthOfASecond) {
+    korvel::SyncGroup group(korvel::Uuid::random(),
+                            korvel::MediaAsset(korvel::Uuid::random(), "/cam/A.mov", korvel::AssetKind::video), {},
+                            korvel::MatchStatus::matched());
+    korvel::BlockOverride first;
+    first.id = korvel::Uuid::random();
+    first.startSeconds = 2;
+    first.endSeconds = 4;
+    korvel::BlockOverride second = first;
+    second.id = korvel::Uuid::random();
+    second.startSeconds = 6;
+    second.endSeconds = 9;
+    group.manualBlockOverrides = {first, second};
+    struct Case {
+        double start, end;
+        std::optional<korvel::Uuid> expected;
+    };
+    const std::vector<Case> cases{
+        {2.005, 3.995, first.id}, {6, 9, second.id}, {2.02, 4, std::nullopt}, {2, 4.02, std::nullopt}, {4, 6, std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(overrideMatching(group, c.start, c.end), c.expected) << c.start << "–" << c.end;
 }
 
 }  // namespace channel_rows_testing
