@@ -125,29 +125,43 @@ std::vector<QRectF> ChannelActiveSegmentMask::hatchRects() const {
 
 void ChannelActiveSegmentMask::drawHatch(QPainter& painter, const QRectF& rect, double fullHeight) {
     painter.fillRect(rect, QColor::fromRgbF(0, 0, 0, 0.3f));
-    painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
-    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.07f), 0.8));
+    // Each diagonal cut to the rectangle by hand rather than through a clip: far cheaper when
+    // a row holds hundreds of narrow stretches.
     QVector<QLineF> lines;
     for (double x = rect.left() - fullHeight; x < rect.right() + fullHeight; x += 9) {
-        lines.append(QLineF(x, 0, x + fullHeight, fullHeight));
+        const double from = std::max({x, rect.left(), x + rect.top()});
+        const double to = std::min({x + fullHeight, rect.right(), x + rect.bottom()});
+        if (to > from) lines.append(QLineF(from, from - x, to, to - x));
     }
+    // A hairline of the same faint white: a 0.8 pt stroke would be outlined and filled line by
+    // line, and at 7 % white the two cannot be told apart.
+    QPen hairline(QColor::fromRgbF(1, 1, 1, 0.06f), 1);
+    hairline.setCosmetic(true);
+    painter.setPen(hairline);
     painter.drawLines(lines);
-    painter.restore();
 }
 
 void ChannelActiveSegmentMask::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF dirty = event->rect();
+    const QRectF dirty = QRectF(event->rect()).adjusted(-1, 0, 1, 0);
+    // Touching rectangles are hatched as one: at a far zoom an hour of blocks lies in a few
+    // hundred points, and one pattern per run reads the same.
+    std::vector<QRectF> runs;
     for (const QRectF& rect : hatchRects()) {
+        if (!runs.empty() && rect.left() <= runs.back().right() + 0.5) {
+            runs.back().setRight(std::max(runs.back().right(), rect.right()));
+        } else {
+            runs.push_back(rect);
+        }
+    }
+    for (const QRectF& rect : runs) {
         // Only what is on screen: at the deepest zoom most blocks lie far outside the row.
-        const QRectF shown = rect.intersected(dirty.adjusted(-1, 0, 1, 0));
+        const QRectF shown = rect.intersected(dirty);
         if (shown.isEmpty()) continue;
-        // The pattern keeps its phase from the rectangle's own left edge.
+        // The pattern keeps its phase from the run's own left edge.
         const double skipped = std::floor(std::max(shown.left() - rect.left() - height(), 0.0) / 9) * 9;
-        drawHatch(painter, QRectF(rect.left() + skipped, 0, shown.right() - rect.left() - skipped, height())
-                               .intersected(rect), height());
+        drawHatch(painter, QRectF(rect.left() + skipped, 0, shown.right() - rect.left() - skipped, height()).intersected(rect),
+                  height());
     }
 }
 

@@ -372,7 +372,10 @@ void MiniTimelineView::rebuildLanes() {
     rebuildChannelRows();
     rebuildAlternateLanes();
     strip_->setVisible(showsRoutingStrip());
-    strip_->setBlocks(content_.blocks, zoom_->preRollSeconds, zoom_->paddedSpanSeconds(), content_.trackLabels,
+    // Block times count from the recording's start, so the tiles stand where the recording
+    // plays: shifted by its offset like the waveform under them.
+    strip_->setBlocks(content_.blocks, zoom_->preRollSeconds + content_.audioOffsetSeconds, zoom_->paddedSpanSeconds(),
+                      content_.trackLabels,
                       [this](double start, double end) { emit overrideResetRequested(start, end); });
     detectionBadge_->setVisible(showsRoutingStrip());
     detectionBadge_->setState(content_.smartAudio ? content_.smartAudio->detectedCharacter : std::nullopt,

@@ -115,26 +115,54 @@ void BestChannelOverlayView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const double h = height();
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.35f));
-    const QRectF dirty = event->rect();
+    const QRectF dirty = QRectF(event->rect()).adjusted(-1, 0, 1, 0);
     const QFont label = timelineMonoFont(9, QFont::Bold);
     painter.setFont(label);
-    for (const Block& block : blocks(params_, width())) {
-        const QRectF box(block.x, 0, block.width, h);
-        if (!box.intersects(dirty)) continue;
-        const QColor c = trackColor(block.track);
+    // Blocks under 2 pt that follow one another with the same channel are drawn as one: at a
+    // far zoom an hour of windows falls on a few points each.
+    std::optional<Block> run;
+    const auto flush = [&] {
+        if (!run) return;
+        const QRectF box(run->x, 0, run->width, h);
+        const QColor c = trackColor(run->track);
+        run.reset();
+        if (!box.intersects(dirty)) return;
         painter.fillRect(box, design_kit::withOpacity(c, 0.55));
         painter.setPen(QPen(c, 0.5));
         painter.drawRect(box.adjusted(0.25, 0.25, -0.25, -0.25));
-        if (block.width < labelMinimumWidth || h < 9) continue;
+    };
+    int64_t track = 0;
+    for (const Block& block : blocks(params_, width())) {
+        const bool narrow = block.width < 2;
+        if (run && narrow && block.track == track && block.x <= run->x + run->width + 0.5) {
+            run->width = std::max(run->width, block.x + block.width - run->x);
+            continue;
+        }
+        flush();
+        track = block.track;
+        if (narrow) {
+            run = block;
+            continue;
+        }
+        run = block;
+        const QRectF box(block.x, 0, block.width, h);
+        flush();
+        if (block.width < labelMinimumWidth || h < 9 || !box.intersects(dirty)) continue;
         const QString text = QStringLiteral("T%1").arg(block.track);
         painter.setPen(QColor::fromRgbF(0, 0, 0, 0.7f));
         painter.drawText(box.translated(0, 0.5), Qt::AlignCenter, text);
         painter.setPen(Qt::white);
         painter.drawText(box, Qt::AlignCenter, text);
     }
+    flush();
+    // One line per point column is all a screen can show of boundaries closer than that.
+    const QColor line = QColor::fromRgbF(1, 1, 1, 0.55f);
+    std::optional<int64_t> lastColumn;
     for (const double x : boundaries(params_, width())) {
-        if (x + 1 < dirty.left() || x - 1 > dirty.right()) continue;
-        painter.fillRect(QRectF(x - 0.5, 0, 1, h), QColor::fromRgbF(1, 1, 1, 0.55f));
+        const auto column = static_cast<int64_t>(std::floor(x));
+        if (x + 1 < dirty.left() || x - 1 > dirty.right() || column == lastColumn) continue;
+        lastColumn = column;
+        painter.fillRect(QRectF(x - 0.5, 0, 1, h), line);
     }
     if (!params_.modeLabel.isEmpty()) {
         QFont font = design_kit::systemFont(8, QFont::DemiBold);

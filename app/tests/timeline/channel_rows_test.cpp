@@ -284,6 +284,24 @@ TEST(ChannelRowsTest, RangeDrawnOnARowReachesTheTimelineForItsChannel) {
     EXPECT_EQ(std::get<2>(asked[0]), 3);
 }
 
+TEST(ChannelRowsTest, RoutingTilesStandOverTheRecordingAtItsOffset) {
+    korvel::TimelineZoomState zoom;
+    zoom.clipDuration = 10;  // 40 pt a second after a 5 s pre-roll
+    MiniTimelineView view(&zoom);
+    view.resize(800, view.height());
+    auto content = threeChannelContent();
+    content.audioOffsetSeconds = 3;
+    content.developerMode = true;
+    content.blocks = {routed(0, 2, 1), routed(2, 10, 2)};
+    view.setContent(content);
+    const auto tiles = view.routingStrip()->tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    // Recording second 0 plays at clip time 3: x 320, where the audio block starts.
+    EXPECT_EQ(tiles[0]->x(), view.audioBlock()->x());
+    EXPECT_EQ(tiles[1]->x(), 320 + 80);
+    EXPECT_DOUBLE_EQ(tiles[1]->exactWidth(), 320);
+}
+
 TEST(ChannelRowsTest, ResetFromTheRoutingStripFindsTheOverrideWithinAHundredthOfASecond) {
     korvel::SyncGroup group(korvel::Uuid::random(),
                             korvel::MediaAsset(korvel::Uuid::random(), "/cam/A.mov", korvel::AssetKind::video), {},
