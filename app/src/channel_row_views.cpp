@@ -247,6 +247,11 @@ ChannelDotButton::ChannelDotButton(QWidget* parent) : QAbstractButton(parent) {
 void ChannelDotButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!symbol_.isNull()) {
+        const QSizeF size = symbol_.deviceIndependentSize();
+        painter.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), symbol_);
+        return;
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(dot_);
     painter.drawEllipse(QRectF((width() - 8) / 2.0, (height() - 8) / 2.0, 8, 8));
@@ -255,20 +260,16 @@ void ChannelDotButton::paintEvent(QPaintEvent*) {
 ExpandedTrackRow::ExpandedTrackRow(QWidget* parent)
     : QWidget(parent),
       routing_(new ChannelDotButton(this)),
-      solo_(new QToolButton(this)),
+      solo_(new ChannelDotButton(this)),
       waveform_(new TimelineWaveformView(this)),
       mask_(new ChannelActiveSegmentMask(waveform_)),
       envelope_(new VolumeEnvelopeView(waveform_)),
       drag_(new ChannelRowDragOverlay(waveform_)),
       strip_(new BestChannelOverlayView(this)) {
-    solo_->setAutoRaise(true);
-    solo_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
-    solo_->setIconSize(QSize(11, 11));
-    solo_->setCursor(Qt::PointingHandCursor);
     design_kit::Tooltip::install(routing_, {});
     design_kit::Tooltip::install(solo_, {});
     connect(routing_, &QAbstractButton::clicked, this, [this] { emit toggleActiveRequested(entry_.id); });
-    connect(solo_, &QToolButton::clicked, this, [this] { emit toggleSoloRequested(entry_.id); });
+    connect(solo_, &QAbstractButton::clicked, this, [this] { emit toggleSoloRequested(entry_.id); });
 }
 
 QColor ExpandedTrackRow::color() const { return trackColor(entry_.id); }
@@ -291,9 +292,8 @@ void ExpandedTrackRow::setRow(const korvel::TrackEntry& entry, const ChannelLane
                                        : QStringLiteral("Add to routing candidates");
     routing_->setAccessibleName(routingTip);
     design_kit::Tooltip::of(routing_)->setText(routingTip);
-    solo_->setIcon(design_kit::symbolIcon(soloed_ ? QStringLiteral("headphones.circle.fill") : QStringLiteral("headphones"),
-                                          soloed_ ? design_kit::system_color::yellow() : design_kit::color::textSecondary(),
-                                          11));
+    solo_->setSymbol(design_kit::symbolPixmap(soloed_ ? QStringLiteral("headphones.circle.fill") : QStringLiteral("headphones"),
+                                              11, soloed_ ? design_kit::system_color::yellow() : design_kit::color::textSecondary()));
     const QString soloTip = soloed_ ? QStringLiteral("Stop solo monitoring") : QStringLiteral("Solo this channel (listen alone)");
     solo_->setAccessibleName(soloTip);
     design_kit::Tooltip::of(solo_)->setText(soloTip);
@@ -370,10 +370,12 @@ void ExpandedTrackRow::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(x, 0, advance + 1, headerHeight), Qt::AlignLeft | Qt::AlignVCenter, value);
         x += advance + 6;
     };
-    text(numberText(), timelineMonoFont(9, QFont::Bold), active_ ? c : secondary);
-    text(QString::fromStdString(entry_.role), design_kit::systemFont(9, QFont::Medium),
-         active_ ? design_kit::DS::textActive() : secondary);
-    text(snr_, timelineMonoFont(9), design_kit::color::textTertiary());
+    static const QFont numberFont = timelineMonoFont(9, QFont::Bold);
+    static const QFont roleFont = design_kit::systemFont(9, QFont::Medium);
+    static const QFont snrFont = timelineMonoFont(9);
+    text(numberText(), numberFont, active_ ? c : secondary);
+    text(QString::fromStdString(entry_.role), roleFont, active_ ? design_kit::DS::textActive() : secondary);
+    text(snr_, snrFont, design_kit::color::textTertiary());
     painter.setPen(QPen(design_kit::withOpacity(c, active_ ? 0.9 : 0.45), 1));
     painter.drawPath(shape);
 }

@@ -6,6 +6,7 @@
 // and a thin strip of the stretches the channel won.
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -118,13 +119,18 @@ class ChannelRowDragOverlay final : public QWidget {
     std::optional<double> dragCurrent_;
 };
 
-// The round routing-candidate toggle at the start of a row's header.
+// The buttons of a row's header, painted plainly (eight rows repaint with every scroll): the
+// round routing-candidate toggle, or a symbol.
 class ChannelDotButton final : public QAbstractButton {
     Q_OBJECT
   public:
     explicit ChannelDotButton(QWidget* parent = nullptr);
     void setDot(const QColor& color) {
         dot_ = color;
+        update();
+    }
+    void setSymbol(const QPixmap& symbol) {
+        symbol_ = symbol;
         update();
     }
     QColor dot() const { return dot_; }
@@ -134,6 +140,7 @@ class ChannelDotButton final : public QAbstractButton {
 
   private:
     QColor dot_;
+    QPixmap symbol_;
 };
 
 class ExpandedTrackRow final : public QWidget {
@@ -156,7 +163,7 @@ class ExpandedTrackRow final : public QWidget {
     QString numberText() const { return QStringLiteral("T%1").arg(entry_.id); }
     QString snrText() const { return snr_; }
     ChannelDotButton* routingButton() const { return routing_; }
-    QToolButton* soloButton() const { return solo_; }
+    ChannelDotButton* soloButton() const { return solo_; }
     TimelineWaveformView* waveform() const { return waveform_; }
     ChannelActiveSegmentMask* mask() const { return mask_; }
     VolumeEnvelopeView* envelope() const { return envelope_; }
@@ -184,7 +191,7 @@ class ExpandedTrackRow final : public QWidget {
     RecordingAxis axis_;
     double viewportX_ = 0;
     ChannelDotButton* routing_;
-    QToolButton* solo_;
+    ChannelDotButton* solo_;
     TimelineWaveformView* waveform_;
     ChannelActiveSegmentMask* mask_;
     VolumeEnvelopeView* envelope_;
