@@ -106,6 +106,9 @@ void BM_ExpandedTimelineRepaint(benchmark::State& state) {
     zoom.zoomScale = static_cast<double>(state.range(0));
     zoom.scrollOffset = zoom.contentWidth() / 2;  // the middle of the hour
     view.zoomChanged();
+    // A window's event loop drains what building the rows posted; without it every render
+    // would search the stale queue.
+    QCoreApplication::sendPostedEvents();
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::transparent);

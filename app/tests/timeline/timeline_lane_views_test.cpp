@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "mini_timeline_view.h"
+#include "timeline_overlays.h"
 #include "timeline_lane_views.h"
 
 namespace korvel::app {
@@ -69,6 +70,12 @@ TEST(TimelineLaneViewsTest, AlternateRecordingsTakeTheFewestLanes) {
     EXPECT_EQ(blocks[0]->width(), 24);
     EXPECT_EQ(blocks[1]->width(), 2);
     EXPECT_EQ(view.height(), 192 + 29);
+    // A locked clip's block carries the lock hatch over its header and body.
+    EXPECT_TRUE(view.audioLockHatch()->isHidden());
+    content.locked = true;
+    view.setContent(content);
+    EXPECT_FALSE(view.audioLockHatch()->isHidden());
+    EXPECT_EQ(view.audioLockHatch()->geometry(), view.audioBlock()->geometry());
     // A clip without sound has no audio lanes at all.
     content.audioFileName.reset();
     view.setContent(content);
