@@ -349,6 +349,8 @@ void VolumeEnvelopeView::paintEvent(QPaintEvent*) {
     while (last + 1 < points.size() && points[last].x() <= width() + 2) ++last;
     QPainterPath path(points[first]);
     for (std::size_t i = first + 1; i <= last; ++i) path.lineTo(points[i]);
+    // Where the steps lie closer than a point apart smoothing shows nothing and costs much.
+    if (static_cast<double>(last - first) > width()) painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setOpacity(0.85);
     painter.setPen(QPen(QColor::fromRgbF(0.35f, 0.75f, 0.95f), 1));
     painter.drawPath(path);
