@@ -1,6 +1,8 @@
 // A repaint of the detail timeline's waveform lane (all eight channels folded, 1600 pt wide)
-// over the peaks of a one-hour, eight-channel, 48 kHz recording, at zoom 1 and at the deepest
-// zoom (64). Target: under 8 ms each (Release).
+// over the peaks of a one-hour, eight-channel, 48 kHz recording, and of the whole mini
+// timeline expanded into its eight channel rows in developer mode (routing strip, best-channel
+// strip, hatch, envelope and won stretches over a routing of 2 s blocks and 0.25 s windows),
+// each at zoom 1 and at the deepest zoom (64). Target: under 8 ms each (Release).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include <random>
 
 #include "core/audio/waveform_peaks.h"
+#include "mini_timeline_view.h"
 #include "timeline_waveform_view.h"
 
 using namespace korvel;
@@ -59,6 +62,61 @@ void BM_WaveformLaneRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WaveformLaneRepaint)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// An hour routed in 2 s blocks that move between the eight channels, with 0.25 s windows.
+std::shared_ptr<const SmartAudioResult> hourOfRouting() {
+    SmartAudioResult result;
+    for (int64_t t = 1; t <= 8; ++t) result.tracks.emplace_back(t);
+    result.bestTrackIndex = 1;
+    for (int i = 0; i < 1800; ++i) {
+        BlockDecision block;
+        block.startSeconds = i * 2.0;
+        block.endSeconds = block.startSeconds + 2;
+        block.activeTrack = 1 + (i / 3) % 8;
+        block.kind = BlockKind::lav;
+        block.gainMultiplier = 0.5 + (i % 7) * 0.25;
+        block.reason = "louder lav";
+        result.blocks.push_back(block);
+    }
+    for (int i = 0; i < 14400; ++i) {
+        result.windowedBestTracks.push_back({i * 0.25, i * 0.25 + 0.25, 1 + (i / 12) % 8});
+    }
+    return std::make_shared<const SmartAudioResult>(std::move(result));
+}
+
+void BM_ExpandedTimelineRepaint(benchmark::State& state) {
+    static auto peaks = hourOfPeaks();
+    static auto routing = hourOfRouting();
+    TimelineZoomState zoom;
+    zoom.clipDuration = 3600;
+    app::MiniTimelineView view(&zoom);
+    view.resize(1600, view.height());
+    zoom.viewportWidth = 1600;
+    app::MiniTimelineView::Content content;
+    content.videoFileName = QStringLiteral("A001C001.mov");
+    content.audioFileName = QStringLiteral("T001.WAV");
+    content.channelCount = 8;
+    content.audioDurationSeconds = 3600;
+    content.peaks = peaks;
+    content.developerMode = true;
+    content.smartAudio = routing;
+    content.blocks = routing->blocks;
+    view.setContent(content);
+    view.setExpanded(true);
+    zoom.zoomScale = static_cast<double>(state.range(0));
+    zoom.scrollOffset = zoom.contentWidth() / 2;  // the middle of the hour
+    view.zoomChanged();
+    // A window's event loop drains what building the rows posted; without it every render
+    // would search the stale queue.
+    QCoreApplication::sendPostedEvents();
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_ExpandedTimelineRepaint)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

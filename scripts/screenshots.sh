@@ -14,7 +14,7 @@ PICTURES=(
   inspector inspector-offspeed inspector-developer context-menu rename-sheet raw-files
   settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer
   export-sheet export-sheet-scenes room-tone player-paused multicam
-  timeline-collapsed timeline-expanded timeline-locked timeline-zoomed
+  timeline-collapsed timeline-expanded timeline-routing timeline-locked timeline-zoomed
   detail-matched detail-mos
   fullscreen
 )

@@ -2,6 +2,7 @@
 // current copy of the group, follows the player's playhead, and hands every sync edit it
 // makes to the controller as an undo step. The scroll wheel over the picture steps frames.
 #include "group_detail_timeline.h"
+#include "timeline_lane_content.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -108,6 +109,7 @@ void GroupDetailView::buildTimeline(QVBoxLayout* layout) {
         if (!(duration > 0)) return;
         seekByUser(std::clamp(duration * fraction, 0.0, duration));
     });
+    connectLaneRequests(*view, controller_, [this] { return groupID_; });
     TimelineInteractionOverlay* mouse = view->interaction();
     connect(mouse, &TimelineInteractionOverlay::containerDragged, this, &GroupDetailView::handleContainerDrag);
     connect(mouse, &TimelineInteractionOverlay::containerDragEnded, this, &GroupDetailView::handleDragEnded);
@@ -175,11 +177,8 @@ void GroupDetailView::refreshTimeline(const korvel::SyncGroup& group) {
     content.audioOffsetSeconds = total;
     content.peaks = state.peaks;
     content.locked = group.isLocked;
-    content.developerMode = defaults_.boolValue("developerMode", false);
-    const auto& results = *controller_.smartAudio.results;
-    if (const auto result = results.find(group.id); result != results.end()) content.blocks = result->second.blocks;
-    for (const korvel::TrackEntry& entry : korvel::TrackEntries::of(group))
-        content.trackLabels[entry.id] = QString::fromStdString(entry.role);
+    // Developer mode, the routing, the channel rows and the further recordings.
+    fillLaneContent(content, group, controller_.smartAudio, defaults_);
     content.anchorSeconds = group.audioAnchorOffsetInAudioSeconds;
     state.view->setContent(std::move(content));
     state.view->setPlayhead(engine.playhead.seconds.get(), engine.playhead.frameRate);

@@ -1,4 +1,5 @@
 #include "inspector_panels.h"
+#include "timeline_lane_views.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -43,11 +44,6 @@ namespace korvel::app {
 namespace dk = design_kit;
 
 namespace inspector_panel_parts {
-
-QColor trackColor(int64_t track) {
-    const auto c = korvel::TrackColors::color(track);
-    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue));
-}
 
 const korvel::SyncGroup* findGroup(const korvel::ImportController& controller, const std::optional<korvel::Uuid>& id) {
     if (!id) return nullptr;

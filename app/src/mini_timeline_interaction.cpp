@@ -37,7 +37,6 @@ constexpr int kHintBottomInset = 6;
 using namespace mini_timeline_interaction_parts;
 
 void MiniTimelineView::buildInteraction() {
-    audioLock_ = new LockedOverlay(this);
     interaction_ = new TimelineInteractionOverlay(this);
     interaction_->setScroller([this](double points) { return scrollBy(points); });
     anchorMarker_ = new SyncAnchorView(this);
@@ -86,9 +85,6 @@ void MiniTimelineView::placeInteraction() {
     interaction_->setContainer(zoom_->viewportX(content_.audioOffsetSeconds), containerWidth);
     interaction_->setLocked(content_.locked);
 
-    audioLock_->setVisible(hasAudio && content_.locked);
-    audioLock_->setGeometry(block.adjusted(0, static_cast<int>(Rows::audioHeaderHeight), 0, 0));
-
     anchorMarker_->setGeometry(rect());
     std::optional<double> anchorX;
     if (hasAudio && content_.anchorSeconds) anchorX = zoom_->viewportX(content_.audioOffsetSeconds + *content_.anchorSeconds);
@@ -103,7 +99,6 @@ void MiniTimelineView::placeInteraction() {
     anchorHint_->setVisible(hasAudio && !content_.anchorSeconds && !content_.locked);
     playheadLayer_->setVisible(!pinching_);
 
-    audioLock_->raise();
     interaction_->raise();
     anchorHint_->raise();
     anchorMarker_->raise();

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/timeline/track_colors.h"
+#include "core/utilities/lane_layout.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
+#include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
+#include "timeline_lane_views.h"
 #include "timeline_overlays.h"
 #include "timeline_waveform_view.h"
 
@@ -20,17 +22,6 @@ namespace korvel::app {
 
 namespace mini_timeline_parts {
 namespace MiniRows = korvel::MiniTimelineLayout;
-
-QFont timelineMonoFont(double size, QFont::Weight weight = QFont::Normal) {
-    QFont font = design_kit::systemFont(size, weight);
-    font.setStyleHint(QFont::Monospace);
-    font.setFamily(QStringLiteral("monospace"));
-    return font;
-}
-
-QColor trackQColor(const korvel::RgbColor& c) {
-    return QColor::fromRgbF(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue));
-}
 
 // The accent line and head of the playhead with the band of the frame it stands on; it takes
 // no clicks, so the lanes under it keep theirs.
@@ -249,20 +240,26 @@ void AudioContainerBlock::paintEvent(QPaintEvent*) {
         painter.drawPath(shape);
     }
     double x = 6 + 14 + 6;
+    const QString count = channelCountText();
+    const QFont countFont = design_kit::systemFont(8);
+    const double countWidth = count.isEmpty() ? 0 : QFontMetricsF(countFont).horizontalAdvance(count) + 1;
+    // The name keeps one line and gives way at its end to the count and the lock mark.
+    const double room = width() - x - 6 - (count.isEmpty() ? 0 : countWidth + 6) - (locked_ ? 8 + 6 : 0);
     const QFont name = timelineMonoFont(9);
+    const QString shown = QFontMetricsF(name).elidedText(label_, Qt::ElideRight, std::max(room, 0.0));
+    const double nameWidth = QFontMetricsF(name).horizontalAdvance(shown);
     painter.setFont(name);
-    painter.setPen(Qt::white);
-    const double nameWidth = QFontMetricsF(name).horizontalAdvance(label_);
-    painter.drawText(QRectF(x, 0, nameWidth + 1, MiniRows::audioHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, label_);
+    painter.setPen(design_kit::DS::textActive());
+    painter.drawText(QRectF(x, 0, nameWidth + 1, MiniRows::audioHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, shown);
     x += nameWidth + 6;
-    if (const QString count = channelCountText(); !count.isEmpty()) {
-        painter.setFont(design_kit::systemFont(8));
+    if (!count.isEmpty()) {
+        painter.setFont(countFont);
         painter.setPen(design_kit::color::textTertiary());
-        painter.drawText(QRectF(x, 0, 40, MiniRows::audioHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, count);
+        painter.drawText(QRectF(x, 0, countWidth, MiniRows::audioHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter, count);
     }
     if (locked_) {
         painter.drawPixmap(QPointF(width() - 6 - 8, 3),
-                           design_kit::symbolPixmap(QStringLiteral("lock.fill"), 8, QColor::fromRgbF(0.114f, 0.62f, 0.459f)));
+                           design_kit::symbolPixmap(QStringLiteral("lock.fill"), 8, LockedOverlay::lockGreen()));
     }
 }
 
@@ -275,6 +272,9 @@ MiniTimelineView::MiniTimelineView(korvel::TimelineZoomState* zoom, QWidget* par
       ruler_(new TimelineRulerView(this)),
       videoLane_(new TimelineTrackView(this)),
       audioBlock_(new AudioContainerBlock(this)),
+      bestStrip_(new BestChannelOverlayView(this)),
+      lockHatch_(new LockedOverlay(this)),
+      detectionBadge_(new DetectionBadge(this)),
       playheadLayer_(new PlayheadLayer(zoom, &playheadSeconds_, &frameRate_, this)),
       badge_(new ZoomBadge(this)) {
     setAccessibleName(QStringLiteral("Mini timeline"));
@@ -284,6 +284,7 @@ MiniTimelineView::MiniTimelineView(korvel::TimelineZoomState* zoom, QWidget* par
         setExpanded(!expanded_);
         emit expandedChanged(expanded_);
     });
+    connect(detectionBadge_, &DetectionBadge::modeChosen, this, &MiniTimelineView::blockModeChosen);
     connect(badge_, &ZoomBadge::fitRequested, this, [this] {
         zoom_->zoomFit();
         zoomChanged();
@@ -315,36 +316,114 @@ void MiniTimelineView::setPlayhead(double seconds, double frameRate) {
 bool MiniTimelineView::showsRoutingStrip() const { return content_.developerMode && !content_.blocks.empty(); }
 
 int MiniTimelineView::miniTimelineHeight() const {
-    return static_cast<int>(std::lround(MiniRows::height(content_.channelCount, expanded_, showsRoutingStrip(), 0)));
+    return static_cast<int>(
+        std::lround(MiniRows::height(content_.channelCount, expanded_, showsRoutingStrip(), alternateLaneCount())));
+}
+
+ChannelLaneState MiniTimelineView::channelLaneState() const {
+    ChannelLaneState state;
+    state.result = content_.smartAudio;
+    state.manualActiveTracks = content_.manualActiveTracks;
+    state.soloTrack = content_.soloTrack;
+    state.bestChannelMode = content_.bestChannelMode;
+    state.developerMode = content_.developerMode;
+    state.isMOS = !content_.audioFileName.has_value();
+    state.loudnessTargetDB = content_.loudnessTargetDB;
+    return state;
+}
+
+std::vector<int> MiniTimelineView::alternateLanes(const std::vector<Content::AlternateRecording>& alternates) {
+    std::vector<korvel::LaneLayout::Interval> intervals;
+    intervals.reserve(alternates.size());
+    for (const auto& recording : alternates) {
+        intervals.emplace_back(recording.syncOffsetSeconds,
+                               recording.syncOffsetSeconds + recording.durationSeconds.value_or(0));
+    }
+    return korvel::LaneLayout::assignLanes(intervals);
+}
+
+int MiniTimelineView::alternateLaneCount() const {
+    // A clip without sound shows no audio lanes at all.
+    if (!content_.audioFileName) return 0;
+    const auto lanes = alternateLanes(content_.alternates);
+    return lanes.empty() ? 0 : *std::max_element(lanes.begin(), lanes.end()) + 1;
 }
 
 void MiniTimelineView::rebuildLanes() {
-    for (TimelineWaveformView* lane : lanes_) delete lane;
+    for (TimelineWaveformView* lane : lanes_) {
+        if (lane->parent() == this) delete lane;
+    }
     lanes_.clear();
     const bool hasAudio = content_.audioFileName.has_value();
     audioBlock_->setVisible(hasAudio);
     if (hasAudio) {
         audioBlock_->setContent(*content_.audioFileName, content_.channelCount, content_.locked, expanded_);
-        const int rows = expanded_ ? std::max(content_.channelCount, 1) : 1;
-        for (int row = 0; row < rows; ++row) {
+        if (!expanded_) {
             auto* lane = new TimelineWaveformView(this);
             lane->setZoom(zoom_);
             lane->setPeaks(content_.peaks);
             lane->setOffsetSeconds(content_.audioOffsetSeconds);
-            lane->setChannel(expanded_ ? row : TimelineWaveformView::allChannels);
-            lane->setColor(expanded_ ? trackQColor(korvel::TrackColors::color(row + 1)) : AudioContainerBlock::cyan());
-            lane->setAccessibleName(expanded_ ? QStringLiteral("Channel %1 waveform").arg(row + 1)
-                                              : QStringLiteral("Audio waveform"));
+            lane->setChannel(TimelineWaveformView::allChannels);
+            lane->setColor(AudioContainerBlock::cyan());
+            lane->setAccessibleName(QStringLiteral("Audio waveform"));
             lane->show();
             lanes_.push_back(lane);
         }
     }
+    rebuildChannelRows();
+    rebuildAlternateLanes();
     strip_->setVisible(showsRoutingStrip());
-    strip_->setBlocks(content_.blocks, zoom_->preRollSeconds, zoom_->paddedSpanSeconds(), content_.trackLabels);
+    // Block times count from the recording's start, so the tiles stand where the recording
+    // plays: shifted by its offset like the waveform under them.
+    strip_->setBlocks(content_.blocks, zoom_->preRollSeconds + content_.audioOffsetSeconds, zoom_->paddedSpanSeconds(),
+                      content_.trackLabels,
+                      [this](double start, double end) { emit overrideResetRequested(start, end); });
+    detectionBadge_->setVisible(showsRoutingStrip());
+    detectionBadge_->setState(content_.smartAudio ? content_.smartAudio->detectedCharacter : std::nullopt,
+                              content_.blockMode);
+    lockHatch_->setVisible(hasAudio && content_.locked);
     setFixedHeight(miniTimelineHeight());
     layoutRows();
 }
 
+void MiniTimelineView::rebuildChannelRows() {
+    for (ExpandedTrackRow* row : rows_) delete row;
+    rows_.clear();
+    if (!content_.audioFileName || !expanded_) return;
+    const ChannelLaneState state = channelLaneState();
+    // One row per channel of the first recording: the block's height and the waveform both
+    // stand for that recording alone.
+    const int count = std::max(content_.channelCount, 1);
+    for (int channel = 1; channel <= count; ++channel) {
+        korvel::TrackEntry entry{channel, 0, channel, {}, korvel::TrackEntries::defaultRole(channel)};
+        for (const auto& known : content_.trackEntries) {
+            if (known.fileIdx == 0 && known.trackInFile == channel) entry = known;
+        }
+        auto* row = new ExpandedTrackRow(this);
+        row->setRow(entry, state, content_.audioDurationSeconds, content_.peaks, zoom_);
+        row->waveform()->setOffsetSeconds(content_.audioOffsetSeconds);
+        connect(row, &ExpandedTrackRow::toggleActiveRequested, this, &MiniTimelineView::trackActiveToggleRequested);
+        connect(row, &ExpandedTrackRow::toggleSoloRequested, this, &MiniTimelineView::soloToggleRequested);
+        connect(row, &ExpandedTrackRow::rangeOverrideRequested, this, &MiniTimelineView::rangeOverrideRequested);
+        row->show();
+        rows_.push_back(row);
+        lanes_.push_back(row->waveform());
+    }
+}
+
+void MiniTimelineView::rebuildAlternateLanes() {
+    for (AltAudioLaneBlock* block : altBlocks_) delete block;
+    altBlocks_.clear();
+    if (!content_.audioFileName) return;
+    for (std::size_t i = 0; i < content_.alternates.size(); ++i) {
+        const auto& recording = content_.alternates[i];
+        auto* block = new AltAudioLaneBlock(
+            AltAudioLaneBlock::badgeLabel(content_.splitRecording, static_cast<int>(i) + 1), recording.fileName,
+            content_.splitRecording, this);
+        block->show();
+        altBlocks_.push_back(block);
+    }
+}
 void MiniTimelineView::zoomChanged() {
     layoutRows();
     update();
@@ -371,11 +450,30 @@ void MiniTimelineView::layoutRows() {
         const double body = MiniRows::audioBodyHeight(content_.channelCount, expanded_);
         const double blockHeight = MiniRows::audioHeaderHeight + MiniRows::bestChannelRowHeight + body;
         audioBlock_->setGeometry(QRectF(audioX, y, audioWidth, blockHeight).toRect());
-        double laneY = y + MiniRows::audioHeaderHeight + MiniRows::bestChannelRowHeight;
-        for (TimelineWaveformView* lane : lanes_) {
-            const double laneHeight = expanded_ ? MiniRows::channelRowHeight : MiniRows::collapsedAudioHeight;
-            lane->setGeometry(0, static_cast<int>(laneY), w, static_cast<int>(laneHeight));
-            laneY += laneHeight + MiniRows::channelRowGap;
+        if (!expanded_) {
+            const double laneY = y + MiniRows::audioHeaderHeight + MiniRows::bestChannelRowHeight;
+            for (TimelineWaveformView* lane : lanes_) {
+                lane->setGeometry(0, static_cast<int>(laneY), w, static_cast<int>(MiniRows::collapsedAudioHeight));
+            }
+        }
+        layoutAudioDetails(y, audioX, audioWidth);
+        y += blockHeight + MiniRows::rowGap;
+        // The further recordings by their sync offsets alone, at least 2 pt wide (24 pt when
+        // their length is unknown), never left of the content's start.
+        const auto lanes = alternateLanes(content_.alternates);
+        const double contentLeft = zoom_->viewportX(-zoom_->preRollSeconds);
+        for (std::size_t i = 0; i < altBlocks_.size(); ++i) {
+            const auto& recording = content_.alternates[i];
+            const double duration = recording.durationSeconds.value_or(0);
+            const double blockWidth = duration > 0 ? std::max(duration * pps, 2.0) : 24;
+            const double left = std::max(zoom_->viewportX(recording.syncOffsetSeconds), contentLeft);
+            const double top = y + lanes[i] * (MiniRows::altLaneHeight + MiniRows::altLaneGap);
+            // Only the visible part is a widget: at deep zoom a long take would span far outside.
+            const double shownLeft = std::max(left, -8.0);
+            const double shownRight = std::min(left + blockWidth, w + 8.0);
+            altBlocks_[i]->setVisible(shownRight > shownLeft);
+            altBlocks_[i]->setGeometry(
+                QRectF(shownLeft, top, std::max(shownRight - shownLeft, 0.0), MiniRows::altLaneHeight).toRect());
         }
     }
     playheadLayer_->setGeometry(rect());
@@ -385,8 +483,35 @@ void MiniTimelineView::layoutRows() {
     badge_->adjustSize();
     badge_->move(8, 8);
     badge_->raise();
+    const QSize detection = detectionBadge_->sizeHint();
+    detectionBadge_->setGeometry(w - detection.width() - 8, 0, detection.width(), detection.height());
+    detectionBadge_->raise();
     for (QWidget* child : std::initializer_list<QWidget*>{ruler_, videoLane_, audioBlock_, strip_}) child->update();
     for (TimelineWaveformView* lane : lanes_) lane->update();
+}
+
+void MiniTimelineView::layoutAudioDetails(double blockY, double audioX, double audioWidth) {
+    // The rows, the strip and the hatch cover only the visible part of the block (a few points
+    // beyond, so their rounded ends stay out of sight), and place the recording by the zoom axis.
+    const double left = std::max(audioX, -8.0);
+    const double right = std::min(audioX + audioWidth, width() + 8.0);
+    const double shownWidth = std::max(right - left, 0.0);
+    const double pps = zoom_->pixelsPerSecond();
+    const RecordingAxis axis{zoom_->viewportX(content_.audioOffsetSeconds) - std::round(left), pps};
+    const double bodyTop = blockY + MiniRows::audioHeaderHeight;
+    const ChannelLaneState state = channelLaneState();
+    const auto strip = ChannelRows::bestChannelStrip(state, content_.audioDurationSeconds);
+    bestStrip_->setVisible(strip.has_value() && shownWidth > 0);
+    bestStrip_->setGeometry(QRectF(left, bodyTop, shownWidth, MiniRows::bestChannelRowHeight).toRect());
+    if (strip) bestStrip_->setParams(strip->onAxis(axis, bestStrip_->width()));
+    double rowY = bodyTop + MiniRows::bestChannelRowHeight;
+    for (ExpandedTrackRow* row : rows_) {
+        row->setGeometry(QRectF(left, rowY, shownWidth, MiniRows::channelRowHeight).toRect());
+        row->setAxis(axis, std::round(left));
+        rowY += MiniRows::channelRowHeight + MiniRows::channelRowGap;
+    }
+    lockHatch_->setGeometry(QRectF(left, blockY, shownWidth, audioBlock_->height()).toRect());
+    lockHatch_->raise();
 }
 
 void MiniTimelineView::resizeEvent(QResizeEvent*) {

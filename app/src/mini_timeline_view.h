@@ -10,10 +10,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
+#include "channel_row_views.h"
 #include "core/audio/waveform_peaks.h"
 #include "core/timeline/timeline_zoom_state.h"
+#include "core/timeline/track_entries.h"
 #include "routing_strip_view.h"
 
 class QLabel;
@@ -21,6 +24,9 @@ class QToolButton;
 
 namespace korvel::app {
 
+class AltAudioLaneBlock;
+class BestChannelOverlayView;
+class DetectionBadge;
 class LockedOverlay;
 class SyncAnchorView;
 class TimelineInteractionOverlay;
@@ -120,7 +126,30 @@ class MiniTimelineView final : public QWidget {
         TrackLabels trackLabels;
         // The audio anchor, in seconds of the first recording.
         std::optional<double> anchorSeconds;
+
+        // The channels of the clip; those of the first recording get a row when expanded
+        // (without any, one row per channel of `channelCount`).
+        std::vector<korvel::TrackEntry> trackEntries;
+        // The Smart Audio result and the choices the rows and the best-channel strip show.
+        std::shared_ptr<const korvel::SmartAudioResult> smartAudio;
+        std::set<int64_t> manualActiveTracks;
+        std::optional<int64_t> soloTrack;
+        QString bestChannelMode = QStringLiteral("perWindow");
+        double loudnessTargetDB = -8;
+        // The routing's block size, named by the badge over the routing strip.
+        korvel::BlockMode blockMode = korvel::BlockMode::adaptive;
+
+        // The clip's further recordings, in match order, on the alternate lanes.
+        struct AlternateRecording {
+            QString fileName;
+            double syncOffsetSeconds = 0;
+            std::optional<double> durationSeconds;
+        };
+        std::vector<AlternateRecording> alternates;
+        bool splitRecording = false;
     };
+    // The lane (0 = top) of each further recording, by its sync offset alone.
+    static std::vector<int> alternateLanes(const std::vector<Content::AlternateRecording>& alternates);
 
     // `zoom` must outlive the view (the detail view owns both).
     explicit MiniTimelineView(korvel::TimelineZoomState* zoom, QWidget* parent = nullptr);
@@ -139,6 +168,12 @@ class MiniTimelineView final : public QWidget {
     AudioContainerBlock* audioBlock() const { return audioBlock_; }
     RoutingStripView* routingStrip() const { return strip_; }
     std::vector<TimelineWaveformView*> waveformLanes() const { return lanes_; }
+    std::vector<ExpandedTrackRow*> channelRows() const { return rows_; }
+    BestChannelOverlayView* bestChannelStrip() const { return bestStrip_; }
+    std::vector<AltAudioLaneBlock*> alternateBlocks() const { return altBlocks_; }
+    LockedOverlay* audioLockHatch() const { return lockHatch_; }
+    DetectionBadge* detectionBadge() const { return detectionBadge_; }
+    ChannelLaneState channelLaneState() const;
     ZoomBadge* zoomBadge() const { return badge_; }
     // Re-reads the zoom state after a change made elsewhere (keys, the fit button).
     void zoomChanged();
@@ -148,7 +183,6 @@ class MiniTimelineView final : public QWidget {
     TimelineInteractionOverlay* interaction() const { return interaction_; }
     SyncAnchorView* anchorMarker() const { return anchorMarker_; }
     QLabel* anchorHint() const { return anchorHint_; }
-    LockedOverlay* audioLockOverlay() const { return audioLock_; }
     bool isPinching() const { return pinching_; }
     // Whether the audio lanes draw the recording's peaks (they arrive from a worker).
     bool showsWaveformPeaks() const { return content_.peaks != nullptr && !lanes_.empty(); }
@@ -164,6 +198,12 @@ class MiniTimelineView final : public QWidget {
     void skimEnded();
     // A click on the video lane at a fraction (0…1) of its width.
     void videoLaneClicked(double fraction);
+    // What the rows, the routing strip and the badge ask of the clip's routing.
+    void trackActiveToggleRequested(int64_t track);
+    void soloToggleRequested(int64_t track);
+    void rangeOverrideRequested(double startSeconds, double endSeconds, int64_t track);
+    void overrideResetRequested(double startSeconds, double endSeconds);
+    void blockModeChosen(korvel::BlockMode mode);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -173,9 +213,13 @@ class MiniTimelineView final : public QWidget {
 
   private:
     void rebuildLanes();
+    void rebuildChannelRows();
+    void rebuildAlternateLanes();
     void layoutRows();
     void buildInteraction();
     void placeInteraction();
+    void layoutAudioDetails(double blockY, double audioX, double audioWidth);
+    int alternateLaneCount() const;
 
     korvel::TimelineZoomState* zoom_;
     Content content_;
@@ -189,12 +233,16 @@ class MiniTimelineView final : public QWidget {
     TimelineTrackView* videoLane_;
     AudioContainerBlock* audioBlock_;
     std::vector<TimelineWaveformView*> lanes_;
+    std::vector<ExpandedTrackRow*> rows_;
+    BestChannelOverlayView* bestStrip_;
+    LockedOverlay* lockHatch_;
+    std::vector<AltAudioLaneBlock*> altBlocks_;
+    DetectionBadge* detectionBadge_;
     QWidget* playheadLayer_;
     ZoomBadge* badge_;
     TimelineInteractionOverlay* interaction_ = nullptr;
     SyncAnchorView* anchorMarker_ = nullptr;
     QLabel* anchorHint_ = nullptr;
-    LockedOverlay* audioLock_ = nullptr;
     QWidget* skimLine_ = nullptr;
     bool skimming_ = false;
     bool pinching_ = false;

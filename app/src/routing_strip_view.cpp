@@ -189,6 +189,9 @@ void RoutingStripView::placeTiles() {
         const double left = std::floor(origin + xStart);
         tile->setGeometry(static_cast<int>(left), 0, static_cast<int>(std::ceil(origin + xStart + w - left)), height());
         tile->setExactWidth(w, origin + xStart - left);
+        // Tiles scrolled out of the strip are hidden, so a repaint at a deep zoom walks only the
+        // few on screen.
+        tile->setVisible(origin + xStart + w >= 0 && left <= width());
     }
 }
 

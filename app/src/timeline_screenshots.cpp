@@ -2,15 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
 #include "app_services.h"
 #include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
 #include "core/timeline/track_entries.h"
 #include "design_kit/tokens.h"
 #include "main_window.h"
 #include "mini_timeline_view.h"
+#include "timeline_lane_content.h"
 
 namespace korvel::app {
 
@@ -79,6 +82,28 @@ void saveTimelineScreenshots(const QString& folder, AppServices& services) {
     window.resize(width, timeline->height());
     settleTimelineWindow();
     saveTimelineShot(window, folder, "timeline-expanded.png");
+
+    // After a Smart Audio run, in developer mode: the routing strip with its badge, the
+    // best-channel strip, and per row the hatch, the gain envelope and the won stretches.
+    if (shown) {
+        const korvel::Uuid id = shown->id;
+        bool analysed = false;
+        controller.runSmartAudioForGroup(id, false, [&analysed] { analysed = true; });
+        QElapsedTimer waited;
+        waited.start();
+        while (!analysed && waited.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        korvel::UserDefaults& defaults = controller.defaults();
+        const bool developer = defaults.boolValue("developerMode", false);
+        defaults.set("developerMode", true);
+        for (const auto& group : *controller.syncGroups) {
+            if (group.id == id) fillLaneContent(content, group, controller.smartAudio, defaults);
+        }
+        defaults.set("developerMode", developer);
+        timeline->setContent(content);
+        window.resize(width, timeline->height());
+        settleTimelineWindow();
+        saveTimelineShot(window, folder, "timeline-routing.png");
+    }
     window.close();
 }
 

@@ -41,13 +41,18 @@ void TimelineWaveformView::setColor(const QColor& color) {
     update();
 }
 
+void TimelineWaveformView::setViewportOrigin(double x) {
+    origin_ = x;
+    update();
+}
+
 std::pair<float, float> TimelineWaveformView::columnRange(int x) const {
     if (!zoom_ || !peaks_ || peaks_->sampleRate <= 0) return {0.f, 0.f};
     const double pps = zoom_->pixelsPerSecond();
     if (!(pps > 0)) return {0.f, 0.f};
     const double rate = peaks_->sampleRate;
-    const double from = (zoom_->clipSeconds(x) - offsetSeconds_) * rate;
-    const double to = (zoom_->clipSeconds(x + 1) - offsetSeconds_) * rate;
+    const double from = (zoom_->clipSeconds(origin_ + x) - offsetSeconds_) * rate;
+    const double to = (zoom_->clipSeconds(origin_ + x + 1) - offsetSeconds_) * rate;
     const auto first = static_cast<int64_t>(std::floor(from));
     const auto last = std::max(static_cast<int64_t>(std::ceil(to)), first + 1);
     const double framesPerPoint = rate / pps;

@@ -27,8 +27,11 @@ class TimelineWaveformView final : public QWidget {
     // A channel counted from 0, or `allChannels`.
     void setChannel(int channel);
     void setColor(const QColor& color);
+    // The viewport x of the view's left edge, for a lane that does not start at the timeline's
+    // left edge (a channel row).
+    void setViewportOrigin(double x);
 
-    // The lowest and highest sample (−1…1) drawn at viewport column x; 0, 0 where the
+    // The lowest and highest sample (−1…1) drawn at the view's column x; 0, 0 where the
     // recording has no samples.
     std::pair<float, float> columnRange(int x) const;
 
@@ -40,6 +43,7 @@ class TimelineWaveformView final : public QWidget {
     std::shared_ptr<const korvel::WaveformPeaks> peaks_;
     double offsetSeconds_ = 0;
     int channel_ = allChannels;
+    double origin_ = 0;
     QColor color_;
 };
 

@@ -39,6 +39,7 @@ const QHash<QString, QString>& iconMap() {
         {"speaker.wave.2", "audio-volume-medium-symbolic"},
         {"speaker.slash", "audio-volume-muted-symbolic"},
         {"headphones.circle.fill", "audio-headphones-symbolic"},
+        {"headphones", "audio-headphones-symbolic"},
         {"music.note", "audio-x-generic-symbolic"},
         {"video.fill", "camera-video-symbolic"},
         {"film.fill", "video-x-generic-symbolic"},

@@ -267,7 +267,7 @@ TEST_F(DetailTimelineTest, ALockedClipRefusesEverySyncEditWithItsReasonAndRecord
     EXPECT_TRUE(view().pictureLockOverlay()->isVisible());
     ASSERT_EQ(view().findChildren<LockBadge*>().size(), 1);
     EXPECT_TRUE(view().findChildren<LockBadge*>().front()->isLocked());
-    EXPECT_TRUE(timeline.audioLockOverlay()->isVisible());
+    EXPECT_TRUE(timeline.audioLockHatch()->isVisible());
     EXPECT_FALSE(timeline.anchorHint()->isVisible());
     const auto before = group();
     const std::size_t steps = controller().undoManager.undoCount();

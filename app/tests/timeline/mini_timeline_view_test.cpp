@@ -93,12 +93,18 @@ TEST(MiniTimelineViewTest, TheDisclosureButtonExpandsIntoOneLanePerChannel) {
     // Clip 3…7 s after a 5 s pre-roll: x 320…480; the block and the lanes sit under it.
     EXPECT_EQ(view.audioBlock()->geometry(), QRect(320, 88, 160, 28 + 125));
     EXPECT_EQ(view.videoLane()->geometry(), QRect(200, 25, 400, 60));
+    // One 60 pt row per channel, 5 pt apart; each row's waveform sits under its 14 pt header.
+    const auto rows = view.channelRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->geometry(), QRect(320, 116, 160, 60));
+    EXPECT_EQ(rows[1]->y(), 181);
     const auto lanes = view.waveformLanes();
     ASSERT_EQ(lanes.size(), 2u);
-    EXPECT_EQ(lanes[0]->y(), 116);
-    EXPECT_EQ(lanes[1]->y(), 181);
-    EXPECT_NEAR(lanes[0]->columnRange(400).second, 0.6, 1e-3);
-    EXPECT_NEAR(lanes[1]->columnRange(400).first, -0.3, 1e-3);
+    const QPoint lane0 = lanes[0]->mapTo(&view, QPoint(0, 0));
+    EXPECT_EQ(lane0.y(), 130);
+    // The lane reads the recording at the timeline's viewport x, wherever the row starts.
+    EXPECT_NEAR(lanes[0]->columnRange(400 - lane0.x()).second, 0.6, 1e-3);
+    EXPECT_NEAR(lanes[1]->columnRange(400 - lanes[1]->mapTo(&view, QPoint(0, 0)).x()).first, -0.3, 1e-3);
 
     // Channel 1's lane is drawn in its track colour inside the block, and nothing outside it.
     const QImage image = view.grab().toImage();

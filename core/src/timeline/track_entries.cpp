@@ -40,7 +40,11 @@ std::vector<TrackEntry> of(const SyncGroup& group) {
 }
 
 bool isActive(int64_t track, const SyncGroup& group, const SmartAudioResult* result) {
-    if (!group.manualActiveTracks.empty()) return group.manualActiveTracks.contains(track);
+    return isActive(track, group.manualActiveTracks, result);
+}
+
+bool isActive(int64_t track, const std::set<int64_t>& manualActiveTracks, const SmartAudioResult* result) {
+    if (!manualActiveTracks.empty()) return manualActiveTracks.contains(track);
     std::set<int64_t> routed;
     if (result) {
         for (const auto& block : result->blocks) {

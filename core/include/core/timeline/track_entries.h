@@ -4,6 +4,7 @@
 // the exported clip.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ std::vector<TrackEntry> of(const SyncGroup& group);
 // Whether a channel is active: hand-chosen channels when there are any, else the channels the
 // result's blocks route, else every channel without a best channel, else the best channel.
 bool isActive(int64_t track, const SyncGroup& group, const SmartAudioResult* result);
+// The same from the hand-chosen channels alone (a view that holds no whole group).
+bool isActive(int64_t track, const std::set<int64_t>& manualActiveTracks, const SmartAudioResult* result);
 // Share (0…100) of the summed block durations routed to the channel; 0 without blocks.
 double coverage(int64_t track, const SmartAudioResult* result);
 
