@@ -15,7 +15,7 @@ PICTURES=(
   settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer
   export-sheet export-sheet-scenes room-tone player-paused multicam
   timeline-collapsed timeline-expanded
-  detail-matched detail-mos
+  detail-matched detail-mos detail-ambiguous
 )
 
 if [ $# -ne 1 ]; then

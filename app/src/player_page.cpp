@@ -114,6 +114,7 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
     shuttle_->setAccessibleName(QStringLiteral("Shuttle"));
     row->addWidget(shuttle_);
     row->addStretch(1);
+    transportRow_ = row;
     layout->addWidget(bar);
 
     subscriptions_.push_back(engine_->objectDidChange().subscribe([this](std::string_view field) {
@@ -147,6 +148,8 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
 
 void PlayerPage::hideTitle() { title_->hide(); }
 
+void PlayerPage::setMetersVisible(bool visible) { meterView_->setVisible(visible); }
+
 void PlayerPage::attachMeters() {
     auto& services = PlaybackServices::shared();
     services.disconnectMeters(*meters_);
@@ -161,7 +164,7 @@ void PlayerPage::attachMeters() {
 }
 
 void PlayerPage::step(int frames) {
-    engine_->stepFrames(frames, true);
+    engine_->stepFrames(frames, stepBlips_);
     PlaybackServices::shared().routeScrub(engine_->scrubAudio().ring());
 }
 

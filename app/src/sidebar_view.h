@@ -17,6 +17,7 @@ class QListView;
 class QStackedWidget;
 class QStandardItemModel;
 class QToolButton;
+class QVBoxLayout;
 
 namespace korvel {
 class ImportController;
@@ -86,7 +87,7 @@ class SidebarView final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void buildHeader(class QVBoxLayout* layout);
+    void buildHeader(QVBoxLayout* layout);
     QWidget* buildWorkflow();
     void storeChanged();
     void followTab();

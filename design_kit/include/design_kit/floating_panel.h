@@ -76,6 +76,9 @@ class PanelToggleButton : public QAbstractButton {
     bool isActive() const { return active_; }
     // The caller flips its own state on click and passes it back.
     void setActive(bool active);
+    // For toggles whose symbol and help text change with what they switch.
+    void setLook(const QString& icon, const QString& help);
+    QString icon() const { return icon_; }
     QString helpText() const { return help_; }
     QColor symbolColor() const;
 
