@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "audio_tracks_row.h"
 #include "core/controllers/import_controller.h"
 #include "core/utilities/group_naming.h"
 #include "design_kit/fonts.h"
@@ -156,6 +157,8 @@ ClipAudioRow::ClipAudioRow(korvel::ImportController& controller, QWidget* parent
     recordings_ = new QHBoxLayout();
     recordings_->setSpacing(6);
     row->addLayout(recordings_);
+    tracks_ = new AudioTracksRow(false, this);
+    row->addWidget(tracks_, 0, Qt::AlignTop);
     auto* attach = new QToolButton(this);
     attach->setText(QStringLiteral("Attach Audio…"));
     attach->setFont(dk::fontNamed("AvenirNext-Medium", 11));
@@ -277,6 +280,11 @@ void ClipAudioRow::setGroup(const korvel::SyncGroup& group) {
         recordings_->addWidget(confirm);
     }
 
+    // The recorder's track names of the clip's recording, folded until asked for.
+    const korvel::MediaAsset* first = group.audioMatches.empty() ? nullptr : &group.audioMatches.front().audio;
+    const bool named = !candidates_ && first && first->ixmlData && !first->ixmlData->tracks.empty();
+    tracks_->setVisible(named);
+    tracks_->setTracks(named ? first->ixmlData->tracks : std::vector<korvel::IXMLTrack>{});
     sensor_->setText(sensorRateText(group.video.sensorFrameRate));
     resetRate_->setText(sensorResetText(group.video.projectFrameRate));
     unconfirmed_->setVisible(group.video.offspeedConfidence &&

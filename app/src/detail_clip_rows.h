@@ -23,6 +23,8 @@ class ImportController;
 
 namespace korvel::app {
 
+class AudioTracksRow;
+
 class SiblingBanner final : public QWidget {
     Q_OBJECT
   public:
@@ -69,6 +71,7 @@ class ClipAudioRow final : public QWidget {
     QStringList recordingTexts() const;
     QString sensorText() const;
     bool showsCandidates() const { return candidates_; }
+    AudioTracksRow& tracks() { return *tracks_; }
 
   signals:
     void attachRequested();
@@ -82,6 +85,7 @@ class ClipAudioRow final : public QWidget {
     QLabel* caption_;
     QHBoxLayout* recordings_;
     QToolButton* sensor_;
+    AudioTracksRow* tracks_;
     QAction* resetRate_;
     QWidget* unconfirmed_;
     bool candidates_ = false;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <functional>
 
+#include "audio_tracks_row.h"
 #include "core/platform/user_defaults.h"
 #include "core/timeline/offset_editing.h"
 #include "core/utilities/group_naming.h"
@@ -278,6 +279,51 @@ TEST_F(DetailEditRowsTest, TheTransportTogglesSwitchWhatTheyNameAndItsButtonsAre
     QTest::mouseClick(named<QToolButton>(QStringLiteral("Reset clip to defaults")), Qt::LeftButton);
     EXPECT_FALSE(current(group->id).isApproved);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Reset Clip");
+}
+
+TEST_F(DetailEditRowsTest, PlaybackFollowsTheGroupsVoiceIsolationRenderAndTheSmartAudioToggle) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto [group, other] = clusterPair();
+    ASSERT_TRUE(!controller().wildTracks->empty());
+    ASSERT_NO_FATAL_FAILURE(open(group));
+    auto& engine = view().player().engine();
+    EXPECT_FALSE(engine.mixdownAudioPath());
+    const std::filesystem::path render = wildRecording().url();
+
+    // Another group's render leaves this clip's playback alone; its own is played.
+    controller().smartAudio.viProcessedURLs.set({{other.id, render}});
+    EXPECT_FALSE(engine.mixdownAudioPath());
+    controller().smartAudio.viProcessedURLs.set({{other.id, render}, {group.id, render}});
+    EXPECT_EQ(engine.mixdownAudioPath(), render.string());
+
+    // Raw playback: the controller drops the render and the clip's own recording plays again.
+    QTest::mouseClick(named<design_kit::PanelToggleButton>(QStringLiteral("Toggle Smart Audio in playback")),
+                      Qt::LeftButton);
+    const korvel::Uuid id = group.id;
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller().smartAudio.viProcessedURLs->contains(id); }));
+    EXPECT_FALSE(engine.mixdownAudioPath());
+}
+
+TEST(AudioTracksRowTest, CountsTheTracksAndListsThemWhenOpened) {
+    const struct {
+        std::vector<korvel::IXMLTrack> tracks;
+        const char* button;
+        QStringList lines;
+    } cases[] = {
+        {{}, "0 tracks", {}},
+        {{{1, "Boom"}}, "1 track", {"Ch 1  Boom"}},
+        {{{1, "Boom"}, {3, ""}}, "2 tracks", {"Ch 1  Boom", "Ch 3  —"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        AudioTracksRow row;
+        row.setTracks(c.tracks);
+        EXPECT_EQ(row.buttonText(), c.button);
+        EXPECT_TRUE(row.trackTexts().isEmpty());  // folded at first
+        QTest::mouseClick(row.findChild<QToolButton*>(), Qt::LeftButton);
+        EXPECT_TRUE(row.isExpanded());
+        EXPECT_EQ(row.trackTexts(), c.lines);
+    }
 }
 
 }  // namespace korvel::app::group_detail_testing

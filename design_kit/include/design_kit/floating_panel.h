@@ -4,6 +4,7 @@
 // buttons), a fixed-width column that stacks them along an edge, and the panel toggle button.
 #include <QColor>
 #include <QString>
+#include <QAbstractButton>
 #include <QWidget>
 #include <functional>
 
