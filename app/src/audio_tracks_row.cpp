@@ -31,7 +31,8 @@ QString trackCountText(std::size_t count) {
     return QStringLiteral("%1 track%2").arg(count).arg(count == 1 ? "" : "s");
 }
 
-AudioTracksRow::AudioTracksRow(bool expanded, QWidget* parent) : QWidget(parent), expanded_(expanded) {
+AudioTracksRow::AudioTracksRow(bool expanded, int captionWidth, QWidget* parent)
+    : QWidget(parent), expanded_(expanded) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -39,9 +40,10 @@ AudioTracksRow::AudioTracksRow(bool expanded, QWidget* parent) : QWidget(parent)
     header->setSpacing(0);
     auto* caption = trackLabel(QStringLiteral("Tracks"), dk::fontNamed("AvenirNext-Regular", 12),
                                dk::color::textTertiary(), this);
-    caption->setFixedWidth(70);
+    indent_ = captionWidth > 0 ? captionWidth : caption->sizeHint().width() + 4;
+    caption->setFixedWidth(indent_);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    header->addWidget(caption, 0, Qt::AlignTop);
+    header->addWidget(caption);
     button_ = new QToolButton(this);
     button_->setAutoRaise(true);
     button_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -50,7 +52,7 @@ AudioTracksRow::AudioTracksRow(bool expanded, QWidget* parent) : QWidget(parent)
     button_->setAccessibleName(QStringLiteral("Recorder tracks"));
     button_->setStyleSheet(QStringLiteral("QToolButton{color:%1;border:none;}").arg(dk::DS::textActive().name(QColor::HexArgb)));
     connect(button_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
-    header->addWidget(button_, 0, Qt::AlignTop);
+    header->addWidget(button_);
     header->addStretch(1);
     column->addLayout(header);
     list_ = new QWidget(this);
@@ -87,7 +89,7 @@ void AudioTracksRow::rebuild() {
     for (const korvel::IXMLTrack& track : tracks_) {
         auto* line = new QWidget(list_);
         auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(70, 0, 0, 0);  // under the button, past the caption
+        row->setContentsMargins(indent_, 0, 0, 0);  // under the button, past the caption
         row->setSpacing(0);
         auto* channel = trackLabel(QStringLiteral("Ch %1").arg(track.channelIndex), mono, dk::color::textTertiary(), line);
         channel->setFixedWidth(36);

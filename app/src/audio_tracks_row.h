@@ -15,7 +15,8 @@ namespace korvel::app {
 class AudioTracksRow final : public QWidget {
     Q_OBJECT
   public:
-    explicit AudioTracksRow(bool expanded = false, QWidget* parent = nullptr);
+    // `captionWidth` lines the caption up with a column of other captions; 0 fits the word.
+    explicit AudioTracksRow(bool expanded = false, int captionWidth = 70, QWidget* parent = nullptr);
     void setTracks(const std::vector<korvel::IXMLTrack>& tracks);
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
@@ -27,6 +28,7 @@ class AudioTracksRow final : public QWidget {
     void rebuild();
 
     bool expanded_;
+    int indent_;
     std::vector<korvel::IXMLTrack> tracks_;
     QToolButton* button_;
     QWidget* list_;

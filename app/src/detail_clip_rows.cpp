@@ -157,8 +157,8 @@ ClipAudioRow::ClipAudioRow(korvel::ImportController& controller, QWidget* parent
     recordings_ = new QHBoxLayout();
     recordings_->setSpacing(6);
     row->addLayout(recordings_);
-    tracks_ = new AudioTracksRow(false, this);
-    row->addWidget(tracks_, 0, Qt::AlignTop);
+    tracks_ = new AudioTracksRow(false, 0, this);
+    row->addWidget(tracks_);
     auto* attach = new QToolButton(this);
     attach->setText(QStringLiteral("Attach Audio…"));
     attach->setFont(dk::fontNamed("AvenirNext-Medium", 11));
