@@ -15,7 +15,7 @@ PICTURES=(
   settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer
   export-sheet export-sheet-scenes room-tone player-paused multicam
   timeline-collapsed timeline-expanded timeline-routing timeline-locked timeline-zoomed
-  detail-matched detail-mos
+  detail-matched detail-mos detail-ambiguous
   fullscreen
 )
 

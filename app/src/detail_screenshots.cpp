@@ -55,9 +55,31 @@ void takeDetailScreenshots(MainWindow& window, AppServices& services, SaveShot s
         window.contentView()->select(std::nullopt);
         done();
     };
-    auto mos = [&window, silent, save, finish] {
-        if (!silent) return finish();
-        shootGroup(window, *silent, 1.0, "detail-mos.png", save, finish);
+    // The sample day matches every clip plainly, so the ambiguous page is staged: the matched
+    // clip also offered the day's unclaimed room recording, as a scan leaves a weak second
+    // candidate. The day is put back afterwards.
+    auto ambiguous = [&window, &services, matched, save, finish] {
+        auto& controller = services.controller();
+        if (!matched || controller.wildTracks->empty()) return finish();
+        const std::vector<korvel::SyncGroup> day = *controller.syncGroups;
+        std::vector<korvel::SyncGroup> staged = day;
+        for (korvel::SyncGroup& group : staged) {
+            if (group.id != matched->id) continue;
+            const double overlap = group.audioMatches.empty() ? 1.0 : group.audioMatches.front().overlapDurationSeconds;
+            group.audioMatches.emplace_back(korvel::Uuid::random(), controller.wildTracks->front().audio(), 0.0,
+                                            overlap * 0.25);
+            group.matchStatus = korvel::MatchStatus::ambiguous(static_cast<int64_t>(group.audioMatches.size()));
+        }
+        controller.syncGroups.set(staged);
+        const double clap = matched->resolvedClapPointSeconds().value_or(1.0);
+        shootGroup(window, *matched, clap, "detail-ambiguous.png", save, [&controller, day, finish] {
+            controller.syncGroups.set(day);
+            finish();
+        });
+    };
+    auto mos = [&window, silent, save, ambiguous] {
+        if (!silent) return ambiguous();
+        shootGroup(window, *silent, 1.0, "detail-mos.png", save, ambiguous);
     };
     if (!matched) return mos();
     // Paused on the clap, where the editor checks the sync.

@@ -3,6 +3,8 @@
 // makes to the controller as an undo step. The scroll wheel over the picture steps frames.
 #include "group_detail_timeline.h"
 #include "timeline_lane_content.h"
+#include "detail_transport.h"
+#include <QPushButton>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -90,9 +92,10 @@ void GroupDetailView::buildTimeline(QVBoxLayout* layout) {
     fill->addWidget(timeline_->pictureLock, 0, 0);
     timeline_->pictureLock->hide();
     // The badge stands beside the lock button.
-    timeline_->lockBadge = new LockBadge(false, lock_->parentWidget());
-    if (auto* row = qobject_cast<QBoxLayout*>(lock_->parentWidget()->layout()))
-        row->insertWidget(row->indexOf(lock_), timeline_->lockBadge);
+    QPushButton* lock = transport_->lockButton();
+    timeline_->lockBadge = new LockBadge(false, lock->parentWidget());
+    if (auto* row = qobject_cast<QBoxLayout*>(lock->parentWidget()->layout()))
+        row->insertWidget(row->indexOf(lock), timeline_->lockBadge);
     timeline_->scrollStepper = std::make_unique<PictureScrollStepper>(
         player_->picture(), [this](int64_t frames) { step(frames); },
         [this] {
@@ -101,6 +104,7 @@ void GroupDetailView::buildTimeline(QVBoxLayout* layout) {
         });
 
     connect(view, &MiniTimelineView::seekRequested, this, &GroupDetailView::seekByUser);
+    connect(view, &MiniTimelineView::zoomScaleChanged, this, [this](double scale) { transport_->setZoomScale(scale); });
     connect(view, &MiniTimelineView::skimmed, this, [this](double t) { handleSkim(t); });
     connect(view, &MiniTimelineView::skimEnded, this, [this] { handleSkim(std::nullopt); });
     connect(view, &MiniTimelineView::videoLaneClicked, this, [this](double fraction) {
@@ -282,6 +286,7 @@ bool GroupDetailView::handleTimelineKey(korvel::ShortcutAction action) {
         default: return false;
     }
     timeline_->view->zoomChanged();
+    transport_->setZoomScale(timeline_->zoom.zoomScale);
     return true;
 }
 

@@ -13,13 +13,16 @@
 #include "core/platform/user_defaults.h"
 #include "core/timeline/offset_editing.h"
 #include "core/utilities/group_naming.h"
+#include "core/utilities/sync_clustering.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
+#include "detail_clip_rows.h"
 #include "detail_routing.h"
 #include "fullscreen_control.h"
+#include "detail_transport.h"
 #include "player_page.h"
 #include "playback_services.h"
 #include "view_parts.h"
@@ -109,20 +112,33 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     status_ = text(dk::fontNamed("AvenirNext-Medium", 12), dk::DS::statusOK(), this);
     status_->setAccessibleName(QStringLiteral("Match status"));
     header->addWidget(status_);
+    exclude_ = new QPushButton(this);
+    exclude_->setCursor(Qt::PointingHandCursor);
+    connect(exclude_, &QPushButton::clicked, this, [this] {
+        if (groupID_) controller_.toggleExcludedFromExport(*groupID_);
+    });
+    header->addWidget(exclude_);
     layout->addLayout(header);
 
     // Camera strip: the clips of this camera cluster as they will be named in the editor.
     strip_ = new QWidget(this);
     strip_->setAccessibleName(QStringLiteral("Camera cluster"));
     stripRow_ = new QHBoxLayout(strip_);
-    stripRow_->setContentsMargins(20, 0, 20, 8);
+    stripRow_->setContentsMargins(20, 0, 20, 6);
     stripRow_->setSpacing(6);
     layout->addWidget(strip_);
+    banner_ = new SiblingBanner(this);
+    layout->addWidget(banner_);
+    audioRow_ = new ClipAudioRow(controller_, this);
+    layout->addWidget(audioRow_);
+    layout->addWidget(makeInsetDivider(this));
 
     // The picture and transport are the player page's; the timecode box sits over the picture.
     player_ = new PlayerPage(this);
     player_->hideTitle();
     layout->addWidget(player_, 1);
+    transport_ = new DetailTransport(*player_, defaults_, this);
+    layout->addWidget(transport_);
     QFont mono = dk::fontNamed("AvenirNext-DemiBold", 13);
     mono.setStyleHint(QFont::Monospace);
     overlay_ = text(mono, QColor(Qt::white), player_->picture());
@@ -147,11 +163,18 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
         auto* button = new QToolButton(row);
         button->setText(title);
         button->setFont(dk::fontNamed("AvenirNext-DemiBold", 11));
-        button->setAutoRaise(true);
         button->setAccessibleName(QStringLiteral("Nudge audio %1").arg(title));
-        button->setStyleSheet(QStringLiteral("QToolButton{color:%1;}QToolButton:disabled{color:%2;}")
-                                  .arg(dk::DS::textActive().name(QColor::HexArgb),
-                                       dk::color::textTertiary().name(QColor::HexArgb)));
+        button->setCursor(Qt::PointingHandCursor);
+        // Enabled, a nudge is a filled key; disabled (a clip without sound) it fades to a
+        // faint outline, so it plainly cannot be pressed.
+        button->setStyleSheet(
+            QStringLiteral("QToolButton{color:%1;background:%2;border:none;border-radius:4px;padding:2px 6px;}"
+                           "QToolButton:hover{background:%3;}"
+                           "QToolButton:disabled{color:%4;background:transparent;border:1px solid %5;}")
+                .arg(dk::DS::textActive().name(QColor::HexArgb), dk::DS::bgInput().name(QColor::HexArgb),
+                     dk::DS::border().name(QColor::HexArgb),
+                     dk::withOpacity(dk::color::textTertiary(), 0.5).name(QColor::HexArgb),
+                     dk::DS::divider().name(QColor::HexArgb)));
         dk::Tooltip::install(button,
                              QStringLiteral("Move the audio %1 %2").arg(std::llabs(frames)).arg(
                                  std::llabs(frames) == 1 ? "frame" : "frames"),
@@ -160,43 +183,28 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
         syncControls_.push_back(button);
         rowLayout->addWidget(button);
     }
-    offset_ = text(dk::fontNamed("AvenirNext-DemiBold", 12), dk::DS::statusWarning(), row);
-    offset_->setAccessibleName(QStringLiteral("Manual offset"));
-    rowLayout->addWidget(offset_);
-    resetNudge_ = new QToolButton(row);
-    resetNudge_->setAutoRaise(true);
-    resetNudge_->setIcon(dk::symbolIcon(QStringLiteral("arrow.uturn.backward.circle"), dk::DS::statusWarning(), 11));
-    resetNudge_->setAccessibleName(QStringLiteral("Reset manual nudge to 0"));
-    dk::Tooltip::install(resetNudge_, QStringLiteral("Reset manual nudge to 0"), std::nullopt, dk::Edge::bottom);
-    connect(resetNudge_, &QToolButton::clicked, this, [this] {
-        if (groupID_) controller_.resetAudioOffset(*groupID_);
-    });
-    rowLayout->addWidget(resetNudge_);
     refusal_ = text(dk::fontNamed("AvenirNext-Regular", 12), dk::DS::statusWarning(), row);
     refusal_->setAccessibleName(QStringLiteral("Refusal reason"));
     refusal_->setWordWrap(true);
     rowLayout->addWidget(refusal_, 1);
     fullscreen_ = new FullscreenControl(*player_, defaults_, [this](korvel::ShortcutAction key) { handleKeyAction(key); }, row);
-    rowLayout->addWidget(fullscreen_);
+    transport_->placeFullscreenControl(fullscreen_);
     approve_ = rowButton(QStringLiteral("Approve"), QStringLiteral("Approve clip"), row);
     connect(approve_, &QPushButton::clicked, this, [this] {
         if (groupID_) controller_.toggleApproved(*groupID_);
     });
     rowLayout->addWidget(approve_);
-    lock_ = rowButton(QStringLiteral("Lock Sync"), QStringLiteral("Lock sync as verified"), row);
-    connect(lock_, &QPushButton::clicked, this, [this] {
-        if (groupID_) controller_.toggleLocked(*groupID_);
-    });
-    rowLayout->addWidget(lock_);
     clap_ = rowButton(QStringLiteral("Set Clap Point"), QStringLiteral("Set clap point at playhead"), row);
     clap_->setIcon(dk::symbolIcon(QStringLiteral("pin.fill"), dk::DS::textActive(), 11));
     styleRowButton(clap_, dk::DS::bgInput(), dk::DS::textActive());
+    dk::Tooltip::install(clap_, QString(), std::nullopt, dk::Edge::bottom);
     connect(clap_, &QPushButton::clicked, this, [this] { setClapPointAtPlayhead(); });
     rowLayout->addWidget(clap_);
     syncControls_.push_back(clap_);
     layout->addWidget(row);
     buildTimeline(layout);
 
+    connectEditRows();
     connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
         if (field == QLatin1String("syncGroups")) refresh();
     });
@@ -227,6 +235,7 @@ void GroupDetailView::refresh() {
     if (loadedID_ != group->id) {
         loadedID_ = group->id;
         player_->setGroup(*group);
+        applyPlaybackAudio();  // the processed preview, when the controller has one
     } else if (!isDraggingAudio()) {
         // A drag hands the engine its offset when it ends.
         player_->engine().setSyncOffset(korvel::OffsetEditing::totalOffset(*group));
@@ -235,10 +244,9 @@ void GroupDetailView::refresh() {
                             .value_or(korvel::GroupNaming::Source::sceneTake);
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
     const std::string separator = defaults_.stringValue("namingSeparator", "-");
-    const std::string base = korvel::GroupNaming::baseName(*group, source, pattern, separator);
-    const auto siblings = clusterMembers(base, *controller_.syncGroups, defaults_);
+    const auto siblings = korvel::SyncClustering::siblings(*group, *controller_.syncGroups, source, pattern);
     name_->setText(QString::fromStdString(korvel::GroupNaming::fcpClipName(
-        *group, source, pattern, static_cast<int64_t>(siblings.size()), separator, false)));
+        *group, source, pattern, static_cast<int64_t>(siblings.size()), separator, true)));
     fileLine_->setText(QStringLiteral("%1  ·  %2").arg(QString::fromStdString(group->video.filename()),
                                                       QString::fromStdString(group->video.formatDescription())));
     const auto count = group->audioMatches.size();
@@ -251,46 +259,16 @@ void GroupDetailView::refresh() {
     statusPalette.setColor(QPalette::WindowText, look.color);
     status_->setPalette(statusPalette);
 
-    // The strip is made anew: the cluster may have changed with the edit.
-    while (QLayoutItem* item = stripRow_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    auto* caption = text(dk::fontNamed("AvenirNext-Regular", 11), dk::color::textTertiary(), strip_);
-    caption->setText(QStringLiteral("In FCP:"));
-    stripRow_->addWidget(caption);
-    for (const korvel::SyncGroup& sibling : siblings) {
-        const bool current = sibling.id == group->id;
-        auto* chip = text(dk::fontNamed(current ? "AvenirNext-DemiBold" : "AvenirNext-Regular", 11),
-                          current ? dk::DS::textActive() : dk::color::textSecondary(), strip_);
-        chip->setText(QString::fromStdString(korvel::GroupNaming::fcpClipName(
-            sibling, source, pattern, static_cast<int64_t>(siblings.size()), separator, false)));
-        chip->setAccessibleName(QStringLiteral("Cluster clip"));
-        chip->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:4px;padding:2px 8px;}")
-                                .arg((current ? dk::color::accentBackground() : dk::color::chipFill()).name(QColor::HexArgb)));
-        stripRow_->addWidget(chip);
-    }
-    stripRow_->addStretch(1);
-
-    const bool nudged = std::abs(group->manualAudioOffsetSeconds) > 0.0001;
-    offset_->setVisible(nudged);
-    resetNudge_->setVisible(nudged);
-    offset_->setText(QString::fromStdString(korvel::OffsetEditing::formatOffset(group->manualAudioOffsetSeconds, frameRate())));
-    lock_->setText(group->isLocked ? QStringLiteral("Locked") : QStringLiteral("Lock Sync"));
-    lock_->setAccessibleName(group->isLocked ? QStringLiteral("Unlock sync verification")
-                                             : QStringLiteral("Lock sync as verified"));
-    styleRowButton(lock_, group->isLocked ? QColor::fromRgbF(0.114f, 0.62f, 0.459f) : dk::DS::bgInput(),
-                   group->isLocked ? QColor(Qt::white) : dk::DS::textActive());
+    refreshStrip(*group, siblings);
+    refreshEditRows(*group, siblings);
     approve_->setText(group->isApproved ? QStringLiteral("Approved") : QStringLiteral("Approve"));
     styleRowButton(approve_, group->isApproved ? dk::DS::statusOK() : dk::DS::bgInput(),
                    group->isApproved ? QColor(Qt::white) : dk::DS::textActive());
-    clap_->setToolTip({});
-    dk::Tooltip::install(clap_,
-                         group->isLocked ? QStringLiteral("Unlock sync to move the clap point")
-                                         : QStringLiteral("Set the audio sync anchor (clap point) at the current playhead "
-                                                          "position — the keyboard equivalent of Ctrl+Alt-clicking the "
-                                                          "waveform there."),
-                         std::nullopt, dk::Edge::bottom);
+    dk::Tooltip::of(clap_)->setText(group->isLocked
+                                        ? QStringLiteral("Unlock sync to move the clap point")
+                                        : QStringLiteral("Set the audio sync anchor (clap point) at the current playhead "
+                                                         "position — the keyboard equivalent of Ctrl+Alt-clicking the "
+                                                         "waveform there."));
     if (!group->isLocked) refusal_->clear();
     for (QWidget* control : syncControls_) control->setEnabled(!group->audioMatches.empty());
     refreshOverlay();
@@ -304,6 +282,7 @@ void GroupDetailView::refreshOverlay() {
         korvel::TimecodeOverlay::lines(*group, player_->engine().playhead.seconds.get(), frameRate());
     // A clip without sound has no audio time to show, not one counted from midnight.
     const QString audio = group->audioMatches.empty() ? QStringLiteral("—") : QString::fromStdString(lines.audio);
+    overlay_->setVisible(transport_->showsTimecodeOverlay());
     QString textValue = QStringLiteral("V  %1\nA  %2").arg(QString::fromStdString(lines.video), audio);
     if (lines.nudge) textValue += QStringLiteral("\n%1").arg(QString::fromStdString(*lines.nudge));
     overlay_->setText(textValue);
@@ -378,6 +357,9 @@ void GroupDetailView::handleKeyAction(korvel::ShortcutAction action) {
         case A::lockCurrent:
             if (groupID_) controller_.toggleLocked(*groupID_);
             break;
+        case A::clapCheck: clapCheck(); break;
+        case A::clearLoop: engine.loop.isLooping.set(false); break;
+        case A::toggleFullscreen: toggleFullscreen(); break;
         case A::lockAllInCluster:
             if (groupID_) {
                 const auto source =
@@ -387,23 +369,19 @@ void GroupDetailView::handleKeyAction(korvel::ShortcutAction action) {
                                              defaults_.stringValue("customNamingPattern", "{scene}-{take}"));
             }
             break;
-        case A::toggleFullscreen: toggleFullscreen(); break;
         default: handleTimelineKey(action); break;  // group navigation is not on this page yet
     }
 }
 
-void GroupDetailView::toggleFullscreen() { fullscreen_->toggle(); }
+void GroupDetailView::toggleFullscreen() {
+    emit fullscreenRequested();
+    fullscreen_->toggle();
+}
 
 QString GroupDetailView::clipNameText() const { return name_->text(); }
 QString GroupDetailView::statusText() const { return status_->text(); }
-QString GroupDetailView::offsetText() const { return offset_->isVisibleTo(this) ? offset_->text() : QString(); }
+QString GroupDetailView::offsetText() const { return transport_->nudgeText(); }
 QString GroupDetailView::refusalText() const { return refusal_->text(); }
 QString GroupDetailView::overlayText() const { return overlay_->text(); }
-QStringList GroupDetailView::stripNames() const {
-    QStringList names;
-    for (int i = 1; i < stripRow_->count(); ++i)
-        if (auto* label = qobject_cast<QLabel*>(stripRow_->itemAt(i)->widget())) names << label->text();
-    return names;
-}
 
 }  // namespace korvel::app

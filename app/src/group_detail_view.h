@@ -5,12 +5,15 @@
 // only reads the controller's current copy of the group.
 #include <QWidget>
 #include <memory>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "core/controllers/observable.h"
 #include "core/models/sync_group.h"
+#include "core/platform/user_defaults.h"
 #include "core/shortcuts/shortcut_action.h"
+#include "core/timeline/timeline_zoom_state.h"
 
 class QLabel;
 class QPushButton;
@@ -26,10 +29,13 @@ class UserDefaults;
 
 namespace korvel::app {
 
+class ClipAudioRow;
 class ControllerBridge;
+class DetailTransport;
 class FullscreenControl;
 class MiniTimelineView;
 class PlayerPage;
+class SiblingBanner;
 struct DetailTimelineState;
 
 class GroupDetailView final : public QWidget {
@@ -46,19 +52,38 @@ class GroupDetailView final : public QWidget {
     // Moves the audio by `frames` frames at the loaded clip's rate; a refusal is shown.
     void nudge(int64_t frames);
     void setClapPointAtPlayhead();
+    // Loops ±12 frames around the clap point, or ends the loop when one runs.
+    void clapCheck();
+    // Asks for a recording and attaches it to the group; `attachFile` does the attaching.
+    void chooseAndAttachAudio();
+    void attachFile(const std::filesystem::path& file);
+    // The camera's real sensor rate for slow-motion material; none goes back to the probe's.
+    void overrideSensorRate(std::optional<double> fps);
+    void applySiblingOffset(double siblingOffset);
     // A key action of the binding store, while this page is shown.
     void handleKeyAction(korvel::ShortcutAction action);
     // Sends the picture to the chosen display, or takes it back.
     void toggleFullscreen();
 
     PlayerPage& player() { return *player_; }
+    DetailTransport& transport() { return *transport_; }
+    SiblingBanner& siblingBanner() { return *banner_; }
+    ClipAudioRow& audioRow() { return *audioRow_; }
+    const korvel::TimelineZoomState& zoom() const { return timelineZoom(); }
     QString clipNameText() const;
     QString statusText() const;
     QString offsetText() const;
     QString refusalText() const;   // empty while nothing was refused
     QString overlayText() const;
     QStringList stripNames() const;
+    bool stripHasMulticamChip() const;
+    QString audioCountText() const;  // empty for a clip without recordings
 
+  signals:
+    // The fullscreen output of the picture was asked for (button or key).
+    void fullscreenRequested();
+
+  public:
     // The mini timeline under the transport and what its gestures do (group_detail_timeline.cpp).
     MiniTimelineView& timeline() const;
     korvel::TimelineZoomState& timelineZoom() const;
@@ -84,6 +109,15 @@ class GroupDetailView final : public QWidget {
     void step(int64_t frames);
     void refreshOverlay();
     void showOutcome(const std::optional<std::string>& refusal, std::optional<double> playhead);
+    // The transport, banner and audio rows under the header, and what they ask for.
+    void connectEditRows();
+    void refreshEditRows(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings);
+    void refreshStrip(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings);
+    void applyZoom(std::optional<double> scaleDelta);
+    // Re-renders the voice-isolation preview when a playback setting changes, and hands the
+    // player the processed audio when the group's render changes.
+    void watchPlaybackAudio();
+    void applyPlaybackAudio();
     double frameRate() const;
 
     korvel::ImportController& controller_;
@@ -99,16 +133,19 @@ class GroupDetailView final : public QWidget {
     QWidget* strip_;
     QHBoxLayout* stripRow_;
     QLabel* overlay_;
-    QLabel* offset_;
-    QToolButton* resetNudge_;
-    QPushButton* lock_;
+    QPushButton* exclude_;
     QPushButton* approve_;
     QPushButton* clap_;
     FullscreenControl* fullscreen_;
     QLabel* refusal_;
     std::vector<QWidget*> syncControls_;  // meaningless on a clip without sound
+    DetailTransport* transport_ = nullptr;
+    SiblingBanner* banner_ = nullptr;
+    ClipAudioRow* audioRow_ = nullptr;
+    std::optional<std::filesystem::path> renderedAudio_;  // the group's render last handed over
     std::vector<korvel::Subscription> subscriptions_;
     std::unique_ptr<DetailTimelineState> timeline_;
+    korvel::UserDefaults::Observation settingsObservation_;
 };
 
 }  // namespace korvel::app

@@ -480,6 +480,10 @@ void MiniTimelineView::layoutRows() {
     playheadLayer_->raise();
     placeInteraction();
     badge_->setZoomScale(zoom_->zoomScale);
+    if (zoom_->zoomScale != shownZoomScale_) {
+        shownZoomScale_ = zoom_->zoomScale;
+        emit zoomScaleChanged(shownZoomScale_);
+    }
     badge_->adjustSize();
     badge_->move(8, 8);
     badge_->raise();

@@ -192,6 +192,8 @@ class MiniTimelineView final : public QWidget {
   signals:
     void seekRequested(double clipSeconds);
     void expandedChanged(bool expanded);
+    // The zoom shown changed (keys, wheel, pinch, the fit button).
+    void zoomScaleChanged(double zoomScale);
     // Alt held over the ruler shows the frame under the pointer; the skim ends when Alt is let
     // go or the pointer leaves.
     void skimmed(double clipSeconds);
@@ -240,6 +242,7 @@ class MiniTimelineView final : public QWidget {
     DetectionBadge* detectionBadge_;
     QWidget* playheadLayer_;
     ZoomBadge* badge_;
+    double shownZoomScale_ = 1;
     TimelineInteractionOverlay* interaction_ = nullptr;
     SyncAnchorView* anchorMarker_ = nullptr;
     QLabel* anchorHint_ = nullptr;

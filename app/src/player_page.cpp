@@ -111,6 +111,7 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
     shuttle_->setAccessibleName(QStringLiteral("Shuttle"));
     row->addWidget(shuttle_);
     row->addStretch(1);
+    transportRow_ = row;
     layout->addWidget(bar);
 
     subscriptions_.push_back(engine_->objectDidChange().subscribe([this](std::string_view field) {
@@ -149,6 +150,8 @@ std::shared_ptr<const korvel::playback::VideoFrame> PlayerPage::currentFrame() c
     return player ? currentFrameOf(*player) : nullptr;
 }
 
+void PlayerPage::setMetersVisible(bool visible) { meterView_->setVisible(visible); }
+
 void PlayerPage::attachMeters() {
     auto& services = PlaybackServices::shared();
     services.disconnectMeters(*meters_);
@@ -163,7 +166,7 @@ void PlayerPage::attachMeters() {
 }
 
 void PlayerPage::step(int frames) {
-    engine_->stepFrames(frames, true);
+    engine_->stepFrames(frames, stepBlips_);
     PlaybackServices::shared().routeScrub(engine_->scrubAudio().ring());
 }
 

@@ -12,6 +12,7 @@
 #include "core/playback/video_decoder.h"
 #include "core/playback/video_engine.h"
 
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 
@@ -38,6 +39,12 @@ class PlayerPage final : public QWidget {
     QWidget* picture() const { return picture_; }
     // Pages with a header of their own drop the file-name title.
     void hideTitle();
+    // The transport row, for pages that add their own controls after the player's.
+    QHBoxLayout* transportRow() const { return transportRow_; }
+    // Pages that show the meters on demand hide them beside the picture.
+    void setMetersVisible(bool visible);
+    // Whether the step buttons play a short blip of each frame (on unless a page says otherwise).
+    void setStepBlips(bool on) { stepBlips_ = on; }
 
   private:
     void refresh();
@@ -49,12 +56,14 @@ class PlayerPage final : public QWidget {
     std::optional<korvel::SyncGroup> group_;
     uint64_t metersGeneration_ = 0;
     bool metersConnected_ = false;
+    bool stepBlips_ = true;
     QWidget* picture_;
     LevelMeterView* meterView_;
     QLabel* title_;
     QLabel* timecode_;
     QLabel* shuttle_;
     QToolButton* playPause_;
+    QHBoxLayout* transportRow_;
     std::vector<korvel::Subscription> subscriptions_;
 };
 

@@ -1,5 +1,6 @@
 #include "screenshot_settings.h"
 
+#include <QApplication>
 #include <QTimer>
 #include <filesystem>
 #include <memory>

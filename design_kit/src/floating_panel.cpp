@@ -168,6 +168,16 @@ void PanelToggleButton::setActive(bool active) {
     update();
 }
 
+void PanelToggleButton::setLook(const QString& icon, const QString& help) {
+    icon_ = icon;
+    if (help != help_) {
+        help_ = help;
+        setAccessibleName(help_);
+        if (Tooltip* tooltip = Tooltip::of(this)) tooltip->setText(help_);
+    }
+    update();
+}
+
 QColor PanelToggleButton::symbolColor() const {
     return active_ ? color::accent() : color::textSecondary();
 }

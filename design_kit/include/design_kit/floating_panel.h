@@ -4,6 +4,7 @@
 // buttons), a fixed-width column that stacks them along an edge, and the panel toggle button.
 #include <QColor>
 #include <QString>
+#include <QAbstractButton>
 #include <QWidget>
 #include <functional>
 
@@ -76,6 +77,9 @@ class PanelToggleButton : public QAbstractButton {
     bool isActive() const { return active_; }
     // The caller flips its own state on click and passes it back.
     void setActive(bool active);
+    // For toggles whose symbol and help text change with what they switch.
+    void setLook(const QString& icon, const QString& help);
+    QString icon() const { return icon_; }
     QString helpText() const { return help_; }
     QColor symbolColor() const;
 

@@ -83,6 +83,8 @@ class VideoEngine : public ObservableObject {
     bool isDucking() const { return isDucking_; }
     ScrubAudioPlayer& scrubAudio() { return scrubAudio_; }
     const std::optional<std::string>& videoPath() const { return videoPath_; }
+    // The processed recording played in place of the clip's, if any.
+    const std::optional<std::string>& mixdownAudioPath() const { return mixdownAudioPath_; }
 
     // The shuttle label of a rate: "STOP", "▶", "◀", "▶ 8×", "◀ 2×"…
     static std::string shuttleLabel(double rate);

@@ -1,0 +1,266 @@
+// The clip page's rows around the picture: the camera strip's chips, the sibling banner, the
+// clip's recordings with attaching by hand and the sensor rate, the transport's toggles, and
+// the processed playback audio. Every edit goes through the controller as one undo step.
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <cmath>
+#include <set>
+
+#include "audio_drop.h"
+#include "controller_bridge.h"
+#include "core/controllers/import_controller.h"
+#include "core/models/asset_kind.h"
+#include "core/platform/user_defaults.h"
+#include "core/timeline/offset_editing.h"
+#include "core/utilities/group_naming.h"
+#include "design_kit/fonts.h"
+#include "design_kit/icons.h"
+#include "design_kit/theme.h"
+#include "design_kit/tokens.h"
+#include "design_kit/tooltip.h"
+#include "detail_clip_rows.h"
+#include "detail_transport.h"
+#include "group_detail_view.h"
+#include "mini_timeline_view.h"
+#include "player_page.h"
+
+namespace korvel::app {
+
+namespace dk = design_kit;
+
+namespace group_detail_edit_parts {
+
+korvel::GroupNaming::Source namingSource(const korvel::UserDefaults& defaults) {
+    return korvel::GroupNaming::sourceFromRawValue(defaults.stringValue("clipNamingSource", "sceneTake"))
+        .value_or(korvel::GroupNaming::Source::sceneTake);
+}
+
+// A chip of the camera strip: a symbol, the name, and for the multicam chip a green word.
+QWidget* stripChip(const QString& symbol, const QString& name, bool current, const QString& suffix, QWidget* parent) {
+    auto* chip = new QWidget(parent);
+    chip->setObjectName(QStringLiteral("clusterChip"));
+    chip->setAttribute(Qt::WA_StyledBackground, true);
+    const QColor content = current ? dk::color::accent() : dk::color::textSecondary();
+    chip->setStyleSheet(QStringLiteral("#clusterChip{background:%1;border:1px solid %2;border-radius:4px;}")
+                            .arg((current ? dk::color::selection() : dk::DS::bgInput()).name(QColor::HexArgb),
+                                 (current ? dk::color::accent() : dk::DS::divider()).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(6, 3, 6, 3);
+    row->setSpacing(4);
+    auto* icon = new QLabel(chip);
+    icon->setPixmap(dk::symbolPixmap(symbol, 9, content));
+    row->addWidget(icon);
+    auto* text = new QLabel(name, chip);
+    QFont mono = dk::fontNamed("Avenir Next", 12);
+    mono.setStyleHint(QFont::Monospace);
+    text->setFont(mono);
+    text->setStyleSheet(QStringLiteral("color:%1;").arg(content.name(QColor::HexArgb)));
+    text->setAccessibleName(suffix.isEmpty() ? QStringLiteral("Cluster clip") : QStringLiteral("Multicam clip"));
+    text->setProperty("current", current);
+    row->addWidget(text);
+    if (!suffix.isEmpty()) {
+        auto* word = new QLabel(suffix, chip);
+        word->setFont(dk::fontNamed("AvenirNext-DemiBold", 12));
+        word->setStyleSheet(QStringLiteral("color:%1;").arg(dk::DS::statusOK().name(QColor::HexArgb)));
+        row->addWidget(word);
+    }
+    return chip;
+}
+
+}  // namespace group_detail_edit_parts
+
+using namespace group_detail_edit_parts;
+
+void GroupDetailView::connectEditRows() {
+    connect(transport_, &DetailTransport::timecodeOverlayToggled, this, [this] { refreshOverlay(); });
+    connect(transport_, &DetailTransport::clapCheckRequested, this, &GroupDetailView::clapCheck);
+    connect(transport_, &DetailTransport::zoomStepRequested, this, [this](double delta) { applyZoom(delta); });
+    connect(transport_, &DetailTransport::zoomFitRequested, this, [this] { applyZoom(std::nullopt); });
+    connect(transport_, &DetailTransport::fullscreenRequested, this, &GroupDetailView::toggleFullscreen);
+    connect(transport_, &DetailTransport::resetNudgeRequested, this, [this] {
+        if (groupID_) controller_.resetAudioOffset(*groupID_);
+    });
+    connect(transport_, &DetailTransport::resetClipRequested, this, [this] {
+        if (groupID_) controller_.resetClipToAutoSync(*groupID_);
+    });
+    connect(transport_, &DetailTransport::lockRequested, this, [this] {
+        if (groupID_) controller_.toggleLocked(*groupID_);
+    });
+    connect(banner_, &SiblingBanner::applyRequested, this, &GroupDetailView::applySiblingOffset);
+    connect(audioRow_, &ClipAudioRow::attachRequested, this, &GroupDetailView::chooseAndAttachAudio);
+    connect(audioRow_, &ClipAudioRow::sensorRateChosen, this, &GroupDetailView::overrideSensorRate);
+    connect(audioRow_, &ClipAudioRow::removeCandidateRequested, this, [this](const korvel::Uuid& matchID) {
+        if (auto reason = groupID_ ? controller_.syncEditRefusal(*groupID_) : std::nullopt)
+            return showOutcome(reason, std::nullopt);
+        if (groupID_) controller_.removeAudioMatch(*groupID_, matchID);
+    });
+    connect(audioRow_, &ClipAudioRow::confirmCandidatesRequested, this, [this] {
+        if (auto reason = groupID_ ? controller_.syncEditRefusal(*groupID_) : std::nullopt)
+            return showOutcome(reason, std::nullopt);
+        if (groupID_) controller_.confirmAmbiguousMatch(*groupID_);
+    });
+    watchPlaybackAudio();
+}
+
+void GroupDetailView::refreshStrip(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings) {
+    // The strip is made anew: the cluster may have changed with the edit.
+    while (QLayoutItem* item = stripRow_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    strip_->setVisible(!siblings.empty());
+    const auto source = namingSource(defaults_);
+    const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
+    auto* caption = new QLabel(QStringLiteral("In FCP:"), strip_);
+    caption->setFont(dk::fontNamed("AvenirNext-Regular", 12));
+    caption->setStyleSheet(QStringLiteral("color:%1;").arg(dk::color::textTertiary().name(QColor::HexArgb)));
+    stripRow_->addWidget(caption);
+    // Chips name every clip as the editor will see it in its cluster: always with its camera
+    // letter, always with "-", whatever separator the clip names use.
+    for (const korvel::SyncGroup& sibling : siblings) {
+        const QString name =
+            QString::fromStdString(korvel::GroupNaming::fcpClipName(sibling, source, pattern, 2, "-", true));
+        stripRow_->addWidget(stripChip(QStringLiteral("video.fill"), name, sibling.id == group.id, {}, strip_));
+    }
+    if (siblings.size() >= 2) {
+        auto* plus = new QLabel(strip_);
+        plus->setPixmap(dk::symbolPixmap(QStringLiteral("plus"), 8, dk::color::textTertiary()));
+        stripRow_->addWidget(plus);
+        const QString base = QString::fromStdString(korvel::GroupNaming::baseName(group, source, pattern, "-"));
+        stripRow_->addWidget(stripChip(QStringLiteral("rectangle.stack.fill"), base, false,
+                                       QStringLiteral("multicam"), strip_));
+    }
+    stripRow_->addStretch(1);
+}
+
+void GroupDetailView::refreshEditRows(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings) {
+    transport_->setGroup(group, frameRate());
+    transport_->setZoomScale(timelineZoom().zoomScale);
+    banner_->setGroup(group, siblings, frameRate());
+    audioRow_->setGroup(group);
+
+    const bool excluded = group.isExcludedFromExport;
+    exclude_->setText(excluded ? QStringLiteral("Excluded — won't export") : QStringLiteral("Exclude from export"));
+    exclude_->setFont(dk::fontNamed(excluded ? "AvenirNext-DemiBold" : "AvenirNext-Medium", 12));
+    const QColor tint = excluded ? dk::DS::statusWarning() : dk::DS::statusError();
+    exclude_->setIcon(dk::symbolIcon(excluded ? QStringLiteral("eye.slash.fill") : QStringLiteral("trash"), tint, 12));
+    exclude_->setAccessibleName(exclude_->text());
+    exclude_->setStyleSheet(QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:5px;"
+                                           "padding:3px 10px;}QPushButton:hover{background:%4;}")
+                                .arg(tint.name(QColor::HexArgb), dk::DS::bgInput().name(QColor::HexArgb),
+                                     dk::withOpacity(tint, 0.5).name(QColor::HexArgb),
+                                     dk::withOpacity(tint, 0.15).name(QColor::HexArgb)));
+    const QString help = excluded
+                             ? QStringLiteral("This clip is currently EXCLUDED from the FCPXML export. Click to include it again.")
+                             : QStringLiteral("Exclude this clip from the FCPXML export — it stays visible here, only the "
+                                              "export skips it.");
+    if (dk::Tooltip* tooltip = dk::Tooltip::of(exclude_))
+        tooltip->setText(help);
+    else
+        dk::Tooltip::install(exclude_, help, std::nullopt, dk::Edge::bottom);
+}
+
+void GroupDetailView::clapCheck() {
+    auto& engine = player_->engine();
+    if (engine.loop.isLooping.get()) {
+        engine.loop.isLooping.set(false);
+        return;
+    }
+    const auto group = currentGroup();
+    if (!group) return;
+    engine.setLoopRegion(group->resolvedClapPointSeconds().value_or(3.0), 12);
+}
+
+void GroupDetailView::chooseAndAttachAudio() {
+    if (!groupID_) return;
+    // A locked clip keeps its recordings; say so before asking for a file.
+    if (auto reason = controller_.syncEditRefusal(*groupID_)) return showOutcome(reason, std::nullopt);
+    QStringList kinds;
+    for (const std::string& extension : korvel::audioExtensions())
+        kinds << QStringLiteral("*.%1").arg(QString::fromStdString(extension));
+    auto* dialog = new QFileDialog(window(), QStringLiteral("Pick an audio file to attach to this sync clip."));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilters({QStringLiteral("Audio files (%1)").arg(kinds.join(' ')), QStringLiteral("All files (*)")});
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString& file) { attachFile(std::filesystem::path(file.toStdString())); });
+    dialog->open();
+}
+
+void GroupDetailView::attachFile(const std::filesystem::path& file) {
+    if (!groupID_) return;
+    if (auto reason = controller_.syncEditRefusal(*groupID_)) return showOutcome(reason, std::nullopt);
+    refusal_->clear();
+    attachRecording(controller_, file, {*groupID_}, [view = QPointer<GroupDetailView>(this)] { return !view.isNull(); });
+}
+
+void GroupDetailView::overrideSensorRate(std::optional<double> fps) {
+    if (!groupID_) return;
+    const auto outcome = controller_.overrideSensorFrameRate(*groupID_, fps);
+    showOutcome(outcome.refusal, outcome.playheadSeconds);
+}
+
+void GroupDetailView::applySiblingOffset(double siblingOffset) {
+    if (!groupID_) return;
+    const auto outcome = controller_.applySiblingOffset(*groupID_, siblingOffset);
+    showOutcome(outcome.refusal, outcome.playheadSeconds);
+}
+
+void GroupDetailView::applyZoom(std::optional<double> scaleDelta) {
+    if (scaleDelta)
+        timelineZoom().applyZoom(*scaleDelta);
+    else
+        timelineZoom().zoomFit();
+    timeline().zoomChanged();
+    transport_->setZoomScale(timelineZoom().zoomScale);
+}
+
+void GroupDetailView::watchPlaybackAudio() {
+    // Any of these settings changes what the processed preview sounds like: render it again.
+    settingsObservation_ = defaults_.observe({}, [this](const std::string& key) {
+        static const std::set<std::string> triggers = {"playback.applySmartAudio", "smartAudioMode",
+                                                       "smartAudio.voiceIso", "smartAudio.loudness",
+                                                       "smartAudio.loudnessUniformity"};
+        if (groupID_ && triggers.contains(key)) controller_.runVoiceIsolationForGroup(*groupID_);
+    });
+    subscriptions_.push_back(controller_.smartAudio.objectDidChange().subscribe([this](std::string_view field) {
+        if (field != "viProcessedURLs" || !groupID_) return;
+        const auto& renders = controller_.smartAudio.viProcessedURLs.get();
+        const auto it = renders.find(*groupID_);
+        const std::optional<std::filesystem::path> render =
+            it == renders.end() ? std::nullopt : std::optional<std::filesystem::path>(it->second);
+        if (render != renderedAudio_) applyPlaybackAudio();
+    }));
+}
+
+void GroupDetailView::applyPlaybackAudio() {
+    if (!groupID_) return;
+    const auto& renders = controller_.smartAudio.viProcessedURLs.get();
+    const auto it = renders.find(*groupID_);
+    renderedAudio_ = it == renders.end() ? std::nullopt : std::optional<std::filesystem::path>(it->second);
+    const auto url = controller_.playbackAudioURL(*groupID_);
+    player_->engine().setMixdownAudio(url ? std::optional<std::string>(url->string()) : std::nullopt);
+}
+
+QStringList GroupDetailView::stripNames() const {
+    QStringList names;
+    for (auto* label : strip_->findChildren<QLabel*>())
+        if (label->accessibleName() == QLatin1String("Cluster clip")) names << label->text();
+    return names;
+}
+
+bool GroupDetailView::stripHasMulticamChip() const {
+    for (auto* label : strip_->findChildren<QLabel*>())
+        if (label->accessibleName() == QLatin1String("Multicam clip")) return true;
+    return false;
+}
+
+QString GroupDetailView::audioCountText() const {
+    return audioCount_->isVisibleTo(this) ? audioCount_->text() : QString();
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,328 @@
+// The rows around the clip page's picture as a person uses them: the camera strip, the sibling
+// proposal, the clip's recordings (an ambiguous clip's candidates), attaching a recording by hand,
+// the sensor-rate override and the transport's toggles. Every edit is one undo step; a locked
+// clip refuses the sync edits and says why.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+
+#include "audio_tracks_row.h"
+#include "core/platform/user_defaults.h"
+#include "core/timeline/offset_editing.h"
+#include "core/utilities/group_naming.h"
+#include "core/utilities/sync_clustering.h"
+#include "design_kit/floating_panel.h"
+#include "detail_clip_rows.h"
+#include "detail_transport.h"
+#include "group_detail_fixture.h"
+
+namespace korvel::app::group_detail_testing {
+
+class DetailEditRowsTest : public GroupDetailTest {
+  protected:
+    // The first group of the list that shares its camera cluster with another, and that other.
+    std::pair<korvel::SyncGroup, korvel::SyncGroup> clusterPair() {
+        const auto& groups = *controller().syncGroups;
+        for (const korvel::SyncGroup& group : groups) {
+            const auto siblings = korvel::SyncClustering::siblings(group, groups, korvel::GroupNaming::Source::sceneTake,
+                                                                   std::string("{scene}-{take}"));
+            for (const korvel::SyncGroup& sibling : siblings)
+                if (sibling.id != group.id) return {group, sibling};
+        }
+        ADD_FAILURE() << "the sample day has no camera cluster";
+        return {groups.front(), groups.front()};
+    }
+    // Changes a group outside the undo history, as a test's starting point.
+    void setUp(const korvel::Uuid& id, const std::function<void(korvel::SyncGroup&)>& change) {
+        auto groups = *controller().syncGroups;
+        for (korvel::SyncGroup& group : groups)
+            if (group.id == id) change(group);
+        controller().syncGroups.set(groups);
+    }
+    template <typename Button>
+    Button* named(const QString& accessibleName) {
+        for (auto* button : view().findChildren<Button*>())
+            if (button->accessibleName() == accessibleName) return button;
+        return nullptr;
+    }
+    QAction* sensorItem(const QString& text) {
+        for (auto* button : view().audioRow().findChildren<QToolButton*>())
+            if (button->accessibleName() == QStringLiteral("Sensor FPS"))
+                for (QAction* action : button->menu()->actions())
+                    if (action->text() == text) return action;
+        return nullptr;
+    }
+    korvel::MediaAsset wildRecording() { return controller().wildTracks->front().audio(); }
+};
+
+TEST_F(DetailEditRowsTest, TheCameraStripNamesEveryCameraOfTheClusterWithItsMulticamClip) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto [group, sibling] = clusterPair();
+    ASSERT_NO_FATAL_FAILURE(open(group));
+    const QStringList names = view().stripNames();
+    ASSERT_EQ(names.size(), 2);
+    for (const QString& name : names) EXPECT_TRUE(name.contains(QStringLiteral(" Cam "))) << name.toStdString();
+    EXPECT_TRUE(view().stripHasMulticamChip());
+    EXPECT_EQ(view().audioCountText(), "1 audio file");
+
+    // Out of multicam the clip stands alone: its own chip, still with its camera letter.
+    controller().toggleExcludedFromMulticam(group.id);
+    ASSERT_EQ(view().stripNames().size(), 1);
+    EXPECT_TRUE(view().stripNames().front().contains(QStringLiteral(" Cam ")));
+    EXPECT_FALSE(view().stripHasMulticamChip());
+    EXPECT_FALSE(view().clipNameText().contains(QStringLiteral(" Cam ")));
+}
+
+TEST_F(DetailEditRowsTest, ASiblingsShiftIsProposedAppliedAsOneUndoStepAndDismissed) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto [group, sibling] = clusterPair();
+    ASSERT_NO_FATAL_FAILURE(open(group));
+    EXPECT_FALSE(view().siblingBanner().proposal());
+    const double rate = view().player().engine().playhead.frameRate;
+    const double shift = 3 / rate;
+    setUp(sibling.id, [&](korvel::SyncGroup& g) { g.manualAudioOffsetSeconds = shift; });
+    ASSERT_TRUE(view().siblingBanner().proposal());
+    EXPECT_TRUE(view().siblingBanner().text().endsWith(QStringLiteral(" was shifted +3f — apply the same to this cam?")))
+        << view().siblingBanner().text().toStdString();
+
+    const std::size_t steps = controller().undoManager.undoCount();
+    QTest::mouseClick(named<QPushButton>(QStringLiteral("Apply sibling offset to this cam")), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(current(group.id).manualAudioOffsetSeconds, shift);
+    EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
+    EXPECT_FALSE(view().siblingBanner().proposal());  // the two now agree
+
+    controller().undo();
+    EXPECT_DOUBLE_EQ(current(group.id).manualAudioOffsetSeconds, group.manualAudioOffsetSeconds);
+    ASSERT_TRUE(view().siblingBanner().proposal());
+
+    // A locked clip takes no proposal; unlocked, a dismissal hides this sibling at this shift.
+    controller().toggleLocked(group.id);
+    EXPECT_FALSE(view().siblingBanner().proposal());
+    controller().toggleLocked(group.id);
+    ASSERT_TRUE(view().siblingBanner().proposal());
+    QTest::mouseClick(named<QToolButton>(QStringLiteral("Dismiss suggestion")), Qt::LeftButton);
+    EXPECT_FALSE(view().siblingBanner().proposal());
+    // Shifted again, the sibling is proposed again.
+    setUp(sibling.id, [&](korvel::SyncGroup& g) { g.manualAudioOffsetSeconds = 2 * shift; });
+    EXPECT_TRUE(view().siblingBanner().proposal());
+}
+
+TEST_F(DetailEditRowsTest, TheSensorRateIsOverriddenAndResetAsUndoSteps) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    ASSERT_TRUE(sensorItem(QStringLiteral("48")));
+    sensorItem(QStringLiteral("48"))->trigger();
+    EXPECT_EQ(current(group->id).video.sensorFrameRate, 48.0);
+    EXPECT_EQ(view().audioRow().sensorText(), "48 fps");
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Set Sensor FPS");
+    // 23.976 to three significant digits.
+    QAction* reset = sensorItem(QStringLiteral("Reset to detected (24)"));
+    ASSERT_TRUE(reset);
+    reset->trigger();
+    EXPECT_FALSE(current(group->id).video.sensorFrameRate);
+    EXPECT_EQ(view().audioRow().sensorText(), "—");
+    controller().undo();
+    EXPECT_EQ(current(group->id).video.sensorFrameRate, 48.0);
+    controller().undo();
+    EXPECT_EQ(current(group->id).video.sensorFrameRate, group->video.sensorFrameRate);
+}
+
+TEST_F(DetailEditRowsTest, ARecordingAttachedByHandIsOneUndoStep) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group && !controller().wildTracks->empty());
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    const korvel::MediaAsset atmo = wildRecording();
+    const std::size_t steps = controller().undoManager.undoCount();
+    view().attachFile(atmo.url());
+    ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioMatches.size() == 2; }));
+    EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Attach Audio");
+    EXPECT_EQ(view().audioCountText(), "2 audio files");
+    EXPECT_TRUE(view().audioRow().recordingTexts().contains(
+        recordingLabel(atmo, controller().clipNames(atmo.id()))));
+    controller().undo();
+    EXPECT_EQ(current(group->id).audioMatches.size(), 1u);
+}
+
+TEST_F(DetailEditRowsTest, AnAmbiguousClipShowsItsCandidatesToDropOrConfirm) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group && !controller().wildTracks->empty());
+    const korvel::MediaAsset atmo = wildRecording();
+    setUp(group->id, [&](korvel::SyncGroup& g) {
+        g.audioMatches.emplace_back(korvel::Uuid::random(), atmo, 0.0, 0.5);
+        g.matchStatus = korvel::MatchStatus::ambiguous(2);
+    });
+    ASSERT_NO_FATAL_FAILURE(open(current(group->id)));
+    EXPECT_EQ(view().statusText(), "Ambiguous (2)");
+    EXPECT_TRUE(view().audioRow().showsCandidates());
+    EXPECT_EQ(view().audioRow().recordingTexts().size(), 2);
+
+    // Dropping the weak candidate leaves the clip with one recording, as one step.
+    QToolButton* drop = named<QToolButton>(QStringLiteral("Remove candidate %1").arg(QString::fromStdString(atmo.filename())));
+    ASSERT_TRUE(drop);
+    QTest::mouseClick(drop, Qt::LeftButton);
+    EXPECT_EQ(current(group->id).audioMatches.size(), 1u);
+    EXPECT_FALSE(view().audioRow().showsCandidates());
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Remove Audio Match");
+    controller().undo();
+    ASSERT_TRUE(view().audioRow().showsCandidates());
+
+    // Keeping both confirms the match.
+    QTest::mouseClick(named<QPushButton>(QStringLiteral("Confirm audio matches")), Qt::LeftButton);
+    EXPECT_EQ(current(group->id).matchStatus.kind, korvel::MatchStatus::Case::manual);
+    EXPECT_EQ(current(group->id).audioMatches.size(), 2u);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Confirm Audio Matches");
+}
+
+TEST_F(DetailEditRowsTest, ALockedClipRefusesEveryEditOfItsSyncAndRecordingsWithTheReason) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group && !controller().wildTracks->empty());
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    const korvel::MediaAsset atmo = wildRecording();
+    controller().toggleLocked(group->id);
+    const korvel::SyncGroup locked = current(group->id);
+    const struct {
+        const char* edit;
+        std::function<void()> run;
+    } edits[] = {
+        {"sensor rate", [&] { sensorItem(QStringLiteral("120"))->trigger(); }},
+        {"attach", [&] { view().attachFile(atmo.url()); }},
+        {"attach dialog", [&] { view().chooseAndAttachAudio(); }},
+        {"sibling offset", [&] { view().applySiblingOffset(0.5); }},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.edit);
+        const std::size_t steps = controller().undoManager.undoCount();
+        edit.run();
+        EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
+        EXPECT_EQ(controller().undoManager.undoCount(), steps);
+        EXPECT_EQ(current(group->id).video.sensorFrameRate, locked.video.sensorFrameRate);
+        EXPECT_EQ(current(group->id).audioMatches.size(), locked.audioMatches.size());
+        EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, locked.manualAudioOffsetSeconds);
+    }
+    EXPECT_FALSE(QApplication::activeModalWidget());  // no file was asked for
+}
+
+TEST_F(DetailEditRowsTest, TheTransportTogglesSwitchWhatTheyNameAndItsButtonsAreUndoSteps) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    auto& defaults = services_->defaults();
+    using Toggle = design_kit::PanelToggleButton;
+
+    // Settings toggles flip their setting; the overlay toggle hides the timecode box.
+    for (const auto& [name, key] : {std::pair{"Toggle frame-step audio scrubbing", "playback.audioScrubbing"},
+                                    std::pair{"Toggle Smart Audio in playback", "playback.applySmartAudio"}}) {
+        SCOPED_TRACE(name);
+        Toggle* toggle = named<Toggle>(QString::fromLatin1(name));
+        ASSERT_TRUE(toggle);
+        const bool before = defaults.boolValue(key, true);
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        EXPECT_EQ(defaults.boolValue(key, true), !before);
+        EXPECT_EQ(toggle->isActive(), !before);
+    }
+    QTest::mouseClick(named<Toggle>(QStringLiteral("Toggle timecode overlay")), Qt::LeftButton);
+    EXPECT_FALSE(view().transport().showsTimecodeOverlay());
+    EXPECT_FALSE(named<QLabel>(QStringLiteral("Timecode overlay"))->isVisible());
+
+    // Zoom: not below 1; three steps in read 195%.
+    QToolButton* zoomOut = named<QToolButton>(QStringLiteral("Zoom out (-)"));
+    QToolButton* zoomIn = named<QToolButton>(QStringLiteral("Zoom in (+ or Ctrl-scroll)"));
+    ASSERT_TRUE(zoomOut && zoomIn);
+    QTest::mouseClick(zoomOut, Qt::LeftButton);
+    EXPECT_EQ(view().transport().zoomText(), "100%");
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(zoomIn, Qt::LeftButton);
+    EXPECT_EQ(view().transport().zoomText(), "195%");
+
+    // The clap-check toggle starts and stops the loop; the fullscreen control is in the row.
+    Toggle* loop = named<Toggle>(QStringLiteral("Toggle clap-check loop"));
+    QTest::mouseClick(loop, Qt::LeftButton);
+    EXPECT_TRUE(view().player().engine().loop.isLooping.get());
+    EXPECT_TRUE(loop->isActive());
+    QTest::mouseClick(loop, Qt::LeftButton);
+    EXPECT_FALSE(view().player().engine().loop.isLooping.get());
+    // The fullscreen control, with its display menu, stands in the timeline row.
+    EXPECT_NE(view().transport().findChild<FullscreenControl*>(), nullptr);
+
+    // Exclusion twice: two steps and the clip as it was.
+    QPushButton* exclude = named<QPushButton>(QStringLiteral("Exclude from export"));
+    ASSERT_TRUE(exclude);
+    const std::size_t steps = controller().undoManager.undoCount();
+    QTest::mouseClick(exclude, Qt::LeftButton);
+    EXPECT_TRUE(current(group->id).isExcludedFromExport);
+    EXPECT_EQ(exclude->text(), "Excluded — won't export");
+    QTest::mouseClick(exclude, Qt::LeftButton);
+    EXPECT_FALSE(current(group->id).isExcludedFromExport);
+    EXPECT_EQ(controller().undoManager.undoCount(), steps + 2);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Excluded");
+
+    // A nudge shows in the row until its reset, which is one step.
+    view().nudge(1);
+    EXPECT_EQ(view().offsetText(), "+1f");
+    QTest::mouseClick(named<QToolButton>(QStringLiteral("Reset manual nudge to 0")), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, 0);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Reset Audio Offset");
+    EXPECT_TRUE(view().offsetText().isEmpty());
+    controller().toggleApproved(group->id);
+    QTest::mouseClick(named<QToolButton>(QStringLiteral("Reset clip to defaults")), Qt::LeftButton);
+    EXPECT_FALSE(current(group->id).isApproved);
+    EXPECT_EQ(controller().undoManager.undoActionName(), "Reset Clip");
+}
+
+TEST_F(DetailEditRowsTest, PlaybackFollowsTheGroupsVoiceIsolationRenderAndTheSmartAudioToggle) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto [group, other] = clusterPair();
+    ASSERT_TRUE(!controller().wildTracks->empty());
+    ASSERT_NO_FATAL_FAILURE(open(group));
+    auto& engine = view().player().engine();
+    EXPECT_FALSE(engine.mixdownAudioPath());
+    const std::filesystem::path render = wildRecording().url();
+
+    // Another group's render leaves this clip's playback alone; its own is played.
+    controller().smartAudio.viProcessedURLs.set({{other.id, render}});
+    EXPECT_FALSE(engine.mixdownAudioPath());
+    controller().smartAudio.viProcessedURLs.set({{other.id, render}, {group.id, render}});
+    EXPECT_EQ(engine.mixdownAudioPath(), render.string());
+
+    // Raw playback: the controller drops the render and the clip's own recording plays again.
+    QTest::mouseClick(named<design_kit::PanelToggleButton>(QStringLiteral("Toggle Smart Audio in playback")),
+                      Qt::LeftButton);
+    const korvel::Uuid id = group.id;
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller().smartAudio.viProcessedURLs->contains(id); }));
+    EXPECT_FALSE(engine.mixdownAudioPath());
+}
+
+TEST(AudioTracksRowTest, CountsTheTracksAndListsThemWhenOpened) {
+    const struct {
+        std::vector<korvel::IXMLTrack> tracks;
+        const char* button;
+        QStringList lines;
+    } cases[] = {
+        {{}, "0 tracks", {}},
+        {{{1, "Boom"}}, "1 track", {"Ch 1  Boom"}},
+        {{{1, "Boom"}, {3, ""}}, "2 tracks", {"Ch 1  Boom", "Ch 3  —"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        AudioTracksRow row;
+        row.setTracks(c.tracks);
+        EXPECT_EQ(row.buttonText(), c.button);
+        EXPECT_TRUE(row.trackTexts().isEmpty());  // folded at first
+        QTest::mouseClick(row.findChild<QToolButton*>(), Qt::LeftButton);
+        EXPECT_TRUE(row.isExpanded());
+        EXPECT_EQ(row.trackTexts(), c.lines);
+    }
+}
+
+}  // namespace korvel::app::group_detail_testing

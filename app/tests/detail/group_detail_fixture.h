@@ -1,0 +1,65 @@
+#pragma once
+// The clip page over the sample shooting day: selecting a group, waiting for its clip, and
+// reading the controller's current copy of a group.
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "content_view.h"
+#include "core/controllers/import_controller.h"
+#include "detail_routing.h"
+#include "group_detail_view.h"
+#include "playback_services.h"
+#include "player_page.h"
+#include "support/app_fixture.h"
+
+namespace korvel::app::group_detail_testing {
+
+class GroupDetailTest : public testing::MainWindowFixture {
+  protected:
+    korvel::ImportController& controller() { return services_->controller(); }
+    ContentView& content() { return *window_->contentView(); }
+    GroupDetailView& view() {
+        return *static_cast<GroupDetailView*>(content().router()->pageWidget(Page::groupDetail));
+    }
+
+    void scanSampleDay() {
+        PlaybackServices::shared().useMediaPlayers();
+        controller().videoFolderURL.set(testing::sampleShoot() / "camera");
+        controller().audioFolderURL.set(testing::sampleShoot() / "sound");
+        bool done = false;
+        controller().startScan([&] { done = true; });
+        ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+        ASSERT_TRUE(testing::waitUntil([&] { return content().state().selectedTab == SidebarTab::results; }));
+    }
+    std::optional<korvel::SyncGroup> firstGroup(korvel::MatchStatus::Case kind) {
+        for (const korvel::SyncGroup& group : *controller().syncGroups)
+            if (group.matchStatus.kind == kind) return group;
+        return std::nullopt;
+    }
+    korvel::SyncGroup current(const korvel::Uuid& id) {
+        for (const korvel::SyncGroup& group : *controller().syncGroups)
+            if (group.id == id) return group;
+        ADD_FAILURE() << "the group is gone";
+        return *controller().syncGroups->begin();
+    }
+    // Selects the group and waits until its clip is loaded in the page's engine.
+    void open(const korvel::SyncGroup& group) {
+        content().select(selection::Group{group.id});
+        ASSERT_EQ(content().router()->currentPage(), Page::groupDetail);
+        ASSERT_TRUE(content().router()->currentWidget() == &view());
+        ASSERT_TRUE(testing::waitUntil([&] { return view().player().engine().transport.isLoaded.get(); }, 30));
+    }
+    QToolButton* nudgeButton(const QString& title) {
+        for (auto* button : view().findChildren<QToolButton*>())
+            if (button->accessibleName() == QStringLiteral("Nudge audio %1").arg(title)) return button;
+        return nullptr;
+    }
+    QPushButton* rowButton(const QString& accessibleName) {
+        for (auto* button : view().findChildren<QPushButton*>())
+            if (button->accessibleName() == accessibleName) return button;
+        return nullptr;
+    }
+};
+
+}  // namespace korvel::app::group_detail_testing
