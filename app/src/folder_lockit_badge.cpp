@@ -57,6 +57,13 @@ ServiceLockitAccount::ServiceLockitAccount(std::optional<korvel::LockitServiceCo
             if (self) emit self->signInChanged();
         });
     });
+    // Signed in from an earlier run without the account's e-mail: it is looked up once, in the
+    // background; with the e-mail stored nothing is sent.
+    const korvel::LockitOAuthService::State state = backend_->service->state();
+    if (state.isSignedIn && !state.accountEmail) {
+        std::shared_ptr<Backend> backend = backend_;
+        executor.runInBackground([backend] { backend->service->refreshAccountEmail(); });
+    }
 }
 
 ServiceLockitAccount::~ServiceLockitAccount() {

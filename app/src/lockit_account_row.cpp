@@ -21,7 +21,6 @@ LockitAccountRow::LockitAccountRow(ServiceLockitAccount& account, QWidget* paren
     dot_ = new dk::StatusDot(dk::DS::textDescription(), 8);
     status_ = settings::makeText(QString(), 12, dk::DS::textDescription());
     detail_ = settings::makeText(QString(), 11, dk::DS::textDescription());
-    detail_->setWordWrap(true);
     spinner_ = new ActivitySpinner(11);
     spinner_->setColor(dk::DS::textDescription());
     signIn_ = new QPushButton(QStringLiteral("Sign In with LockitNetwork"));
@@ -54,8 +53,8 @@ void LockitAccountRow::refresh() {
 
     QString detail;
     if (!account_.isConfigured())
-        detail = QStringLiteral("No LockitNetwork service is set up: the settings lockit.apiBaseURL, lockit.clientID "
-                                "and lockit.clientSecret are missing.");
+        detail = QStringLiteral("No LockitNetwork service is set up (settings lockit.apiBaseURL, lockit.clientID, "
+                                "lockit.clientSecret).");
     else if (state.isSignedIn && state.accountEmail)
         detail = QString::fromStdString(*state.accountEmail);
     detail_->setText(detail);

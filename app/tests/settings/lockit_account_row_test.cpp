@@ -1,9 +1,11 @@
 // The Lockit Network account row of the Metadata settings over the real sign-in service, with a
 // stand-in for the browser and the service's token endpoint on the loopback address.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -100,14 +102,16 @@ class LockitAccountRowTest : public ::testing::Test {
         return parts.join(QStringLiteral(" | "));
     }
 
-    int tokenStatus_ = 200;
+    std::atomic<int> tokenStatus_ = 200;
+    std::atomic<int> userStatus_ = 200;
     std::map<std::string, std::string> storedItems;
     LocalHttpServer server_{[this](const LocalHttpServer::Request& request) -> LocalHttpServer::Response {
         if (request.path() == "/api/oauth/access-token")
-            return {tokenStatus_, tokenStatus_ == 200
+            return {tokenStatus_.load(), tokenStatus_ == 200
                                       ? R"({"access_token":"access","refresh_token":"refresh","expires_in":3600})"
                                       : "invalid_grant"};
-        if (request.path() == "/api/user") return {200, R"({"uuid":"u1","email":"editor@example.org","login":"ed"})"};
+        if (request.path() == "/api/user")
+            return {userStatus_.load(), R"({"uuid":"u1","email":"editor@example.org","login":"ed"})"};
         return {404, ""};
     }};
     QtExecutor executor_;
@@ -126,18 +130,21 @@ TEST_F(LockitAccountRowTest, TheRowReadsTheStoredAccountWithoutAskingTheService)
     };
     const Case cases[] = {
         {"no service settings", false, {},
-         QStringLiteral("Not signed in | No LockitNetwork service is set up: the settings lockit.apiBaseURL, "
-                        "lockit.clientID and lockit.clientSecret are missing. | Sign In with LockitNetwork (disabled)")},
+         QStringLiteral("Not signed in | No LockitNetwork service is set up (settings lockit.apiBaseURL, "
+                        "lockit.clientID, lockit.clientSecret). | Sign In with LockitNetwork (disabled)")},
         {"signed out", true, {}, QStringLiteral("Not signed in | Sign In with LockitNetwork")},
         {"signed in, e-mail known", true,
          {{"lockit.accessToken", "a"}, {"lockit.accountEmail", "editor@example.org"}},
          QStringLiteral("Signed in | editor@example.org | Sign Out")},
-        {"signed in, no e-mail", true, {{"lockit.accessToken", "a"}}, QStringLiteral("Signed in | Sign Out")},
+        {"signed in, e-mail not found", true, {{"lockit.accessToken", "a"}, {"lockit.expiresAt", "4102444800"}}, QStringLiteral("Signed in | Sign Out")},
     };
+    userStatus_ = 500;  // the look-up of a missing e-mail finds none
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         storedItems = c.stored;
         makeRow(c.configured);
+        executor_.waitForBackgroundWork();
+        QCoreApplication::processEvents();  // what the background work posted
         EXPECT_EQ(reading(), c.reading);
         if (!c.configured) {
             pressSignIn();  // disabled: starts nothing
@@ -145,7 +152,17 @@ TEST_F(LockitAccountRowTest, TheRowReadsTheStoredAccountWithoutAskingTheService)
         }
         TearDown();
     }
-    EXPECT_EQ(server_.requests().size(), 0u);
+    EXPECT_EQ(server_.count("/api/oauth/access-token"), 0u);
+    EXPECT_EQ(server_.count("/api/user"), 1u);  // only where the e-mail was missing
+}
+
+TEST_F(LockitAccountRowTest, AnAccountSignedInWithoutItsEmailLooksItUpOnce) {
+    storedItems = {{"lockit.accessToken", "a"}, {"lockit.expiresAt", "4102444800"}};
+    makeRow();
+    ASSERT_TRUE(testing::waitUntil([this] { return reading() == QStringLiteral("Signed in | editor@example.org | Sign Out"); }))
+        << reading().toStdString();
+    EXPECT_EQ(store_->read("lockit.accountEmail").value_or(""), "editor@example.org");
+    EXPECT_EQ(server_.count("/api/user"), 1u);
 }
 
 TEST_F(LockitAccountRowTest, ASignInShowsTheBrowserStepThenTheAccountAndSignsOut) {
