@@ -11,6 +11,7 @@
 #include "core/services/probe/probe_cache.h"
 #include "core/shortcuts/binding_store.h"
 #include "core/utilities/app_storage_helper.h"
+#include "folder_lockit_badge.h"
 #include "update_checker.h"
 
 namespace korvel::app {
@@ -30,6 +31,8 @@ AppServices::AppServices(Options options)
 
 AppServices::~AppServices() {
     autosaveTimer_.stop();
+    // Ends a sign-in that waits for the browser before the executor waits for its work.
+    lockitAccount_.reset();
     if (sessionManager_) {
         // A save the store posted for the last change may not have run yet: the open session
         // is saved as it is now before the store lets go of the controller.
@@ -80,6 +83,11 @@ korvel::BindingStore& AppServices::bindingStore() {
         bindingStore_->setChangeHandler([this] { emit bindingsChanged(); });
     }
     return *bindingStore_;
+}
+
+ServiceLockitAccount& AppServices::lockitAccount() {
+    if (!lockitAccount_) lockitAccount_ = std::make_unique<ServiceLockitAccount>(defaults_, executor_);
+    return *lockitAccount_;
 }
 
 void AppServices::connectSessionStore() {

@@ -23,6 +23,7 @@ class UserDefaults;
 namespace korvel::app {
 
 class ControllerBridge;
+class ServiceLockitAccount;
 class UpdateChecker;
 
 class AppServices final : public QObject {
@@ -54,6 +55,9 @@ class AppServices final : public QObject {
     // The keyboard bindings under the application-support folder, read on the first call;
     // `bindingsChanged` follows every change made through it.
     korvel::BindingStore& bindingStore();
+    // The one Lockit Network account of the run (folder badges, settings, sign-in links),
+    // created on the first call over the Lockit settings.
+    ServiceLockitAccount& lockitAccount();
 
     // Connects the session store to the controller once: the store opens the most recent
     // session, saves after every change of the groups, and from now on the five-second timer
@@ -79,6 +83,7 @@ class AppServices final : public QObject {
     std::unique_ptr<korvel::SessionManager> sessionManager_;
     std::unique_ptr<UpdateChecker> updateChecker_;
     std::unique_ptr<korvel::BindingStore> bindingStore_;
+    std::unique_ptr<ServiceLockitAccount> lockitAccount_;
     QTimer autosaveTimer_;
     bool storeConnected_ = false;
     Qt::ApplicationState lastState_ = Qt::ApplicationInactive;

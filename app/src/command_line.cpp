@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QUrl>
 
+#include "core/services/metadata/lockit_oauth_service.h"
+
 namespace korvel::app {
 
 StartRequest parseStartRequest(const QStringList& arguments) {
@@ -38,7 +40,10 @@ StartRequest parseStartRequest(const QStringList& arguments) {
     }
     if (!positional.isEmpty()) {
         const QString& argument = positional.front();
-        if (argument.startsWith(QStringLiteral("korvelsync:"), Qt::CaseInsensitive))
+        const QString callbackScheme =
+            QString::fromUtf8(korvel::LockitOAuthService::kCallbackURLScheme.data(),
+                              qsizetype(korvel::LockitOAuthService::kCallbackURLScheme.size()));
+        if (argument.startsWith(callbackScheme + QLatin1Char(':'), Qt::CaseInsensitive))
             request.schemeURL = argument;
         else if (QUrl url(argument); url.isLocalFile())
             request.projectFile = url.toLocalFile();  // the desktop may hand over a file URL

@@ -27,39 +27,73 @@ namespace dk = design_kit;
 
 // ---- The account over the sign-in service ---------------------------------------------------
 
+struct ServiceLockitAccount::Backend {
+    std::unique_ptr<korvel::SecretStore> store;
+    std::unique_ptr<korvel::WebAuthenticationSession> session;
+    // Declared last, so that it goes before the store and the session it holds on to.
+    std::unique_ptr<korvel::LockitOAuthService> service;
+};
+
 ServiceLockitAccount::ServiceLockitAccount(korvel::UserDefaults& defaults, korvel::Executor& executor, QObject* parent)
+    : ServiceLockitAccount(korvel::LockitServiceConfiguration::load(defaults), nullptr, nullptr, executor, parent) {}
+
+ServiceLockitAccount::ServiceLockitAccount(std::optional<korvel::LockitServiceConfiguration> configuration,
+                                           std::unique_ptr<korvel::SecretStore> store,
+                                           std::unique_ptr<korvel::WebAuthenticationSession> session,
+                                           korvel::Executor& executor, QObject* parent)
     : LockitAccount(parent), executor_(executor) {
-    auto configuration = korvel::LockitServiceConfiguration::load(defaults);
     if (!configuration) return;
-    store_ = std::make_unique<korvel::KeychainStore>();
-    session_ = std::make_unique<korvel::BrowserAuthenticationSession>();
-    service_ = std::make_shared<korvel::LockitOAuthService>(std::move(configuration), *store_, *session_);
-    // The service reports from any thread; the badge redraws on the main one.
+    // Background work holds the backend, so a sign-in or a project list that is still running
+    // when the window goes keeps its store and session.
+    backend_ = std::make_shared<Backend>();
+    backend_->store = store ? std::move(store) : std::make_unique<korvel::KeychainStore>();
+    backend_->session = session ? std::move(session) : std::make_unique<korvel::BrowserAuthenticationSession>();
+    backend_->service = std::make_unique<korvel::LockitOAuthService>(std::move(configuration), *backend_->store,
+                                                                    *backend_->session);
+    // The service reports from any thread; the badges and the settings redraw on the main one.
     QPointer<ServiceLockitAccount> self(this);
-    service_->setObserver([self, &executor](const korvel::LockitOAuthService::State&) {
+    backend_->service->setObserver([self, &executor](const korvel::LockitOAuthService::State&) {
         executor.post([self] {
             if (self) emit self->signInChanged();
         });
     });
+    // Signed in from an earlier run without the account's e-mail: it is looked up once, in the
+    // background; with the e-mail stored nothing is sent.
+    const korvel::LockitOAuthService::State state = backend_->service->state();
+    if (state.isSignedIn && !state.accountEmail) {
+        std::shared_ptr<Backend> backend = backend_;
+        executor.runInBackground([backend] { backend->service->refreshAccountEmail(); });
+    }
 }
 
 ServiceLockitAccount::~ServiceLockitAccount() {
-    if (service_) service_->setObserver({});
+    if (!backend_) return;
+    backend_->service->setObserver({});
+    if (auto* browser = dynamic_cast<korvel::BrowserAuthenticationSession*>(backend_->session.get())) browser->cancel();
 }
 
-bool ServiceLockitAccount::isSignedIn() const { return service_ && service_->state().isSignedIn; }
+bool ServiceLockitAccount::isSignedIn() const { return backend_ && backend_->service->state().isSignedIn; }
+
+korvel::LockitOAuthService::State ServiceLockitAccount::state() const {
+    korvel::LockitOAuthService::State state = backend_ ? backend_->service->state() : korvel::LockitOAuthService::State{};
+    if (signingIn_) {
+        state.isAuthenticating = true;
+        state.lastError.reset();
+    }
+    return state;
+}
 
 void ServiceLockitAccount::listProjects(std::function<void(LoadResult)> done) {
-    if (!service_) {
+    if (!backend_) {
         done(LoadFailure{true, QStringLiteral("Sign in to LockitNetwork is required.")});
         return;
     }
-    std::shared_ptr<korvel::LockitOAuthService> service = service_;
+    std::shared_ptr<Backend> backend = backend_;
     korvel::deliver(
         executor_,
-        [service]() -> LoadResult {
+        [backend]() -> LoadResult {
             try {
-                return service->makeClient().listProjects();
+                return backend->service->makeClient().listProjects();
             } catch (const korvel::LockitError& error) {
                 return LoadFailure{error.kind() == korvel::LockitError::Kind::unauthorized,
                                    QString::fromUtf8(error.what())};
@@ -71,7 +105,35 @@ void ServiceLockitAccount::listProjects(std::function<void(LoadResult)> done) {
 }
 
 void ServiceLockitAccount::signOut() {
-    if (service_) service_->signOut();
+    if (backend_) backend_->service->signOut();
+}
+
+void ServiceLockitAccount::signIn() {
+    if (!backend_ || signingIn_) return;
+    signingIn_ = true;
+    emit signInChanged();
+    std::shared_ptr<Backend> backend = backend_;
+    QPointer<ServiceLockitAccount> self(this);
+    korvel::deliver(
+        executor_,
+        [backend] {
+            try {
+                backend->service->signIn();
+            } catch (const std::exception&) {
+                // The service keeps the failure's message as its lastError.
+            }
+        },
+        [self] {
+            if (!self) return;
+            self->signingIn_ = false;
+            emit self->signInChanged();
+        });
+}
+
+bool ServiceLockitAccount::deliverCallback(const std::string& url) {
+    if (!backend_) return false;
+    auto* browser = dynamic_cast<korvel::BrowserAuthenticationSession*>(backend_->session.get());
+    return browser && browser->deliverCallback(url);
 }
 
 // ---- The badges -----------------------------------------------------------------------------

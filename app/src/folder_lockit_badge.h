@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/controllers/observable.h"
+#include "core/services/metadata/lockit_oauth_service.h"
 #include "core/services/metadata/lockit_records.h"
 
 class QFrame;
@@ -25,11 +26,8 @@ class QWidget;
 
 namespace korvel {
 class Executor;
-class LockitOAuthService;
-class SecretStore;
 class SessionManager;
 class UserDefaults;
-class BrowserAuthenticationSession;
 }  // namespace korvel
 
 namespace korvel::app {
@@ -55,24 +53,39 @@ class LockitAccount : public QObject {
     void signInChanged();
 };
 
-// The account over the sign-in service of core, configured by the Lockit settings. Without
-// them there is no service: not signed in, no request, no keyring access.
+// The application's one account over the sign-in service of core, configured by the Lockit
+// settings: the folder badges list projects through it and the settings sign in and out. Without
+// the settings there is no service: not signed in, no request, no keyring access.
 class ServiceLockitAccount final : public LockitAccount {
     Q_OBJECT
   public:
     ServiceLockitAccount(korvel::UserDefaults& defaults, korvel::Executor& executor, QObject* parent = nullptr);
+    // Over the given configuration, secret store and browser session (tests); none: not configured.
+    ServiceLockitAccount(std::optional<korvel::LockitServiceConfiguration> configuration,
+                         std::unique_ptr<korvel::SecretStore> store,
+                         std::unique_ptr<korvel::WebAuthenticationSession> session, korvel::Executor& executor,
+                         QObject* parent = nullptr);
+    // Ends a sign-in that waits for the browser, so that no background work outlives the window.
     ~ServiceLockitAccount() override;
 
-    bool isConfigured() const { return service_ != nullptr; }
+    bool isConfigured() const { return backend_ != nullptr; }
     bool isSignedIn() const override;
+    // The service's state as the window shows it: from a press of Sign In until the sign-in has
+    // reported back, authenticating and without the previous error.
+    korvel::LockitOAuthService::State state() const;
     void listProjects(std::function<void(LoadResult)> done) override;
     void signOut() override;
+    // Starts the interactive sign-in in the background; does nothing while one runs or without
+    // a service. Its failure shows as the state's lastError.
+    void signIn();
+    // Hands a link of the callback scheme to the sign-in waiting for it; false when none waits.
+    bool deliverCallback(const std::string& url);
 
   private:
+    struct Backend;
     korvel::Executor& executor_;
-    std::unique_ptr<korvel::SecretStore> store_;
-    std::unique_ptr<korvel::BrowserAuthenticationSession> session_;
-    std::shared_ptr<korvel::LockitOAuthService> service_;
+    std::shared_ptr<Backend> backend_;
+    bool signingIn_ = false;
 };
 
 // The badges of every named folder, with the view state each keeps while the sidebar lives.

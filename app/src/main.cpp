@@ -1,6 +1,7 @@
 // korvelsync-app: the desktop application. One main window over the one session controller,
 // the session store connected when the window is first shown, the update checker three seconds
-// after start-up.
+// after start-up. One application per user: a second start hands its link or project file to the
+// running one and ends.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "first_paint.h"
 #include "main_window.h"
 #include "screenshot_driver.h"
+#include "single_instance.h"
 #include "start_request.h"
 #include "update_checker.h"
 
@@ -33,6 +35,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvelsync-app: %s\n", qPrintable(request.error));
         return 2;
     }
+    // Screenshot and timing runs stand alone; a start with folders runs beside a running one.
+    const bool ordinaryRun = request.screenshotsFolder.isEmpty() && !request.reportFirstPaint;
+    const bool withFolders = !request.videoFolder.isEmpty() || !request.audioFolder.isEmpty();
+    const QString instanceName = korvel::app::instanceServerName();
+    if (ordinaryRun && !withFolders && korvel::app::handOverToRunningInstance(instanceName, request)) return 0;
 
     design_kit::initialize(app);
     korvel::app::AppServices services({});
@@ -46,6 +53,15 @@ int main(int argc, char** argv) {
     window.activateWindow();
     // Once the event loop runs, so that an alert about the request is an ordinary window.
     QTimer::singleShot(0, &window, [&] { korvel::app::openStartRequest(request, window, services); });
+
+    korvel::app::InstanceServer instanceServer;
+    if (ordinaryRun) {
+        QObject::connect(&instanceServer, &korvel::app::InstanceServer::requestReceived, &window,
+                         [&](const korvel::app::StartRequest& handedOver) {
+                             korvel::app::openHandedOverRequest(handedOver, window, services);
+                         });
+        instanceServer.listen(instanceName);
+    }
 
     std::unique_ptr<korvel::app::ScreenshotDriver> screenshots;
     if (!request.screenshotsFolder.isEmpty()) {

@@ -13,8 +13,9 @@
 #include "core/services/export/lockit_field_mapping.h"
 #include "design_kit/fonts.h"
 #include "design_kit/glass_section.h"
-#include "design_kit/status.h"
 #include "design_kit/theme.h"
+#include "folder_lockit_badge.h"
+#include "lockit_account_row.h"
 #include "settings_form.h"
 #include "settings_tabs.h"
 
@@ -71,21 +72,14 @@ void addAleSection(QVBoxLayout* page, settings::SettingsForm& form) {
     page->addWidget(section);
 }
 
-void addLockitSection(QVBoxLayout* page) {
+void addLockitSection(QVBoxLayout* page, ServiceLockitAccount& account) {
     auto* section = settings::makeSection(QStringLiteral("network"), QStringLiteral("LockitNetwork"));
     section->addContent(makeNote(
         QStringLiteral("Pull scene/take/slate metadata from your shoot's LockitNetwork project. Sign in once here — your "
                        "access token is stored in the macOS Keychain and refreshed automatically. To assign a Lockit "
                        "project to a production, click the network icon next to a folder in the Sessions sidebar."),
         dk::DS::textDescription(), false));
-    // The sign-in service joins the application with the sign-in flow; until then the account
-    // reads as signed out and the button cannot start a sign-in.
-    auto* dot = new dk::StatusDot(dk::DS::textDescription(), 8);
-    QLabel* status = settings::makeText(QStringLiteral("Not signed in"), 12, dk::DS::textDescription());
-    auto* signIn = new QPushButton(QStringLiteral("Sign In with LockitNetwork"));
-    signIn->setAccessibleName(QStringLiteral("Sign in to LockitNetwork"));
-    signIn->setEnabled(false);
-    section->addContent(new SettingsRow(QStringLiteral("Account"), settings::row({dot, status, nullptr, signIn})));
+    section->addContent(new LockitAccountRow(account));
     page->addWidget(section);
 }
 
@@ -190,7 +184,7 @@ QWidget* makeMetadataTab(AppServices& services) {
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
     addAleSection(page, *form);
-    addLockitSection(page);
+    addLockitSection(page, services.lockitAccount());
     addMappingSection(page, *form);
     addPrefixSection(page, services.sessionManager());
     page->addStretch(1);

@@ -71,10 +71,7 @@ SidebarView::SidebarView(AppServices& services, ContentView& content, LockitAcco
       hover_(std::make_unique<Hover>()) {
     setObjectName(QStringLiteral("Sidebar"));
     setAccessibleName(QStringLiteral("Sidebar"));
-    if (!account) {
-        ownAccount_ = std::make_unique<ServiceLockitAccount>(services.defaults(), services.executor());
-        account = ownAccount_.get();
-    }
+    if (!account) account = &services.lockitAccount();
     badges_ = new FolderLockitBadges(*account, store_, this);
 
     auto* layout = new QVBoxLayout(this);

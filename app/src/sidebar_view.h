@@ -51,7 +51,7 @@ class SidebarView final : public QWidget {
     // Answers whether a destructive action may go ahead.
     using Confirmer = std::function<bool(const QString& title, const QString& text, const QString& action)>;
 
-    // `account` is the Lockit account the folder badges ask; none: the configured service.
+    // `account` is the Lockit account the folder badges ask; none: the application's one account.
     SidebarView(AppServices& services, ContentView& content, LockitAccount* account = nullptr,
                 QWidget* parent = nullptr);
     ~SidebarView() override;
@@ -100,7 +100,6 @@ class SidebarView final : public QWidget {
     ContentView& content_;
     korvel::SessionManager& store_;
     korvel::ImportController& controller_;
-    std::unique_ptr<LockitAccount> ownAccount_;
     FolderLockitBadges* badges_;
     SessionListModel* model_;
     SessionListDelegate* delegate_;

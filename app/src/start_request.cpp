@@ -8,6 +8,7 @@
 #include "content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
+#include "folder_lockit_badge.h"
 #include "main_window.h"
 
 namespace korvel::app {
@@ -22,10 +23,10 @@ std::optional<std::filesystem::path> folderPath(const QString& folder) {
 }  // namespace
 
 void openStartRequest(const StartRequest& request, MainWindow& window, AppServices& services) {
-    if (!request.schemeURL.isEmpty()) {
-        // The links of the scheme carry sign-in answers, which the metadata sign-in will take.
-        std::fprintf(stderr, "korvelsync-app: nothing here handles %s yet\n", qPrintable(request.schemeURL));
-    }
+    // A link of the callback scheme is the answer to a sign-in started in the settings. The
+    // link carries the authorization code, so it is not printed.
+    if (!request.schemeURL.isEmpty() && !services.lockitAccount().deliverCallback(request.schemeURL.toStdString()))
+        std::fprintf(stderr, "korvelsync-app: a sign-in link arrived while no sign-in was waiting\n");
     if (!request.projectFile.isEmpty()) {
         window.contentView()->openProject(request.projectFile);
         return;
@@ -37,6 +38,17 @@ void openStartRequest(const StartRequest& request, MainWindow& window, AppServic
     controller.videoFolderURL.set(folderPath(request.videoFolder));
     controller.audioFolderURL.set(folderPath(request.audioFolder));
     if (request.screenshotsFolder.isEmpty()) controller.startScan();
+}
+
+}  // namespace korvel::app
+
+namespace korvel::app {
+
+void openHandedOverRequest(const StartRequest& request, MainWindow& window, AppServices& services) {
+    if (window.isMinimized()) window.showNormal();
+    window.raise();
+    window.activateWindow();
+    openStartRequest(request, window, services);
 }
 
 }  // namespace korvel::app

@@ -9,9 +9,11 @@ set -euo pipefail
 APP=$1 CLI=$2 TOOL=$3 SOURCE=$4 WORK=$5
 
 rm -rf "$WORK"
-mkdir -p "$WORK/config" "$WORK/data" "$WORK/cache"
+mkdir -p "$WORK/config" "$WORK/data" "$WORK/cache" "$WORK/runtime"
+chmod 700 "$WORK/runtime"
 SAMPLE_MEDIA_TOOL=$TOOL bash "$SOURCE/scripts/make-sample-media.sh" "$WORK/shoot" 2>/dev/null
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache
+# Its own runtime folder, so that the single-instance socket is not a running application's.
+export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache XDG_RUNTIME_DIR=$WORK/runtime
 expected=$("$CLI" scan --video "$WORK/shoot/camera" --audio "$WORK/shoot/sound" 2>/dev/null |
   python3 -c 'import json, sys; print(len(json.load(sys.stdin)["groups"]))')
 

@@ -244,8 +244,8 @@ TEST(CommandLine, ReadsAProjectFileFoldersOrALinkOfTheScheme) {
     EXPECT_EQ(folders.videoFolder, QStringLiteral("cam"));
     EXPECT_EQ(folders.audioFolder, QStringLiteral("snd"));
     EXPECT_TRUE(folders.error.isEmpty());
-    EXPECT_EQ(parseStartRequest({exe, QStringLiteral("korvelsync://oauth?code=1")}).schemeURL,
-              QStringLiteral("korvelsync://oauth?code=1"));
+    EXPECT_EQ(parseStartRequest({exe, QStringLiteral("korvel-plintar://oauth/callback?code=1")}).schemeURL,
+              QStringLiteral("korvel-plintar://oauth/callback?code=1"));
     EXPECT_FALSE(parseStartRequest({exe, QStringLiteral("a.korvelsync"), QStringLiteral("--video"), QStringLiteral("c")}).error.isEmpty());
     EXPECT_FALSE(parseStartRequest({exe, QStringLiteral("--bogus")}).error.isEmpty());
 }
