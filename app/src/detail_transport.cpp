@@ -173,6 +173,17 @@ DetailTransport::DetailTransport(PlayerPage& player, korvel::UserDefaults& defau
         player_.setMetersVisible(showAudioMeters_);
     });
     row->addWidget(metersToggle_);
+    const auto inspectorLook = [](bool shown) {
+        return ToggleLook{shown ? QStringLiteral("sidebar.right") : QStringLiteral("sidebar.squares.right"),
+                          shown ? QStringLiteral("Hide metadata panel") : QStringLiteral("Show metadata panel")};
+    };
+    inspectorToggle_ = toggle(inspectorLook(true), true, QStringLiteral("Toggle metadata panel"), this);
+    connect(inspectorToggle_, &QAbstractButton::clicked, this, [this, inspectorLook] {
+        showInspector_ = !showInspector_;
+        setToggle(inspectorToggle_, inspectorLook(showInspector_), showInspector_);
+        emit inspectorToggled(showInspector_);
+    });
+    row->addWidget(inspectorToggle_);
     row->addStretch(1);
 
     // The hand-made nudge, shown only while there is one to reset.

@@ -34,6 +34,7 @@ class DetailTransport final : public QWidget {
 
     bool showsTimecodeOverlay() const { return showTimecodeOverlay_; }
     bool showsAudioMeters() const { return showAudioMeters_; }
+    bool showsInspector() const { return showInspector_; }
     QString zoomText() const;
     QString nudgeText() const;  // empty while the group has no manual offset
     // Puts the page's fullscreen control (with its display menu) in place of the plain button.
@@ -42,6 +43,7 @@ class DetailTransport final : public QWidget {
 
   signals:
     void timecodeOverlayToggled(bool shown);
+    void inspectorToggled(bool shown);
     void clapCheckRequested();
     void zoomStepRequested(double scaleDelta);
     void zoomFitRequested();
@@ -58,11 +60,13 @@ class DetailTransport final : public QWidget {
     korvel::UserDefaults& defaults_;
     bool showTimecodeOverlay_ = true;
     bool showAudioMeters_ = false;
+    bool showInspector_ = true;
     design_kit::PanelToggleButton* overlayToggle_;
     design_kit::PanelToggleButton* scrubToggle_;
     design_kit::PanelToggleButton* smartAudioToggle_;
     design_kit::PanelToggleButton* loopToggle_;
     design_kit::PanelToggleButton* metersToggle_;
+    design_kit::PanelToggleButton* inspectorToggle_;
     QLabel* zoom_;
     QWidget* nudgeGroup_;
     QWidget* nudgeDivider_;

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSplitter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include "detail_routing.h"
 #include "fullscreen_control.h"
 #include "detail_transport.h"
+#include "inspector_panels.h"
 #include "player_page.h"
 #include "playback_services.h"
 #include "view_parts.h"
@@ -134,11 +136,21 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     layout->addWidget(makeInsetDivider(this));
 
     // The picture and transport are the player page's; the timecode box sits over the picture.
-    player_ = new PlayerPage(this);
+    // Under it, side by side: the main pane (picture, transport, clap-point row, timeline) and
+    // the inspector, which the transport's toggle shows and hides.
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    auto* mainPane = new QWidget(split_);
+    mainPane->setMinimumWidth(500);
+    auto* paneLayout = new QVBoxLayout(mainPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    layout->addWidget(split_, 1);
+    player_ = new PlayerPage(mainPane);
     player_->hideTitle();
-    layout->addWidget(player_, 1);
-    transport_ = new DetailTransport(*player_, defaults_, this);
-    layout->addWidget(transport_);
+    paneLayout->addWidget(player_, 1);
+    transport_ = new DetailTransport(*player_, defaults_, mainPane);
+    paneLayout->addWidget(transport_);
     QFont mono = dk::fontNamed("AvenirNext-DemiBold", 13);
     mono.setStyleHint(QFont::Monospace);
     overlay_ = text(mono, QColor(Qt::white), player_->picture());
@@ -147,7 +159,7 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     overlay_->move(10, 10);
 
     // Clap-point row: nudges, the offset in frames, lock, approve and the clap point.
-    auto* row = new QWidget(this);
+    auto* row = new QWidget(mainPane);
     row->setAutoFillBackground(true);
     QPalette rowPalette = row->palette();
     rowPalette.setColor(QPalette::Window, dk::DS::tolvaneSurface());
@@ -201,8 +213,14 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     connect(clap_, &QPushButton::clicked, this, [this] { setClapPointAtPlayhead(); });
     rowLayout->addWidget(clap_);
     syncControls_.push_back(clap_);
-    layout->addWidget(row);
-    buildTimeline(layout);
+    paneLayout->addWidget(row);
+    buildTimeline(paneLayout);
+    inspector_ = new InspectorView(controller_, bridge, defaults_, split_);
+    inspector_->setMinimumWidth(240);
+    inspector_->setMaximumWidth(300);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 0);
+    connect(transport_, &DetailTransport::inspectorToggled, inspector_, &QWidget::setVisible);
 
     connectEditRows();
     connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
@@ -223,6 +241,7 @@ std::optional<korvel::SyncGroup> GroupDetailView::currentGroup() const {
 void GroupDetailView::showGroup(const korvel::Uuid& groupID) {
     groupID_ = groupID;
     refusal_->clear();
+    inspector_->setGroup(groupID_);
     refresh();
 }
 

@@ -16,6 +16,7 @@
 #include "core/timeline/timeline_zoom_state.h"
 
 class QLabel;
+class QSplitter;
 class QPushButton;
 class QToolButton;
 class QHBoxLayout;
@@ -32,6 +33,7 @@ namespace korvel::app {
 class ClipAudioRow;
 class ControllerBridge;
 class DetailTransport;
+class InspectorView;
 class FullscreenControl;
 class MiniTimelineView;
 class PlayerPage;
@@ -66,6 +68,7 @@ class GroupDetailView final : public QWidget {
     void toggleFullscreen();
 
     PlayerPage& player() { return *player_; }
+    InspectorView& inspector() { return *inspector_; }
     DetailTransport& transport() { return *transport_; }
     SiblingBanner& siblingBanner() { return *banner_; }
     ClipAudioRow& audioRow() { return *audioRow_; }
@@ -140,6 +143,8 @@ class GroupDetailView final : public QWidget {
     QLabel* refusal_;
     std::vector<QWidget*> syncControls_;  // meaningless on a clip without sound
     DetailTransport* transport_ = nullptr;
+    QSplitter* split_ = nullptr;
+    InspectorView* inspector_ = nullptr;
     SiblingBanner* banner_ = nullptr;
     ClipAudioRow* audioRow_ = nullptr;
     std::optional<std::filesystem::path> renderedAudio_;  // the group's render last handed over

@@ -149,6 +149,7 @@ class InspectorView final : public QScrollArea {
     InspectorView(korvel::ImportController& controller, ControllerBridge& bridge, korvel::UserDefaults& defaults,
                   QWidget* parent = nullptr);
     void setGroup(std::optional<korvel::Uuid> groupID);
+    std::optional<korvel::Uuid> groupID() const { return groupID_; }
 
     BestChannelPanel* bestChannelPanel() const { return channels_; }
     ClipNameSection* clipSection() const { return clip_; }

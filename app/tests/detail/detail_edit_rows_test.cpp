@@ -19,6 +19,7 @@
 #include "detail_clip_rows.h"
 #include "detail_transport.h"
 #include "group_detail_fixture.h"
+#include "inspector_panels.h"
 
 namespace korvel::app::group_detail_testing {
 
@@ -323,6 +324,36 @@ TEST(AudioTracksRowTest, CountsTheTracksAndListsThemWhenOpened) {
         EXPECT_TRUE(row.isExpanded());
         EXPECT_EQ(row.trackTexts(), c.lines);
     }
+}
+
+}  // namespace korvel::app::group_detail_testing
+
+namespace korvel::app::group_detail_testing {
+
+TEST_F(DetailEditRowsTest, TheInspectorStandsBesideTheMainPaneAndItsToggleHidesIt) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto [group, sibling] = clusterPair();
+    ASSERT_NO_FATAL_FAILURE(open(group));
+    window_->show();
+    InspectorView& inspector = view().inspector();
+    ASSERT_TRUE(testing::waitUntil([&] { return inspector.isVisible(); }));
+    EXPECT_GE(inspector.width(), 240);
+    EXPECT_LE(inspector.width(), 300);
+    // It follows the page's clip.
+    EXPECT_EQ(inspector.groupID(), group.id);
+    ASSERT_NO_FATAL_FAILURE(open(sibling));
+    EXPECT_EQ(inspector.groupID(), sibling.id);
+
+    auto* toggle = named<QAbstractButton>(QStringLiteral("Toggle metadata panel"));
+    ASSERT_TRUE(toggle);
+    const int paneBefore = view().player().width();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(inspector.isVisible());
+    EXPECT_FALSE(view().transport().showsInspector());
+    // Its width goes to the main pane.
+    ASSERT_TRUE(testing::waitUntil([&] { return view().player().width() > paneBefore; }));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(inspector.isVisible());
 }
 
 }  // namespace korvel::app::group_detail_testing
