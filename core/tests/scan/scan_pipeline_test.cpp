@@ -252,6 +252,38 @@ TEST(ScanResultWriter, NumberThatIsNotFiniteFailsAsInTheWholeTree) {
     EXPECT_EQ(failure([&] { written(outcome); }), expected);
 }
 
+// In a result large enough to be formatted on several threads, the first record JSON has no
+// form for fails the result wherever it stands, and the text written before it is the whole
+// tree's text up to there.
+TEST(ScanResultWriter, NumberThatIsNotFiniteFailsALargeResultWhereverItStands) {
+    for (const size_t bad : {size_t{0}, size_t{1337}, size_t{2600}, size_t{2999}}) {
+        SCOPED_TRACE(bad);
+        ScanOutcome outcome;
+        for (size_t i = 0; i < 3000; ++i) {
+            MediaAsset asset(Uuid::random(), "/day/T" + std::to_string(i) + ".wav",
+                             AssetKind::audio);
+            asset.durationSeconds = i == bad ? std::numeric_limits<double>::infinity() : 3.0;
+            asset.sampleRate = 48000;
+            outcome.result.audioAssets.push_back(asset);
+        }
+        std::string text;
+        std::string failure = "no failure";
+        try {
+            writeScanResult(outcome, [&](std::string_view piece) { text += piece; });
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        EXPECT_NE(failure, "no failure");
+        ScanOutcome before;
+        before.result.audioAssets.assign(outcome.result.audioAssets.begin(),
+                                         outcome.result.audioAssets.begin() +
+                                             static_cast<std::ptrdiff_t>(bad));
+        const std::string whole = resultAsOneTree(before);
+        EXPECT_LE(text.size(), whole.size());
+        EXPECT_EQ(whole.compare(0, text.size(), text), 0);
+    }
+}
+
 // A damaged probe cache is named once among the warnings, and the scan goes on without it.
 TEST_F(ScanPipelineTest, DamagedProbeCacheIsNamedOnce) {
     std::ofstream(folder_ / "cache.json") << "{\"/a.wav\": " << std::string(100000, '[');
