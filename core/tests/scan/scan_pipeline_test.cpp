@@ -298,5 +298,19 @@ TEST_F(ScanPipelineTest, DamagedProbeCacheIsNamedOnce) {
     EXPECT_TRUE(pipeline.run({camera()}, {sound()}).warnings.empty());
 }
 
+// The cache is read while the folders are walked, so a scan that finds nothing still names a
+// damaged cache it set aside, once.
+TEST_F(ScanPipelineTest, DamagedProbeCacheIsNamedByAScanThatFindsNothing) {
+    std::ofstream(folder_ / "cache.json") << "{\"/a.wav\": " << std::string(100000, '[');
+    testing::ScopedTempFolder empty;
+    const ScanPipeline pipeline(probe_);
+    const ScanOutcome outcome = pipeline.run({empty.path()}, {});
+    EXPECT_FALSE(outcome.matches);
+    ASSERT_EQ(outcome.warnings.size(), 1u);
+    EXPECT_EQ(outcome.warnings[0].path, folder_ / "cache.json");
+    EXPECT_TRUE(fs::exists(folder_ / "cache.json.damaged"));
+    EXPECT_TRUE(pipeline.run({camera()}, {sound()}).warnings.empty());
+}
+
 }  // namespace
 }  // namespace korvel

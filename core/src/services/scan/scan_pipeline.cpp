@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <set>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -88,12 +90,32 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
 
     std::vector<fs::path> folders = videoFolders;
     folders.insert(folders.end(), audioFolders.begin(), audioFolders.end());
-    outcome.discovery = discover(folders);
+    {
+        // The probe cache is read while the folders are walked: both stand before the first
+        // probe, and neither needs the other.
+        const std::jthread cacheReader([&cache = probe_.cache()] {
+            try {
+                cache.load();
+            } catch (const std::exception&) {
+                // Read again, on the calling thread, by the first lookup.
+            }
+        });
+        outcome.discovery = discover(folders);
+    }
     for (const FolderWalkProblem& problem : outcome.discovery.unreadableFolders) {
         outcome.warnings.push_back({problem.folder, "folder passed over: " + problem.reason});
     }
     tell(observer.discovered, outcome.discovery);
+    // A damaged cache file, set aside when it was read, is named once.
+    const auto nameSetAsideCache = [&] {
+        if (const auto aside = probe_.cache().takeSetAsideFile()) {
+            outcome.warnings.push_back(
+                {probe_.cache().file(), "damaged probe cache set aside as '" + aside->string() +
+                                            "'; its files are probed again"});
+        }
+    };
     if (outcome.discovery.isEmpty()) {
+        nameSetAsideCache();
         tell(observer.stateChanged, ScanState::done);
         tell(observer.probed, outcome.result);
         return outcome;
@@ -112,11 +134,7 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
             tell(observer.progressChanged,
                  ScanProgress{probingAudioPhase, videosDone + done, total});
         });
-    if (const auto aside = probe_.cache().takeSetAsideFile()) {
-        outcome.warnings.push_back({probe_.cache().file(), "damaged probe cache set aside as '" +
-                                                               aside->string() +
-                                                               "'; its files are probed again"});
-    }
+    nameSetAsideCache();
     for (const auto* assets : {&videos, &audios}) {
         for (const MediaAsset& asset : *assets) {
             if (nothingRead(asset))
