@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -250,6 +251,34 @@ TEST(ScanResultWriter, NumberThatIsNotFiniteFailsAsInTheWholeTree) {
     const std::string expected = failure([&] { resultAsOneTree(outcome); });
     EXPECT_NE(expected, "no failure");
     EXPECT_EQ(failure([&] { written(outcome); }), expected);
+}
+
+// The files found are sorted as paths sort, component by component, whatever bytes the names
+// hold around the separators.
+TEST(ScanPipelineDiscover, FilesAreInTheOrderOfTheirPaths) {
+    testing::ScopedTempFolder folder;
+    const std::vector<std::string> names = {
+        "a.wav",    "a/x.wav",   "a-b/x.wav",      "a b/x.wav", "A/x.wav",      "a/b/x.wav",
+        "ab.wav",   "a.b/x.wav", "\xC3\xA9/x.wav", "a/a.wav",   "a!/x.wav",     "a/b.wav",
+        "a0/x.wav", "z.wav",     "a/b-c/x.wav",    "a/b/c.wav", "a/b\x7F/x.wav"};
+    std::vector<fs::path> expected;
+    for (const std::string& name : names) {
+        const fs::path file = folder.path() / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "x";
+        expected.push_back(file.lexically_normal());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ScanPipeline::discover({folder.path()}).audioURLs, expected);
+    // A relative folder is found as relative paths, in the same order.
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    std::vector<fs::path> relative;
+    for (const fs::path& file : expected)
+        relative.push_back(file.lexically_relative(folder.path()));
+    const std::vector<fs::path> found = ScanPipeline::discover({"."}).audioURLs;
+    fs::current_path(before);
+    EXPECT_EQ(found, relative);
 }
 
 // In a result large enough to be formatted on several threads, the first record JSON has no

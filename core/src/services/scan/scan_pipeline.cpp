@@ -30,6 +30,26 @@ void appendOnce(std::vector<fs::path>& into, const std::vector<fs::path>& found,
     }
 }
 
+// The order of std::filesystem::path (component by component) for lexically normal paths, at
+// the cost of one pass over their bytes: with both absolute or both relative, it is the order
+// of the bytes with a separator counted below every other byte.
+bool discoveredPathLess(const fs::path& a, const fs::path& b) {
+    const std::string& x = a.native();
+    const std::string& y = b.native();
+    const bool absoluteX = !x.empty() && x.front() == '/';
+    const bool absoluteY = !y.empty() && y.front() == '/';
+    if (absoluteX != absoluteY) return a < b;
+    const size_t common = std::min(x.size(), y.size());
+    const size_t at = static_cast<size_t>(
+        std::mismatch(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(common), y.begin()).first -
+        x.begin());
+    if (at == common) return x.size() < y.size();
+    const auto rank = [](char c) {
+        return c == '/' ? 0u : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1u;
+    };
+    return rank(x[at]) < rank(y[at]);
+}
+
 // A file of which the probe could read nothing at all is most likely not media.
 bool nothingRead(const MediaAsset& asset) {
     return !asset.durationSeconds && !asset.sampleRate && !asset.width;
@@ -50,8 +70,8 @@ DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders) {
                                         found.unreadableFolders.end());
     }
     // The walk's order is the file system's; sorted, a scan reads the same on every machine.
-    std::sort(joined.videoURLs.begin(), joined.videoURLs.end());
-    std::sort(joined.audioURLs.begin(), joined.audioURLs.end());
+    std::sort(joined.videoURLs.begin(), joined.videoURLs.end(), discoveredPathLess);
+    std::sort(joined.audioURLs.begin(), joined.audioURLs.end(), discoveredPathLess);
     return joined;
 }
 
