@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace korvel::terminal {
 namespace {
@@ -70,16 +71,16 @@ std::string printable(std::string_view text) {
 }
 
 bool jsonHoldsControls(std::string_view json) {
-    // Both kinds start with a byte that plain text and most UTF-8 never hold; the loop looks
-    // only for those bytes so that it runs at memory speed over large results.
-    bool candidate = false;
-    for (const char c : json) {
-        const auto byte = static_cast<unsigned char>(c);
-        candidate |= byte == 0x7F || byte == 0xC2;
-    }
-    if (!candidate) return false;
-    for (size_t i = 0; i < json.size(); ++i) {
-        if (static_cast<unsigned char>(json[i]) == 0x7F || isC1Control(json, i)) return true;
+    // Both kinds start with a byte that plain text and most UTF-8 never hold; memchr finds
+    // those bytes at memory speed over large results.
+    if (json.empty()) return false;
+    if (std::memchr(json.data(), 0x7F, json.size()) != nullptr) return true;
+    const char* const begin = json.data();
+    const char* const end = begin + json.size();
+    for (const char* lead = begin; lead < end; ++lead) {
+        lead = static_cast<const char*>(std::memchr(lead, 0xC2, static_cast<size_t>(end - lead)));
+        if (lead == nullptr) break;
+        if (isC1Control(json, static_cast<size_t>(lead - begin))) return true;
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -252,6 +253,66 @@ TEST(ScanResultWriter, NumberThatIsNotFiniteFailsAsInTheWholeTree) {
     EXPECT_EQ(failure([&] { written(outcome); }), expected);
 }
 
+// The files found are sorted as paths sort, component by component, whatever bytes the names
+// hold around the separators.
+TEST(ScanPipelineDiscover, FilesAreInTheOrderOfTheirPaths) {
+    testing::ScopedTempFolder folder;
+    const std::vector<std::string> names = {
+        "a.wav",    "a/x.wav",   "a-b/x.wav",      "a b/x.wav", "A/x.wav",      "a/b/x.wav",
+        "ab.wav",   "a.b/x.wav", "\xC3\xA9/x.wav", "a/a.wav",   "a!/x.wav",     "a/b.wav",
+        "a0/x.wav", "z.wav",     "a/b-c/x.wav",    "a/b/c.wav", "a/b\x7F/x.wav"};
+    std::vector<fs::path> expected;
+    for (const std::string& name : names) {
+        const fs::path file = folder.path() / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "x";
+        expected.push_back(file.lexically_normal());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ScanPipeline::discover({folder.path()}).audioURLs, expected);
+    // A relative folder is found as relative paths, in the same order.
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    std::vector<fs::path> relative;
+    for (const fs::path& file : expected)
+        relative.push_back(file.lexically_relative(folder.path()));
+    const std::vector<fs::path> found = ScanPipeline::discover({"."}).audioURLs;
+    fs::current_path(before);
+    EXPECT_EQ(found, relative);
+}
+
+// In a result large enough to be formatted on several threads, the first record JSON has no
+// form for fails the result wherever it stands, and the text written before it is the whole
+// tree's text up to there.
+TEST(ScanResultWriter, NumberThatIsNotFiniteFailsALargeResultWhereverItStands) {
+    for (const size_t bad : {size_t{0}, size_t{1337}, size_t{2600}, size_t{2999}}) {
+        SCOPED_TRACE(bad);
+        ScanOutcome outcome;
+        for (size_t i = 0; i < 3000; ++i) {
+            MediaAsset asset(Uuid::random(), "/day/T" + std::to_string(i) + ".wav",
+                             AssetKind::audio);
+            asset.durationSeconds = i == bad ? std::numeric_limits<double>::infinity() : 3.0;
+            asset.sampleRate = 48000;
+            outcome.result.audioAssets.push_back(asset);
+        }
+        std::string text;
+        std::string failure = "no failure";
+        try {
+            writeScanResult(outcome, [&](std::string_view piece) { text += piece; });
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        EXPECT_NE(failure, "no failure");
+        ScanOutcome before;
+        before.result.audioAssets.assign(outcome.result.audioAssets.begin(),
+                                         outcome.result.audioAssets.begin() +
+                                             static_cast<std::ptrdiff_t>(bad));
+        const std::string whole = resultAsOneTree(before);
+        EXPECT_LE(text.size(), whole.size());
+        EXPECT_EQ(whole.compare(0, text.size(), text), 0);
+    }
+}
+
 // A damaged probe cache is named once among the warnings, and the scan goes on without it.
 TEST_F(ScanPipelineTest, DamagedProbeCacheIsNamedOnce) {
     std::ofstream(folder_ / "cache.json") << "{\"/a.wav\": " << std::string(100000, '[');
@@ -263,6 +324,20 @@ TEST_F(ScanPipelineTest, DamagedProbeCacheIsNamedOnce) {
               "damaged probe cache set aside as '" + (folder_ / "cache.json.damaged").string() +
                   "'; its files are probed again");
     EXPECT_EQ(outcome.matches->groups.size(), 2u);
+    EXPECT_TRUE(pipeline.run({camera()}, {sound()}).warnings.empty());
+}
+
+// The cache is read while the folders are walked, so a scan that finds nothing still names a
+// damaged cache it set aside, once.
+TEST_F(ScanPipelineTest, DamagedProbeCacheIsNamedByAScanThatFindsNothing) {
+    std::ofstream(folder_ / "cache.json") << "{\"/a.wav\": " << std::string(100000, '[');
+    testing::ScopedTempFolder empty;
+    const ScanPipeline pipeline(probe_);
+    const ScanOutcome outcome = pipeline.run({empty.path()}, {});
+    EXPECT_FALSE(outcome.matches);
+    ASSERT_EQ(outcome.warnings.size(), 1u);
+    EXPECT_EQ(outcome.warnings[0].path, folder_ / "cache.json");
+    EXPECT_TRUE(fs::exists(folder_ / "cache.json.damaged"));
     EXPECT_TRUE(pipeline.run({camera()}, {sound()}).warnings.empty());
 }
 

@@ -103,7 +103,8 @@ TEST(TerminalTextTest, JsonLosesNoValueAndNoControlReachesTheTerminal) {
 // The check that spares the copy agrees with the escaping itself.
 TEST(TerminalTextTest, JsonHoldsControlsExactlyWhenEscapingChangesIt) {
     for (const std::string text :
-         {"", "plain", "\x7F", "a\xC2\x9B", "a\xC2", "\xC2\xA0 no-break", "\xC3\xA4", "\xC2\x80"}) {
+         {"", "plain", "\x7F", "a\xC2\x9B", "a\xC2", "\xC2\xA0 no-break", "\xC3\xA4", "\xC2\x80",
+          "\xC2\xA0 then \xC2\x85", "\xC2\xA0\xC2", "\xC2\xC2\x9F"}) {
         EXPECT_EQ(terminal::jsonHoldsControls(text), terminal::jsonWithoutControls(text) != text)
             << terminal::printable(text);
     }

@@ -351,8 +351,14 @@ void ProbeCache::store(const MediaAsset& asset, const LtcSettings& ltc) {
     ensureLoaded();
     auto entry = std::make_shared<const Entry>(
         Entry{asset, attributes->modificationDate, attributes->size, ltc});
+    std::shared_ptr<const std::string> text;
+    try {
+        text = std::make_shared<const std::string>(encode(*entry));
+    } catch (const std::exception&) {
+        // Encoded again, and left out, by the write.
+    }
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(asset.url().native(), Slot{std::move(entry), {}});
+    entries_.insert_or_assign(asset.url().native(), Slot{std::move(entry), {}, std::move(text)});
     changed_.insert(asset.url().native());
     scheduleSave(saveDelay_);
 }
@@ -419,7 +425,7 @@ void ProbeCache::load() const {
         for (const EntrySplitter::RawEntry& entry : *raw) {
             const auto key = decodeKey(entry.key);
             if (!key) continue;
-            entries_.try_emplace(pathOfKeyInFile(*key), Slot{nullptr, entry.value});
+            entries_.try_emplace(pathOfKeyInFile(*key), Slot{nullptr, entry.value, nullptr});
         }
     }
     if (aside) setAside_ = aside;
@@ -519,7 +525,9 @@ void ProbeCache::save() {
             return;
         }
         try {
-            const std::string text = encode(*slot.decoded);
+            std::string fresh;
+            const std::string& text =
+                slot.encoded ? *slot.encoded : (fresh = encode(*slot.decoded));
             append(path, text);
             encoded.emplace_back(path, std::hash<std::string_view>()(text));
         } catch (const std::exception&) {

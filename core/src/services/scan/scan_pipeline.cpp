@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <set>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -28,6 +30,26 @@ void appendOnce(std::vector<fs::path>& into, const std::vector<fs::path>& found,
     }
 }
 
+// The order of std::filesystem::path (component by component) for lexically normal paths, at
+// the cost of one pass over their bytes: with both absolute or both relative, it is the order
+// of the bytes with a separator counted below every other byte.
+bool discoveredPathLess(const fs::path& a, const fs::path& b) {
+    const std::string& x = a.native();
+    const std::string& y = b.native();
+    const bool absoluteX = !x.empty() && x.front() == '/';
+    const bool absoluteY = !y.empty() && y.front() == '/';
+    if (absoluteX != absoluteY) return a < b;
+    const size_t common = std::min(x.size(), y.size());
+    const size_t at = static_cast<size_t>(
+        std::mismatch(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(common), y.begin()).first -
+        x.begin());
+    if (at == common) return x.size() < y.size();
+    const auto rank = [](char c) {
+        return c == '/' ? 0u : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1u;
+    };
+    return rank(x[at]) < rank(y[at]);
+}
+
 // A file of which the probe could read nothing at all is most likely not media.
 bool nothingRead(const MediaAsset& asset) {
     return !asset.durationSeconds && !asset.sampleRate && !asset.width;
@@ -48,8 +70,8 @@ DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders) {
                                         found.unreadableFolders.end());
     }
     // The walk's order is the file system's; sorted, a scan reads the same on every machine.
-    std::sort(joined.videoURLs.begin(), joined.videoURLs.end());
-    std::sort(joined.audioURLs.begin(), joined.audioURLs.end());
+    std::sort(joined.videoURLs.begin(), joined.videoURLs.end(), discoveredPathLess);
+    std::sort(joined.audioURLs.begin(), joined.audioURLs.end(), discoveredPathLess);
     return joined;
 }
 
@@ -88,12 +110,32 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
 
     std::vector<fs::path> folders = videoFolders;
     folders.insert(folders.end(), audioFolders.begin(), audioFolders.end());
-    outcome.discovery = discover(folders);
+    {
+        // The probe cache is read while the folders are walked: both stand before the first
+        // probe, and neither needs the other.
+        const std::jthread cacheReader([&cache = probe_.cache()] {
+            try {
+                cache.load();
+            } catch (const std::exception&) {
+                // Read again, on the calling thread, by the first lookup.
+            }
+        });
+        outcome.discovery = discover(folders);
+    }
     for (const FolderWalkProblem& problem : outcome.discovery.unreadableFolders) {
         outcome.warnings.push_back({problem.folder, "folder passed over: " + problem.reason});
     }
     tell(observer.discovered, outcome.discovery);
+    // A damaged cache file, set aside when it was read, is named once.
+    const auto nameSetAsideCache = [&] {
+        if (const auto aside = probe_.cache().takeSetAsideFile()) {
+            outcome.warnings.push_back(
+                {probe_.cache().file(), "damaged probe cache set aside as '" + aside->string() +
+                                            "'; its files are probed again"});
+        }
+    };
     if (outcome.discovery.isEmpty()) {
+        nameSetAsideCache();
         tell(observer.stateChanged, ScanState::done);
         tell(observer.probed, outcome.result);
         return outcome;
@@ -112,11 +154,7 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
             tell(observer.progressChanged,
                  ScanProgress{probingAudioPhase, videosDone + done, total});
         });
-    if (const auto aside = probe_.cache().takeSetAsideFile()) {
-        outcome.warnings.push_back({probe_.cache().file(), "damaged probe cache set aside as '" +
-                                                               aside->string() +
-                                                               "'; its files are probed again"});
-    }
+    nameSetAsideCache();
     for (const auto* assets : {&videos, &audios}) {
         for (const MediaAsset& asset : *assets) {
             if (nothingRead(asset))

@@ -257,6 +257,7 @@ std::optional<double> SyncEngine::overlapDuration(const TCRange& a, const TCRang
 
 std::vector<SyncGroup> SyncEngine::match(const std::vector<MediaAsset>& videos,
                                          const std::vector<MediaAsset>& audios) const {
+    if (videos.empty()) return {};  // no clip to match: the recordings need no index
     const CandidateRecordings recordings(audios);
     std::vector<SyncGroup> groups;
     groups.reserve(videos.size());

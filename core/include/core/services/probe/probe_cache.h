@@ -116,6 +116,9 @@ class ProbeCache {
     struct Slot {
         EntryPointer decoded;
         std::string_view raw;  // into loadedText_
+        // A stored entry's text, encoded by the thread that stored it so that a write only
+        // joins texts; null when it did not encode.
+        std::shared_ptr<const std::string> encoded;
     };
     using EntryMap = std::unordered_map<std::string, Slot>;
 
