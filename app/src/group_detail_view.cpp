@@ -216,10 +216,13 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     paneLayout->addWidget(row);
     buildTimeline(paneLayout);
     inspector_ = new InspectorView(controller_, bridge, defaults_, split_);
+    // The column of the design system's right sidebar: narrower, its rows would be cut.
+    const int inspectorWidth = static_cast<int>(dk::Layout::rightSidebar) + 40;
     inspector_->setMinimumWidth(240);
-    inspector_->setMaximumWidth(300);
+    inspector_->setMaximumWidth(inspectorWidth);
     split_->setStretchFactor(0, 1);
     split_->setStretchFactor(1, 0);
+    split_->setSizes({100000, inspectorWidth});
     connect(transport_, &DetailTransport::inspectorToggled, inspector_, &QWidget::setVisible);
 
     connectEditRows();

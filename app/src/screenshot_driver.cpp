@@ -1,6 +1,9 @@
 #include "screenshot_driver.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
@@ -41,6 +44,8 @@ void ScreenshotDriver::save(QWidget& widget, const char* name) {
 }
 
 void ScreenshotDriver::start() {
+    // The pointer waits in the screen's far corner, off the window,, so that no control shows its hover or tooltip.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) QCursor::setPos(screen->geometry().bottomRight());
     QTimer::singleShot(300, this, [this] {
         save(window_, "import.png");
         connect(&services_.controllerBridge(), &ControllerBridge::changed, this, &ScreenshotDriver::controllerChanged);
