@@ -16,20 +16,15 @@
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 
+#include "view_parts.h"
+
 namespace korvel::app {
 
 namespace dk = design_kit;
 
 namespace detail_clip_row_parts {
 
-QLabel* tinted(const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
+QLabel* tinted(const QFont& font, const QColor& color, QWidget* parent) { return makeLabel(font, color, parent); }
 
 QLabel* symbol(const QString& name, double size, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);

@@ -17,6 +17,8 @@
 #include "design_kit/tooltip.h"
 #include "player_page.h"
 
+#include "view_parts.h"
+
 namespace korvel::app {
 
 namespace dk = design_kit;
@@ -46,14 +48,7 @@ QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* par
     return button;
 }
 
-QLabel* coloured(const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
+QLabel* coloured(const QFont& font, const QColor& color, QWidget* parent) { return makeLabel(font, color, parent); }
 
 struct ToggleLook {
     QString icon;

@@ -35,14 +35,7 @@ namespace dk = design_kit;
 
 namespace group_detail_parts {
 
-QLabel* text(const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
+QLabel* text(const QFont& font, const QColor& color, QWidget* parent) { return makeLabel(font, color, parent); }
 
 struct StatusLook {
     QString symbol;

@@ -16,6 +16,13 @@ QLabel* makeLabel(const QString& text, const char* face, double size, const QCol
     return label;
 }
 
+QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    design_kit::setForeground(label, color);
+    return label;
+}
+
 QWidget* makePageHost(const QString& name, QWidget* parent) {
     auto* host = new QWidget(parent);
     host->setObjectName(name);

@@ -10,6 +10,8 @@ namespace korvel::app {
 
 // A plain-text label in a face of the design ("AvenirNext-Regular") at `size` points.
 QLabel* makeLabel(const QString& text, const char* face, double size, const QColor& color, QWidget* parent);
+// An empty label in this font and text colour, for text set later.
+QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent);
 // A page that a later part of the application fills; named so that it can be found and read.
 QWidget* makePageHost(const QString& name, QWidget* parent);
 // Fills `widget`'s background with `color` (its window colour, painted by Qt).

@@ -102,12 +102,7 @@ class FullscreenTest : public testing::MainWindowFixture {
     static FullscreenManager& manager() { return FullscreenManager::shared(); }
 
     void scanSampleDay() {
-        PlaybackServices::shared().useMediaPlayers();
-        controller().videoFolderURL.set(testing::sampleShoot() / "camera");
-        controller().audioFolderURL.set(testing::sampleShoot() / "sound");
-        bool done = false;
-        controller().startScan([&] { done = true; });
-        ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+        ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(controller()));
         ASSERT_TRUE(testing::waitUntil([&] { return content().state().selectedTab == SidebarTab::results; }));
     }
     // Selects the group and waits until its first picture is decoded.

@@ -24,12 +24,7 @@ class GroupDetailTest : public testing::MainWindowFixture {
     }
 
     void scanSampleDay() {
-        PlaybackServices::shared().useMediaPlayers();
-        controller().videoFolderURL.set(testing::sampleShoot() / "camera");
-        controller().audioFolderURL.set(testing::sampleShoot() / "sound");
-        bool done = false;
-        controller().startScan([&] { done = true; });
-        ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+        ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(controller()));
         ASSERT_TRUE(testing::waitUntil([&] { return content().state().selectedTab == SidebarTab::results; }));
     }
     std::optional<korvel::SyncGroup> firstGroup(korvel::MatchStatus::Case kind) {

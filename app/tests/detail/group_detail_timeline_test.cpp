@@ -45,12 +45,7 @@ class DetailTimelineTest : public testing::MainWindowFixture {
 
     // Scans the sample day and opens its first matched clip, loaded and paused.
     void openMatchedClip() {
-        PlaybackServices::shared().useMediaPlayers();
-        controller().videoFolderURL.set(testing::sampleShoot() / "camera");
-        controller().audioFolderURL.set(testing::sampleShoot() / "sound");
-        bool done = false;
-        controller().startScan([&] { done = true; });
-        ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+        ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(controller()));
         for (const korvel::SyncGroup& group : *controller().syncGroups)
             if (group.matchStatus.kind == korvel::MatchStatus::Case::matched && !id_) id_ = group.id;
         ASSERT_TRUE(id_);

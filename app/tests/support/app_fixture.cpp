@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +52,15 @@ bool waitUntil(const std::function<bool()>& done, double seconds) {
         QThread::msleep(2);
     }
     return true;
+}
+
+void scanSampleDayInto(korvel::ImportController& controller) {
+    PlaybackServices::shared().useMediaPlayers();
+    controller.videoFolderURL.set(sampleShoot() / "camera");
+    controller.audioFolderURL.set(sampleShoot() / "sound");
+    bool done = false;
+    controller.startScan([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
 }
 
 const fs::path& sampleShoot() {

@@ -43,6 +43,8 @@ bool waitUntil(const std::function<bool()>& done, double seconds = 60);
 
 // The sample shooting day (camera/ and sound/) made by the sample-media script, once per run.
 const std::filesystem::path& sampleShoot();
+// Scans the sample day in `controller` on the media players and waits until the scan is done.
+void scanSampleDayInto(korvel::ImportController& controller);
 // The sample day copied to `folder` with a take of scene 14 whose recording ends in seven
 // seconds of room noise (camera/ and sound/); false when a tool failed.
 bool makeShootWithRoomTone(const std::filesystem::path& folder);
