@@ -1,4 +1,5 @@
 #include "inspector_panels.h"
+#include "detail_clip_rows.h"
 #include "timeline_lane_views.h"
 
 #include <QAbstractItemView>
@@ -820,15 +821,16 @@ QWidget* InspectorView::videoBody(const korvel::SyncGroup& group) {
         pick->setPopupMode(QToolButton::InstantPopup);
         pick->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
         pick->setAccessibleName(QStringLiteral("Sensor FPS"));
-        pick->setText(video.sensorFrameRate ? QString::asprintf("%.3g fps", *video.sensorFrameRate) : QStringLiteral("Detected"));
+        // The same row as the clip page's: its label, rates and reset read alike.
+        pick->setText(sensorRateText(video.sensorFrameRate));
         auto* menu = new QMenu(pick);
         const korvel::Uuid id = group.id;
         for (const int fps : {24, 25, 30, 48, 50, 60, 96, 120}) {
-            connect(menu->addAction(QStringLiteral("%1 fps").arg(fps)), &QAction::triggered, this,
+            connect(menu->addAction(QString::number(fps)), &QAction::triggered, this,
                     [this, id, fps] { controller_.overrideSensorFrameRate(id, fps); });
         }
         menu->addSeparator();
-        connect(menu->addAction(QStringLiteral("Reset to detected (none)")), &QAction::triggered, this,
+        connect(menu->addAction(sensorResetText(video.projectFrameRate)), &QAction::triggered, this,
                 [this, id] { controller_.overrideSensorFrameRate(id, std::nullopt); });
         pick->setMenu(menu);
         row->addWidget(pick);
