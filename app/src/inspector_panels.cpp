@@ -1,4 +1,5 @@
 #include "inspector_panels.h"
+#include "key_names.h"
 #include "detail_clip_rows.h"
 #include "timeline_lane_views.h"
 
@@ -45,6 +46,9 @@ namespace korvel::app {
 namespace dk = design_kit;
 
 namespace inspector_panel_parts {
+
+// The key that solos a channel with a click, as it is pressed here ("Alt").
+QString optionKey() { return keysHere({korvel::Shortcut::ModifierSet::option}); }
 
 const korvel::SyncGroup* findGroup(const korvel::ImportController& controller, const std::optional<korvel::Uuid>& id) {
     if (!id) return nullptr;
@@ -165,7 +169,7 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return QStringLiteral("T%1  %2").arg(row.entry.id).arg(QString::fromStdString(row.entry.role));
         case Qt::AccessibleTextRole: return QStringLiteral("Activate channel %1").arg(row.entry.id);
-        case Qt::ToolTipRole: return QStringLiteral("Activate this channel in FCP. \u2325-click to solo (only this).");
+        case Qt::ToolTipRole: return QStringLiteral("Activate this channel in FCP. %1-click to solo (only this).").arg(optionKey());
         case Qt::CheckStateRole: return row.active ? Qt::Checked : Qt::Unchecked;
         case fileNameRole: return QString::fromStdString(row.entry.fileName);
         case trackRole: return static_cast<qlonglong>(row.entry.id);
@@ -392,7 +396,7 @@ bool ChannelRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     if (checkboxRect(option.rect).adjusted(-4, -4, 4, 4).contains(event->pos())) {
         text = index.data(Qt::ToolTipRole).toString();
     } else if (inDeveloperMode(index) && algorithmRect(option.rect).contains(event->pos())) {
-        text = QStringLiteral("Algorithm considers this channel for routing. \u2325-click to solo (only this).");
+        text = QStringLiteral("Algorithm considers this channel for routing. %1-click to solo (only this).").arg(optionKey());
     } else if (inDeveloperMode(index) && index.data(ChannelListModel::coverageRole).toDouble() > 0) {
         text = QStringLiteral("Algorithm picks this channel for %1% of the take")
                    .arg(static_cast<long long>(std::trunc(index.data(ChannelListModel::coverageRole).toDouble())));
@@ -595,10 +599,12 @@ void BestChannelPanel::refresh() {
     status_->setText(status);
     dk::setForeground(status_, tone);
     statusIcon_->setPixmap(dk::symbolPixmap(symbol, 10, tone, devicePixelRatioF()));
-    legend_->setText(developer ? QStringLiteral("ALGO = algorithm may use this channel \u00b7 \u2325-click = solo \u00b7 Tint "
+    legend_->setText(developer ? QStringLiteral("ALGO = algorithm may use this channel \u00b7 %1-click = solo \u00b7 Tint "
                                                 "= algorithm coverage \u00b7 \u270bN badge = manual range overrides")
+                                     .arg(optionKey())
                                : QStringLiteral("Checked channels are activated in FCP. All channels remain in the "
-                                                "FCPXML; only the activation flag differs. \u2325-click to solo."));
+                                                "FCPXML; only the activation flag differs. %1-click to solo.")
+                                     .arg(optionKey()));
 }
 
 void BestChannelPanel::analyse() {

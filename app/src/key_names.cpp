@@ -1,5 +1,7 @@
 #include "key_names.h"
 
+#include <QStringList>
+
 #include <array>
 #include <string_view>
 
@@ -50,6 +52,14 @@ int qtKeyOf(std::string_view key) {
 }  // namespace
 
 std::span<const ModifierKeyName> modifierKeyNames() { return kModifierKeys; }
+
+QString keysHere(std::initializer_list<int64_t> bits) {
+    QStringList keys;
+    for (const int64_t bit : bits)
+        for (const ModifierKeyName& name : kModifierKeys)
+            if (name.bit == bit) keys << QString::fromUtf8(name.keyHere);
+    return keys.join(QLatin1Char('+'));
+}
 
 korvel::Shortcut::ModifierSet modifiersOf(Qt::KeyboardModifiers flags) {
     Modifiers modifiers;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <Qt>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 
 #include "core/shortcuts/shortcut.h"
@@ -23,6 +24,10 @@ struct ModifierKeyName {
 
 // In the order key caps write the glyphs: ⌃ ⌥ ⇧ ⌘.
 std::span<const ModifierKeyName> modifierKeyNames();
+
+// The keys a person presses here for these modifiers, joined by "+" in the given order
+// ({command, option}: "Ctrl+Alt").
+QString keysHere(std::initializer_list<int64_t> bits);
 
 // The modifiers a Qt key event holds, as the core counts them.
 korvel::Shortcut::ModifierSet modifiersOf(Qt::KeyboardModifiers flags);

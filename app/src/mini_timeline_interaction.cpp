@@ -21,13 +21,7 @@ namespace Rows = korvel::MiniTimelineLayout;
 using Keys = korvel::Shortcut::ModifierSet;
 
 // The keys of an anchor click as a person presses them here ("Ctrl+Alt").
-QString anchorClickKeys() {
-    QStringList keys;
-    for (const int64_t bit : {Keys::command, Keys::option})
-        for (const ModifierKeyName& name : modifierKeyNames())
-            if (name.bit == bit) keys << QString::fromUtf8(name.keyHere);
-    return keys.join(QLatin1Char('+'));
-}
+QString anchorClickKeys() { return keysHere({Keys::command, Keys::option}); }
 
 // How much of a pinch's total magnification each of its events applies to the zoom.
 constexpr double kPinchDamping = 0.04;

@@ -11,6 +11,7 @@
 
 #include "app_services.h"
 #include "calibration_panel.h"
+#include "key_names.h"
 #include "core/controllers/import_controller.h"
 #include "core/services/models/model_manager.h"
 #include "core/services/models/model_storage.h"
@@ -113,8 +114,9 @@ QWidget* makeDeveloperTab(AppServices& services) {
     calibration->addContent(new CalibrationPanel(executor, services.defaults()));
     page->addWidget(calibration);
 
-    QLabel* footer = makeNote(QStringLiteral("This tab is hidden in the regular tab bar. Hold ⌥ (Option) anywhere in "
-                                             "Settings to reveal it; closing Settings without Option re-hides it."),
+    QLabel* footer = makeNote(QStringLiteral("This tab is hidden in the regular tab bar. Hold %1 (Option) anywhere in "
+                                             "Settings to reveal it; closing Settings without Option re-hides it.")
+                                  .arg(keysHere({korvel::Shortcut::ModifierSet::option})),
                               dk::DS::textInactive(), false);
     footer->setContentsMargins(0, 8, 0, 0);
     page->addWidget(footer);
