@@ -1,8 +1,9 @@
 #include "zephrane/xml/element.h"
 
-#include "zephrane/xml/omissions.h"
-
 #include <algorithm>
+
+#include "zephrane/xml/embedded.h"
+#include "zephrane/xml/omissions.h"
 
 namespace zephrane {
 
@@ -15,7 +16,8 @@ void readProperties(const PropertyList& properties, const XMLNode& element,
                     Expect<XMLNodePtr>& expect, const XMLContext& context) {
     for (PropertyBox* box : properties) {
         if (box->kind() == PropertyBox::Kind::embedded) {
-            readProperties(box->groupProperties(), element, expect, context);
+            readProperties(static_cast<EmbeddedBox*>(box)->ownGroup().properties(), element, expect,
+                           context);
         } else if (box->supports(context.version)) {
             box->read(element, expect, context);
         }

@@ -1,6 +1,8 @@
 #include "zephrane/xml/property_box.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -10,8 +12,6 @@
 namespace zephrane {
 
 PropertyList PropertyBox::groupProperties() const { return {}; }
-
-static_assert(sizeof(BoxBlock) <= 64, "the boxes start after the block's own fields");
 
 namespace {
 
@@ -56,7 +56,13 @@ void setNextSchema(PropertySchema* schema) { nextSchema = schema; }
 PropertySchema* takeNextSchema() { return std::exchange(nextSchema, nullptr); }
 }  // namespace detail
 
-std::shared_ptr<BoxBlock> BoxBlock::make(PropertySchema* schema) {
+BoxBlock* BoxBlock::make(PropertySchema* schema) {
+    static_assert(sizeof(BoxBlock) <= storageOffset,
+                  "the boxes start after the block's own fields");
+    static_assert(storageOffset % blockAlignment == 0, "the boxes start on the block's alignment");
+    static_assert(
+        recordingCapacity / sizeof(PropertyBox) <= std::numeric_limits<std::uint16_t>::max(),
+        "the count of boxes fits the block's field");
     std::unique_ptr<PropertySchema> own;
     if (!schema) {
         own = std::make_unique<PropertySchema>();
@@ -65,15 +71,17 @@ std::shared_ptr<BoxBlock> BoxBlock::make(PropertySchema* schema) {
     const bool recording = !schema->complete;
     const std::size_t capacity = recording ? recordingCapacity : schema->blockSize;
     void* memory = ::operator new(storageOffset + capacity, std::align_val_t(blockAlignment));
-    BoxBlock* block = ::new (memory) BoxBlock(schema, std::move(own), recording, capacity);
-    return std::shared_ptr<BoxBlock>(block, Deleter{});
+    BoxBlock* block = ::new (memory) BoxBlock(schema, own != nullptr, recording);
+    own.release();  // the block deletes it
+    return block;
 }
 
 BoxBlock::~BoxBlock() {
     for (std::size_t i = constructed_; i > 0; --i) box(i - 1)->~PropertyBox();
+    if (ownsSchema_) delete schema_;
 }
 
-void BoxBlock::Deleter::operator()(BoxBlock* block) const {
+void BoxBlock::destroy(BoxBlock* block) {
     block->~BoxBlock();
     ::operator delete(static_cast<void*>(block), std::align_val_t(blockAlignment));
 }
@@ -87,7 +95,7 @@ PropertyOwner::Placement PropertyOwner::placeBox(std::string_view label,
     const std::size_t index = block.constructed_;
     if (block.recording_) {
         const std::size_t offset = (schema.blockSize + alignment - 1) / alignment * alignment;
-        if (alignment > blockAlignment || offset + size > block.capacity_)
+        if (alignment > blockAlignment || offset + size > block.capacity())
             throw std::logic_error("too many properties in one element type");
         schema.declarations.push_back(std::move(recorded));
         schema.offsets.push_back(static_cast<std::uint32_t>(offset));
@@ -115,10 +123,20 @@ bool EmbeddedBox::equals(const PropertyBox& other) const {
 }
 std::size_t EmbeddedBox::hash() const { return listHash(groupProperties()); }
 void EmbeddedBox::assignDeepCopy(const PropertyBox& other) {
-    assignList(groupProperties(), other.groupProperties(), true);
+    assignFrom(static_cast<const EmbeddedBox&>(other), true);
 }
 void EmbeddedBox::assignValue(const PropertyBox& other) {
-    assignList(groupProperties(), other.groupProperties(), false);
+    assignFrom(static_cast<const EmbeddedBox&>(other), false);
+}
+
+void EmbeddedBox::assignFrom(const EmbeddedBox& source, bool deep) {
+    if (source.own_) {
+        assignList(ownGroup().properties(), source.own_->properties(), deep);
+    } else if (own_) {
+        // Back to the values of a fresh group, copied deeply so that nothing of the shared
+        // fresh group is ever shared with this value.
+        assignList(own_->properties(), source.group().properties(), true);
+    }
 }
 
 }  // namespace zephrane

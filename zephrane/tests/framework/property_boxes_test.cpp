@@ -1,6 +1,8 @@
 // The property boxes: read rules, availability, lists and equality.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "test_elements.h"
 
 namespace zephrane::framework_testing {
@@ -130,6 +132,53 @@ TEST(PropertyBoxes, CopiesKeepTheSharedBoxesAlive) {
     list.front().group->fadeIn.reset();
     EXPECT_FALSE(copy.group->fadeIn.hasValue());
     EXPECT_TRUE(deep.group->fadeIn.hasValue());
+}
+
+// A value keeps no group of its own until one is changed: until then it reads, compares,
+// hashes and writes as a fresh group, and the one fresh group every such value reads never
+// takes a change meant for one of them.
+TEST(PropertyBoxes, UnchangedGroupsReadAsFreshOnes) {
+    Gap unchanged;
+    unchanged.duration = TestTime{1};
+    Gap emptied = unchanged.deepCopy();
+    emptied.fades->fadeIn = FadeIn{};
+    emptied.fades->fadeIn.reset();
+    EXPECT_FALSE(unchanged.fades.hasOwnGroup());
+    EXPECT_TRUE(emptied.fades.hasOwnGroup());
+    EXPECT_EQ(unchanged, emptied);
+    EXPECT_EQ(unchanged.propertiesHash(), emptied.propertiesHash());
+    EXPECT_EQ(unchanged.toXMLNode(XMLContext())->xmlString(),
+              emptied.toXMLNode(XMLContext())->xmlString());
+
+    // A set like a fresh one leaves the value without a group; any other set is copied in.
+    WithInitialChild value;
+    const WithInitialChild& view = value;
+    value.group = FadeGroup();
+    EXPECT_FALSE(value.group.hasOwnGroup());
+    FadeGroup withFade;
+    withFade.fadeIn = FadeIn{};
+    value.group = withFade;
+    EXPECT_TRUE(view.group->fadeIn.hasValue());
+    withFade.fadeIn.reset();  // copied, not shared
+    EXPECT_TRUE(view.group->fadeIn.hasValue());
+
+    // A copy made before the group shares it; assigning an unchanged value empties it.
+    WithInitialChild untouched;
+    WithInitialChild copy = untouched;
+    copy.group->fadeOut = FadeOut{};
+    EXPECT_TRUE(std::as_const(untouched).group->fadeOut.hasValue());
+    const WithInitialChild deep = untouched.deepCopy();
+    value = WithInitialChild();
+    untouched = value;
+    EXPECT_FALSE(view.group->fadeIn.hasValue());
+    EXPECT_FALSE(std::as_const(copy).group->fadeOut.hasValue());
+    EXPECT_TRUE(deep.group->fadeOut.hasValue());
+    EXPECT_FALSE(deep.group->fadeIn.hasValue());
+
+    const WithInitialChild later;
+    EXPECT_FALSE(later.group->fadeIn.hasValue());
+    EXPECT_FALSE(later.group->fadeOut.hasValue());
+    EXPECT_EQ(later, value);
 }
 
 // A type whose values declared different members would break the shared declarations.

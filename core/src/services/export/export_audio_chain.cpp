@@ -89,9 +89,10 @@ double FCPXMLExporter::effectiveGlobalAudioOffset(const SyncGroup& group,
     return offset;
 }
 
-void FCPXMLExporter::setMasterGainAdjustment(AdjustAudioVideo& set, const SyncGroup& group) {
+void FCPXMLExporter::setMasterGainAdjustment(Embedded<AdjustAudioVideo>& set,
+                                             const SyncGroup& group) {
     if (std::fabs(group.masterGainDB) > 0.01)
-        set.volume = AdjustVolume(Decibels{exporting::roundTo2(group.masterGainDB)}, {});
+        set->volume = AdjustVolume(Decibels{exporting::roundTo2(group.masterGainDB)}, {});
 }
 
 FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
@@ -201,7 +202,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
         source.enabled = true;
         source.active = active;
         if (const auto adjust = adjustments.find(role); adjust != adjustments.end())
-            *source.adjust = adjust->second;
+            source.adjust = adjust->second;
     }
     return chain;
 }

@@ -50,7 +50,7 @@ SyncClip syncClipAround(const SyncGroup& group, AssetClip video, const std::stri
     clip.enabled = true;
     clip.format = IDREF<Format>(altFormatID);
     clip.tcFormat = tcFormatFor(fps, group.video.startTimecode);
-    FCPXMLExporter::setMasterGainAdjustment(*clip.adjust, group);
+    FCPXMLExporter::setMasterGainAdjustment(clip.adjust, group);
     clip.item = SyncClipItem(std::move(video));
     return clip;
 }

@@ -9,6 +9,13 @@
 //     ...
 //     Embedded<AdjustAudio> adjust{this, "adjust"};   // in the element
 //     clip.adjust->volume = AdjustVolume{};
+//
+// Most clips leave their adjustment sets as made, so an element keeps no group of its own
+// until one is asked for to be changed (a mutable access, an assignment of a set that
+// differs from a fresh one, or reading the element): until then the group reads, writes,
+// compares and hashes as the one fresh group of its type that every such element shares.
+// A const element hands out that shared group: a copy taken from it shares its boxes, so
+// groups are changed through their element only.
 #include <memory>
 #include <string>
 
@@ -29,9 +36,20 @@ class PropertyGroup : public PropertyOwner {
 /// The group's entry in the enclosing element's property list.
 class EmbeddedBox final : public PropertyBox {
   public:
+    /// How the groups of the member's type are made: one of a value's own, and the fresh
+    /// one shared by every value that has none.
+    struct GroupMaker {
+        std::shared_ptr<PropertyGroup> (*make)() = nullptr;
+        const PropertyGroup& (*fresh)() = nullptr;
+    };
+
     class Declaration final : public PropertyDeclaration {
       public:
         using PropertyDeclaration::PropertyDeclaration;
+
+        GroupMaker maker;
+
+        void apply(GroupMaker groupMaker) { maker = groupMaker; }
     };
 
     explicit EmbeddedBox(const Declaration& declaration) : PropertyBox(declaration) {}
@@ -39,7 +57,8 @@ class EmbeddedBox final : public PropertyBox {
     Kind kind() const override { return Kind::embedded; }
     std::vector<std::string> xmlNames() const override { return {}; }
     FCPXMLVersionRange available() const override { return FCPXMLVersionRange::allVersions(); }
-    PropertyList groupProperties() const override { return PropertyList(members_.get()); }
+    /// The boxes the group reads as (the shared fresh group's while the value has none).
+    PropertyList groupProperties() const override { return group().properties(); }
     // The engine walks the members itself.
     void read(const XMLNode&, NodeExpect&, const XMLContext&) override {}
     void write(XMLNode&, const XMLContext&) const override {}
@@ -49,11 +68,20 @@ class EmbeddedBox final : public PropertyBox {
     void assignDeepCopy(const PropertyBox& other) override;
     void assignValue(const PropertyBox& other) override;
 
-    /// The group's boxes.
-    void setMembers(std::shared_ptr<BoxBlock> members) { members_ = std::move(members); }
+    /// The group as it reads: the value's own, else the shared fresh one (never to be changed).
+    const PropertyGroup& group() const { return own_ ? *own_ : maker().fresh(); }
+    /// The value's own group, made fresh when it has none yet (to be changed or read into).
+    PropertyGroup& ownGroup() {
+        if (!own_) own_ = maker().make();
+        return *own_;
+    }
+    bool hasOwnGroup() const { return own_ != nullptr; }
 
   private:
-    std::shared_ptr<BoxBlock> members_;
+    const GroupMaker& maker() const { return static_cast<const Declaration&>(declaration()).maker; }
+    void assignFrom(const EmbeddedBox& source, bool deep);
+
+    std::shared_ptr<PropertyGroup> own_;
 };
 
 namespace detail {
@@ -64,30 +92,46 @@ G makeGroup() {
     setNextSchema(&schema);
     return G();
 }
+
+template <class G>
+std::shared_ptr<PropertyGroup> makeSharedGroup() {
+    return std::make_shared<G>(makeGroup<G>());  // the copy shares the fresh group's boxes
+}
+
+template <class G>
+const PropertyGroup& freshGroup() {
+    static const G* const fresh = new G(makeGroup<G>());  // kept for the life of the program
+    return *fresh;
+}
 }  // namespace detail
 
 template <class G>
-class Embedded {
+class Embedded : public PropertyHandle<EmbeddedBox> {
+    using Base = PropertyHandle<EmbeddedBox>;
+    using Base::box_;
+
   public:
-    Embedded(PropertyOwner* owner, std::string_view label) : group_(detail::makeGroup<G>()) {
-        owner->makeBox<EmbeddedBox>(label)->setMembers(group_.boxes());
-    }
-    Embedded(const Embedded&) = default;             // shares the group's boxes
+    Embedded(PropertyOwner* owner, std::string_view label)
+        : Base(owner, label,
+               EmbeddedBox::GroupMaker{&detail::makeSharedGroup<G>, &detail::freshGroup<G>}) {}
+    Embedded(const Embedded&) = default;             // shares the group
     Embedded& operator=(const Embedded&) = default;  // copies the members' values
-
-    G& get() { return group_; }
-    const G& get() const { return group_; }
-    G& operator*() { return group_; }
-    const G& operator*() const { return group_; }
-    G* operator->() { return &group_; }
-    const G* operator->() const { return &group_; }
-
-    friend bool operator==(const Embedded& a, const Embedded& b) {
-        return a.group_.propertiesEqual(b.group_);
+    /// Copies the members' values of the set (a set like a fresh one leaves a value that has
+    /// no group of its own without one).
+    Embedded& operator=(const G& group) {
+        if (box_->hasOwnGroup() || !group.propertiesEqual(detail::freshGroup<G>())) get() = group;
+        return *this;
     }
 
-  private:
-    G group_;
+    G& get() { return static_cast<G&>(box_->ownGroup()); }
+    const G& get() const { return static_cast<const G&>(box_->group()); }
+    G& operator*() { return get(); }
+    const G& operator*() const { return get(); }
+    G* operator->() { return &get(); }
+    const G* operator->() const { return &get(); }
+
+    /// Whether the value has a group of its own (it has none until one is changed or read).
+    bool hasOwnGroup() const { return box_->hasOwnGroup(); }
 };
 
 }  // namespace zephrane

@@ -12,6 +12,7 @@
 // was copied from, so setting a property through either changes both. Assigning one
 // element (or one property) to another copies values into the existing boxes.
 // deepCopy() (element.h) makes a value with boxes of its own.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -119,7 +120,8 @@ class PropertySchema {
     bool complete = false;
 };
 
-/// The boxes of one value (and of every copy sharing them), in one allocation.
+/// The boxes of one value (and of every copy sharing them), in one allocation that also
+/// holds the count of the values sharing it.
 class BoxBlock {
   public:
     /// Room for the boxes of a value whose schema is still being recorded.
@@ -135,30 +137,49 @@ class BoxBlock {
 
   private:
     friend class PropertyOwner;
-    struct Deleter {
-        void operator()(BoxBlock* block) const;
-    };
+    friend class BlockRef;
 
-    BoxBlock(PropertySchema* schema, std::unique_ptr<PropertySchema> privateSchema, bool recording,
-             std::size_t capacity)
-        : schema_(schema),
-          privateSchema_(std::move(privateSchema)),
-          recording_(recording),
-          capacity_(capacity) {}
+    BoxBlock(PropertySchema* schema, bool ownsSchema, bool recording)
+        : schema_(schema), recording_(recording), ownsSchema_(ownsSchema) {}
     ~BoxBlock();
-    /// A block for the schema (complete or still recording); nullptr records a schema of
-    /// the value's own.
-    static std::shared_ptr<BoxBlock> make(PropertySchema* schema);
+    /// A block for the schema (complete or still recording), shared by no value yet;
+    /// nullptr records a schema of the value's own.
+    static BoxBlock* make(PropertySchema* schema);
+    /// Destroys the boxes and frees the allocation.
+    static void destroy(BoxBlock* block);
+    /// How many bytes of boxes the block has room for.
+    std::size_t capacity() const { return recording_ ? recordingCapacity : schema_->blockSize; }
     std::byte* storage() const {
         return const_cast<std::byte*>(reinterpret_cast<const std::byte*>(this)) + storageOffset;
     }
-    static constexpr std::size_t storageOffset = 64;
+    // Every element value has a block: its own fields are kept to what one needs.
+    static constexpr std::size_t storageOffset = 16;
 
     PropertySchema* schema_;
-    std::unique_ptr<PropertySchema> privateSchema_;
+    std::atomic<std::uint32_t> uses_{0};
+    std::uint16_t constructed_ = 0;
     bool recording_;
-    std::size_t capacity_;
-    std::size_t constructed_ = 0;
+    bool ownsSchema_;  // a schema recorded for this value alone
+};
+
+/// A value's share of its block of boxes: the last share to go destroys the boxes.
+class BlockRef {
+  public:
+    explicit BlockRef(BoxBlock* block) noexcept : block_(block) { retain(); }
+    BlockRef(const BlockRef& other) noexcept : block_(other.block_) { retain(); }
+    BlockRef& operator=(const BlockRef&) = delete;
+    ~BlockRef() {
+        if (block_->uses_.fetch_sub(1, std::memory_order_acq_rel) == 1) BoxBlock::destroy(block_);
+    }
+
+    BoxBlock* get() const { return block_; }
+    BoxBlock* operator->() const { return block_; }
+    BoxBlock& operator*() const { return *block_; }
+
+  private:
+    void retain() const { block_->uses_.fetch_add(1, std::memory_order_relaxed); }
+
+    BoxBlock* block_;
 };
 
 /// The boxes of a value, in declaration order (a view: it lives as long as the value).
@@ -235,9 +256,6 @@ class PropertyOwner {
         return box;
     }
 
-    /// The block sharing the boxes of this value.
-    const std::shared_ptr<BoxBlock>& boxes() const { return block_; }
-
     /// A value recording a schema of its own (a group made on its own).
     PropertyOwner() : PropertyOwner(nullptr) {}
     /// A value whose boxes follow the schema (recording it while it is not complete).
@@ -257,7 +275,7 @@ class PropertyOwner {
     Placement placeBox(std::string_view label, std::unique_ptr<PropertyDeclaration> recorded,
                        std::size_t size, std::size_t alignment, const std::type_info& kind);
 
-    std::shared_ptr<BoxBlock> block_;
+    BlockRef block_;
 };
 
 namespace detail {

@@ -61,7 +61,7 @@ AssetClip::AssetClip(IDREF<Asset> ref, std::optional<std::int64_t> lane,
     this->note = std::move(note);
     this->conformRate = std::move(conformRate);
     this->timeMap = std::move(timeMap);
-    *this->adjust = std::move(adjust);
+    this->adjust = std::move(adjust);
     this->metadata = std::move(metadata);
 }
 

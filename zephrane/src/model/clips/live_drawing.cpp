@@ -23,7 +23,7 @@ LiveDrawing::LiveDrawing(std::optional<std::int64_t> lane, std::optional<Time> o
     this->animationType = std::move(animationType);
     this->params = std::move(params);
     this->note = std::move(note);
-    *this->adjust = std::move(adjust);
+    this->adjust = std::move(adjust);
     this->anchored = std::move(anchored);
     this->markers = std::move(markers);
     this->filterVideo = std::move(filterVideo);

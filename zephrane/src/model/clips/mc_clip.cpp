@@ -26,7 +26,7 @@ MCClip::MCClip(IDREF<Media> ref, std::optional<std::int64_t> lane, std::optional
     this->note = std::move(note);
     this->conformRate = std::move(conformRate);
     this->timeMap = std::move(timeMap);
-    *this->adjust = std::move(adjust);
+    this->adjust = std::move(adjust);
     this->sources = std::move(sources);
     this->anchored = std::move(anchored);
     this->markers = std::move(markers);

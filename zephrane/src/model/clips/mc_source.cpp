@@ -15,7 +15,7 @@ MCSource::MCSource(std::string angleID, SrcEnable srcEnable,
 MCSource::MCSource(std::string angleID, SrcEnable srcEnable, AdjustVideo adjust) {
     this->angleID = std::move(angleID);
     this->srcEnable = srcEnable;
-    *this->adjust = std::move(adjust);
+    this->adjust = std::move(adjust);
 }
 
 }  // namespace zephrane

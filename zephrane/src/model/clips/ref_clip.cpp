@@ -29,7 +29,7 @@ RefClip::RefClip(IDREF<Media> ref, std::optional<std::int64_t> lane, std::option
     this->note = std::move(note);
     this->conformRate = std::move(conformRate);
     this->timeMap = std::move(timeMap);
-    *this->adjust = std::move(adjust);
+    this->adjust = std::move(adjust);
     this->anchored = std::move(anchored);
     this->markers = std::move(markers);
     this->audioRoleSources = std::move(audioRoleSources);

@@ -20,7 +20,8 @@ Self readStoryClip(const XMLNode& element, const XMLContext& context) {
         for (PropertyBox* box : value.properties()) {
             if (box == item || box == anchored) continue;
             if (box->kind() == PropertyBox::Kind::embedded) {
-                readProperties(box->groupProperties(), element, expect, context);
+                readProperties(static_cast<EmbeddedBox*>(box)->ownGroup().properties(), element,
+                               expect, context);
             } else if (box->supports(context.version)) {
                 box->read(element, expect, context);
             }

@@ -32,7 +32,7 @@ SyncClip::SyncClip(std::optional<std::int64_t> lane, std::optional<Time> offset,
     this->note = std::move(note);
     this->conformRate = std::move(conformRate);
     this->timeMap = std::move(timeMap);
-    *this->adjust = std::move(adjust);
+    this->adjust = std::move(adjust);
     this->metadata = std::move(metadata);
     this->item = std::move(item);
     this->anchored = std::move(anchored);

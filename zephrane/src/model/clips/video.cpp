@@ -25,7 +25,7 @@ Video::Video(IDREF<VideoResource> ref, std::optional<std::int64_t> lane,
     this->note = std::move(note);
     this->conformRate = std::move(conformRate);
     this->timeMap = std::move(timeMap);
-    *this->adjust = std::move(adjust);
+    this->adjust = std::move(adjust);
     this->anchored = std::move(anchored);
     this->markers = std::move(markers);
     this->filterVideo = std::move(filterVideo);

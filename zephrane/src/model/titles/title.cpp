@@ -30,7 +30,7 @@ Title::Title(IDREF<Effect> ref, std::optional<std::int64_t> lane, std::optional<
     this->text = std::move(text);
     this->textStyleDefs = std::move(textStyleDefs);
     this->note = std::move(note);
-    *this->adjust = std::move(adjust);
+    this->adjust = std::move(adjust);
     this->anchored = std::move(anchored);
     this->markers = std::move(markers);
     this->filterVideo = std::move(filterVideo);

@@ -130,8 +130,9 @@ class FCPXMLExporter {
     static double effectiveGlobalAudioOffset(const SyncGroup& group, const ExportSettings& settings,
                                              double fps);
     // The group's master gain as the volume of the clip's adjustment set (two decimals; left
-    // unset within 0.01 dB).
-    static void setMasterGainAdjustment(zephrane::AdjustAudioVideo& set, const SyncGroup& group);
+    // unset within 0.01 dB, when the clip's set stays as made).
+    static void setMasterGainAdjustment(zephrane::Embedded<zephrane::AdjustAudioVideo>& set,
+                                        const SyncGroup& group);
     // Retiming of sensor-rate offspeed picture to the project rate.
     static std::optional<zephrane::TimeMap> buildTimeMap(const SyncGroup& group, double projectFPS);
     // "Offspeed 120fps".

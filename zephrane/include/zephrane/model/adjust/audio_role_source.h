@@ -45,7 +45,7 @@ class AudioRoleSource : public Element<AudioRoleSource> {
         this->duration = std::move(duration);
         this->enabled = enabled;
         this->active = active;
-        *this->adjust = adjust;
+        this->adjust = adjust;
     }
 
     /// Moves a voice isolation read after the panner into the set, unless the set already
