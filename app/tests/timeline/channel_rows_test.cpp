@@ -294,12 +294,12 @@ TEST(ChannelRowsTest, RoutingTilesStandOverTheRecordingAtItsOffset) {
     content.developerMode = true;
     content.blocks = {routed(0, 2, 1), routed(2, 10, 2)};
     view.setContent(content);
-    const auto tiles = view.routingStrip()->tiles();
+    const auto& tiles = view.routingStrip()->tiles();
     ASSERT_EQ(tiles.size(), 2u);
     // Recording second 0 plays at clip time 3: x 320, where the audio block starts.
-    EXPECT_EQ(tiles[0]->x(), view.audioBlock()->x());
-    EXPECT_EQ(tiles[1]->x(), 320 + 80);
-    EXPECT_DOUBLE_EQ(tiles[1]->exactWidth(), 320);
+    EXPECT_EQ(tiles[0].x(), view.audioBlock()->x());
+    EXPECT_EQ(tiles[1].x(), 320 + 80);
+    EXPECT_DOUBLE_EQ(tiles[1].exactWidth(), 320);
 }
 
 TEST(ChannelRowsTest, ResetFromTheRoutingStripFindsTheOverrideWithinAHundredthOfASecond) {
