@@ -317,6 +317,7 @@ void ExpandedTrackRow::setRow(const korvel::TrackEntry& entry, const ChannelLane
         emit rangeOverrideRequested(start, end, track);
     });
     strip_->setVisible(developer);
+    frameStale_ = true;
     placeChildren();
     update();
 }
@@ -353,12 +354,29 @@ void ExpandedTrackRow::placeChildren() {
     strip_->setParams(won.onAxis(inside, inner));
 }
 
-void ExpandedTrackRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void ExpandedTrackRow::paintFrame(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     painter.fillPath(shape, QColor::fromRgbF(0.1f, 0.1f, 0.1f));
+    painter.setPen(QPen(design_kit::withOpacity(color(), active_ ? 0.9 : 0.45), 1));
+    painter.drawPath(shape);
+}
+
+void ExpandedTrackRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The anti-aliased rounded frame costs more to draw than the rest of the row together; it
+    // changes only with the row's channel, state and size, so it is drawn once and copied.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (frameStale_ || frame_.deviceIndependentSize() != QSizeF(size()) || frame_.devicePixelRatio() != ratio) {
+        frame_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        frame_.setDevicePixelRatio(ratio);
+        frame_.fill(Qt::transparent);
+        QPainter framePainter(&frame_);
+        paintFrame(framePainter);
+        frameStale_ = false;
+    }
+    painter.drawPixmap(0, 0, frame_);
     const QColor c = color();
     const QColor secondary = design_kit::color::textSecondary();
     double x = 4 + 12 + 4 + 14 + 6;
@@ -373,11 +391,10 @@ void ExpandedTrackRow::paintEvent(QPaintEvent*) {
     static const QFont numberFont = timelineMonoFont(9, QFont::Bold);
     static const QFont roleFont = design_kit::systemFont(9, QFont::Medium);
     static const QFont snrFont = timelineMonoFont(9);
+    painter.setRenderHint(QPainter::Antialiasing);
     text(numberText(), numberFont, active_ ? c : secondary);
     text(QString::fromStdString(entry_.role), roleFont, active_ ? design_kit::DS::textActive() : secondary);
     text(snr_, snrFont, design_kit::color::textTertiary());
-    painter.setPen(QPen(design_kit::withOpacity(c, active_ ? 0.9 : 0.45), 1));
-    painter.drawPath(shape);
 }
 
 }  // namespace korvel::app

@@ -22,6 +22,7 @@
 #include "core/timeline/track_entries.h"
 #include "timeline_lane_views.h"
 
+class QPainter;
 class QToolButton;
 
 namespace korvel::app {
@@ -181,6 +182,7 @@ class ExpandedTrackRow final : public QWidget {
 
   private:
     void placeChildren();
+    void paintFrame(QPainter& painter) const;
 
     korvel::TrackEntry entry_;
     ChannelLaneState state_;
@@ -197,6 +199,8 @@ class ExpandedTrackRow final : public QWidget {
     VolumeEnvelopeView* envelope_;
     ChannelRowDragOverlay* drag_;
     BestChannelOverlayView* strip_;
+    QPixmap frame_;
+    bool frameStale_ = true;
 };
 
 }  // namespace korvel::app

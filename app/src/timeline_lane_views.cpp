@@ -124,9 +124,11 @@ void BestChannelOverlayView::paintEvent(QPaintEvent* event) {
     const auto flush = [&] {
         if (!run) return;
         const QRectF box(run->x, 0, run->width, h);
-        const QColor c = trackColor(run->track);
+        const int64_t runTrack = run->track;
         run.reset();
+        // Most of an hour's windows lie off screen at a deep zoom: skip them before any colour.
         if (!box.intersects(dirty)) return;
+        const QColor c = trackColor(runTrack);
         painter.fillRect(box, design_kit::withOpacity(c, 0.55));
         painter.setPen(QPen(c, 0.5));
         painter.drawRect(box.adjusted(0.25, 0.25, -0.25, -0.25));

@@ -70,19 +70,17 @@ void TimelineWaveformView::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
     const double middle = height() / 2.0;
     const double scale = height() / 2.0 - 1;
-    QVector<QLineF> strokes;
-    strokes.reserve(dirty.width());
+    QPainter painter(this);
     for (int x = dirty.left(); x <= dirty.right(); ++x) {
         const auto [lo, hi] = columnRange(x);
         if (lo == 0.f && hi == 0.f) continue;
         // A silent stretch still shows as a hairline so the recording's extent stays visible.
         const double top = middle - std::max(hi * scale, 0.5);
         const double bottom = middle - std::min(lo * scale, -0.5);
-        strokes.append(QLineF(x + 0.5, top, x + 0.5, bottom));
+        // The pixels a 1 pt line from top to bottom with square ends covers, filled directly:
+        // a stroke per column costs several times as much.
+        painter.fillRect(QRectF(x, top - 0.5, 1, bottom - top + 1), color_);
     }
-    QPainter painter(this);
-    painter.setPen(QPen(color_, 1));
-    painter.drawLines(strokes);
 }
 
 }  // namespace korvel::app

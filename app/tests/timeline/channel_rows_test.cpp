@@ -284,6 +284,29 @@ TEST(ChannelRowsTest, RangeDrawnOnARowReachesTheTimelineForItsChannel) {
     EXPECT_EQ(std::get<2>(asked[0]), 3);
 }
 
+TEST(ChannelRowsTest, TheRowsFrameFollowsItsStateAndSize) {
+    korvel::TimelineZoomState zoom;
+    zoom.clipDuration = 10;
+    ExpandedTrackRow row;
+    row.resize(300, 60);
+    const korvel::TrackEntry entry{2, 0, 2, {}, korvel::TrackEntries::defaultRole(2)};
+    ChannelLaneState state;
+    row.setRow(entry, state, 10, nullptr, &zoom);
+    const QImage active = row.grab().toImage();
+    // Another channel chosen by hand: the frame fades, drawn afresh, not the one painted before.
+    state.manualActiveTracks = {1};
+    row.setRow(entry, state, 10, nullptr, &zoom);
+    ASSERT_FALSE(row.isActive());
+    const QImage inactive = row.grab().toImage();
+    EXPECT_NE(active.pixelColor(0, 30), inactive.pixelColor(0, 30));
+    EXPECT_EQ(inactive.pixelColor(0, 30), inactive.pixelColor(299, 30));
+    // Wider: the right edge of the frame moves with the row.
+    row.resize(400, 60);
+    const QImage wider = row.grab().toImage();
+    EXPECT_EQ(wider.pixelColor(399, 30), inactive.pixelColor(299, 30));
+    EXPECT_NE(wider.pixelColor(299, 30), inactive.pixelColor(299, 30));
+}
+
 TEST(ChannelRowsTest, RoutingTilesStandOverTheRecordingAtItsOffset) {
     korvel::TimelineZoomState zoom;
     zoom.clipDuration = 10;  // 40 pt a second after a 5 s pre-roll
@@ -294,12 +317,12 @@ TEST(ChannelRowsTest, RoutingTilesStandOverTheRecordingAtItsOffset) {
     content.developerMode = true;
     content.blocks = {routed(0, 2, 1), routed(2, 10, 2)};
     view.setContent(content);
-    const auto tiles = view.routingStrip()->tiles();
+    const auto& tiles = view.routingStrip()->tiles();
     ASSERT_EQ(tiles.size(), 2u);
     // Recording second 0 plays at clip time 3: x 320, where the audio block starts.
-    EXPECT_EQ(tiles[0]->x(), view.audioBlock()->x());
-    EXPECT_EQ(tiles[1]->x(), 320 + 80);
-    EXPECT_DOUBLE_EQ(tiles[1]->exactWidth(), 320);
+    EXPECT_EQ(tiles[0].x(), view.audioBlock()->x());
+    EXPECT_EQ(tiles[1].x(), 320 + 80);
+    EXPECT_DOUBLE_EQ(tiles[1].exactWidth(), 320);
 }
 
 TEST(ChannelRowsTest, ResetFromTheRoutingStripFindsTheOverrideWithinAHundredthOfASecond) {

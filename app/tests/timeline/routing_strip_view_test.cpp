@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include "design_kit/tooltip.h"
 #include "routing_strip_view.h"
 
 namespace korvel::app {
@@ -30,16 +32,16 @@ TEST(RoutingStripViewTest, ATileShowsItsLabelOnlyWhenWiderThan28Points) {
     strip.setBlocks({block(0, 2.8, korvel::BlockKind::boom, 1), block(10, 12.85, korvel::BlockKind::boom, 1),
                      block(20, 20.5, korvel::BlockKind::lav, 2, "manual override: editor")},
                     0, 100, {});
-    const auto tiles = strip.tiles();
+    const auto& tiles = strip.tiles();
     ASSERT_EQ(tiles.size(), 3u);
-    EXPECT_DOUBLE_EQ(tiles[0]->exactWidth(), 28);
-    EXPECT_FALSE(tiles[0]->showsLabel());
-    EXPECT_NEAR(tiles[1]->exactWidth(), 28.5, 1e-9);
-    EXPECT_TRUE(tiles[1]->showsLabel());
-    EXPECT_EQ(tiles[1]->x(), 100);
+    EXPECT_DOUBLE_EQ(tiles[0].exactWidth(), 28);
+    EXPECT_FALSE(tiles[0].showsLabel());
+    EXPECT_NEAR(tiles[1].exactWidth(), 28.5, 1e-9);
+    EXPECT_TRUE(tiles[1].showsLabel());
+    EXPECT_EQ(tiles[1].x(), 100);
     // A manual override shows its hand at any width, never a label at 5 pt.
-    EXPECT_TRUE(tiles[2]->showsHand());
-    EXPECT_FALSE(tiles[2]->showsLabel());
+    EXPECT_TRUE(tiles[2].showsHand());
+    EXPECT_FALSE(tiles[2].showsLabel());
 }
 
 TEST(RoutingStripViewTest, TilesFollowThePreRollAndTheAxis) {
@@ -47,14 +49,14 @@ TEST(RoutingStripViewTest, TilesFollowThePreRollAndTheAxis) {
     strip.resize(400, 16);
     strip.setBlocks({block(0, 10, korvel::BlockKind::mix, 1), block(5, 3, korvel::BlockKind::mix, 1)}, 5, 40, {});
     // 40 s over 400 pt: the block at clip 0 starts after the 5 s pre-roll.
-    EXPECT_EQ(strip.tiles()[0]->x(), 50);
-    EXPECT_DOUBLE_EQ(strip.tiles()[0]->exactWidth(), 100);
+    EXPECT_EQ(strip.tiles()[0].x(), 50);
+    EXPECT_DOUBLE_EQ(strip.tiles()[0].exactWidth(), 100);
     // An end before the start gives a tile without width (it keeps its tooltip).
-    EXPECT_DOUBLE_EQ(strip.tiles()[1]->exactWidth(), 0);
+    EXPECT_DOUBLE_EQ(strip.tiles()[1].exactWidth(), 0);
     // Zoomed: the padded span is 1600 pt wide and scrolled 200 pt to the left.
     strip.setAxis(-200, 1600);
-    EXPECT_EQ(strip.tiles()[0]->x(), 0);
-    EXPECT_DOUBLE_EQ(strip.tiles()[0]->exactWidth(), 400);
+    EXPECT_EQ(strip.tiles()[0].x(), 0);
+    EXPECT_DOUBLE_EQ(strip.tiles()[0].exactWidth(), 400);
 
     RoutingStripView empty;
     empty.resize(400, 16);
@@ -107,15 +109,77 @@ TEST(RoutingStripViewTest, OnlyAManualOverrideOffersItsReset) {
     strip.resize(200, 16);
     strip.setBlocks({block(1, 4, korvel::BlockKind::lav, 2), block(4, 8, korvel::BlockKind::lav, 2, "manual override")},
                     0, 20, {}, [&](double s, double e) { resets.emplace_back(s, e); });
-    EXPECT_TRUE(strip.tiles()[0]->contextMenu()->actions().isEmpty());
-    auto menu = strip.tiles()[1]->contextMenu();
+    EXPECT_TRUE(strip.contextMenu(0)->actions().isEmpty());
+    auto menu = strip.contextMenu(1);
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Reset to algorithm"));
     menu->actions()[0]->trigger();
     EXPECT_EQ(resets, (std::vector<std::pair<double, double>>{{4, 8}}));
 
     strip.setBlocks({block(4, 8, korvel::BlockKind::lav, 2, "manual override")}, 0, 20, {});
-    EXPECT_TRUE(strip.tiles()[0]->contextMenu()->actions().isEmpty());
+    EXPECT_TRUE(strip.contextMenu(0)->actions().isEmpty());
+    // A menu made before the tiles were rebuilt resets nothing.
+    strip.setBlocks({block(4, 8, korvel::BlockKind::lav, 2, "manual override")}, 0, 20, {},
+                    [&](double s, double e) { resets.emplace_back(s, e); });
+    auto stale = strip.contextMenu(0);
+    strip.setBlocks({block(4, 8, korvel::BlockKind::lav, 2, "manual override")}, 0, 20, {},
+                    [&](double s, double e) { resets.emplace_back(s, e); });
+    stale->actions()[0]->trigger();
+    EXPECT_EQ(resets.size(), 1u);
+}
+
+TEST(RoutingStripViewTest, TheTileAndItsLabelAreFoundByPosition) {
+    // 10 pt a second: a labelled boom tile over 0–100, a 5 pt override at 100–105, a tile that
+    // shares its first pixel with the one before it at 104.5–125.
+    RoutingStripView strip;
+    strip.resize(400, 16);
+    strip.setBlocks({block(0, 10, korvel::BlockKind::boom, 1, "loud boom"),
+                     block(10, 10.5, korvel::BlockKind::lav, 2, "manual override"),
+                     block(10.45, 12.5, korvel::BlockKind::lav, 3, "lav three")},
+                    0, 40, {});
+    const QString detail = QStringLiteral("Boom\nloud boom\nPeak -12.3 dB · gain ×1.25");
+    struct Case {
+        QPoint point;
+        std::optional<std::size_t> tile;
+        QString tooltip;
+    };
+    const std::vector<Case> cases{
+        {{6, 8}, 0, detail},           // over the label, which starts 4 pt in
+        {{2, 8}, 0, QStringLiteral("loud boom")},
+        {{90, 8}, 0, QStringLiteral("loud boom")},
+        {{104, 8}, 2, QStringLiteral("lav three")},  // the later tile wins the shared pixel
+        {{103, 8}, 1, QStringLiteral("manual override")},
+        {{200, 8}, std::nullopt, QString()},
+        {{50, 20}, std::nullopt, QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(strip.tileAt(c.point), c.tile) << c.point.x();
+        EXPECT_EQ(strip.tooltipAt(c.point), c.tooltip) << c.point.x();
+    }
+
+    // The pointer takes the tooltip of what it rests on, which stands under that part alone.
+    const auto moveTo = [&](QPoint point) {
+        QMouseEvent move(QEvent::MouseMove, point, strip.mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&strip, &move);
+    };
+    auto* tooltip = design_kit::Tooltip::of(strip.hoverTarget());
+    ASSERT_NE(tooltip, nullptr);
+    moveTo({6, 8});
+    EXPECT_EQ(tooltip->text(), detail);
+    EXPECT_TRUE(tooltip->isHovering());
+    EXPECT_EQ(strip.hoverTarget()->geometry().left(), 4);
+    EXPECT_LT(strip.hoverTarget()->geometry().right(), 60);
+    moveTo({90, 8});
+    EXPECT_EQ(tooltip->text(), QStringLiteral("loud boom"));
+    EXPECT_EQ(strip.hoverTarget()->geometry(), QRect(0, 0, 100, 16));
+    moveTo({200, 8});
+    EXPECT_FALSE(tooltip->isHovering());
+
+    // Scrolled so the boom tile starts off the strip: its label stays 4 pt into the tile.
+    strip.setAxis(-50, 400);
+    EXPECT_EQ(strip.tileAt({6, 8}), 0u);
+    EXPECT_EQ(strip.tooltipAt({6, 8}), QStringLiteral("loud boom"));
+    EXPECT_EQ(strip.tooltipAt({-46 + 6, 8}), QString());
 }
 
 }  // namespace routing_strip_testing
