@@ -1,4 +1,5 @@
 #include "content_view.h"
+#include "folder_lockit_badge.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -83,6 +84,14 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     groupList_ = makeGroupList();
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
     router_->resultsList()->view()->onSelectClip = [this](const korvel::Uuid& id) { select(selection::Group{id}); };
+    // "Sync Lockit" follows the application's one sign-in.
+    {
+        MatchResultsView* results = router_->resultsList()->view();
+        ServiceLockitAccount* account = &services_.lockitAccount();
+        const auto signedIn = [account] { return account->isSignedIn(); };
+        results->setSignedIn(signedIn);
+        connect(account, &LockitAccount::signInChanged, results, [results, signedIn] { results->setSignedIn(signedIn); });
+    }
     // The cluster and multicam pages take their keys through the monitor: only while the page is
     // shown, its window active and no dialog open.
     for (Page page : {Page::cluster, Page::multicam}) {

@@ -104,6 +104,13 @@ TEST_F(ResultsViewTest, SampleDaySegmentsCountTheCommandLinesStatusesAndBundleIt
     EXPECT_FALSE(view().showsLockitHint());
     EXPECT_EQ(view().lockitSyncTooltip(), QStringLiteral("Sign in to LockitNetwork in Settings \u2192 Metadata first."));
     EXPECT_FALSE(view().control(QStringLiteral("Sync metadata from LockitNetwork"))->isEnabled());
+    // Signed in, the folder still needs its project: the hint shows and the tooltip says what to do.
+    view().setSignedIn([] { return true; });
+    EXPECT_TRUE(view().showsLockitHint());
+    EXPECT_EQ(view().lockitSyncTooltip(),
+              QStringLiteral("Assign a LockitNetwork project to this folder via the network icon in the Sessions sidebar."));
+    view().setSignedIn([] { return false; });
+    EXPECT_FALSE(view().showsLockitHint());
 
     click(QStringLiteral("Issues (%1)").arg(statuses.size() - matched));
     EXPECT_EQ(model().groupLineCount(), static_cast<int>(statuses.size() - matched));
