@@ -207,11 +207,8 @@ DetailTransport::DetailTransport(PlayerPage& player, korvel::UserDefaults& defau
     nudgeDivider_ = verticalDivider(this);
     row->addWidget(nudgeDivider_);
 
-    auto* fullscreen = iconButton(QStringLiteral("arrow.up.left.and.arrow.down.right"),
-                                  QStringLiteral("Show the picture fullscreen"), this);
-    connect(fullscreen, &QToolButton::clicked, this, &DetailTransport::fullscreenRequested);
-    row->addWidget(fullscreen);
-    fullscreen_ = fullscreen;
+    // The page's fullscreen control goes here (placeFullscreenControl).
+    fullscreenIndex_ = row->count();
     row->addWidget(verticalDivider(this));
     auto* resetClip = iconButton(QStringLiteral("arrow.counterclockwise"),
                                  QStringLiteral("Reset clip — wipe routing, sync anchor, manual offset and lock for this clip."),
@@ -272,12 +269,7 @@ QString DetailTransport::zoomText() const { return zoom_->text(); }
 QString DetailTransport::nudgeText() const { return nudgeGroup_->isVisibleTo(this) ? nudge_->text() : QString(); }
 
 void DetailTransport::placeFullscreenControl(QWidget* control) {
-    auto* row = qobject_cast<QBoxLayout*>(layout());
-    const int index = row ? row->indexOf(fullscreen_) : -1;
-    if (index < 0) return;
-    row->insertWidget(index, control);
-    delete fullscreen_;
-    fullscreen_ = control;
+    if (auto* row = qobject_cast<QBoxLayout*>(layout())) row->insertWidget(fullscreenIndex_, control);
 }
 
 }  // namespace korvel::app

@@ -47,7 +47,6 @@ class DetailTransport final : public QWidget {
     void clapCheckRequested();
     void zoomStepRequested(double scaleDelta);
     void zoomFitRequested();
-    void fullscreenRequested();
     void resetNudgeRequested();
     void resetClipRequested();
     void lockRequested();
@@ -72,7 +71,7 @@ class DetailTransport final : public QWidget {
     QWidget* nudgeDivider_;
     QLabel* nudge_;
     QPushButton* lock_;
-    QWidget* fullscreen_;
+    int fullscreenIndex_ = 0;
     std::vector<korvel::Subscription> subscriptions_;
     korvel::UserDefaults::Observation settingsObservation_;
 };

@@ -79,7 +79,6 @@ void GroupDetailView::connectEditRows() {
     connect(transport_, &DetailTransport::clapCheckRequested, this, &GroupDetailView::clapCheck);
     connect(transport_, &DetailTransport::zoomStepRequested, this, [this](double delta) { applyZoom(delta); });
     connect(transport_, &DetailTransport::zoomFitRequested, this, [this] { applyZoom(std::nullopt); });
-    connect(transport_, &DetailTransport::fullscreenRequested, this, &GroupDetailView::toggleFullscreen);
     connect(transport_, &DetailTransport::resetNudgeRequested, this, [this] {
         if (groupID_) controller_.resetAudioOffset(*groupID_);
     });

@@ -228,10 +228,8 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
 }
 
 std::optional<korvel::SyncGroup> GroupDetailView::currentGroup() const {
-    if (!groupID_) return std::nullopt;
-    for (const korvel::SyncGroup& group : *controller_.syncGroups)
-        if (group.id == *groupID_) return group;
-    return std::nullopt;
+    const korvel::SyncGroup* group = findGroup(controller_, groupID_);
+    return group ? std::optional(*group) : std::nullopt;
 }
 
 void GroupDetailView::showGroup(const korvel::Uuid& groupID) {
@@ -291,7 +289,8 @@ void GroupDetailView::refresh() {
 }
 
 void GroupDetailView::refreshOverlay() {
-    const auto group = currentGroup();
+    // Read in place: this runs on every playhead tick.
+    const korvel::SyncGroup* group = findGroup(controller_, groupID_);
     if (!group) return;
     const auto lines =
         korvel::TimecodeOverlay::lines(*group, player_->engine().playhead.seconds.get(), frameRate());
@@ -307,12 +306,7 @@ void GroupDetailView::refreshOverlay() {
 
 void GroupDetailView::showOutcome(const std::optional<std::string>& refusal, std::optional<double> playhead) {
     refusal_->setText(refusal ? QString::fromStdString(*refusal) : QString());
-    if (playhead) {
-        auto& engine = player_->engine();
-        engine.pause(true);
-        engine.userHasMovedPlayhead = true;
-        engine.seek(*playhead);
-    }
+    if (playhead) seekByUser(*playhead);
 }
 
 void GroupDetailView::nudge(int64_t frames) {
@@ -388,10 +382,7 @@ void GroupDetailView::handleKeyAction(korvel::ShortcutAction action) {
     }
 }
 
-void GroupDetailView::toggleFullscreen() {
-    emit fullscreenRequested();
-    fullscreen_->toggle();
-}
+void GroupDetailView::toggleFullscreen() { fullscreen_->toggle(); }
 
 QString GroupDetailView::clipNameText() const { return name_->text(); }
 QString GroupDetailView::statusText() const { return status_->text(); }

@@ -82,11 +82,6 @@ class GroupDetailView final : public QWidget {
     bool stripHasMulticamChip() const;
     QString audioCountText() const;  // empty for a clip without recordings
 
-  signals:
-    // The fullscreen output of the picture was asked for (button or key).
-    void fullscreenRequested();
-
-  public:
     // The mini timeline under the transport and what its gestures do (group_detail_timeline.cpp).
     MiniTimelineView& timeline() const;
     korvel::TimelineZoomState& timelineZoom() const;

@@ -74,11 +74,6 @@ dk::Chip* accentChip(const QString& label, const QString& icon, QWidget* parent,
     return chip;
 }
 
-const korvel::SyncGroup* shownGroup(const korvel::ImportController& controller, const korvel::Uuid& id) {
-    for (const auto& group : *controller.syncGroups)
-        if (group.id == id) return &group;
-    return nullptr;
-}
 
 }  // namespace inspector_card_parts
 
@@ -223,7 +218,7 @@ OffspeedPanel::OffspeedPanel(korvel::ImportController& controller, QWidget* pare
         segments->addWidget(button);
         methods_.push_back(button);
         connect(button, &QPushButton::clicked, this, [this, method] {
-            const korvel::SyncGroup* shown = shownGroup(controller_, groupID_);
+            const korvel::SyncGroup* shown = findGroup(controller_, groupID_);
             if (shown && shown->syncMethod != method) controller_.setSyncMethod(groupID_, method);
         });
     }

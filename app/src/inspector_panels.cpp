@@ -50,13 +50,6 @@ namespace inspector_panel_parts {
 // The key that solos a channel with a click, as it is pressed here ("Alt").
 QString optionKey() { return keysHere({korvel::Shortcut::ModifierSet::option}); }
 
-const korvel::SyncGroup* findGroup(const korvel::ImportController& controller, const std::optional<korvel::Uuid>& id) {
-    if (!id) return nullptr;
-    for (const auto& group : *controller.syncGroups) {
-        if (group.id == *id) return &group;
-    }
-    return nullptr;
-}
 
 const korvel::SmartAudioResult* resultOf(const korvel::ImportController& controller, const korvel::Uuid& id) {
     const auto& results = *controller.smartAudio.results;

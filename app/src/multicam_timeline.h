@@ -27,8 +27,6 @@ class MulticamTimeline final : public QWidget {
 
     // The cameras, the reference recording's length and the reference member's offset.
     void setMembers(std::vector<korvel::SyncGroup> members);
-    double totalSeconds() const { return total_; }
-    double clockOffsetSeconds() const { return clockOffset_; }
     // The audio-clock second under x.
     double audioClockSecondsAt(double x) const;
     // The lane colour of a member: accent for the audio source, secondary text otherwise.

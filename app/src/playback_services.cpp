@@ -116,8 +116,6 @@ void PlaybackServices::routeScrub(std::shared_ptr<korvel::playback::ScrubSliceRi
     media_->scrubHeld = std::move(ring);
 }
 
-bool PlaybackServices::hasAudioOutput() const { return media_ && !media_->device.isNull(); }
-
 PlaybackServices::~PlaybackServices() {
     // Players go before the output they play into and the scheduler they tick on.
     factory_.reset();

@@ -42,7 +42,6 @@ class PlaybackServices final : public QObject {
     // Frame-step blips of `ring` are heard from now on (the engine shown or the audio source).
     void routeScrub(std::shared_ptr<korvel::playback::ScrubSliceRing> ring);
     // True when the system's audio output plays (false: the silent, real-time null device).
-    bool hasAudioOutput() const;
     int outputChannels() const;
 
     // Tests put fakes in place.

@@ -130,7 +130,6 @@ PlayerPage::~PlayerPage() {
 }
 
 void PlayerPage::setGroup(const korvel::SyncGroup& group) {
-    group_ = group;
     title_->setText(QString::fromStdString(group.clipName));
     std::optional<std::string> audio;
     if (!group.audioMatches.empty()) audio = group.audioMatches.front().audio.url().string();

@@ -53,7 +53,6 @@ class PlayerPage final : public QWidget {
 
     std::unique_ptr<korvel::playback::VideoEngine> engine_;
     std::unique_ptr<korvel::playback::AudioLevelProvider> meters_;
-    std::optional<korvel::SyncGroup> group_;
     uint64_t metersGeneration_ = 0;
     bool metersConnected_ = false;
     bool stepBlips_ = true;

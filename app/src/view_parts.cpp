@@ -16,6 +16,13 @@ QLabel* makeLabel(const QString& text, const char* face, double size, const QCol
     return label;
 }
 
+const korvel::SyncGroup* findGroup(const korvel::ImportController& controller, const std::optional<korvel::Uuid>& id) {
+    if (!id) return nullptr;
+    for (const korvel::SyncGroup& group : *controller.syncGroups)
+        if (group.id == *id) return &group;
+    return nullptr;
+}
+
 QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFont(font);

@@ -2,7 +2,11 @@
 // Small pieces the application's views share.
 #include <QColor>
 #include <QString>
+#include <optional>
 
+#include "core/controllers/import_controller.h"
+
+class QFont;
 class QLabel;
 class QWidget;
 
@@ -10,6 +14,9 @@ namespace korvel::app {
 
 // A plain-text label in a face of the design ("AvenirNext-Regular") at `size` points.
 QLabel* makeLabel(const QString& text, const char* face, double size, const QColor& color, QWidget* parent);
+// The controller's current copy of the group with this identifier; none without one or when
+// it is gone. Valid until the controller's group list changes.
+const korvel::SyncGroup* findGroup(const korvel::ImportController& controller, const std::optional<korvel::Uuid>& id);
 // An empty label in this font and text colour, for text set later.
 QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent);
 // A page that a later part of the application fills; named so that it can be found and read.
