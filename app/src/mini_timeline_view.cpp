@@ -307,10 +307,18 @@ void MiniTimelineView::setExpanded(bool expanded) {
 }
 
 void MiniTimelineView::setPlayhead(double seconds, double frameRate) {
+    // Only the strips the playhead leaves and enters repaint: the layer is see-through, so a
+    // whole update would repaint every lane under it on each tick of playback.
+    const auto band = [this](double at, double rate) {
+        const double x = zoom_->viewportX(at);
+        const double frameWidth = rate > 0 ? zoom_->pixelsPerSecond() / rate : 0;
+        return QRectF(x - 7, 0, std::max(frameWidth, 7.0) + 14, playheadLayer_->height()).toAlignedRect();
+    };
+    playheadLayer_->update(band(playheadSeconds_, frameRate_));
     playheadSeconds_ = seconds;
     frameRate_ = frameRate;
     zoom_->playheadSeconds = seconds;
-    playheadLayer_->update();
+    playheadLayer_->update(band(seconds, frameRate));
 }
 
 bool MiniTimelineView::showsRoutingStrip() const { return content_.developerMode && !content_.blocks.empty(); }

@@ -223,7 +223,11 @@ class PlaybackMixer::Feeder {
                 activeGains_ = gains_;
                 activeGainsVersion_ = gainsVersion_;
             }
-            if (active_.rate == 0 || !std::isfinite(active_.rate)) continue;
+            if (active_.rate == 0 || !std::isfinite(active_.rate)) {
+                // Paused: nothing to produce until the next update or the end, which notify.
+                wake_.wait(lock, [&] { return stopping_ || wanted_.generation != active_.generation; });
+                continue;
+            }
             lock.unlock();
             while (shared_.ring.hasRoom() &&
                    shared_.ring.count(active_.generation) < BlockRing::readyBlocks &&

@@ -80,7 +80,10 @@ void ClusterEngineBag::load(const std::vector<SyncGroup>& members) {
         if (!member.audioMatches.empty()) audio = member.audioMatches.front().audio.url().string();
         engine->loadClip(member.video.url().string(), audio, offset,
                          member.resolvedClapPointSeconds().value_or(0.0));
-        if (audio && waveforms_) engine->waveform.load(*audio, waveformBins, *waveforms_);
+        // The strip under the cameras draws the first member's waveform: the others' would
+        // read the whole recording again for nothing.
+        if (audio && waveforms_ && member.id == members.front().id)
+            engine->waveform.load(*audio, waveformBins, *waveforms_);
     }
     const auto& source = audioSourceMemberID.get();
     if (!source || !ids.count(*source)) {
