@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -358,6 +359,25 @@ void saveProject(const cli::Options& options, const ScanOutcome& outcome) {
     }
 }
 
+// A scan's result is many small records, and handing them back to the allocator one by one
+// costs a warm rescan a tenth of its time. Once the result is out and the probe cache is
+// written, the process ends without tearing them down. Builds that look for leaks free
+// everything as usual.
+void endScanRun() {
+#if defined(__SANITIZE_ADDRESS__)
+    return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+    return;
+#endif
+#endif
+    ProbeCache::shared().close();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 int runScan(const cli::Options& options) {
     if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
     const RunSettings settings(std::nullopt);
@@ -371,6 +391,7 @@ int runScan(const cli::Options& options) {
             writeResult(piece);
         }
     });
+    endScanRun();
     return 0;
 }
 

@@ -52,7 +52,13 @@ std::optional<std::vector<FolderItem>> listFolder(const fs::path& folder,
         }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        fs::path path = folder / name;
+        // Joined as text: the same path as `folder / name`, split into its parts once.
+        std::string joined;
+        joined.reserve(folder.native().size() + 1 + name.size());
+        joined = folder.native();
+        if (!joined.empty() && joined.back() != '/') joined += '/';
+        joined += name;
+        fs::path path(std::move(joined));
         const FolderItem::Type type = typeOf(*entry, path);
         items.push_back({std::move(path), type});
     }
@@ -63,7 +69,7 @@ std::optional<std::vector<FolderItem>> listFolder(const fs::path& folder,
 }  // namespace
 
 std::vector<FolderWalkProblem> walkFolder(const fs::path& root,
-                                          const std::function<bool(const FolderItem&)>& visit) {
+                                          const std::function<bool(FolderItem&)>& visit) {
     struct Level {
         std::vector<FolderItem> items;
         size_t next = 0;
@@ -77,7 +83,7 @@ std::vector<FolderWalkProblem> walkFolder(const fs::path& root,
             levels.pop_back();
             continue;
         }
-        const FolderItem item = level.items[level.next++];
+        FolderItem item = std::move(level.items[level.next++]);
         const bool enter = visit(item);
         if (item.type == FolderItem::Type::folder && enter) {
             if (auto items = listFolder(item.path, problems)) levels.push_back({std::move(*items)});

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -178,6 +179,14 @@ TEST_F(ProbeCacheTest, EntryThatDoesNotDecodeIsDroppedAndTheOthersKept) {
     writeJsonFileAtomically(cacheFile(), onDisk, JsonStyle::compact);
     {
         ProbeCache cache(cacheFile());
+        // Several files at once answer as one by one, in their order.
+        const std::vector<fs::path> several = {folder_ / "B.wav", "/not-an-object.wav", media_,
+                                               folder_ / "missing.wav", "/nested.wav"};
+        const auto answers = cache.lookup(several, [] { return LtcSettings{}; });
+        ASSERT_EQ(answers.size(), several.size());
+        for (size_t i = 0; i < several.size(); ++i)
+            EXPECT_EQ(answers[i].has_value(), several[i] == media_) << several[i];
+        EXPECT_EQ(answers[2]->id(), good.id());
         const auto hit = cache.lookup(media_);
         ASSERT_TRUE(hit);
         EXPECT_EQ(hit->id(), good.id());
@@ -255,8 +264,16 @@ TEST_F(ProbeCacheTest, LtcSettingsDecideHitsOfRecordingsThatDependOnThem) {
         cache.store(recording(c.timeReference), c.stored);
         cache.flush();
         EXPECT_EQ(cache.lookup(media_, c.looked).has_value(), c.hit);
-        // The settings survive a restart.
-        EXPECT_EQ(ProbeCache(cacheFile()).lookup(media_, c.looked).has_value(), c.hit);
+        // The settings survive a restart. They are asked for only when the recording depends
+        // on them.
+        int asked = 0;
+        const auto looked = [&] {
+            ++asked;
+            return c.looked;
+        };
+        EXPECT_EQ(ProbeCache(cacheFile()).lookup(std::span(&media_, 1), looked).front().has_value(),
+                  c.hit);
+        EXPECT_EQ(asked, c.timeReference ? 0 : 1);
         cache.clear();
     }
 }

@@ -281,6 +281,32 @@ TEST(ScanPipelineDiscover, FilesAreInTheOrderOfTheirPaths) {
     EXPECT_EQ(found, relative);
 }
 
+// Folders named in other forms, or holding one another, give each file once, in normal form.
+TEST(ScanPipelineDiscover, FilesAreFoundOnceInNormalFormWhateverTheFolderForm) {
+    testing::ScopedTempFolder folder;
+    fs::create_directories(folder.path() / "day" / "sound");
+    for (const char* name : {"day/a.wav", "day/sound/b.WAV", "day/sound/.hidden.wav", "day/c.txt"})
+        std::ofstream(folder.path() / name) << "x";
+    const fs::path day = folder.path() / "day";
+    const std::vector<fs::path> expected = {day / "a.wav", day / "sound" / "b.WAV"};
+    const std::vector<std::vector<fs::path>> forms = {
+        {day},
+        {folder.path() / "day" / ""},
+        {folder.path() / "." / "day"},
+        {day / "sound" / ".."},
+        {fs::path(folder.path().native() + "//day")},
+        {day, day / "sound"},
+        {day / "sound", folder.path() / "day/./"},
+    };
+    for (const std::vector<fs::path>& folders : forms) {
+        SCOPED_TRACE(folders.back().string());
+        std::vector<std::string> found;  // the bytes: paths compare equal across "//" and "/"
+        for (const fs::path& path : ScanPipeline::discover(folders).audioURLs)
+            found.push_back(path.native());
+        EXPECT_EQ(found, (std::vector<std::string>{expected[0].native(), expected[1].native()}));
+    }
+}
+
 // In a result large enough to be formatted on several threads, the first record JSON has no
 // form for fails the result wherever it stands, and the text written before it is the whole
 // tree's text up to there.

@@ -25,5 +25,7 @@ const std::set<std::string>& audioExtensions();
 
 // The kind of a file by its extension (any letter case); none for other extensions.
 std::optional<AssetKind> assetKindFromUrl(const std::filesystem::path& url);
+// The same for an extension without its dot, in any case.
+std::optional<AssetKind> assetKindFromExtension(std::string_view extension);
 
 }  // namespace korvel

@@ -19,6 +19,11 @@ struct FolderItem {
     Type type = Type::other;
 
     std::string name() const { return path.filename().string(); }
+    // The entry's own name as the folder lists it (never empty, never "." or "..").
+    std::string_view listedName() const {
+        const std::string& text = path.native();
+        return std::string_view(text).substr(text.rfind('/') + 1);
+    }
 };
 
 // A folder the walk could not open or read to its end, with the system's reason.
@@ -29,10 +34,11 @@ struct FolderWalkProblem {
 
 // Calls `visit` for every entry below `root`, depth first, each folder's entries in the order
 // the file system lists them; a folder's entries follow it at once when `visit` returns true
-// for it (the return value is ignored for other entries). Links to folders are never entered.
+// for it (the return value is ignored for other entries). `visit` may move the path out of an
+// entry it does not enter. Every path is `root`, a separator and the names below it. Links to folders are never entered.
 // Returns the folders that could not be opened or read, `root` included; at most one folder
 // is open at any time, so the depth of the tree costs no file descriptors.
 std::vector<FolderWalkProblem> walkFolder(const std::filesystem::path& root,
-                                          const std::function<bool(const FolderItem&)>& visit);
+                                          const std::function<bool(FolderItem&)>& visit);
 
 }  // namespace korvel

@@ -20,9 +20,12 @@ constexpr std::array<std::string_view, 16> kPackageExtensions = {
     "fcpxmld", "fcpxld", "photoslibrary", "imovielibrary", "tvlibrary", "logicx",
     "band",    "rtfd",   "pkg",           "korvelsync"};
 
-bool isHidden(const fs::path& path) {
-    const std::string name = path.filename().string();
-    return !name.empty() && name.front() == '.';
+// The kind of a listed file by the extension of its name; a name that is only an extension
+// (a hidden file) has none.
+std::optional<AssetKind> discoveredKind(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return assetKindFromExtension(name.substr(dot + 1));
 }
 
 }  // namespace
@@ -51,16 +54,17 @@ DiscoveryResult FileDiscoveryService::discover(const std::vector<fs::path>& fold
 
 DiscoveryResult FileDiscoveryService::scanDirectory(const fs::path& folder) const {
     DiscoveryResult result;
-    result.unreadableFolders = walkFolder(folder, [&](const FolderItem& item) {
-        if (isHidden(item.path)) return false;
+    result.unreadableFolders = walkFolder(folder, [&](FolderItem& item) {
+        if (item.listedName().front() == '.') return false;  // hidden
         if (item.type == FolderItem::Type::folder) return !isPackage(item.path);
         std::error_code typeError;  // a link counts by what it points at
         const bool regular = item.type == FolderItem::Type::regularFile ||
                              (item.type == FolderItem::Type::symbolicLink &&
                               fs::is_regular_file(item.path, typeError));
         if (!regular) return false;
-        if (const auto kind = assetKindFromUrl(item.path)) {
-            (*kind == AssetKind::video ? result.videoURLs : result.audioURLs).push_back(item.path);
+        if (const auto kind = discoveredKind(item.listedName())) {
+            (*kind == AssetKind::video ? result.videoURLs : result.audioURLs)
+                .push_back(std::move(item.path));
         }
         return false;
     });

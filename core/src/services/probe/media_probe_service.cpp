@@ -6,9 +6,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
-#include <deque>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -142,10 +142,20 @@ MediaAsset MediaProbeService::probe(const fs::path& url, AssetKind kind) const {
 }
 
 MediaAsset MediaProbeService::probeCached(const fs::path& url, AssetKind kind) const {
-    // Settings are read afresh for every file.
+    // Settings are read afresh for every file that needs them: a cached recording with a time
+    // reference, or a camera clip, does not.
+    const auto currentLtc = [&] {
+        LtcSettings ltc;
+        attempt([&] { ltc = LtcSettings::fromDefaults(defaults_); });
+        return ltc;
+    };
+    if (auto cached = cache_.lookup(url, currentLtc)) return std::move(*cached);
+    return probeUncached(url, kind);
+}
+
+MediaAsset MediaProbeService::probeUncached(const fs::path& url, AssetKind kind) const {
     LtcSettings ltc;
     attempt([&] { ltc = LtcSettings::fromDefaults(defaults_); });
-    if (auto cached = cache_.lookup(url, ltc)) return std::move(*cached);
     MediaAsset asset = probeFile(url, kind, ixmlReader_, ltc);
     attempt([&] { cache_.store(asset, ltc); });
     return asset;
@@ -159,18 +169,38 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
     // Read the cache file once, before the workers, so that none of them waits on the parse.
     cache_.load();
 
+    // Each worker fills its own slots; the count of finished files is what the calling thread
+    // waits on, woken once for every few files rather than for each.
     std::vector<std::optional<MediaAsset>> results(urls.size());
     std::atomic<size_t> next{0};
+    std::atomic<size_t> finishedCount{0};
     std::mutex mutex;
     std::condition_variable finished;
-    std::deque<size_t> done;  // indices finished but not yet reported
+    constexpr size_t kProbesPerWake = 16;
 
+    // Files are taken a few at a time, so that the cache is asked once for all of them.
+    const auto currentLtc = [&] {
+        LtcSettings ltc;
+        attempt([&] { ltc = LtcSettings::fromDefaults(defaults_); });
+        return ltc;
+    };
     auto worker = [&] {
-        for (size_t i = next.fetch_add(1); i < urls.size(); i = next.fetch_add(1)) {
-            MediaAsset asset = probeCached(urls[i], kind);
-            std::lock_guard lock(mutex);
-            results[i].emplace(std::move(asset));
-            done.push_back(i);
+        for (size_t begin = next.fetch_add(kProbesPerWake); begin < urls.size();
+             begin = next.fetch_add(kProbesPerWake)) {
+            const size_t end = std::min(urls.size(), begin + kProbesPerWake);
+            const std::span<const fs::path> batch(urls.data() + begin, end - begin);
+            std::vector<std::optional<MediaAsset>> cached;
+            attempt([&] { cached = cache_.lookup(batch, currentLtc); });
+            for (size_t i = begin; i < end; ++i) {
+                if (cached.size() == batch.size() && cached[i - begin]) {
+                    results[i] = std::move(cached[i - begin]);
+                } else {
+                    results[i].emplace(probeUncached(urls[i], kind));
+                }
+            }
+            finishedCount.fetch_add(end - begin, std::memory_order_acq_rel);
+            // Under the lock, so that the waiting thread cannot miss the wake.
+            { std::lock_guard lock(mutex); }
             finished.notify_one();
         }
     };
@@ -181,12 +211,15 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
     for (size_t t = 0; t < threadCount; ++t) workers.emplace_back(worker);
 
     for (int64_t reported = 0; reported < total;) {
-        std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return !done.empty(); });
-        const size_t batch = done.size();
-        done.clear();
-        lock.unlock();
-        for (size_t k = 0; k < batch; ++k) {
+        int64_t count = 0;
+        {
+            std::unique_lock lock(mutex);
+            finished.wait(lock, [&] {
+                count = static_cast<int64_t>(finishedCount.load(std::memory_order_acquire));
+                return count > reported;
+            });
+        }
+        while (reported < count) {
             ++reported;
             if (progress) progress(reported, total);
         }

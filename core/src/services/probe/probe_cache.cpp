@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -193,14 +194,21 @@ class EntrySplitter {
         ++pos_;
         return true;
     }
-    // At a quote: moves past the closing quote.
+    // At a quote: moves past the closing quote, the first quote after it that an odd number of
+    // backslashes does not escape. Quotes are found at memory speed.
     bool skipString() {
         keyStart_ = ++pos_;
         while (pos_ < text_.size()) {
-            const char c = text_[pos_++];
-            if (c == '"') return true;
-            if (c == '\\') ++pos_;
+            const void* found = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
+            if (found == nullptr) break;
+            const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - text_.data());
+            size_t backslashes = 0;
+            while (quote - backslashes > keyStart_ && text_[quote - backslashes - 1] == '\\')
+                ++backslashes;
+            pos_ = quote + 1;
+            if (backslashes % 2 == 0) return true;
         }
+        pos_ = text_.size();
         return false;
     }
     // One value: a string or a container ends with its closing character; anything else runs
@@ -263,7 +271,9 @@ LtcSettings LtcSettings::fromDefaults(const UserDefaults& defaults) {
 ProbeCache::ProbeCache(fs::path file, std::chrono::milliseconds saveDelay)
     : file_(std::move(file)), saveDelay_(saveDelay) {}
 
-ProbeCache::~ProbeCache() {
+ProbeCache::~ProbeCache() { close(); }
+
+void ProbeCache::close() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -304,32 +314,65 @@ ProbeCache::EntryPointer ProbeCache::decodeEntry(std::string_view text) {
     }
 }
 
-ProbeCache::EntryPointer ProbeCache::entryFor(const std::string& path) const {
-    Slot slot;
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = entries_.find(path);
-        if (found == entries_.end()) return nullptr;
-        if (found->second.decoded) return found->second.decoded;
-        slot = found->second;
-    }
-    // Decoded on first use, without the lock; a damaged entry is dropped and never written again.
-    EntryPointer decoded = decodeEntry(slot.raw);
-    std::lock_guard lock(mutex_);
-    const auto found = entries_.find(path);
-    if (found == entries_.end()) return decoded;
-    if (found->second.decoded) return found->second.decoded;  // stored or decoded meanwhile
-    if (decoded) {
-        found->second.decoded = decoded;
-    } else {
-        entries_.erase(found);
-    }
-    return decoded;
+std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url, const LtcSettings& ltc) const {
+    return lookup(url, [&ltc] { return ltc; });
 }
 
-std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url, const LtcSettings& ltc) const {
+std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url,
+                                             const std::function<LtcSettings()>& currentLtc) const {
     ensureLoaded();
-    const EntryPointer entry = entryFor(url.native());
+    return currentAsset(url, entriesFor({&url, 1}).front(), currentLtc);
+}
+
+std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
+    std::span<const fs::path> urls, const std::function<LtcSettings()>& currentLtc) const {
+    ensureLoaded();
+    const std::vector<EntryPointer> entries = entriesFor(urls);
+    std::vector<std::optional<MediaAsset>> assets;
+    assets.reserve(urls.size());
+    for (size_t i = 0; i < urls.size(); ++i)
+        assets.push_back(currentAsset(urls[i], entries[i], currentLtc));
+    return assets;
+}
+
+std::vector<ProbeCache::EntryPointer> ProbeCache::entriesFor(std::span<const fs::path> urls) const {
+    std::vector<EntryPointer> entries(urls.size());
+    std::vector<std::string_view> raw(urls.size());
+    {
+        std::lock_guard lock(mutex_);
+        for (size_t i = 0; i < urls.size(); ++i) {
+            const auto found = entries_.find(urls[i].native());
+            if (found == entries_.end()) continue;
+            entries[i] = found->second.decoded;
+            if (!entries[i]) raw[i] = found->second.raw;
+        }
+    }
+    // Decoded on first use, without the lock; a damaged entry is dropped and never written again.
+    std::vector<char> decodedHere(urls.size(), 0);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        if (entries[i] || raw[i].empty()) continue;
+        entries[i] = decodeEntry(raw[i]);
+        decodedHere[i] = 1;
+    }
+    if (std::find(decodedHere.begin(), decodedHere.end(), 1) == decodedHere.end()) return entries;
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        if (!decodedHere[i]) continue;
+        const auto found = entries_.find(urls[i].native());
+        if (found == entries_.end()) continue;
+        if (found->second.decoded) {
+            entries[i] = found->second.decoded;  // stored or decoded meanwhile
+        } else if (entries[i]) {
+            found->second.decoded = entries[i];
+        } else {
+            entries_.erase(found);
+        }
+    }
+    return entries;
+}
+
+std::optional<MediaAsset> ProbeCache::currentAsset(const fs::path& url, const EntryPointer& entry,
+                                                   const std::function<LtcSettings()>& currentLtc) {
     if (!entry) return std::nullopt;
     const auto current = readAttributes(url);
     if (!current) return std::nullopt;
@@ -338,6 +381,7 @@ std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url, const LtcSetti
     if (!(std::fabs(drift) < 1.0) || current->size != entry->fileSize) return std::nullopt;
     if (dependsOnLtcSettings(entry->asset)) {
         // With LTC off the channel plays no part; with it on, both settings must agree.
+        const LtcSettings ltc = currentLtc();
         const bool same = entry->ltc && entry->ltc->enabled == ltc.enabled &&
                           (!ltc.enabled || entry->ltc->channelIndex == ltc.channelIndex);
         if (!same) return std::nullopt;

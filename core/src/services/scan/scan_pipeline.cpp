@@ -22,11 +22,18 @@ void tell(const Callback& callback, Args&&... args) {
     if (callback) callback(std::forward<Args>(args)...);
 }
 
-void appendOnce(std::vector<fs::path>& into, const std::vector<fs::path>& found,
-                std::unordered_set<std::string>& seen) {
-    for (const fs::path& path : found) {
-        fs::path standard = path.lexically_normal();
-        if (seen.insert(standard.native()).second) into.push_back(std::move(standard));
+// Adds the paths found below `folder` in their lexically normal form, each once: one walk
+// never lists a path twice, so `seen` is kept only when several folders are walked. Below a
+// folder already in normal form (other than "."), every found path is normal as it stands.
+void appendOnce(std::vector<fs::path>& into, std::vector<fs::path>&& found, const fs::path& folder,
+                std::unordered_set<std::string>* seen) {
+    const bool normal =
+        folder.native() != "." && folder.lexically_normal().native() == folder.native();
+    into.reserve(into.size() + found.size());
+    for (fs::path& path : found) {
+        fs::path standard = normal ? std::move(path) : path.lexically_normal();
+        if (seen == nullptr || seen->insert(standard.native()).second)
+            into.push_back(std::move(standard));
     }
 }
 
@@ -61,10 +68,13 @@ DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders) {
     const FileDiscoveryService discovery;
     DiscoveryResult joined;
     std::unordered_set<std::string> seenVideos, seenAudios;
+    const bool several = folders.size() > 1;
     for (const fs::path& folder : folders) {
-        const DiscoveryResult found = discovery.discover(folder);
-        appendOnce(joined.videoURLs, found.videoURLs, seenVideos);
-        appendOnce(joined.audioURLs, found.audioURLs, seenAudios);
+        DiscoveryResult found = discovery.discover(folder);
+        appendOnce(joined.videoURLs, std::move(found.videoURLs), folder,
+                   several ? &seenVideos : nullptr);
+        appendOnce(joined.audioURLs, std::move(found.audioURLs), folder,
+                   several ? &seenAudios : nullptr);
         joined.unreadableFolders.insert(joined.unreadableFolders.end(),
                                         found.unreadableFolders.begin(),
                                         found.unreadableFolders.end());

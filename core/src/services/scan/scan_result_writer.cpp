@@ -1,7 +1,9 @@
 #include "core/services/scan/scan_result_writer.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -32,10 +34,13 @@ void appendIndented(std::string& out, std::string_view text, size_t spaces) {
     }
 }
 
-// Records are formatted on several threads, a window of them at a time, and written in their
-// order: formatting is most of a large scan's result, and each record's text depends on that
-// record alone. A small result is formatted on the calling thread.
-constexpr size_t kResultWindowRecords = 2048;
+// Records are formatted on several threads, a chunk of them at a time, and written in their
+// order as each chunk is ready, while the next ones are formatted: formatting is most of a large
+// scan's result, and each record's text depends on that record alone. Workers keep at most a
+// window of chunks ahead of the writer, so a large result is never held whole. A small result is
+// formatted on the calling thread.
+constexpr size_t kResultChunkRecords = 64;
+constexpr size_t kResultChunksAhead = 96;
 constexpr size_t kResultRecordsPerThread = 128;
 constexpr size_t kResultMaxThreads = 8;
 
@@ -69,42 +74,15 @@ class ResultText {
                     appendRecord(into, records[i], i);
                 }
             };
-            for (size_t window = 0; window < records.size(); window += kResultWindowRecords) {
-                const size_t windowEnd = std::min(records.size(), window + kResultWindowRecords);
-                const size_t threads = resultThreadCount(windowEnd - window);
-                if (threads == 1) {
-                    // Passed on record by record, as each piece stays below its size.
-                    for (size_t i = window; i < windowEnd; ++i) {
-                        format(out_, i, i + 1);
-                        if (out_.size() >= kPieceBytes) pass();
-                    }
-                    continue;
-                }
-                std::vector<std::string> parts(threads);
-                std::vector<std::exception_ptr> failures(threads);
-                const size_t share = (windowEnd - window + threads - 1) / threads;
-                {
-                    std::vector<std::jthread> workers;
-                    workers.reserve(threads - 1);
-                    const auto formatPart = [&](size_t t) {
-                        const size_t begin = std::min(windowEnd, window + t * share);
-                        const size_t end = std::min(windowEnd, begin + share);
-                        try {
-                            format(parts[t], begin, end);
-                        } catch (...) {
-                            failures[t] = std::current_exception();
-                        }
-                    };
-                    for (size_t t = 1; t < threads; ++t) workers.emplace_back(formatPart, t);
-                    formatPart(0);
-                }
-                // The first failure in the array's order is the one the records meet in turn.
-                for (size_t t = 0; t < threads; ++t) {
-                    if (failures[t]) std::rethrow_exception(failures[t]);
-                    out_ += parts[t];
-                    std::string().swap(parts[t]);
+            const size_t threads = resultThreadCount(records.size());
+            if (threads == 1) {
+                // Passed on record by record, as each piece stays below its size.
+                for (size_t i = 0; i < records.size(); ++i) {
+                    format(out_, i, i + 1);
                     if (out_.size() >= kPieceBytes) pass();
                 }
+            } else {
+                formatSideBySide(records.size(), threads, format);
             }
             out_ += "\n  ]";
         }
@@ -120,13 +98,95 @@ class ResultText {
     }
 
   private:
+    // Workers take chunks in turn and format them; this thread passes the chunks on in order.
+    // The first failure in the array's order is the one the records meet in turn: it stops the
+    // workers and is thrown here once the chunks before it are out.
+    template <typename Format>
+    void formatSideBySide(size_t records, size_t threads, const Format& format) {
+        const size_t chunks = (records + kResultChunkRecords - 1) / kResultChunkRecords;
+        struct Chunk {
+            std::string text;
+            std::exception_ptr failure;
+            bool ready = false;
+        };
+        std::vector<Chunk> done(chunks);
+        std::mutex mutex;
+        std::condition_variable readyChanged, passedChanged;
+        size_t nextChunk = 0;  // the next chunk a worker takes
+        size_t passed = 0;     // chunks this thread has passed on
+        size_t waiting = 0;    // workers waiting for room ahead
+        bool stop = false;
+        const auto work = [&] {
+            std::unique_lock lock(mutex);
+            while (true) {
+                const auto mayGoOn = [&] {
+                    return stop || nextChunk == chunks || nextChunk < passed + kResultChunksAhead;
+                };
+                if (!mayGoOn()) {
+                    ++waiting;
+                    passedChanged.wait(lock, mayGoOn);
+                    --waiting;
+                }
+                if (stop || nextChunk == chunks) return;
+                const size_t c = nextChunk++;
+                lock.unlock();
+                std::string text;
+                std::exception_ptr failure;
+                try {
+                    const size_t begin = c * kResultChunkRecords;
+                    format(text, begin, std::min(records, begin + kResultChunkRecords));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                lock.lock();
+                done[c].text = std::move(text);
+                done[c].failure = failure;
+                done[c].ready = true;
+                if (failure) stop = true;
+                if (c == passed || failure) readyChanged.notify_one();
+            }
+        };
+        std::vector<std::jthread> workers;
+        workers.reserve(threads);
+        // Stopped and joined before the chunks go, also when passing a piece on throws.
+        struct StopWorkers {
+            std::mutex& mutex;
+            bool& stop;
+            std::condition_variable& passedChanged;
+            std::vector<std::jthread>& workers;
+            ~StopWorkers() {
+                {
+                    std::lock_guard lock(mutex);
+                    stop = true;
+                }
+                passedChanged.notify_all();
+                workers.clear();
+            }
+        } stopWorkers{mutex, stop, passedChanged, workers};
+        // This thread passes the text on: one core fewer for the workers.
+        for (size_t t = 0; t < std::max<size_t>(threads - 1, 1); ++t) workers.emplace_back(work);
+        while (passed < chunks) {
+            std::string text;
+            bool wake = false;
+            {
+                std::unique_lock lock(mutex);
+                readyChanged.wait(lock, [&] { return done[passed].ready; });
+                if (done[passed].failure) std::rethrow_exception(done[passed].failure);
+                text = std::move(done[passed].text);
+                ++passed;
+                wake = waiting > 0;
+            }
+            if (wake) passedChanged.notify_all();
+            out_ += text;
+            if (out_.size() >= kPieceBytes) pass();
+        }
+    }
+
     const std::function<void(std::string_view)>& sink_;
     std::string out_;
 };
 
 constexpr unsigned int kRecordIndent = 4;
-
-std::string text(const nlohmann::json& value) { return formatJson(value, JsonStyle::pretty); }
 
 // A record formatted straight into the result.
 void appendRecord(std::string& out, const nlohmann::json& value) {
@@ -166,8 +226,9 @@ void writeScanResult(const ScanOutcome& outcome,
                          return;
                      }
                      // Formatted once: the wild track of this recording holds the same text.
-                     keptText[index] = text(asset.toJson());
-                     appendIndented(out, keptText[index], kRecordIndent);
+                     const size_t start = out.size();
+                     appendRecord(out, asset.toJson());
+                     keptText[index] = out.substr(start);
                  });
     for (size_t i = 0; i < audios.size(); ++i) {
         if (keepsText[i]) wildAudioText[audios[i].id()] = std::move(keptText[i]);
@@ -210,7 +271,7 @@ void writeScanResult(const ScanOutcome& outcome,
             std::string members = out.substr(start + placeholder.size());
             out.resize(start);
             out += "{\n      \"audio\": ";
-            appendIndented(out, kept->second, kRecordIndent + 2);
+            appendIndented(out, kept->second, 2);
             out += members;
         });
     result.raw("}\n");

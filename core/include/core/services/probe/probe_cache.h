@@ -5,10 +5,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -81,6 +83,14 @@ class ProbeCache {
     // for a recording whose timecode depends on them, the LTC settings are the same.
     std::optional<MediaAsset> lookup(const std::filesystem::path& url,
                                      const LtcSettings& ltc = {}) const;
+    // The same, asking for the LTC settings only when the stored asset depends on them.
+    std::optional<MediaAsset> lookup(const std::filesystem::path& url,
+                                     const std::function<LtcSettings()>& currentLtc) const;
+    // The same for several files at once, one result per file in their order: the map is
+    // locked once for all of them rather than for each.
+    std::vector<std::optional<MediaAsset>> lookup(
+        std::span<const std::filesystem::path> urls,
+        const std::function<LtcSettings()>& currentLtc) const;
     // Records the asset under its location's path with the file's current size and modification
     // date, replacing an earlier entry. A file whose attributes cannot be read is not stored.
     void store(const MediaAsset& asset, const LtcSettings& ltc = {});
@@ -88,6 +98,9 @@ class ProbeCache {
     void clear();
     // Writes pending changes now.
     void flush();
+    // Waits for a write under way, then writes what is pending, as the destructor does: for a
+    // process that ends without destroying the cache.
+    void close();
     // Writes pending changes on the cache's own thread as soon as it can, without waiting for
     // the delay: for a caller that has stored all it will store for a while.
     void saveSoon();
@@ -126,7 +139,12 @@ class ProbeCache {
     static EntryPointer decodeEntry(std::string_view text);
     // Compact JSON text; throws for a number that is not finite.
     static std::string encode(const Entry& entry);
-    EntryPointer entryFor(const std::string& path) const;
+    // The entries of the paths, null where there is none; decoded outside the lock.
+    std::vector<EntryPointer> entriesFor(std::span<const std::filesystem::path> urls) const;
+    // The entry's asset when the file at `url` is unchanged and the settings still apply.
+    static std::optional<MediaAsset> currentAsset(const std::filesystem::path& url,
+                                                  const EntryPointer& entry,
+                                                  const std::function<LtcSettings()>& currentLtc);
     std::optional<std::filesystem::path> setAside(std::string_view damaged) const;
     void ensureLoaded() const;
     void scheduleSave(std::chrono::milliseconds delay);  // caller holds mutex_
