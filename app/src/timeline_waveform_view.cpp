@@ -195,8 +195,8 @@ void TimelineWaveformView::paintEvent(QPaintEvent* event) {
     // painter shifts by whole pixels and blends plainly.
     const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
                              device.dy() == std::floor(device.dy());
-    if (!wholePixels || painter.testRenderHint(QPainter::Antialiasing) || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    if (!wholePixels || painter.device()->devicePixelRatio() != 1 || painter.testRenderHint(QPainter::Antialiasing) ||
+        painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         pictureKey_.reset();
         drawColumns(painter, dirty.left(), dirty.right());
         return;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "core/audio/waveform_peaks.h"
 #include "core/timeline/timeline_zoom_state.h"

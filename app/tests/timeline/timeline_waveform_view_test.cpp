@@ -143,8 +143,9 @@ TEST(TimelineWaveformViewTest, TheColumnWalkReadsWhatEachColumnReadsAlone) {
 
 // Each column filled from its lowest to its highest sample as a 1 pt line with square ends.
 QImage columnByColumn(const TimelineWaveformView& view, const QColor& color, QSize canvas, QPoint at,
-                      const QColor& background) {
-    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+                      const QColor& background, int ratio = 1) {
+    QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(background);
     QPainter painter(&image);
     painter.translate(at);
@@ -174,8 +175,9 @@ TEST(TimelineWaveformViewTest, TheKeptPictureMatchesPaintingAfresh) {
     const QSize canvas(660, 50);
     const QPoint at(13, 7);
     const QColor background = QColor::fromRgb(20, 30, 40, 200);
-    const auto rendered = [&](const QRegion& region = {}) {
-        QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    const auto rendered = [&](const QRegion& region = {}, int ratio = 1) {
+        QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
         image.fill(background);
         view.render(&image, at, region, QWidget::DrawChildren);
         return image;
@@ -193,6 +195,9 @@ TEST(TimelineWaveformViewTest, TheKeptPictureMatchesPaintingAfresh) {
     view.setChannel(1);
     EXPECT_TRUE(rendered() == columnByColumn(view, translucent, canvas, at, background));
     view.resize(500, 30);
+    EXPECT_TRUE(rendered() == columnByColumn(view, translucent, canvas, at, background));
+    // At twice the pixel density each column still covers what its fill covers.
+    EXPECT_TRUE(rendered({}, 2) == columnByColumn(view, translucent, canvas, at, background, 2));
     EXPECT_TRUE(rendered() == columnByColumn(view, translucent, canvas, at, background));
 
     // A stretch repainted alone leaves the rest of the canvas as it was.
