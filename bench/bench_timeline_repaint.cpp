@@ -2,7 +2,9 @@
 // over the peaks of a one-hour, eight-channel, 48 kHz recording, and of the whole mini
 // timeline expanded into its eight channel rows in developer mode (routing strip, best-channel
 // strip, hatch, envelope and won stretches over a routing of 2 s blocks and 0.25 s windows),
-// each at zoom 1 and at the deepest zoom (64). Target: under 8 ms each (Release).
+// each at zoom 1 and at the deepest zoom (64). Target: under 8 ms each (Release). The lanes keep
+// the picture they drew while nothing under it changes, so the *Scroll variants move the view by a
+// point before each repaint to time drawing the waveforms afresh.
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +45,7 @@ std::shared_ptr<const WaveformPeaks> hourOfPeaks() {
     return std::make_shared<const WaveformPeaks>(std::move(peaks));
 }
 
-void BM_WaveformLaneRepaint(benchmark::State& state) {
+void waveformLane(benchmark::State& state, bool scrolling) {
     static auto peaks = hourOfPeaks();
     TimelineZoomState zoom;
     zoom.viewportWidth = 1600;
@@ -55,13 +57,22 @@ void BM_WaveformLaneRepaint(benchmark::State& state) {
     view.setZoom(&zoom);
     view.setPeaks(peaks);
     QImage image(1600, 70, QImage::Format_ARGB32_Premultiplied);
+    double step = 1;
     for (auto _ : state) {
+        if (scrolling) {
+            zoom.scrollOffset += step;
+            step = -step;
+        }
         image.fill(Qt::transparent);
         view.render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
 }
+
+void BM_WaveformLaneRepaint(benchmark::State& state) { waveformLane(state, false); }
+void BM_WaveformLaneScroll(benchmark::State& state) { waveformLane(state, true); }
 BENCHMARK(BM_WaveformLaneRepaint)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveformLaneScroll)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // An hour routed in 2 s blocks that move between the eight channels, with 0.25 s windows.
 std::shared_ptr<const SmartAudioResult> hourOfRouting() {
@@ -84,7 +95,7 @@ std::shared_ptr<const SmartAudioResult> hourOfRouting() {
     return std::make_shared<const SmartAudioResult>(std::move(result));
 }
 
-void BM_ExpandedTimelineRepaint(benchmark::State& state) {
+void expandedTimeline(benchmark::State& state, bool scrolling) {
     static auto peaks = hourOfPeaks();
     static auto routing = hourOfRouting();
     TimelineZoomState zoom;
@@ -110,13 +121,23 @@ void BM_ExpandedTimelineRepaint(benchmark::State& state) {
     // would search the stale queue.
     QCoreApplication::sendPostedEvents();
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    double step = 1;
     for (auto _ : state) {
+        if (scrolling) {
+            zoom.scrollOffset += step;
+            step = -step;
+            view.zoomChanged();
+            QCoreApplication::sendPostedEvents();
+        }
         image.fill(Qt::transparent);
         view.render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
 }
+void BM_ExpandedTimelineRepaint(benchmark::State& state) { expandedTimeline(state, false); }
+void BM_ExpandedTimelineScroll(benchmark::State& state) { expandedTimeline(state, true); }
 BENCHMARK(BM_ExpandedTimelineRepaint)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandedTimelineScroll)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,9 +2,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QVector>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "design_kit/tokens.h"
 
@@ -18,31 +18,36 @@ TimelineWaveformView::TimelineWaveformView(QWidget* parent)
 
 void TimelineWaveformView::setZoom(const korvel::TimelineZoomState* zoom) {
     zoom_ = zoom;
-    update();
+    discardPicture();
 }
 
 void TimelineWaveformView::setPeaks(std::shared_ptr<const korvel::WaveformPeaks> peaks) {
     peaks_ = std::move(peaks);
-    update();
+    discardPicture();
 }
 
 void TimelineWaveformView::setOffsetSeconds(double offset) {
     offsetSeconds_ = offset;
-    update();
+    discardPicture();
 }
 
 void TimelineWaveformView::setChannel(int channel) {
     channel_ = channel;
-    update();
+    discardPicture();
 }
 
 void TimelineWaveformView::setColor(const QColor& color) {
     color_ = color;
-    update();
+    discardPicture();
 }
 
 void TimelineWaveformView::setViewportOrigin(double x) {
     origin_ = x;
+    discardPicture();
+}
+
+void TimelineWaveformView::discardPicture() {
+    pictureKey_.reset();
     update();
 }
 
@@ -65,22 +70,141 @@ std::pair<float, float> TimelineWaveformView::columnRange(int x) const {
     return folded;
 }
 
-void TimelineWaveformView::paintEvent(QPaintEvent* event) {
-    if (!zoom_ || !peaks_) return;
-    const QRect dirty = event->rect();
+// ---- One pass over the columns ----
+
+TimelineWaveformView::ColumnWalk::ColumnWalk(const TimelineWaveformView& view) : view_(view) {
+    const korvel::WaveformPeaks* peaks = view.peaks_.get();
+    if (!view.zoom_ || !peaks || peaks->sampleRate <= 0 || peaks->levels.empty()) return;
+    const double pps = view.zoom_->pixelsPerSecond();
+    if (!(pps > 0)) return;
+    if (view.channel_ != allChannels && (view.channel_ < 0 || view.channel_ >= peaks->channels)) return;
+    const korvel::WaveformPeaks::Level& level = peaks->levelFor(peaks->sampleRate / pps);
+    if (level.framesPerBin > 0) level_ = &level;
+}
+
+std::pair<float, float> TimelineWaveformView::ColumnWalk::at(int x) {
+    if (!level_) return {0.f, 0.f};
+    const korvel::WaveformPeaks& peaks = *view_.peaks_;
+    const double rate = peaks.sampleRate;
+    const double from = (view_.zoom_->clipSeconds(view_.origin_ + x) - view_.offsetSeconds_) * rate;
+    const double to = (view_.zoom_->clipSeconds(view_.origin_ + x + 1) - view_.offsetSeconds_) * rate;
+    auto first = static_cast<int64_t>(std::floor(from));
+    auto last = std::max(static_cast<int64_t>(std::ceil(to)), first + 1);
+    first = std::max<int64_t>(first, 0);
+    last = std::min(last, peaks.frames);
+    if (last <= first) return {0.f, 0.f};
+    // The bin holding the column's first frame, walked to from the previous column's.
+    const int64_t perBin = level_->framesPerBin;
+    if (bin_ < 0 || bin_ * perBin > first) bin_ = first / perBin;
+    while ((bin_ + 1) * perBin <= first) ++bin_;
+    const int channels = peaks.channels;
+    const int16_t* values = level_->minMax.data();
+    int16_t lo = std::numeric_limits<int16_t>::max();
+    int16_t hi = std::numeric_limits<int16_t>::min();
+    if (view_.channel_ == allChannels) {
+        for (int64_t bin = bin_; bin < level_->bins && bin * perBin < last; ++bin) {
+            const int16_t* pair = values + bin * channels * 2;
+            for (int c = 0; c < channels; ++c) {
+                lo = std::min(lo, pair[2 * c]);
+                hi = std::max(hi, pair[2 * c + 1]);
+            }
+        }
+        if (lo > hi) return {0.f, 0.f};
+        return {std::min(lo / 32768.0f, 0.f), std::max(hi / 32768.0f, 0.f)};
+    }
+    for (int64_t bin = bin_; bin < level_->bins && bin * perBin < last; ++bin) {
+        const int16_t* pair = values + (bin * channels + view_.channel_) * 2;
+        lo = std::min(lo, pair[0]);
+        hi = std::max(hi, pair[1]);
+    }
+    if (lo > hi) return {0.f, 0.f};
+    return {lo / 32768.0f, hi / 32768.0f};
+}
+
+// ---- Painting ----
+
+namespace {
+
+// The stroke of column x from its lowest and highest sample: the pixels a 1 pt line with square
+// ends covers. A silent stretch still shows as a hairline so the recording's extent stays
+// visible.
+QRectF waveformColumnStroke(int x, std::pair<float, float> range, double middle, double scale) {
+    const double top = middle - std::max(range.second * scale, 0.5);
+    const double bottom = middle - std::min(range.first * scale, -0.5);
+    return QRectF(x, top - 0.5, 1, bottom - top + 1);
+}
+
+// The device pixels an unsmoothed fill of `rect` covers under a transform without rotation:
+// the rectangle's mapped edges rounded to the nearest pixel, as the raster painter does.
+QRect waveformFillPixels(const QTransform& device, const QRectF& rect) {
+    const QRectF mapped = device.mapRect(rect);
+    int x1 = qRound(mapped.x());
+    int y1 = qRound(mapped.y());
+    int x2 = qRound(mapped.right());
+    int y2 = qRound(mapped.bottom());
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
+    return QRect(x1, y1, x2 - x1, y2 - y1);
+}
+
+}  // namespace
+
+void TimelineWaveformView::drawColumns(QPainter& painter, int from, int to) {
     const double middle = height() / 2.0;
     const double scale = height() / 2.0 - 1;
-    QPainter painter(this);
-    for (int x = dirty.left(); x <= dirty.right(); ++x) {
-        const auto [lo, hi] = columnRange(x);
-        if (lo == 0.f && hi == 0.f) continue;
-        // A silent stretch still shows as a hairline so the recording's extent stays visible.
-        const double top = middle - std::max(hi * scale, 0.5);
-        const double bottom = middle - std::min(lo * scale, -0.5);
-        // The pixels a 1 pt line from top to bottom with square ends covers, filled directly:
-        // a stroke per column costs several times as much.
-        painter.fillRect(QRectF(x, top - 0.5, 1, bottom - top + 1), color_);
+    ColumnWalk walk(*this);
+    for (int x = from; x <= to; ++x) {
+        const auto range = walk.at(x);
+        if (range.first == 0.f && range.second == 0.f) continue;
+        // Filled directly: a stroke per column costs several times as much.
+        painter.fillRect(waveformColumnStroke(x, range, middle, scale), color_);
     }
+}
+
+void TimelineWaveformView::drawPicture(const PictureKey& key, const QTransform& device) {
+    if (picture_.size() != size()) picture_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+    picture_.fill(0);
+    pictureKey_ = key;
+    // The colour as a fill blends it, premultiplied at 16 bits a channel.
+    const QRgb pixel = qPremultiply(color_.rgba64()).toArgb32();
+    if (pixel == 0) return;
+    const double middle = height() / 2.0;
+    const double scale = height() / 2.0 - 1;
+    const QPoint shift(static_cast<int>(device.dx()), static_cast<int>(device.dy()));
+    const QRect bounds = rect();
+    ColumnWalk walk(*this);
+    for (int x = 0; x < width(); ++x) {
+        const auto range = walk.at(x);
+        if (range.first == 0.f && range.second == 0.f) continue;
+        const QRect pixels =
+            waveformFillPixels(device, waveformColumnStroke(x, range, middle, scale)).translated(-shift) & bounds;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+            std::fill(line + pixels.left(), line + pixels.right() + 1, pixel);
+        }
+    }
+}
+
+void TimelineWaveformView::paintEvent(QPaintEvent* event) {
+    if (!zoom_ || !peaks_) return;
+    const QRect dirty = event->rect() & rect();
+    if (dirty.isEmpty()) return;
+    QPainter painter(this);
+    const QTransform& device = painter.deviceTransform();
+    // The picture is kept in device pixels, so it stands for painting afresh only where the
+    // painter shifts by whole pixels and blends plainly.
+    const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
+                             device.dy() == std::floor(device.dy());
+    if (!wholePixels || painter.device()->devicePixelRatio() != 1 || painter.testRenderHint(QPainter::Antialiasing) ||
+        painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        pictureKey_.reset();
+        drawColumns(painter, dirty.left(), dirty.right());
+        return;
+    }
+    const PictureKey key{zoom_->pixelsPerSecond(), zoom_->scrollOffset, zoom_->preRollSeconds, size(),
+                         QPointF(device.dx(), device.dy())};
+    if (pictureKey_ != key) drawPicture(key, device);
+    painter.drawImage(dirty.topLeft(), picture_, dirty);
 }
 
 }  // namespace korvel::app

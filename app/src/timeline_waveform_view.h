@@ -2,10 +2,13 @@
 // A painted waveform lane of the detail timeline: the peaks of one recording (one channel, or
 // all of them folded together) placed on the clip's time axis at the recording's offset, one
 // vertical stroke per point of width, read from the resolution that fits the zoom. It holds no
-// state of its own beyond what it is given to draw.
+// state of its own beyond what it is given to draw, and the last picture it drew so that a
+// repaint with nothing changed is a single copy.
 #include <QColor>
+#include <QImage>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "core/audio/waveform_peaks.h"
 #include "core/timeline/timeline_zoom_state.h"
@@ -35,16 +38,45 @@ class TimelineWaveformView final : public QWidget {
     // recording has no samples.
     std::pair<float, float> columnRange(int x) const;
 
+    // The same values for columns asked from left to right, in one pass: the resolution is
+    // chosen once and the bins are walked forward rather than searched for each column.
+    class ColumnWalk {
+      public:
+        explicit ColumnWalk(const TimelineWaveformView& view);
+        // What columnRange(x) gives; fastest when x only grows from one call to the next.
+        std::pair<float, float> at(int x);
+
+      private:
+        const TimelineWaveformView& view_;
+        const korvel::WaveformPeaks::Level* level_ = nullptr;
+        int64_t bin_ = -1;  // the first bin of the last column asked
+    };
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // What the kept picture was drawn from, beyond what the setters change (they discard it).
+    struct PictureKey {
+        double pixelsPerSecond = 0;
+        double scrollOffset = 0;
+        double preRollSeconds = 0;
+        QSize size;
+        QPointF deviceOffset;
+        bool operator==(const PictureKey&) const = default;
+    };
+    void drawColumns(QPainter& painter, int from, int to);
+    void drawPicture(const PictureKey& key, const QTransform& device);
+    void discardPicture();
+
     const korvel::TimelineZoomState* zoom_ = nullptr;
     std::shared_ptr<const korvel::WaveformPeaks> peaks_;
     double offsetSeconds_ = 0;
     int channel_ = allChannels;
     double origin_ = 0;
     QColor color_;
+    QImage picture_;
+    std::optional<PictureKey> pictureKey_;
 };
 
 }  // namespace korvel::app

@@ -1,8 +1,11 @@
 // The painted waveform lane: a recording placed at its offset on the clip's axis, per channel
-// and folded, at zoom 1 and at the deepest zoom.
+// and folded, at zoom 1 and at the deepest zoom; the one-pass column walk and the kept picture
+// against reading and filling each column on its own.
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "core/audio/audio_file.h"
 #include "core/audio/waveform_peaks.h"
@@ -66,6 +69,148 @@ TEST(TimelineWaveformViewTest, DrawsTheRecordingAtItsOffset) {
     zoom.scrollOffset = (5 + 3) * zoom.pixelsPerSecond() - 400;  // clip 3 s at x 400
     EXPECT_EQ(view.columnRange(390), (std::pair{0.f, 0.f}));
     EXPECT_NEAR(view.columnRange(410).second, 0.5, 1e-3);
+}
+
+// Noise peaks with stretches of digital silence, as the computation would leave them.
+std::shared_ptr<const korvel::WaveformPeaks> noisePeaks(double seconds, double rate, int channels, unsigned seed) {
+    korvel::WaveformPeaks peaks;
+    peaks.channels = channels;
+    peaks.sampleRate = rate;
+    peaks.frames = static_cast<int64_t>(seconds * rate);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> level(0, 32767);
+    for (int64_t perBin = korvel::WaveformPeaks::baseFramesPerBin; static_cast<int>(peaks.levels.size()) < korvel::WaveformPeaks::levelCount;
+         perBin *= korvel::WaveformPeaks::levelFactor) {
+        korvel::WaveformPeaks::Level step;
+        step.framesPerBin = perBin;
+        step.bins = (peaks.frames + perBin - 1) / perBin;
+        for (int64_t bin = 0; bin < step.bins * channels; ++bin) {
+            const bool silent = (bin / channels / 7) % 5 == 0;
+            const int lo = silent ? 0 : -level(random);
+            step.minMax.push_back(static_cast<int16_t>(lo));
+            step.minMax.push_back(static_cast<int16_t>(silent ? 0 : std::max(lo + level(random) / 2, lo)));
+        }
+        peaks.levels.push_back(std::move(step));
+    }
+    return std::make_shared<const korvel::WaveformPeaks>(std::move(peaks));
+}
+
+struct WalkCase {
+    double zoomScale;
+    double scrollFraction;  // of the content width
+    double offsetSeconds;
+    double origin;
+    int channel;
+};
+
+const WalkCase walkCases[] = {
+    {1, 0, 0, 0, TimelineWaveformView::allChannels},
+    {1, 0.1, -3.3, 1, 1},
+    {2.5, 0.4, 1.7, 0.5, TimelineWaveformView::allChannels},
+    {13, 0.6, 0.01, 37, 0},
+    {64, 0.5, -0.49, 1, 2},
+    {64, 0.97, 2.25, 0, TimelineWaveformView::allChannels},
+    {64, 0.2, 0, 0, 3},  // no such channel
+};
+
+TEST(TimelineWaveformViewTest, TheColumnWalkReadsWhatEachColumnReadsAlone) {
+    const auto peaks = noisePeaks(47.3, 44100, 3, 5);
+    for (const WalkCase& c : walkCases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoomScale << " channel " << c.channel);
+        korvel::TimelineZoomState zoom;
+        zoom.viewportWidth = 900;
+        zoom.clipDuration = 40;
+        zoom.zoomScale = c.zoomScale;
+        zoom.scrollOffset = zoom.contentWidth() * c.scrollFraction;
+        TimelineWaveformView view;
+        view.resize(900, 50);
+        view.setZoom(&zoom);
+        view.setPeaks(peaks);
+        view.setOffsetSeconds(c.offsetSeconds);
+        view.setViewportOrigin(c.origin);
+        view.setChannel(c.channel);
+        TimelineWaveformView::ColumnWalk walk(view);
+        int drawn = 0;
+        for (int x = -5; x < 905; ++x) {
+            ASSERT_EQ(walk.at(x), view.columnRange(x)) << "column " << x;
+            drawn += view.columnRange(x) != std::pair{0.f, 0.f} ? 1 : 0;
+        }
+        if (c.channel < 3) EXPECT_GT(drawn, 0);
+        // Asked backwards (a second dirty stretch left of the first) it finds its place again.
+        for (const int x : {700, 12, 450, 449}) ASSERT_EQ(walk.at(x), view.columnRange(x)) << "column " << x;
+    }
+}
+
+// Each column filled from its lowest to its highest sample as a 1 pt line with square ends.
+QImage columnByColumn(const TimelineWaveformView& view, const QColor& color, QSize canvas, QPoint at,
+                      const QColor& background, int ratio = 1) {
+    QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.translate(at);
+    const double middle = view.height() / 2.0, scale = view.height() / 2.0 - 1;
+    for (int x = 0; x < view.width(); ++x) {
+        const auto [lo, hi] = view.columnRange(x);
+        if (lo == 0.f && hi == 0.f) continue;
+        const double top = middle - std::max(hi * scale, 0.5);
+        const double bottom = middle - std::min(lo * scale, -0.5);
+        painter.fillRect(QRectF(x, top - 0.5, 1, bottom - top + 1), color);
+    }
+    return image;
+}
+
+TEST(TimelineWaveformViewTest, TheKeptPictureMatchesPaintingAfresh) {
+    const auto peaks = noisePeaks(47.3, 48000, 2, 9);
+    korvel::TimelineZoomState zoom;
+    zoom.viewportWidth = 640;
+    zoom.clipDuration = 40;
+    zoom.zoomScale = 64;
+    zoom.scrollOffset = zoom.contentWidth() * 0.3;
+    TimelineWaveformView view;
+    view.resize(640, 41);
+    view.setZoom(&zoom);
+    view.setPeaks(peaks);
+    view.setOffsetSeconds(0.3);
+    const QSize canvas(660, 50);
+    const QPoint at(13, 7);
+    const QColor background = QColor::fromRgb(20, 30, 40, 200);
+    const auto rendered = [&](const QRegion& region = {}, int ratio = 1) {
+        QImage image(canvas * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(background);
+        view.render(&image, at, region, QWidget::DrawChildren);
+        return image;
+    };
+    const QColor opaque = QColor::fromRgb(90, 200, 250), translucent = QColor::fromRgb(200, 30, 40, 150);
+    view.setColor(opaque);
+    EXPECT_TRUE(rendered() == columnByColumn(view, opaque, canvas, at, background));
+    // Painted again with nothing changed, then after each thing the picture depends on.
+    EXPECT_TRUE(rendered() == columnByColumn(view, opaque, canvas, at, background));
+    zoom.scrollOffset += 3.5;
+    EXPECT_TRUE(rendered() == columnByColumn(view, opaque, canvas, at, background));
+    zoom.zoomScale = 2;
+    EXPECT_TRUE(rendered() == columnByColumn(view, opaque, canvas, at, background));
+    view.setColor(translucent);
+    view.setChannel(1);
+    EXPECT_TRUE(rendered() == columnByColumn(view, translucent, canvas, at, background));
+    view.resize(500, 30);
+    EXPECT_TRUE(rendered() == columnByColumn(view, translucent, canvas, at, background));
+    // At twice the pixel density each column still covers what its fill covers.
+    EXPECT_TRUE(rendered({}, 2) == columnByColumn(view, translucent, canvas, at, background, 2));
+    EXPECT_TRUE(rendered() == columnByColumn(view, translucent, canvas, at, background));
+
+    // A stretch repainted alone leaves the rest of the canvas as it was.
+    const QRect stretch(100, 0, 40, 30);
+    const QImage expected = columnByColumn(view, translucent, canvas, at, background);
+    const QImage untouched = columnByColumn(view, Qt::transparent, canvas, at, background);
+    const QImage partial = rendered(QRegion(stretch));
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            const bool inside = stretch.translated(at).contains(x, y);
+            ASSERT_EQ(partial.pixel(x, y), (inside ? expected : untouched).pixel(x, y)) << x << "," << y;
+        }
+    }
 }
 
 }  // namespace waveform_view_testing
