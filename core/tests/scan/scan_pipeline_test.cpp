@@ -281,6 +281,37 @@ TEST(ScanPipelineDiscover, FilesAreInTheOrderOfTheirPaths) {
     EXPECT_EQ(found, relative);
 }
 
+// A long list of recordings, some claimed by clips and some named by an earlier scan, gives the
+// tracks a plain pass over the list gives, in the list's order.
+TEST(ScanPipelineWildTracks, LongListIsTheListInOrderLessWhatClipsClaim) {
+    std::vector<MediaAsset> audios;
+    for (int i = 0; i < 5000; ++i)
+        audios.emplace_back(Uuid::random(), "/day/T" + std::to_string(i) + ".wav", AssetKind::audio);
+    std::vector<AudioMatch> matches;
+    for (const int claimed : {0, 1999, 2000, 4999})
+        matches.emplace_back(Uuid::random(), audios[claimed], 0.0, 1.0);
+    const SyncGroup group(Uuid::random(), MediaAsset(Uuid::random(), "/day/A001.mov", AssetKind::video),
+                          matches, MatchStatus::matched());
+    std::vector<WildTrack> earlier;
+    for (const int named : {5, 3072, 4998}) {
+        earlier.emplace_back(audios[named], "Named " + std::to_string(named));
+        earlier.back().isApproved = named % 2 == 0;
+    }
+    std::vector<WildTrack> expected;
+    for (int i = 0; i < 5000; ++i) {
+        if (i == 0 || i == 1999 || i == 2000 || i == 4999) continue;
+        const auto before = std::find_if(earlier.begin(), earlier.end(),
+                                         [&](const WildTrack& t) { return t.id() == audios[i].id(); });
+        if (before == earlier.end()) {
+            expected.emplace_back(audios[i]);
+        } else {
+            expected.emplace_back(audios[i], before->customName);
+            expected.back().isApproved = before->isApproved;
+        }
+    }
+    EXPECT_EQ(ScanPipeline::wildTracks({group}, audios, earlier), expected);
+}
+
 // Folders named in other forms, or holding one another, give each file once, in normal form.
 TEST(ScanPipelineDiscover, FilesAreFoundOnceInNormalFormWhateverTheFolderForm) {
     testing::ScopedTempFolder folder;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -47,9 +50,18 @@ bool discoveredPathLess(const fs::path& a, const fs::path& b) {
     const bool absoluteY = !y.empty() && y.front() == '/';
     if (absoluteX != absoluteY) return a < b;
     const size_t common = std::min(x.size(), y.size());
-    const size_t at = static_cast<size_t>(
-        std::mismatch(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(common), y.begin()).first -
-        x.begin());
+    // The first byte that differs, eight bytes at a time: paths below one folder share long
+    // beginnings.
+    size_t at = 0;
+    while (at + 8 <= common) {
+        uint64_t wordX = 0;
+        uint64_t wordY = 0;
+        std::memcpy(&wordX, x.data() + at, 8);
+        std::memcpy(&wordY, y.data() + at, 8);
+        if (wordX != wordY) break;
+        at += 8;
+    }
+    while (at < common && x[at] == y[at]) ++at;
     if (at == common) return x.size() < y.size();
     const auto rank = [](char c) {
         return c == '/' ? 0u : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1u;
@@ -94,17 +106,40 @@ std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& gr
     }
     std::map<Uuid, const WildTrack*> earlierById;  // the first wild track of each identifier
     for (const WildTrack& track : earlier) earlierById.try_emplace(track.id(), &track);
-    std::vector<WildTrack> tracks;
-    tracks.reserve(audios.size() - std::min(audios.size(), claimed.size()));
+    // Each unclaimed recording becomes a track holding a copy of it; a long list is copied on
+    // several threads, each filling its own stretch of the list in order.
+    std::vector<const MediaAsset*> unclaimed;
+    unclaimed.reserve(audios.size());
     for (const MediaAsset& audio : audios) {
-        if (claimed.count(audio.id())) continue;
+        if (!claimed.count(audio.id())) unclaimed.push_back(&audio);
+    }
+    const auto trackOf = [&](const MediaAsset& audio) {
         const auto before = earlierById.find(audio.id());
-        if (before == earlierById.end()) {
-            tracks.emplace_back(audio);
-            continue;
-        }
-        tracks.emplace_back(audio, before->second->customName);
-        tracks.back().isApproved = before->second->isApproved;
+        if (before == earlierById.end()) return WildTrack(audio);
+        WildTrack track(audio, before->second->customName);
+        track.isApproved = before->second->isApproved;
+        return track;
+    };
+    constexpr size_t kTracksPerThread = 1024;
+    const size_t threads = std::clamp<size_t>(unclaimed.size() / kTracksPerThread, 1,
+                                              std::max(std::thread::hardware_concurrency(), 1u));
+    std::vector<std::vector<WildTrack>> parts(threads);
+    const size_t share = (unclaimed.size() + threads - 1) / threads;
+    const auto fill = [&](size_t part) {
+        const size_t begin = std::min(unclaimed.size(), part * share);
+        const size_t end = std::min(unclaimed.size(), begin + share);
+        parts[part].reserve(end - begin);
+        for (size_t i = begin; i < end; ++i) parts[part].push_back(trackOf(*unclaimed[i]));
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (size_t part = 1; part < threads; ++part) workers.emplace_back(fill, part);
+        fill(0);
+    }
+    std::vector<WildTrack> tracks = std::move(parts.front());
+    tracks.reserve(unclaimed.size());
+    for (size_t part = 1; part < threads; ++part) {
+        std::move(parts[part].begin(), parts[part].end(), std::back_inserter(tracks));
     }
     return tracks;
 }
