@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "design_kit/fonts.h"
+#include "design_kit/icons.h"
 #include "design_kit/tooltip.h"
 
 namespace korvel::app {
@@ -120,6 +121,10 @@ ZoomBadge::ZoomBadge(QWidget* parent)
     fit_->setFlat(true);
     fit_->setAccessibleName(QStringLiteral("Fit zoom"));
     design_kit::Tooltip::install(fit_, QStringLiteral("Fit zoom (press 0)"));
+    auto* glass = new QLabel(this);
+    glass->setPixmap(design_kit::symbolIcon(QStringLiteral("magnifyingglass"), QColor(255, 255, 255, 217), 10)
+                         .pixmap(10, 10));
+    row->addWidget(glass);
     row->addWidget(label_);
     row->addWidget(fit_);
     QPalette palette = this->palette();
