@@ -2,15 +2,18 @@
 // over the peaks of a one-hour, eight-channel, 48 kHz recording, and of the whole mini
 // timeline expanded into its eight channel rows in developer mode (routing strip, best-channel
 // strip, hatch, envelope and won stretches over a routing of 2 s blocks and 0.25 s windows),
-// each at zoom 1 and at the deepest zoom (64). Target: under 8 ms each (Release). The lanes keep
-// the picture they drew while nothing under it changes, so the *Scroll variants move the view by a
-// point before each repaint to time drawing the waveforms afresh.
+// each at zoom 1 and at the deepest zoom (64), the view on the middle of the hour. Target: under
+// 8 ms each (Release). The lanes keep the picture they drew while nothing under it changes, so
+// the *Scroll variants move the view by a point before each repaint (at the deepest zoom: at
+// zoom 1 the hour fits and nothing scrolls) and the *Nudge variants move the recording by a
+// frame, as the nudge buttons do, to time drawing the waveforms afresh.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <random>
 
 #include "core/audio/waveform_peaks.h"
@@ -51,7 +54,7 @@ void waveformLane(benchmark::State& state, bool scrolling) {
     zoom.viewportWidth = 1600;
     zoom.clipDuration = 3600;
     zoom.zoomScale = static_cast<double>(state.range(0));
-    zoom.scrollOffset = zoom.contentWidth() / 2;  // the middle of the hour
+    zoom.scrollOffset = std::max(0.0, (zoom.contentWidth() - zoom.viewportWidth) / 2);
     app::TimelineWaveformView view;
     view.resize(1600, 70);
     view.setZoom(&zoom);
@@ -72,7 +75,7 @@ void waveformLane(benchmark::State& state, bool scrolling) {
 void BM_WaveformLaneRepaint(benchmark::State& state) { waveformLane(state, false); }
 void BM_WaveformLaneScroll(benchmark::State& state) { waveformLane(state, true); }
 BENCHMARK(BM_WaveformLaneRepaint)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WaveformLaneScroll)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveformLaneScroll)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // An hour routed in 2 s blocks that move between the eight channels, with 0.25 s windows.
 std::shared_ptr<const SmartAudioResult> hourOfRouting() {
@@ -95,7 +98,9 @@ std::shared_ptr<const SmartAudioResult> hourOfRouting() {
     return std::make_shared<const SmartAudioResult>(std::move(result));
 }
 
-void expandedTimeline(benchmark::State& state, bool scrolling) {
+enum class TimelineChange { none, scroll, nudge };
+
+void expandedTimeline(benchmark::State& state, TimelineChange change) {
     static auto peaks = hourOfPeaks();
     static auto routing = hourOfRouting();
     TimelineZoomState zoom;
@@ -115,7 +120,7 @@ void expandedTimeline(benchmark::State& state, bool scrolling) {
     view.setContent(content);
     view.setExpanded(true);
     zoom.zoomScale = static_cast<double>(state.range(0));
-    zoom.scrollOffset = zoom.contentWidth() / 2;  // the middle of the hour
+    zoom.scrollOffset = std::max(0.0, (zoom.contentWidth() - zoom.viewportWidth) / 2);
     view.zoomChanged();
     // A window's event loop drains what building the rows posted; without it every render
     // would search the stale queue.
@@ -123,10 +128,15 @@ void expandedTimeline(benchmark::State& state, bool scrolling) {
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     double step = 1;
     for (auto _ : state) {
-        if (scrolling) {
+        if (change == TimelineChange::scroll) {
             zoom.scrollOffset += step;
             step = -step;
             view.zoomChanged();
+            QCoreApplication::sendPostedEvents();
+        } else if (change == TimelineChange::nudge) {
+            content.audioOffsetSeconds += step / 24;
+            step = -step;
+            view.setContent(content);
             QCoreApplication::sendPostedEvents();
         }
         image.fill(Qt::transparent);
@@ -134,10 +144,18 @@ void expandedTimeline(benchmark::State& state, bool scrolling) {
         benchmark::DoNotOptimize(image.bits());
     }
 }
-void BM_ExpandedTimelineRepaint(benchmark::State& state) { expandedTimeline(state, false); }
-void BM_ExpandedTimelineScroll(benchmark::State& state) { expandedTimeline(state, true); }
+void BM_ExpandedTimelineRepaint(benchmark::State& state) {
+    expandedTimeline(state, TimelineChange::none);
+}
+void BM_ExpandedTimelineScroll(benchmark::State& state) {
+    expandedTimeline(state, TimelineChange::scroll);
+}
+void BM_ExpandedTimelineNudge(benchmark::State& state) {
+    expandedTimeline(state, TimelineChange::nudge);
+}
 BENCHMARK(BM_ExpandedTimelineRepaint)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExpandedTimelineScroll)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandedTimelineScroll)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpandedTimelineNudge)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
