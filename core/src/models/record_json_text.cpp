@@ -19,12 +19,16 @@ using TapeNumberKind = JsonTextTape::Number::Kind;
 JsonTextObjectReader::JsonTextObjectReader(const JsonTextTape& tape, uint32_t index,
                                            bool& gaveUp)
     : tape_(tape), index_(index), gaveUp_(gaveUp) {
-    if (index == JsonTextTape::none || tape[index].type != JsonTextTape::Type::object) giveUp();
+    if (index == JsonTextTape::none || tape[index].type != JsonTextTape::Type::object) {
+        giveUp();
+    } else {
+        members_.emplace(tape, index);
+    }
 }
 
 uint32_t JsonTextObjectReader::optional(std::string_view key) const {
-    if (gaveUp_) return JsonTextTape::none;
-    const uint32_t index = tape_.member(index_, key);
+    if (gaveUp_ || !members_) return JsonTextTape::none;
+    const uint32_t index = members_->find(key);
     if (index == JsonTextTape::duplicated) {
         giveUp();
         return JsonTextTape::none;
@@ -201,8 +205,9 @@ std::optional<OffspeedConfidence> JsonTextObjectReader::optionalOffspeedConfiden
     const JsonTextObjectReader verdict = objectAt(index);
     if (gaveUp_) return std::nullopt;
     // Exactly one case key, null or not.
-    const uint32_t confirmed = tape_.member(index, "confirmed");
-    const uint32_t suspected = tape_.member(index, "suspectedUnconfirmed");
+    const JsonTextTape::Members members(tape_, index);
+    const uint32_t confirmed = members.find("confirmed");
+    const uint32_t suspected = members.find("suspectedUnconfirmed");
     if (confirmed == JsonTextTape::duplicated || suspected == JsonTextTape::duplicated ||
         (confirmed == JsonTextTape::none) == (suspected == JsonTextTape::none)) {
         giveUp();

@@ -73,6 +73,7 @@ class JsonTextObjectReader {
     const JsonTextTape& tape_;
     uint32_t index_;
     bool& gaveUp_;
+    std::optional<JsonTextTape::Members> members_;  // none when the value is not an object
 };
 
 // The visitor for `forEachField`; a member type without an overload here gives up.

@@ -1,6 +1,8 @@
 #include "platform/json_text_tape.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 namespace korvel {
@@ -14,6 +16,19 @@ int jsonTapeHexDigit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// Whether any of the eight bytes needs a closer look in a string: a quote, a backslash, a control
+// character or a byte outside ASCII. Never false when one does.
+bool jsonTapeWordNeedsCare(const char* bytes) {
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highs = 0x8080808080808080ULL;
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    const auto zeroByte = [](uint64_t x) { return (x - ones) & ~x & highs; };
+    const uint64_t below32 = (word - ones * 0x20) & ~word & highs;
+    return ((zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\')) | below32 |
+             (word & highs))) != 0;
 }
 
 // Reads one text into a tape, recursing once per level of nesting (bounded by maxDepth).
@@ -71,6 +86,7 @@ class JsonTapeScanner {
         const char* start = ++at_;
         escaped = false;
         while (true) {
+            while (end_ - at_ >= 8 && !jsonTapeWordNeedsCare(at_)) at_ += 8;
             if (at_ == end_) return false;
             const auto c = static_cast<unsigned char>(*at_);
             if (c == '"') break;
@@ -155,6 +171,7 @@ class JsonTapeScanner {
         const size_t index = out_.size();
         out_.emplace_back();
         out_[index].key = key;
+        out_[index].keyTag = JsonTextTape::keyTagOf(key);
         const char c = *at_;
         if (c == '{' || c == '[') {
             if (depth >= JsonTextTape::maxDepth) return false;
@@ -226,13 +243,51 @@ bool JsonTextTape::read(std::string_view text) {
 
 uint32_t JsonTextTape::member(uint32_t object, std::string_view key) const {
     uint32_t found = none;
+    const uint64_t tag = keyTagOf(key);
     const uint32_t end = values_[object].end;
     for (uint32_t i = object + 1; i < end; i = values_[i].end) {
-        if (values_[i].key.size() != key.size() || values_[i].key != key) continue;
+        if (values_[i].keyTag != tag || values_[i].key != key) continue;
         if (found != none) return duplicated;
         found = i;
     }
     return found;
+}
+
+JsonTextTape::Members::Members(const JsonTextTape& tape, uint32_t object)
+    : tape_(tape), object_(object) {
+    const uint32_t end = tape[object].end;
+    size_t count = 0;
+    for (uint32_t i = object + 1; i < end && count <= slotCount / 2; i = tape[i].end) ++count;
+    // Walking a handful of members is as quick as hashing them; past half full, probes grow long.
+    if (count <= 6 || count > slotCount / 2) return;
+    hashed_ = true;
+    std::fill(std::begin(slots_), std::end(slots_), emptySlot);
+    for (uint32_t i = object + 1; i < end; i = tape[i].end) {
+        const Value& value = tape[i];
+        for (size_t slot = slotOf(value.keyTag);; slot = (slot + 1) % slotCount) {
+            if (slots_[slot] == emptySlot) {
+                slots_[slot] = i;
+                break;
+            }
+            const Value& held = tape[slots_[slot] & ~duplicateBit];
+            if (held.keyTag == value.keyTag && held.key == value.key) {
+                slots_[slot] |= duplicateBit;
+                break;
+            }
+        }
+    }
+}
+
+uint32_t JsonTextTape::Members::find(std::string_view key) const {
+    if (!hashed_) return tape_.member(object_, key);
+    const uint64_t tag = keyTagOf(key);
+    for (size_t slot = slotOf(tag);; slot = (slot + 1) % slotCount) {
+        const uint32_t held = slots_[slot];
+        if (held == emptySlot) return none;
+        const Value& value = tape_[held & ~duplicateBit];
+        if (value.keyTag == tag && value.key == key)
+            return (held & duplicateBit) != 0 ? duplicated : held;
+    }
 }
 
 std::optional<JsonTextTape::Number> JsonTextTape::number(const Value& value) {

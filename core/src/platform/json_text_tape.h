@@ -20,6 +20,7 @@ class JsonTextTape {
     enum class Type : uint8_t { null, boolean, number, string, object, array };
     struct Value {
         std::string_view key;   // the member's key; empty for array elements and the root
+        uint64_t keyTag = 0;    // keyTagOf(key), so that most keys compare in one step
         std::string_view text;  // a string's bytes between its quotes, a number's token
         uint32_t end = 0;       // index just past this value and everything it holds
         Type type = Type::null;
@@ -54,6 +55,35 @@ class JsonTextTape {
     // A number token exactly as the JSON library would hold it; none when its magnitude lies
     // beyond the range of a double (left to the full parser).
     static std::optional<Number> number(const Value& value);
+
+    // A digest of a key's length and a few of its bytes: equal keys have equal tags.
+    static uint64_t keyTagOf(std::string_view key) {
+        if (key.empty()) return 0;
+        const auto byte = [&key](size_t i) { return uint64_t(static_cast<unsigned char>(key[i])); };
+        const size_t n = key.size();
+        return uint64_t(n) | byte(0) << 32 | byte(n / 2) << 40 | byte(n - 1) << 48 |
+               byte(n / 4) << 56;
+    }
+
+    // The members of one object by key, hashed once so that each lookup takes a probe or two
+    // rather than a walk through every member (small objects are walked).
+    class Members {
+      public:
+        Members(const JsonTextTape& tape, uint32_t object);
+        // As JsonTextTape::member.
+        uint32_t find(std::string_view key) const;
+
+      private:
+        static constexpr size_t slotCount = 64;
+        static constexpr uint32_t emptySlot = UINT32_MAX;
+        static constexpr uint32_t duplicateBit = 0x80000000U;
+        static size_t slotOf(uint64_t tag) { return (tag * 0x9E3779B97F4A7C15ULL) >> 58; }
+
+        const JsonTextTape& tape_;
+        uint32_t object_;
+        bool hashed_ = false;
+        uint32_t slots_[slotCount];
+    };
 
   private:
     std::vector<Value> values_;
