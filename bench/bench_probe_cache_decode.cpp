@@ -25,8 +25,15 @@ std::vector<std::string> recordingEntries(int count) {
         asset.contentCreatedDate = dateFromReferenceSeconds(795268800);
         asset.channelCount = 8;
         asset.sampleRate = 48000;
-        IXMLData ixml{"12A", std::to_string(1 + take % 8), "DAY01", std::nullopt, "BENCH",
-                      std::nullopt, std::nullopt, "24000/1001", {}};
+        IXMLData ixml{"12A",
+                      std::to_string(1 + take % 8),
+                      "DAY01",
+                      std::nullopt,
+                      "BENCH",
+                      std::nullopt,
+                      std::nullopt,
+                      "24000/1001",
+                      {}};
         for (int c = 1; c <= 8; ++c) ixml.tracks.push_back({c, "Track " + std::to_string(c)});
         asset.ixmlData = ixml;
         asset.bextTimeReference = uint64_t(8 * 3600 + 40 * take) * 48000;

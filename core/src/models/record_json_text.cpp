@@ -16,8 +16,7 @@ using TapeNumberKind = JsonTextTape::Number::Kind;
 
 }  // namespace
 
-JsonTextObjectReader::JsonTextObjectReader(const JsonTextTape& tape, uint32_t index,
-                                           bool& gaveUp)
+JsonTextObjectReader::JsonTextObjectReader(const JsonTextTape& tape, uint32_t index, bool& gaveUp)
     : tape_(tape), index_(index), gaveUp_(gaveUp) {
     if (index == JsonTextTape::none || tape[index].type != JsonTextTape::Type::object) {
         giveUp();
@@ -61,8 +60,8 @@ std::optional<std::string_view> JsonTextObjectReader::stringAt(uint32_t index) c
 std::optional<double> JsonTextObjectReader::numberAt(uint32_t index) const {
     if (index == JsonTextTape::none) return std::nullopt;
     const JsonTextTape::Value& value = tape_[index];
-    const auto number = value.type == JsonTextTape::Type::number ? JsonTextTape::number(value)
-                                                                 : std::nullopt;
+    const auto number =
+        value.type == JsonTextTape::Type::number ? JsonTextTape::number(value) : std::nullopt;
     if (!number) {
         giveUp();
         return std::nullopt;
@@ -82,8 +81,8 @@ std::optional<double> JsonTextObjectReader::numberAt(uint32_t index) const {
 std::optional<int64_t> JsonTextObjectReader::integerAt(uint32_t index) const {
     if (index == JsonTextTape::none) return std::nullopt;
     const JsonTextTape::Value& value = tape_[index];
-    const auto number = value.type == JsonTextTape::Type::number ? JsonTextTape::number(value)
-                                                                 : std::nullopt;
+    const auto number =
+        value.type == JsonTextTape::Type::number ? JsonTextTape::number(value) : std::nullopt;
     if (number) {
         switch (number->kind) {
             case TapeNumberKind::signedInteger:
@@ -231,10 +230,14 @@ std::optional<IXMLData> JsonTextObjectReader::optionalIxmlData(std::string_view 
     if (index == JsonTextTape::none) return std::nullopt;
     const JsonTextObjectReader fields = objectAt(index);
     IXMLData data{
-        fields.optionalString("scene"),   fields.optionalString("take"),
-        fields.optionalString("tape"),    fields.optionalString("note"),
-        fields.optionalString("project"), fields.optionalString("circled"),
-        fields.optionalString("wildTrack"), fields.optionalString("timecodeRate"),
+        fields.optionalString("scene"),
+        fields.optionalString("take"),
+        fields.optionalString("tape"),
+        fields.optionalString("note"),
+        fields.optionalString("project"),
+        fields.optionalString("circled"),
+        fields.optionalString("wildTrack"),
+        fields.optionalString("timecodeRate"),
         {},
     };
     const uint32_t tracks = fields.required("tracks");

@@ -318,8 +318,7 @@ Date dateFromReferenceSeconds(double seconds) {
     constexpr double kLimit = 9e9;
     if (!std::isfinite(seconds)) seconds = 0;
     const std::chrono::duration<double> sinceEpoch(std::fmax(
-        -kLimit,
-        std::fmin(kLimit, seconds + static_cast<double>(kReferenceDateUnixSeconds))));
+        -kLimit, std::fmin(kLimit, seconds + static_cast<double>(kReferenceDateUnixSeconds))));
     return Date(std::chrono::duration_cast<Date::duration>(sinceEpoch));
 }
 

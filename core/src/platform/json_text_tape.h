@@ -14,7 +14,7 @@ namespace korvel {
 // characters, escapes, the form of numbers and literals). What this reader does not take on (a
 // key holding an escape, nesting deeper than `maxDepth`, a byte-order mark) fails the read like
 // malformed text does: the caller then hands the text to the full parser, which has the last
-// word. A byte-order mark counts as malformed here.
+// word.
 class JsonTextTape {
   public:
     enum class Type : uint8_t { null, boolean, number, string, object, array };

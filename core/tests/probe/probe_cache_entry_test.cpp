@@ -191,19 +191,20 @@ class RandomEntries {
                                            : OffspeedConfidence::suspectedUnconfirmed(number());
         }
         if (chance(0.3)) {
-            asset.sourceRateDomainOverride = chance(0.5) ? SourceRateDomain::sensorRate
-                                                         : SourceRateDomain::conformedExternally;
+            asset.sourceRateDomainOverride =
+                chance(0.5) ? SourceRateDomain::sensorRate : SourceRateDomain::conformedExternally;
         }
         if (chance(0.6)) {
-            IXMLData data{maybe(text()), maybe(text()), maybe(text()), maybe(text()),
-                          maybe(text()), maybe(text()), maybe(text()), maybe(text()), {}};
+            IXMLData data{maybe(text()), maybe(text()), maybe(text()),
+                          maybe(text()), maybe(text()), maybe(text()),
+                          maybe(text()), maybe(text()), {}};
             for (int i = static_cast<int>(random_() % 9); i > 0; --i)
                 data.tracks.push_back({integer(), text()});
             asset.ixmlData = data;
         }
         if (chance(0.5)) {
-            const uint64_t extremes[] = {0, 1, 3'456'000'000ULL, uint64_t(INT64_MAX),
-                                         uint64_t(INT64_MAX) + 1, UINT64_MAX};
+            const uint64_t extremes[] = {
+                0, 1, 3'456'000'000ULL, uint64_t(INT64_MAX), uint64_t(INT64_MAX) + 1, UINT64_MAX};
             asset.bextTimeReference = extremes[random_() % std::size(extremes)];
         }
         asset.bextOriginator = maybe(text());
@@ -319,8 +320,8 @@ std::string completeEntry() {
     asset.projectFrameRate = 25;
     asset.offspeedConfidence = OffspeedConfidence::confirmed(true, 4);
     asset.sourceRateDomainOverride = SourceRateDomain::conformedExternally;
-    asset.ixmlData = IXMLData{"12", "3", "T01", "Plane", "Feature", "TRUE", "FALSE", "25",
-                              {{1, "Boom"}, {2, "Lav"}}};
+    asset.ixmlData = IXMLData{
+        "12", "3", "T01", "Plane", "Feature", "TRUE", "FALSE", "25", {{1, "Boom"}, {2, "Lav"}}};
     asset.bextTimeReference = 3'456'000'000ULL;
     asset.bextOriginator = "Sound Devices";
     Json entry = {{"asset", asset.toJson(JsonDateForm::referenceSeconds)},
@@ -442,7 +443,8 @@ TEST(ProbeCacheEntryTest, DamagedOrUnusualTextsReadAsTheTreeReadsThem) {
     // Nesting around and inside the entry, shallow enough for the direct reading and not.
     for (const int depth : {10, 62, 63, 64, 65, 200, 5000}) {
         const std::string nested = std::string(depth, '[') + std::string(depth, ']');
-        expectAgreement(replaced(complete, "\"fileSize\":", "\"deep\":" + nested + ",\"fileSize\":"));
+        expectAgreement(
+            replaced(complete, "\"fileSize\":", "\"deep\":" + nested + ",\"fileSize\":"));
         expectAgreement(std::string(depth, '[') + complete + std::string(depth, ']'));
     }
 
@@ -450,8 +452,8 @@ TEST(ProbeCacheEntryTest, DamagedOrUnusualTextsReadAsTheTreeReadsThem) {
     // and the entry cut short at every length.
     for (const std::string& text :
          {std::string(), std::string("{}"), std::string("[]"), std::string("null"),
-          " \n\t" + complete + "\r\n ", "\xef\xbb\xbf" + complete, complete + "}",
-          complete + " x", complete + complete, complete + std::string(1, '\0')}) {
+          " \n\t" + complete + "\r\n ", "\xef\xbb\xbf" + complete, complete + "}", complete + " x",
+          complete + complete, complete + std::string(1, '\0')}) {
         expectAgreement(text);
     }
     for (size_t length = 0; length < complete.size(); ++length)

@@ -13,13 +13,13 @@ std::optional<ProbeCacheEntry> decodeProbeCacheEntryTree(std::string_view text) 
     try {
         const nlohmann::json value = nlohmann::json::parse(text);
         const JsonObjectReader reader(value, JsonDateForm::referenceSeconds);
-        ProbeCacheEntry entry{reader.nested("asset",
-                                            [](const nlohmann::json& v) {
-                                                return MediaAsset::fromJson(
-                                                    v, JsonDateForm::referenceSeconds);
-                                            }),
-                              dateFromReferenceSeconds(reader.number("modificationDate")),
-                              reader.integer("fileSize"), std::nullopt};
+        ProbeCacheEntry entry{
+            reader.nested("asset",
+                          [](const nlohmann::json& v) {
+                              return MediaAsset::fromJson(v, JsonDateForm::referenceSeconds);
+                          }),
+            dateFromReferenceSeconds(reader.number("modificationDate")), reader.integer("fileSize"),
+            std::nullopt};
         if (reader.has("ltcEnabled")) {
             entry.ltc = LtcSettings{reader.boolean("ltcEnabled"),
                                     reader.optionalInteger("ltcChannelIndex").value_or(0)};
