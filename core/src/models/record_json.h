@@ -84,6 +84,26 @@ struct RecordJsonWriter {
     }
 };
 
+// The start timecode under its flat keys, through a reader with JsonObjectReader's accessors.
+// A rate stored without its numbering (written before the flag existed) takes the numbering the
+// text was written in.
+template <typename Reader>
+std::optional<StartTimecode> readFlatStartTimecode(const Reader& in) {
+    auto text = in.optionalString("startTimecodeString");
+    if (!text) return std::nullopt;
+    std::optional<TimecodeRate> rate;
+    if (const auto fps = in.optionalRate("timecodeRate")) {
+        const bool drop =
+            in.optionalBoolean("timecodeDropFrame").value_or(Timecode::writtenDropFrame(*text));
+        rate = TimecodeUtils::exactFrameRate(*fps, drop);
+        if (!rate) {
+            if (const auto nearest = TimecodeUtils::frameRateIfDefined(*fps))
+                rate = nearest->withDropFrame(drop);
+        }
+    }
+    return StartTimecode{std::move(*text), rate, in.optionalNumber("timecodeStartSeconds")};
+}
+
 struct RecordJsonReader {
     const JsonObjectReader& in;
 
@@ -157,23 +177,8 @@ struct RecordJsonReader {
     void operator()(RecordField f, std::optional<IXMLData>& value) {
         value = in.optionalNested(f.key, IXMLData::fromJson);
     }
-    // A rate stored without its numbering (written before the flag existed) takes the numbering
-    // the text was written in.
     void operator()(RecordField, std::optional<StartTimecode>& start) {
-        start.reset();
-        auto text = in.optionalString("startTimecodeString");
-        if (!text) return;
-        std::optional<TimecodeRate> rate;
-        if (const auto fps = in.optionalRate("timecodeRate")) {
-            const bool drop =
-                in.optionalBoolean("timecodeDropFrame").value_or(Timecode::writtenDropFrame(*text));
-            rate = TimecodeUtils::exactFrameRate(*fps, drop);
-            if (!rate) {
-                if (const auto nearest = TimecodeUtils::frameRateIfDefined(*fps))
-                    rate = nearest->withDropFrame(drop);
-            }
-        }
-        start = StartTimecode{std::move(*text), rate, in.optionalNumber("timecodeStartSeconds")};
+        start = readFlatStartTimecode(in);
     }
 };
 

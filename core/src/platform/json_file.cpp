@@ -313,12 +313,12 @@ double secondsSinceReferenceDate(Date date) {
 }
 
 Date dateFromReferenceSeconds(double seconds) {
-    // Beyond ±10^11 s (about 3,000 years) the clock's integer ticks would overflow.
-    constexpr double kLimit = 1e11;
+    // The clock counts nanoseconds in 64 bits, about 292 years either side of 1970: times
+    // beyond that are held at 9·10^9 s, where its integer ticks would not yet overflow.
+    constexpr double kLimit = 9e9;
     if (!std::isfinite(seconds)) seconds = 0;
-    seconds = std::fmax(-kLimit, std::fmin(kLimit, seconds));
-    const std::chrono::duration<double> sinceEpoch(seconds +
-                                                   static_cast<double>(kReferenceDateUnixSeconds));
+    const std::chrono::duration<double> sinceEpoch(std::fmax(
+        -kLimit, std::fmin(kLimit, seconds + static_cast<double>(kReferenceDateUnixSeconds))));
     return Date(std::chrono::duration_cast<Date::duration>(sinceEpoch));
 }
 

@@ -143,6 +143,11 @@ TEST(JsonFileTest, DatesInBothForms) {
     const Date reference = sys_days(year(2001) / 1 / 1);
     EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(reference + seconds(90)), 90.0);
     EXPECT_EQ(dateFromReferenceSeconds(90.0), reference + seconds(90));
+    // Far past the clock's range (nanoseconds in 64 bits) a date is held at its edge.
+    const Date latest = sys_days(year(1970) / 1 / 1) + seconds(9'000'000'000);
+    EXPECT_EQ(dateFromReferenceSeconds(1e11), latest);
+    EXPECT_EQ(dateFromReferenceSeconds(1e300), latest);
+    EXPECT_LT(dateFromReferenceSeconds(-1e11), reference - seconds(8'000'000'000));
 }
 
 TEST(StoragePathsTest, XdgVariablesWinAndRelativeValuesAreIgnored) {

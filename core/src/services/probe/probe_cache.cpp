@@ -19,6 +19,7 @@
 #include "core/platform/user_defaults.h"
 #include "core/utilities/app_storage_helper.h"
 #include "services/probe/media_extension.h"
+#include "services/probe/probe_cache_entry.h"
 
 namespace fs = std::filesystem;
 
@@ -294,24 +295,11 @@ bool ProbeCache::dependsOnLtcSettings(const MediaAsset& asset) {
 }
 
 ProbeCache::EntryPointer ProbeCache::decodeEntry(std::string_view text) {
-    try {
-        const nlohmann::json value = nlohmann::json::parse(text);
-        const JsonObjectReader reader(value, JsonDateForm::referenceSeconds);
-        Entry entry{reader.nested("asset",
-                                  [](const nlohmann::json& v) {
-                                      return MediaAsset::fromJson(v,
-                                                                  JsonDateForm::referenceSeconds);
-                                  }),
-                    dateFromReferenceSeconds(reader.number("modificationDate")),
-                    reader.integer("fileSize"), std::nullopt};
-        if (reader.has("ltcEnabled")) {
-            entry.ltc = LtcSettings{reader.boolean("ltcEnabled"),
-                                    reader.optionalInteger("ltcChannelIndex").value_or(0)};
-        }
-        return std::make_shared<const Entry>(std::move(entry));
-    } catch (const std::exception&) {
-        return nullptr;  // not JSON, or an entry missing a key or holding a wrong type
-    }
+    // Read straight from the text when that reader is sure of it, else through a JSON tree.
+    std::optional<Entry> entry = decodeProbeCacheEntryText(text);
+    if (!entry) entry = decodeProbeCacheEntryTree(text);
+    if (!entry) return nullptr;
+    return std::make_shared<const Entry>(std::move(*entry));
 }
 
 std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url, const LtcSettings& ltc) const {

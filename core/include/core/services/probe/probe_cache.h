@@ -22,6 +22,7 @@
 namespace korvel {
 
 class UserDefaults;
+struct ProbeCacheEntry;
 
 // The settings under which the probe reads linear timecode from a recording (user defaults
 // `ltc.enabled` and `ltc.channelIndex`).
@@ -116,12 +117,7 @@ class ProbeCache {
     static bool dependsOnLtcSettings(const MediaAsset& asset);
 
   private:
-    struct Entry {
-        MediaAsset asset;
-        Date modificationDate;
-        int64_t fileSize = 0;
-        std::optional<LtcSettings> ltc;  // absent in files written before it was recorded
-    };
+    using Entry = ProbeCacheEntry;
     // Entries are shared, never changed: a lookup or a save holds one without the lock.
     using EntryPointer = std::shared_ptr<const Entry>;
     class FileText;

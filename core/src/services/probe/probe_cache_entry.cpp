@@ -1,0 +1,51 @@
+#include "services/probe/probe_cache_entry.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/platform/json_coding.h"
+#include "models/record_json_text.h"
+#include "platform/json_text_tape.h"
+
+namespace korvel {
+
+std::optional<ProbeCacheEntry> decodeProbeCacheEntryTree(std::string_view text) {
+    try {
+        const nlohmann::json value = nlohmann::json::parse(text);
+        const JsonObjectReader reader(value, JsonDateForm::referenceSeconds);
+        ProbeCacheEntry entry{
+            reader.nested("asset",
+                          [](const nlohmann::json& v) {
+                              return MediaAsset::fromJson(v, JsonDateForm::referenceSeconds);
+                          }),
+            dateFromReferenceSeconds(reader.number("modificationDate")), reader.integer("fileSize"),
+            std::nullopt};
+        if (reader.has("ltcEnabled")) {
+            entry.ltc = LtcSettings{reader.boolean("ltcEnabled"),
+                                    reader.optionalInteger("ltcChannelIndex").value_or(0)};
+        }
+        return entry;
+    } catch (const std::exception&) {
+        return std::nullopt;  // not JSON, or an entry missing a key or holding a wrong type
+    }
+}
+
+std::optional<ProbeCacheEntry> decodeProbeCacheEntryText(std::string_view text) {
+    // One tape per thread, so that its list of values is allocated once.
+    thread_local JsonTextTape tape;
+    if (!tape.read(text)) return std::nullopt;
+    bool gaveUp = false;
+    const JsonTextObjectReader reader(tape, 0, gaveUp);
+    const JsonTextObjectReader assetReader = reader.objectAt(reader.required("asset"));
+    ProbeCacheEntry entry{mediaAssetFromJsonText(assetReader),
+                          dateFromReferenceSeconds(reader.number("modificationDate")),
+                          reader.integer("fileSize"), std::nullopt};
+    if (reader.has("ltcEnabled")) {
+        entry.ltc = LtcSettings{reader.boolean("ltcEnabled"),
+                                reader.optionalInteger("ltcChannelIndex").value_or(0)};
+    }
+    if (gaveUp) return std::nullopt;
+    return entry;
+}
+
+}  // namespace korvel

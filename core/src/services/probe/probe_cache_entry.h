@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/models/media_asset.h"
+#include "core/services/probe/probe_cache.h"
+
+namespace korvel {
+
+// One file's entry in the probe cache.
+struct ProbeCacheEntry {
+    MediaAsset asset;
+    Date modificationDate;
+    int64_t fileSize = 0;
+    std::optional<LtcSettings> ltc;  // absent in files written before it was recorded
+};
+
+// An entry's JSON text decoded through a JSON tree and the records' generic readers; none when
+// the text is not JSON or the entry misses a key or holds a wrong type.
+std::optional<ProbeCacheEntry> decodeProbeCacheEntryTree(std::string_view text);
+
+// The same entry read straight from its text, without a tree; none when this reader is not sure
+// to read it exactly as the tree does (an escape in a string it needs, an unusual shape, a value
+// the tree would refuse). What it returns equals what the tree returns.
+std::optional<ProbeCacheEntry> decodeProbeCacheEntryText(std::string_view text);
+
+}  // namespace korvel
