@@ -313,8 +313,9 @@ double secondsSinceReferenceDate(Date date) {
 }
 
 Date dateFromReferenceSeconds(double seconds) {
-    // Beyond ±10^11 s (about 3,000 years) the clock's integer ticks would overflow.
-    constexpr double kLimit = 1e11;
+    // The clock counts nanoseconds in 64 bits, about 292 years either side of 1970: farther
+    // than ±8·10^9 s (about 250 years) from 2001 its ticks would overflow.
+    constexpr double kLimit = 8e9;
     if (!std::isfinite(seconds)) seconds = 0;
     seconds = std::fmax(-kLimit, std::fmin(kLimit, seconds));
     const std::chrono::duration<double> sinceEpoch(seconds +

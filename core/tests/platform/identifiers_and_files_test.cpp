@@ -143,6 +143,9 @@ TEST(JsonFileTest, DatesInBothForms) {
     const Date reference = sys_days(year(2001) / 1 / 1);
     EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(reference + seconds(90)), 90.0);
     EXPECT_EQ(dateFromReferenceSeconds(90.0), reference + seconds(90));
+    // Seconds beyond what the clock holds (a damaged cache) stop at its ends, in order.
+    EXPECT_GT(dateFromReferenceSeconds(1e10), dateFromReferenceSeconds(4e9));
+    EXPECT_LT(dateFromReferenceSeconds(-1e300), dateFromReferenceSeconds(-4e9));
 }
 
 TEST(StoragePathsTest, XdgVariablesWinAndRelativeValuesAreIgnored) {

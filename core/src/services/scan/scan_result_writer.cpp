@@ -11,28 +11,13 @@
 #include <vector>
 
 #include "core/platform/json_file.h"
+#include "models/record_json_text.h"
 
 namespace korvel {
 namespace {
 
 // Pieces handed to the sink are about this large.
 constexpr size_t kPieceBytes = 256 * 1024;
-
-// The text of a record formatted on its own, placed `spaces` further in: JSON strings hold no
-// line breaks, so every line break in the text is one of the layout's.
-void appendIndented(std::string& out, std::string_view text, size_t spaces) {
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            out.append(text.substr(start));
-            return;
-        }
-        out.append(text.substr(start, end + 1 - start));
-        out.append(spaces, ' ');
-        start = end + 1;
-    }
-}
 
 // Records are formatted on several threads, a chunk of them at a time, and written in their
 // order as each chunk is ready, while the next ones are formatted: formatting is most of a large
@@ -129,8 +114,12 @@ class ResultText {
                 }
                 if (stop || nextChunk == chunks) return;
                 const size_t c = nextChunk++;
-                lock.unlock();
                 std::string text;
+                if (!spare_.empty()) {
+                    text = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+                lock.unlock();
                 std::exception_ptr failure;
                 try {
                     const size_t begin = c * kResultChunkRecords;
@@ -165,11 +154,16 @@ class ResultText {
         } stopWorkers{mutex, stop, passedChanged, workers};
         // This thread passes the text on: one core fewer for the workers.
         for (size_t t = 0; t < std::max<size_t>(threads - 1, 1); ++t) workers.emplace_back(work);
+        std::string text;
         while (passed < chunks) {
-            std::string text;
             bool wake = false;
             {
                 std::unique_lock lock(mutex);
+                // The text passed on last keeps its room for a chunk to come.
+                if (text.capacity() > 0) {
+                    text.clear();
+                    spare_.push_back(std::move(text));
+                }
                 readyChanged.wait(lock, [&] { return done[passed].ready; });
                 if (done[passed].failure) std::rethrow_exception(done[passed].failure);
                 text = std::move(done[passed].text);
@@ -177,13 +171,20 @@ class ResultText {
                 wake = waiting > 0;
             }
             if (wake) passedChanged.notify_all();
-            out_ += text;
+            if (out_.empty()) {
+                out_.swap(text);
+            } else {
+                out_ += text;
+            }
             if (out_.size() >= kPieceBytes) pass();
         }
     }
 
     const std::function<void(std::string_view)>& sink_;
     std::string out_;
+    // Texts of chunks passed on, emptied, for the workers to format into again: a large result
+    // is not formatted into fresh memory chunk after chunk.
+    std::vector<std::string> spare_;
 };
 
 constexpr unsigned int kRecordIndent = 4;
@@ -191,6 +192,10 @@ constexpr unsigned int kRecordIndent = 4;
 // A record formatted straight into the result.
 void appendRecord(std::string& out, const nlohmann::json& value) {
     appendPrettyJson(out, value, kRecordIndent);
+}
+
+void appendRecord(std::string& out, const MediaAsset& asset) {
+    appendMediaAssetJson(out, asset, kRecordIndent);
 }
 
 }  // namespace
@@ -221,14 +226,10 @@ void writeScanResult(const ScanOutcome& outcome,
     result.raw("{\n");
     result.array("audios", audios, false,
                  [&](std::string& out, const MediaAsset& asset, size_t index) {
-                     if (!keepsText[index]) {
-                         appendRecord(out, asset.toJson());
-                         return;
-                     }
-                     // Formatted once: the wild track of this recording holds the same text.
                      const size_t start = out.size();
-                     appendRecord(out, asset.toJson());
-                     keptText[index] = out.substr(start);
+                     appendRecord(out, asset);
+                     // Formatted once: the wild track of this recording holds the same text.
+                     if (keepsText[index]) keptText[index] = out.substr(start);
                  });
     for (size_t i = 0; i < audios.size(); ++i) {
         if (keepsText[i]) wildAudioText[audios[i].id()] = std::move(keptText[i]);
@@ -237,42 +238,14 @@ void writeScanResult(const ScanOutcome& outcome,
     result.array("groups", groups, false, [](std::string& out, const SyncGroup& group, size_t) {
         appendRecord(out, group.toJson());
     });
-    result.array("videos", outcome.result.videoAssets, false,
-                 [](std::string& out, const MediaAsset& asset, size_t) {
-                     appendRecord(out, asset.toJson());
-                 });
+    result.array(
+        "videos", outcome.result.videoAssets, false,
+        [](std::string& out, const MediaAsset& asset, size_t) { appendRecord(out, asset); });
     result.array(
         "wildTracks", wildTracks, true, [&](std::string& out, const WildTrack& track, size_t) {
             const auto kept = wildAudioText.find(track.audio().id());
-            if (kept == wildAudioText.end() || kept->second.empty()) {
-                appendRecord(out, track.toJson());
-                return;
-            }
-            // The track's own members (a track of a bare record of the same recording stands in
-            // for it) around the recording's text; "audio" sorts first.
-            const MediaAsset& audio = track.audio();
-            WildTrack own(MediaAsset(audio.id(), audio.url(), audio.kind()), track.customName);
-            own.isApproved = track.isApproved;
-            if (own.id() != track.id() || own.customName != track.customName) {
-                appendRecord(out, track.toJson());
-                return;
-            }
-            nlohmann::json value = own.toJson();
-            value["audio"] = nullptr;
-            const size_t start = out.size();
-            appendRecord(out, value);
-            constexpr std::string_view placeholder = "{\n      \"audio\": null";
-            if (std::string_view(out).substr(start, placeholder.size()) != placeholder) {
-                out.resize(start);
-                appendRecord(out, track.toJson());
-                return;
-            }
-            // The placeholder's null is replaced by the recording's text, moved in to its place.
-            std::string members = out.substr(start + placeholder.size());
-            out.resize(start);
-            out += "{\n      \"audio\": ";
-            appendIndented(out, kept->second, 2);
-            out += members;
+            appendWildTrackJson(out, track, kRecordIndent,
+                                kept == wildAudioText.end() ? std::string_view() : kept->second);
         });
     result.raw("}\n");
     result.pass();
