@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/platform/file_url.h"
 
@@ -55,16 +56,25 @@ void appendRecordSpaces(std::string& out, size_t count) { out.append(count, ' ')
 // The record's text placed `spaces` further in: JSON strings hold no line breaks, so every line
 // break in the text is one of the layout's.
 void appendRecordTextIndented(std::string& out, std::string_view text, size_t spaces) {
-    size_t start = 0;
+    if (text.empty()) return;
+    const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    const size_t start = out.size();
+    out.resize(start + text.size() + lines * spaces);
+    char* to = out.data() + start;
+    const char* from = text.data();
+    const char* const end = from + text.size();
     while (true) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            out.append(text.substr(start));
+        const auto* lineEnd =
+            static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(end - from)));
+        if (lineEnd == nullptr) {
+            std::memcpy(to, from, static_cast<size_t>(end - from));
             return;
         }
-        out.append(text.substr(start, end + 1 - start));
-        out.append(spaces, ' ');
-        start = end + 1;
+        const auto length = static_cast<size_t>(lineEnd + 1 - from);
+        std::memcpy(to, from, length);
+        std::memset(to + length, ' ', spaces);
+        to += length + spaces;
+        from = lineEnd + 1;
     }
 }
 

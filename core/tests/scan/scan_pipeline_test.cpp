@@ -343,8 +343,8 @@ class RandomRecords {
         return data;
     }
 
-    MediaAsset asset(AssetKind kind) {
-        MediaAsset asset(Uuid::random(), "/day/" + text() + "/" + text() + ".wav", kind);
+    MediaAsset asset(AssetKind kind, Uuid id = Uuid::random()) {
+        MediaAsset asset(id, "/day/" + text() + "/" + text() + ".wav", kind);
         asset.startTimecode = maybe<StartTimecode>(60, [&] {
             std::optional<TimecodeRate> timecodeRate;
             if (chance(70)) {
@@ -395,14 +395,19 @@ std::string firstDifference(const std::string& a, const std::string& b) {
 }
 
 // Results small and large (formatted on one thread and on several), of records of every shape,
-// with wild tracks of listed recordings and of recordings not listed.
+// with wild tracks of listed recordings and of recordings not listed, and different recordings
+// under one identifier.
 TEST(ScanResultWriter, RecordsOfEveryShapeAreWrittenAsTheWholeTreeFormatsThem) {
     for (const size_t count : {size_t{40}, size_t{3000}}) {
         SCOPED_TRACE(count);
         RandomRecords random(static_cast<uint32_t>(count));
         ScanOutcome outcome;
-        for (size_t i = 0; i < count; ++i)
-            outcome.result.audioAssets.push_back(random.asset(AssetKind::audio));
+        std::vector<MediaAsset>& audios = outcome.result.audioAssets;
+        for (size_t i = 0; i < count; ++i) {
+            const bool sameId = !audios.empty() && random.chance(3);
+            audios.push_back(sameId ? random.asset(AssetKind::audio, random.pick(audios).id())
+                                    : random.asset(AssetKind::audio));
+        }
         for (size_t i = 0; i < count / 10; ++i)
             outcome.result.videoAssets.push_back(random.asset(AssetKind::video));
         std::vector<WildTrack> earlier;

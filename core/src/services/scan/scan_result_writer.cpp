@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/platform/json_file.h"
@@ -16,7 +15,8 @@
 namespace korvel {
 namespace {
 
-// Pieces handed to the sink are about this large.
+// A result formatted on the calling thread reaches the sink in pieces about this large; one
+// formatted side by side, a chunk of records at a time.
 constexpr size_t kPieceBytes = 256 * 1024;
 
 // Records are formatted on several threads, a chunk of them at a time, and written in their
@@ -170,13 +170,14 @@ class ResultText {
                 ++passed;
                 wake = waiting > 0;
             }
-            if (wake) passedChanged.notify_all();
+            if (wake) passedChanged.notify_one();  // one chunk more may be formatted
+            // Each chunk is passed on as it stands, after what came before the array.
             if (out_.empty()) {
                 out_.swap(text);
             } else {
                 out_ += text;
             }
-            if (out_.size() >= kPieceBytes) pass();
+            pass();
         }
     }
 
@@ -208,18 +209,29 @@ void writeScanResult(const ScanOutcome& outcome,
     const auto& groups = outcome.matches ? outcome.matches->groups : noGroups;
     const auto& wildTracks = outcome.matches ? outcome.matches->wildTracks : noWildTracks;
 
-    // The text of each recording that is a wild track, kept from its first "audios" entry.
+    // The text of each recording that is a wild track, kept from its "audios" entry. The scan
+    // makes the wild tracks of the recordings in their order, so each track's entry is found
+    // walking on from the last one found; a track found nowhere ahead (a result put together
+    // otherwise) has its recording formatted again, and after a few of those the walk stops.
     const std::vector<MediaAsset>& audios = outcome.result.audioAssets;
-    std::unordered_map<Uuid, std::string> wildAudioText;
-    for (const WildTrack& track : wildTracks) wildAudioText.try_emplace(track.audio().id());
-    // Which entries keep their text, decided before the records are formatted side by side.
     std::vector<std::string> keptText(audios.size());
     std::vector<char> keepsText(audios.size(), 0);
+    constexpr size_t noEntry = std::numeric_limits<size_t>::max();
+    std::vector<size_t> trackEntry(wildTracks.size(), noEntry);
     {
-        std::unordered_set<Uuid> taken;
-        for (size_t i = 0; i < audios.size(); ++i) {
-            if (wildAudioText.count(audios[i].id()) && taken.insert(audios[i].id()).second)
-                keepsText[i] = 1;
+        constexpr size_t kMostMisses = 16;
+        size_t next = 0, misses = 0;
+        for (size_t t = 0; t < wildTracks.size() && misses < kMostMisses; ++t) {
+            const Uuid& id = wildTracks[t].audio().id();
+            size_t entry = next;
+            while (entry < audios.size() && audios[entry].id() != id) ++entry;
+            if (entry == audios.size()) {
+                ++misses;
+                continue;
+            }
+            trackEntry[t] = entry;
+            keepsText[entry] = 1;
+            next = entry + 1;
         }
     }
 
@@ -231,22 +243,18 @@ void writeScanResult(const ScanOutcome& outcome,
                      // Formatted once: the wild track of this recording holds the same text.
                      if (keepsText[index]) keptText[index] = out.substr(start);
                  });
-    for (size_t i = 0; i < audios.size(); ++i) {
-        if (keepsText[i]) wildAudioText[audios[i].id()] = std::move(keptText[i]);
-    }
-    keptText.clear();
     result.array("groups", groups, false, [](std::string& out, const SyncGroup& group, size_t) {
         appendRecord(out, group.toJson());
     });
     result.array(
         "videos", outcome.result.videoAssets, false,
         [](std::string& out, const MediaAsset& asset, size_t) { appendRecord(out, asset); });
-    result.array(
-        "wildTracks", wildTracks, true, [&](std::string& out, const WildTrack& track, size_t) {
-            const auto kept = wildAudioText.find(track.audio().id());
-            appendWildTrackJson(out, track, kRecordIndent,
-                                kept == wildAudioText.end() ? std::string_view() : kept->second);
-        });
+    result.array("wildTracks", wildTracks, true,
+                 [&](std::string& out, const WildTrack& track, size_t index) {
+                     const size_t entry = trackEntry[index];
+                     appendWildTrackJson(out, track, kRecordIndent,
+                                         entry == noEntry ? std::string_view() : keptText[entry]);
+                 });
     result.raw("}\n");
     result.pass();
 }
