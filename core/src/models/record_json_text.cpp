@@ -11,6 +11,8 @@
 namespace korvel {
 namespace {
 
+using namespace std::string_view_literals;
+
 // The length of the well-formed UTF-8 sequence of more than one byte at `i`, 0 when the bytes
 // there are no such sequence (overlong forms, surrogates and code points past U+10FFFF are not).
 size_t recordTextSequenceLength(std::string_view text, size_t i) {
@@ -82,12 +84,12 @@ void appendRecordTextIndented(std::string& out, std::string_view text, size_t sp
 void appendRecordKey(std::string& out, size_t spaces, std::string_view key) {
     appendRecordSpaces(out, spaces);
     appendJsonText(out, key);
-    out += ": ";
+    out += ": "sv;
 }
 
 void appendIxmlJson(std::string& out, const IXMLData& data, unsigned indent) {
     const size_t inner = indent + 2;
-    out += "{\n";
+    out += "{\n"sv;
     // In key order.
     const std::pair<std::string_view, const std::optional<std::string>*> before[] = {
         {"circled", &data.circled},
@@ -102,20 +104,20 @@ void appendIxmlJson(std::string& out, const IXMLData& data, unsigned indent) {
         if (!*text) continue;
         appendRecordKey(out, inner, key);
         appendJsonText(out, **text);
-        out += ",\n";
+        out += ",\n"sv;
     }
     appendRecordKey(out, inner, "tracks");
     if (data.tracks.empty()) {
-        out += "[]";
+        out += "[]"sv;
     } else {
-        out += "[\n";
+        out += "[\n"sv;
         for (size_t i = 0; i < data.tracks.size(); ++i) {
-            if (i > 0) out += ",\n";
+            if (i > 0) out += ",\n"sv;
             appendRecordSpaces(out, inner + 2);
-            out += "{\n";
+            out += "{\n"sv;
             appendRecordKey(out, inner + 4, "channelIndex");
             appendJsonInteger(out, data.tracks[i].channelIndex);
-            out += ",\n";
+            out += ",\n"sv;
             appendRecordKey(out, inner + 4, "name");
             appendJsonText(out, data.tracks[i].name);
             out += '\n';
@@ -127,7 +129,7 @@ void appendIxmlJson(std::string& out, const IXMLData& data, unsigned indent) {
         out += ']';
     }
     if (data.wildTrack) {
-        out += ",\n";
+        out += ",\n"sv;
         appendRecordKey(out, inner, "wildTrack");
         appendJsonText(out, *data.wildTrack);
     }
@@ -161,25 +163,25 @@ void appendJsonText(std::string& out, std::string_view text) {
         out.append(text.substr(plain, i - plain));
         switch (c) {
             case '"':
-                out += "\\\"";
+                out += "\\\""sv;
                 break;
             case '\\':
-                out += "\\\\";
+                out += "\\\\"sv;
                 break;
             case '\b':
-                out += "\\b";
+                out += "\\b"sv;
                 break;
             case '\f':
-                out += "\\f";
+                out += "\\f"sv;
                 break;
             case '\n':
-                out += "\\n";
+                out += "\\n"sv;
                 break;
             case '\r':
-                out += "\\r";
+                out += "\\r"sv;
                 break;
             case '\t':
-                out += "\\t";
+                out += "\\t"sv;
                 break;
             default: {
                 static constexpr char digits[] = "0123456789abcdef";
@@ -263,7 +265,7 @@ void RecordJsonTextWriter::operator()(RecordField f, const std::string& text) {
 }
 
 void RecordJsonTextWriter::operator()(RecordField f, bool value) {
-    member(f.key) += value ? "true" : "false";
+    member(f.key) += value ? "true"sv : "false"sv;
 }
 
 void RecordJsonTextWriter::operator()(RecordField f, double value) { number(f.key, value); }
@@ -310,7 +312,7 @@ void RecordJsonTextWriter::operator()(RecordField, const std::optional<StartTime
     appendJsonText(member("startTimecodeString"), start->text);
     if (start->rate) {
         rate("timecodeRate", start->rate->framesPerSecond());
-        member("timecodeDropFrame") += start->rate->dropFrame ? "true" : "false";
+        member("timecodeDropFrame") += start->rate->dropFrame ? "true"sv : "false"sv;
     }
     if (start->exactSeconds) number("timecodeStartSeconds", *start->exactSeconds);
 }
@@ -320,7 +322,7 @@ void RecordJsonTextWriter::appendTo(std::string& out) {
         throw JsonFileError("A number that is not finite cannot be written as JSON");
     }
     if (members_.empty()) {
-        out += "{}";
+        out += "{}"sv;
         return;
     }
     members_.back().end = values_.size();
@@ -329,12 +331,12 @@ void RecordJsonTextWriter::appendTo(std::string& out) {
         return a.key != b.key ? a.key < b.key : a.begin < b.begin;
     });
     const size_t inner = indent_ + 2;
-    out += "{\n";
+    out += "{\n"sv;
     bool first = true;
     for (size_t i = 0; i < members_.size(); ++i) {
         const Member& m = members_[i];
         if (i + 1 < members_.size() && members_[i + 1].key == m.key) continue;
-        if (!first) out += ",\n";
+        if (!first) out += ",\n"sv;
         first = false;
         appendRecordKey(out, inner, m.key);
         out.append(values_, m.begin, m.end - m.begin);
@@ -355,22 +357,22 @@ void appendMediaAssetJson(std::string& out, const MediaAsset& asset, unsigned in
 void appendWildTrackJson(std::string& out, const WildTrack& track, unsigned indent,
                          std::string_view audioText) {
     const size_t inner = indent + 2;
-    out += "{\n";
+    out += "{\n"sv;
     appendRecordKey(out, inner, "audio");
     if (audioText.empty()) {
         appendMediaAssetJson(out, track.audio(), indent + 2);
     } else {
         appendRecordTextIndented(out, audioText, 2);
     }
-    out += ",\n";
+    out += ",\n"sv;
     appendRecordKey(out, inner, "customName");
     appendJsonText(out, track.customName);
-    out += ",\n";
+    out += ",\n"sv;
     appendRecordKey(out, inner, "id");
     appendJsonText(out, track.id().toString());
-    out += ",\n";
+    out += ",\n"sv;
     appendRecordKey(out, inner, "isApproved");
-    out += track.isApproved ? "true" : "false";
+    out += track.isApproved ? "true"sv : "false"sv;
     out += '\n';
     appendRecordSpaces(out, indent);
     out += '}';
