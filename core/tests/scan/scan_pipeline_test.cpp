@@ -199,6 +199,21 @@ std::string written(const ScanOutcome& outcome, std::vector<std::string>* pieces
     return text;
 }
 
+// The written result fails with the error the whole tree fails with.
+void expectFailsAsTheWholeTree(const ScanOutcome& outcome) {
+    const auto failure = [](const auto& produce) -> std::string {
+        try {
+            produce();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "no failure";
+    };
+    const std::string expected = failure([&] { resultAsOneTree(outcome); });
+    EXPECT_NE(expected, "no failure");
+    EXPECT_EQ(failure([&] { written(outcome); }), expected);
+}
+
 TEST_F(ScanPipelineTest, ResultIsWrittenRecordByRecordAsTheWholeTreeFormatsIt) {
     const ScanPipeline pipeline(probe_);
     std::vector<WildTrack> earlier = pipeline.run({camera()}, {sound()}).matches->wildTracks;
@@ -245,17 +260,7 @@ TEST(ScanResultWriter, NumberThatIsNotFiniteFailsAsInTheWholeTree) {
     asset.durationSeconds = std::numeric_limits<double>::infinity();
     asset.sampleRate = std::numeric_limits<double>::quiet_NaN();
     outcome.result.audioAssets.push_back(asset);
-    const auto failure = [](const auto& produce) -> std::string {
-        try {
-            produce();
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-        return "no failure";
-    };
-    const std::string expected = failure([&] { resultAsOneTree(outcome); });
-    EXPECT_NE(expected, "no failure");
-    EXPECT_EQ(failure([&] { written(outcome); }), expected);
+    expectFailsAsTheWholeTree(outcome);
 }
 
 // Records of every shape: each field present or absent, odd texts, extreme numbers.
@@ -469,17 +474,7 @@ TEST(ScanResultWriter, FirstNumberThatIsNotFiniteNamesTheFailure) {
         if (c.factor)
             asset.offspeedConfidence = OffspeedConfidence::suspectedUnconfirmed(*c.factor);
         outcome.result.audioAssets.push_back(asset);
-        const auto failure = [](const auto& produce) -> std::string {
-            try {
-                produce();
-            } catch (const std::exception& error) {
-                return error.what();
-            }
-            return "no failure";
-        };
-        const std::string expected = failure([&] { resultAsOneTree(outcome); });
-        EXPECT_NE(expected, "no failure");
-        EXPECT_EQ(failure([&] { written(outcome); }), expected);
+        expectFailsAsTheWholeTree(outcome);
     }
 }
 
