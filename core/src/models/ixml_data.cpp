@@ -23,6 +23,8 @@ IXMLTrack IXMLTrack::fromJson(const nlohmann::json& value) {
 bool IXMLData::isCircled() const { return isUpperCaseTrue(circled); }
 bool IXMLData::isWildTrack() const { return isUpperCaseTrue(wildTrack); }
 
+// The scan result writes these members straight to text (appendIxmlJson in
+// models/record_json_text_writer.cpp): a member added here is added there too.
 nlohmann::json IXMLData::toJson() const {
     JsonObjectWriter writer;
     writer.optional("scene", scene);

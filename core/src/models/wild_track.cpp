@@ -17,6 +17,8 @@ WildTrack::WildTrack(Uuid id, MediaAsset audio, std::string customName, bool isA
       id_(id),
       audio_(std::move(audio)) {}
 
+// The scan result writes these members straight to text (appendWildTrackJson in
+// models/record_json_text_writer.cpp): a member added here is added there too.
 nlohmann::json WildTrack::toJson(JsonDateForm dateForm) const {
     JsonObjectWriter writer(dateForm);
     writer.uuid("id", id_);

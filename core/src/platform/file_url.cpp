@@ -70,16 +70,19 @@ std::string fileUrlFromPath(const std::filesystem::path& path) {
         path.is_absolute() ? path : std::filesystem::absolute(path, error);
     if (error) absolute = path;
     static constexpr char digits[] = "0123456789ABCDEF";
+    const std::string& text = absolute.native();
     std::string out = "file://";
-    for (unsigned char c : absolute.string()) {
-        if (isPathCharacter(c)) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(digits[c >> 4]);
-            out.push_back(digits[c & 0x0F]);
-        }
+    out.reserve(out.size() + text.size());
+    size_t plain = 0;  // the characters from here on are copied as they are
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (isPathCharacter(c)) continue;
+        out.append(text, plain, i - plain);
+        const char escaped[] = {'%', digits[c >> 4], digits[c & 0x0F]};
+        out.append(escaped, sizeof escaped);
+        plain = i + 1;
     }
+    out.append(text, plain);
     return out;
 }
 

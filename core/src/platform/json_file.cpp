@@ -245,14 +245,37 @@ void writeJsonFileAtomically(const std::filesystem::path& file, const nlohmann::
 }
 
 std::string formatIso8601(Date date) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(date.time_since_epoch()).count();
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&time, &parts);
-    char buffer[80];  // room for any int in every field: the text is never cut
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return buffer;
+    // The calendar from the count of days: no time zone is looked up, so threads formatting
+    // dates side by side share no lock.
+    using namespace std::chrono;
+    const auto second = floor<seconds>(date);
+    const auto day = floor<days>(second);
+    const year_month_day ymd(day);
+    const hh_mm_ss<seconds> time(second - day);
+    const int fields[] = {static_cast<int>(ymd.year()),
+                          static_cast<int>(static_cast<unsigned>(ymd.month())),
+                          static_cast<int>(static_cast<unsigned>(ymd.day())),
+                          static_cast<int>(time.hours().count()),
+                          static_cast<int>(time.minutes().count()),
+                          static_cast<int>(time.seconds().count())};
+    if (fields[0] < 0 || fields[0] > 9999) {
+        char buffer[80];  // room for any int in every field: the text is never cut
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", fields[0], fields[1],
+                      fields[2], fields[3], fields[4], fields[5]);
+        return buffer;
+    }
+    std::string text = "0000-00-00T00:00:00Z";
+    const auto put = [&](size_t at, int value, size_t digits) {
+        for (size_t i = digits; i-- > 0; value /= 10)
+            text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, fields[0], 4);
+    put(5, fields[1], 2);
+    put(8, fields[2], 2);
+    put(11, fields[3], 2);
+    put(14, fields[4], 2);
+    put(17, fields[5], 2);
+    return text;
 }
 
 std::optional<Date> parseIso8601(std::string_view text) {

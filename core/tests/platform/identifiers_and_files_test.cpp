@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -148,6 +150,24 @@ TEST(JsonFileTest, DatesInBothForms) {
     EXPECT_EQ(dateFromReferenceSeconds(1e11), latest);
     EXPECT_EQ(dateFromReferenceSeconds(1e300), latest);
     EXPECT_LT(dateFromReferenceSeconds(-1e11), reference - seconds(8'000'000'000));
+    // Any date the clock holds, to the second, as the C library's UTC calendar writes it.
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 20000; ++i) {
+        const int64_t nanoseconds = std::uniform_int_distribution<int64_t>(
+            -9'000'000'000'000'000'000, 9'000'000'000'000'000'000)(random);
+        const Date any{std::chrono::duration_cast<Date::duration>(
+            std::chrono::nanoseconds(i % 2 ? nanoseconds : nanoseconds / 1'000'000))};
+        const std::time_t whole =
+            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(any));
+        std::tm parts{};
+        gmtime_r(&whole, &parts);
+        char expected[32];
+        std::strftime(expected, sizeof expected, "%Y-%m-%dT%H:%M:%SZ", &parts);
+        ASSERT_EQ(formatIso8601(any), expected) << nanoseconds;
+    }
+    // Seconds beyond what the clock holds (a damaged cache) stop at its ends, in order.
+    EXPECT_GT(dateFromReferenceSeconds(1e10), dateFromReferenceSeconds(4e9));
+    EXPECT_LT(dateFromReferenceSeconds(-1e300), dateFromReferenceSeconds(-4e9));
 }
 
 TEST(StoragePathsTest, XdgVariablesWinAndRelativeValuesAreIgnored) {

@@ -3,18 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/audio/bwf_writer.h"
-#include "core/platform/user_defaults.h"
 #include "core/platform/json_file.h"
+#include "core/platform/user_defaults.h"
 #include "core/services/probe/media_probe_service.h"
 #include "core/services/scan/scan_result_writer.h"
+#include "models/record_json_text_writer.h"
 #include "support/folder_faults.h"
 #include "support/scoped_temp_folder.h"
 
@@ -194,6 +199,21 @@ std::string written(const ScanOutcome& outcome, std::vector<std::string>* pieces
     return text;
 }
 
+// The written result fails with the error the whole tree fails with.
+void expectFailsAsTheWholeTree(const ScanOutcome& outcome) {
+    const auto failure = [](const auto& produce) -> std::string {
+        try {
+            produce();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "no failure";
+    };
+    const std::string expected = failure([&] { resultAsOneTree(outcome); });
+    EXPECT_NE(expected, "no failure");
+    EXPECT_EQ(failure([&] { written(outcome); }), expected);
+}
+
 TEST_F(ScanPipelineTest, ResultIsWrittenRecordByRecordAsTheWholeTreeFormatsIt) {
     const ScanPipeline pipeline(probe_);
     std::vector<WildTrack> earlier = pipeline.run({camera()}, {sound()}).matches->wildTracks;
@@ -240,17 +260,222 @@ TEST(ScanResultWriter, NumberThatIsNotFiniteFailsAsInTheWholeTree) {
     asset.durationSeconds = std::numeric_limits<double>::infinity();
     asset.sampleRate = std::numeric_limits<double>::quiet_NaN();
     outcome.result.audioAssets.push_back(asset);
-    const auto failure = [](const auto& produce) -> std::string {
-        try {
-            produce();
-        } catch (const std::exception& error) {
-            return error.what();
+    expectFailsAsTheWholeTree(outcome);
+}
+
+// Records of every shape: each field present or absent, odd texts, extreme numbers.
+class RandomRecords {
+  public:
+    explicit RandomRecords(uint32_t seed) : random_(seed) {}
+
+    bool chance(size_t percent) { return below(100) < percent; }
+    size_t below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+    template <typename T>
+    T pick(const std::vector<T>& values) {
+        return values[below(values.size())];
+    }
+
+    std::string bytes(size_t most) {
+        std::string out(below(most + 1), '\0');
+        for (char& c : out) c = static_cast<char>(below(256));
+        return out;
+    }
+    std::string text() {
+        using namespace std::string_literals;
+        static const std::vector<std::string> odd = {
+            "",
+            "A001C003_230415_R1AB",
+            "quote \" and back \\ slash / here",
+            "nul \0 and \x01\x1f\x7f\b\f\n\r\t"s,
+            "\xC2\x85 next line",
+            "Lav \xC3\xA9",
+            "cut \xC3",
+            "\xFF\xFE bytes",
+            "\xED\xA0\x80 surrogate",
+            "\xF4\x90\x80\x80 past the last",
+            "\xE0\x80\x80 overlong \xC0\xAF",
+            "\xF0\x9F\x8E\xAC clapper \xEF\xBF\xBD",
+            std::string(300, 'x') + "\xE2\x82\xAC\"",
+        };
+        return chance(25) ? bytes(40) : pick(odd);
+    }
+    double number() {
+        using Limits = std::numeric_limits<double>;
+        static const std::vector<double> extreme = {
+            1e300, -1e300, 5e-324, -0.0, 0.0, 48000.0, 23.976023976023978, 1.0 / 3, 3.0, 0.1,
+            9007199254740992.0, 9007199254740993.0, 1e15, 1e16, 1e17, 1e-5, 1e-4, Limits::max(),
+            Limits::min(), 9.223372036854776e18, -9.223372036854776e18, 18446744073709551615.0};
+        if (chance(70)) return pick(extreme);
+        while (true) {
+            const double value =
+                std::bit_cast<double>(std::uniform_int_distribution<uint64_t>()(random_));
+            if (std::isfinite(value)) return value;
         }
-        return "no failure";
+    }
+    // Rates that are left out as well as written ones.
+    double rate() {
+        using Limits = std::numeric_limits<double>;
+        static const std::vector<double> odd = {
+            0.0, -0.0, -25.0, Limits::quiet_NaN(), Limits::infinity(), -Limits::infinity()};
+        return chance(30) ? pick(odd) : number();
+    }
+    int64_t integer() {
+        using Limits = std::numeric_limits<int64_t>;
+        static const std::vector<int64_t> extreme = {
+            Limits::max(), Limits::min(), Limits::max() - 1, 0, -1, 8, (int64_t{1} << 53) + 1};
+        return chance(50) ? pick(extreme) : std::uniform_int_distribution<int64_t>()(random_);
+    }
+    uint64_t unsignedInteger() {
+        static const std::vector<uint64_t> extreme = {
+            std::numeric_limits<uint64_t>::max(), uint64_t{1} << 63, (uint64_t{1} << 63) - 1, 0,
+            48000ull * 30000};
+        return chance(50) ? pick(extreme) : std::uniform_int_distribution<uint64_t>()(random_);
+    }
+    template <typename T, typename Make>
+    std::optional<T> maybe(size_t percent, Make make) {
+        if (!chance(percent)) return std::nullopt;
+        return make();
+    }
+
+    IXMLData ixml() {
+        IXMLData data;
+        for (auto* member : {&data.scene, &data.take, &data.tape, &data.note, &data.project,
+                             &data.circled, &data.wildTrack, &data.timecodeRate}) {
+            *member = maybe<std::string>(50, [&] { return text(); });
+        }
+        const size_t tracks = below(4);
+        for (size_t i = 0; i < tracks; ++i) data.tracks.push_back({integer(), text()});
+        return data;
+    }
+
+    MediaAsset asset(AssetKind kind, Uuid id = Uuid::random()) {
+        MediaAsset asset(id, "/day/" + text() + "/" + text() + ".wav", kind);
+        asset.startTimecode = maybe<StartTimecode>(60, [&] {
+            std::optional<TimecodeRate> timecodeRate;
+            if (chance(70)) {
+                const auto all = TimecodeRate::all();
+                timecodeRate = chance(80) ? all[below(all.size())]
+                                          : pick(std::vector<TimecodeRate>{
+                                                {0, 1, false}, {30000, 0, true}, {-24, 1, false}});
+            }
+            return StartTimecode(text(), timecodeRate, maybe<double>(40, [&] { return number(); }));
+        });
+        asset.durationSeconds = maybe<double>(60, [&] { return number(); });
+        asset.contentCreatedDate = maybe<Date>(50, [&] {
+            return dateFromReferenceSeconds(
+                std::uniform_real_distribution<double>(-1e10, 1e10)(random_));
+        });
+        for (auto* rate :
+             {&asset.frameRate, &asset.sampleRate, &asset.sensorFrameRate, &asset.projectFrameRate})
+            *rate = maybe<double>(50, [&] { return this->rate(); });
+        for (auto* size : {&asset.width, &asset.height, &asset.channelCount})
+            *size = maybe<int64_t>(50, [&] { return integer(); });
+        asset.videoCodecFourCC = maybe<std::string>(40, [&] { return text(); });
+        asset.offspeedConfidence = maybe<OffspeedConfidence>(30, [&] {
+            return chance(50) ? OffspeedConfidence::confirmed(chance(50), number())
+                              : OffspeedConfidence::suspectedUnconfirmed(number());
+        });
+        asset.sourceRateDomainOverride = maybe<SourceRateDomain>(30, [&] {
+            return chance(50) ? SourceRateDomain::sensorRate
+                              : SourceRateDomain::conformedExternally;
+        });
+        asset.ixmlData = maybe<IXMLData>(70, [&] { return ixml(); });
+        asset.bextTimeReference = maybe<uint64_t>(50, [&] { return unsignedInteger(); });
+        asset.bextOriginator = maybe<std::string>(50, [&] { return text(); });
+        return asset;
+    }
+
+  private:
+    std::mt19937_64 random_;
+};
+
+// Where two texts first differ, with some text around it.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    const auto at = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
+                                        a.begin());
+    if (at == a.size() && at == b.size()) return "none";
+    const size_t from = at < 200 ? 0 : at - 200;
+    return "at " + std::to_string(at) + ":\n" + a.substr(from, 400) + "\n---\n" +
+           b.substr(from, 400);
+}
+
+// Results small and large (formatted on one thread and on several), of records of every shape,
+// with wild tracks of listed recordings and of recordings not listed, and different recordings
+// under one identifier.
+TEST(ScanResultWriter, RecordsOfEveryShapeAreWrittenAsTheWholeTreeFormatsThem) {
+    for (const size_t count : {size_t{40}, size_t{3000}}) {
+        SCOPED_TRACE(count);
+        RandomRecords random(static_cast<uint32_t>(count));
+        ScanOutcome outcome;
+        std::vector<MediaAsset>& audios = outcome.result.audioAssets;
+        for (size_t i = 0; i < count; ++i) {
+            const bool sameId = !audios.empty() && random.chance(3);
+            audios.push_back(sameId ? random.asset(AssetKind::audio, random.pick(audios).id())
+                                    : random.asset(AssetKind::audio));
+        }
+        for (size_t i = 0; i < count / 10; ++i)
+            outcome.result.videoAssets.push_back(random.asset(AssetKind::video));
+        std::vector<WildTrack> earlier;
+        for (const MediaAsset& audio : outcome.result.audioAssets) {
+            if (!random.chance(20)) continue;
+            earlier.emplace_back(audio, random.text());
+            earlier.back().isApproved = random.chance(50);
+        }
+        outcome.matches.emplace();
+        outcome.matches->wildTracks =
+            ScanPipeline::wildTracks({}, outcome.result.audioAssets, earlier);
+        for (size_t i = 0; i < count / 20 + 1; ++i)
+            outcome.matches->wildTracks.emplace_back(random.asset(AssetKind::audio), random.text());
+        const std::string text = written(outcome);
+        const std::string expected = resultAsOneTree(outcome);
+        EXPECT_EQ(text == expected, true) << firstDifference(text, expected);
+    }
+}
+
+// Texts and numbers alone, against the tree's dump of each.
+TEST(ScanResultWriter, TextsAndNumbersAreWrittenAsTheTreeDumpsThem) {
+    constexpr auto replace = nlohmann::json::error_handler_t::replace;
+    RandomRecords random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = i % 2 ? random.bytes(12) : random.text();
+        std::string out;
+        appendJsonText(out, text);
+        ASSERT_EQ(out, nlohmann::json(text).dump(-1, ' ', false, replace))
+            << nlohmann::json(text).dump(-1, ' ', true, replace);
+        const double number = random.number();
+        out.clear();
+        appendJsonNumber(out, number);
+        ASSERT_EQ(out, nlohmann::json(number).dump()) << number;
+        const int64_t integer = random.integer();
+        out.clear();
+        appendJsonInteger(out, integer);
+        ASSERT_EQ(out, nlohmann::json(integer).dump());
+        const uint64_t unsignedInteger = random.unsignedInteger();
+        out.clear();
+        appendJsonInteger(out, unsignedInteger);
+        ASSERT_EQ(out, nlohmann::json(unsignedInteger).dump());
+    }
+}
+
+// Of several numbers JSON has no form for, the first in the record's field order names the
+// failure, as building the record's tree does.
+TEST(ScanResultWriter, FirstNumberThatIsNotFiniteNamesTheFailure) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::optional<double> exactSeconds, duration, factor;
     };
-    const std::string expected = failure([&] { resultAsOneTree(outcome); });
-    EXPECT_NE(expected, "no failure");
-    EXPECT_EQ(failure([&] { written(outcome); }), expected);
+    for (const Case& c : {Case{nan, inf, std::nullopt}, Case{std::nullopt, -inf, nan},
+                          Case{std::nullopt, std::nullopt, inf}, Case{3.0, 2.0, -inf}}) {
+        ScanOutcome outcome;
+        MediaAsset asset(Uuid::random(), "/a.wav", AssetKind::audio);
+        asset.startTimecode = StartTimecode("10:00:00:00", TimecodeRate::fps25, c.exactSeconds);
+        asset.durationSeconds = c.duration;
+        if (c.factor)
+            asset.offspeedConfidence = OffspeedConfidence::suspectedUnconfirmed(*c.factor);
+        outcome.result.audioAssets.push_back(asset);
+        expectFailsAsTheWholeTree(outcome);
+    }
 }
 
 // The files found are sorted as paths sort, component by component, whatever bytes the names

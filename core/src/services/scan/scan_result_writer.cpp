@@ -3,36 +3,21 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/platform/json_file.h"
+#include "models/record_json_text_writer.h"
 
 namespace korvel {
 namespace {
 
-// Pieces handed to the sink are about this large.
+// A result formatted on the calling thread reaches the sink in pieces about this large; one
+// formatted side by side, a chunk of records at a time.
 constexpr size_t kPieceBytes = 256 * 1024;
-
-// The text of a record formatted on its own, placed `spaces` further in: JSON strings hold no
-// line breaks, so every line break in the text is one of the layout's.
-void appendIndented(std::string& out, std::string_view text, size_t spaces) {
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            out.append(text.substr(start));
-            return;
-        }
-        out.append(text.substr(start, end + 1 - start));
-        out.append(spaces, ' ');
-        start = end + 1;
-    }
-}
 
 // Records are formatted on several threads, a chunk of them at a time, and written in their
 // order as each chunk is ready, while the next ones are formatted: formatting is most of a large
@@ -129,8 +114,12 @@ class ResultText {
                 }
                 if (stop || nextChunk == chunks) return;
                 const size_t c = nextChunk++;
-                lock.unlock();
                 std::string text;
+                if (!spare_.empty()) {
+                    text = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+                lock.unlock();
                 std::exception_ptr failure;
                 try {
                     const size_t begin = c * kResultChunkRecords;
@@ -165,25 +154,38 @@ class ResultText {
         } stopWorkers{mutex, stop, passedChanged, workers};
         // This thread passes the text on: one core fewer for the workers.
         for (size_t t = 0; t < std::max<size_t>(threads - 1, 1); ++t) workers.emplace_back(work);
+        std::string text;
         while (passed < chunks) {
-            std::string text;
             bool wake = false;
             {
                 std::unique_lock lock(mutex);
+                // The text passed on last keeps its room for a chunk to come.
+                if (text.capacity() > 0) {
+                    text.clear();
+                    spare_.push_back(std::move(text));
+                }
                 readyChanged.wait(lock, [&] { return done[passed].ready; });
                 if (done[passed].failure) std::rethrow_exception(done[passed].failure);
                 text = std::move(done[passed].text);
                 ++passed;
                 wake = waiting > 0;
             }
-            if (wake) passedChanged.notify_all();
-            out_ += text;
-            if (out_.size() >= kPieceBytes) pass();
+            if (wake) passedChanged.notify_one();  // one chunk more may be formatted
+            // Each chunk is passed on as it stands, after what came before the array.
+            if (out_.empty()) {
+                out_.swap(text);
+            } else {
+                out_ += text;
+            }
+            pass();
         }
     }
 
     const std::function<void(std::string_view)>& sink_;
     std::string out_;
+    // Texts of chunks passed on, emptied, for the workers to format into again: a large result
+    // is not formatted into fresh memory chunk after chunk.
+    std::vector<std::string> spare_;
 };
 
 constexpr unsigned int kRecordIndent = 4;
@@ -191,6 +193,10 @@ constexpr unsigned int kRecordIndent = 4;
 // A record formatted straight into the result.
 void appendRecord(std::string& out, const nlohmann::json& value) {
     appendPrettyJson(out, value, kRecordIndent);
+}
+
+void appendRecord(std::string& out, const MediaAsset& asset) {
+    appendMediaAssetJson(out, asset, kRecordIndent);
 }
 
 }  // namespace
@@ -203,77 +209,52 @@ void writeScanResult(const ScanOutcome& outcome,
     const auto& groups = outcome.matches ? outcome.matches->groups : noGroups;
     const auto& wildTracks = outcome.matches ? outcome.matches->wildTracks : noWildTracks;
 
-    // The text of each recording that is a wild track, kept from its first "audios" entry.
+    // The text of each recording that is a wild track, kept from its "audios" entry. The scan
+    // makes the wild tracks of the recordings in their order, so each track's entry is found
+    // walking on from the last one found; a track found nowhere ahead (a result put together
+    // otherwise) has its recording formatted again, and after a few of those the walk stops.
     const std::vector<MediaAsset>& audios = outcome.result.audioAssets;
-    std::unordered_map<Uuid, std::string> wildAudioText;
-    for (const WildTrack& track : wildTracks) wildAudioText.try_emplace(track.audio().id());
-    // Which entries keep their text, decided before the records are formatted side by side.
     std::vector<std::string> keptText(audios.size());
     std::vector<char> keepsText(audios.size(), 0);
+    constexpr size_t noEntry = std::numeric_limits<size_t>::max();
+    std::vector<size_t> trackEntry(wildTracks.size(), noEntry);
     {
-        std::unordered_set<Uuid> taken;
-        for (size_t i = 0; i < audios.size(); ++i) {
-            if (wildAudioText.count(audios[i].id()) && taken.insert(audios[i].id()).second)
-                keepsText[i] = 1;
+        constexpr size_t kMostMisses = 16;
+        size_t next = 0, misses = 0;
+        for (size_t t = 0; t < wildTracks.size() && misses < kMostMisses; ++t) {
+            const Uuid& id = wildTracks[t].audio().id();
+            size_t entry = next;
+            while (entry < audios.size() && audios[entry].id() != id) ++entry;
+            if (entry == audios.size()) {
+                ++misses;
+                continue;
+            }
+            trackEntry[t] = entry;
+            keepsText[entry] = 1;
+            next = entry + 1;
         }
     }
 
     result.raw("{\n");
     result.array("audios", audios, false,
                  [&](std::string& out, const MediaAsset& asset, size_t index) {
-                     if (!keepsText[index]) {
-                         appendRecord(out, asset.toJson());
-                         return;
-                     }
-                     // Formatted once: the wild track of this recording holds the same text.
                      const size_t start = out.size();
-                     appendRecord(out, asset.toJson());
-                     keptText[index] = out.substr(start);
+                     appendRecord(out, asset);
+                     // Formatted once: the wild track of this recording holds the same text.
+                     if (keepsText[index]) keptText[index] = out.substr(start);
                  });
-    for (size_t i = 0; i < audios.size(); ++i) {
-        if (keepsText[i]) wildAudioText[audios[i].id()] = std::move(keptText[i]);
-    }
-    keptText.clear();
     result.array("groups", groups, false, [](std::string& out, const SyncGroup& group, size_t) {
         appendRecord(out, group.toJson());
     });
-    result.array("videos", outcome.result.videoAssets, false,
-                 [](std::string& out, const MediaAsset& asset, size_t) {
-                     appendRecord(out, asset.toJson());
-                 });
     result.array(
-        "wildTracks", wildTracks, true, [&](std::string& out, const WildTrack& track, size_t) {
-            const auto kept = wildAudioText.find(track.audio().id());
-            if (kept == wildAudioText.end() || kept->second.empty()) {
-                appendRecord(out, track.toJson());
-                return;
-            }
-            // The track's own members (a track of a bare record of the same recording stands in
-            // for it) around the recording's text; "audio" sorts first.
-            const MediaAsset& audio = track.audio();
-            WildTrack own(MediaAsset(audio.id(), audio.url(), audio.kind()), track.customName);
-            own.isApproved = track.isApproved;
-            if (own.id() != track.id() || own.customName != track.customName) {
-                appendRecord(out, track.toJson());
-                return;
-            }
-            nlohmann::json value = own.toJson();
-            value["audio"] = nullptr;
-            const size_t start = out.size();
-            appendRecord(out, value);
-            constexpr std::string_view placeholder = "{\n      \"audio\": null";
-            if (std::string_view(out).substr(start, placeholder.size()) != placeholder) {
-                out.resize(start);
-                appendRecord(out, track.toJson());
-                return;
-            }
-            // The placeholder's null is replaced by the recording's text, moved in to its place.
-            std::string members = out.substr(start + placeholder.size());
-            out.resize(start);
-            out += "{\n      \"audio\": ";
-            appendIndented(out, kept->second, 2);
-            out += members;
-        });
+        "videos", outcome.result.videoAssets, false,
+        [](std::string& out, const MediaAsset& asset, size_t) { appendRecord(out, asset); });
+    result.array("wildTracks", wildTracks, true,
+                 [&](std::string& out, const WildTrack& track, size_t index) {
+                     const size_t entry = trackEntry[index];
+                     appendWildTrackJson(out, track, kRecordIndent,
+                                         entry == noEntry ? std::string_view() : keptText[entry]);
+                 });
     result.raw("}\n");
     result.pass();
 }
