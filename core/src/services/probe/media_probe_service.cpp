@@ -176,7 +176,12 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
     std::atomic<size_t> finishedCount{0};
     std::mutex mutex;
     std::condition_variable finished;
-    constexpr size_t kProbesPerWake = 16;
+    // A few files at a time when there are many; one at a time when there are few, so that
+    // every worker has files to probe and progress moves file by file.
+    constexpr size_t kMostProbesPerBatch = 16;
+    const size_t threadCount = std::min<size_t>(urls.size(), maxConcurrentProbes);
+    const size_t perBatch =
+        std::clamp<size_t>(urls.size() / (threadCount * 8), 1, kMostProbesPerBatch);
 
     // Files are taken a few at a time, so that the cache is asked once for all of them.
     const auto currentLtc = [&] {
@@ -185,9 +190,9 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
         return ltc;
     };
     auto worker = [&] {
-        for (size_t begin = next.fetch_add(kProbesPerWake); begin < urls.size();
-             begin = next.fetch_add(kProbesPerWake)) {
-            const size_t end = std::min(urls.size(), begin + kProbesPerWake);
+        for (size_t begin = next.fetch_add(perBatch); begin < urls.size();
+             begin = next.fetch_add(perBatch)) {
+            const size_t end = std::min(urls.size(), begin + perBatch);
             const std::span<const fs::path> batch(urls.data() + begin, end - begin);
             std::vector<std::optional<MediaAsset>> cached;
             attempt([&] { cached = cache_.lookup(batch, currentLtc); });
@@ -204,7 +209,6 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
             finished.notify_one();
         }
     };
-    const size_t threadCount = std::min<size_t>(urls.size(), maxConcurrentProbes);
     // Joined when they go out of scope, also if the progress callback throws.
     std::vector<std::jthread> workers;
     workers.reserve(threadCount);
