@@ -88,11 +88,13 @@ void ChannelActiveSegmentMask::setMask(std::vector<korvel::BlockDecision> blocks
     track_ = thisTrack;
     duration_ = audioDurationSeconds;
     manual_ = std::move(manualActiveTracks);
+    layer_.drop();
     update();
 }
 
 void ChannelActiveSegmentMask::setAxis(std::optional<RecordingAxis> axis) {
     axis_ = axis;
+    layer_.drop();
     update();
 }
 
@@ -142,8 +144,11 @@ void ChannelActiveSegmentMask::drawHatch(QPainter& painter, const QRectF& rect, 
 }
 
 void ChannelActiveSegmentMask::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    const QRectF dirty = QRectF(event->rect()).adjusted(-1, 0, 1, 0);
+    layer_.paint(*this, event->rect(), [this](QPainter& painter, const QRect& shown) { draw(painter, shown); });
+}
+
+void ChannelActiveSegmentMask::draw(QPainter& painter, const QRect& shown) {
+    const QRectF dirty = QRectF(shown).adjusted(-1, 0, 1, 0);
     // Touching rectangles are hatched as one: at a far zoom an hour of blocks lies in a few
     // hundred points, and one pattern per run reads the same.
     std::vector<QRectF> runs;

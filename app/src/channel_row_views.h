@@ -16,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "kept_layer.h"
 #include "core/audio/waveform_peaks.h"
 #include "core/services/smart_audio/smart_audio_model.h"
 #include "core/timeline/timeline_zoom_state.h"
@@ -77,12 +78,14 @@ class ChannelActiveSegmentMask final : public QWidget {
 
   private:
     RecordingAxis axis() const;
+    void draw(QPainter& painter, const QRect& shown);
 
     std::vector<korvel::BlockDecision> blocks_;
     int64_t track_ = 0;
     double duration_ = 0;
     std::set<int64_t> manual_;
     std::optional<RecordingAxis> axis_;
+    KeptLayer layer_;
 };
 
 // Alt-drag across a row to mark a time range; the range goes to `onCommit` in seconds of the

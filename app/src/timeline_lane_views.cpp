@@ -76,6 +76,7 @@ BestChannelOverlayView::BestChannelOverlayView(QWidget* parent) : QWidget(parent
 
 void BestChannelOverlayView::setParams(Params params) {
     params_ = std::move(params);
+    layer_.drop();
     update();
 }
 
@@ -112,12 +113,15 @@ std::vector<double> BestChannelOverlayView::boundaries(const Params& params, dou
 
 void BestChannelOverlayView::paintEvent(QPaintEvent* event) {
     if (!drawsAnything(params_)) return;
-    QPainter painter(this);
+    layer_.paint(
+        *this, event->rect(), [this](QPainter& painter, const QRect& shown) { drawShapes(painter, shown); },
+        [this](QPainter& painter, const QRect& shown) { drawTexts(painter, shown); });
+}
+
+void BestChannelOverlayView::drawShapes(QPainter& painter, const QRect& shown) {
     const double h = height();
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.35f));
-    const QRectF dirty = QRectF(event->rect()).adjusted(-1, 0, 1, 0);
-    const QFont label = timelineMonoFont(9, QFont::Bold);
-    painter.setFont(label);
+    const QRectF dirty = QRectF(shown).adjusted(-1, 0, 1, 0);
     // Blocks under 2 pt that follow one another with the same channel are drawn as one: at a
     // far zoom an hour of windows falls on a few points each.
     std::optional<Block> run;
@@ -142,19 +146,8 @@ void BestChannelOverlayView::paintEvent(QPaintEvent* event) {
         }
         flush();
         track = block.track;
-        if (narrow) {
-            run = block;
-            continue;
-        }
         run = block;
-        const QRectF box(block.x, 0, block.width, h);
-        flush();
-        if (block.width < labelMinimumWidth || h < 9 || !box.intersects(dirty)) continue;
-        const QString text = QStringLiteral("T%1").arg(block.track);
-        painter.setPen(QColor::fromRgbF(0, 0, 0, 0.7f));
-        painter.drawText(box.translated(0, 0.5), Qt::AlignCenter, text);
-        painter.setPen(Qt::white);
-        painter.drawText(box, Qt::AlignCenter, text);
+        if (!narrow) flush();
     }
     flush();
     // One line per point column is all a screen can show of boundaries closer than that.
@@ -165,6 +158,25 @@ void BestChannelOverlayView::paintEvent(QPaintEvent* event) {
         if (x + 1 < dirty.left() || x - 1 > dirty.right() || column == lastColumn) continue;
         lastColumn = column;
         painter.fillRect(QRectF(x - 0.5, 0, 1, h), line);
+    }
+}
+
+void BestChannelOverlayView::drawTexts(QPainter& painter, const QRect& shown) {
+    const double h = height();
+    const QRectF dirty = QRectF(shown).adjusted(-1, 0, 1, 0);
+    // A block wide enough names its channel; a label lies inside its block, clear of the
+    // boundary lines at the blocks' edges.
+    if (h >= 9) {
+        painter.setFont(timelineMonoFont(9, QFont::Bold));
+        for (const Block& block : blocks(params_, width())) {
+            const QRectF box(block.x, 0, block.width, h);
+            if (block.width < labelMinimumWidth || !box.intersects(dirty)) continue;
+            const QString text = QStringLiteral("T%1").arg(block.track);
+            painter.setPen(QColor::fromRgbF(0, 0, 0, 0.7f));
+            painter.drawText(box.translated(0, 0.5), Qt::AlignCenter, text);
+            painter.setPen(Qt::white);
+            painter.drawText(box, Qt::AlignCenter, text);
+        }
     }
     if (!params_.modeLabel.isEmpty()) {
         QFont font = design_kit::systemFont(8, QFont::DemiBold);
@@ -302,11 +314,13 @@ void VolumeEnvelopeView::setEnvelope(std::vector<korvel::BlockDecision> blocks, 
     track_ = trackIndex;
     duration_ = audioDurationSeconds;
     targetDB_ = targetDB;
+    layer_.drop();
     update();
 }
 
 void VolumeEnvelopeView::setAxis(std::optional<RecordingAxis> axis) {
     axis_ = axis;
+    layer_.drop();
     update();
 }
 
@@ -330,8 +344,11 @@ std::vector<QPointF> VolumeEnvelopeView::envelopePoints(const std::vector<korvel
     return points;
 }
 
-void VolumeEnvelopeView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void VolumeEnvelopeView::paintEvent(QPaintEvent* event) {
+    layer_.paint(*this, event->rect(), [this](QPainter& painter, const QRect&) { draw(painter); });
+}
+
+void VolumeEnvelopeView::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double h = height();
     if (targetDB_ < 0) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "kept_layer.h"
 #include "core/playback/channel_meters.h"
 #include "core/services/smart_audio/smart_audio_model.h"
 
@@ -77,7 +78,12 @@ class BestChannelOverlayView final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The strip's shapes, and above them its texts.
+    void drawShapes(QPainter& painter, const QRect& shown);
+    void drawTexts(QPainter& painter, const QRect& shown);
+
     Params params_;
+    KeptLayer layer_;
 };
 
 // One vertical peak meter per channel of what is playing, with the peak in dB above each bar
@@ -151,11 +157,14 @@ class VolumeEnvelopeView final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void draw(QPainter& painter);
+
     std::vector<korvel::BlockDecision> blocks_;
     int64_t track_ = 0;
     double duration_ = 0;
     double targetDB_ = 0;
     std::optional<RecordingAxis> axis_;
+    KeptLayer layer_;
 };
 
 // A capsule button that names the routing's block size (or the material the adaptive mode
