@@ -76,6 +76,7 @@ BestChannelOverlayView::BestChannelOverlayView(QWidget* parent) : QWidget(parent
 
 void BestChannelOverlayView::setParams(Params params) {
     params_ = std::move(params);
+    labelledWidth_.reset();
     layer_.drop();
     update();
 }
@@ -166,11 +167,17 @@ void BestChannelOverlayView::drawTexts(QPainter& painter, const QRect& shown) {
     const QRectF dirty = QRectF(shown).adjusted(-1, 0, 1, 0);
     // A block wide enough names its channel; a label lies inside its block, clear of the
     // boundary lines at the blocks' edges.
+    if (labelledWidth_ != width()) {
+        labelled_.clear();
+        for (const Block& block : blocks(params_, width()))
+            if (block.width >= labelMinimumWidth) labelled_.push_back(block);
+        labelledWidth_ = width();
+    }
     if (h >= 9) {
         painter.setFont(timelineMonoFont(9, QFont::Bold));
-        for (const Block& block : blocks(params_, width())) {
+        for (const Block& block : labelled_) {
             const QRectF box(block.x, 0, block.width, h);
-            if (block.width < labelMinimumWidth || !box.intersects(dirty)) continue;
+            if (!box.intersects(dirty)) continue;
             const QString text = QStringLiteral("T%1").arg(block.track);
             painter.setPen(QColor::fromRgbF(0, 0, 0, 0.7f));
             painter.drawText(box.translated(0, 0.5), Qt::AlignCenter, text);

@@ -83,6 +83,10 @@ class BestChannelOverlayView final : public QWidget {
     void drawTexts(QPainter& painter, const QRect& shown);
 
     Params params_;
+    // The blocks wide enough for a label, at the width they were placed for: worked out once,
+    // not on every repaint, as an hour holds thousands of blocks.
+    std::vector<Block> labelled_;
+    std::optional<int> labelledWidth_;
     KeptLayer layer_;
 };
 

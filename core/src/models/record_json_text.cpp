@@ -165,9 +165,7 @@ std::optional<double> JsonTextObjectReader::optionalNumber(std::string_view key)
 }
 
 std::optional<double> JsonTextObjectReader::optionalRate(std::string_view key) const {
-    const std::optional<double> rate = optionalNumber(key);
-    if (!rate || !std::isfinite(*rate) || *rate <= 0) return std::nullopt;
-    return rate;
+    return usableRate(optionalNumber(key));
 }
 
 Uuid JsonTextObjectReader::uuid(std::string_view key) const {

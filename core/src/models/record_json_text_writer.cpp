@@ -236,7 +236,7 @@ void RecordJsonTextWriter::number(std::string_view key, double value) {
 }
 
 void RecordJsonTextWriter::rate(std::string_view key, const std::optional<double>& value) {
-    if (value && std::isfinite(*value) && *value > 0) appendJsonNumber(member(key), *value);
+    if (const auto usable = usableRate(value)) appendJsonNumber(member(key), *usable);
 }
 
 void RecordJsonTextWriter::addTree(const nlohmann::json& members) {

@@ -167,9 +167,7 @@ std::optional<double> JsonObjectReader::optionalNumber(std::string_view key) con
 }
 
 std::optional<double> JsonObjectReader::optionalRate(std::string_view key) const {
-    const std::optional<double> rate = optionalNumber(key);
-    if (!rate || !std::isfinite(*rate) || *rate <= 0) return std::nullopt;
-    return rate;
+    return usableRate(optionalNumber(key));
 }
 
 Uuid JsonObjectReader::uuid(std::string_view key) const {
@@ -260,7 +258,7 @@ void JsonObjectWriter::optionalNumber(std::string_view key, const std::optional<
 }
 
 void JsonObjectWriter::optionalRate(std::string_view key, const std::optional<double>& value) {
-    if (value && std::isfinite(*value) && *value > 0) set(key, *value);
+    if (const auto rate = usableRate(value)) set(key, *rate);
 }
 
 void JsonObjectWriter::uuid(std::string_view key, const Uuid& id) { set(key, id.toString()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -62,6 +63,12 @@ auto withJsonPath(std::string_view component, Fn&& decode) -> decltype(decode())
 }
 
 // Typed, strict access to the members of one JSON object.
+// A rate (frames per second, hertz) as records keep it: none unless finite and above 0.
+inline std::optional<double> usableRate(std::optional<double> rate) {
+    if (!rate || !std::isfinite(*rate) || *rate <= 0) return std::nullopt;
+    return rate;
+}
+
 class JsonObjectReader {
   public:
     // Throws a type mismatch when the value is not an object.

@@ -142,20 +142,20 @@ MediaAsset MediaProbeService::probe(const fs::path& url, AssetKind kind) const {
 }
 
 MediaAsset MediaProbeService::probeCached(const fs::path& url, AssetKind kind) const {
-    // Settings are read afresh for every file that needs them: a cached recording with a time
-    // reference, or a camera clip, does not.
-    const auto currentLtc = [&] {
-        LtcSettings ltc;
-        attempt([&] { ltc = LtcSettings::fromDefaults(defaults_); });
-        return ltc;
-    };
-    if (auto cached = cache_.lookup(url, currentLtc)) return std::move(*cached);
+    if (auto cached = cache_.lookup(url, [this] { return currentLtc(); })) return std::move(*cached);
     return probeUncached(url, kind);
 }
 
-MediaAsset MediaProbeService::probeUncached(const fs::path& url, AssetKind kind) const {
+// Read afresh for every file that needs them: a cached recording with a time reference, or a
+// camera clip, does not.
+LtcSettings MediaProbeService::currentLtc() const {
     LtcSettings ltc;
     attempt([&] { ltc = LtcSettings::fromDefaults(defaults_); });
+    return ltc;
+}
+
+MediaAsset MediaProbeService::probeUncached(const fs::path& url, AssetKind kind) const {
+    const LtcSettings ltc = currentLtc();
     MediaAsset asset = probeFile(url, kind, ixmlReader_, ltc);
     attempt([&] { cache_.store(asset, ltc); });
     return asset;
@@ -184,18 +184,13 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
         std::clamp<size_t>(urls.size() / (threadCount * 8), 1, kMostProbesPerBatch);
 
     // Files are taken a few at a time, so that the cache is asked once for all of them.
-    const auto currentLtc = [&] {
-        LtcSettings ltc;
-        attempt([&] { ltc = LtcSettings::fromDefaults(defaults_); });
-        return ltc;
-    };
     auto worker = [&] {
         for (size_t begin = next.fetch_add(perBatch); begin < urls.size();
              begin = next.fetch_add(perBatch)) {
             const size_t end = std::min(urls.size(), begin + perBatch);
             const std::span<const fs::path> batch(urls.data() + begin, end - begin);
             std::vector<std::optional<MediaAsset>> cached;
-            attempt([&] { cached = cache_.lookup(batch, currentLtc); });
+            attempt([&] { cached = cache_.lookup(batch, [this] { return currentLtc(); }); });
             for (size_t i = begin; i < end; ++i) {
                 if (cached.size() == batch.size() && cached[i - begin]) {
                     results[i] = std::move(cached[i - begin]);

@@ -64,6 +64,8 @@ class MediaProbeService {
 
   private:
     MediaAsset probeCached(const std::filesystem::path& url, AssetKind kind) const;
+    // The LTC settings as they stand now.
+    LtcSettings currentLtc() const;
     // Probes the file and stores the result.
     MediaAsset probeUncached(const std::filesystem::path& url, AssetKind kind) const;
 
