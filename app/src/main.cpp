@@ -8,17 +8,17 @@
 #include <cstdio>
 #include <memory>
 
-#include "app_services.h"
-#include "app_version.h"
-#include "close_on_signal.h"
-#include "command_line.h"
+#include "shell/app_services.h"
+#include "shell/app_version.h"
+#include "shell/close_on_signal.h"
+#include "shell/command_line.h"
 #include "design_kit/kit.h"
-#include "first_paint.h"
-#include "main_window.h"
-#include "screenshot_driver.h"
-#include "single_instance.h"
-#include "start_request.h"
-#include "update_checker.h"
+#include "shell/first_paint.h"
+#include "shell/main_window.h"
+#include "screenshots/screenshot_driver.h"
+#include "shell/single_instance.h"
+#include "shell/start_request.h"
+#include "shell/update_checker.h"
 
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;

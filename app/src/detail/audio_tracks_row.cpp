@@ -1,4 +1,4 @@
-#include "audio_tracks_row.h"
+#include "detail/audio_tracks_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "detail_clip_rows.h"
+#include "detail/detail_clip_rows.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <cstdio>
 
-#include "audio_tracks_row.h"
+#include "detail/audio_tracks_row.h"
 #include "core/controllers/import_controller.h"
 #include "core/utilities/group_naming.h"
 #include "design_kit/fonts.h"

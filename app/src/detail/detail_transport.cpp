@@ -1,4 +1,4 @@
-#include "detail_transport.h"
+#include "detail/detail_transport.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,7 +15,7 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "player_page.h"
+#include "playback/player_page.h"
 
 #include "view_parts.h"
 

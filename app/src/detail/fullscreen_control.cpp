@@ -1,4 +1,4 @@
-#include "fullscreen_control.h"
+#include "detail/fullscreen_control.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -15,8 +15,8 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "fullscreen_player_window.h"
-#include "player_page.h"
+#include "detail/fullscreen_player_window.h"
+#include "playback/player_page.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "fullscreen_player_window.h"
+#include "detail/fullscreen_player_window.h"
 
 #include <QCoreApplication>
 #include <QGraphicsOpacityEffect>

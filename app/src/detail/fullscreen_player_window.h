@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "core/shortcuts/shortcut_action.h"
-#include "video_surface.h"
+#include "playback/video_surface.h"
 
 class QGraphicsOpacityEffect;
 class QLabel;

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <set>
 
-#include "audio_drop.h"
-#include "controller_bridge.h"
+#include "group_list/audio_drop.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/models/asset_kind.h"
 #include "core/platform/user_defaults.h"
@@ -21,11 +21,11 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "detail_clip_rows.h"
-#include "detail_transport.h"
-#include "group_detail_view.h"
-#include "mini_timeline_view.h"
-#include "player_page.h"
+#include "detail/detail_clip_rows.h"
+#include "detail/detail_transport.h"
+#include "detail/group_detail_view.h"
+#include "timeline/mini_timeline_view.h"
+#include "playback/player_page.h"
 
 namespace korvel::app {
 

@@ -1,9 +1,9 @@
 // The detail page's mini timeline and its gestures: the timeline is fed from the controller's
 // current copy of the group, follows the player's playhead, and hands every sync edit it
 // makes to the controller as an undo step. The scroll wheel over the picture steps frames.
-#include "group_detail_timeline.h"
-#include "timeline_lane_content.h"
-#include "detail_transport.h"
+#include "detail/group_detail_timeline.h"
+#include "timeline/timeline_lane_content.h"
+#include "detail/detail_transport.h"
 #include <QPushButton>
 
 #include <QApplication>
@@ -19,13 +19,13 @@
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/timeline/track_entries.h"
-#include "group_detail_view.h"
+#include "detail/group_detail_view.h"
 #include "key_names.h"
-#include "mini_timeline_view.h"
-#include "player_page.h"
-#include "timeline_interaction_overlay.h"
-#include "timeline_overlays.h"
-#include "timeline_sync_marks.h"
+#include "timeline/mini_timeline_view.h"
+#include "playback/player_page.h"
+#include "timeline/timeline_interaction_overlay.h"
+#include "timeline/timeline_overlays.h"
+#include "timeline/timeline_sync_marks.h"
 
 namespace korvel::app {
 

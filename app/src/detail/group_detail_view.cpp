@@ -1,6 +1,7 @@
-#include "group_detail_view.h"
+#include "detail/group_detail_view.h"
 
 #include <QHBoxLayout>
+#include "detail/group_detail_timeline.h"
 #include <QLabel>
 #include <QSplitter>
 #include <QPushButton>
@@ -9,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/timeline/offset_editing.h"
@@ -20,13 +21,13 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "detail_clip_rows.h"
-#include "detail_routing.h"
-#include "fullscreen_control.h"
-#include "detail_transport.h"
-#include "inspector_panels.h"
-#include "player_page.h"
-#include "playback_services.h"
+#include "detail/detail_clip_rows.h"
+#include "shell/detail_routing.h"
+#include "detail/fullscreen_control.h"
+#include "detail/detail_transport.h"
+#include "inspector/inspector_view.h"
+#include "playback/player_page.h"
+#include "playback/playback_services.h"
 #include "view_parts.h"
 
 namespace korvel::app {

@@ -1,4 +1,4 @@
-#include "diagnostics_view.h"
+#include "diagnostics/diagnostics_view.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 #include <QtGlobal>
 
-#include "about_window.h"
-#include "commands.h"
-#include "controller_bridge.h"
+#include "shell/about_window.h"
+#include "shell/commands.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/library_versions.h"
 #include "core/platform/user_defaults.h"

@@ -1,4 +1,4 @@
-#include "feedback_sheet.h"
+#include "diagnostics/feedback_sheet.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -14,8 +14,8 @@
 #include <chrono>
 #include <memory>
 
-#include "about_window.h"
-#include "app_services.h"
+#include "shell/about_window.h"
+#include "shell/app_services.h"
 #include "core/controllers/executor.h"
 #include "core/platform/user_defaults.h"
 #include "design_kit/fonts.h"

@@ -1,4 +1,4 @@
-#include "export_sheet.h"
+#include "export/export_sheet.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -16,8 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app_services.h"
-#include "controller_bridge.h"
+#include "shell/app_services.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/platform/json_file.h"
@@ -30,9 +30,9 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "export_sheet_model.h"
-#include "settings_form.h"
-#include "settings_tabs.h"
+#include "export/export_sheet_model.h"
+#include "settings/settings_form.h"
+#include "settings/settings_tabs.h"
 
 namespace fs = std::filesystem;
 

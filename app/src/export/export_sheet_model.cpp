@@ -1,4 +1,4 @@
-#include "export_sheet_model.h"
+#include "export/export_sheet_model.h"
 
 #include <algorithm>
 #include <charconv>

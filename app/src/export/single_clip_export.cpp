@@ -1,4 +1,4 @@
-#include "single_clip_export.h"
+#include "export/single_clip_export.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

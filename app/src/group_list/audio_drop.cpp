@@ -1,4 +1,4 @@
-#include "audio_drop.h"
+#include "group_list/audio_drop.h"
 
 #include <QFileInfo>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "clip_context_menu.h"
+#include "group_list/clip_context_menu.h"
 
 #include <QAction>
 #include <QMenu>

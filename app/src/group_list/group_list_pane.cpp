@@ -1,4 +1,4 @@
-#include "group_list_pane.h"
+#include "group_list/group_list_pane.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/navigation/sidebar_outline.h"
 #include "core/platform/user_defaults.h"
@@ -19,7 +19,7 @@
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "raw_files_panel.h"
+#include "raw_files/raw_files_panel.h"
 
 namespace korvel::app {
 

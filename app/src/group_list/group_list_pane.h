@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
-#include "clip_context_menu.h"
+#include "group_list/clip_context_menu.h"
 #include "core/models/sync_group.h"
 #include "core/platform/user_defaults.h"
-#include "window_state.h"
+#include "shell/window_state.h"
 
 class QLabel;
 class QMenu;

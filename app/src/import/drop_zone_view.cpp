@@ -1,4 +1,4 @@
-#include "drop_zone_view.h"
+#include "import/drop_zone_view.h"
 
 #include <QDragEnterEvent>
 #include <QFileDialog>

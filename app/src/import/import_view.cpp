@@ -1,4 +1,4 @@
-#include "import_view.h"
+#include "import/import_view.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,15 +8,15 @@
 #include <QVBoxLayout>
 
 #include "activity_spinner.h"
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/painting.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "drop_zone_view.h"
-#include "scan_progress_view.h"
+#include "import/drop_zone_view.h"
+#include "import/scan_progress_view.h"
 #include "view_parts.h"
 
 namespace fs = std::filesystem;

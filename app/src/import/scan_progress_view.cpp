@@ -1,4 +1,4 @@
-#include "scan_progress_view.h"
+#include "import/scan_progress_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "inspector_cards.h"
+#include "inspector/inspector_cards.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -25,8 +25,8 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "detail_routing.h"
-#include "inspector_rows.h"
+#include "shell/detail_routing.h"
+#include "inspector/inspector_rows.h"
 #include "view_parts.h"
 
 namespace korvel::app {

@@ -1,4 +1,4 @@
-#include "inspector_rows.h"
+#include "inspector/inspector_rows.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

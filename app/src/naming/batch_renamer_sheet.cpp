@@ -1,4 +1,4 @@
-#include "batch_renamer_sheet.h"
+#include "naming/batch_renamer_sheet.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,14 +11,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "naming_view_parts.h"
+#include "naming/naming_view_parts.h"
 #include "view_parts.h"
 
 namespace korvel::app {

@@ -1,4 +1,4 @@
-#include "naming_pattern_editor.h"
+#include "naming/naming_pattern_editor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/naming/naming_pattern.h"
 #include "core/platform/user_defaults.h"
@@ -17,7 +17,7 @@
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 #include "flow_layout.h"
-#include "naming_view_parts.h"
+#include "naming/naming_view_parts.h"
 #include "view_parts.h"
 
 namespace korvel::app {

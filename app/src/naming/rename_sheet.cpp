@@ -1,4 +1,4 @@
-#include "rename_sheet.h"
+#include "naming/rename_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "folder_lockit_badge.h"
+#include "navigator/folder_lockit_badge.h"
 
 #include <QCollator>
 #include <QFrame>

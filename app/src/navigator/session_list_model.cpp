@@ -1,4 +1,4 @@
-#include "session_list_model.h"
+#include "navigator/session_list_model.h"
 
 #include <QMimeData>
 #include <QPainter>
@@ -10,7 +10,7 @@
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "folder_lockit_badge.h"
+#include "navigator/folder_lockit_badge.h"
 
 namespace korvel::app {
 

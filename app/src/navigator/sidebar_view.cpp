@@ -1,4 +1,4 @@
-#include "sidebar_view.h"
+#include "navigator/sidebar_view.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,8 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_services.h"
-#include "content_view.h"
+#include "shell/app_services.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "design_kit/fonts.h"
@@ -24,8 +24,8 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "folder_lockit_badge.h"
-#include "session_list_model.h"
+#include "navigator/folder_lockit_badge.h"
+#include "navigator/session_list_model.h"
 #include "view_parts.h"
 
 namespace korvel::app {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "window_state.h"
+#include "shell/window_state.h"
 
 class QLabel;
 class QMenu;

@@ -1,4 +1,4 @@
-#include "cluster_split_view.h"
+#include "playback/cluster_split_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +16,9 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "multicam_cell.h"
-#include "multicam_timeline.h"
-#include "playback_services.h"
+#include "playback/multicam_cell.h"
+#include "playback/multicam_timeline.h"
+#include "playback/playback_services.h"
 #include "view_parts.h"
 
 namespace korvel::app {

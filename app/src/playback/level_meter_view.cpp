@@ -1,4 +1,4 @@
-#include "level_meter_view.h"
+#include "playback/level_meter_view.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "multicam_cell.h"
+#include "playback/multicam_cell.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -9,7 +9,7 @@
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/tokens.h"
-#include "playback_services.h"
+#include "playback/playback_services.h"
 
 namespace korvel::app {
 

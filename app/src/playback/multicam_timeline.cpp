@@ -1,4 +1,4 @@
-#include "multicam_timeline.h"
+#include "playback/multicam_timeline.h"
 
 #include <QMouseEvent>
 #include <QPainter>

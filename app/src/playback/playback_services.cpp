@@ -1,4 +1,4 @@
-#include "playback_services.h"
+#include "playback/playback_services.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "core/playback/clip_player.h"
-#include "qt_audio_device.h"
-#include "qt_executor.h"
-#include "video_surface.h"
+#include "playback/qt_audio_device.h"
+#include "shell/qt_executor.h"
+#include "playback/video_surface.h"
 
 namespace korvel::app {
 

@@ -13,7 +13,7 @@
 #include "core/playback/player_control.h"
 #include "core/playback/scrub_audio.h"
 #include "core/playback/video_decoder.h"
-#include "qt_playback_scheduler.h"
+#include "playback/qt_playback_scheduler.h"
 
 namespace korvel::app {
 

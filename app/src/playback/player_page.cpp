@@ -1,4 +1,4 @@
-#include "player_page.h"
+#include "playback/player_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,9 +12,9 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "level_meter_view.h"
-#include "playback_services.h"
-#include "video_surface.h"
+#include "playback/level_meter_view.h"
+#include "playback/playback_services.h"
+#include "playback/video_surface.h"
 #include "view_parts.h"
 
 namespace korvel::app {

@@ -1,4 +1,4 @@
-#include "qt_audio_device.h"
+#include "playback/qt_audio_device.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,4 +1,4 @@
-#include "qt_playback_scheduler.h"
+#include "playback/qt_playback_scheduler.h"
 
 #include <QTimer>
 #include <algorithm>

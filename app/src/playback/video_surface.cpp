@@ -1,4 +1,4 @@
-#include "video_surface.h"
+#include "playback/video_surface.h"
 
 #include <QImage>
 #include <QPainter>

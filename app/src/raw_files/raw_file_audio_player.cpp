@@ -1,4 +1,4 @@
-#include "raw_file_audio_player.h"
+#include "raw_files/raw_file_audio_player.h"
 
 #include <algorithm>
 

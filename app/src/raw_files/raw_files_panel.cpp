@@ -1,4 +1,4 @@
-#include "raw_files_panel.h"
+#include "raw_files/raw_files_panel.h"
 
 #include <QCollator>
 #include <QHBoxLayout>
@@ -15,15 +15,15 @@
 #include <cmath>
 #include <set>
 
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/playback/audio_device.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "qt_audio_device.h"
-#include "raw_file_audio_player.h"
+#include "playback/qt_audio_device.h"
+#include "raw_files/raw_file_audio_player.h"
 #include "view_parts.h"
 
 namespace korvel::app {

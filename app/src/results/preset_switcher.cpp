@@ -1,12 +1,12 @@
-#include "preset_switcher.h"
+#include "results/preset_switcher.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 
-#include "commands.h"
-#include "controller_bridge.h"
+#include "shell/commands.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/session_manager.h"
 #include "core/platform/user_defaults.h"
 #include "design_kit/fonts.h"

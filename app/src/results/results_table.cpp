@@ -1,4 +1,4 @@
-#include "results_table.h"
+#include "results/results_table.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -9,7 +9,7 @@
 #include <QSettings>
 #include <cmath>
 
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "design_kit/fonts.h"
@@ -17,7 +17,7 @@
 #include "design_kit/painting.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "row_chips.h"
+#include "results/row_chips.h"
 
 namespace korvel::app {
 

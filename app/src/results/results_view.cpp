@@ -1,4 +1,4 @@
-#include "results_view.h"
+#include "results/results_view.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "commands.h"
-#include "controller_bridge.h"
+#include "shell/commands.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/controllers/smart_audio_runs.h"
@@ -25,8 +25,8 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "preset_switcher.h"
-#include "results_table.h"
+#include "results/preset_switcher.h"
+#include "results/results_table.h"
 #include "view_parts.h"
 
 namespace korvel::app {

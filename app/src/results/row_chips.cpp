@@ -1,4 +1,4 @@
-#include "row_chips.h"
+#include "results/row_chips.h"
 
 #include <QFontDatabase>
 #include <QHash>

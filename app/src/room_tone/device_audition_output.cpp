@@ -1,10 +1,10 @@
-#include "device_audition_output.h"
+#include "room_tone/device_audition_output.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/audio/resampler.h"
-#include "qt_audio_device.h"
+#include "playback/qt_audio_device.h"
 
 namespace korvel::app {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/playback/audio_device.h"
-#include "segment_player.h"
+#include "room_tone/segment_player.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "room_tone_builder.h"
+#include "room_tone/room_tone_builder.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app_services.h"
-#include "controller_bridge.h"
+#include "shell/app_services.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/room_tone/scene_room_tone.h"
@@ -24,7 +24,7 @@
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "settings_form.h"
+#include "settings/settings_form.h"
 #include "view_parts.h"
 
 namespace korvel::app {

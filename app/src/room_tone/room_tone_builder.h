@@ -16,7 +16,7 @@
 
 #include "core/platform/uuid.h"
 #include "core/services/room_tone/quiet_ambient_generator.h"
-#include "segment_player.h"
+#include "room_tone/segment_player.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "segment_player.h"
+#include "room_tone/segment_player.h"
 
 #include <cmath>
 

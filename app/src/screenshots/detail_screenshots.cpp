@@ -1,16 +1,16 @@
-#include "detail_screenshots.h"
+#include "screenshots/detail_screenshots.h"
 
 #include <QTimer>
 #include <memory>
 
-#include "app_services.h"
-#include "content_view.h"
+#include "shell/app_services.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
-#include "detail_routing.h"
-#include "group_detail_view.h"
-#include "main_window.h"
-#include "player_page.h"
-#include "playback_services.h"
+#include "shell/detail_routing.h"
+#include "detail/group_detail_view.h"
+#include "shell/main_window.h"
+#include "playback/player_page.h"
+#include "playback/playback_services.h"
 
 namespace korvel::app {
 

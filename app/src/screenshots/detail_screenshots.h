@@ -3,7 +3,7 @@
 // (detail-matched.png) and a clip without sound (detail-mos.png), in the main window.
 #include <functional>
 
-#include "playback_screenshots.h"
+#include "screenshots/playback_screenshots.h"
 
 namespace korvel::app {
 

@@ -1,15 +1,15 @@
-#include "detail_timeline_screenshots.h"
+#include "screenshots/detail_timeline_screenshots.h"
 
 #include <QTimer>
 
-#include "app_services.h"
-#include "content_view.h"
+#include "shell/app_services.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
-#include "detail_routing.h"
-#include "group_detail_view.h"
-#include "main_window.h"
-#include "mini_timeline_view.h"
-#include "player_page.h"
+#include "shell/detail_routing.h"
+#include "detail/group_detail_view.h"
+#include "shell/main_window.h"
+#include "timeline/mini_timeline_view.h"
+#include "playback/player_page.h"
 
 namespace korvel::app {
 

@@ -3,7 +3,7 @@
 // (timeline-locked.png) and the same clip zoomed in around its clap (timeline-zoomed.png).
 #include <functional>
 
-#include "playback_screenshots.h"
+#include "screenshots/playback_screenshots.h"
 
 namespace korvel::app {
 

@@ -3,7 +3,7 @@
 // its clap and sent to the display (fullscreen.png, the whole fullscreen window).
 #include <functional>
 
-#include "playback_screenshots.h"
+#include "screenshots/playback_screenshots.h"
 
 namespace korvel::app {
 

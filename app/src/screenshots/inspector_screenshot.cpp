@@ -1,15 +1,16 @@
-#include "inspector_screenshot.h"
+#include "screenshots/inspector_screenshot.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include "core/timeline/track_entries.h"
 #include <cstdio>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "design_kit/tokens.h"
-#include "inspector_panels.h"
-#include "main_window.h"
+#include "inspector/inspector_view.h"
+#include "shell/main_window.h"
 
 namespace korvel::app {
 

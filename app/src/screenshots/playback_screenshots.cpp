@@ -1,15 +1,15 @@
-#include "playback_screenshots.h"
+#include "screenshots/playback_screenshots.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 #include <map>
 #include <memory>
 
-#include "cluster_split_view.h"
+#include "playback/cluster_split_view.h"
 #include "core/controllers/import_controller.h"
-#include "main_window.h"
-#include "multicam_cell.h"
-#include "player_page.h"
+#include "shell/main_window.h"
+#include "playback/multicam_cell.h"
+#include "playback/player_page.h"
 
 namespace korvel::app {
 

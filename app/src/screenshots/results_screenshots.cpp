@@ -1,4 +1,4 @@
-#include "results_screenshots.h"
+#include "screenshots/results_screenshots.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "app_services.h"
-#include "content_view.h"
+#include "shell/app_services.h"
+#include "shell/content_view.h"
 #include "core/controllers/session_manager.h"
 #include "core/services/presets/preset_manager.h"
-#include "detail_routing.h"
-#include "main_window.h"
-#include "preset_switcher.h"
-#include "results_table.h"
-#include "results_view.h"
+#include "shell/detail_routing.h"
+#include "shell/main_window.h"
+#include "results/preset_switcher.h"
+#include "results/results_table.h"
+#include "results/results_view.h"
 
 namespace korvel::app {
 

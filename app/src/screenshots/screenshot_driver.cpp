@@ -1,4 +1,4 @@
-#include "screenshot_driver.h"
+#include "screenshots/screenshot_driver.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,23 +11,23 @@
 #include <memory>
 #include <vector>
 
-#include "about_window.h"
-#include "app_services.h"
-#include "controller_bridge.h"
+#include "shell/about_window.h"
+#include "shell/app_services.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "design_kit/gallery.h"
-#include "inspector_screenshot.h"
-#include "timeline_screenshots.h"
-#include "main_window.h"
-#include "results_screenshots.h"
-#include "screenshot_shell_pages.h"
-#include "screenshot_navigator_steps.h"
-#include "detail_timeline_screenshots.h"
-#include "screenshot_group_list.h"
-#include "screenshot_settings.h"
-#include "playback_screenshots.h"
-#include "detail_screenshots.h"
-#include "fullscreen_screenshot.h"
+#include "screenshots/inspector_screenshot.h"
+#include "screenshots/timeline_screenshots.h"
+#include "shell/main_window.h"
+#include "screenshots/results_screenshots.h"
+#include "screenshots/screenshot_shell_pages.h"
+#include "screenshots/screenshot_navigator_steps.h"
+#include "screenshots/detail_timeline_screenshots.h"
+#include "screenshots/screenshot_group_list.h"
+#include "screenshots/screenshot_settings.h"
+#include "screenshots/playback_screenshots.h"
+#include "screenshots/detail_screenshots.h"
+#include "screenshots/fullscreen_screenshot.h"
 
 namespace korvel::app {
 

@@ -1,17 +1,17 @@
-#include "screenshot_group_list.h"
+#include "screenshots/screenshot_group_list.h"
 
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
 
-#include "content_view.h"
-#include "group_list_pane.h"
-#include "main_window.h"
-#include "raw_file_audio_player.h"
-#include "raw_files_panel.h"
-#include "detail_routing.h"
-#include "rename_sheet.h"
+#include "shell/content_view.h"
+#include "group_list/group_list_pane.h"
+#include "shell/main_window.h"
+#include "raw_files/raw_file_audio_player.h"
+#include "raw_files/raw_files_panel.h"
+#include "shell/detail_routing.h"
+#include "naming/rename_sheet.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "screenshot_navigator_steps.h"
+#include "screenshots/screenshot_navigator_steps.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -7,12 +7,12 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "design_kit/theme.h"
-#include "main_window.h"
-#include "naming_pattern_editor.h"
+#include "shell/main_window.h"
+#include "naming/naming_pattern_editor.h"
 
 namespace korvel::app {
 

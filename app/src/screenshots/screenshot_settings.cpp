@@ -1,20 +1,20 @@
-#include "screenshot_settings.h"
+#include "screenshots/screenshot_settings.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
 
-#include "app_services.h"
-#include "commands.h"
-#include "content_view.h"
+#include "shell/app_services.h"
+#include "shell/commands.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "design_kit/chip.h"
-#include "detail_routing.h"
-#include "export_sheet.h"
-#include "main_window.h"
-#include "room_tone_builder.h"
-#include "settings_view.h"
+#include "shell/detail_routing.h"
+#include "export/export_sheet.h"
+#include "shell/main_window.h"
+#include "room_tone/room_tone_builder.h"
+#include "settings/settings_view.h"
 
 namespace korvel::app {
 

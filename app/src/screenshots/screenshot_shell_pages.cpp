@@ -1,4 +1,4 @@
-#include "screenshot_shell_pages.h"
+#include "screenshots/screenshot_shell_pages.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <memory>
 
-#include "commands.h"
-#include "content_view.h"
-#include "feedback_sheet.h"
-#include "keyboard_settings_tab.h"
-#include "main_window.h"
-#include "window_state.h"
+#include "shell/commands.h"
+#include "shell/content_view.h"
+#include "diagnostics/feedback_sheet.h"
+#include "settings/keyboard_settings_tab.h"
+#include "shell/main_window.h"
+#include "shell/window_state.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "timeline_screenshots.h"
+#include "screenshots/timeline_screenshots.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,14 +6,14 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/timeline/track_entries.h"
 #include "design_kit/tokens.h"
-#include "main_window.h"
-#include "mini_timeline_view.h"
-#include "timeline_lane_content.h"
+#include "shell/main_window.h"
+#include "timeline/mini_timeline_view.h"
+#include "timeline/timeline_lane_content.h"
 
 namespace korvel::app {
 

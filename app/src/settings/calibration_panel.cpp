@@ -1,4 +1,4 @@
-#include "calibration_panel.h"
+#include "settings/calibration_panel.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -25,7 +25,7 @@
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "settings_form.h"
+#include "settings/settings_form.h"
 
 namespace fs = std::filesystem;
 

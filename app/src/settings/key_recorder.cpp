@@ -1,4 +1,4 @@
-#include "key_recorder.h"
+#include "settings/key_recorder.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "core/shortcuts/binding_store.h"
-#include "timeline_key_monitor.h"
+#include "timeline/timeline_key_monitor.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "keyboard_settings_tab.h"
+#include "settings/keyboard_settings_tab.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "core/shortcuts/binding_store.h"
 #include "design_kit/fonts.h"
 #include "design_kit/glass_section.h"
@@ -26,7 +26,7 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "key_names.h"
-#include "key_recorder.h"
+#include "settings/key_recorder.h"
 #include "view_parts.h"
 
 namespace korvel::app {

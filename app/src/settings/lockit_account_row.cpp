@@ -1,4 +1,4 @@
-#include "lockit_account_row.h"
+#include "settings/lockit_account_row.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,8 +8,8 @@
 #include "design_kit/fonts.h"
 #include "design_kit/status.h"
 #include "design_kit/theme.h"
-#include "folder_lockit_badge.h"
-#include "settings_form.h"
+#include "navigator/folder_lockit_badge.h"
+#include "settings/settings_form.h"
 
 namespace korvel::app {
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app_services.h"
-#include "controller_bridge.h"
+#include "shell/app_services.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/services/smart_audio/smart_audio_model.h"
 #include "core/utilities/app_storage_helper.h"
@@ -19,8 +19,8 @@
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tooltip.h"
-#include "settings_form.h"
-#include "settings_tabs.h"
+#include "settings/settings_form.h"
+#include "settings/settings_tabs.h"
 
 #include <QDesktopServices>
 #include <QUrl>

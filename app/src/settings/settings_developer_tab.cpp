@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app_services.h"
-#include "calibration_panel.h"
+#include "shell/app_services.h"
+#include "settings/calibration_panel.h"
 #include "key_names.h"
 #include "core/controllers/import_controller.h"
 #include "core/services/models/model_manager.h"
@@ -22,9 +22,9 @@
 #include "design_kit/icons.h"
 #include "design_kit/status.h"
 #include "design_kit/theme.h"
-#include "keyboard_settings_tab.h"
-#include "settings_form.h"
-#include "settings_tabs.h"
+#include "settings/keyboard_settings_tab.h"
+#include "settings/settings_form.h"
+#include "settings/settings_tabs.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "settings_form.h"
+#include "settings/settings_form.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -8,16 +8,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "core/controllers/session_manager.h"
 #include "core/services/export/lockit_field_mapping.h"
 #include "design_kit/fonts.h"
 #include "design_kit/glass_section.h"
 #include "design_kit/theme.h"
-#include "folder_lockit_badge.h"
-#include "lockit_account_row.h"
-#include "settings_form.h"
-#include "settings_tabs.h"
+#include "navigator/folder_lockit_badge.h"
+#include "settings/lockit_account_row.h"
+#include "settings/settings_form.h"
+#include "settings/settings_tabs.h"
 
 namespace korvel::app {
 

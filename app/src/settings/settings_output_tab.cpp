@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app_services.h"
-#include "controller_bridge.h"
+#include "shell/app_services.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/services/export/project_frame_rate_resolver.h"
 #include "core/utilities/aspect_ratio.h"
@@ -13,8 +13,8 @@
 #include "design_kit/glass_section.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
-#include "settings_form.h"
-#include "settings_tabs.h"
+#include "settings/settings_form.h"
+#include "settings/settings_tabs.h"
 
 namespace korvel::app {
 

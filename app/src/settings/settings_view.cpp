@@ -1,4 +1,4 @@
-#include "settings_view.h"
+#include "settings/settings_view.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -11,14 +11,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "core/platform/user_defaults.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "settings_form.h"
-#include "settings_tabs.h"
+#include "settings/settings_form.h"
+#include "settings/settings_tabs.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "about_window.h"
+#include "shell/about_window.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app_version.h"
+#include "shell/app_version.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/status.h"

@@ -1,18 +1,18 @@
-#include "app_services.h"
+#include "shell/app_services.h"
 
 #include <QGuiApplication>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/probe/probe_cache.h"
 #include "core/shortcuts/binding_store.h"
 #include "core/utilities/app_storage_helper.h"
-#include "folder_lockit_badge.h"
-#include "update_checker.h"
+#include "navigator/folder_lockit_badge.h"
+#include "shell/update_checker.h"
 
 namespace korvel::app {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "qt_executor.h"
+#include "shell/qt_executor.h"
 
 namespace korvel {
 class BindingStore;

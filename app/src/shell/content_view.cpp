@@ -1,5 +1,5 @@
-#include "content_view.h"
-#include "folder_lockit_badge.h"
+#include "shell/content_view.h"
+#include "navigator/folder_lockit_badge.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,9 +11,9 @@
 #include <exception>
 #include <memory>
 
-#include "app_services.h"
-#include "commands.h"
-#include "controller_bridge.h"
+#include "shell/app_services.h"
+#include "shell/commands.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/smart_audio/bandit_stem_separator.h"
@@ -24,20 +24,20 @@
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 #include "design_kit/traffic_lights.h"
-#include "detail_routing.h"
-#include "diagnostics_view.h"
-#include "feedback_sheet.h"
-#include "results_view.h"
-#include "sidebar_view.h"
-#include "group_list_pane.h"
-#include "batch_renamer_sheet.h"
-#include "device_audition_output.h"
-#include "cluster_split_view.h"
-#include "group_detail_view.h"
-#include "export_sheet.h"
-#include "timeline_key_monitor.h"
-#include "room_tone_builder.h"
-#include "settings_view.h"
+#include "shell/detail_routing.h"
+#include "diagnostics/diagnostics_view.h"
+#include "diagnostics/feedback_sheet.h"
+#include "results/results_view.h"
+#include "navigator/sidebar_view.h"
+#include "group_list/group_list_pane.h"
+#include "naming/batch_renamer_sheet.h"
+#include "room_tone/device_audition_output.h"
+#include "playback/cluster_split_view.h"
+#include "detail/group_detail_view.h"
+#include "export/export_sheet.h"
+#include "timeline/timeline_key_monitor.h"
+#include "room_tone/room_tone_builder.h"
+#include "settings/settings_view.h"
 #include "view_parts.h"
 
 namespace fs = std::filesystem;

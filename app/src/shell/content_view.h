@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/models/sync_group.h"
-#include "window_state.h"
+#include "shell/window_state.h"
 
 class QToolButton;
 

@@ -3,15 +3,15 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "app_services.h"
-#include "audio_drop.h"
-#include "content_view.h"
+#include "shell/app_services.h"
+#include "group_list/audio_drop.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/utilities/group_naming.h"
-#include "group_list_pane.h"
-#include "rename_sheet.h"
-#include "single_clip_export.h"
+#include "group_list/group_list_pane.h"
+#include "naming/rename_sheet.h"
+#include "export/single_clip_export.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 
 namespace korvel::app {
 

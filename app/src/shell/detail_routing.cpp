@@ -1,4 +1,4 @@
-#include "detail_routing.h"
+#include "shell/detail_routing.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -6,20 +6,20 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "cluster_split_view.h"
-#include "controller_bridge.h"
+#include "playback/cluster_split_view.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/utilities/group_naming.h"
 #include "design_kit/fonts.h"
-#include "diagnostics_view.h"
-#include "group_detail_view.h"
+#include "diagnostics/diagnostics_view.h"
+#include "detail/group_detail_view.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "import_view.h"
-#include "results_table.h"
-#include "results_view.h"
-#include "raw_files_panel.h"
+#include "import/import_view.h"
+#include "results/results_table.h"
+#include "results/results_view.h"
+#include "raw_files/raw_files_panel.h"
 #include "view_parts.h"
 
 namespace korvel::app {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "window_state.h"
+#include "shell/window_state.h"
 
 namespace korvel {
 class ImportController;

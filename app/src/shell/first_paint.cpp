@@ -1,4 +1,4 @@
-#include "first_paint.h"
+#include "shell/first_paint.h"
 
 #include <QEvent>
 #include <QTimer>

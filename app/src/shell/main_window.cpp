@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "shell/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,16 +8,16 @@
 #include <QWindow>
 #include <optional>
 
-#include "about_window.h"
-#include "app_services.h"
-#include "commands.h"
-#include "content_view.h"
-#include "controller_bridge.h"
+#include "shell/about_window.h"
+#include "shell/app_services.h"
+#include "shell/commands.h"
+#include "shell/content_view.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/shortcuts/binding_store.h"
 #include "key_names.h"
-#include "keyboard_settings_tab.h"
-#include "update_checker.h"
+#include "settings/keyboard_settings_tab.h"
+#include "shell/update_checker.h"
 
 namespace korvel::app {
 

@@ -1,4 +1,4 @@
-#include "qt_executor.h"
+#include "shell/qt_executor.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -9,7 +9,7 @@
 #include <QString>
 #include <optional>
 
-#include "command_line.h"
+#include "shell/command_line.h"
 
 namespace korvel::app {
 

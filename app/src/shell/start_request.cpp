@@ -1,15 +1,15 @@
-#include "start_request.h"
+#include "shell/start_request.h"
 
 #include <QDir>
 #include <cstdio>
 #include <filesystem>
 
-#include "app_services.h"
-#include "content_view.h"
+#include "shell/app_services.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
-#include "folder_lockit_badge.h"
-#include "main_window.h"
+#include "navigator/folder_lockit_badge.h"
+#include "shell/main_window.h"
 
 namespace korvel::app {
 

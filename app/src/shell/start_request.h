@@ -1,5 +1,5 @@
 #pragma once
-#include "command_line.h"
+#include "shell/command_line.h"
 
 namespace korvel::app {
 

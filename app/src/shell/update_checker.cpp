@@ -1,4 +1,4 @@
-#include "update_checker.h"
+#include "shell/update_checker.h"
 
 #include <QMessageBox>
 #include <QTimer>

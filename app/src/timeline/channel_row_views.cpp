@@ -1,4 +1,4 @@
-#include "channel_row_views.h"
+#include "timeline/channel_row_views.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -17,7 +17,7 @@
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 #include "key_names.h"
-#include "timeline_waveform_view.h"
+#include "timeline/timeline_waveform_view.h"
 
 namespace korvel::app {
 

@@ -16,12 +16,12 @@
 #include <set>
 #include <vector>
 
-#include "kept_layer.h"
+#include "timeline/kept_layer.h"
 #include "core/audio/waveform_peaks.h"
 #include "core/services/smart_audio/smart_audio_model.h"
 #include "core/timeline/timeline_zoom_state.h"
 #include "core/timeline/track_entries.h"
-#include "timeline_lane_views.h"
+#include "timeline/timeline_lane_views.h"
 
 class QPainter;
 class QToolButton;

@@ -9,10 +9,10 @@
 
 #include "design_kit/fonts.h"
 #include "key_names.h"
-#include "mini_timeline_view.h"
-#include "timeline_interaction_overlay.h"
-#include "timeline_overlays.h"
-#include "timeline_sync_marks.h"
+#include "timeline/mini_timeline_view.h"
+#include "timeline/timeline_interaction_overlay.h"
+#include "timeline/timeline_overlays.h"
+#include "timeline/timeline_sync_marks.h"
 
 namespace korvel::app {
 

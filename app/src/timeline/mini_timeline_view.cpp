@@ -1,4 +1,4 @@
-#include "mini_timeline_view.h"
+#include "timeline/mini_timeline_view.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,9 +14,9 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "timeline_lane_views.h"
-#include "timeline_overlays.h"
-#include "timeline_waveform_view.h"
+#include "timeline/timeline_lane_views.h"
+#include "timeline/timeline_overlays.h"
+#include "timeline/timeline_waveform_view.h"
 
 namespace korvel::app {
 

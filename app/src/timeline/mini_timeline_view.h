@@ -13,11 +13,11 @@
 #include <set>
 #include <vector>
 
-#include "channel_row_views.h"
+#include "timeline/channel_row_views.h"
 #include "core/audio/waveform_peaks.h"
 #include "core/timeline/timeline_zoom_state.h"
 #include "core/timeline/track_entries.h"
-#include "routing_strip_view.h"
+#include "timeline/routing_strip_view.h"
 
 class QLabel;
 class QToolButton;

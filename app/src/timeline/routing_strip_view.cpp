@@ -1,4 +1,4 @@
-#include "routing_strip_view.h"
+#include "timeline/routing_strip_view.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>

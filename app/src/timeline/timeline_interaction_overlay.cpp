@@ -1,4 +1,4 @@
-#include "timeline_interaction_overlay.h"
+#include "timeline/timeline_interaction_overlay.h"
 
 #include <QCursor>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "timeline_key_monitor.h"
+#include "timeline/timeline_key_monitor.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "timeline_lane_content.h"
+#include "timeline/timeline_lane_content.h"
 
 #include <cmath>
 

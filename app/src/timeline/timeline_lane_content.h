@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/models/sync_group.h"
-#include "mini_timeline_view.h"
+#include "timeline/mini_timeline_view.h"
 
 namespace korvel {
 class ImportController;

@@ -1,4 +1,4 @@
-#include "timeline_lane_views.h"
+#include "timeline/timeline_lane_views.h"
 
 #include <QAction>
 #include <QFontMetricsF>

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "kept_layer.h"
+#include "timeline/kept_layer.h"
 #include "core/playback/channel_meters.h"
 #include "core/services/smart_audio/smart_audio_model.h"
 

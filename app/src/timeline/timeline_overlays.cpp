@@ -1,4 +1,4 @@
-#include "timeline_overlays.h"
+#include "timeline/timeline_overlays.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
-#include "timeline_sync_marks.h"
+#include "timeline/timeline_sync_marks.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include "design_kit/icons.h"
 #include "design_kit/tokens.h"
-#include "timeline_overlays.h"
+#include "timeline/timeline_overlays.h"
 
 namespace korvel::app {
 

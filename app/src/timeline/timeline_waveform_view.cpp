@@ -1,4 +1,4 @@
-#include "timeline_waveform_view.h"
+#include "timeline/timeline_waveform_view.h"
 
 #include <QPaintEvent>
 #include <QPainter>

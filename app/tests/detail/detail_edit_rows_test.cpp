@@ -5,21 +5,22 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include "detail/fullscreen_control.h"
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
 
-#include "audio_tracks_row.h"
+#include "detail/audio_tracks_row.h"
 #include "core/platform/user_defaults.h"
 #include "core/timeline/offset_editing.h"
 #include "core/utilities/group_naming.h"
 #include "core/utilities/sync_clustering.h"
 #include "design_kit/floating_panel.h"
-#include "detail_clip_rows.h"
-#include "detail_transport.h"
+#include "detail/detail_clip_rows.h"
+#include "detail/detail_transport.h"
 #include "group_detail_fixture.h"
-#include "inspector_panels.h"
+#include "inspector/inspector_view.h"
 
 namespace korvel::app::group_detail_testing {
 

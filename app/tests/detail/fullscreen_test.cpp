@@ -9,15 +9,15 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
-#include "content_view.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/timeline/offset_editing.h"
-#include "detail_routing.h"
-#include "fullscreen_control.h"
-#include "fullscreen_player_window.h"
-#include "group_detail_view.h"
-#include "playback_services.h"
-#include "player_page.h"
+#include "shell/detail_routing.h"
+#include "detail/fullscreen_control.h"
+#include "detail/fullscreen_player_window.h"
+#include "detail/group_detail_view.h"
+#include "playback/playback_services.h"
+#include "playback/player_page.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app::fullscreen_testing {

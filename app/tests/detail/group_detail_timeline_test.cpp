@@ -11,20 +11,20 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
-#include "content_view.h"
+#include "shell/content_view.h"
 #include "core/controllers/clock.h"
 #include "core/controllers/import_controller.h"
 #include "core/timeline/offset_editing.h"
-#include "detail_routing.h"
-#include "group_detail_view.h"
-#include "mini_timeline_view.h"
-#include "playback_services.h"
-#include "player_page.h"
+#include "shell/detail_routing.h"
+#include "detail/group_detail_view.h"
+#include "timeline/mini_timeline_view.h"
+#include "playback/playback_services.h"
+#include "playback/player_page.h"
 #include "support/app_fixture.h"
-#include "timeline_interaction_overlay.h"
-#include "timeline_overlays.h"
-#include "timeline_sync_marks.h"
-#include "timeline_waveform_view.h"
+#include "timeline/timeline_interaction_overlay.h"
+#include "timeline/timeline_overlays.h"
+#include "timeline/timeline_sync_marks.h"
+#include "timeline/timeline_waveform_view.h"
 
 namespace korvel::app::detail_timeline_testing {
 

@@ -7,13 +7,13 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "content_view.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/timeline/offset_editing.h"
-#include "detail_routing.h"
-#include "group_detail_view.h"
-#include "playback_services.h"
-#include "player_page.h"
+#include "shell/detail_routing.h"
+#include "detail/group_detail_view.h"
+#include "playback/playback_services.h"
+#include "playback/player_page.h"
 #include "group_detail_fixture.h"
 #include "support/app_fixture.h"
 

@@ -12,14 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include "../../../core/tests/metadata/local_http_server.h"
-#include "commands.h"
-#include "content_view.h"
+#include "shell/commands.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/library_versions.h"
 #include "core/services/feedback/feedback_service.h"
-#include "detail_routing.h"
-#include "diagnostics_view.h"
-#include "feedback_sheet.h"
+#include "shell/detail_routing.h"
+#include "diagnostics/diagnostics_view.h"
+#include "diagnostics/feedback_sheet.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {

@@ -8,12 +8,12 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "design_kit/chip.h"
-#include "export_sheet.h"
-#include "export_sheet_model.h"
+#include "export/export_sheet.h"
+#include "export/export_sheet_model.h"
 #include "support/app_fixture.h"
 
 namespace fs = std::filesystem;

@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 #include <fstream>
 
-#include "content_view.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
-#include "detail_routing.h"
+#include "shell/detail_routing.h"
 #include "export/dtd_validation.h"
-#include "group_list_pane.h"
-#include "rename_sheet.h"
+#include "group_list/group_list_pane.h"
+#include "naming/rename_sheet.h"
 #include "support/app_fixture.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "drop_zone_view.h"
+#include "import/drop_zone_view.h"
 
 namespace fs = std::filesystem;
 

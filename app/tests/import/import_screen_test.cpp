@@ -9,17 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
-#include "content_view.h"
-#include "controller_bridge.h"
+#include "shell/content_view.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
-#include "detail_routing.h"
-#include "drop_zone_view.h"
-#include "import_view.h"
-#include "main_window.h"
-#include "results_table.h"
-#include "results_view.h"
-#include "scan_progress_view.h"
+#include "shell/detail_routing.h"
+#include "import/drop_zone_view.h"
+#include "import/import_view.h"
+#include "shell/main_window.h"
+#include "results/results_table.h"
+#include "results/results_view.h"
+#include "import/scan_progress_view.h"
 
 namespace fs = std::filesystem;
 

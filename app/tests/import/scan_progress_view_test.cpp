@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "scan_progress_view.h"
+#include "import/scan_progress_view.h"
 
 namespace korvel::app {
 namespace {

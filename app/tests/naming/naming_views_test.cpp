@@ -7,11 +7,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "batch_renamer_sheet.h"
+#include "naming/batch_renamer_sheet.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
-#include "main_window.h"
-#include "naming_pattern_editor.h"
+#include "shell/main_window.h"
+#include "naming/naming_pattern_editor.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {

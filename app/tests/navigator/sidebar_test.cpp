@@ -10,14 +10,14 @@
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 
-#include "content_view.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "design_kit/tokens.h"
-#include "folder_lockit_badge.h"
-#include "main_window.h"
-#include "session_list_model.h"
-#include "sidebar_view.h"
+#include "navigator/folder_lockit_badge.h"
+#include "shell/main_window.h"
+#include "navigator/session_list_model.h"
+#include "navigator/sidebar_view.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {

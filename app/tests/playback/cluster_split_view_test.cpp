@@ -6,11 +6,11 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "cluster_split_view.h"
-#include "level_meter_view.h"
-#include "multicam_cell.h"
-#include "multicam_timeline.h"
-#include "playback_services.h"
+#include "playback/cluster_split_view.h"
+#include "playback/level_meter_view.h"
+#include "playback/multicam_cell.h"
+#include "playback/multicam_timeline.h"
+#include "playback/playback_services.h"
 #include "support/app_fixture.h"
 
 namespace korvel::cluster_split_view_test {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "level_meter_view.h"
-#include "playback_services.h"
-#include "player_page.h"
+#include "playback/level_meter_view.h"
+#include "playback/playback_services.h"
+#include "playback/player_page.h"
 #include "support/app_fixture.h"
 
 namespace korvel::player_page_test {

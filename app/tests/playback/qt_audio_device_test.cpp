@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "qt_audio_device.h"
+#include "playback/qt_audio_device.h"
 
 namespace korvel::app::qt_audio_device_test {
 

@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "video_surface.h"
+#include "playback/video_surface.h"
 
 namespace korvel::app::video_surface_test {
 

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
-#include "content_view.h"
+#include "shell/content_view.h"
 #include "core/audio/audio_file.h"
 #include "core/controllers/import_controller.h"
 #include "core/playback/audio_device.h"
-#include "detail_routing.h"
-#include "group_list_pane.h"
-#include "raw_file_audio_player.h"
-#include "raw_files_panel.h"
+#include "shell/detail_routing.h"
+#include "group_list/group_list_pane.h"
+#include "raw_files/raw_file_audio_player.h"
+#include "raw_files/raw_files_panel.h"
 #include "support/app_fixture.h"
 
 namespace fs = std::filesystem;

@@ -12,16 +12,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "content_view.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/services/presets/preset_manager.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
-#include "detail_routing.h"
-#include "preset_switcher.h"
-#include "results_table.h"
-#include "results_view.h"
+#include "shell/detail_routing.h"
+#include "results/preset_switcher.h"
+#include "results/results_table.h"
+#include "results/results_view.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {

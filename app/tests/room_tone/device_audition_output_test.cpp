@@ -1,4 +1,4 @@
-#include "device_audition_output.h"
+#include "room_tone/device_audition_output.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "core/audio/audio_file.h"
 #include "core/controllers/import_controller.h"
-#include "room_tone_builder.h"
-#include "segment_player.h"
+#include "room_tone/room_tone_builder.h"
+#include "room_tone/segment_player.h"
 #include "support/app_fixture.h"
 
 namespace fs = std::filesystem;

@@ -4,12 +4,12 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "app_services.h"
-#include "calibration_panel.h"
+#include "shell/app_services.h"
+#include "settings/calibration_panel.h"
 #include "core/utilities/app_storage_helper.h"
 #include "design_kit/glass_section.h"
 #include "design_kit/theme.h"
-#include "settings_tabs.h"
+#include "settings/settings_tabs.h"
 #include "support/app_fixture.h"
 
 namespace fs = std::filesystem;

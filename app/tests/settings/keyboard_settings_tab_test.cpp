@@ -1,7 +1,7 @@
 // The keyboard settings as a person uses them: key caps record the next key, the file and the
 // menus follow at once, a key already in use is questioned, profiles are named safely, and the
 // filter, Reset, import and export behave as the tab says.
-#include "keyboard_settings_tab.h"
+#include "settings/keyboard_settings_tab.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "core/shortcuts/binding_store.h"
-#include "key_recorder.h"
-#include "main_window.h"
+#include "settings/key_recorder.h"
+#include "shell/main_window.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {

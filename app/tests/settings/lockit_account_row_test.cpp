@@ -11,11 +11,11 @@
 #include <optional>
 
 #include "activity_spinner.h"
-#include "folder_lockit_badge.h"
-#include "lockit_account_row.h"
+#include "navigator/folder_lockit_badge.h"
+#include "settings/lockit_account_row.h"
 #include "metadata/local_http_server.h"
 #include "metadata/memory_secret_store.h"
-#include "qt_executor.h"
+#include "shell/qt_executor.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "commands.h"
-#include "content_view.h"
+#include "shell/commands.h"
+#include "shell/content_view.h"
 #include "core/services/presets/preset_manager.h"
-#include "detail_routing.h"
-#include "settings_view.h"
+#include "shell/detail_routing.h"
+#include "settings/settings_view.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {

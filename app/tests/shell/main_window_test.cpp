@@ -10,21 +10,21 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "about_window.h"
+#include "shell/about_window.h"
 #include "support/app_fixture.h"
-#include "app_version.h"
-#include "command_line.h"
-#include "commands.h"
-#include "content_view.h"
+#include "shell/app_version.h"
+#include "shell/command_line.h"
+#include "shell/commands.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/korvel_sync_core.h"
 #include "design_kit/split_shell.h"
 #include "design_kit/tooltip.h"
-#include "detail_routing.h"
-#include "drop_zone_view.h"
-#include "main_window.h"
-#include "update_checker.h"
+#include "shell/detail_routing.h"
+#include "import/drop_zone_view.h"
+#include "shell/main_window.h"
+#include "shell/update_checker.h"
 
 namespace korvel::app {
 namespace {

@@ -10,11 +10,11 @@
 
 #include <cstring>
 
-#include "folder_lockit_badge.h"
+#include "navigator/folder_lockit_badge.h"
 #include "metadata/local_http_server.h"
 #include "metadata/memory_secret_store.h"
-#include "qt_executor.h"
-#include "single_instance.h"
+#include "shell/qt_executor.h"
+#include "shell/single_instance.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "app_services.h"
-#include "main_window.h"
-#include "playback_services.h"
+#include "shell/app_services.h"
+#include "shell/main_window.h"
+#include "playback/playback_services.h"
 #include "core/models/match_status.h"
 #include "core/platform/user_defaults.h"
 

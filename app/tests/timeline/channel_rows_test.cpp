@@ -5,10 +5,10 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "channel_row_views.h"
+#include "timeline/channel_row_views.h"
 #include "design_kit/tooltip.h"
-#include "mini_timeline_view.h"
-#include "timeline_lane_content.h"
+#include "timeline/mini_timeline_view.h"
+#include "timeline/timeline_lane_content.h"
 
 namespace korvel::app {
 namespace channel_rows_testing {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "channel_row_views.h"
-#include "timeline_lane_views.h"
+#include "timeline/channel_row_views.h"
+#include "timeline/timeline_lane_views.h"
 
 namespace korvel::app {
 namespace kept_layer_testing {

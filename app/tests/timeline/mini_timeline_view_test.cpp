@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "core/audio/audio_file.h"
-#include "mini_timeline_view.h"
-#include "timeline_overlays.h"
-#include "timeline_waveform_view.h"
+#include "timeline/mini_timeline_view.h"
+#include "timeline/timeline_overlays.h"
+#include "timeline/timeline_waveform_view.h"
 
 namespace korvel::app {
 namespace mini_timeline_testing {

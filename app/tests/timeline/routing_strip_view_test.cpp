@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "design_kit/tooltip.h"
-#include "routing_strip_view.h"
+#include "timeline/routing_strip_view.h"
 
 namespace korvel::app {
 namespace routing_strip_testing {

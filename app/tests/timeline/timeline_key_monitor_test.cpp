@@ -1,6 +1,6 @@
 // The timeline key monitor as a person meets it: keys reach the timeline only while its
 // window has the keyboard, no dialog is open and no text field takes the typing.
-#include "timeline_key_monitor.h"
+#include "timeline/timeline_key_monitor.h"
 
 #include <gtest/gtest.h>
 

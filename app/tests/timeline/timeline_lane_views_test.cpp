@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "mini_timeline_view.h"
-#include "timeline_overlays.h"
-#include "timeline_lane_views.h"
+#include "timeline/mini_timeline_view.h"
+#include "timeline/timeline_overlays.h"
+#include "timeline/timeline_lane_views.h"
 
 namespace korvel::app {
 namespace lane_views_testing {

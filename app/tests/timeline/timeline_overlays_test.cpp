@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include "timeline_overlays.h"
+#include "timeline/timeline_overlays.h"
 
 namespace korvel::app {
 namespace overlays_testing {

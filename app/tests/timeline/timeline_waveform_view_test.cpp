@@ -9,7 +9,7 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/waveform_peaks.h"
-#include "timeline_waveform_view.h"
+#include "timeline/timeline_waveform_view.h"
 
 namespace korvel::app {
 namespace waveform_view_testing {

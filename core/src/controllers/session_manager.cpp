@@ -15,56 +15,11 @@
 #include "core/platform/json_coding.h"
 #include "core/platform/system_log.h"
 #include "core/utilities/app_storage_helper.h"
+#include "session_store_parts.h"
 
 namespace korvel {
 namespace {
-
 namespace fs = std::filesystem;
-
-constexpr std::string_view kLogCategory = "session";
-constexpr std::string_view kSessionExtension = ".korvelsync";
-constexpr std::string_view kSessionFile = "session.json";
-constexpr std::string_view kGroupsFile = "groups.json";
-constexpr std::string_view kFoldersFile = "folders.json";
-constexpr std::string_view kRegistryFile = "folders.json";
-constexpr std::string_view kOlderRegistryFile = "empty_folders.json";
-// Dates of the session files are ISO-8601 to whole seconds.
-constexpr JsonDateForm kSessionDateForm = JsonDateForm::iso8601WholeSeconds;
-
-void logError(const std::string& line) {
-    SystemLog::write(kLogCategory, SystemLog::Level::error, line);
-}
-
-std::string storeText(const nlohmann::json& value) {
-    return formatJson(value, JsonStyle::prettyEscapedSlashes) + "\n";
-}
-
-// Leading and trailing white space and line breaks removed.
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
-}
-
-std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    std::string result = trimmed(*text);
-    if (result.empty()) return std::nullopt;
-    return result;
-}
-
-// The last path component of a folder, ignoring a trailing separator.
-std::string lastComponent(const fs::path& folder) {
-    const fs::path name = folder.has_filename() ? folder.filename() : folder.parent_path().filename();
-    return name.string();
-}
-
-void sortNewestFirst(std::vector<SessionInfo>& sessions) {
-    std::stable_sort(sessions.begin(), sessions.end(),
-                     [](const SessionInfo& a, const SessionInfo& b) { return a.created > b.created; });
-}
-
 }  // namespace
 
 // The per-session write tokens, shared with the writer thread. Checking a token and writing
@@ -174,7 +129,7 @@ SessionManager::~SessionManager() {
 }
 
 fs::path SessionManager::sessionDirectory(const Uuid& id) const {
-    const fs::path canonical = sessionsDir_ / (id.toString() + std::string(kSessionExtension));
+    const fs::path canonical = sessionsDir_ / (id.toString() + std::string(session_store::kSessionExtension));
     std::error_code error;
     if (fs::is_directory(canonical, error)) return canonical;
     // The list takes an identifier in either case; the session it shows is opened, saved and
@@ -182,7 +137,7 @@ fs::path SessionManager::sessionDirectory(const Uuid& id) const {
     for (fs::directory_iterator it(sessionsDir_, error), end; !error && it != end;
          it.increment(error)) {
         const fs::path& entry = it->path();
-        if (entry.extension() == kSessionExtension && Uuid::parse(entry.stem().string()) == id &&
+        if (entry.extension() == session_store::kSessionExtension && Uuid::parse(entry.stem().string()) == id &&
             it->is_directory(error))
             return entry;
     }
@@ -253,9 +208,9 @@ void SessionManager::persistSessionInfo(const SessionInfo& info) {
     std::error_code error;
     if (!fs::is_directory(directory, error)) return;
     try {
-        writeFileAtomically(directory / kSessionFile, storeText(info.toJson()));
+        writeFileAtomically(directory / session_store::kSessionFile, session_store::storeText(info.toJson()));
     } catch (const std::exception& failure) {
-        logError(std::string("Session record not written: ") + failure.what());
+        session_store::logError(std::string("Session record not written: ") + failure.what());
     }
 }
 
@@ -267,18 +222,18 @@ void SessionManager::loadSessionList() {
     for (fs::directory_iterator it(sessionsDir_, error), end; !error && it != end;
          it.increment(error)) {
         const fs::path& entry = it->path();
-        if (entry.extension() != kSessionExtension) continue;
+        if (entry.extension() != session_store::kSessionExtension) continue;
         const std::optional<Uuid> id = Uuid::parse(entry.stem().string());
         if (!id) continue;
         try {
-            SessionInfo info = SessionInfo::fromJson(readJsonFile(entry / kSessionFile));
+            SessionInfo info = SessionInfo::fromJson(readJsonFile(entry / session_store::kSessionFile));
             info.id = *id;
             found.push_back(std::move(info));
         } catch (const std::exception&) {
             // not listed; nothing is deleted or repaired
         }
     }
-    sortNewestFirst(found);
+    session_store::sortNewestFirst(found);
     sessions.set(std::move(found));
 }
 
@@ -320,9 +275,9 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
 
     auto encoded = [](const auto& makeJson) -> std::optional<std::string> {
         try {
-            return storeText(makeJson());
+            return session_store::storeText(makeJson());
         } catch (const std::exception& failure) {
-            logError(std::string("Session document not encoded: ") + failure.what());
+            session_store::logError(std::string("Session document not encoded: ") + failure.what());
             return std::nullopt;
         }
     };
@@ -333,11 +288,11 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
     }
     SaveJob job{id,
                 token,
-                directory / kSessionFile,
-                directory / kGroupsFile,
-                directory / kFoldersFile,
+                directory / session_store::kSessionFile,
+                directory / session_store::kGroupsFile,
+                directory / session_store::kFoldersFile,
                 encoded([&] { return info.toJson(); }),
-                encoded([&] { return SyncGroup::listToJson(groups, kSessionDateForm); }),
+                encoded([&] { return SyncGroup::listToJson(groups, session_store::kSessionDateForm); }),
                 encoded([&] { return folders.toJson(); })};
 
     writer_->enqueue([job = std::move(job), tokens = tokens_,
@@ -365,7 +320,7 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
         if (!errors.empty()) {
             std::string joined;
             for (const std::string& text : errors) joined += (joined.empty() ? "" : "; ") + text;
-            logError("Session save failed: " + joined);
+            session_store::logError("Session save failed: " + joined);
             error = std::move(joined);
         }
         executor.post([weak, error = std::move(error)]() mutable {
@@ -381,7 +336,7 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
             *entry = std::move(info);
         } else {
             list.push_back(std::move(info));
-            sortNewestFirst(list);
+            session_store::sortNewestFirst(list);
         }
     });
 }
@@ -435,7 +390,7 @@ std::string SessionManager::keepAside(const fs::path& file, const std::string& w
     const std::string kept = error ? "it could not be moved aside (" + error.message() + ")"
                                    : "it was kept as " + backup.filename().string();
     const std::string line = file.string() + " could not be read (" + why + "); " + kept;
-    logError(line);
+    session_store::logError(line);
     return line;
 }
 
@@ -451,16 +406,16 @@ void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
     // A damaged file is kept aside, so that the saves of the session opened without it cannot
     // replace it; every such file of this load is reported.
     std::vector<std::string> unreadable;
-    const fs::path groupsFile = directory / kGroupsFile;
+    const fs::path groupsFile = directory / session_store::kGroupsFile;
     if (fs::exists(groupsFile, error)) {
         try {
             controller.syncGroups.set(
-                SyncGroup::listFromJson(readJsonFile(groupsFile), kSessionDateForm));
+                SyncGroup::listFromJson(readJsonFile(groupsFile), session_store::kSessionDateForm));
         } catch (const std::exception& failure) {
             unreadable.push_back(keepAside(groupsFile, failure.what()));
         }
     }
-    const fs::path foldersFile = directory / kFoldersFile;
+    const fs::path foldersFile = directory / session_store::kFoldersFile;
     if (fs::exists(foldersFile, error)) {
         try {
             const SessionFolders folders = SessionFolders::fromJson(readJsonFile(foldersFile));
@@ -483,7 +438,7 @@ void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
             try {
                 presetManager_.applySnapshot(*info->activeSettingsSnapshot, settingsDefaults_);
             } catch (const std::exception& failure) {
-                logError(std::string("Folder settings not applied: ") + failure.what());
+                session_store::logError(std::string("Folder settings not applied: ") + failure.what());
             }
         }
     }
@@ -561,7 +516,7 @@ std::optional<std::string> SessionManager::suggestedSessionName(const Uuid& sess
 std::string SessionManager::defaultSessionName(const ImportController& controller) const {
     for (const auto* folder : {&*controller.videoFolderURL, &*controller.audioFolderURL}) {
         if (!*folder) continue;
-        if (std::string name = lastComponent(**folder); !name.empty()) return name;
+        if (std::string name = session_store::lastComponent(**folder); !name.empty()) return name;
     }
     const std::time_t time = std::chrono::system_clock::to_time_t(now());
     std::tm local{};
@@ -584,205 +539,6 @@ void SessionManager::deleteSession(const Uuid& sessionId) {
     fs::remove_all(sessionDirectory(sessionId), ignored);
     if (*currentSessionId == sessionId) currentSessionId.set(std::nullopt);
     loadSessionList();
-}
-
-// ---- Session folders ------------------------------------------------------------------------------
-
-void SessionManager::loadFolderInfos() {
-    const fs::path registry = sessionsDir_ / kRegistryFile;
-    std::error_code error;
-    if (fs::exists(registry, error)) {
-        try {
-            folderInfos.set(FolderInfo::listFromJson(readJsonFile(registry)));
-            return;
-        } catch (const std::exception& failure) {
-            lastLoadError.set(keepAside(registry, failure.what()));
-        }
-    }
-    const fs::path older = sessionsDir_ / kOlderRegistryFile;
-    try {
-        const nlohmann::json names = readJsonFile(older);
-        std::vector<FolderInfo> migrated;
-        for (const nlohmann::json& name : names) migrated.push_back(FolderInfo::named(name.get<std::string>()));
-        folderInfos.set(std::move(migrated));
-        persistFolderInfos();
-        fs::remove(older, error);
-        return;
-    } catch (const std::exception&) {
-        // missing or unreadable as well
-    }
-    folderInfos.set({});
-}
-
-void SessionManager::persistFolderInfos() {
-    std::vector<FolderInfo> sorted = *folderInfos;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const FolderInfo& a, const FolderInfo& b) { return a.name < b.name; });
-    folderInfos.set(std::move(sorted));
-    try {
-        writeFileAtomically(sessionsDir_ / kRegistryFile, storeText(FolderInfo::listToJson(*folderInfos)));
-    } catch (const std::exception& failure) {
-        logError(std::string("Folder registry not written: ") + failure.what());
-    }
-}
-
-std::vector<std::string> SessionManager::folderNames() const {
-    std::set<std::string> names;
-    for (const SessionInfo& info : *sessions)
-        if (info.folder) names.insert(*info.folder);
-    for (const FolderInfo& info : *folderInfos) names.insert(info.name);
-    return {names.begin(), names.end()};
-}
-
-bool SessionManager::createFolder(std::string_view name) {
-    const std::string folder = trimmed(name);
-    if (folder.empty()) return false;
-    const std::vector<std::string> existing = folderNames();
-    if (std::find(existing.begin(), existing.end(), folder) != existing.end()) return false;
-    folderInfos.modify([&](std::vector<FolderInfo>& infos) { infos.push_back(FolderInfo::named(folder)); });
-    persistFolderInfos();
-    return true;
-}
-
-bool SessionManager::renameFolder(std::string_view from, std::string_view to) {
-    const std::string newName = trimmed(to);
-    const std::vector<std::string> existing = folderNames();
-    if (newName.empty() || newName == from ||
-        std::find(existing.begin(), existing.end(), newName) != existing.end())
-        return false;
-    folderInfos.modify([&](std::vector<FolderInfo>& infos) {
-        const auto record = std::find_if(infos.begin(), infos.end(),
-                                         [&](const FolderInfo& info) { return info.name == from; });
-        if (record != infos.end()) {
-            record->name = newName;
-        } else {
-            infos.push_back(FolderInfo::named(newName));
-        }
-    });
-    persistFolderInfos();
-    const Date moment = now();
-    std::vector<SessionInfo> moved;
-    sessions.modify([&](std::vector<SessionInfo>& list) {
-        for (SessionInfo& info : list) {
-            if (info.folder != from) continue;
-            info.folder = newName;
-            info.modified = moment;
-            moved.push_back(info);
-        }
-    });
-    for (const SessionInfo& info : moved) persistSessionInfo(info);
-    return true;
-}
-
-void SessionManager::deleteEmptyFolder(std::string_view name) {
-    for (const SessionInfo& info : *sessions)
-        if (info.folder == name) return;
-    folderInfos.modify([&](std::vector<FolderInfo>& infos) {
-        std::erase_if(infos, [&](const FolderInfo& info) { return info.name == name; });
-    });
-    persistFolderInfos();
-}
-
-void SessionManager::setFolder(const Uuid& sessionId, std::optional<std::string> folder) {
-    if (findSession(sessionId) == nullptr) return;
-    std::optional<SessionInfo> moved;
-    sessions.modify([&](std::vector<SessionInfo>& list) {
-        for (SessionInfo& info : list) {
-            if (info.id != sessionId) continue;
-            info.folder = trimmedOrNone(folder);
-            info.modified = now();
-            moved = info;
-            return;
-        }
-    });
-    persistSessionInfo(*moved);
-}
-
-std::optional<SessionManager::FolderInfo> SessionManager::folderInfo(std::string_view name) const {
-    for (const FolderInfo& info : *folderInfos)
-        if (info.name == name) return info;
-    return std::nullopt;
-}
-
-void SessionManager::changeFolderInfo(std::string_view folder,
-                                      const std::function<void(FolderInfo&)>& change) {
-    folderInfos.modify([&](std::vector<FolderInfo>& infos) {
-        const auto record = std::find_if(infos.begin(), infos.end(),
-                                         [&](const FolderInfo& info) { return info.name == folder; });
-        if (record != infos.end()) {
-            change(*record);
-        } else {
-            FolderInfo added = FolderInfo::named(std::string(folder));
-            change(added);
-            infos.push_back(std::move(added));
-        }
-    });
-    persistFolderInfos();
-}
-
-void SessionManager::setLockitProject(std::string_view folder, std::optional<std::string> projectID) {
-    changeFolderInfo(folder, [&](FolderInfo& info) { info.lockitProjectID = std::move(projectID); });
-}
-
-void SessionManager::setMetadataPrefix(std::string_view folder, std::optional<std::string> prefix) {
-    changeFolderInfo(folder, [&](FolderInfo& info) { info.metadataPrefix = trimmedOrNone(prefix); });
-}
-
-void SessionManager::setActivePreset(std::string_view folder, std::optional<std::string> presetName) {
-    changeFolderInfo(folder,
-                     [&](FolderInfo& info) { info.activePresetName = trimmedOrNone(presetName); });
-}
-
-std::optional<std::string> SessionManager::lockitProjectID(const Uuid& sessionId) const {
-    const SessionInfo* session = findSession(sessionId);
-    if (session == nullptr || !session->folder) return std::nullopt;
-    const auto info = folderInfo(*session->folder);
-    return info ? info->lockitProjectID : std::nullopt;
-}
-
-std::optional<std::string> SessionManager::metadataPrefix(const Uuid& sessionId) const {
-    const SessionInfo* session = findSession(sessionId);
-    if (session == nullptr || !session->folder) return std::nullopt;
-    const auto info = folderInfo(*session->folder);
-    return info ? info->metadataPrefix : std::nullopt;
-}
-
-std::optional<std::string> SessionManager::currentSessionFolderName() const {
-    if (!currentSessionId->has_value()) return std::nullopt;
-    const SessionInfo* session = findSession(**currentSessionId);
-    return session != nullptr ? session->folder : std::nullopt;
-}
-
-void SessionManager::captureActiveSettingsSnapshot() {
-    const std::optional<std::string> folder = currentSessionFolderName();
-    if (!folder) return;
-    std::vector<uint8_t> snapshot;
-    try {
-        snapshot = presetManager_.snapshotData(settingsDefaults_);
-    } catch (const std::exception&) {
-        return;
-    }
-    if (const auto info = folderInfo(*folder); info && info->activeSettingsSnapshot == snapshot)
-        return;
-    changeFolderInfo(*folder, [&](FolderInfo& info) { info.activeSettingsSnapshot = snapshot; });
-}
-
-void SessionManager::startObservingSettingsChanges() {
-    settingsObservation_ = settingsDefaults_.observe(
-        "", [weak = std::weak_ptr(self_), &executor = executor_](const std::string&) {
-            executor.post([weak] {
-                if (const auto self = weak.lock(); self && *self) (*self)->settingsChanged();
-            });
-        });
-}
-
-void SessionManager::settingsChanged() {
-    const uint64_t generation = ++settingsChangeGeneration_;
-    delayed_(settingsDebounce, [weak = std::weak_ptr(self_), generation] {
-        const auto self = weak.lock();
-        if (!self || !*self || (*self)->settingsChangeGeneration_ != generation) return;
-        (*self)->captureActiveSettingsSnapshot();
-    });
 }
 
 }  // namespace korvel

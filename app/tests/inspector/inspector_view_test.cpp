@@ -2,6 +2,7 @@
 // controller's undoable edits reaching the exported document, the cards a clip shows, and the
 // offspeed, loudness and clip-name edits, each an undo step.
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSlider>
@@ -9,15 +10,17 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/services/export/export_settings.h"
 #include "design_kit/chip.h"
 #include "design_kit/glass_section.h"
 #include "design_kit/tooltip.h"
-#include "inspector_cards.h"
-#include "inspector_panels.h"
-#include "inspector_rows.h"
+#include "inspector/inspector_cards.h"
+#include "inspector/best_channel_panel.h"
+#include "inspector/channel_list_model.h"
+#include "inspector/inspector_view.h"
+#include "inspector/inspector_rows.h"
 #include "support/app_fixture.h"
 
 namespace korvel::app {

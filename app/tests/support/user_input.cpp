@@ -1,0 +1,188 @@
+#include "support/user_input.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPixmap>
+#include <QTextDocument>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/QTest>
+#include <algorithm>
+
+namespace korvel::app::testing {
+
+namespace {
+
+// The window a control is drawn in, shown and with its native window made.
+QWindow* windowOf(const QWidget* control) {
+    QWidget* top = control->window();
+    if (!top->windowHandle()) top->winId();
+    return top->windowHandle();
+}
+
+QPoint inWindow(const QWidget* control, QPoint local) { return control->mapTo(control->window(), local); }
+
+bool isWithin(const QWidget* widget, const QWidget* control) {
+    for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        if (at == control) return true;
+        if (at->isWindow()) break;
+    }
+    return false;
+}
+
+QPoint orCentre(const QWidget* control, QPoint local) {
+    return local == QPoint(-1, -1) ? centreOf(control) : local;
+}
+
+QString plain(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+}  // namespace
+
+QPoint centreOf(const QWidget* control) { return control->rect().center(); }
+
+QWidget* widgetAt(const QWidget* control, QPoint local) {
+    QWidget* top = control->window();
+    const QPoint at = inWindow(control, local);
+    if (!top->rect().contains(at)) return nullptr;
+    QWidget* child = top->childAt(at);
+    return child ? child : top;
+}
+
+bool reachable(const QWidget* control, QPoint local) {
+    return control->isVisible() && isWithin(widgetAt(control, local), control);
+}
+
+bool reachable(const QWidget* control) { return reachable(control, centreOf(control)); }
+
+bool click(QWidget* control, QPoint local, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    const bool reaches = reachable(control, local);
+    QTest::mouseClick(windowOf(control), button, modifiers, inWindow(control, local));
+    QApplication::processEvents();
+    return reaches;
+}
+
+bool click(QWidget* control, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    return click(control, centreOf(control), button, modifiers);
+}
+
+bool doubleClick(QWidget* control, QPoint local) {
+    local = orCentre(control, local);
+    const bool reaches = reachable(control, local);
+    QWindow* window = windowOf(control);
+    const QPoint at = inWindow(control, local);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    return reaches;
+}
+
+void drag(QWidget* control, QPoint from, QPoint to, int steps, Qt::KeyboardModifiers modifiers) {
+    QWindow* window = windowOf(control);
+    const QPoint start = inWindow(control, from);
+    const QPoint end = inWindow(control, to);
+    QTest::mousePress(window, Qt::LeftButton, modifiers, start);
+    steps = std::max(steps, 1);
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = start + (end - start) * step / steps;
+        QTest::mouseMove(window, at);
+        QApplication::processEvents();
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, modifiers, end);
+    QApplication::processEvents();
+}
+
+void wheel(QWidget* control, QPoint local, QPoint angle, Qt::KeyboardModifiers modifiers) {
+    QWidget* target = widgetAt(control, local);
+    if (!target) return;
+    const QPoint at = target->mapFrom(control->window(), inWindow(control, local));
+    QWheelEvent event(QPointF(at), QPointF(target->mapToGlobal(at)), QPoint(), angle, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+    QApplication::processEvents();
+}
+
+void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QWindow* handle = windowOf(window);
+    if (text.isEmpty()) {
+        QTest::keyClick(handle, key, modifiers);
+    } else {
+        QTest::sendKeyEvent(QTest::Press, handle, key, text, modifiers);
+        QTest::sendKeyEvent(QTest::Release, handle, key, text, modifiers);
+    }
+    QApplication::processEvents();
+}
+
+void type(QWidget* window, const QString& text) {
+    QWindow* handle = windowOf(window);
+    for (const QChar c : text) {
+        const Qt::Key key = c.isLetterOrNumber() ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+        const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Press, handle, key, QString(c), modifiers);
+        QTest::sendKeyEvent(QTest::Release, handle, key, QString(c), modifiers);
+    }
+    QApplication::processEvents();
+}
+
+bool chooseMenuItem(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        QString label = action->text();
+        label.remove(QLatin1Char('&'));
+        if (label != text || !action->isVisible() || !action->isEnabled()) continue;
+        const QRect where = menu->actionGeometry(action);
+        QTest::mouseMove(windowOf(menu), where.center());
+        QTest::mouseClick(windowOf(menu), Qt::LeftButton, Qt::NoModifier, where.center());
+        QApplication::processEvents();
+        return true;
+    }
+    return false;
+}
+
+QString accessibleName(const QWidget* control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control));
+    return face ? face->text(QAccessible::Name) : control->accessibleName();
+}
+
+QString shownText(const QWidget* control) {
+    if (const auto* label = qobject_cast<const QLabel*>(control)) return plain(label->text());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        return text.isEmpty() ? accessibleName(control) : text;
+    }
+    if (const auto* field = qobject_cast<const QLineEdit*>(control)) return field->text();
+    if (const auto* box = qobject_cast<const QComboBox*>(control)) return box->currentText();
+    QString text = accessibleName(control);
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control))) {
+        const QString value = face->text(QAccessible::Value);
+        if (!value.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + value;
+    }
+    return text;
+}
+
+QWidget* findShown(QWidget* root, const QString& text) {
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        if (shownText(widget) == text || accessibleName(widget) == text) return widget;
+    }
+    return nullptr;
+}
+
+QColor colourAt(const QWidget* control, QPoint local) {
+    QWidget* top = control->window();
+    const QImage picture = top->grab().toImage();
+    const QPoint at = inWindow(control, local) * picture.devicePixelRatio();
+    return picture.pixelColor(at);
+}
+
+}  // namespace korvel::app::testing

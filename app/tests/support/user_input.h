@@ -1,0 +1,70 @@
+#pragma once
+// Driving the application as a person does: a click lands at a place of the window and goes to
+// whatever lies there (an invisible strip over a button takes it, as it would take a real
+// click), keys go to the window and reach the focused control and the shortcuts, and what a
+// person sees is read back from the screen: the accessible name and text of what is under a
+// point, and the colour drawn there.
+//
+// A test names a control only to say where it is: `click(button)` presses at the button's
+// centre in its window, so a control that cannot take its own click fails the test. Use these
+// rather than `QAbstractButton::click()` or calling a slot.
+#include <QColor>
+#include <QPoint>
+#include <QString>
+#include <Qt>
+
+class QMenu;
+class QWidget;
+
+namespace korvel::app::testing {
+
+// The centre of `control` in its own coordinates.
+QPoint centreOf(const QWidget* control);
+
+// The deepest visible widget that a mouse event at `local` (in `control`'s coordinates) reaches
+// in `control`'s window: the same widget a real click there would go to. Null when the point is
+// outside the window.
+QWidget* widgetAt(const QWidget* control, QPoint local);
+// Whether a click at `local` (default: the centre) reaches `control` or one of its children.
+bool reachable(const QWidget* control, QPoint local);
+bool reachable(const QWidget* control);
+
+// A press and release at `local` of `control` (default: its centre), delivered through the
+// window. Returns whether `control` (or a child of it) is what the click reached; the click is
+// delivered either way.
+bool click(QWidget* control, QPoint local, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+bool click(QWidget* control, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+bool doubleClick(QWidget* control, QPoint local = QPoint(-1, -1));
+// A drag with the left button from `from` to `to` (both in `control`'s coordinates), in `steps`
+// moves.
+void drag(QWidget* control, QPoint from, QPoint to, int steps = 8,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A wheel turn at `local` of `control`: `angle` in eighths of a degree (120 is one notch).
+void wheel(QWidget* control, QPoint local, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A key press and release sent to `window`'s window, as the keyboard sends it: it goes to the
+// focused control, and the window's shortcuts see it first.
+void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = {});
+// Types `text` into whatever has the focus in `window`'s window.
+void type(QWidget* window, const QString& text);
+
+// The menu item called `text` of an open menu, clicked where it is drawn. False when the menu
+// has no such visible, enabled item.
+bool chooseMenuItem(QMenu* menu, const QString& text);
+
+// What a person reads from a control: a label's, button's or field's text, else its accessible
+// name (and a field's accessible value after it when it has one).
+QString shownText(const QWidget* control);
+// The accessible name of a control as assistive technology gets it.
+QString accessibleName(const QWidget* control);
+// The first visible widget under `root` whose shown text or accessible name is `text`.
+QWidget* findShown(QWidget* root, const QString& text);
+
+// The colour drawn at `local` of `control`, read from a grab of its whole window (so that what
+// lies above it counts).
+QColor colourAt(const QWidget* control, QPoint local);
+
+}  // namespace korvel::app::testing

@@ -1,0 +1,63 @@
+#pragma once
+// What the session manager's source files share: the names of the stored files, the log
+// category, and the small text helpers of names and folders.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/controllers/session_manager.h"
+#include "core/platform/json_coding.h"
+#include "core/platform/system_log.h"
+
+namespace korvel::session_store {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLogCategory = "session";
+constexpr std::string_view kSessionExtension = ".korvelsync";
+constexpr std::string_view kSessionFile = "session.json";
+constexpr std::string_view kGroupsFile = "groups.json";
+constexpr std::string_view kFoldersFile = "folders.json";
+constexpr std::string_view kRegistryFile = "folders.json";
+constexpr std::string_view kOlderRegistryFile = "empty_folders.json";
+// Dates of the session files are ISO-8601 to whole seconds.
+constexpr JsonDateForm kSessionDateForm = JsonDateForm::iso8601WholeSeconds;
+
+inline void logError(const std::string& line) {
+    SystemLog::write(kLogCategory, SystemLog::Level::error, line);
+}
+
+inline std::string storeText(const nlohmann::json& value) {
+    return formatJson(value, JsonStyle::prettyEscapedSlashes) + "\n";
+}
+
+// Leading and trailing white space and line breaks removed.
+inline std::string trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\n\r\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
+inline std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string result = trimmed(*text);
+    if (result.empty()) return std::nullopt;
+    return result;
+}
+
+// The last path component of a folder, ignoring a trailing separator.
+inline std::string lastComponent(const fs::path& folder) {
+    const fs::path name = folder.has_filename() ? folder.filename() : folder.parent_path().filename();
+    return name.string();
+}
+
+inline void sortNewestFirst(std::vector<SessionInfo>& sessions) {
+    std::stable_sort(sessions.begin(), sessions.end(),
+                     [](const SessionInfo& a, const SessionInfo& b) { return a.created > b.created; });
+}
+
+}  // namespace korvel::session_store
