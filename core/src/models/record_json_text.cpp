@@ -17,7 +17,7 @@ using TapeNumberKind = JsonTextTape::Number::Kind;
 }  // namespace
 
 JsonTextObjectReader::JsonTextObjectReader(const JsonTextTape& tape, uint32_t index, bool& gaveUp)
-    : tape_(tape), index_(index), gaveUp_(gaveUp) {
+    : tape_(tape), gaveUp_(gaveUp) {
     if (index == JsonTextTape::none || tape[index].type != JsonTextTape::Type::object) {
         giveUp();
     } else {

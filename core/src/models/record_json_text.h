@@ -71,7 +71,6 @@ class JsonTextObjectReader {
     std::optional<double> numberAt(uint32_t index) const;
 
     const JsonTextTape& tape_;
-    uint32_t index_;
     bool& gaveUp_;
     std::optional<JsonTextTape::Members> members_;  // none when the value is not an object
 };
