@@ -28,6 +28,7 @@
 #include "command_line.h"
 #include "core/controllers/executor.h"
 #include "core/controllers/import_controller.h"
+#include "core/platform/folder_walk.h"
 #include "core/controllers/smart_audio_runs.h"
 #include "core/korvel_sync_core.h"
 #include "core/models/asset_kind.h"
@@ -73,23 +74,12 @@ fs::path absolutePath(const fs::path& path) {
     return (ec ? path : absolute).lexically_normal();
 }
 
-// Empty when the folder can be listed; otherwise why not.
-std::string folderProblem(const fs::path& folder) {
-    std::error_code ec;
-    if (!fs::exists(folder, ec)) return ec ? ec.message() : "No such file or directory";
-    if (!fs::is_directory(folder, ec)) return "Not a folder";
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return std::strerror(errno);
-    ::closedir(dir);
-    return {};
-}
-
 // The absolute folders; throws with the first that cannot be read.
 std::vector<fs::path> checkedFolders(const std::vector<fs::path>& folders) {
     std::vector<fs::path> checked;
     for (const fs::path& folder : folders) {
         fs::path absolute = absolutePath(folder);
-        if (const std::string problem = folderProblem(absolute); !problem.empty()) {
+        if (const std::string problem = folderReadProblem(absolute); !problem.empty()) {
             throw std::runtime_error("cannot read folder '" + folder.string() + "': " + problem);
         }
         checked.push_back(std::move(absolute));

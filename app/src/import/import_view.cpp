@@ -216,6 +216,12 @@ ImportView::ImportView(korvel::ImportController& controller, ControllerBridge& b
     // Status area: the progress while scanning, the summary when done, nothing while idle.
     progressView_ = new ScanProgressView(this);
     layout->addWidget(progressView_);
+    scanErrorLabel_ = makeLabel({}, "AvenirNext-Medium", 12, dk::DS::statusError(), this);
+    scanErrorLabel_->setObjectName(QStringLiteral("scanError"));
+    scanErrorLabel_->setWordWrap(true);
+    scanErrorLabel_->setAlignment(Qt::AlignHCenter);
+    scanErrorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(scanErrorLabel_);
 
     doneSection_ = new QWidget(this);
     auto* doneLayout = new QVBoxLayout(doneSection_);
@@ -247,6 +253,8 @@ void ImportView::refresh(const QString& field) {
     if (field == QLatin1String("videoFolderURL") || field == QLatin1String("audioFolderURL")) {
         refreshFolders();
         refreshScan();
+    } else if (field == QLatin1String("scanError")) {
+        refreshScan();
     } else if (field == QLatin1String("scanState") || field == QLatin1String("progress")) {
         refreshScan();
         refreshDone();
@@ -270,6 +278,10 @@ void ImportView::refreshScan() {
     scanButton_->setEnabled(controller_.canScan() && !scanning);
     progressView_->setVisible(scanning);
     if (scanning) progressView_->setProgress(phaseText(state), *controller_.progress);
+    const auto& error = *controller_.scanError;
+    scanErrorLabel_->setText(error ? QString::fromStdString(*error) : QString());
+    scanErrorLabel_->setAccessibleName(scanErrorLabel_->text());
+    scanErrorLabel_->setVisible(error.has_value() && !scanning);
 }
 
 void ImportView::refreshCounts() {

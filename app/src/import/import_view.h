@@ -84,6 +84,7 @@ class ImportView final : public QWidget {
     QLabel* matchedLabel_;
     QLabel* unmatchedLabel_;
     QLabel* scannedLabel_;
+    QLabel* scanErrorLabel_;  // why the last scan could not start
 };
 
 }  // namespace korvel::app

@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QFontMetrics>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -39,7 +40,7 @@ constexpr int kPadX = 10;
 constexpr int kPadY = 5;
 constexpr int kLineHeight = 34;
 constexpr int kScrubHeight = 28;
-constexpr int kTimeWidth = 72;
+constexpr int kTimeWidth = 72;  // at least; wider where the figures need it
 
 QRect contentRect(const QRect& row) {
     return row.adjusted(kCardMargin + kPadX, kPadY, -kCardMargin - kPadX, -2 - kPadY);
@@ -48,16 +49,23 @@ QRect buttonRect(const QRect& row) {
     const QRect content = contentRect(row);
     return {content.right() - 18, content.top() + (kLineHeight - 18) / 2, 18, 18};
 }
-QRect barRect(const QRect& row) {
-    const QRect content = contentRect(row);
-    return {content.left(), content.top() + kLineHeight + 4, content.width() - 6 - kTimeWidth, kScrubHeight};
-}
-
 QFont monospaced(double size) {
     QFont font = dk::fontNamed(QStringLiteral("AvenirNext-Regular"), size);
     font.setStyleHint(QFont::Monospace);
     font.setFamilies({QStringLiteral("DejaVu Sans Mono"), font.family()});
     return font;
+}
+
+// The width the position text needs for a recording of `duration` seconds: the position never
+// has more digits than the length, so the text at the end is the widest.
+int timeWidth(double duration) {
+    const QString widest = RawFilesPanel::positionText(duration, duration);
+    return std::max(kTimeWidth, QFontMetrics(monospaced(10)).horizontalAdvance(widest) + 4);
+}
+
+QRect barRect(const QRect& row, double duration) {
+    const QRect content = contentRect(row);
+    return {content.left(), content.top() + kLineHeight + 4, content.width() - 6 - timeWidth(duration), kScrubHeight};
 }
 
 QColor statusColor(RawFileStatus status) {
@@ -134,7 +142,7 @@ class RawFileRowDelegate final : public QStyledItemDelegate {
 
   private:
     static void paintScrubBar(QPainter* painter, const QRect& row, const RawFileAudioPlayer& player) {
-        const QRect bar = barRect(row);
+        const QRect bar = barRect(row, player.duration());
         QPainterPath shape;
         shape.addRoundedRect(QRectF(bar), 3, 3);
         painter->save();
@@ -167,7 +175,7 @@ class RawFileRowDelegate final : public QStyledItemDelegate {
 
         painter->setFont(monospaced(10));
         painter->setPen(dk::color::textTertiary());
-        painter->drawText(QRect(bar.right() + 6, bar.top(), kTimeWidth, bar.height()), Qt::AlignRight | Qt::AlignVCenter,
+        painter->drawText(QRect(bar.right() + 6, bar.top(), timeWidth(player.duration()), bar.height()), Qt::AlignRight | Qt::AlignVCenter,
                           RawFilesPanel::positionText(player.currentTime(), player.duration()));
     }
 };
@@ -299,7 +307,9 @@ RawFileListView::RawFileListView(RawFileListModel& model, RawFileAudioPlayer& pl
 }
 
 QRect RawFileListView::previewButtonRect(int row) const { return buttonRect(visualRect(model_.index(row))); }
-QRect RawFileListView::scrubBarRect(int row) const { return barRect(visualRect(model_.index(row))); }
+QRect RawFileListView::scrubBarRect(int row) const {
+    return barRect(visualRect(model_.index(row)), player_.duration());
+}
 
 void RawFileListView::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());

@@ -6,6 +6,7 @@
 
 #include "shell/app_services.h"
 #include "shell/controller_bridge.h"
+#include "core/utilities/group_naming.h"
 #include "core/controllers/import_controller.h"
 #include "core/services/export/project_frame_rate_resolver.h"
 #include "core/utilities/aspect_ratio.h"
@@ -23,11 +24,7 @@ using settings::Choice;
 using settings::makeNote;
 using settings::SettingsRow;
 
-QString formattedFPS(double fps) {
-    // Halves away from zero, as std::round does.
-    if (fps == std::round(fps)) return QString::number(static_cast<long long>(std::round(fps)));
-    return QString::asprintf("%.3g", fps);
-}
+QString formattedFPS(double fps) { return QString::fromStdString(korvel::GroupNaming::exactRateText(fps)); }
 
 QString disagreementText(const std::vector<std::string>& clips) {
     if (clips.empty()) return {};

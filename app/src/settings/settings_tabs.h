@@ -19,7 +19,7 @@ QWidget* makeDeveloperTab(AppServices& services);
 // when it joins; until then a placeholder saying so.
 QWidget* makeKeyboardTab(AppServices& services);
 
-// The rate as the settings show it: the whole number when whole, else three significant digits.
+// The rate as the settings show it: as the exported document states it (23.976, 29.97, 24).
 QString formattedFPS(double fps);
 // "⚠ N clip(s) disagree: a, b, c, d, e, …" (the first five names); empty for none.
 QString disagreementText(const std::vector<std::string>& clips);

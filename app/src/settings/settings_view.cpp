@@ -198,6 +198,16 @@ void SettingsView::hideEvent(QHideEvent* event) {
         qApp->removeEventFilter(this);
         monitoring_ = false;
     }
+    // Closing the settings without Option hides the developer tab again: the next time they
+    // open, it is revealed only by holding Option there.
+    if (developerTabRevealed_ && !(QApplication::queryKeyboardModifiers() & Qt::AltModifier)) {
+        developerTabRevealed_ = false;
+        if (selectedTab_ == Tab::developer) {
+            selectTab(Tab::output);
+        } else {
+            rebuildTabBar();
+        }
+    }
 }
 
 bool SettingsView::eventFilter(QObject* watched, QEvent* event) {

@@ -15,6 +15,7 @@
 #include "export/export_sheet.h"
 #include "export/export_sheet_model.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +82,22 @@ TEST_F(ExportSheetTest, IsTallerWhilePerSceneEventsAreOn) {
     EXPECT_FALSE(sheet.suggestionButton()->isVisibleTo(&sheet));
     sheet.splitChip()->click();
     EXPECT_EQ(sheet.height(), 380);
+}
+
+// The project rate reads as the document will state it: clips at 23.976 are not "24 fps".
+TEST_F(ExportSheetTest, ShowsTheProjectRateAsTheDocumentStatesIt) {
+    for (const auto& [rate, shown] : {std::pair{24000.0 / 1001, "23.976 fps"}, std::pair{30000.0 / 1001, "29.97 fps"},
+                                      std::pair{25.0, "25 fps"}}) {
+        korvel::SyncGroup clip = group(korvel::MatchStatus::matched());
+        clip.video.frameRate = rate;
+        clip.video.projectFrameRate = rate;
+        controller().syncGroups.set({clip});
+        ExportSheet sheet(*services_);
+        sheet.show();
+        auto* label = sheet.findChild<QLabel*>(QStringLiteral("projectRate"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(testing::shownText(label), QString::fromUtf8(shown));
+    }
 }
 
 TEST_F(ExportSheetTest, OnlyAmbiguousOrUnmatchedGroupsDisableEveryExportButton) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 #include "shell/content_view.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
@@ -109,6 +110,33 @@ TEST_F(ImportScreenTest, FoldersWithoutMediaEndInTheSummaryOnTheImportPage) {
     EXPECT_EQ(view.countsText(), QStringLiteral("0 videos 0 audios"));
     EXPECT_TRUE(view.doneText().startsWith(QStringLiteral("0 matched 0 unmatched Scanned 0 files in 0")))
         << view.doneText().toStdString();
+}
+
+// Folders that cannot be read (a typo, a card no longer mounted) scan nothing: the screen says
+// which folder and why, and no empty session appears.
+TEST_F(ImportScreenTest, AFolderThatCannotBeReadIsNamedAndMakesNoSession) {
+    ImportView& view = importView();
+    const fs::path missing = folders_.root() / "A001_card_not_mounted";
+    controller().videoFolderURL.set(missing);
+    controller().audioFolderURL.set(folders_.root() / "config");
+    const std::size_t sessionsBefore = services_->sessionManager().sessions->size();
+    ASSERT_TRUE(testing::click(view.scanButton()));
+    testing::waitUntil([] { return false; }, 0.3);
+    auto* error = view.findChild<QLabel*>(QStringLiteral("scanError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(testing::shownText(error),
+              QStringLiteral("Cannot read the camera folder \u201c%1\u201d: No such file or directory")
+                  .arg(QString::fromStdString(missing.string())));
+    EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::import);
+    EXPECT_EQ(services_->sessionManager().sessions->size(), sessionsBefore);
+    EXPECT_FALSE(services_->sessionManager().currentSessionId->has_value());
+
+    // A readable folder scans, and the word goes.
+    controller().videoFolderURL.set(folders_.root() / "config");
+    ASSERT_TRUE(testing::click(view.scanButton()));
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
+    EXPECT_FALSE(error->isVisible());
 }
 
 // Dropping the sample day's folders and pressing the button: the three phases with counts, the

@@ -1,5 +1,6 @@
 // The raw-files panel and its preview player, played through the null audio device whose clock
 // the test moves by hand.
+#include <QImage>
 #include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -159,6 +160,32 @@ TEST_F(RawFilesTest, ListsTheSessionsFilesWithTheirStatusAndPreviewsFromTheRow) 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(bar.left() + bar.width() / 2, bar.center().y()));
     EXPECT_NEAR(player().currentTime() / player().duration(), 0.5, 0.02);
     EXPECT_TRUE(player().isPlaying());
+    // Near the end the position reads as long as the length, leading digit and all: the text
+    // starts inside the space right of the bar, clear of its left edge, which would cut it.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(bar.right() - 2, bar.center().y()));
+    ASSERT_GE(player().duration(), 10.0) << "the sample take must run ten seconds or more";
+    player().pause();
+    list.viewport()->repaint();
+    const QImage shown = list.viewport()->grab().toImage();
+    const double scale = shown.devicePixelRatio();
+    const int textLeft = bar.right() + 7;  // where the time's box begins
+    const QColor background = shown.pixelColor(QPoint(textLeft + 1, bar.top()) * scale);
+    auto inked = [&](int x) {
+        for (int y = bar.top(); y <= bar.bottom(); ++y) {
+            const QColor colour = shown.pixelColor(QPoint(x, y) * scale);
+            if (std::abs(colour.red() - background.red()) + std::abs(colour.green() - background.green()) +
+                    std::abs(colour.blue() - background.blue()) > 90)
+                return true;
+        }
+        return false;
+    };
+    int firstInk = -1;
+    for (int x = textLeft; x < list.viewport()->width(); ++x)
+        if (inked(x)) {
+            firstInk = x;
+            break;
+        }
+    EXPECT_GT(firstInk, textLeft + 1) << "the position text is cut at its left edge";
 
     // Recordings drag as file locations, for a drop onto a clip.
     std::unique_ptr<QMimeData> drag(audios.mimeData({audios.index(take)}));

@@ -18,6 +18,7 @@
 #include "shell/detail_routing.h"
 #include "settings/settings_view.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 
@@ -71,6 +72,25 @@ TEST_F(SettingsViewTest, TheSettingsCommandOpensThePageAndOptionRevealsTheDevelo
         EXPECT_TRUE(!top->isVisible() || top == window_.get()) << top->metaObject()->className();
 }
 
+// Revealed with Option, the developer tab lasts while the settings stay open; closing them
+// without Option hides it again, as its own footer says.
+TEST_F(SettingsViewTest, TheDeveloperTabIsHiddenAgainOnceTheSettingsClose) {
+    using Tab = SettingsView::Tab;
+    SettingsView& view = openSettings();
+    testing::pressKey(window_.get(), Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(testing::waitUntil([&] { return view.isDeveloperTabRevealed(); }, 5));
+    ASSERT_TRUE(testing::click(view.tabButton(Tab::developer)));
+    EXPECT_EQ(view.selectedTab(), Tab::developer);
+
+    window_->contentView()->selectTab(SidebarTab::results);
+    ASSERT_FALSE(view.isVisible());
+    SettingsView& again = openSettings();
+    EXPECT_EQ(&again, &view);
+    EXPECT_EQ(again.visibleTabs(), (std::vector<Tab>{Tab::output, Tab::audio, Tab::metadata, Tab::keyboard, Tab::models}));
+    EXPECT_EQ(again.selectedTab(), Tab::output);
+    EXPECT_EQ(testing::findShown(&again, QStringLiteral("Developer settings")), nullptr);
+}
+
 TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported) {
     SettingsView& view = openSettings();
     QWidget* tab = view.currentTabWidget();
@@ -97,11 +117,20 @@ TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported
     EXPECT_FALSE(visibleLabelTexts(tab).contains(warning));
     EXPECT_FALSE(visibleLabelTexts(tab).join('\n').contains(QStringLiteral("Multicam-only mode")));
 
-    // Picking a rate stores the number and the resolved line follows.
-    rate->setCurrentIndex(rate->findText(QStringLiteral("59.94 fps")));
-    emit rate->activated(rate->currentIndex());
-    EXPECT_DOUBLE_EQ(store().doubleValue("project.targetFrameRate"), 59.94);
-    EXPECT_EQ(tab->findChild<QLabel*>(QStringLiteral("resolvedRate"))->text(), QStringLiteral("59.9 fps — user setting"));
+    // Picking a rate in the list stores the number, and the resolved line reads it as the
+    // document states it.
+    auto* resolved = tab->findChild<QLabel*>(QStringLiteral("resolvedRate"));
+    const struct {
+        const char* item;
+        double stored;
+        const char* shown;
+    } picks[] = {{"59.94 fps", 59.94, "59.94 fps — user setting"}, {"23.976 fps", 23.976, "23.976 fps — user setting"},
+                 {"29.97 fps", 29.97, "29.97 fps — user setting"}, {"25 fps", 25, "25 fps — user setting"}};
+    for (const auto& pick : picks) {
+        ASSERT_TRUE(testing::chooseComboItem(rate, QString::fromUtf8(pick.item))) << pick.item;
+        EXPECT_DOUBLE_EQ(store().doubleValue("project.targetFrameRate"), pick.stored);
+        EXPECT_EQ(testing::shownText(resolved), QString::fromUtf8(pick.shown));
+    }
 }
 
 TEST_F(SettingsViewTest, PickingStudioStoresItsPresetAndOffHidesTheParameters) {

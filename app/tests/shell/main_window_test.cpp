@@ -19,6 +19,8 @@
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/korvel_sync_core.h"
+#include "core/services/scan/scan_settings.h"
+#include "core/shortcuts/binding_store.h"
 #include "design_kit/split_shell.h"
 #include "design_kit/tooltip.h"
 #include "shell/detail_routing.h"
@@ -48,6 +50,14 @@ TEST_F(MainWindowTest, OpensTitledAtItsDefaultSizeAndKeepsItsMinimum) {
     window_->resize(800, 600);
     EXPECT_GE(window_->width(), 1360);
     EXPECT_GE(window_->height(), 720);
+}
+
+// Whatever the application keeps in the stored settings, the command line reads without a
+// warning: it shares the settings file and would otherwise count one on every run.
+TEST_F(MainWindowTest, TheCommandLineKnowsEverySettingTheApplicationStores) {
+    defaults_->set("developerMode", true);
+    ASSERT_TRUE(defaults_->hasStoredValue(BindingStore::kSchemaVersionKey));
+    for (const ScanWarning& warning : checkSettings(*defaults_)) ADD_FAILURE() << warning.message;
 }
 
 TEST(MainWindowSize, TheMinimumNeverExceedsTheScreensFreeAreaAndTheWindowStaysOnIt) {

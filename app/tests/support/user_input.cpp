@@ -1,6 +1,7 @@
 #include "support/user_input.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -146,6 +147,21 @@ bool chooseMenuItem(QMenu* menu, const QString& text) {
         return true;
     }
     return false;
+}
+
+bool chooseComboItem(QComboBox* box, const QString& text) {
+    click(box);
+    QAbstractItemView* list = box->view();
+    for (int wait = 0; wait < 100 && !list->isVisible(); ++wait) QTest::qWait(10);
+    if (!list->isVisible()) return false;
+    const int row = box->findText(text);
+    if (row < 0) return false;
+    const QModelIndex index = list->model()->index(row, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    QTest::mouseMove(windowOf(list->viewport()), inWindow(list->viewport(), at));
+    click(list->viewport(), at);
+    return box->currentIndex() == row;
 }
 
 QString accessibleName(const QWidget* control) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <Qt>
 
+class QComboBox;
 class QMenu;
 class QWidget;
 
@@ -54,6 +55,10 @@ void type(QWidget* window, const QString& text);
 // The menu item called `text` of an open menu, clicked where it is drawn. False when the menu
 // has no such visible, enabled item.
 bool chooseMenuItem(QMenu* menu, const QString& text);
+
+// Opens `box` with a click and clicks its item called `text` in the list that drops down. False
+// when the list did not open or has no such item.
+bool chooseComboItem(QComboBox* box, const QString& text);
 
 // What a person reads from a control: a label's, button's or field's text, else its accessible
 // name (and a field's accessible value after it when it has one).

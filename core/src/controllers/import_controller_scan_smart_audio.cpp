@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/platform/folder_walk.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/smart_audio_runs.h"
 #include "core/platform/user_defaults.h"
@@ -32,6 +33,20 @@ void ImportController::startScan(std::function<void()> done) {
         if (done) executor_.post(std::move(done));
         return;
     }
+    // A folder that cannot be read (a typo, a card no longer mounted) scans nothing: say why,
+    // and make no session for it.
+    const auto unreadable = [](const std::optional<std::filesystem::path>& folder) -> std::string {
+        return folder ? folderReadProblem(*folder) : std::string();
+    };
+    for (const auto& [folder, role] : {std::pair{*videoFolderURL, "camera"}, std::pair{*audioFolderURL, "sound"}}) {
+        if (const std::string problem = unreadable(folder); !problem.empty()) {
+            scanError.set("Cannot read the " + std::string(role) + " folder \u201c" + folder->string() +
+                          "\u201d: " + problem);
+            if (done) executor_.post(std::move(done));
+            return;
+        }
+    }
+    scanError.set(std::nullopt);
     sessionNeeded();
     scanState.set(ScanState::discovering);
     progress.set(ScanProgress::idle);

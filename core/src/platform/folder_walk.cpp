@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 namespace korvel {
 namespace {
@@ -90,6 +91,16 @@ std::vector<FolderWalkProblem> walkFolder(const fs::path& root,
         }
     }
     return problems;
+}
+
+std::string folderReadProblem(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) return ec ? ec.message() : "No such file or directory";
+    if (!std::filesystem::is_directory(folder, ec)) return "Not a folder";
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return std::strerror(errno);
+    ::closedir(dir);
+    return {};
 }
 
 }  // namespace korvel

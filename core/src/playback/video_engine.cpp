@@ -224,7 +224,9 @@ void VideoEngine::pause(bool silenceAudio) {
 }
 
 void VideoEngine::seek(double seconds) {
-    if (auto* current = player()) current->seekExactly(seconds >= 0 ? onTimescale(seconds) : 0.0);
+    // The exact time: a seek rounded to the timescale can land before a frame's start (at 23.976
+    // about half of them) and show the frame before it.
+    if (auto* current = player()) current->seekExactly(seconds >= 0 ? seconds : 0.0);
     // The request itself is published, also before the picture or past the end.
     playhead.seconds.set(seconds);
 }

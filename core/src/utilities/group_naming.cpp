@@ -230,6 +230,16 @@ std::string formatRate(double rate) {
     return buffer;
 }
 
+std::string exactRateText(double rate) {
+    if (!std::isfinite(rate) || std::fabs(rate) >= 1e15) return formatRate(rate);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", rate);
+    std::string text = buffer;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text == "-0" ? "0" : text;
+}
+
 std::string baseName(const SyncGroup& group, Source source,
                      const std::optional<std::string>& customPattern, std::string_view separator) {
     switch (source) {

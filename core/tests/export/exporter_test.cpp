@@ -165,7 +165,7 @@ TEST_F(ExporterTest, MOSWarningsAndSkippedGroups) {
     EXPECT_THAT(result.warnings,
                 ElementsAre("Skipped (not matched): A001C011.mov \u2014 several recordings "
                             "overlap it and none was chosen",
-                            "Project rate mismatch: A001C012.mov is 25 fps, project is 24 fps"));
+                            "Project rate mismatch: A001C012.mov is 25 fps, project is 23.976 fps"));
     EXPECT_EQ(result.syncClipCount, 2);  // the MOS wrapper counts
     const auto mosKeyword = descendants(children(firstEvent(), "sync-clip")[0], "keyword")[0];
     EXPECT_EQ(attr(mosKeyword, "value"), "MOS");

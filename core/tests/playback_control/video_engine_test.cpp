@@ -268,6 +268,20 @@ TEST_F(EngineFixture, SkimmingAndPausedPlayersLeaveThePlayheadAlone) {
     EXPECT_EQ(engine.playhead.seconds.get(), -1.5);
 }
 
+// A seek to a frame's start asks the player for that time exactly, never for a moment before
+// it, which would show the frame before (at 23.976 every start lies between two 1/600 s ticks).
+TEST_F(EngineFixture, SeeksToFrameStartsExactly) {
+    load();
+    player->exactSeeks.clear();
+    for (int frame = 0; frame < 240; ++frame) {
+        const double start = frame * 1001.0 / 24000.0;
+        engine.seek(start);
+        ASSERT_FALSE(player->exactSeeks.empty());
+        EXPECT_GE(player->exactSeeks.back(), start) << "frame " << frame;
+        EXPECT_NEAR(player->exactSeeks.back(), start, 1e-9) << "frame " << frame;
+    }
+}
+
 TEST_F(EngineFixture, InitialSeekCorrection) {
     load(0, 20.0);
     EXPECT_EQ(engine.playhead.seconds.get(), 10.0);  // the load limits its seek to the clip

@@ -38,6 +38,13 @@ TEST(SettingsCheckTest, ValuesAreTakenOnlyInTheirKind) {
         {"lockit.fieldMapping.v1", {{"scene", 1}}, "setting 'lockit.fieldMapping.v1' is not an object"},
         {"ltc.enable", true, "unknown setting 'ltc.enable' is ignored"},
         {"ltc", {{"enabled", true}}, "setting 'ltc' is a nested object"},
+        // Kept by the desktop application for itself.
+        {"shortcuts.defaultsSchemaVersion", 2, std::nullopt},
+        {"developerMode", true, std::nullopt},
+        {"fullscreen.preferredScreen", 1, std::nullopt},
+        {"update.feedURL", "https://example.com/feed.json", std::nullopt},
+        {"calib.inputAudioURL", "/shoot/ref.wav", std::nullopt},
+        {"atmo.outputPath", "/shoot/atmo", std::nullopt},
     };
     for (const auto& entry : cases) {
         const std::optional<std::string> problem = settingProblem(entry.key, entry.value);

@@ -99,6 +99,9 @@ class ImportController final : public ObservableObject {
     Published<std::optional<std::filesystem::path>> audioFolderURL{*this, "audioFolderURL"};
     Published<ScanState> scanState{*this, "scanState", ScanState::idle};
     Published<ScanProgress> progress{*this, "progress", ScanProgress::idle};
+    // Why the last scan could not start ("Cannot read the camera folder “/Volumes/A001”: No such
+    // file or directory"); none once a scan starts.
+    Published<std::optional<std::string>> scanError{*this, "scanError"};
 
     // Child states; each change of theirs is announced by the controller too.
     SmartAudioState smartAudio;

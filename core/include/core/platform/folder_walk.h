@@ -41,4 +41,8 @@ struct FolderWalkProblem {
 std::vector<FolderWalkProblem> walkFolder(const std::filesystem::path& root,
                                           const std::function<bool(FolderItem&)>& visit);
 
+// Empty when `folder` can be listed; otherwise why not, in the system's words ("No such file or
+// directory", "Permission denied", "Not a folder").
+std::string folderReadProblem(const std::filesystem::path& folder);
+
 }  // namespace korvel

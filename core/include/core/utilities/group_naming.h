@@ -87,5 +87,8 @@ std::string trimSpacesAndTabs(std::string_view text);
 std::optional<int64_t> numericValue(std::string_view text);
 // A whole rate as an integer, any other with three significant digits ("%.3g").
 std::string formatRate(double rate);
+// A rate as a document's frame duration states it, for people to read: whole rates as integers,
+// others to the thousandth without trailing zeros (23.976, 29.97, 59.94, 119.88).
+std::string exactRateText(double rate);
 
 }  // namespace korvel::GroupNaming

@@ -25,12 +25,6 @@ using namespace exporting;
 
 namespace {
 
-std::string threeDigits(double rate) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.3g", rate);
-    return buffer;
-}
-
 // The scene of a group for its scene event: the ALE "Scene" column, else the recording's
 // iXML scene; trimmed; none when empty.
 std::optional<std::string> bucketScene(const SyncGroup& group) {
@@ -221,7 +215,8 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
             const double b = settings.projectFrameRate;
             if (a && *a > 0 && b > 0 && std::fabs(std::max(*a, b) / std::min(*a, b) - 1) > 0.02)
                 result.warnings.push_back("Project rate mismatch: " + video.filename() + " is " +
-                                          threeDigits(*a) + " fps, project is " + threeDigits(b) +
+                                          GroupNaming::exactRateText(*a) + " fps, project is " +
+                                          GroupNaming::exactRateText(b) +
                                           " fps");
         }
         if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {

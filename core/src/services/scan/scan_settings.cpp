@@ -9,6 +9,7 @@
 #include "core/services/presets/preset_manager.h"
 #include "core/services/smart_audio/smart_audio_block_model.h"
 #include "core/services/smart_audio/smart_audio_model.h"
+#include "core/shortcuts/binding_store.h"
 #include "utilities/ascii_text.h"
 
 namespace korvel {
@@ -109,6 +110,13 @@ const std::vector<KnownSetting>& knownSettings() {
         for (const PresetManager::ManagedKey& managed : PresetManager::managedKeys)
             add(managed.key, typeOf(managed.kind));
         for (const char* key : {"lockit.apiBaseURL", "lockit.clientID", "lockit.clientSecret"})
+            add(key, KnownSetting::Type::text);
+        // What the desktop application keeps beside them for itself: the commands read none of
+        // these, and take them without a word.
+        add(BindingStore::kSchemaVersionKey, KnownSetting::Type::integer);
+        add("developerMode", KnownSetting::Type::boolean);
+        add("fullscreen.preferredScreen", KnownSetting::Type::integer);
+        for (const char* key : {"update.feedURL", "calib.inputAudioURL", "atmo.outputPath"})
             add(key, KnownSetting::Type::text);
         std::sort(all.begin(), all.end(),
                   [](const KnownSetting& a, const KnownSetting& b) { return a.key < b.key; });
