@@ -1,5 +1,9 @@
 #include "shell/main_window.h"
+#include "timeline/timeline_key_monitor.h"
 
+#include <QMenu>
+#include <QKeySequence>
+#include <QKeyEvent>
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
@@ -182,7 +186,30 @@ bool MainWindow::event(QEvent* event) {
 }
 
 // The frameless window is resized from its edges through the window system.
+bool MainWindow::menuCommandOverridesField(QObject* watched, QEvent* event) const {
+    auto* field = qobject_cast<QWidget*>(watched);
+    if (field == nullptr || field->window() != this || !TimelineKeyMonitor::isTypingFocused()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    // The editing keys a field needs keep their meaning there.
+    for (const auto standard : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
+                                QKeySequence::Redo, QKeySequence::SelectAll})
+        if (key->matches(standard)) return false;
+    for (QAction* top : menuBar()->actions()) {
+        if (!top->menu()) continue;
+        for (QAction* item : top->menu()->actions())
+            if (item->isEnabled() && item->shortcut() == pressed) return true;
+    }
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A menu command's key works while a text field has the keyboard (Ctrl+E would otherwise
+    // move the field's cursor to the end of its line): the field does not claim it.
+    if (event->type() == QEvent::ShortcutOverride && menuCommandOverridesField(watched, event)) {
+        event->ignore();
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonPress || !isVisible() || isMaximized()) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this) return false;

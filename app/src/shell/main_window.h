@@ -39,6 +39,9 @@ class MainWindow final : public QMainWindow {
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether `event`, a shortcut override for a text field of this window, is the key of one
+    // of the menus' commands, which then goes to the command.
+    bool menuCommandOverridesField(QObject* watched, QEvent* event) const;
 
   private:
     void buildMenus();

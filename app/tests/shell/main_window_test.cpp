@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QMenuBar>
+#include <QApplication>
+#include <QTimer>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -12,6 +15,7 @@
 
 #include "shell/about_window.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 #include "shell/app_version.h"
 #include "shell/command_line.h"
 #include "shell/commands.h"
@@ -119,6 +123,32 @@ TEST_F(MainWindowTest, MenusCarryTheCommandsAndTheirKeys) {
     ASSERT_EQ(posted.count(), 1);
     EXPECT_EQ(posted.at(0).at(0).toString(), QStringLiteral("KorvelSync.openSettings"));
     EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::settings);
+}
+
+// A menu command's key reaches the command while a text field has the keyboard; the field
+// keeps its typing and its editing keys.
+TEST_F(MainWindowTest, MenuKeysWorkWhileATextFieldHasTheKeyboard) {
+    CommandCenter::shared().post(QString::fromLatin1(command::openSettings));
+    QLineEdit* eventName = nullptr;
+    for (QLineEdit* field : window_->findChildren<QLineEdit*>())
+        if (field->isVisible() && field->accessibleName() == QStringLiteral("Event Name")) eventName = field;
+    ASSERT_NE(eventName, nullptr);
+    ASSERT_TRUE(testing::click(eventName));
+    ASSERT_TRUE(eventName->hasFocus());
+    testing::type(window_.get(), QStringLiteral("x"));
+    EXPECT_TRUE(eventName->text().endsWith(QLatin1Char('x')));
+
+    QSignalSpy posted(&CommandCenter::shared(), &CommandCenter::posted);
+    // The export sheet is modal: it is closed as soon as it shows.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    closer.start(50);
+    testing::pressKey(window_.get(), Qt::Key_E, Qt::ControlModifier);
+    closer.stop();
+    ASSERT_GE(posted.count(), 1);
+    EXPECT_EQ(posted.at(0).at(0).toString(), QString::fromLatin1(command::showExportSheet));
 }
 
 TEST_F(MainWindowTest, BackToOverviewClearsTheSelectionButKeepsTheTab) {

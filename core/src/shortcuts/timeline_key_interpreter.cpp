@@ -38,7 +38,11 @@ TimelineKeyInterpreter::Outcome TimelineKeyInterpreter::handle(const KeyEvent& e
     }
     const auto shortcut = Shortcut::decode(event.press);
     if (!shortcut) return {};
-    const auto action = timelineAction(shortcut->key(), shortcut->modifiers());
+    auto action = timelineAction(shortcut->key(), shortcut->modifiers());
+    // "+" needs Shift on most layouts: typed so, it acts as the key shown as "+" unless Shift
+    // and "+" are bound on their own.
+    if (!action && event.press.text == "+" && shortcut->modifiers().contains(Shortcut::ModifierSet::shift))
+        action = timelineAction(shortcut->key(), shortcut->modifiers().without(Shortcut::ModifierSet::shift));
     if (!action) return {};
     if (event.isAutoRepeat && !ShortcutCatalogue::info(*action).repeatsWhenHeld) {
         return {true, std::nullopt};

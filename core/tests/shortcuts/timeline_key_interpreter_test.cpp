@@ -78,6 +78,11 @@ TEST_F(TimelineKeyInterpreterTest, FollowsTheKHeldConventionAndTheBindings) {
           {repeatOf(down(Key::arrowRight, "")), true, A::stepForward},
           {down(Key::space, " "), true, A::playPause},
           {repeatOf(down(Key::space, " ")), true, std::nullopt}});
+    play("+ zooms in, typed with Shift or on the keypad, as does =",
+         {{down(Key::none, "+", M(M::shift)), true, A::zoomIn},
+          {down(Key::none, "+"), true, A::zoomIn},
+          {down(Key::none, "="), true, A::zoomIn},
+          {down(Key::none, "-"), true, A::zoomOut}});
     play("undo and unbound keys pass on",
          {{down(Key::none, "z", M(M::command)), false, std::nullopt},
           {down(Key::none, "q"), false, std::nullopt},
