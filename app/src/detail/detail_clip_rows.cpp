@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "detail/audio_tracks_row.h"
+#include "core/timeline/offset_editing.h"
 #include "core/controllers/import_controller.h"
 #include "core/utilities/group_naming.h"
 #include "design_kit/fonts.h"
@@ -247,6 +248,16 @@ void ClipAudioRow::setGroup(const korvel::SyncGroup& group) {
                                   : recordingLabel(match.audio, controller_.clipNames(match.audio.id())));
         name->setAccessibleName(QStringLiteral("Recording"));
         chipRow->addWidget(name);
+        // A recording placed nowhere under the picture plays and exports nothing: say so.
+        if (const auto note = korvel::OffsetEditing::noOverlapText(group, match); note && !candidates_) {
+            chipRow->addWidget(symbol(QStringLiteral("exclamationmark.triangle.fill"), 9, dk::DS::statusWarning(), chip));
+            auto* warning = tinted(dk::fontNamed("AvenirNext-Regular", 12), dk::DS::statusWarning(), chip);
+            warning->setText(QStringLiteral("does not overlap the clip"));
+            warning->setObjectName(QStringLiteral("noOverlap"));
+            warning->setAccessibleName(QString::fromStdString(*note));
+            dk::Tooltip::install(warning, QString::fromStdString(*note), std::nullopt, dk::Edge::bottom);
+            chipRow->addWidget(warning);
+        }
         if (candidates_) {
             auto* overlap = tinted(dk::systemFont(10), dk::color::textTertiary(), chip);
             overlap->setText(QStringLiteral("%1 s").arg(match.overlapDurationSeconds, 0, 'f', 1));

@@ -20,6 +20,7 @@
 #include "detail/detail_clip_rows.h"
 #include "detail/detail_transport.h"
 #include "group_detail_fixture.h"
+#include "support/user_input.h"
 #include "inspector/inspector_view.h"
 
 namespace korvel::app::group_detail_testing {
@@ -152,6 +153,27 @@ TEST_F(DetailEditRowsTest, ARecordingAttachedByHandIsOneUndoStep) {
         recordingLabel(atmo, controller().clipNames(atmo.id()))));
     controller().undo();
     EXPECT_EQ(current(group->id).audioMatches.size(), 1u);
+}
+
+// A recording that lies nowhere under the picture is named as such on the page, and no more once
+// it is brought back under it.
+TEST_F(DetailEditRowsTest, ARecordingThatDoesNotOverlapTheClipIsSaidToBeSo) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group && group->video.durationSeconds);
+    const double clipLength = *group->video.durationSeconds;
+    setUp(group->id, [&](korvel::SyncGroup& g) { g.audioMatches.front().syncOffsetSeconds = clipLength + 300; });
+    ASSERT_NO_FATAL_FAILURE(open(current(group->id)));
+    auto* warning = view().audioRow().findChild<QLabel*>(QStringLiteral("noOverlap"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(testing::shownText(warning), QStringLiteral("does not overlap the clip"));
+    EXPECT_TRUE(testing::accessibleName(warning).contains(QStringLiteral("starts 300.0 s after the clip ends")))
+        << testing::accessibleName(warning).toStdString();
+
+    setUp(group->id, [&](korvel::SyncGroup& g) { g.audioMatches.front().syncOffsetSeconds = 0; });
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return view().audioRow().findChild<QLabel*>(QStringLiteral("noOverlap")) == nullptr; }, 5));
 }
 
 TEST_F(DetailEditRowsTest, AnAmbiguousClipShowsItsCandidatesToDropOrConfirm) {

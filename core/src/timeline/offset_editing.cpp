@@ -1,5 +1,7 @@
 #include "core/timeline/offset_editing.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,23 @@ double totalOffset(const SyncGroup& group) {
     const double automatic =
         group.audioMatches.empty() ? 0.0 : group.audioMatches.front().syncOffsetSeconds;
     return automatic + group.manualAudioOffsetSeconds;
+}
+
+std::optional<std::string> noOverlapText(const SyncGroup& group, const AudioMatch& match) {
+    const auto clipLength = group.video.durationSeconds;
+    const auto recordingLength = match.audio.durationSeconds;
+    if (!clipLength || !recordingLength || !std::isfinite(*clipLength) || !std::isfinite(*recordingLength))
+        return std::nullopt;
+    const double start = match.syncOffsetSeconds + group.manualAudioOffsetSeconds;
+    const double end = start + *recordingLength;
+    if (!std::isfinite(start) || (start < *clipLength && end > 0)) return std::nullopt;
+    char gap[64];
+    const bool after = start >= *clipLength;
+    std::snprintf(gap, sizeof gap, "%.1f", after ? start - *clipLength : -end);
+    return "\u201c" + match.audio.filename() + "\u201d does not overlap the clip: it " +
+           (after ? std::string("starts ") + gap + " s after the clip ends"
+                  : std::string("ends ") + gap + " s before the clip starts") +
+           ".";
 }
 
 double nudgeSeconds(int64_t frames, double frameRate) {

@@ -154,6 +154,30 @@ TEST_F(ExporterTest, CamerasWithOneLetterGetAnglesOfTheirOwn) {
     EXPECT_NE(attr(angles[0], "angleID"), attr(angles[1], "angleID"));
 }
 
+// A recording attached by hand that lies nowhere under its clip still exports, and the export
+// says so rather than writing a silent clip without a word; one that overlaps by a frame does not.
+TEST_F(ExporterTest, ARecordingThatDoesNotOverlapItsClipIsNamedInTheWarnings) {
+    SyncGroup late = exportGroup("A001C020.mov", std::nullopt, std::nullopt, "LATE.WAV");
+    late.video.durationSeconds = 3;
+    late.audioMatches.front().syncOffsetSeconds = 300;
+    late.audioMatches.front().overlapDurationSeconds = 0;
+    late.matchStatus = MatchStatus::manual();
+    SyncGroup early = exportGroup("A001C021.mov", std::nullopt, std::nullopt, "EARLY.WAV");
+    early.audioMatches.front().syncOffsetSeconds = -20;  // 12 s long: ends 8 s before the clip
+    SyncGroup touching = exportGroup("A001C022.mov", std::nullopt, std::nullopt, "EDGE.WAV");
+    touching.audioMatches.front().syncOffsetSeconds = -11.95;
+    SyncGroup nudged = exportGroup("A001C023.mov", std::nullopt, std::nullopt, "NUDGED.WAV");
+    nudged.audioMatches.front().syncOffsetSeconds = 11;
+    nudged.manualAudioOffsetSeconds = -2;  // the manual offset brings it back under the clip
+    ExportResult result = run({late, early, touching, nudged});
+    EXPECT_THAT(result.warnings,
+                ElementsAre("No overlap: A001C020.mov \u2014 \u201cLATE.WAV\u201d does not overlap the clip: it "
+                            "starts 297.0 s after the clip ends.",
+                            "No overlap: A001C021.mov \u2014 \u201cEARLY.WAV\u201d does not overlap the clip: it "
+                            "ends 8.0 s before the clip starts."));
+    EXPECT_EQ(result.syncClipCount, 4);
+}
+
 TEST_F(ExporterTest, MOSWarningsAndSkippedGroups) {
     SyncGroup mos = exportGroup("A001C010.mov");
     SyncGroup ambiguous = exportGroup("A001C011.mov", "4", "1");

@@ -33,6 +33,12 @@ std::string formatOffset(double seconds, double frameRate);
 // end and no earlier than min(total offset, 0).
 double anchorPictureSeconds(double anchorInAudio, double totalOffset, double clipDuration);
 
+// Why `match`'s recording lies nowhere under its clip, where it does not: it plays from clip
+// time (its offset + the manual offset) for its length, and the clip runs from 0 for its own.
+// "“T01.wav” does not overlap the clip: it starts 297.0 s after the clip ends." None while it
+// overlaps by any amount, or while a length is unknown.
+std::optional<std::string> noOverlapText(const SyncGroup& group, const AudioMatch& match);
+
 }  // namespace OffsetEditing
 
 // Turns scroll deltas into whole frame steps. Precise devices (trackpads) report many small

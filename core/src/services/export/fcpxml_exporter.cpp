@@ -12,6 +12,7 @@
 
 #include "core/services/export/fcpxml_dtd_fixer.h"
 #include "core/services/sync/sync_engine.h"
+#include "core/timeline/offset_editing.h"
 #include "core/utilities/group_naming.h"
 #include "export_internal.h"
 #include "zephrane/document/fcpxml.h"
@@ -244,6 +245,10 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
                                       *reasonLeftOut(group));
             continue;
         }
+        // A recording placed nowhere under its picture exports as a silent clip: say so.
+        for (const AudioMatch& match : group.audioMatches)
+            if (const auto note = OffsetEditing::noOverlapText(group, match))
+                result.warnings.push_back("No overlap: " + video.filename() + " \u2014 " + *note);
         const double cameraRate = video.frameRate.value_or(settings.frameRate);
         const std::string videoID = resources.counter.next();
         const std::string nativeID = resources.counter.next();
