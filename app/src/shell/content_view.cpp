@@ -2,6 +2,8 @@
 #include "navigator/folder_lockit_badge.h"
 
 #include <QFileDialog>
+#include <QWindow>
+#include <QMouseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -121,10 +123,6 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
 
-    // The frameless window moves by a drag along its top edge, where the title bar would be.
-    grabber_ = new dk::WindowGrabber(this);
-    grabber_->setAccessibleName(QStringLiteral("Move window"));
-
     // Window buttons and the sidebar toggle float over the top-left corner.
     overlay_ = new QWidget(this);
     auto* overlayLayout = new QHBoxLayout(overlay_);
@@ -155,11 +153,31 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
 
 void ContentView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    grabber_->setGeometry(0, 0, width(), kGrabberHeight);
-    grabber_->raise();
     overlay_->adjustSize();
     overlay_->move(0, 0);
     overlay_->raise();
+}
+
+// The frameless window moves by a drag along its top edge, where a title bar would be, but only
+// from empty space there: a press reaches this view only when no control under it took it.
+void ContentView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->position().y() < kGrabberHeight) {
+        if (QWindow* handle = window()->windowHandle()) {
+            handle->startSystemMove();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ContentView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->position().y() < kGrabberHeight) {
+        dk::zoomWindow(window());
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void ContentView::showEvent(QShowEvent* event) {

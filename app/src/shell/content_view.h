@@ -19,7 +19,6 @@ class QToolButton;
 namespace design_kit {
 class SplitShell;
 class TrafficLights;
-class WindowGrabber;
 }  // namespace design_kit
 
 namespace korvel::app {
@@ -71,6 +70,8 @@ class ContentView final : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     void firstShowSetUp();
@@ -87,7 +88,6 @@ class ContentView final : public QWidget {
     design_kit::SplitShell* shell_;
     DetailRouter* router_;
     QWidget* overlay_;
-    design_kit::WindowGrabber* grabber_;
     design_kit::TrafficLights* trafficLights_;
     QToolButton* sidebarToggle_;
     GroupListPane* groupList_ = nullptr;

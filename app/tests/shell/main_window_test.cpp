@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QMenuBar>
+#include <QComboBox>
 #include <QApplication>
 #include <QTimer>
 #include <QLineEdit>
@@ -149,6 +150,38 @@ TEST_F(MainWindowTest, MenuKeysWorkWhileATextFieldHasTheKeyboard) {
     closer.stop();
     ASSERT_GE(posted.count(), 1);
     EXPECT_EQ(posted.at(0).at(0).toString(), QString::fromLatin1(command::showExportSheet));
+}
+
+// Only empty space along the top edge moves the window: every control there takes its own
+// click (the results' filter, Batch Rename, Export FCPXML, the preset chip, the settings' preset
+// menu and Save…), on every page.
+TEST_F(MainWindowTest, ControlsAlongTheTopEdgeTakeTheirOwnClicks) {
+    auto topControls = [&] {
+        std::vector<QWidget*> found;
+        for (QWidget* widget : window_->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || widget->window() != window_.get() || !widget->isEnabled()) continue;
+            if (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QComboBox*>(widget) &&
+                !qobject_cast<QLineEdit*>(widget))
+                continue;
+            const QPoint centre = widget->mapTo(window_.get(), widget->rect().center());
+            if (centre.y() < 44 && window_->rect().contains(centre)) found.push_back(widget);
+        }
+        return found;
+    };
+    auto checkPage = [&](const char* page) {
+        const auto controls = topControls();
+        EXPECT_FALSE(controls.empty()) << page;
+        for (QWidget* control : controls)
+            EXPECT_TRUE(testing::reachable(control))
+                << page << ": " << testing::accessibleName(control).toStdString() << " lies under "
+                << testing::widgetAt(control, control->rect().center())->metaObject()->className();
+    };
+    CommandCenter::shared().post(QString::fromLatin1(command::openSettings));
+    checkPage("settings");
+    testing::scanSampleDayInto(services_->controller());
+    window_->contentView()->selectTab(SidebarTab::results);
+    ASSERT_TRUE(testing::waitUntil([&] { return !topControls().empty(); }, 10));
+    checkPage("results");
 }
 
 TEST_F(MainWindowTest, BackToOverviewClearsTheSelectionButKeepsTheTab) {
