@@ -125,16 +125,26 @@ std::string formatTC(double seconds, double fps) {
     return TimecodeUtils::secondsToTC(seconds == 0 ? 0.0 : seconds, fps);
 }
 
+// Where a file starts on the timecode clock, read as the matching reads it: a recording's
+// time reference to the sample, else its start timecode (to the sample when measured so).
+std::optional<double> startSeconds(const MediaAsset& asset, double frameRate) {
+    if (asset.bextTimeReference.value_or(0) != 0 && asset.sampleRate.value_or(0) > 0)
+        return TimecodeUtils::bextToSeconds(*asset.bextTimeReference, *asset.sampleRate);
+    if (!asset.startTimecode || asset.startTimecode->text.empty()) return std::nullopt;
+    if (asset.startTimecode->exactSeconds) return *asset.startTimecode->exactSeconds;
+    return parseTC(asset.startTimecode->text, frameRate);
+}
+
 Lines lines(const SyncGroup& group, double playheadSeconds, double frameRate) {
     Lines out;
     out.video = formatTC(parseTC(startText(group.video.startTimecode), frameRate) + playheadSeconds,
                          frameRate);
-    const std::string audioStart = group.audioMatches.empty()
-                                       ? std::string(noTimecode)
-                                       : startText(group.audioMatches.front().audio.startTimecode);
-    out.audio = formatTC(parseTC(audioStart, frameRate) + playheadSeconds -
-                             OffsetEditing::totalOffset(group),
-                         frameRate);
+    // The recording's own time under the playhead, placed as the export places it: a take in
+    // sync reads the picture's timecode, whatever fraction of a frame its first sample lies at.
+    const auto audioStart =
+        group.audioMatches.empty() ? std::nullopt : startSeconds(group.audioMatches.front().audio, frameRate);
+    out.audio = audioStart ? formatTC(*audioStart + playheadSeconds - OffsetEditing::totalOffset(group), frameRate)
+                           : std::string(noTimecode);
     if (std::abs(group.manualAudioOffsetSeconds) > 0.001) {
         out.nudge = OffsetEditing::formatOffset(group.manualAudioOffsetSeconds, frameRate);
     }

@@ -165,6 +165,26 @@ TEST(TimecodeOverlayTest, LinesOfAClip) {
     EXPECT_TRUE(TimecodeOverlay::lines(group, 3, 24).nudge);
 }
 
+// A recording whose first sample lies a few samples past a frame's start, matched to the sample:
+// the overlay reads the picture's timecode on every frame, as the export places it.
+TEST(TimecodeOverlayTest, ATakeInSyncToTheSampleReadsThePicturesTimecode) {
+    for (const double rate : {24.0, 25.0, 24000.0 / 1001}) {
+        SyncGroup group = clipWithMatch(0, 0);
+        group.video.startTimecode = StartTimecode("12:40:05:00");
+        const double videoStart = TimecodeOverlay::parseTC("12:40:05:00", rate);
+        MediaAsset& audio = group.audioMatches.front().audio;
+        audio.sampleRate = 48000;
+        audio.bextTimeReference = static_cast<uint64_t>(std::llround(videoStart * 48000)) + 4;
+        audio.startTimecode = StartTimecode("12:40:05:00");
+        group.audioMatches.front().syncOffsetSeconds = double(*audio.bextTimeReference) / 48000 - videoStart;
+        for (int frame = 0; frame < 200; ++frame) {
+            const double at = frame / rate;
+            const auto lines = TimecodeOverlay::lines(group, at, rate);
+            ASSERT_EQ(lines.audio, lines.video) << "rate " << rate << ", frame " << frame;
+        }
+    }
+}
+
 TEST(TimelinePaddingTest, RoomForTheWholeRecording) {
     EXPECT_DOUBLE_EQ(TimelinePadding::forRecording(20, -4, 30).preRollSeconds, 6);
     EXPECT_DOUBLE_EQ(TimelinePadding::forRecording(20, -4, 30).postRollSeconds, 5);
