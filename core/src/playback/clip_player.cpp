@@ -1,4 +1,6 @@
 #include "core/playback/clip_player.h"
+#include "core/playback/camera_sound.h"
+#include "core/utilities/app_storage_helper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,7 +63,8 @@ void PlaybackOutput::render(float* out, int frames, const AudioFormat& format) n
 std::shared_ptr<ClipPlayer> ClipPlayer::open(PlaybackOutput& output, PlaybackScheduler& scheduler,
                                              const std::filesystem::path& media,
                                              const std::optional<std::filesystem::path>& recording,
-                                             double syncOffsetSeconds, int decodeThreads) {
+                                             double syncOffsetSeconds, int decodeThreads,
+                                             const std::optional<std::filesystem::path>& cameraSoundFolder) {
     auto decoder = ClipVideoDecoder::open(media, decodeThreads);
     if (!decoder) {
         // A sound file without pictures plays its own sound from its start.
@@ -84,6 +87,15 @@ std::shared_ptr<ClipPlayer> ClipPlayer::open(PlaybackOutput& output, PlaybackSch
                                             syncOffsetSeconds);
         if (player->placement_ && !player->mixer_.setRecording(*recording, player->placement_)) {
             player->placement_.reset();
+        }
+    } else if (cameraSoundFolder) {
+        // No recording: the camera's own sound, in step with its picture.
+        if (const auto sound = cameraSoundFile(media, *cameraSoundFolder)) {
+            const auto soundInfo = audioFileInfo(*sound);
+            const double soundSeconds = soundInfo ? soundInfo->durationSeconds() : 0.0;
+            player->placement_ = placeRecording(player->info_.durationSeconds, soundSeconds, 0);
+            if (player->placement_ && !player->mixer_.setRecording(*sound, player->placement_))
+                player->placement_.reset();
         }
     }
     return player;
@@ -217,7 +229,8 @@ void ClipPlayerFactory::open(const ClipRequest& request, Done done) {
         std::optional<std::filesystem::path> recording;
         if (request.audioPath) recording = std::filesystem::path(*request.audioPath);
         auto player = ClipPlayer::open(output_, scheduler_, request.videoPath, recording,
-                                       request.syncOffsetSeconds);
+                                       request.syncOffsetSeconds, 0,
+                                       AppStorageHelper::cachesDirectory() / "Camera Sound");
         if (!player) {
             done(std::nullopt);
             return;

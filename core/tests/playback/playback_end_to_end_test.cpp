@@ -146,3 +146,48 @@ TEST(PlaybackEndToEnd, ASoundFileAsTheMediaPlaysItsOwnSound) {
 }
 
 }  // namespace korvel::playback::end_to_end_test
+
+namespace korvel::playback::end_to_end_test {
+
+// A camera clip without a recording plays the camera's own sound (the scratch track an editor
+// syncs by ear), decoded once and kept; without the folder for it, it plays silent as before.
+TEST(PlaybackEndToEnd, ACameraClipWithoutARecordingPlaysItsOwnSound) {
+    korvel::testing::ScopedTempFolder folder;
+    const auto clip = folder.path() / "scratch.mov";
+    // 440 Hz on both channels under the picture.
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                          "-t 2 -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le " +
+                          quoted(clip)));
+    constexpr int rate = 48000;
+    NullAudioDevice device({rate, 2}, 512);
+    PlaybackOutput output(device.format());
+    ManualPlaybackScheduler scheduler;
+
+    const auto kept = folder.path() / "Camera Sound";
+    auto player = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0, 0, kept);
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(player->placement().has_value());
+    device.start(output);
+    player->setAudioPlan(planForShuttleRate(1));
+    player->setRate(1);
+    const auto played = playThrough(device, player->mixer(), rate);
+    EXPECT_NEAR(crossingsPerSecond(played, 2, 0, rate, size_t(rate / 10)), 2 * 440.0, 20.0);
+    device.stop();
+    // Decoded once: a second open finds the kept file.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kept)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+    player.reset();
+    auto again = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0, 0, kept);
+    ASSERT_TRUE(again && again->placement().has_value());
+    files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kept)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u);
+
+    // Without the folder: silent.
+    auto silent = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0);
+    ASSERT_TRUE(silent);
+    EXPECT_FALSE(silent->placement().has_value());
+}
+
+}  // namespace korvel::playback::end_to_end_test

@@ -44,12 +44,15 @@ class PlaybackOutput final : public AudioRenderSource {
 class ClipPlayer final : public PlayerControl {
   public:
     // Opens the media; none when it has neither a decodable picture nor sound. `recording` (with
-    // the offset) is placed under the media; without one a camera file plays silent and a sound
-    // file (a wild track) plays its own sound. `decodeThreads` 0 lets FFmpeg choose.
+    // the offset) is placed under the media; without one a sound file (a wild track) plays its
+    // own sound, and a camera file its own sound too when `cameraSoundFolder` is given (the
+    // scratch track, decoded once into that folder), else silent. `decodeThreads` 0 lets FFmpeg
+    // choose.
     static std::shared_ptr<ClipPlayer> open(PlaybackOutput& output, PlaybackScheduler& scheduler,
                                             const std::filesystem::path& media,
                                             const std::optional<std::filesystem::path>& recording,
-                                            double syncOffsetSeconds, int decodeThreads = 0);
+                                            double syncOffsetSeconds, int decodeThreads = 0,
+                                            const std::optional<std::filesystem::path>& cameraSoundFolder = std::nullopt);
     ~ClipPlayer() override;
 
     double currentSeconds() const override;
