@@ -1,6 +1,8 @@
 #include "detail/group_detail_view.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
+#include <QPainter>
 #include "detail/group_detail_timeline.h"
 #include <QLabel>
 #include <QSplitter>
@@ -37,6 +39,28 @@ namespace dk = design_kit;
 namespace group_detail_parts {
 
 QLabel* text(const QFont& font, const QColor& color, QWidget* parent) { return makeLabel(font, color, parent); }
+
+// A note on one line that never widens or heightens its row: a text longer than the room it is
+// given ends in "…", and the whole text is its tooltip.
+class OneLineNote final : public QLabel {
+  public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()), fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip && fontMetrics().horizontalAdvance(text()) <= width()) return true;
+        return QLabel::event(event);
+    }
+};
 
 struct StatusLook {
     QString symbol;
@@ -189,9 +213,11 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
         syncControls_.push_back(button);
         rowLayout->addWidget(button);
     }
-    refusal_ = text(dk::fontNamed("AvenirNext-Regular", 12), dk::DS::statusWarning(), row);
+    refusal_ = new OneLineNote(row);
+    refusal_->setFont(dk::fontNamed("AvenirNext-Regular", 12));
+    dk::setForeground(refusal_, dk::DS::statusWarning());
     refusal_->setAccessibleName(QStringLiteral("Refusal reason"));
-    refusal_->setWordWrap(true);
+    refusal_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     rowLayout->addWidget(refusal_, 1);
     fullscreen_ = new FullscreenControl(*player_, defaults_, [this](korvel::ShortcutAction key) { handleKeyAction(key); }, row);
     transport_->placeFullscreenControl(fullscreen_);
@@ -307,6 +333,7 @@ void GroupDetailView::refreshOverlay() {
 
 void GroupDetailView::showOutcome(const std::optional<std::string>& refusal, std::optional<double> playhead) {
     refusal_->setText(refusal ? QString::fromStdString(*refusal) : QString());
+    refusal_->setToolTip(refusal_->text());
     if (playhead) seekByUser(*playhead);
 }
 

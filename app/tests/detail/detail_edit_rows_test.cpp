@@ -237,6 +237,33 @@ TEST_F(DetailEditRowsTest, ALockedClipRefusesEveryEditOfItsSyncAndRecordingsWith
     EXPECT_FALSE(QApplication::activeModalWidget());  // no file was asked for
 }
 
+// A nudge key on a locked clip says why on one line: the row keeps its height and the picture
+// its size, during the refusal and after it.
+TEST_F(DetailEditRowsTest, ANudgeRefusedOnALockedClipKeepsThePageItsShape) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    controller().toggleLocked(group->id);
+    QApplication::processEvents();
+    QWidget* picture = view().pictureLockOverlay()->parentWidget();
+    ASSERT_NE(picture, nullptr);
+    const QSize pictureBefore = picture->size();
+    window_->activateWindow();
+    for (int press = 0; press < 3; ++press) testing::pressKey(window_.get(), Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    QApplication::processEvents();
+    EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
+    QWidget* note = nullptr;
+    for (QLabel* label : view().findChildren<QLabel*>())
+        if (label->accessibleName() == QStringLiteral("Refusal reason")) note = label;
+    ASSERT_NE(note, nullptr);
+    EXPECT_LE(note->height(), 2 * note->fontMetrics().height());
+    EXPECT_EQ(picture->size(), pictureBefore);
+    controller().toggleLocked(group->id);
+    QApplication::processEvents();
+    EXPECT_EQ(picture->size(), pictureBefore);
+}
+
 TEST_F(DetailEditRowsTest, TheTransportTogglesSwitchWhatTheyNameAndItsButtonsAreUndoSteps) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);
