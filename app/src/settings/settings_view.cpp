@@ -183,6 +183,14 @@ void SettingsView::revealDeveloperTab() {
 
 void SettingsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (tabBarStale_) {
+        tabBarStale_ = false;
+        if (selectedTab_ == Tab::developer) {
+            selectTab(Tab::output);
+        } else {
+            rebuildTabBar();
+        }
+    }
     presetNames_ = presetManager_.list();
     rebuildPresetsMenu();
     if (QApplication::queryKeyboardModifiers() & Qt::AltModifier) revealDeveloperTab();
@@ -200,13 +208,10 @@ void SettingsView::hideEvent(QHideEvent* event) {
     }
     // Closing the settings without Option hides the developer tab again: the next time they
     // open, it is revealed only by holding Option there.
+    // The tab bar follows at the next show: the page may be hiding because its window closes.
     if (developerTabRevealed_ && !(QApplication::queryKeyboardModifiers() & Qt::AltModifier)) {
         developerTabRevealed_ = false;
-        if (selectedTab_ == Tab::developer) {
-            selectTab(Tab::output);
-        } else {
-            rebuildTabBar();
-        }
+        tabBarStale_ = true;
     }
 }
 

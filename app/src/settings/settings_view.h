@@ -75,6 +75,7 @@ class SettingsView final : public QWidget {
     QHBoxLayout* tabBar_;
     std::vector<std::pair<Tab, QAbstractButton*>> tabButtons_;
     QScrollArea* scroll_;
+    bool tabBarStale_ = false;  // the developer tab was hidden while the page was
     QWidget* current_ = nullptr;
 };
 

@@ -163,8 +163,10 @@ TEST_F(MainWindowTest, ControlsAlongTheTopEdgeTakeTheirOwnClicks) {
             if (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QComboBox*>(widget) &&
                 !qobject_cast<QLineEdit*>(widget))
                 continue;
-            const QPoint centre = widget->mapTo(window_.get(), widget->rect().center());
-            if (centre.y() < 44 && window_->rect().contains(centre)) found.push_back(widget);
+            QWidget* content = window_->contentView();
+            if (!content->isAncestorOf(widget)) continue;
+            const QPoint centre = widget->mapTo(content, widget->rect().center());
+            if (centre.y() < 40 && content->rect().contains(centre)) found.push_back(widget);
         }
         return found;
     };
