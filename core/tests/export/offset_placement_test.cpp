@@ -136,7 +136,9 @@ TEST_F(OffsetPlacementTest, TheGlobalOffsetAppliesFromItsFileNameOrTimecodeOn) {
     const Case cases[] = {
         {"A001C010.mov", std::nullopt, "A001C009.mov", "10:00:00:00", false},
         {"A001C010.mov", std::nullopt, "A001C010.mov", "10:00:00:00", true},
-        {"A001C010.mov", std::nullopt, "a001c010.MOV", "10:00:00:00", true},
+        // Letter case plays no part (byte by byte, "A" sorts before "a").
+        {"a001c010.mov", std::nullopt, "A001C011.MOV", "10:00:00:00", true},
+        {"A001C010.mov", std::nullopt, "a001c009.mov", "10:00:00:00", false},
         {"A001C010.mov", std::nullopt, "A001C011.mov", "10:00:00:00", true},
         // 9 comes before 10 by value, though "9" sorts after "0" as a character.
         {"A001C10.mov", std::nullopt, "A001C9.mov", "10:00:00:00", false},
