@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_size.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -99,7 +101,7 @@ void BM_AppStartToFirstPaint(benchmark::State& state) {
         state.counters["main_to_paint_ms"] = mainToPaint / static_cast<double>(state.iterations());
     fs::remove_all(home);
 }
-BENCHMARK(BM_AppStartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AppStartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(korvel::bench::sized(10, 1));
 
 }  // namespace
 

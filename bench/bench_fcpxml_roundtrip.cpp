@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_size.h"
 #include "zephrane/document/fcpxml.h"
 
 namespace {
@@ -28,7 +29,7 @@ const std::string& generatedDocument() {
                                           2160, 1, 1, VideoColorSpace::rec709(), std::nullopt,
                                           std::nullopt, std::nullopt));
         }
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < korvel::bench::sized(20000, 200); ++i) {
             std::string name = "A" + std::to_string(i / 100) + "_C" + std::to_string(i % 100);
             resources.emplace_back(Asset(
                 "a" + std::to_string(i), name, "UID" + std::to_string(i * 7919),
@@ -46,7 +47,7 @@ const std::string& generatedDocument() {
                                                             TcFormat::ndf, std::nullopt))));
         }
         std::vector<LibraryItem> events;
-        for (int e = 0; e < 200; ++e) {
+        for (int e = 0; e < korvel::bench::sized(200, 4); ++e) {
             std::vector<EventItem> items;
             for (int p = 0; p < 20; ++p) {
                 items.emplace_back(KeywordCollection("Scene " + std::to_string(p)));

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_size.h"
 #include "core/audio/audio_file.h"
 #include "core/playback/audio_device.h"
 #include "core/playback/clip_player.h"
@@ -83,7 +84,7 @@ fs::path recording8(int seconds) {
 }
 
 void decode1080p25OnOneThread(benchmark::State& state) {
-    const fs::path clip = clip1080(10);
+    const fs::path clip = clip1080(bench::sized(10, 1));
     if (clip.empty()) {
         state.SkipWithError("ffmpeg could not write the clip");
         return;
@@ -107,13 +108,14 @@ void decode1080p25OnOneThread(benchmark::State& state) {
     state.counters["x_real_time_wall"] =
         benchmark::Counter(videoSeconds, benchmark::Counter::kIsRate);
 }
-BENCHMARK(decode1080p25OnOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(decode1080p25OnOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::sized(2, 1));
 
 // The application's pace (the decoder's threads as FFmpeg chooses them): the device pulls 512-frame buffers in real time from its own thread,
 // the picture is picked up at 60 Hz as a painter would.
 void realTimePlaybackMinute(benchmark::State& state) {
-    const fs::path clip = clip1080(62);
-    const fs::path sound = recording8(70);
+    const int seconds = bench::sized(60, 2);  // of playback
+    const fs::path clip = clip1080(seconds + 2);
+    const fs::path sound = recording8(seconds + 10);
     if (clip.empty() || sound.empty()) {
         state.SkipWithError("could not write the media");
         return;
@@ -132,7 +134,7 @@ void realTimePlaybackMinute(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         int shown = 0, missing = 0;
         double last = -1;
-        for (int tick = 1; tick <= 60 * 60; ++tick) {
+        for (int tick = 1; tick <= seconds * 60; ++tick) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(tick * 16667));
             player->tick();
             (void)player->currentSeconds();
@@ -158,7 +160,8 @@ BENCHMARK(realTimePlaybackMinute)->Unit(benchmark::kSecond)->UseRealTime()->Iter
 // The feeder and the real-time copy together: the processor time the process spends (the pump
 // loop sleeps while it waits) over the audio played is the share of one core mixing at 1× costs.
 void mix8ChannelRecording(benchmark::State& state) {
-    const fs::path sound = recording8(70);
+    const int seconds = bench::sized(60, 2);  // of audio mixed
+    const fs::path sound = recording8(seconds + 10);
     if (sound.empty()) {
         state.SkipWithError("could not write the recording");
         return;
@@ -168,23 +171,23 @@ void mix8ChannelRecording(benchmark::State& state) {
         NullAudioDevice device({48000, 2}, 512);
         PlaybackMixer mixer(device.format());
         device.start(mixer);
-        mixer.setRecording(sound, placeRecording(70, 70, 0));
+        mixer.setRecording(sound, placeRecording(seconds + 10, seconds + 10, 0));
         mixer.setChannelGains({0.2f, 0.2f, 0.3f, 0.1f, 0.1f, 0.1f, 0.1f, 0.0f});
         mixer.setPlan(planForShuttleRate(1));
         mixer.transport(0, 1);
         const double start = processSeconds();
-        for (int64_t frames = 0; frames < 60 * 48000; frames += 512) {
+        for (int64_t frames = 0; frames < int64_t{seconds} * 48000; frames += 512) {
             while (mixer.framesReady() < 1024) {
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
             device.pump(512);
         }
         busySeconds += processSeconds() - start;
-        audioSeconds += 60;
+        audioSeconds += seconds;
     }
     state.counters["share_of_one_core_percent"] = 100.0 * busySeconds / audioSeconds;
 }
-BENCHMARK(mix8ChannelRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(mix8ChannelRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::sized(3, 1));
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_size.h"
 #include "core/audio/bwf_writer.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/probe/media_probe_service.h"
@@ -29,7 +30,7 @@ using namespace korvel;
 
 namespace {
 
-constexpr int kFileCount = 1000;
+const int kFileCount = korvel::bench::sized(1000, 25);
 constexpr int kChannels = 8;
 constexpr double kSeconds = 3;
 constexpr int kMediaInfoSample = 25;
@@ -83,7 +84,7 @@ void writeRecording(const fs::path& file, int take) {
     fs::resize_file(file, headerBytes + dataBytes);
 }
 
-constexpr int kRescanFileCount = 10000;
+const int kRescanFileCount = korvel::bench::sized(10000, 50);
 
 // The corpus of `fileCount` recordings, made on first use and removed when the program ends.
 const Corpus& corpus(int fileCount = kFileCount) {
@@ -184,7 +185,7 @@ void BM_RescanCold(benchmark::State& state) {
     state.counters["cache_file_bytes"] = static_cast<double>(fs::file_size(cacheFile));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.files.size()));
 }
-BENCHMARK(BM_RescanCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_RescanCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(korvel::bench::sized(3.0, 0.01));
 
 void BM_RescanWarm(benchmark::State& state) {
     const Corpus& c = corpus(kRescanFileCount);
@@ -194,7 +195,7 @@ void BM_RescanWarm(benchmark::State& state) {
     for (auto _ : state) scanOnce(c, cacheFile, defaults);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(c.files.size()));
 }
-BENCHMARK(BM_RescanWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_RescanWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(korvel::bench::sized(3.0, 0.01));
 
 void BM_MediaInfoPerFile(benchmark::State& state) {
     const Corpus& c = corpus();

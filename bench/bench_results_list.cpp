@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app_services.h"
+#include "bench_size.h"
 #include "controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
@@ -82,7 +83,7 @@ struct Page {
 };
 
 const std::vector<SyncGroup>& tenThousand() {
-    static const std::vector<SyncGroup> groups = shootingDay(10'000);
+    static const std::vector<SyncGroup> groups = shootingDay(korvel::bench::sized(10'000, 100));
     return groups;
 }
 
@@ -103,7 +104,7 @@ void BM_ResultsListLoad(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ResultsListLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ResultsListLoad)->Unit(benchmark::kMillisecond)->Iterations(korvel::bench::sized(20, 1));
 
 void BM_ResultsListScrollRepaint(benchmark::State& state) {
     Page page;
@@ -118,7 +119,7 @@ void BM_ResultsListScrollRepaint(benchmark::State& state) {
         page.view.table()->viewport()->repaint();
     }
 }
-BENCHMARK(BM_ResultsListScrollRepaint)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_ResultsListScrollRepaint)->Unit(benchmark::kMillisecond)->Iterations(korvel::bench::sized(300, 1));
 
 }  // namespace
 

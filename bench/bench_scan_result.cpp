@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_size.h"
 #include "core/platform/json_file.h"
 #include "core/services/scan/scan_pipeline.h"
 #include "core/services/scan/scan_result_writer.h"
@@ -16,7 +17,7 @@ using namespace korvel;
 
 namespace {
 
-constexpr int kRecordings = 10000;
+const int kRecordings = korvel::bench::sized(10000, 100);
 
 ScanOutcome recordings(int count) {
     ScanOutcome made;
@@ -63,7 +64,7 @@ void BM_ScanResult(benchmark::State& state) {
     }
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_ScanResult)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ScanResult)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(korvel::bench::sized(2.0, 0.01));
 
 // A hundred recordings: few enough to be formatted on the calling thread alone.
 void BM_SmallScanResult(benchmark::State& state) {
@@ -87,7 +88,7 @@ void BM_RecordsAsTrees(benchmark::State& state) {
         benchmark::DoNotOptimize(text.data());
     }
 }
-BENCHMARK(BM_RecordsAsTrees)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RecordsAsTrees)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(korvel::bench::sized(2.0, 0.01));
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench_memory.h"
+#include "bench_size.h"
 #include "core/audio/bwf_writer.h"
 #include "core/services/smart_audio/lufs_meter.h"
 #include "core/services/smart_audio/smart_audio_router.h"
@@ -112,11 +113,11 @@ void BM_AnalyzeRecording(benchmark::State& state) {
     state.counters["blocks"] = static_cast<double>(blocks);
 }
 BENCHMARK(BM_AnalyzeRecording)
-    ->Arg(600)
-    ->Arg(3600)
+    ->Arg(korvel::bench::sized(600, 5))
+    ->Arg(korvel::bench::sized(3600, 10))
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
-    ->Iterations(2);
+    ->Iterations(korvel::bench::sized(2, 1));
 
 void BM_IntegratedLoudness(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));
@@ -128,8 +129,8 @@ void BM_IntegratedLoudness(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(peakResidentBytes()) / 1e6;
 }
 BENCHMARK(BM_IntegratedLoudness)
-    ->Arg(600)
-    ->Arg(3600)
+    ->Arg(korvel::bench::sized(600, 5))
+    ->Arg(korvel::bench::sized(3600, 10))
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

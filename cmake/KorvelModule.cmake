@@ -99,6 +99,16 @@ function(korvel_tests prefix)
   korvel_test_program(${prefix}_tests FILES ${main_files} ${common})
 endfunction()
 
+# korvel_test_main_library()
+#   The entry point the test programs share (cmake/test_main.cpp): GoogleTest's, except that
+#   with CI=true a skipped test fails the program. Compiled once.
+function(korvel_test_main_library)
+  if(NOT TARGET korvel_test_main)
+    add_library(korvel_test_main OBJECT "${PROJECT_SOURCE_DIR}/cmake/test_main.cpp")
+    target_link_libraries(korvel_test_main PRIVATE GTest::gtest)
+  endif()
+endfunction()
+
 # korvel_test_program(<exe> [SESSION_BUS] FILES <files...> DEFINITIONS <defs...>
 #                     SUPPORT <support-lib> DEPS <libs...> PCH <headers...>)
 #   One test program of korvel_tests; a SESSION_BUS program is small and runs under its own bus.
@@ -110,8 +120,9 @@ function(korvel_test_program exe)
   get_filename_component(root "${CMAKE_CURRENT_SOURCE_DIR}/tests" ABSOLUTE)
   add_executable(${exe} ${ARG_FILES})
   target_include_directories(${exe} PRIVATE "${root}" "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  korvel_test_main_library()
   target_link_libraries(${exe} PRIVATE ${ARG_SUPPORT} ${ARG_DEPS}
-                        GTest::gtest GTest::gmock GTest::gtest_main)
+                        GTest::gtest GTest::gmock korvel_test_main)
   target_compile_definitions(${exe} PRIVATE ${ARG_DEFINITIONS})
   list(LENGTH ARG_FILES count)
   if(KORVEL_UNITY_BUILD)

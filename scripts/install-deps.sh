@@ -17,12 +17,15 @@ PACKAGES=(
   # media: containers and decoding, audio files, FFT, text recognition
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libsndfile1-dev libfftw3-dev libtesseract-dev tesseract-ocr-eng tesseract-ocr-deu libleptonica-dev
-  # fixtures and reference tools
-  ffmpeg sox libltc-dev libltc11 mediainfo
+  # fixtures and reference tools; the face the slate-detection tests draw their slates with
+  ffmpeg sox libltc-dev libltc11 mediainfo fonts-dejavu-core
+  # scripts/bench.sh checks the benchmarks' figures against their goals
+  python3
   # Smart Audio tests: reference loudness meter, synthetic speech
   libebur128-dev espeak-ng
-  # desktop application: Qt 6 Widgets, the Inter faces, the icon theme, pitch-corrected playback,
-  # and a virtual X server (with xwininfo) for its start test and screenshots
+  # desktop application: Qt 6 Widgets, the Inter faces (the kit and its tests draw with them),
+  # the icon theme, pitch-corrected playback, and a virtual X server (with xwininfo) for its
+  # start test and screenshots
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libsoundtouch-dev fonts-inter adwaita-icon-theme xvfb xauth x11-utils
 )

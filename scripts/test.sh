@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds every target (debug, AddressSanitizer + UndefinedBehaviorSanitizer, clang so that the
 # libFuzzer targets build too; a new compiler warning fails the build) and runs every test.
-# The benchmarks are not built here: nothing here runs them (a release build with
-# -DKORVEL_BUILD_BENCH=ON does). The fuzz targets run briefly on their seeds (scripts/fuzz.sh runs longer).
+# Every benchmark runs once at its smallest size, so none rots (scripts/bench.sh measures them
+# on a release build). The fuzz targets run briefly on their seeds (scripts/fuzz.sh runs longer).
+# With CI=true (as the CI sets it) a test skipped for want of a tool fails: the line above
+# installs every tool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TESTDATA=${KORVEL_SHARED_TESTDATA:-$(pwd)/../shared/testdata}
@@ -14,10 +16,11 @@ fi
 bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build-test}
-# A sanitizer unity batch takes up to about 1.7 GB to compile: as many jobs as cores and memory
-# allow (JOBS overrides).
+# The largest sanitizer unity batch (the document model's) peaks at 4.0 GB while it compiles
+# (clang 14; 1.1 GB of it parsing, UBSan's checks most of the rest): as many jobs as cores and
+# memory allow at that peak (JOBS overrides).
 source scripts/build-jobs.sh
-JOBS=$(build_jobs 1700)
+JOBS=$(build_jobs 4000)
 echo "test.sh: building with $JOBS jobs" >&2
 # Line tables are all the sanitizer reports need; full debug information costs some 40 % more
 # compile time. Shared libraries and lld keep the links short and the test programs small (each
@@ -30,7 +33,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON -DKORVEL_WERROR=ON -DKORVEL_SHARED_LIBS=ON \
-  -DKORVEL_TEST_SHARDS=6 -DKORVEL_BUILD_BENCH=OFF \
+  -DKORVEL_TEST_SHARDS=6 -DKORVEL_BUILD_BENCH=ON \
   -DKORVEL_SHARED_TESTDATA="$TESTDATA" >/dev/null
 build_with_jobs "$BUILD_DIR" "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -38,4 +41,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0}
 cd "$BUILD_DIR"
-ctest -j "$JOBS" --output-on-failure --no-tests=error
+# A test program needs far less memory than a compiler: the tests run on every core.
+TEST_JOBS=${TEST_JOBS:-$(JOBS='' build_jobs 1000)}
+ctest -j "$TEST_JOBS" --output-on-failure --no-tests=error

@@ -122,8 +122,15 @@ void Tooltip::show() {
 }
 
 void Tooltip::hide() {
-    // Gone at once, without a fade.
-    delete bubble_.data();
+    // Gone from the screen at once, without a fade. The bubble is deleted once control is back
+    // in the event loop: the target is also hidden while its window is being destroyed, and the
+    // window is then walking its children, the bubble among them, so deleting it here would
+    // leave the window with a dangling child.
+    if (TooltipBubble* bubble = bubble_.data()) {
+        bubble_ = nullptr;
+        bubble->hide();
+        bubble->deleteLater();
+    }
 }
 
 TooltipBubble::TooltipBubble(const QString& text, std::optional<QString> shortcut, QWidget* parent)

@@ -138,7 +138,9 @@ TEST_F(FullscreenTest, TheButtonOpensThePictureOnTheDisplayAndEscapeClosesIt) {
     // The default choice is the second display; with only one, the output goes there.
     QScreen* only = QGuiApplication::screens().front();
     EXPECT_EQ(manager().currentScreenIndex(), std::min<qsizetype>(1, QGuiApplication::screens().size() - 1));
-    if (QGuiApplication::screens().size() == 1) EXPECT_EQ(window->geometry(), only->geometry());
+    if (QGuiApplication::screens().size() == 1) {
+        EXPECT_EQ(window->geometry(), only->geometry());
+    }
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(window->hintText().startsWith("ESC or F to exit"));

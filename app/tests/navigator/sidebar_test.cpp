@@ -109,9 +109,12 @@ TEST_F(SidebarTest, FoldersInCharacterCodeOrderUngroupedLastNewestFirst) {
     EXPECT_EQ(sidebar().countLabel()->text(), QStringLiteral("5"));
 
     // Moving the last loose sessions into a folder removes the Ungrouped section.
-    for (const auto& session : *store().sessions)
-        if (!session.folder) EXPECT_TRUE(sidebar().sessionModel()->dropSessions(QString::fromStdString(session.id.toString()),
-                                                                              QStringLiteral("alpha")));
+    for (const auto& session : *store().sessions) {
+        if (!session.folder) {
+            EXPECT_TRUE(sidebar().sessionModel()->dropSessions(QString::fromStdString(session.id.toString()),
+                                                               QStringLiteral("alpha")));
+        }
+    }
     EXPECT_EQ(rows(), (std::vector<std::string>{"#Alpha", "Alpha late", "Alpha early", "#alpha", "Loose two",
                                                 "Loose one", "#beta", "Beta day"}));
     EXPECT_FALSE(sidebar().sessionModel()->dropSessions(QStringLiteral("not an id"), QStringLiteral("alpha")));

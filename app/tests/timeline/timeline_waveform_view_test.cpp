@@ -135,7 +135,9 @@ TEST(TimelineWaveformViewTest, TheColumnWalkReadsWhatEachColumnReadsAlone) {
             ASSERT_EQ(walk.at(x), view.columnRange(x)) << "column " << x;
             drawn += view.columnRange(x) != std::pair{0.f, 0.f} ? 1 : 0;
         }
-        if (c.channel < 3) EXPECT_GT(drawn, 0);
+        if (c.channel < 3) {
+            EXPECT_GT(drawn, 0);
+        }
         // Asked backwards (a second dirty stretch left of the first) it finds its place again.
         for (const int x : {700, 12, 450, 449}) ASSERT_EQ(walk.at(x), view.columnRange(x)) << "column " << x;
     }

@@ -37,6 +37,7 @@ FilePreviewStream::~FilePreviewStream() {
         stopping_ = true;
     }
     wake_.notify_all();
+    filled_.notify_all();
     feeder_.join();
 }
 
@@ -54,6 +55,19 @@ void FilePreviewStream::seek(double seconds) {
     playedFrame_.store(requestedFrame_, std::memory_order_release);
     reachedEnd_.store(false, std::memory_order_release);
     wake_.notify_all();
+}
+
+void FilePreviewStream::waitUntilReadAhead(int64_t frames) {
+    std::unique_lock lock(mutex_);
+    filled_.wait(lock, [&] {
+        if (stopping_ || unreadable_) return true;
+        if (filledGeneration_ != seekGeneration_) return false;
+        const uint64_t from = std::max(read_.load(std::memory_order_acquire),
+                                       segmentStart_.load(std::memory_order_acquire));
+        const uint64_t written = written_.load(std::memory_order_acquire);
+        return endAt_.load(std::memory_order_acquire) <= written ||
+               written - std::min(from, written) >= static_cast<uint64_t>(std::max<int64_t>(frames, 0));
+    });
 }
 
 void FilePreviewStream::render(float* out, int frames, const AudioFormat& format) noexcept {
@@ -80,7 +94,15 @@ void FilePreviewStream::render(float* out, int frames, const AudioFormat& format
 
 void FilePreviewStream::feed() {
     auto reader = AudioFileReader::open(file_);
-    if (!reader) return;
+    if (!reader) {
+        // Nothing will ever be read: a waiter for the read-ahead waits no longer.
+        {
+            std::lock_guard lock(mutex_);
+            unreadable_ = true;
+        }
+        filled_.notify_all();
+        return;
+    }
     const int channels = reader->channelCount();
     std::vector<float> interleaved(static_cast<std::size_t>(kReadFrames * channels));
     std::vector<float> mono(kReadFrames);
@@ -138,6 +160,11 @@ void FilePreviewStream::feed() {
         written += count;
         written_.store(written, std::memory_order_release);
         if (atEnd && converted.empty()) endAt_.store(written, std::memory_order_release);
+        {
+            std::lock_guard lock(mutex_);
+            filledGeneration_ = generation;
+        }
+        filled_.notify_all();
     }
 }
 

@@ -16,7 +16,10 @@
 
 namespace korvel::playback {
 
-namespace {
+// The state the owner's thread, the feeder and the real-time thread share. In a namespace of
+// its own rather than an anonymous one: PlaybackMixer::Shared holds these types, and a member
+// of internal linkage in a class of external linkage is an error waiting to happen.
+namespace mixer_detail {
 
 // A value one thread publishes and another reads without either of them waiting: the reader
 // gets a consistent copy or, while a write is under way, nothing this time.
@@ -123,6 +126,10 @@ struct ClockReading {
     int64_t frames = 0;  // frames of this generation played so far
 };
 
+}  // namespace mixer_detail
+
+namespace {
+
 // Pitch-corrected stretching: speech-friendly quick settings for the time-domain plan, longer
 // windows with a finer search for the spectral (quality) plan.
 void configureStretcher(soundtouch::SoundTouch& stretcher, PitchAlgorithm algorithm, int rate,
@@ -144,9 +151,9 @@ void configureStretcher(soundtouch::SoundTouch& stretcher, PitchAlgorithm algori
 struct PlaybackMixer::Shared {
     explicit Shared(int channels) : ring(channels) {}
 
-    SeqLockValue<Command> command;
-    SeqLockValue<ClockReading> clock;
-    BlockRing ring;
+    mixer_detail::SeqLockValue<mixer_detail::Command> command;
+    mixer_detail::SeqLockValue<mixer_detail::ClockReading> clock;
+    mixer_detail::BlockRing ring;
     std::atomic<float> volume{1.0f};
     std::atomic<bool> muted{true};
     std::atomic<uint64_t> latestGeneration{0};
@@ -154,7 +161,7 @@ struct PlaybackMixer::Shared {
     std::atomic<int> tapping{0};
 
     // Owned by the real-time thread.
-    Command current;
+    mixer_detail::Command current;
     int64_t played = 0;
     bool started = false;
     size_t blockOffset = 0;  // frames of the front block already played
@@ -230,7 +237,7 @@ class PlaybackMixer::Feeder {
             }
             lock.unlock();
             while (shared_.ring.hasRoom() &&
-                   shared_.ring.count(active_.generation) < BlockRing::readyBlocks &&
+                   shared_.ring.count(active_.generation) < mixer_detail::BlockRing::readyBlocks &&
                    shared_.latestGeneration.load(std::memory_order_acquire) ==
                        active_.generation) {
                 produceBlock();
@@ -496,8 +503,8 @@ void PlaybackMixer::transport(double mediaSeconds, double rate) {
 }
 
 double PlaybackMixer::mediaSeconds() const {
-    const Command command = shared_->command.load();
-    const ClockReading clock = shared_->clock.load();
+    const mixer_detail::Command command = shared_->command.load();
+    const mixer_detail::ClockReading clock = shared_->clock.load();
     if (clock.generation != command.generation) {
         return command.mediaSeconds;
     }
@@ -511,7 +518,7 @@ int PlaybackMixer::framesReady() const {
 void PlaybackMixer::render(float* out, int frames, const AudioFormat& format) noexcept {
     Shared& s = *shared_;
     const int channels = format.channels;
-    Command command;
+    mixer_detail::Command command;
     if (s.command.tryLoad(command) && command.generation != s.current.generation) {
         s.current = command;
         s.played = 0;

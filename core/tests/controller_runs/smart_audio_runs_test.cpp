@@ -243,10 +243,11 @@ TEST(SmartAudioRunsTest, AnalysisRoutesOverTheCandidatesAndLaysTheOverridesOver)
     EXPECT_EQ(result.tracks.size(), 2u);
     for (const BlockDecision& decision : result.blocks) {
         const bool insideOverride = decision.startSeconds >= 3.0 && decision.endSeconds <= 5.0;
-        if (insideOverride)
+        if (insideOverride) {
             EXPECT_EQ(decision.activeTrack, 1);
-        else
+        } else {
             EXPECT_NE(decision.activeTrack, 1) << decision.startSeconds;
+        }
     }
     const bool overrideCovered = std::any_of(
         result.blocks.begin(), result.blocks.end(), [](const BlockDecision& decision) {

@@ -379,25 +379,34 @@ TEST_F(LockitOAuthServiceTest, NoSecretReachesTheLog) {
     }
 }
 
-TEST(BrowserAuthenticationSessionTest, WaitsForTheCallbackOnItsScheme) {
-    BrowserAuthenticationSession session(std::chrono::seconds(20), {"true"});
-    std::thread deliverer([&session] {
-        // Bounded: the sign-in waits at most 20 s, and this gives up after 2 s.
-        for (int i = 0; i < 200; ++i) {
+// Delivers `url` to whatever sign-in of `session` waits, until `returned` is set: the thread
+// that signs in sets it once authenticate() has come back, so the helper never outlives it and
+// needs no time limit of its own.
+std::thread completeUntilReturned(BrowserAuthenticationSession& session, std::string url,
+                                  const std::atomic<bool>& returned) {
+    return std::thread([&session, url = std::move(url), &returned] {
+        while (!returned.load()) {
             EXPECT_FALSE(session.deliverCallback("https://elsewhere/?code=1"));
-            if (session.deliverCallback("KORVEL-PLINTAR://oauth/callback?code=1")) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (session.deliverCallback(url)) return;
+            std::this_thread::yield();
         }
     });
+}
+
+TEST(BrowserAuthenticationSessionTest, WaitsForTheCallbackOnItsScheme) {
+    BrowserAuthenticationSession session(std::chrono::seconds(20), {"true"});
+    std::atomic<bool> returned{false};
+    std::thread deliverer =
+        completeUntilReturned(session, "KORVEL-PLINTAR://oauth/callback?code=1", returned);
     EXPECT_EQ(session.authenticate("https://lockit.example/oauth/authorize", "korvel-plintar"),
               "KORVEL-PLINTAR://oauth/callback?code=1");
+    returned = true;
     deliverer.join();
     EXPECT_FALSE(session.deliverCallback("korvel-plintar://oauth/callback?code=2"));
 
-    std::thread canceller([&session] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        session.cancel();
-    });
+    // A cancel ends the sign-in whether it comes while the sign-in waits or before it began
+    // waiting: the canceller runs at once, so either order happens.
+    std::thread canceller([&session] { session.cancel(); });
     try {
         session.authenticate("https://lockit.example/oauth/authorize", "korvel-plintar");
         ADD_FAILURE();
@@ -409,6 +418,33 @@ TEST(BrowserAuthenticationSessionTest, WaitsForTheCallbackOnItsScheme) {
 
     BrowserAuthenticationSession missing(std::chrono::seconds(1), {"/nonexistent/opener"});
     EXPECT_THROW(missing.authenticate("https://x", "korvel-plintar"), std::runtime_error);
+}
+
+// A cancel that comes before the sign-in starts (the window closes while the sign-in is still
+// being set up on its worker) is not lost: that sign-in ends at once, and only that one.
+TEST(BrowserAuthenticationSessionTest, ACancelBeforeTheSignInEndsThatSignIn) {
+    BrowserAuthenticationSession session(std::chrono::seconds(20), {"true"});
+    session.cancel();
+    std::atomic<bool> returned{false};
+    // A lost cancel shows as a sign-in that completes instead of ending.
+    const std::string late = "korvel-plintar://oauth/callback?code=late";
+    std::thread completer = completeUntilReturned(session, late, returned);
+    try {
+        session.authenticate("https://lockit.example/oauth/authorize", "korvel-plintar");
+        ADD_FAILURE() << "the sign-in completed although it was cancelled first";
+    } catch (const OAuthError& error) {
+        EXPECT_EQ(error.kind(), OAuthError::Kind::userCancelled);
+    }
+    returned = true;
+    completer.join();
+
+    // The cancel was spent: the next sign-in waits for its callback as usual.
+    std::atomic<bool> secondReturned{false};
+    std::thread second = completeUntilReturned(session, late, secondReturned);
+    EXPECT_EQ(session.authenticate("https://lockit.example/oauth/authorize", "korvel-plintar"),
+              late);
+    secondReturned = true;
+    second.join();
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ TEST(FilePreviewStream, PlaysTheFileSampleForSampleAndContinuesFromASeek) {
     EXPECT_DOUBLE_EQ(stream->durationSeconds(), 1.0);
     EXPECT_EQ(FilePreviewStream::open(folder.path() / "none.wav", AudioFormat{}), nullptr);
 
-    // Collects `frames` rendered frames once the feeder has filled the ring.
+    // Collects `frames` rendered frames once the feeder has read them ahead.
     auto collect = [&](int frames) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        stream->waitUntilReadAhead(frames);
         std::vector<float> out(static_cast<std::size_t>(frames) * 2);
         stream->render(out.data(), frames, AudioFormat{48000, 2});
         return out;

@@ -278,6 +278,38 @@ TEST_F(CameraProbeTest, SecondScanIsServedFromTheCacheAlsoAfterARestart) {
     EXPECT_FALSE(startText(after));
 }
 
+// Three runs of the program over one recording whose file is replaced between the first two:
+// the second run probes it afresh, and the third is served that new entry from the cache file,
+// not the first run's (a stale entry would be a miss, so the third run would probe again).
+TEST_F(MediaProbeServiceTest, AFileChangedBetweenRunsGetsItsNewEntryInTheNextRun) {
+    const fs::path take = folder_ / "take.WAV";
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "probed in a batch" : "probed alone");
+        const auto probe = [&] {
+            if (!batch) return service().probe(take, AssetKind::audio);
+            return service().probeAll({take}, AssetKind::audio).front();
+        };
+        fs::copy_file(kRealRecordings / "sounddevices/A101_3.WAV", take,
+                      fs::copy_options::overwrite_existing);
+        const MediaAsset first = probe();
+        EXPECT_EQ(startText(first), "12:40:14:00");
+        restartCache();
+
+        fs::copy_file(kRealRecordings / "sounddevices/A101_4.WAV", take,
+                      fs::copy_options::overwrite_existing);
+        const MediaAsset second = probe();
+        EXPECT_NE(second.id(), first.id());
+        EXPECT_EQ(startText(second), "12:40:15:00");
+        restartCache();
+
+        const MediaAsset third = probe();
+        EXPECT_EQ(third.id(), second.id());
+        EXPECT_EQ(startText(third), "12:40:15:00");
+        EXPECT_EQ(third.bextTimeReference, uint64_t{2191709524});
+        restartCache();
+    }
+}
+
 TEST_F(MediaProbeServiceTest, ProbeAllKeepsUrlOrderAndReportsEveryFile) {
     EXPECT_TRUE(service().probeAll({}, AssetKind::audio, [](int64_t, int64_t) { FAIL(); }).empty());
 

@@ -263,7 +263,9 @@ TEST(LufsMeterTest, StreamedPortionsAndOddRatesGiveTheSameAnswerAsOneBuffer) {
         ASSERT_TRUE(whole);
         EXPECT_DOUBLE_EQ(*portions.integratedLoudness(), *whole);
         // At 48 kHz the weighting designed for the rate is the standard's table.
-        if (rate == 48000) EXPECT_NEAR(*whole, referenceLoudness48k(samples, rate), 1e-6);
+        if (rate == 48000) {
+            EXPECT_NEAR(*whole, referenceLoudness48k(samples, rate), 1e-6);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <ltc.h>
 
 #include <memory>
@@ -29,8 +30,15 @@ inline bool runSox(const std::string& arguments) {
     return std::system(("sox -q " + arguments + " 2>/dev/null").c_str()) == 0;
 }
 
+// Whether a command-line tool is installed. The CI installs every tool the tests use
+// (scripts/install-deps.sh), so there a missing one fails the test that asked for it rather
+// than letting it go round the check quietly.
 inline bool haveTool(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+    const bool found = std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+    const char* ci = std::getenv("CI");
+    if (!found && ci != nullptr && std::string(ci) == "true")
+        ADD_FAILURE() << name << " is not installed (scripts/install-deps.sh installs it)";
+    return found;
 }
 
 // Every channel of a file, de-interleaved.

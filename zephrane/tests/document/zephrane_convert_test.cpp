@@ -203,8 +203,6 @@ TEST_F(ZephraneConvertTest, AFailedConversionChangesNothing) {
     EXPECT_EQ(fileText(output / "media"), "old media");
 }
 
-}  // namespace
-
 namespace bundles {
 
 mode_t modeOf(const fs::path& path) {
@@ -355,3 +353,5 @@ TEST_F(ZephraneConvertTest, RefusalsAndLeftOutContentAreNamed) {
         << result.output;
     EXPECT_NE(result.output.find("left out for 1.7: 1 data"), std::string::npos) << result.output;
 }
+
+}  // namespace

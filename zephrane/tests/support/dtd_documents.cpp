@@ -40,14 +40,22 @@ using dtd_values::shapeOf;
 using dtd_values::textValue;
 using dtd_values::valueOf;
 
+}  // namespace
+
 // ---- the generated tree ---------------------------------------------------------------------
 
-struct Node {
+// Outside the anonymous namespace: the generator's state (a class of external linkage) holds
+// pointers to it.
+struct GeneratedNode {
     std::string name;  // empty: a text node
     std::string text;
     std::vector<std::pair<std::string, std::string>> attributes;
-    std::vector<std::unique_ptr<Node>> children;
+    std::vector<std::unique_ptr<GeneratedNode>> children;
 };
+
+namespace {
+
+using Node = GeneratedNode;
 
 /// Which elements a reference may name.
 std::vector<std::string> referenceTargets(const std::string& element,

@@ -32,6 +32,11 @@ class FilePreviewStream final : public AudioRenderSource {
     bool reachedEnd() const { return reachedEnd_.load(std::memory_order_acquire); }
     // Continues from `seconds` (clamped to the file); what was read ahead is dropped.
     void seek(double seconds);
+    // Blocks until the ring holds `frames` output frames from the latest seek (or from the
+    // start) ready to play, or everything up to the end of the file (at once when the file can
+    // no longer be read): for a caller that wants
+    // the first render to play sound rather than the silence of a ring still filling.
+    void waitUntilReadAhead(int64_t frames);
 
     void render(float* out, int frames, const AudioFormat& format) noexcept override;
 
@@ -57,8 +62,11 @@ class FilePreviewStream final : public AudioRenderSource {
 
     std::mutex mutex_;  // the feeder's wake-ups only; never taken by the device
     std::condition_variable wake_;
+    std::condition_variable filled_;  // the feeder wrote to the ring
     int64_t requestedFrame_ = 0;
     uint64_t seekGeneration_ = 0;
+    uint64_t filledGeneration_ = UINT64_MAX;  // the seek whose samples the ring holds
+    bool unreadable_ = false;                 // the feeder could not open the file
     bool stopping_ = false;
     std::thread feeder_;
 };

@@ -198,9 +198,11 @@ std::string BrowserAuthenticationSession::authenticate(const std::string& url,
                                                        const std::string& callbackScheme) {
     {
         std::lock_guard lock(mutex_);
+        // A cancel that came before this sign-in began waiting (the window closed while the
+        // sign-in was still starting on its worker) ends it here, before the browser opens.
+        if (std::exchange(cancelled_, false)) throw OAuthError(OAuthError::Kind::userCancelled);
         waitingScheme_ = ascii::lowerCased(callbackScheme);
         callback_.reset();
-        cancelled_ = false;
     }
     std::vector<std::string> arguments = opener_;
     arguments.push_back(url);
@@ -220,6 +222,7 @@ std::string BrowserAuthenticationSession::authenticate(const std::string& url,
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, timeout_, [this] { return callback_.has_value() || cancelled_; });
     waitingScheme_.reset();
+    cancelled_ = false;  // spent on this sign-in
     if (!callback_) throw OAuthError(OAuthError::Kind::userCancelled);
     return *std::exchange(callback_, std::nullopt);
 }

@@ -98,7 +98,8 @@ class BrowserAuthenticationSession final : public WebAuthenticationSession {
     std::string authenticate(const std::string& url, const std::string& callbackScheme) override;
     // True when a sign-in was waiting for a URL on its scheme; it then completes with it.
     bool deliverCallback(const std::string& url);
-    // Ends a waiting sign-in with userCancelled.
+    // Ends a waiting sign-in with userCancelled; with none waiting, the next sign-in ends so
+    // as it starts, so a cancel is never lost to a sign-in that had not begun waiting yet.
     void cancel();
 
   private:
