@@ -6,7 +6,9 @@
 // that export takes (its peak resident memory over what the process held before it; measured
 // in a process of its own, started for each size, since a process that has exported before
 // keeps the freed memory resident), the peak resident memory of the run and its growth over
-// the records themselves. Time and memory should grow linearly with N. With
+// the records themselves. The first and the warm exports alternate, five of each, and the
+// ratio of their medians is printed beside its goal (first_vs_warm, first_vs_warm_goal). Time
+// and memory should grow linearly with N. With
 // KORVEL_BENCH_EXPORT_OUT set to a folder, the document of each size is written there
 // ("export-<N>.fcpxml"), to compare the output across changes.
 
@@ -129,9 +131,18 @@ FirstExport firstExport(int64_t groupCount) {
     return first;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The goal for the first export of a fresh process: at most this many times a warm one.
+constexpr double kFirstExportGoal = 1.5;
+
 void BM_ExportShootingDay(benchmark::State& state) {
     Day day(state.range(0));
-    const FirstExport first = firstExport(state.range(0));
 
     const int64_t before = bench::residentBytes();
     bench::resetPeakResident();
@@ -144,15 +155,31 @@ void BM_ExportShootingDay(benchmark::State& state) {
             std::ios::binary)
             << last.fcpxmlString;
     last.fcpxmlString = std::string();
+    // Every iteration times a warm export here and, alternating with it, the first export of a
+    // fresh process: a busy machine slows both alike, and the medians are compared.
+    std::vector<double> warmMs, firstMs, firstPeakMB;
     for (auto _ : state) {
+        state.PauseTiming();
+        const FirstExport first = firstExport(state.range(0));
+        firstMs.push_back(first.ms);
+        firstPeakMB.push_back(first.peakMB);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         ExportResult result = day.exportDocument();
+        warmMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         benchmark::DoNotOptimize(result.fcpxmlString.data());
     }
     const int64_t peak = bench::peakResidentBytes();
+    const double warm = median(warmMs), first = median(firstMs);
     state.counters["sync_clips"] = static_cast<double>(last.syncClipCount);
     state.counters["multicam_clips"] = static_cast<double>(last.multicamCount);
-    state.counters["first_export_ms"] = first.ms;
-    state.counters["first_export_peak_MB"] = first.peakMB;
+    state.counters["warm_export_ms"] = warm;
+    state.counters["first_export_ms"] = first;
+    state.counters["first_vs_warm"] = first > 0 && warm > 0 ? first / warm : -1;
+    state.counters["first_vs_warm_goal"] = kFirstExportGoal;
+    state.counters["first_export_peak_MB"] = median(firstPeakMB);
     state.counters["document_MB"] = static_cast<double>(documentBytes) / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["export_peak_MB"] = static_cast<double>(peak - before) / 1e6;
@@ -163,6 +190,7 @@ BENCHMARK(BM_ExportShootingDay)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(4000)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oN);

@@ -61,6 +61,7 @@ XMLNodePtr writtenDocument(const PropertyList& properties, const XMLContext& con
     XMLNodePtr root = XMLNode::makeElement("fcpxml");
     writeProperties(properties, *root, context);
     root->setAttribute("version", std::string(rawValue(context.version)));
+    if (const WrittenElementHook finish = writtenElementHook()) finish(*root);
     XMLNodePtr document = XMLNode::makeDocument();
     document->setDocumentTypeName("fcpxml");
     document->addChild(root);
@@ -76,6 +77,7 @@ namespace {
 std::unordered_set<std::string> documentIds(const PropertyList& properties,
                                             FCPXMLVersion version) {
     OmissionRecording ignored;  // these writes leave nothing out of the caller's count
+    const WrittenElementHookScope plain(nullptr);  // nor run the caller's hook
     std::unordered_set<std::string> ids;
     for (const FCPXMLVersion written : {version, allFCPXMLVersions.back()}) {
         XMLContext context(written);
@@ -109,9 +111,10 @@ namespace {
 // such a document (rare, only from a write for an older version) is written again as a whole
 // tree, and what it leaves out is counted from that write alone.
 XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion documentVersion,
-                           FCPXMLVersion version) {
+                           FCPXMLVersion version, WrittenElementHook finish = nullptr) {
     XMLContext context(version);
     context.writingText = true;
+    const WrittenElementHookScope hook(finish);
     XMLNodePtr document;
     std::map<std::string, std::size_t> omissions;
     std::unordered_set<std::string> ids;
@@ -144,6 +147,12 @@ XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion documen
 
 std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target) const {
     return documentXMLString(*documentForText(properties(), version, target.value_or(version)));
+}
+
+std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target,
+                                WrittenElementHook finish) const {
+    return documentXMLString(
+        *documentForText(properties(), version, target.value_or(version), finish));
 }
 
 void FCPXML::writeXML(const XMLTextSink& write, std::optional<FCPXMLVersion> target) const {

@@ -1,6 +1,7 @@
 #include "zephrane/xml/element.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "zephrane/xml/embedded.h"
 #include "zephrane/xml/omissions.h"
@@ -40,6 +41,7 @@ void noteLeftOut(const PropertyBox& box, const XMLNode& element) {
     const FCPXMLVersionRange range = box.available();
     if (!range.isPresent()) return;
     XMLNodePtr probe = XMLNode::makeElement(element.name().value_or(""));
+    const WrittenElementHookScope counted(nullptr);  // the probe is only counted, never written
     try {
         box.write(*probe, XMLContext(range.upper()));
     } catch (const std::exception&) {
@@ -89,10 +91,19 @@ void validateProperties(const PropertyList& properties, const Require& require) 
 
 namespace {
 thread_local std::optional<std::string> failurePath;
+thread_local WrittenElementHook activeHook = nullptr;
 }  // namespace
+
+WrittenElementHook writtenElementHook() { return activeHook; }
+
+WrittenElementHookScope::WrittenElementHookScope(WrittenElementHook hook)
+    : outer_(std::exchange(activeHook, hook)) {}
+
+WrittenElementHookScope::~WrittenElementHookScope() { activeHook = outer_; }
 
 std::optional<std::string> readFailurePath() { return failurePath; }
 void clearReadFailurePath() { failurePath.reset(); }
+void restoreReadFailurePath(std::optional<std::string> path) { failurePath = std::move(path); }
 
 namespace detail {
 

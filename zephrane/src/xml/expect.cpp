@@ -3,6 +3,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "zephrane/xml/element.h"
+
 namespace zephrane {
 
 ExpectationError ExpectationError::expectedAtLeast(std::int64_t minimum, std::string description,
@@ -51,7 +53,7 @@ namespace detail {
 
 std::string MatchExpectation::text() const {
     return "between " + std::to_string(min) + " and " + std::to_string(max) + " items of " +
-           description;
+           std::string(description);
 }
 
 namespace {
@@ -147,7 +149,7 @@ class Matcher {
                 if (expectations_[k].min >= 1) {
                     return remember(first, e,
                                     failure(ExpectationError::expectedAtLeast(
-                                        expectations_[k].min, expectations_[k].description, 0)));
+                                        expectations_[k].min, std::string(expectations_[k].description), 0)));
                 }
             }
             return remember(first, e, success());
@@ -172,7 +174,7 @@ class Matcher {
             if (item == count_) {
                 if (current.min > 0) {
                     outcome = failure(
-                        ExpectationError::expectedAtLeast(current.min, current.description, 0));
+                        ExpectationError::expectedAtLeast(current.min, std::string(current.description), 0));
                 } else {
                     // The later expectations get no item: each must do without one.
                     const SharedOutcome rest = match(count_, e + 1);
@@ -241,7 +243,7 @@ class Matcher {
         }
         if (counter < current.min) {
             return failure(
-                ExpectationError::expectedAtLeast(current.min, current.description, counter));
+                ExpectationError::expectedAtLeast(current.min, std::string(current.description), counter));
         }
         // The items ran out here: a later expectation that needs one is not met.
         if (const SharedOutcome rest = match(count_, e + 1); rest->error) return failure(*rest->error);
@@ -298,10 +300,79 @@ class Matcher {
 
 }  // namespace
 
+namespace {
+
+/// The expectation of every item when each item matches exactly one expectation, their order
+/// follows the items and every count is within its bounds. The search finds that assignment
+/// and no other (an item can only be kept by the one expectation it matches, and the search
+/// hands items over to later expectations before it passes any over), so it is taken as it
+/// is. Nothing when the list is not that plain: the search decides then.
+std::optional<std::vector<std::size_t>> plainAssignment(
+    const std::vector<MatchExpectation>& expectations, std::size_t count) {
+    std::vector<std::size_t> owners(count);
+    std::vector<std::int64_t> kept(expectations.size(), 0);
+    std::size_t previous = 0;
+    for (std::size_t item = 0; item < count; ++item) {
+        std::size_t owner = none;
+        for (std::size_t e = 0; e < expectations.size(); ++e) {
+            if (!expectations[e].match(item)) continue;
+            if (owner != none) return std::nullopt;
+            owner = e;
+        }
+        if (owner == none || owner < previous) return std::nullopt;
+        if (++kept[owner] > expectations[owner].max) return std::nullopt;
+        owners[item] = previous = owner;
+    }
+    for (std::size_t e = 0; e < expectations.size(); ++e) {
+        if (kept[e] < expectations[e].min) return std::nullopt;
+    }
+    return owners;
+}
+
+/// Runs the stores in item order, as the search's commit does; the error of the first that
+/// fails.
+std::optional<ExpectationError> runStores(const std::vector<Commit>& stores) {
+    for (const Commit& store : stores) {
+        if (!store) continue;
+        try {
+            store();
+        } catch (const ExpectationError& error) {
+            return error;
+        } catch (const std::exception& error) {
+            return ExpectationError::unexpectedFailure(localizedDescription(error));
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<ExpectationError> runMatch(const std::vector<MatchExpectation>& expectations,
                                          std::size_t count,
                                          const std::function<std::string(std::size_t)>& describe,
                                          bool checkOnly) {
+    // Most lists are plain (every element names its expectation): they need no search, and
+    // none of the search's bookkeeping.
+    if (const std::optional<std::vector<std::size_t>> owners = plainAssignment(expectations, count)) {
+        if (checkOnly) return std::nullopt;
+        std::vector<Commit> stores;
+        stores.reserve(count);
+        const std::optional<std::string> failureBefore = readFailurePath();
+        bool readsSucceeded = true;
+        for (std::size_t item = 0; item < count && readsSucceeded; ++item) {
+            const MatchExpectation& expectation = expectations[(*owners)[item]];
+            if (!expectation.read) continue;
+            try {
+                stores.push_back(expectation.read(item));
+            } catch (...) {
+                readsSucceeded = false;
+            }
+        }
+        if (readsSucceeded) return runStores(stores);
+        // A read failed: the search reports it as it always has, from its own reads, and notes
+        // the element it names.
+        restoreReadFailurePath(failureBefore);
+    }
     Matcher matcher(expectations, count, describe, checkOnly);
     return matcher.run();
 }

@@ -142,10 +142,16 @@ XMLNodePtr XMLNode::rootElement() const {
 }
 
 std::optional<std::string> XMLNode::attribute(std::string_view name) const {
+    const std::optional<std::string_view> value = attributeView(name);
+    if (!value) return std::nullopt;
+    return std::string(*value);
+}
+
+std::optional<std::string_view> XMLNode::attributeView(std::string_view name) const {
     const std::optional<std::size_t> offset = packedValueOffset(attributes_, name);
     if (!offset) return std::nullopt;
     const char* at = attributes_.data() + *offset;
-    return std::string(readPacked(at));
+    return readPacked(at);
 }
 
 void XMLNode::appendAttribute(std::string_view name, std::string_view value) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,10 @@ class XMLTreeBuilder {
   public:
     static void appendAttribute(XMLNode& node, std::string_view name, std::string_view value) {
         node.appendAttribute(name, value);
+    }
+    /// Room for the packed attributes at once, so that they are never copied as they grow.
+    static void reserveAttributes(XMLNode& node, std::size_t bytes) {
+        node.attributes_.reserve(bytes);
     }
     static void appendChild(XMLNode& parent, XMLNodePtr child) {
         child->parent_ = &parent;
@@ -121,6 +126,15 @@ void onStartElement(void* context, const xmlChar* localName, const xmlChar* pref
                     const xmlChar** attributes) {
     TreeBuilding& state = building(context);
     XMLNodePtr element = XMLNode::makeElement(qualifiedName(localName, prefix));
+    std::size_t packedBytes = 0;  // each name and value behind its 4-byte length
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar** attribute = attributes + 5 * i;
+        packedBytes += 8 + std::strlen(reinterpret_cast<const char*>(attribute[0])) +
+                       static_cast<std::size_t>(attribute[4] - attribute[3]) +
+                       (attribute[1] ? 1 + std::strlen(reinterpret_cast<const char*>(attribute[1]))
+                                     : 0);
+    }
+    if (namespaceCount == 0) XMLTreeBuilder::reserveAttributes(*element, packedBytes);
     for (int i = 0; i < namespaceCount; ++i) {
         const xmlChar* namespacePrefix = namespaces[2 * i];
         XMLTreeBuilder::appendAttribute(
@@ -129,8 +143,17 @@ void onStartElement(void* context, const xmlChar* localName, const xmlChar* pref
     }
     for (int i = 0; i < attributeCount; ++i) {
         const xmlChar** attribute = attributes + 5 * i;
-        XMLTreeBuilder::appendAttribute(*element, qualifiedName(attribute[0], attribute[1]),
-                                        attributeText(attribute[3], attribute[4]));
+        // Most names have no prefix and most values no "&": those are taken as they stand.
+        const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
+                                     static_cast<std::size_t>(attribute[4] - attribute[3]));
+        const bool plainValue = value.find('&') == std::string_view::npos;
+        if (!attribute[1] && plainValue) {
+            XMLTreeBuilder::appendAttribute(
+                *element, reinterpret_cast<const char*>(attribute[0]), value);
+        } else {
+            XMLTreeBuilder::appendAttribute(*element, qualifiedName(attribute[0], attribute[1]),
+                                            attributeText(attribute[3], attribute[4]));
+        }
     }
     XMLNode* node = element.get();
     XMLTreeBuilder::appendChild(*state.open.back(), std::move(element));

@@ -75,18 +75,11 @@ const RankTable& tableFor(const std::string& name) {
 
 }  // namespace
 
-int64_t fixElement(const XMLNodePtr& element) {
-    if (!element) return 0;
-    const std::vector<XMLNodePtr>& children = element->children();
-    int64_t count = 0;
-    const bool onlyElements = std::all_of(children.begin(), children.end(),
-                                          [](const XMLNodePtr& c) { return c->isElement(); });
-    if (onlyElements)
-        for (const XMLNodePtr& child : children) count += fixElement(child);
-
-    if (!element->name() || children.empty()) return count;
-    const RankTable& ranks = tableFor(*element->name());
-    if (ranks.empty()) return count;
+bool fixChildren(zephrane::XMLNode& element) {
+    const std::vector<XMLNodePtr>& children = element.children();
+    if (!element.name() || children.empty()) return false;
+    const RankTable& ranks = tableFor(*element.name());
+    if (ranks.empty()) return false;
 
     const int unlisted = static_cast<int>(ranks.size()) + 1;
     const auto rankOf = [&](const XMLNodePtr& node) {
@@ -98,12 +91,23 @@ int64_t fixElement(const XMLNodePtr& element) {
         return rankOf(a) < rankOf(b);
     };
     // Children already in order (the usual case) stay as they are.
-    if (std::is_sorted(children.begin(), children.end(), byRank)) return count;
+    if (std::is_sorted(children.begin(), children.end(), byRank)) return false;
     std::vector<XMLNodePtr> sorted = children;
     std::stable_sort(sorted.begin(), sorted.end(), byRank);
-    element->removeAllChildren();
-    for (const XMLNodePtr& child : sorted) element->addChild(child);
-    return count + 1;
+    element.removeAllChildren();
+    for (const XMLNodePtr& child : sorted) element.addChild(child);
+    return true;
+}
+
+int64_t fixElement(const XMLNodePtr& element) {
+    if (!element) return 0;
+    const std::vector<XMLNodePtr>& children = element->children();
+    int64_t count = 0;
+    const bool onlyElements = std::all_of(children.begin(), children.end(),
+                                          [](const XMLNodePtr& c) { return c->isElement(); });
+    if (onlyElements)
+        for (const XMLNodePtr& child : children) count += fixElement(child);
+    return count + (fixChildren(*element) ? 1 : 0);
 }
 
 int64_t fix(const XMLNodePtr& document) {

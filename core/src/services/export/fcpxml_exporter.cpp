@@ -121,12 +121,14 @@ ExportResult FCPXMLExporter::exportDocument(const std::vector<SyncGroup>& groups
                                             const ExportSettings& settings,
                                             const UserDefaults& store) {
     ExportResult result;
-    // Text: the model's tree, the format's child order, pretty-printed. The model is dropped
-    // once its tree is made, so the text is written in the memory it held.
-    const XMLNodePtr document =
-        documentModel(groups, wildTracks, settings, store, result).toXMLDocument();
-    FCPXMLDTDFixer::fix(document);
-    result.fcpxmlString = withEditableTextType(document->xmlString(true));
+    // Text: written straight from the model, every element put into the format's child order
+    // as it is written, pretty-printed. Only the text of elements already written is held, never
+    // the whole tree; the model is dropped once its text is made.
+    std::string text = documentModel(groups, wildTracks, settings, store, result)
+                           .toXMLString(std::nullopt, [](XMLNode& element) {
+                               FCPXMLDTDFixer::fixChildren(element);
+                           });
+    result.fcpxmlString = withEditableTextType(std::move(text));
     return result;
 }
 

@@ -51,6 +51,10 @@ class FCPXML : public PropertyOwner, public Registry {
     // The same document as indented text, beginning with
     // <?xml version="1.0" encoding="UTF-8"?> and <!DOCTYPE fcpxml>.
     std::string toXMLString(std::optional<FCPXMLVersion> target = std::nullopt) const;
+    // The same, with `finish` run on every element written (the root included) before it is
+    // rendered: the text of toXMLDocument(target) with `finish` run on each of its elements,
+    // children before their parent, without the whole tree ever being held.
+    std::string toXMLString(std::optional<FCPXMLVersion> target, WrittenElementHook finish) const;
     // The same text handed to `write` in pieces, never held whole (for writing to files).
     void writeXML(const XMLTextSink& write, std::optional<FCPXMLVersion> target = std::nullopt) const;
 

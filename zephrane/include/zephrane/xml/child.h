@@ -66,8 +66,10 @@ class ChildBox final : public PropertyBox {
             [](const XMLNodePtr& node) { return NodeCodec<Value>::matches(*node); },
             [](const XMLNodePtr& node) { return isPlainComment(*node); },
             [this, context](const XMLNodePtr& node) -> detail::Commit {
-                auto read = std::make_shared<Value>(NodeCodec<Value>::fromNode(*node, context));
-                return [this, read] { value = std::move(*read); };
+                // The store holds the value itself: one allocation rather than two.
+                return [this, read = NodeCodec<Value>::fromNode(*node, context)]() mutable {
+                    value = std::move(read);
+                };
             });
     }
 

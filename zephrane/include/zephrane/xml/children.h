@@ -97,8 +97,10 @@ class ChildrenBox final : public PropertyBox {
             [](const XMLNodePtr& node) { return NodeCodec<Value>::matches(*node); },
             [](const XMLNodePtr& node) { return isPlainComment(*node); },
             [this, context](const XMLNodePtr& node) -> detail::Commit {
-                auto read = std::make_shared<Value>(NodeCodec<Value>::fromNode(*node, context));
-                return [this, read] { mutableList().push_back(std::move(*read)); };
+                // The store holds the value itself: one allocation rather than two.
+                return [this, read = NodeCodec<Value>::fromNode(*node, context)]() mutable {
+                    mutableList().push_back(std::move(read));
+                };
             });
     }
 
@@ -110,6 +112,7 @@ class ChildrenBox final : public PropertyBox {
             if (availabilityOf(v).contains(context.version)) {
                 kept.push_back(&v);
             } else if (recordingOmissions()) {
+                const WrittenElementHookScope probe(nullptr);  // only counted, never written
                 noteLeftOutItem(
                     NodeCodec<Value>::toXMLNode(v, XMLContext(maxFCPXMLVersion)).get());
             }

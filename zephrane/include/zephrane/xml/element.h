@@ -100,6 +100,8 @@ PropertySchema* elementSchema() {
 /// reading failed on this thread since the last clearReadFailurePath(); nothing when none did.
 std::optional<std::string> readFailurePath();
 void clearReadFailurePath();
+/// Puts back a path readFailurePath() gave (a read run again must note its own failure).
+void restoreReadFailurePath(std::optional<std::string> path);
 
 template <class Self>
 class Element : public PropertyOwner {
@@ -141,6 +143,7 @@ class Element : public PropertyOwner {
         }
         XMLNodePtr element = XMLNode::makeElement(std::string(Self::elementName));
         self.prepare(*element, context);
+        if (const WrittenElementHook finish = writtenElementHook()) finish(*element);
         if (context.writingText) {
             // Its ids and references are noted while they can still be read.
             noteWrittenReferences(*element);

@@ -37,10 +37,12 @@ bool holdsNothing(const std::optional<T>& value) {
 template <AttributeConvertible T>
 std::optional<T> attributeValue(const XMLNode& element, std::string_view name,
                                 std::optional<T> defaultValue, const XMLContext& context) {
-    std::optional<std::string> text = element.attribute(name);
+    const std::optional<std::string_view> text = element.attributeView(name);
     if (!text) return defaultValue;
     std::optional<T> value = createAttribute<T>(name, *text, context);
-    if (detail::holdsNothing(value)) throw FCPXMLError::invalidAttribute(std::string(name), *text);
+    if (detail::holdsNothing(value)) {
+        throw FCPXMLError::invalidAttribute(std::string(name), std::string(*text));
+    }
     return value;
 }
 
@@ -48,15 +50,16 @@ std::optional<T> attributeValue(const XMLNode& element, std::string_view name,
 /// not convert (wrapping the conversion's own invalidAttribute when it failed).
 template <AttributeConvertible T>
 T requiredAttributeValue(const XMLNode& element, std::string_view name, const XMLContext& context) {
-    std::optional<std::string> text = element.attribute(name);
+    const std::optional<std::string_view> text = element.attributeView(name);
     if (!text) throw FCPXMLError::missingAttribute(std::string(name));
     std::optional<T> value;
     try {
         value = createAttribute<T>(name, *text, context);
     } catch (const FCPXMLError&) {
-        throw FCPXMLError::invalidAttribute(std::string(name), *text, std::current_exception());
+        throw FCPXMLError::invalidAttribute(std::string(name), std::string(*text),
+                                            std::current_exception());
     }
-    if (!value) throw FCPXMLError::invalidAttribute(std::string(name), *text);
+    if (!value) throw FCPXMLError::invalidAttribute(std::string(name), std::string(*text));
     return std::move(*value);
 }
 

@@ -110,8 +110,9 @@ void expectNodes(Expect<XMLNodePtr>& expect, std::int64_t min, std::int64_t max,
         min, max, NodeCodec<T>::description(),
         [](const XMLNodePtr& node) { return NodeCodec<T>::matches(*node); }, {},
         [store = std::move(store), context](const XMLNodePtr& node) -> detail::Commit {
-            auto value = std::make_shared<T>(NodeCodec<T>::fromNode(*node, context));
-            return [store, value] { store(std::move(*value)); };
+            return [store, value = NodeCodec<T>::fromNode(*node, context)]() mutable {
+                store(std::move(value));
+            };
         });
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -86,7 +87,7 @@ using Commit = std::function<void()>;
 struct MatchExpectation {
     std::int64_t min = 0;
     std::int64_t max = 0;
-    std::string description;
+    std::string_view description;  // the expectation's own, which outlives the match
     std::function<bool(std::size_t)> match;
     std::function<bool(std::size_t)> skip;    // empty: never skips
     std::function<Commit(std::size_t)> read;  // empty: no action; may throw

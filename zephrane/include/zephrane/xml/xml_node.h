@@ -118,6 +118,9 @@ class XMLNode {
     // Attributes of an element, in the order they were added
     XMLAttributeList attributes() const { return XMLAttributeList(attributes_); }
     std::optional<std::string> attribute(std::string_view name) const;
+    /// The same value as a view into the element, made without a copy (valid until the
+    /// element's attributes change).
+    std::optional<std::string_view> attributeView(std::string_view name) const;
     /// Adds the attribute at the end, or replaces the value of an attribute of that name.
     void setAttribute(std::string name, std::string value);
     /// Adds an attribute node (its name and value) to this element.

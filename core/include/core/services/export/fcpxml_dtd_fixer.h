@@ -14,5 +14,8 @@ namespace korvel::FCPXMLDTDFixer {
 int64_t fix(const zephrane::XMLNodePtr& document);
 // Fixes one element and everything below it.
 int64_t fixElement(const zephrane::XMLNodePtr& element);
+// Fixes the order of one element's own children (not below them); whether it changed it. The
+// export runs it on every element as the document is written.
+bool fixChildren(zephrane::XMLNode& element);
 
 }  // namespace korvel::FCPXMLDTDFixer

@@ -37,6 +37,7 @@ struct ContentElement {
     XMLNodePtr toXMLNode(const XMLContext& context) const {
         XMLNodePtr element = XMLNode::makeElement(std::string(Self::elementName));
         static_cast<const Self&>(*this).prepare(*element, context);
+        if (const WrittenElementHook finish = writtenElementHook()) finish(*element);
         return element;
     }
 
