@@ -129,13 +129,16 @@ def main():
             times[(size, "warm")].append(timed(scan, env))
 
     print(f"{'files':>7} {'floor s':>9} {'cold s':>9} {'warm s':>9} {'cold/floor':>11} "
-          f"{'goal':>10} {'cold/warm':>10} {'goal':>10}   (medians of {args.rounds} interleaved rounds)")
+          f"{'goal':>10} {'cold/warm':>10} {'goal':>10}   "
+          f"(medians of {args.rounds} interleaved rounds)")
     for size in sizes:
         floor_s, cold_s, warm_s = (statistics.median(times[(size, kind)])
                                    for kind in ("floor", "cold", "warm"))
         cold_floor, cold_warm = cold_s / floor_s, cold_s / warm_s
-        floor_goal = (f"<= {COLD_FLOOR_GOAL:g}" + (" met" if cold_floor <= COLD_FLOOR_GOAL else " NOT")
-                      if size == 10000 else "")
+        floor_goal = ""
+        if size == 10000:
+            floor_goal = f"<= {COLD_FLOOR_GOAL:g}" + (" met" if cold_floor <= COLD_FLOOR_GOAL
+                                                     else " NOT")
         warm_goal = f">= {WARM_GOAL:g}" + (" met" if cold_warm >= WARM_GOAL else " NOT")
         print(f"{size:>7} {floor_s:>9.3f} {cold_s:>9.3f} {warm_s:>9.3f} "
               f"{cold_floor:>11.2f} {floor_goal:>10} {cold_warm:>10.2f} {warm_goal:>10}")
