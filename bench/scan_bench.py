@@ -11,9 +11,9 @@ round and interleaved on the same files:
   warm   korvelsync scan FOLDER again, with the cache the cold run wrote
 
 Every run is a whole process timed from its start to its exit; the scan result goes to
-/dev/null. Prints the median of each and the ratios cold/floor and cold/warm. Goals: a cold scan
-at most 3 times the floor; a warm rescan at least 3 times faster than a cold one at 10,000
-files. Measure a Release build:
+/dev/null. Prints the median of each and the ratios cold/floor and cold/warm, each beside its
+goal: a cold scan at most 3 times the floor (at 10,000 files); a warm rescan at least 3 times
+faster than a cold one (at 1,000, 10,000 and 50,000 files). Measure a Release build:
 
   python3 bench/scan_bench.py --korvelsync build-release/tools/korvelsync/korvelsync
 """
@@ -32,6 +32,10 @@ CHANNELS = 8
 RATE = 48000
 BYTES_PER_SAMPLE = 3
 SECONDS = 3
+# Goals: a cold scan of 10,000 files at most this many times the floor; a warm rescan at least
+# this many times faster than a cold scan.
+COLD_FLOOR_GOAL = 3
+WARM_GOAL = 3
 
 
 def chunk(ident, body):
@@ -96,7 +100,7 @@ def main():
     parser.add_argument("--korvelsync", default="build-release/tools/korvelsync/korvelsync")
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "korvel-scan-bench"),
                         help="folder for the recordings and caches (kept between runs)")
-    parser.add_argument("--sizes", default="1000,10000")
+    parser.add_argument("--sizes", default="1000,10000,50000")
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
 
@@ -125,12 +129,19 @@ def main():
             times[(size, "warm")].append(timed(scan, env))
 
     print(f"{'files':>7} {'floor s':>9} {'cold s':>9} {'warm s':>9} {'cold/floor':>11} "
-          f"{'cold/warm':>10}   (medians of {args.rounds} interleaved rounds)")
+          f"{'goal':>10} {'cold/warm':>10} {'goal':>10}   "
+          f"(medians of {args.rounds} interleaved rounds)")
     for size in sizes:
         floor_s, cold_s, warm_s = (statistics.median(times[(size, kind)])
                                    for kind in ("floor", "cold", "warm"))
+        cold_floor, cold_warm = cold_s / floor_s, cold_s / warm_s
+        floor_goal = ""
+        if size == 10000:
+            floor_goal = f"<= {COLD_FLOOR_GOAL:g}" + (" met" if cold_floor <= COLD_FLOOR_GOAL
+                                                     else " NOT")
+        warm_goal = f">= {WARM_GOAL:g}" + (" met" if cold_warm >= WARM_GOAL else " NOT")
         print(f"{size:>7} {floor_s:>9.3f} {cold_s:>9.3f} {warm_s:>9.3f} "
-              f"{cold_s / floor_s:>11.2f} {cold_s / warm_s:>10.2f}")
+              f"{cold_floor:>11.2f} {floor_goal:>10} {cold_warm:>10.2f} {warm_goal:>10}")
     print(f"load average: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
 
 

@@ -5,6 +5,7 @@
 // FCPXML document. Progress and warnings go to standard error.
 
 #include <dirent.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <stdlib.h>
@@ -368,7 +369,20 @@ void endScanRun() {
     std::_Exit(0);
 }
 
+// A scan keeps what it allocates to its end, and then ends at once (endScanRun). Memory the
+// allocator hands back to the system along the way (large blocks unmapped when freed, the top
+// of a heap trimmed) is memory the next allocation faults in afresh, and on a virtual machine
+// every unmapping and every fault is costly: a rescan of a thousand files spent as long on that
+// as on its work. So large blocks come from the heaps too, heaps grow in large steps and are
+// never trimmed.
+void keepMemoryForTheRun() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, -1);
+}
+
 int runScan(const cli::Options& options) {
+    keepMemoryForTheRun();
     if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
     const RunSettings settings(std::nullopt);
     const ScanOutcome outcome = scanFolders(options, settings.defaults());

@@ -6,9 +6,12 @@
 #if __has_include(<ltc.h>)
 #include <ltc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/audio/bwf_writer.h"
@@ -218,6 +221,73 @@ TEST(LTCDecoder, FirstFrameOnTheFirstSampleAsLibltcReportsIt) {
         ASSERT_FALSE(frames.empty());
         EXPECT_EQ(frames[0].text(), text);
         EXPECT_NEAR(frames[0].startSample, static_cast<double>(first.off_start), 2.0);
+    }
+}
+
+// Every frame of ten seconds of noisy LTC, cut in mid-frame and fed in blocks of uneven size,
+// as libltc's decoder reads it: the same frames in the same order, each at the same place.
+TEST(LTCDecoder, EveryFrameOfALongNoisySignalAsLibltcReadsIt) {
+    Noise noise(23);
+    for (const auto& rate : kLtcRates) {
+        SCOPED_TRACE(rate.name);
+        const auto signal =
+            encodeLtc(48000, rate.fps, rate.standard, rate.start, static_cast<int>(10 * rate.fps));
+        // Noise before and after; the signal starts some way into its first frame and ends
+        // some way into its last, as a recording cut from a running stream.
+        std::vector<float> samples(static_cast<std::size_t>(2000 + noise.below(2000)));
+        for (float& s : samples) s = 0.02f * noise.sample();
+        const auto cut = static_cast<std::ptrdiff_t>(signal.frameStarts[1] / 3);
+        const auto end = static_cast<std::ptrdiff_t>(signal.frameStarts.back() + cut);
+        // Where the first whole frame starts in the stream, give or take a sample.
+        const double firstWhole = static_cast<double>(samples.size()) + signal.frameStarts[1] -
+                                  static_cast<double>(cut) - 2;
+        for (auto s = signal.samples.begin() + cut; s != signal.samples.begin() + end; ++s)
+            samples.push_back(0.5f * *s + 0.02f * noise.sample());
+        for (int i = 0; i < 2000; ++i) samples.push_back(0.02f * noise.sample());
+
+        std::vector<std::pair<std::string, double>> expected;
+        std::unique_ptr<::LTCDecoder, int (*)(::LTCDecoder*)> reference(
+            ltc_decoder_create(static_cast<int>(48000 / rate.fps), 32), ltc_decoder_free);
+        std::vector<float> block;
+        for (std::size_t at = 0; at < samples.size(); at += 4096) {
+            block.assign(
+                samples.begin() + static_cast<std::ptrdiff_t>(at),
+                samples.begin() + static_cast<std::ptrdiff_t>(std::min(at + 4096, samples.size())));
+            ltc_decoder_write_float(reference.get(), block.data(), block.size(),
+                                    static_cast<ltc_off_t>(at));
+            LTCFrameExt frame{};
+            while (ltc_decoder_read(reference.get(), &frame) == 1) {
+                SMPTETimecode tc{};
+                ltc_frame_to_time(&tc, &frame.ltc, 0);
+                char text[16];
+                std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", tc.hours, tc.mins, tc.secs,
+                              tc.frame);
+                // libltc also reports what it made of the cut first frame and the noise
+                // before it; only the whole frames count.
+                if (static_cast<double>(frame.off_start) >= firstWhole)
+                    expected.emplace_back(text, static_cast<double>(frame.off_start));
+            }
+        }
+        // From the first whole frame to the last.
+        ASSERT_EQ(expected.size(), signal.texts.size() - 2);
+        EXPECT_EQ(expected.front().first, signal.texts[1]);
+        EXPECT_EQ(expected.back().first, signal.texts[signal.texts.size() - 2]);
+
+        LTCDecoder decoder(48000);
+        std::vector<LTCFrame> frames;
+        for (std::size_t at = 0; at < samples.size();) {
+            const std::size_t size =
+                std::min<std::size_t>(1 + noise.below(5000), samples.size() - at);
+            decoder.write(std::span(samples).subspan(at, size));
+            at += size;
+            while (auto frame = decoder.read()) frames.push_back(*frame);
+        }
+        std::vector<std::string> texts, expectedTexts;
+        for (const auto& frame : frames) texts.push_back(frame.text());
+        for (const auto& frame : expected) expectedTexts.push_back(frame.first);
+        ASSERT_EQ(texts, expectedTexts);
+        for (std::size_t i = 0; i < frames.size(); ++i)
+            EXPECT_NEAR(frames[i].startSample, expected[i].second, 2.0) << i;
     }
 }
 

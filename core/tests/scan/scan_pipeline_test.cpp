@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,79 @@ TEST_F(ScanPipelineTest, ResultIsWrittenRecordByRecordAsTheWholeTreeFormatsIt) {
     testing::ScopedTempFolder empty;
     const ScanOutcome nothing = pipeline.run({empty.path()}, {});
     EXPECT_EQ(written(nothing), resultAsOneTree(nothing));
+}
+
+// Every identifier in the text replaced by one placeholder.
+std::string withoutIdentifiers(const std::string& text) {
+    static const std::regex identifier(
+        "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    return std::regex_replace(text, identifier, "ID");
+}
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A rescan that finds every file in the probe cache writes byte for byte the result of the scan
+// that probed them, in a later process (a cache read from its file) and again in the same one,
+// and leaves the cache file as it was; a file changed since is probed again. (Matching gives
+// its groups new identifiers on every run; the recordings alone make none.)
+TEST_F(ScanPipelineTest, RescanFromTheProbeCacheWritesTheResultOfTheScanThatProbed) {
+    BwfFormat named;
+    named.channelCount = 2;
+    named.bext = BwfBext{.originator = "Recorder \"8\"", .timeReference = 48000 * 36020};
+    named.ixml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><PROJECT>Night</PROJECT>"
+        "<SCENE>12A</SCENE><TAKE>3</TAKE><TAPE>DAY02</TAPE><NOTE>car pass \u00e9</NOTE>"
+        "<SPEED><TIMECODE_RATE>25/1</TIMECODE_RATE><TIMECODE_FLAG>NDF</TIMECODE_FLAG></SPEED>"
+        "<TRACK_LIST><TRACK_COUNT>2</TRACK_COUNT><TRACK><CHANNEL_INDEX>1</CHANNEL_INDEX>"
+        "<INTERLEAVE_INDEX>1</INTERLEAVE_INDEX><NAME>Boom</NAME></TRACK><TRACK><CHANNEL_INDEX>2"
+        "</CHANNEL_INDEX><INTERLEAVE_INDEX>2</INTERLEAVE_INDEX><NAME>Lav \"Anna\"</NAME></TRACK>"
+        "</TRACK_LIST></BWFXML>";
+    BwfWriter::writeFile(sound() / "T03 \"night\".wav", named, std::vector<float>(48000 * 4, 0.0f));
+    // No time reference: its start would come from linear timecode.
+    BwfWriter::writeFile(sound() / "NOTC.wav", BwfFormat{}, std::vector<float>(48000, 0.0f));
+    writeRecording(sound() / "T\xff\xfe.wav", 40000);
+    std::ofstream(sound() / "broken.wav") << "not a recording";
+
+    struct Texts {
+        std::string clips, recordings, both;
+    };
+    const auto scan = [&](ProbeCache& cache) {
+        const MediaProbeService probe(cache, defaults_);
+        const ScanPipeline pipeline(probe);
+        // Clips alone still make groups: only their assets are compared.
+        ScanOutcome clips = pipeline.run({camera()}, {});
+        clips.matches.reset();
+        return Texts{written(clips), written(pipeline.run({}, {sound()})),
+                     written(pipeline.run({camera()}, {sound()}))};
+    };
+    const auto expectSame = [](const Texts& found, const Texts& probed) {
+        EXPECT_EQ(found.clips, probed.clips);
+        EXPECT_EQ(found.recordings, probed.recordings);
+        EXPECT_EQ(withoutIdentifiers(found.both), withoutIdentifiers(probed.both));
+    };
+    const Texts probed = scan(cache_);
+    cache_.close();
+    const std::string stored = fileText(cache_.file());
+    ASSERT_NE(stored.find("NOTC.wav"), std::string::npos);
+    {
+        ProbeCache later(cache_.file());
+        expectSame(scan(later), probed);
+        expectSame(scan(later), probed);  // the entries looked up once, looked up again
+    }
+    EXPECT_EQ(fileText(cache_.file()), stored);
+
+    // ATMO.wav written again at another time: only it is probed anew.
+    writeRecording(sound() / "ATMO.wav", 50100);
+    fs::last_write_time(sound() / "ATMO.wav",
+                        fs::last_write_time(sound() / "ATMO.wav") + std::chrono::seconds(5));
+    ProbeCache later(cache_.file());
+    const std::string rescanned = scan(later).recordings;
+    ProbeCache empty(folder_ / "empty-cache.json");
+    EXPECT_EQ(withoutIdentifiers(rescanned), withoutIdentifiers(scan(empty).recordings));
+    EXPECT_NE(rescanned.find("13:55:00:00"), std::string::npos);  // 50100 s after midnight
 }
 
 // A large result reaches the sink in several pieces, each ending after a whole record.

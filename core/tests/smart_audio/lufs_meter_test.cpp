@@ -269,6 +269,93 @@ TEST(LufsMeterTest, StreamedPortionsAndOddRatesGiveTheSameAnswerAsOneBuffer) {
     }
 }
 
+// Channels of every count, fed in portions of uneven size, measure as libebur128 measures them
+// with the same weights, and at 48 kHz as the plain definition does: every channel filtered on
+// its own with the standard's table, the weighted energies summed over each block.
+TEST(LufsMeterTest, EveryChannelCountInUnevenPortionsAgreesWithTheReferences) {
+    const int rate = 48000;
+    const double pre[5] = {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
+                           0.73248077421585};
+    const double rlb[5] = {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
+    std::mt19937 random(11);
+    for (int count : {1, 2, 3, 4, 5, 6, 7, 8, 12}) {
+        SCOPED_TRACE(count);
+        // Each channel its own noise at its own level, louder in the first half.
+        const size_t frames = static_cast<size_t>(rate) * 3 + 777;
+        std::vector<std::vector<float>> channels;
+        for (int c = 0; c < count; ++c) {
+            auto noise = pinkNoise(static_cast<double>(frames) / rate, 0.05 + 0.05 * c, rate,
+                                   static_cast<unsigned>(20 + c));
+            noise.resize(frames);
+            for (size_t i = frames / 2; i < frames; ++i) noise[i] *= 0.03f;
+            channels.push_back(std::move(noise));
+        }
+        std::vector<float> interleaved(frames * static_cast<size_t>(count));
+        for (size_t f = 0; f < frames; ++f)
+            for (int c = 0; c < count; ++c)
+                interleaved[f * count + c] = channels[static_cast<size_t>(c)][f];
+        LUFSMeter::Accumulator meter(count, rate);
+        std::uniform_int_distribution<size_t> portion(1, 6000);
+        for (size_t at = 0; at < frames;) {
+            const size_t size = std::min(portion(random), frames - at);
+            meter.addInterleaved({interleaved.data() + at * count, size * count});
+            at += size;
+        }
+        const auto ours = meter.integratedLoudness();
+        ASSERT_TRUE(ours);
+
+        // The plain definition.
+        const std::vector<double> gains = LUFSMeter::channelGains(count);
+        const auto hop = static_cast<size_t>(rate / 10), block = 4 * hop;
+        std::vector<double> energy(frames, 0.0);
+        for (int c = 0; c < count; ++c) {
+            std::vector<double> y(channels[static_cast<size_t>(c)].begin(),
+                                  channels[static_cast<size_t>(c)].end());
+            for (const double* k : {pre, rlb}) {
+                double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+                for (double& v : y) {
+                    const double out = k[0] * v + k[1] * x1 + k[2] * x2 - k[3] * y1 - k[4] * y2;
+                    x2 = x1, x1 = v, y2 = y1, y1 = out, v = out;
+                }
+            }
+            for (size_t i = 0; i < frames; ++i)
+                energy[i] += gains[static_cast<size_t>(c)] * y[i] * y[i];
+        }
+        std::vector<double> blocks;
+        for (size_t start = 0; start + block <= frames; start += hop) {
+            double sum = 0;
+            for (size_t i = start; i < start + block; ++i) sum += energy[i];
+            if (sum > 0) blocks.push_back(-0.691 + 10 * std::log10(sum / block));
+        }
+        const auto gatedMean = [](const std::vector<double>& in, double threshold) {
+            double sum = 0;
+            size_t n = 0;
+            for (double l : in) {
+                if (l > threshold) sum += std::pow(10, (l + 0.691) / 10), ++n;
+            }
+            return -0.691 + 10 * std::log10(sum / static_cast<double>(n));
+        };
+        const double plain = gatedMean(blocks, gatedMean(blocks, -70) - 10);
+        EXPECT_NEAR(*ours, plain, 1e-6);
+
+#ifdef KORVEL_HAVE_EBUR128
+        ebur128_state* state = ebur128_init(static_cast<unsigned>(count),
+                                            static_cast<unsigned long>(rate), EBUR128_MODE_I);
+        for (int c = 0; c < count; ++c) {
+            const double gain = gains[static_cast<size_t>(c)];
+            ebur128_set_channel(
+                state, static_cast<unsigned>(c),
+                gain == 0 ? EBUR128_UNUSED : (gain > 1 ? EBUR128_LEFT_SURROUND : EBUR128_LEFT));
+        }
+        ebur128_add_frames_float(state, interleaved.data(), frames);
+        double reference = 0;
+        ASSERT_EQ(ebur128_loudness_global(state, &reference), EBUR128_SUCCESS);
+        ebur128_destroy(&state);
+        EXPECT_NEAR(*ours, reference, 0.01);
+#endif
+    }
+}
+
 TEST(LufsMeterTest, UnreadableFilesGiveNothing) {
     ScopedTempFolder folder;
     EXPECT_FALSE(LUFSMeter().measureIntegratedLUFS(folder / "missing.wav"));

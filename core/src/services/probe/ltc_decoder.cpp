@@ -54,34 +54,45 @@ LTCDecoder::LTCDecoder(double sampleRate)
       minBitPeriod_(sampleRate_ / (80.0 * kMaxFramesPerSecond)),
       maxBitPeriod_(sampleRate_ / (80.0 * kMinFramesPerSecond)) {}
 
+// The per-sample state lives in locals over the block, so that it stays in registers between
+// transitions; only a transition leaves the loop's few instructions.
 void LTCDecoder::write(std::span<const float> samples) {
+    float envelope = envelope_;
+    float previous = previousSample_;
+    int level = level_;
+    double lastZeroCrossing = lastZeroCrossing_;
+    std::int64_t count = sampleCount_;
     for (const float raw : samples) {
         const float x = std::isfinite(raw) ? raw : 0.0f;
-        const double index = static_cast<double>(sampleCount_);
         // Where the signal crosses zero, interpolated between this sample and the previous one.
-        if (sampleCount_ > 0 && ((previousSample_ < 0) != (x < 0))) {
-            const float step = previousSample_ - x;
-            const double fraction =
-                step != 0 ? std::clamp(previousSample_ / step, 0.0f, 1.0f) : 0.0;
-            lastZeroCrossing_ = index - 1 + fraction;
+        if (((previous < 0) != (x < 0)) && count > 0) {
+            const float step = previous - x;
+            const double fraction = step != 0 ? std::clamp(previous / step, 0.0f, 1.0f) : 0.0;
+            lastZeroCrossing = static_cast<double>(count) - 1 + fraction;
         }
-        envelope_ = std::max(std::abs(x), envelope_ * kEnvelopeDecay);
-        const float threshold = std::max(kFloor, envelope_ * kHysteresis);
-        const int level = x > threshold ? 1 : (x < -threshold ? -1 : level_);
-        if (level != level_) {
-            if (level_ != 0) {
-                onTransition(lastZeroCrossing_ >= 0 ? lastZeroCrossing_ : index);
+        envelope = std::max(std::abs(x), envelope * kEnvelopeDecay);
+        const float threshold = std::max(kFloor, envelope * kHysteresis);
+        const int now = x > threshold ? 1 : (x < -threshold ? -1 : level);
+        if (now != level) [[unlikely]] {
+            const auto index = static_cast<double>(count);
+            if (level != 0) {
+                onTransition(lastZeroCrossing >= 0 ? lastZeroCrossing : index);
             } else {
                 // The signal's onset is an edge too: a stream that starts on a bit edge (the
                 // first bit of a frame at sample 0) would otherwise lose that bit and the frame.
                 // It left zero between the previous sample and this one.
-                onTransition(sampleCount_ > 0 && previousSample_ == 0 ? index - 1 : index);
+                onTransition(count > 0 && previous == 0 ? index - 1 : index);
             }
-            level_ = level;
+            level = now;
         }
-        previousSample_ = x;
-        ++sampleCount_;
+        previous = x;
+        ++count;
     }
+    envelope_ = envelope;
+    previousSample_ = previous;
+    level_ = level;
+    lastZeroCrossing_ = lastZeroCrossing;
+    sampleCount_ = count;
 }
 
 void LTCDecoder::onTransition(double position) {

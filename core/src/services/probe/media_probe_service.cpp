@@ -170,8 +170,9 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
     cache_.load();
 
     // Each worker fills its own slots; the count of finished files is what the calling thread
-    // waits on, woken once for every few files rather than for each.
-    std::vector<std::optional<MediaAsset>> results(urls.size());
+    // waits on, woken once for every few files rather than for each. The slots are the list
+    // returned, so that no second list of assets is made.
+    std::vector<MediaAsset> assets(urls.size(), MediaAsset(Uuid(), fs::path(), kind));
     std::atomic<size_t> next{0};
     std::atomic<size_t> finishedCount{0};
     std::mutex mutex;
@@ -193,9 +194,9 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
             attempt([&] { cached = cache_.lookup(batch, [this] { return currentLtc(); }); });
             for (size_t i = begin; i < end; ++i) {
                 if (cached.size() == batch.size() && cached[i - begin]) {
-                    results[i] = std::move(cached[i - begin]);
+                    assets[i] = std::move(*cached[i - begin]);
                 } else {
-                    results[i].emplace(probeUncached(urls[i], kind));
+                    assets[i] = probeUncached(urls[i], kind);
                 }
             }
             finishedCount.fetch_add(end - begin, std::memory_order_acq_rel);
@@ -226,10 +227,6 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
     workers.clear();
     // The fresh results are written while the caller goes on, not when the process ends.
     cache_.saveSoon();
-
-    std::vector<MediaAsset> assets;
-    assets.reserve(results.size());
-    for (auto& result : results) assets.push_back(std::move(*result));
     return assets;
 }
 

@@ -60,6 +60,22 @@ std::string keyInFile(const std::string& path) {
     return jsonHoldsExactly(path) ? path : fileUrlFromPath(path);
 }
 
+// The key of a path in the file as a JSON string. A path of printable ASCII other than quotes
+// and backslashes (most paths) stands between quotes as it is.
+void appendKeyInFile(std::string& out, const std::string& path) {
+    const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += path;
+        out += '"';
+        return;
+    }
+    out += nlohmann::json(keyInFile(path))
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string pathOfKeyInFile(const std::string& key) {
     if (key.rfind("file:", 0) == 0) {
         if (const auto path = pathFromFileUrl(key)) return path->string();
@@ -294,13 +310,21 @@ bool ProbeCache::dependsOnLtcSettings(const MediaAsset& asset) {
            asset.bextTimeReference.value_or(0) == 0;
 }
 
-ProbeCache::EntryPointer ProbeCache::decodeEntry(std::string_view text) {
+std::optional<ProbeCache::Entry> ProbeCache::decodeEntry(std::string_view text) {
     // Read straight from the text when that reader is sure of it, else through a JSON tree.
     std::optional<Entry> entry = decodeProbeCacheEntryText(text);
     if (!entry) entry = decodeProbeCacheEntryTree(text);
-    if (!entry) return nullptr;
-    return std::make_shared<const Entry>(std::move(*entry));
+    return entry;
 }
+
+// The entry a lookup found: one stored in this process, shared with the map, or one decoded from
+// the file's text for this lookup alone, whose asset the lookup hands over without a copy.
+struct ProbeCache::Found {
+    EntryPointer shared;
+    std::optional<Entry> own;
+
+    const Entry* entry() const { return own ? &*own : shared.get(); }
+};
 
 std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url, const LtcSettings& ltc) const {
     return lookup(url, [&ltc] { return ltc; });
@@ -315,7 +339,7 @@ std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url,
 std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
     std::span<const fs::path> urls, const std::function<LtcSettings()>& currentLtc) const {
     ensureLoaded();
-    const std::vector<EntryPointer> entries = entriesFor(urls);
+    std::vector<Found> entries = entriesFor(urls);
     std::vector<std::optional<MediaAsset>> assets;
     assets.reserve(urls.size());
     for (size_t i = 0; i < urls.size(); ++i)
@@ -323,23 +347,24 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
     return assets;
 }
 
-std::vector<ProbeCache::EntryPointer> ProbeCache::entriesFor(std::span<const fs::path> urls) const {
-    std::vector<EntryPointer> entries(urls.size());
+std::vector<ProbeCache::Found> ProbeCache::entriesFor(std::span<const fs::path> urls) const {
+    std::vector<Found> entries(urls.size());
     std::vector<std::string_view> raw(urls.size());
     {
         std::lock_guard lock(mutex_);
         for (size_t i = 0; i < urls.size(); ++i) {
             const auto found = entries_.find(urls[i].native());
             if (found == entries_.end()) continue;
-            entries[i] = found->second.decoded;
-            if (!entries[i]) raw[i] = found->second.raw;
+            entries[i].shared = found->second.decoded;
+            if (!entries[i].shared) raw[i] = found->second.raw;
         }
     }
-    // Decoded on first use, without the lock; a damaged entry is dropped and never written again.
+    // Decoded outside the lock, for this lookup only: the map keeps the text, and that it
+    // decodes. A damaged entry is dropped and never written again.
     std::vector<char> decodedHere(urls.size(), 0);
     for (size_t i = 0; i < urls.size(); ++i) {
-        if (entries[i] || raw[i].empty()) continue;
-        entries[i] = decodeEntry(raw[i]);
+        if (entries[i].shared || raw[i].empty()) continue;
+        entries[i].own = decodeEntry(raw[i]);
         decodedHere[i] = 1;
     }
     if (std::find(decodedHere.begin(), decodedHere.end(), 1) == decodedHere.end()) return entries;
@@ -349,9 +374,11 @@ std::vector<ProbeCache::EntryPointer> ProbeCache::entriesFor(std::span<const fs:
         const auto found = entries_.find(urls[i].native());
         if (found == entries_.end()) continue;
         if (found->second.decoded) {
-            entries[i] = found->second.decoded;  // stored or decoded meanwhile
-        } else if (entries[i]) {
-            found->second.decoded = entries[i];
+            // Stored meanwhile: the stored entry is the current one.
+            entries[i].shared = found->second.decoded;
+            entries[i].own.reset();
+        } else if (entries[i].own) {
+            found->second.checked = true;
         } else {
             entries_.erase(found);
         }
@@ -359,9 +386,10 @@ std::vector<ProbeCache::EntryPointer> ProbeCache::entriesFor(std::span<const fs:
     return entries;
 }
 
-std::optional<MediaAsset> ProbeCache::currentAsset(const fs::path& url, const EntryPointer& entry,
+std::optional<MediaAsset> ProbeCache::currentAsset(const fs::path& url, Found& found,
                                                    const std::function<LtcSettings()>& currentLtc) {
-    if (!entry) return std::nullopt;
+    const Entry* entry = found.entry();
+    if (entry == nullptr) return std::nullopt;
     const auto current = readAttributes(url);
     if (!current) return std::nullopt;
     const double drift =
@@ -374,6 +402,7 @@ std::optional<MediaAsset> ProbeCache::currentAsset(const fs::path& url, const En
                           (!ltc.enabled || entry->ltc->channelIndex == ltc.channelIndex);
         if (!same) return std::nullopt;
     }
+    if (found.own) return std::move(found.own->asset);
     return entry->asset;
 }
 
@@ -390,7 +419,8 @@ void ProbeCache::store(const MediaAsset& asset, const LtcSettings& ltc) {
         // Encoded again, and left out, by the write.
     }
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(asset.url().native(), Slot{std::move(entry), {}, std::move(text)});
+    entries_.insert_or_assign(asset.url().native(),
+                              Slot{std::move(entry), {}, std::move(text), false});
     changed_.insert(asset.url().native());
     scheduleSave(saveDelay_);
 }
@@ -457,7 +487,7 @@ void ProbeCache::load() const {
         for (const EntrySplitter::RawEntry& entry : *raw) {
             const auto key = decodeKey(entry.key);
             if (!key) continue;
-            entries_.try_emplace(pathOfKeyInFile(*key), Slot{nullptr, entry.value, nullptr});
+            entries_.try_emplace(pathOfKeyInFile(*key), Slot{nullptr, entry.value, nullptr, false});
         }
     }
     if (aside) setAside_ = aside;
@@ -543,17 +573,23 @@ void ProbeCache::save() {
 
     std::vector<std::pair<std::string, size_t>> encoded;  // what this write encodes
     std::string out = "{";
+    // About the size of the file: the text on disk, or the entries of this cache.
+    size_t expected = diskText ? diskText->view().size() : 0;
+    for (const auto& [path, slot] : snapshot) {
+        if (!diskText || changed.count(path))
+            expected += path.size() + (slot.encoded ? slot.encoded->size() : slot.raw.size()) + 8;
+    }
+    out.reserve(expected + 2);
     const auto append = [&](const std::string& path, std::string_view value) {
         if (out.size() > 1) out += ',';
-        out += nlohmann::json(keyInFile(path)).dump(-1, ' ', false,
-                                                     nlohmann::json::error_handler_t::replace);
+        appendKeyInFile(out, path);
         out += ':';
         out += value;
     };
     const auto appendSlot = [&](const std::string& path, const Slot& slot) {
         if (!slot.decoded) {
-            // Never looked up: written again only when it decodes.
-            if (decodeEntry(slot.raw)) append(path, slot.raw);
+            // Read from the file: written again as it was read when it decodes.
+            if (slot.checked || decodeEntry(slot.raw)) append(path, slot.raw);
             return;
         }
         try {
@@ -578,7 +614,7 @@ void ProbeCache::save() {
             // other is checked, so a damaged one is not carried on.
             const auto mine = ours.find(path);
             const auto wrote = written_.find(path);
-            const bool read = mine != ours.end() && mine->second->decoded &&
+            const bool read = mine != ours.end() && mine->second->checked &&
                               !mine->second->raw.empty() && mine->second->raw == raw.value;
             const bool known = read || (wrote != written_.end() &&
                                         wrote->second == std::hash<std::string_view>()(raw.value));

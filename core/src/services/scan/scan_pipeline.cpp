@@ -128,7 +128,8 @@ std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& gr
     const auto fill = [&](size_t part) {
         const size_t begin = std::min(unclaimed.size(), part * share);
         const size_t end = std::min(unclaimed.size(), begin + share);
-        parts[part].reserve(end - begin);
+        // The first part has room for them all: the others are moved in after it.
+        parts[part].reserve(part == 0 ? unclaimed.size() : end - begin);
         for (size_t i = begin; i < end; ++i) parts[part].push_back(trackOf(*unclaimed[i]));
     };
     {

@@ -57,7 +57,9 @@ std::vector<double> LUFSMeter::channelGains(int channelCount) {
 LUFSMeter::Accumulator::Accumulator(int channelCount, double sampleRate)
     : channels_(std::max(channelCount, 0)),
       gains_(channelGains(channels_)),
-      states_(static_cast<size_t>(channels_) * 2) {
+      states_(static_cast<size_t>(channels_)),
+      segmentSums_(static_cast<size_t>(channels_), 0.0),
+      partialSums_(static_cast<size_t>(channels_), 0.0) {
     if (sampleRate > 0) {
         pre_ = preFilter(sampleRate);
         rlb_ = highPass(sampleRate);
@@ -70,39 +72,82 @@ LUFSMeter::Accumulator::Accumulator(int channelCount, double sampleRate)
     remainder_ = hop_ >= 1 ? block_ % hop_ : 0;
 }
 
-double LUFSMeter::Accumulator::filter(int channel, double x) {
-    double value = x;
-    for (int s = 0; s < 2; ++s) {
-        const Section& c = s == 0 ? pre_ : rlb_;
-        State& st = states_[static_cast<size_t>(channel) * 2 + s];
-        const double y = c.b0 * value + c.b1 * st.x1 + c.b2 * st.x2 - c.a1 * st.y1 - c.a2 * st.y2;
-        st.x2 = st.x1;
-        st.x1 = value;
-        st.y2 = st.y1;
-        st.y1 = y;
-        value = y;
+// A group of channels is filtered side by side, its state held in registers over the run: each
+// channel's stages wait on their own previous output, so several channels at once keep the
+// processor busy where one channel alone would wait. The newest output enters each stage last,
+// after the terms known beforehand.
+template <int Group>
+void LUFSMeter::Accumulator::filterRun(const float* frames, size_t count, int first,
+                                       bool inRemainder) {
+    const Section pre = pre_, rlb = rlb_;
+    double px1[Group], px2[Group], py1[Group], py2[Group];
+    double rx1[Group], rx2[Group], ry1[Group], ry2[Group];
+    double sum[Group];
+    for (int g = 0; g < Group; ++g) {
+        const ChannelState& st = states_[static_cast<size_t>(first + g)];
+        px1[g] = st.preX1, px2[g] = st.preX2, py1[g] = st.preY1, py2[g] = st.preY2;
+        rx1[g] = st.rlbX1, rx2[g] = st.rlbX2, ry1[g] = st.rlbY1, ry2[g] = st.rlbY2;
+        // Carried on from the frames before: while in its first `remainder_` frames, the
+        // segment's two sums are one.
+        sum[g] = segmentSums_[static_cast<size_t>(first + g)];
     }
-    return value;
+    const auto stride = static_cast<size_t>(channels_);
+    const float* in = frames + first;
+    for (size_t f = 0; f < count; ++f, in += stride) {
+        for (int g = 0; g < Group; ++g) {
+            const double x = in[g];
+            const double p = (pre.b0 * x + pre.b1 * px1[g] + pre.b2 * px2[g] - pre.a2 * py2[g]) -
+                             pre.a1 * py1[g];
+            px2[g] = px1[g], px1[g] = x, py2[g] = py1[g], py1[g] = p;
+            const double r = (rlb.b0 * p + rlb.b1 * rx1[g] + rlb.b2 * rx2[g] - rlb.a2 * ry2[g]) -
+                             rlb.a1 * ry1[g];
+            rx2[g] = rx1[g], rx1[g] = p, ry2[g] = ry1[g], ry1[g] = r;
+            sum[g] += r * r;
+        }
+    }
+    for (int g = 0; g < Group; ++g) {
+        const auto c = static_cast<size_t>(first + g);
+        ChannelState& st = states_[c];
+        st.preX1 = px1[g], st.preX2 = px2[g], st.preY1 = py1[g], st.preY2 = py2[g];
+        st.rlbX1 = rx1[g], st.rlbX2 = rx2[g], st.rlbY1 = ry1[g], st.rlbY2 = ry2[g];
+        segmentSums_[c] = sum[g];
+        if (inRemainder) partialSums_[c] = sum[g];
+    }
+}
+
+double LUFSMeter::Accumulator::weighted(const std::vector<double>& sums) const {
+    double energy = 0;
+    for (size_t c = 0; c < sums.size(); ++c) energy += gains_[c] * sums[c];
+    return energy;
+}
+
+void LUFSMeter::Accumulator::closeSegment() {
+    segmentEnergies_.push_back(weighted(segmentSums_));
+    partialEnergies_.push_back(weighted(partialSums_));
+    std::fill(segmentSums_.begin(), segmentSums_.end(), 0.0);
+    std::fill(partialSums_.begin(), partialSums_.end(), 0.0);
 }
 
 void LUFSMeter::Accumulator::addInterleaved(std::span<const float> interleaved) {
     if (channels_ == 0 || hop_ < 1) return;
     const size_t frames = interleaved.size() / static_cast<size_t>(channels_);
-    for (size_t f = 0; f < frames; ++f) {
-        double energy = 0;
-        for (int c = 0; c < channels_; ++c) {
-            const double y = filter(c, interleaved[f * static_cast<size_t>(channels_) + c]);
-            energy += gains_[static_cast<size_t>(c)] * y * y;
-        }
+    // Runs that end where a segment or its first `remainder_` frames end: a run's sums belong to
+    // one segment. Each channel's sum takes its frames in order, so the portions the frames come
+    // in change nothing.
+    size_t done = 0;
+    while (done < frames) {
         const int64_t inSegment = position_ % hop_;
-        segmentEnergy_ += energy;
-        if (inSegment < remainder_) partialEnergy_ += energy;
-        ++position_;
-        if (inSegment == hop_ - 1) {
-            segmentEnergies_.push_back(segmentEnergy_);
-            partialEnergies_.push_back(partialEnergy_);
-            segmentEnergy_ = partialEnergy_ = 0;
-        }
+        const bool inRemainder = inSegment < remainder_;
+        const int64_t runEnd = inRemainder ? remainder_ : hop_;
+        const size_t count = std::min(frames - done, static_cast<size_t>(runEnd - inSegment));
+        const float* run = interleaved.data() + done * static_cast<size_t>(channels_);
+        int c = 0;
+        for (; c + 4 <= channels_; c += 4) filterRun<4>(run, count, c, inRemainder);
+        for (; c + 2 <= channels_; c += 2) filterRun<2>(run, count, c, inRemainder);
+        for (; c < channels_; ++c) filterRun<1>(run, count, c, inRemainder);
+        position_ += static_cast<int64_t>(count);
+        done += count;
+        if (position_ % hop_ == 0) closeSegment();
     }
 }
 
@@ -110,9 +155,10 @@ std::optional<double> LUFSMeter::Accumulator::integratedLoudness() const {
     if (channels_ == 0 || hop_ < 1 || block_ < 1 || block_ > position_) return std::nullopt;
     const int64_t whole = block_ / hop_;
     // The open segment's partial energy serves the last block when it ends inside it.
+    const double openPartial = weighted(partialSums_);
     auto partial = [&](int64_t k) {
         return k < static_cast<int64_t>(partialEnergies_.size()) ? partialEnergies_[k]
-                                                                 : partialEnergy_;
+                                                                 : openPartial;
     };
     std::vector<double> blocks;
     for (int64_t k = 0; k * hop_ + block_ <= position_; ++k) {

@@ -45,7 +45,7 @@ struct LtcSettings {
 //
 // The file is read once, on `load()` or the first use; callers that look up many files at once
 // load it before they start. Reading splits the file into its entries without decoding them;
-// an entry is decoded when it is first looked up, and one that does not decode (a missing key,
+// an entry is decoded when it is looked up, and one that does not decode (a missing key,
 // a wrong type) is dropped while every other entry stays. A file that is not one JSON object,
 // or that nests deeper than any entry does, is damaged: it is set aside as "<file>.damaged"
 // (reported once through `takeSetAsideFile`) and the cache starts empty. It is written
@@ -121,25 +121,28 @@ class ProbeCache {
     // Entries are shared, never changed: a lookup or a save holds one without the lock.
     using EntryPointer = std::shared_ptr<const Entry>;
     class FileText;
-    // An entry as read from the file (`raw`, its text, until it is decoded) or as stored.
+    // An entry as stored (`decoded`) or as read from the file (`raw`, its text, decoded by
+    // each lookup that needs it).
     struct Slot {
         EntryPointer decoded;
         std::string_view raw;  // into loadedText_
         // A stored entry's text, encoded by the thread that stored it so that a write only
         // joins texts; null when it did not encode.
         std::shared_ptr<const std::string> encoded;
+        bool checked = false;  // `raw` was decoded once and is a whole entry
     };
+    struct Found;
     using EntryMap = std::unordered_map<std::string, Slot>;
 
-    // Null when the text does not decode to an entry.
-    static EntryPointer decodeEntry(std::string_view text);
+    // None when the text does not decode to an entry.
+    static std::optional<Entry> decodeEntry(std::string_view text);
     // Compact JSON text; throws for a number that is not finite.
     static std::string encode(const Entry& entry);
-    // The entries of the paths, null where there is none; decoded outside the lock.
-    std::vector<EntryPointer> entriesFor(std::span<const std::filesystem::path> urls) const;
-    // The entry's asset when the file at `url` is unchanged and the settings still apply.
-    static std::optional<MediaAsset> currentAsset(const std::filesystem::path& url,
-                                                  const EntryPointer& entry,
+    // The entries of the paths, empty where there is none; decoded outside the lock.
+    std::vector<Found> entriesFor(std::span<const std::filesystem::path> urls) const;
+    // The entry's asset when the file at `url` is unchanged and the settings still apply;
+    // taken from an entry decoded for this lookup alone.
+    static std::optional<MediaAsset> currentAsset(const std::filesystem::path& url, Found& found,
                                                   const std::function<LtcSettings()>& currentLtc);
     std::optional<std::filesystem::path> setAside(std::string_view damaged) const;
     void ensureLoaded() const;

@@ -7,6 +7,7 @@
 // table). Six-channel audio is taken as 5.1 (LFE left out, surrounds weighted 1.41).
 // A file is measured as a stream: memory grows only by two numbers per 100 ms of audio.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -35,19 +36,27 @@ class LUFSMeter {
         };
 
       private:
-        struct State {
-            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        // One channel's two stages: the last two inputs and outputs of each.
+        struct ChannelState {
+            double preX1 = 0, preX2 = 0, preY1 = 0, preY2 = 0;
+            double rlbX1 = 0, rlbX2 = 0, rlbY1 = 0, rlbY2 = 0;
         };
-        double filter(int channel, double sample);
+        // Filters `frames` frames of channels [first, first + Group) and adds each channel's
+        // squared output to its sums for the open segment (and its first `remainder_` frames).
+        template <int Group>
+        void filterRun(const float* frames, size_t count, int first, bool inRemainder);
+        void closeSegment();
+        double weighted(const std::vector<double>& sums) const;
 
         int channels_;
         std::vector<double> gains_;
         Section pre_{}, rlb_{};
-        std::vector<State> states_;  // two per channel
+        std::vector<ChannelState> states_;
         int64_t hop_ = 0, block_ = 0, remainder_ = 0;
-        int64_t position_ = 0;      // frames seen
-        double segmentEnergy_ = 0;  // current 100 ms segment
-        double partialEnergy_ = 0;  // its first `remainder_` frames
+        int64_t position_ = 0;  // frames seen
+        // Each channel's squared output over the open 100 ms segment and over its first
+        // `remainder_` frames, summed in the order of the frames whatever the portions.
+        std::vector<double> segmentSums_, partialSums_;
         std::vector<double> segmentEnergies_, partialEnergies_;
     };
 
