@@ -18,10 +18,13 @@ void ImportController::withUndo(const std::string& actionName, double coalescing
 
 void ImportController::registerRestoreStep(const std::string& actionName,
                                            std::vector<SyncGroup> snapshot) {
-    undoManager.registerUndo(actionName,
-                             [this, actionName, snapshot = std::move(snapshot)]() mutable {
-                                 restore(actionName, std::move(snapshot));
-                             });
+    // The wild tracks go back with the groups: renames and approvals of wild tracks are steps
+    // too, and a recording moved between a clip and the wild tracks belongs to both lists.
+    undoManager.registerUndo(actionName, [this, actionName, snapshot = std::move(snapshot),
+                                          tracks = *wildTracks]() mutable {
+        restore(actionName, std::move(snapshot));
+        wildTracks.set(std::move(tracks));
+    });
     undoManager.setActionName(actionName);
 }
 
