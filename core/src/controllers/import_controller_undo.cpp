@@ -18,12 +18,15 @@ void ImportController::withUndo(const std::string& actionName, double coalescing
 
 void ImportController::registerRestoreStep(const std::string& actionName,
                                            std::vector<SyncGroup> snapshot) {
-    // The wild tracks go back with the groups: renames and approvals of wild tracks are steps
-    // too, and a recording moved between a clip and the wild tracks belongs to both lists.
+    // The renames and approvals of wild tracks are steps of the wild-track list: theirs comes
+    // back with them. Every other step restores the groups alone (a recording attached from
+    // the wild tracks does not return to them).
+    std::optional<std::vector<WildTrack>> tracks;
+    if (actionName == "Rename Wild Track" || actionName == "Toggle Wild Track Approved") tracks = *wildTracks;
     undoManager.registerUndo(actionName, [this, actionName, snapshot = std::move(snapshot),
-                                          tracks = *wildTracks]() mutable {
+                                          tracks = std::move(tracks)]() mutable {
         restore(actionName, std::move(snapshot));
-        wildTracks.set(std::move(tracks));
+        if (tracks) wildTracks.set(std::move(*tracks));
     });
     undoManager.setActionName(actionName);
 }

@@ -314,6 +314,7 @@ TEST_F(SessionStoreTest, WildTracksLoadBackWithTheirNamesAndApprovalAndOlderSess
         named, WildTrack(MediaAsset(Uuid::random(), "/sound/T09.wav", AssetKind::audio))};
     controller->syncGroups.set({editedGroup("/day/A001.mov")});
     controller->wildTracks.set(tracks);
+    store->save(*controller);
     settle();
 
     store.reset();
