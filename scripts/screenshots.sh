@@ -10,7 +10,7 @@ set -euo pipefail
 # The pictures the application writes, one per page and sheet.
 PICTURES=(
   import scan-progress results results-issues results-bundle preset-menu about kit-gallery
-  keyboard-tab diagnostics feedback sidebar naming-editor
+  keyboard-tab diagnostics feedback sidebar naming-editor wild-track settings-naming
   inspector inspector-offspeed inspector-developer context-menu rename-sheet raw-files
   settings-output settings-audio settings-metadata settings-models settings-keyboard settings-developer
   export-sheet export-sheet-scenes room-tone player-paused multicam

@@ -2,6 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 #include "design_kit/fonts.h"
 #include "design_kit/tokens.h"
@@ -53,6 +56,25 @@ QWidget* makeInsetDivider(QWidget* parent) {
     fillBackground(line, design_kit::color::divider());
     layout->addWidget(line);
     return holder;
+}
+
+void paintPeaks(QPainter& painter, const QRect& area, const std::vector<float>& peaks, const QColor& color) {
+    if (peaks.empty() || area.width() <= 0) return;
+    painter.save();
+    painter.setPen(color);
+    const double step = double(area.width()) / double(peaks.size());
+    const double middle = area.center().y() + 0.5;
+    const float loudest = *std::max_element(peaks.begin(), peaks.end());
+    const double scale = loudest > 0 ? 1.0 / loudest : 1.0;
+    for (int x = 0; x < area.width(); ++x) {
+        const auto from = static_cast<std::size_t>(x / step);
+        const auto to = std::min(peaks.size(), static_cast<std::size_t>((x + 1) / step) + 1);
+        float peak = 0;
+        for (std::size_t i = from; i < to; ++i) peak = std::max(peak, peaks[i]);
+        const double half = std::max(0.5, std::sqrt(peak * scale) * (area.height() / 2.0 - 2));
+        painter.drawLine(QPointF(area.left() + x + 0.5, middle - half), QPointF(area.left() + x + 0.5, middle + half));
+    }
+    painter.restore();
 }
 
 }  // namespace korvel::app

@@ -6,8 +6,12 @@
 
 #include "core/controllers/import_controller.h"
 
+#include <vector>
+
 class QFont;
 class QLabel;
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace korvel::app {
@@ -25,5 +29,9 @@ QWidget* makePageHost(const QString& name, QWidget* parent);
 void fillBackground(QWidget* widget, const QColor& color);
 // A one-point divider line in the design's divider colour, inset 12 points on both sides.
 QWidget* makeInsetDivider(QWidget* parent);
+// A recording's peaks (0…1 per bin) across `area`, one line per pixel column around the middle:
+// the loudest bin under the column, scaled to the loudest peak and on a square-root scale, so
+// that dialogue under a loud clap still shows its shape.
+void paintPeaks(QPainter& painter, const QRect& area, const std::vector<float>& peaks, const QColor& color);
 
 }  // namespace korvel::app

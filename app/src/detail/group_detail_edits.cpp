@@ -226,6 +226,20 @@ void GroupDetailView::watchPlaybackAudio() {
                                                        "smartAudio.loudnessUniformity"};
         if (groupID_ && triggers.contains(key)) controller_.runVoiceIsolationForGroup(*groupID_);
     });
+    // The block-routing settings change how the tracks are routed: a group analysed before is
+    // analysed again (its hand-picked tracks stay). A change may come from any thread.
+    routingObservation_ = defaults_.observe({}, [this](const std::string& key) {
+        static const std::set<std::string> triggers = {"smartAudio.aggressiveness", "smartAudio.blockMode",
+                                                       "smartAudio.loudnessTargetDB"};
+        if (!triggers.contains(key)) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (groupID_ && controller_.smartAudio.results.get().contains(*groupID_))
+                    controller_.runSmartAudioForGroup(*groupID_, false);
+            },
+            Qt::QueuedConnection);
+    });
     subscriptions_.push_back(controller_.smartAudio.objectDidChange().subscribe([this](std::string_view field) {
         if (field != "viProcessedURLs" || !groupID_) return;
         const auto& renders = controller_.smartAudio.viProcessedURLs.get();

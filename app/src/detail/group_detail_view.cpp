@@ -17,6 +17,7 @@
 #include "core/platform/user_defaults.h"
 #include "core/timeline/offset_editing.h"
 #include "core/utilities/group_naming.h"
+#include "core/utilities/onset_detector.h"
 #include "core/utilities/sync_clustering.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
@@ -272,13 +273,28 @@ void GroupDetailView::refresh() {
     const auto group = currentGroup();
     if (!group) return;
     // The engine reloads only for another group; an edit of this one moves its offset in place.
+    auto& engine = player_->engine();
     if (loadedID_ != group->id) {
         loadedID_ = group->id;
+        shownAnchor_ = group->audioAnchorOffsetInAudioSeconds;
         player_->setGroup(*group);
         applyPlaybackAudio();  // the processed preview, when the controller has one
-    } else if (!isDraggingAudio()) {
+        // The recording's onsets are the edit points of the Up and Down keys.
+        if (group->audioMatches.empty())
+            engine.waveform.reset();
+        else
+            engine.waveform.load(group->audioMatches.front().audio.url(), 16000, PlaybackServices::shared().executor());
+        // A clip without a clap point looks for one; the picture goes there when it is found.
+        controller_.autoDetectAudioAnchorIfMissing(group->id);
+    } else {
         // A drag hands the engine its offset when it ends.
-        player_->engine().setSyncOffset(korvel::OffsetEditing::totalOffset(*group));
+        if (!isDraggingAudio()) engine.setSyncOffset(korvel::OffsetEditing::totalOffset(*group));
+        // A new clap (found after loading, or set by hand) brings the picture to it, unless
+        // the user has moved the playhead since the clip was loaded.
+        if (group->audioAnchorOffsetInAudioSeconds != shownAnchor_) {
+            shownAnchor_ = group->audioAnchorOffsetInAudioSeconds;
+            if (const auto clap = group->resolvedClapPointSeconds()) engine.correctInitialSeek(*clap);
+        }
     }
     const auto source = korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
                             .value_or(korvel::GroupNaming::Source::sceneTake);
@@ -406,8 +422,29 @@ void GroupDetailView::handleKeyAction(korvel::ShortcutAction action) {
                                              defaults_.stringValue("customNamingPattern", "{scene}-{take}"));
             }
             break;
-        default: handleTimelineKey(action); break;  // group navigation is not on this page yet
+        case A::jumpPrevEdit: jumpToEdit(true); break;
+        case A::jumpNextEdit: jumpToEdit(false); break;
+        case A::nextGroup: emit neighbourClipRequested(1); break;
+        case A::prevGroup: emit neighbourClipRequested(-1); break;
+        default: handleTimelineKey(action); break;
     }
+}
+
+void GroupDetailView::jumpToEdit(bool previous) {
+    const auto group = currentGroup();
+    if (!group) return;
+    auto& engine = player_->engine();
+    const std::vector<double>& onsets = engine.waveform.onsetMarkers.get();
+    if (onsets.empty()) return;
+    // An onset closer than this to the recording time under the playhead is the one just
+    // passed (or landed on), not the next one.
+    constexpr double minimumGapSeconds = 0.02;
+    const double total = korvel::OffsetEditing::totalOffset(*group);
+    const double underPlayhead = engine.playhead.seconds.get() - total;
+    const auto onset = previous ? korvel::OnsetDetector::nearestOnsetBefore(underPlayhead, onsets, minimumGapSeconds)
+                                : korvel::OnsetDetector::nearestOnsetAfter(underPlayhead, onsets, minimumGapSeconds);
+    if (!onset) return;
+    seekByUser(korvel::OffsetEditing::anchorPictureSeconds(*onset, total, engine.playhead.clipDuration.get()));
 }
 
 void GroupDetailView::toggleFullscreen() { fullscreen_->toggle(); }

@@ -66,6 +66,8 @@ class GroupDetailView final : public QWidget {
     void handleKeyAction(korvel::ShortcutAction action);
     // Sends the picture to the chosen display, or takes it back.
     void toggleFullscreen();
+    // Moves the playhead to the recording's previous or next sound onset (its edit points).
+    void jumpToEdit(bool previous);
 
     PlayerPage& player() { return *player_; }
     InspectorView& inspector() { return *inspector_; }
@@ -95,6 +97,10 @@ class GroupDetailView final : public QWidget {
     bool isDraggingAudio() const;
     // Shows the frame at a clip time while skimming; none ends the skim and returns.
     void handleSkim(std::optional<double> clipSeconds);
+
+  signals:
+    // The next (+1) or previous (−1) clip of the window's clip list is asked for.
+    void neighbourClipRequested(int step);
 
   private:
     void buildTimeline(QVBoxLayout* layout);
@@ -143,9 +149,11 @@ class GroupDetailView final : public QWidget {
     SiblingBanner* banner_ = nullptr;
     ClipAudioRow* audioRow_ = nullptr;
     std::optional<std::filesystem::path> renderedAudio_;  // the group's render last handed over
+    std::optional<double> shownAnchor_;  // the loaded group's audio anchor as last seen
     std::vector<korvel::Subscription> subscriptions_;
     std::unique_ptr<DetailTimelineState> timeline_;
     korvel::UserDefaults::Observation settingsObservation_;
+    korvel::UserDefaults::Observation routingObservation_;
 };
 
 }  // namespace korvel::app

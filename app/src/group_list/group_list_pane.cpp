@@ -10,6 +10,8 @@
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
@@ -20,6 +22,7 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "raw_files/raw_files_panel.h"
+#include "timeline/timeline_overlays.h"
 
 namespace korvel::app {
 
@@ -33,7 +36,7 @@ QColor statusColor(const korvel::MatchStatus& status) {
     switch (status.kind) {
         case korvel::MatchStatus::Case::ambiguous: return dk::DS::statusWarning();
         case korvel::MatchStatus::Case::unmatched: return dk::DS::statusError();
-        case korvel::MatchStatus::Case::mos: return dk::color::textTertiary();
+        case korvel::MatchStatus::Case::mos: return dk::color::textSecondary();
         default: return dk::DS::statusOK();
     }
 }
@@ -49,18 +52,54 @@ GroupListEntry clipEntry(const korvel::SyncGroup& group, const QString& label, b
     return entry;
 }
 
-// Paints the rows: clip rows with a status dot, name and camera file; compact member rows
-// indented under their cluster header; headers in small capitals of the secondary colour.
+// What a clip row shows beside its name, as the results table shows it too: the recordings or
+// "MOS", the camera's start timecode, the slow-motion rate and the lock or synced badge.
+struct ClipFacts {
+    QString audio;  // "3 audio", or "MOS" for a clip without recordings
+    bool mos = false;
+    QString timecode;
+    QString offspeed;  // "119fps"; empty for a clip at the project rate
+    QString badge;     // "Locked", "Synced" or empty
+};
+
+ClipFacts clipFacts(const korvel::SyncGroup& group) {
+    ClipFacts facts;
+    facts.mos = group.isMOS();
+    facts.audio = facts.mos ? QStringLiteral("MOS") : QStringLiteral("%1 audio").arg(group.audioMatches.size());
+    if (group.video.startTimecode) facts.timecode = QString::fromStdString(group.video.startTimecode->text);
+    const auto& sensor = group.video.sensorFrameRate;
+    const auto& project = group.video.projectFrameRate;
+    if (sensor && project && *project > 0 && std::fabs(*sensor / *project - 1) > 0.05 && std::isfinite(*sensor))
+        facts.offspeed = QStringLiteral("%1fps").arg(static_cast<long long>(std::trunc(*sensor)));
+    facts.badge = group.isLocked ? QStringLiteral("Locked") : group.isApproved ? QStringLiteral("Synced") : QString();
+    return facts;
+}
+
+// A wild track's second line: channels and rate, then the whole seconds when known.
+QString wildTrackFacts(const korvel::WildTrack& track) {
+    QString text = QString::fromStdString(track.audio().formatDescription());
+    const auto& seconds = track.audio().durationSeconds;
+    // A length that is not finite or beyond any file has no whole seconds to show.
+    if (seconds && std::isfinite(*seconds) && std::fabs(*seconds) < 1e15)
+        text += QStringLiteral(" %1s").arg(static_cast<long long>(std::trunc(*seconds)));
+    return text;
+}
+
+QColor approvalGreen() { return LockedOverlay::lockGreen(); }
+
+// Paints the rows: each clip with its status dot (the trash for a clip left out of the export),
+// its name (dimmed and struck through once approved) over its facts and the state badge at the
+// trailing edge, cluster members indented under their header; wild tracks with their note
+// symbol, name and format line; headers in small capitals of the secondary colour.
 class GroupRowDelegate final : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         switch (static_cast<Kind>(index.data(GroupListModel::KindRole).toInt())) {
-            case Kind::clip: return {option.rect.width(), 42};
             case Kind::clusterHeader:
             case Kind::wildTracksHeader: return {option.rect.width(), 30};
-            default: return {option.rect.width(), 28};
+            default: return {option.rect.width(), 40};
         }
     }
 
@@ -76,6 +115,8 @@ class GroupRowDelegate final : public QStyledItemDelegate {
             painter->fillPath(path, selected ? dk::color::selection() : dk::color::hover());
         }
         const QString label = index.data(Qt::DisplayRole).toString();
+        const auto* model = static_cast<const GroupListModel*>(index.model());
+        const GroupListEntry& entry = model->entry(index.row());
         switch (kind) {
             case Kind::clusterHeader:
             case Kind::wildTracksHeader: {
@@ -96,42 +137,112 @@ class GroupRowDelegate final : public QStyledItemDelegate {
                 }
                 break;
             }
-            case Kind::wildTrack: {
-                const QRect icon(row.left() + 10, row.center().y() - 6, 12, 12);
-                painter->drawPixmap(icon.topLeft(), dk::symbolPixmap(QStringLiteral("waveform"), 12, dk::color::accent()));
-                painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
-                painter->setPen(dk::DS::textActive());
-                painter->drawText(row.adjusted(30, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                                  painter->fontMetrics().elidedText(label, Qt::ElideMiddle, row.width() - 38));
+            case Kind::wildTrack:
+                if (entry.wildTrack) paintWildTrack(*painter, row, *entry.wildTrack);
                 break;
-            }
             case Kind::clip:
-            case Kind::memberClip: {
-                const bool member = kind == Kind::memberClip;
-                const int indent = member ? 24 : 10;
-                const QColor dot = index.data(GroupListModel::StatusColorRole).value<QColor>();
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(dot);
-                const int dotY = member ? row.center().y() : row.top() + 12;
-                painter->drawEllipse(QPointF(row.left() + indent + 3, dotY), 3, 3);
-                const int textLeft = row.left() + indent + 14;
-                const int width = row.right() - 8 - textLeft;
-                painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Medium"), member ? 12 : 13));
-                painter->setPen(dk::DS::textActive());
-                const QRect name(textLeft, member ? row.top() : row.top() + 3, width, member ? row.height() : 18);
-                painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                                  painter->fontMetrics().elidedText(label, Qt::ElideRight, width));
-                if (!member) {
-                    painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 11));
-                    painter->setPen(dk::color::textTertiary());
-                    painter->drawText(QRect(textLeft, row.top() + 21, width, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                                      painter->fontMetrics().elidedText(index.data(GroupListModel::DetailRole).toString(),
-                                                                        Qt::ElideMiddle, width));
-                }
+            case Kind::memberClip:
+                if (entry.group) paintClip(*painter, row, *entry.group, label, kind == Kind::memberClip);
                 break;
-            }
         }
         painter->restore();
+    }
+
+  private:
+    // Draws `text` from `x` on the line centred at `y`; returns the x after it.
+    static int drawRun(QPainter& painter, int x, int y, const QFont& font, const QColor& color, const QString& text) {
+        painter.setFont(font);
+        painter.setPen(color);
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance(text);
+        painter.drawText(QRect(x, y - metrics.height() / 2, width + 1, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         text);
+        return x + width;
+    }
+
+    static void paintClip(QPainter& painter, const QRect& row, const korvel::SyncGroup& group, const QString& name,
+                          bool member) {
+        const ClipFacts facts = clipFacts(group);
+        int x = row.left() + 10 + (member ? 16 + 8 : 0);
+        const int middle = row.center().y();
+        if (group.isExcludedFromExport) {
+            painter.drawPixmap(QRectF(x, middle - 6, 12, 12).toRect(),
+                               dk::symbolPixmap(QStringLiteral("trash.fill"), 11, dk::DS::statusError()));
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(statusColor(group.matchStatus));
+            painter.drawEllipse(QPointF(x + 6, middle), 4, 4);
+        }
+        x += 12 + 8;
+
+        // The state badge at the trailing edge: the lock (with its check) or the synced check.
+        int right = row.right() - 8;
+        if (group.isLocked) {
+            const int size = 11;
+            const QColor green = LockedOverlay::lockGreen();
+            for (const QString& symbol : {QStringLiteral("lock.fill"), QStringLiteral("checkmark.circle.fill")}) {
+                right -= size;
+                painter.drawPixmap(right, middle - size / 2, dk::symbolPixmap(symbol, size, green));
+                right -= 2;
+            }
+        } else if (group.isApproved) {
+            right -= 14;
+            painter.drawPixmap(right, middle - 7, dk::symbolPixmap(QStringLiteral("checkmark.circle.fill"), 14,
+                                                                   dk::DS::statusOK()));
+        }
+        const int width = std::max(0, right - 4 - x);
+
+        const QFont nameFont = dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 13);
+        const QFontMetrics nameMetrics(nameFont);
+        const QString shown = nameMetrics.elidedText(name, Qt::ElideRight, width);
+        const int nameY = middle - 8;
+        const int nameEnd = drawRun(painter, x, nameY, nameFont,
+                                    group.isApproved ? dk::color::textSecondary() : dk::DS::textActive(), shown);
+        if (group.isApproved) {
+            painter.setPen(QPen(dk::withOpacity(dk::DS::statusOK(), 0.6), 1));
+            painter.drawLine(QPointF(x, nameY + 0.5), QPointF(nameEnd, nameY + 0.5));
+        }
+
+        const int factsY = middle + 9;
+        painter.save();
+        painter.setClipRect(QRect(x, row.top(), width, row.height()));
+        int at = drawRun(painter, x, factsY, dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12),
+                         facts.mos ? dk::DS::statusWarning() : dk::color::textTertiary(), facts.audio);
+        if (!facts.timecode.isEmpty()) {
+            QFont mono = dk::systemFont(9);
+            mono.setFamily(QStringLiteral("monospace"));
+            mono.setStyleHint(QFont::Monospace);
+            at = drawRun(painter, at + 4, factsY, mono, dk::color::textTertiary(), facts.timecode);
+        }
+        if (!facts.offspeed.isEmpty()) {
+            at += 4;
+            painter.drawPixmap(at, factsY - 4, dk::symbolPixmap(QStringLiteral("tortoise.fill"), 8, dk::color::accent()));
+            drawRun(painter, at + 8 + 2, factsY, dk::systemFont(9, QFont::Medium), dk::color::accent(), facts.offspeed);
+        }
+        painter.restore();
+    }
+
+    static void paintWildTrack(QPainter& painter, const QRect& row, const korvel::WildTrack& track) {
+        const int middle = row.center().y();
+        int x = row.left() + 10;
+        painter.drawPixmap(x, middle - 6,
+                           dk::symbolPixmap(QStringLiteral("music.note.list"), 11,
+                                            track.isApproved ? approvalGreen() : dk::color::textSecondary()));
+        x += 12 + 8;
+        int right = row.right() - 8;
+        if (track.isApproved) {
+            right -= 12;
+            painter.drawPixmap(right, middle - 6,
+                               dk::symbolPixmap(QStringLiteral("checkmark.circle.fill"), 12, approvalGreen()));
+        }
+        const int width = std::max(0, right - 4 - x);
+        const QFont nameFont = dk::fontNamed(
+            track.isApproved ? QStringLiteral("AvenirNext-DemiBold") : QStringLiteral("AvenirNext-Regular"), 13);
+        drawRun(painter, x, middle - 8, nameFont, dk::DS::textActive(),
+                QFontMetrics(nameFont).elidedText(QString::fromStdString(track.displayName()), Qt::ElideRight, width));
+        const QFont factsFont = dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12);
+        drawRun(painter, x, middle + 9, factsFont, dk::color::textTertiary(),
+                QFontMetrics(factsFont).elidedText(wildTrackFacts(track), Qt::ElideRight, width));
     }
 };
 
@@ -147,12 +258,15 @@ void GroupListModel::rebuild() {
     const auto source = korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
                             .value_or(korvel::GroupNaming::Source::sceneTake);
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
+    // The rows name clips with the stored separator; the outline's keys always use "-".
+    const std::string separator = defaults_.stringValue("namingSeparator", "-");
+    const auto rowName = [&](const korvel::SyncGroup& group, int64_t siblings) {
+        return QString::fromStdString(korvel::GroupNaming::fcpClipName(group, source, pattern, siblings, separator, true));
+    };
     std::vector<GroupListEntry> entries;
     for (const korvel::SidebarNode& node : korvel::SidebarOutline::build(*controller_.syncGroups, source, pattern)) {
         if (node.children.empty() && node.group) {
-            entries.push_back(clipEntry(
-                *node.group, QString::fromStdString(korvel::GroupNaming::fcpClipName(*node.group, source, pattern, 1, "-", true)),
-                false));
+            entries.push_back(clipEntry(*node.group, rowName(*node.group, 1), false));
             continue;
         }
         GroupListEntry header;
@@ -164,7 +278,7 @@ void GroupListModel::rebuild() {
         for (const korvel::SidebarNode& child : node.children) {
             if (child.isMulticam || !child.group) continue;
             entries[headerRow].dropTargets.push_back(child.group->id);
-            entries.push_back(clipEntry(*child.group, QString::fromStdString(child.label), true));
+            entries.push_back(clipEntry(*child.group, rowName(*child.group, 2), true));
         }
     }
     if (!controller_.wildTracks->empty()) {
@@ -176,7 +290,8 @@ void GroupListModel::rebuild() {
             GroupListEntry entry;
             entry.kind = Kind::wildTrack;
             entry.label = QString::fromStdString(track.displayName());
-            entry.detail = QString::fromStdString(track.audio().filename());
+            entry.detail = wildTrackFacts(track);
+            entry.wildTrack = track;
             entry.tag = selection::WildTrack{track.id()};
             entries.push_back(entry);
         }
@@ -195,8 +310,7 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
     const GroupListEntry& row = entry(index.row());
     switch (role) {
         case Qt::DisplayRole: return row.label;
-        case Qt::AccessibleTextRole:
-            return row.detail.isEmpty() ? row.label : row.label + QStringLiteral(", ") + row.detail;
+        case Qt::AccessibleTextRole: return shownText(row);
         case Qt::ToolTipRole: return row.detail.isEmpty() ? QVariant() : QVariant(row.detail);
         case KindRole: return static_cast<int>(row.kind);
         case DetailRole: return row.detail;
@@ -213,6 +327,23 @@ Qt::ItemFlags GroupListModel::flags(const QModelIndex& index) const {
     if (kind == Kind::wildTracksHeader) return Qt::ItemIsEnabled;
     if (kind == Kind::wildTrack) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+}
+
+QString GroupListModel::shownText(const GroupListEntry& row) {
+    QStringList parts{row.label};
+    if (row.group) {
+        const ClipFacts facts = clipFacts(*row.group);
+        if (row.group->isExcludedFromExport) parts << QStringLiteral("Excluded from export");
+        if (row.group->isApproved) parts << QStringLiteral("Approved");
+        parts << facts.audio;
+        if (!facts.timecode.isEmpty()) parts << facts.timecode;
+        if (!facts.offspeed.isEmpty()) parts << facts.offspeed;
+        if (!facts.badge.isEmpty()) parts << facts.badge;
+    } else if (row.wildTrack) {
+        parts << row.detail;
+        if (row.wildTrack->isApproved) parts << QStringLiteral("Approved");
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 int GroupListModel::rowOf(const SidebarSelection& item) const {
@@ -393,6 +524,7 @@ GroupListPane::GroupListPane(korvel::ImportController& controller, ControllerBri
     auto regroup = [this](const std::string&) { QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection); };
     namingObservations_[0] = defaults.observe("clipNamingSource", regroup);
     namingObservations_[1] = defaults.observe("customNamingPattern", regroup);
+    namingObservations_[2] = defaults.observe("namingSeparator", regroup);
     refresh();
 }
 
@@ -407,6 +539,17 @@ int GroupListPane::rawFilesCount() const {
     // The files the raw-files panel lists, so the tab and the panel never disagree.
     const RawFileLists lists = rawFileLists(controller_);
     return static_cast<int>(lists.videos.size() + lists.audios.size());
+}
+
+std::optional<korvel::Uuid> GroupListPane::neighbourClip(const korvel::Uuid& from, int step) const {
+    std::vector<korvel::Uuid> clips;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (const auto& group = model_->entry(row).group) clips.push_back(group->id);
+    const auto at = std::find(clips.begin(), clips.end(), from);
+    if (at == clips.end()) return std::nullopt;
+    const auto index = (at - clips.begin()) + step;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(clips.size())) return std::nullopt;
+    return clips[static_cast<std::size_t>(index)];
 }
 
 QMenu* GroupListPane::contextMenuForRow(int row) {

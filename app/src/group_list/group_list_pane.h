@@ -14,6 +14,7 @@
 
 #include "group_list/clip_context_menu.h"
 #include "core/models/sync_group.h"
+#include "core/models/wild_track.h"
 #include "core/platform/user_defaults.h"
 #include "shell/window_state.h"
 
@@ -34,8 +35,9 @@ struct GroupListEntry {
     enum class Kind { clip, memberClip, clusterHeader, wildTracksHeader, wildTrack };
     Kind kind = Kind::clip;
     QString label;
-    QString detail;                       // the camera file under a clip's name
+    QString detail;                       // a clip's camera file; a wild track's format line
     std::optional<korvel::SyncGroup> group;  // clip rows
+    std::optional<korvel::WildTrack> wildTrack;  // wild-track rows
     std::vector<korvel::Uuid> dropTargets;   // the clips a drop on this row reaches
     std::optional<SidebarSelection> tag;     // what selecting (or, for a header, clicking) selects
 };
@@ -55,6 +57,8 @@ class GroupListModel final : public QAbstractListModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const GroupListEntry& entry(int row) const { return entries_[static_cast<std::size_t>(row)]; }
+    // What the row shows, as one line read out: the name, then the facts beside it.
+    static QString shownText(const GroupListEntry& row);
     // The row that carries `item` as its selection tag (headers never do), or -1.
     int rowOf(const SidebarSelection& item) const;
 
@@ -123,6 +127,9 @@ class GroupListPane final : public QWidget {
     QMenu* contextMenuForRow(int row);
     // The number on the "Raw Files" tab.
     int rawFilesCount() const;
+    // The clip `step` clip rows after (or, negative, before) the clip `from` in the list's
+    // order; none past either end or when `from` has no row.
+    std::optional<korvel::Uuid> neighbourClip(const korvel::Uuid& from, int step) const;
 
   private:
     void refresh();
@@ -140,7 +147,7 @@ class GroupListPane final : public QWidget {
     QStackedLayout* stack_;
     QMenu* menu_ = nullptr;
     bool applyingSelection_ = false;
-    korvel::UserDefaults::Observation namingObservations_[2];
+    korvel::UserDefaults::Observation namingObservations_[3];
 };
 
 }  // namespace korvel::app

@@ -264,8 +264,13 @@ void BestChannelPanel::analyse() {
 }
 
 void BestChannelPanel::changeBlockMode(const QString& mode) {
+    const bool changes = !defaults_.hasStoredValue("smartAudio.blockMode") ||
+                         defaults_.stringValue("smartAudio.blockMode") != mode.toStdString();
+    const bool analysed = groupID_ && controller_.smartAudio.results.get().contains(*groupID_);
     defaults_.set("smartAudio.blockMode", mode.toStdString());
-    if (groupID_) controller_.runSmartAudioForGroup(*groupID_, false);
+    // A new mode analyses an analysed clip again through the detail view's watch of the routing
+    // settings; every other choice is analysed here.
+    if (groupID_ && !(changes && analysed)) controller_.runSmartAudioForGroup(*groupID_, false);
 }
 
 }  // namespace korvel::app

@@ -148,25 +148,7 @@ class RawFileRowDelegate final : public QStyledItemDelegate {
         painter->save();
         painter->setClipPath(shape);
         painter->fillPath(shape, dk::withOpacity(dk::color::textTertiary(), 0.12));
-        const std::vector<float>& peaks = player.waveform();
-        if (!peaks.empty()) {
-            painter->setPen(dk::withOpacity(dk::color::accent(), 0.7));
-            const double step = double(bar.width()) / double(peaks.size());
-            const double middle = bar.center().y() + 0.5;
-            // Scaled to the file's loudest peak and drawn on a square-root scale, so that dialogue
-            // under a loud clap still shows its shape.
-            const float loudest = *std::max_element(peaks.begin(), peaks.end());
-            const double scale = loudest > 0 ? 1.0 / loudest : 1.0;
-            for (int x = 0; x < bar.width(); ++x) {
-                // The loudest bin under each pixel column.
-                const auto from = static_cast<std::size_t>(x / step);
-                const auto to = std::min(peaks.size(), static_cast<std::size_t>((x + 1) / step) + 1);
-                float peak = 0;
-                for (std::size_t i = from; i < to; ++i) peak = std::max(peak, peaks[i]);
-                const double half = std::max(0.5, std::sqrt(peak * scale) * (bar.height() / 2.0 - 2));
-                painter->drawLine(QPointF(bar.left() + x + 0.5, middle - half), QPointF(bar.left() + x + 0.5, middle + half));
-            }
-        }
+        paintPeaks(*painter, bar, player.waveform(), dk::withOpacity(dk::color::accent(), 0.7));
         const double fraction = player.duration() > 0 ? player.currentTime() / player.duration() : 0;
         const double x = bar.left() + std::max(0.0, bar.width() * fraction);
         painter->fillRect(QRectF(x - 1.5, bar.top(), 3, bar.height()), dk::withOpacity(Qt::black, 0.35));

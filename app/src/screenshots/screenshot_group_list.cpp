@@ -39,6 +39,21 @@ int clipRow(GroupListModel& model) {
     return member;
 }
 
+// The first wild track's page, once its waveform is drawn.
+void shootWildTrack(MainWindow& window, ContentView& content, std::function<void(const QPixmap&, const char*)> save,
+                    std::function<void()> then) {
+    GroupListModel& model = *content.groupList()->model();
+    int row = 0;
+    while (row < model.rowCount() && !model.entry(row).wildTrack) ++row;
+    if (row == model.rowCount()) return then();
+    content.select(selection::WildTrack{model.entry(row).wildTrack->id()});
+    QTimer::singleShot(1500, &window, [&window, &content, save, then] {
+        save(windowWith(window, nullptr), "wild-track.png");
+        content.select(std::nullopt);
+        then();
+    });
+}
+
 }  // namespace
 
 void shootGroupListPages(MainWindow& window, std::function<void(const QPixmap&, const char*)> save,
@@ -65,9 +80,9 @@ void shootGroupListPages(MainWindow& window, std::function<void(const QPixmap&, 
             if (panel != nullptr && panel->audioModel()->rowCount() > 1)
                 panel->player().togglePlayback(panel->audioModel()->assets()[1]);
             // Long enough for the waveform and a moving playhead.
-            QTimer::singleShot(1500, &window, [&window, save, then] {
+            QTimer::singleShot(1500, &window, [&window, &content, save, then] {
                 save(windowWith(window, nullptr), "raw-files.png");
-                then();
+                shootWildTrack(window, content, save, then);
             });
         });
     });

@@ -1,6 +1,7 @@
 #include "screenshots/screenshot_settings.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -9,11 +10,13 @@
 #include "shell/commands.h"
 #include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
 #include "design_kit/chip.h"
 #include "shell/detail_routing.h"
 #include "export/export_sheet.h"
 #include "shell/main_window.h"
 #include "room_tone/room_tone_builder.h"
+#include "naming/naming_pattern_editor.h"
 #include "settings/settings_view.h"
 
 namespace korvel::app {
@@ -77,6 +80,31 @@ void exportSheet(const std::shared_ptr<Steps>& steps) {
     });
 }
 
+// Settings ▸ Output with the custom clip naming chosen: the pattern editor in its row.
+void namingPattern(const std::shared_ptr<Steps>& steps, SettingsView* view) {
+    korvel::UserDefaults& defaults = steps->services.defaults();
+    defaults.set("clipNamingSource", std::string("custom"));
+    defaults.set(NamingPatternEditor::patternKey, std::string("{scene}-{take}_{counter:3}"));
+    view->selectTab(SettingsView::Tab::output);
+    after([steps, view] {
+        if (auto* editor = view->findChild<NamingPatternEditor*>()) {
+            for (QWidget* parent = editor->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+                if (auto* scroll = qobject_cast<QScrollArea*>(parent)) {
+                    scroll->ensureWidgetVisible(editor, 0, 160);
+                    break;
+                }
+            }
+        }
+        after([steps] {
+            steps->save(steps->window, "settings-naming.png");
+            // The picture's choices are not the user's.
+            steps->services.defaults().remove("clipNamingSource");
+            steps->services.defaults().remove(NamingPatternEditor::patternKey);
+            exportSheet(steps);
+        });
+    });
+}
+
 void settingsTabs(const std::shared_ptr<Steps>& steps) {
     CommandCenter::shared().post(QString::fromLatin1(command::openSettings));
     auto* view = steps->window.contentView()->router()->pageWidget(Page::settings)->findChild<SettingsView*>();
@@ -97,8 +125,9 @@ void settingsTabs(const std::shared_ptr<Steps>& steps) {
         if (index == std::size(shots)) {
             // Ending the chain destroys this closure: what follows uses a copy of its steps.
             const std::shared_ptr<Steps> keep = steps;
+            SettingsView* const shown = view;
             *next = nullptr;
-            return exportSheet(keep);
+            return namingPattern(keep, shown);
         }
         view->selectTab(shots[index].tab);
         after([steps, next, index] {

@@ -14,6 +14,7 @@
 #include "design_kit/glass_section.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
+#include "naming/naming_pattern_editor.h"
 #include "settings/settings_form.h"
 #include "settings/settings_tabs.h"
 
@@ -250,7 +251,7 @@ void addContainerSection(QVBoxLayout* page, settings::SettingsForm& form, korvel
     page->addWidget(section);
 }
 
-void addNamingSections(QVBoxLayout* page, settings::SettingsForm& form) {
+void addNamingSections(QVBoxLayout* page, settings::SettingsForm& form, AppServices& services) {
     auto* naming = settings::makeSection(QStringLiteral("textformat"), QStringLiteral("Clip Naming"));
     naming->addContent(makeNote(QStringLiteral("Names appear in the sidebar, the group header, and become the FCP clip "
                                                "names on export. \"Cam A/B/C\" is appended automatically when the "
@@ -263,9 +264,10 @@ void addNamingSections(QVBoxLayout* page, settings::SettingsForm& form) {
                         {QStringLiteral("Scene-Take"), "sceneTake"}, {QStringLiteral("Custom"), "custom"}},
                        "sceneTake", 360)));
     auto source = [&form] { return form.stringValue("clipNamingSource", "sceneTake"); };
-    auto* pattern = new SettingsRow(
-        QStringLiteral("Pattern"),
-        form.textField("customNamingPattern", QStringLiteral("{scene}-{take}"), "{scene}-{take}", 280));
+    // The pattern with its tokens, live preview and counter; it stores every edit itself.
+    auto* pattern = new SettingsRow(QStringLiteral("Pattern"),
+                                    new NamingPatternEditor(services.controller(), services.controllerBridge(),
+                                                            services.defaults()));
     form.showWhen(pattern, [source] { return source() == "custom"; });
     naming->addContent(pattern);
     auto* separator = new SettingsRow(
@@ -406,7 +408,7 @@ QWidget* makeOutputTab(AppServices& services) {
     addFrameRateSection(page, *form, controller, services.controllerBridge());
     addOutputSection(page, *form);
     addContainerSection(page, *form, controller);
-    addNamingSections(page, *form);
+    addNamingSections(page, *form, services);
     addOffspeedSection(page, *form);
     page->addStretch(1);
     return tab;

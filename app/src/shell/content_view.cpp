@@ -104,6 +104,13 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     auto* detail = static_cast<GroupDetailView*>(router_->pageWidget(Page::groupDetail));
     connect(new TimelineKeyMonitor(services_.bindingStore(), detail), &TimelineKeyMonitor::actionTriggered, detail,
             &GroupDetailView::handleKeyAction);
+    // "]" and "[" walk the clip list from the clip shown.
+    connect(detail, &GroupDetailView::neighbourClipRequested, this, [this](int step) {
+        if (!state_.selectedSidebarItem) return;
+        const auto* shown = std::get_if<selection::Group>(&*state_.selectedSidebarItem);
+        if (shown == nullptr) return;
+        if (const auto next = groupList_->neighbourClip(shown->id, step)) select(selection::Group{*next});
+    });
     // The results toolbar's two sheets.
     connect(router_->resultsList()->view(), &MatchResultsView::batchRenameRequested, this, [this] {
         BatchRenamerSheet sheet(services_.controller(), services_.controllerBridge(), services_.defaults(), window());

@@ -14,6 +14,7 @@
 #include "design_kit/fonts.h"
 #include "diagnostics/diagnostics_view.h"
 #include "detail/group_detail_view.h"
+#include "detail/wild_track_detail_view.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "import/import_view.h"
@@ -95,7 +96,7 @@ DetailRouter::DetailRouter(korvel::ImportController& controller, ControllerBridg
               new GroupDetailView(controller, bridge, defaults, this),
               new ClusterSplitView(&defaults, this),
               new ClusterSplitView(&defaults, this),
-              makePageHost(QStringLiteral("Wild Track"), this),
+              new WildTrackDetailView(controller, bridge, this),
               makePageHost(QStringLiteral("Settings"), this),
               new DiagnosticsView(controller, bridge, defaults, this)};
     for (QWidget* page : pages_) addWidget(page);
@@ -119,6 +120,9 @@ void DetailRouter::route(const WindowState& state) {
     if (page_ == Page::groupDetail)
         static_cast<GroupDetailView*>(pageWidget(page_))
             ->showGroup(std::get<selection::Group>(*state.selectedSidebarItem).id);
+    if (page_ == Page::wildTrack)
+        static_cast<WildTrackDetailView*>(pageWidget(page_))
+            ->showTrack(std::get<selection::WildTrack>(*state.selectedSidebarItem).id);
     setCurrentWidget(pageWidget(page_));
 }
 

@@ -10,12 +10,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <fstream>
 
 #include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
+#include "design_kit/theme.h"
 #include "shell/detail_routing.h"
 #include "export/dtd_validation.h"
 #include "group_list/group_list_pane.h"
@@ -132,6 +134,96 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
     EXPECT_EQ(content().router()->currentPage(), Page::multicam);
     EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
+}
+
+// The list as it shows its rows now.
+QImage shownList(QListView& list) {
+    QApplication::processEvents();
+    return list.viewport()->grab().toImage();
+}
+
+// Whether a colour close to `colour` is drawn anywhere in `box` of `picture`.
+bool drawsColourIn(const QImage& picture, const QRect& box, const QColor& colour) {
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor seen = picture.pixelColor(x, y);
+            if (std::abs(seen.red() - colour.red()) + std::abs(seen.green() - colour.green()) +
+                    std::abs(seen.blue() - colour.blue()) < 40)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(GroupListTest, ClipRowsShowTheirSoundTimecodeSpeedAndStateAsTheTableDoes) {
+    scanSampleDay();
+    const QString file = QStringLiteral("A001C002_240315.mov");
+    const korvel::SyncGroup original = groupOfFile(file);
+    // Replaces the clip with an edited copy, as a controller edit does.
+    auto edit = [&](const std::function<void(korvel::SyncGroup&)>& change) {
+        auto groups = *controller().syncGroups;
+        for (korvel::SyncGroup& group : groups)
+            if (group.id == original.id) {
+                group = original;
+                change(group);
+            }
+        controller().syncGroups.set(groups);
+    };
+    auto shown = [&] { return model().index(rowOfFile(file)).data(Qt::AccessibleTextRole).toString(); };
+    // The sample day has no clip without a match, so the only red in the list is a trash mark,
+    // and the only lock green a locked clip's badge.
+    const QColor green = QColor::fromRgbF(0.114f, 0.62f, 0.459f);
+    auto shows = [&](const QColor& colour) {
+        const QImage list = shownList(*pane().list());
+        return drawsColourIn(list, list.rect(), colour);
+    };
+
+    // What the row says, worked out from the clip itself.
+    const QString audio = original.audioMatches.empty() ? QStringLiteral("MOS")
+                                                        : QStringLiteral("%1 audio").arg(original.audioMatches.size());
+    const QString timecode = original.video.startTimecode
+                                 ? QStringLiteral(", ") + QString::fromStdString(original.video.startTimecode->text)
+                                 : QString();
+    const QString name = model().entry(rowOfFile(file)).label;
+    EXPECT_EQ(shown(), name + QStringLiteral(", ") + audio + timecode);
+    EXPECT_FALSE(shows(design_kit::DS::statusError()));
+    EXPECT_FALSE(shows(green));
+
+    struct Case {
+        const char* what;
+        std::function<void(korvel::SyncGroup&)> change;
+        QString facts;           // after the name
+        bool trash;   // the red trash in place of the dot
+        bool locked;  // the lock badge at the trailing edge
+    };
+    const std::vector<Case> cases = {
+        {"left out of the export", [](korvel::SyncGroup& g) { g.isExcludedFromExport = true; },
+         QStringLiteral("Excluded from export, ") + audio + timecode, true, false},
+        {"approved", [](korvel::SyncGroup& g) { g.isApproved = true; },
+         QStringLiteral("Approved, ") + audio + timecode + QStringLiteral(", Synced"), false, false},
+        {"locked and approved", [](korvel::SyncGroup& g) { g.isApproved = g.isLocked = true; },
+         QStringLiteral("Approved, ") + audio + timecode + QStringLiteral(", Locked"), false, true},
+        {"30 fps for 23.976", [](korvel::SyncGroup& g) { g.video.sensorFrameRate = 30; g.video.projectFrameRate = 23.976; },
+         audio + timecode + QStringLiteral(", 30fps"), false, false},
+        {"119.88 fps for 23.976", [](korvel::SyncGroup& g) { g.video.sensorFrameRate = 119.88; g.video.projectFrameRate = 23.976; },
+         audio + timecode + QStringLiteral(", 119fps"), false, false},
+        {"25 fps for 23.976", [](korvel::SyncGroup& g) { g.video.sensorFrameRate = 25; g.video.projectFrameRate = 23.976; },
+         audio + timecode, false, false},
+        {"no project rate", [](korvel::SyncGroup& g) { g.video.sensorFrameRate = 30; g.video.projectFrameRate.reset(); },
+         audio + timecode, false, false},
+        {"a project rate of 0", [](korvel::SyncGroup& g) { g.video.sensorFrameRate = 30; g.video.projectFrameRate = 0.0; },
+         audio + timecode, false, false},
+        {"no recording", [](korvel::SyncGroup& g) { g.audioMatches.clear(); },
+         QStringLiteral("MOS") + timecode, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit(c.change);
+        const auto expected = [&] { return model().entry(rowOfFile(file)).label + QStringLiteral(", ") + c.facts; };
+        testing::waitUntil([&] { return shown() == expected(); }, 5);
+        EXPECT_EQ(shown(), expected());
+        EXPECT_EQ(shows(design_kit::DS::statusError()), c.trash);
+        EXPECT_EQ(shows(green), c.locked);
+    }
 }
 
 TEST_F(GroupListTest, TheContextMenuFollowsTheClipAndEachEditIsOneUndoStep) {

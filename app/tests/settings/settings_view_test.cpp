@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -16,7 +18,11 @@
 #include "shell/content_view.h"
 #include "core/services/presets/preset_manager.h"
 #include "shell/detail_routing.h"
+#include "naming/naming_pattern_editor.h"
 #include "settings/settings_view.h"
+#include "support/user_input.h"
+#include "core/controllers/import_controller.h"
+#include "core/utilities/group_naming.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
 
@@ -229,6 +235,51 @@ TEST_F(SettingsViewTest, ASettingChangedInTheViewReachesTheNextCommandLineExport
     text << file.rdbuf();
     EXPECT_NE(text.str().find("<event name=\"Reach Test\""), std::string::npos);
     EXPECT_EQ(text.str().find("<event name=\"Source Media\""), std::string::npos);
+}
+
+TEST_F(SettingsViewTest, CustomNamingOffersThePatternEditorWithTokensPreviewAndCounter) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    SettingsView& view = openSettings();
+    QWidget* tab = view.currentTabWidget();
+    // Scrolls the page to `control`, as a person does before clicking it.
+    auto bringIntoView = [](QWidget* control) {
+        for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, 120);
+        QApplication::processEvents();
+    };
+    if (auto* hidden = tab->findChild<NamingPatternEditor*>()) EXPECT_FALSE(hidden->isVisibleTo(tab));
+    QWidget* custom = testing::findShown(tab, QStringLiteral("Custom"));
+    ASSERT_NE(custom, nullptr);
+    bringIntoView(custom);
+    ASSERT_TRUE(testing::click(custom));
+    EXPECT_EQ(store().stringValue("clipNamingSource"), "custom");
+
+    auto* editor = tab->findChild<NamingPatternEditor*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(testing::shownText(editor->field()), QStringLiteral("{scene}-{take}"));
+    // The counter row inserts at the end while the field was not edited; the pattern is stored.
+    QPushButton* counter = editor->counterButton();
+    bringIntoView(counter);
+    EXPECT_EQ(testing::shownText(counter), QStringLiteral("Insert {counter:3}"));
+    ASSERT_TRUE(testing::click(counter));
+    EXPECT_EQ(testing::shownText(editor->field()), QStringLiteral("{scene}-{take}{counter:3}"));
+    EXPECT_EQ(store().stringValue("customNamingPattern"), "{scene}-{take}{counter:3}");
+    // The preview names the session's first clip as the export will.
+    const auto& groups = *services_->controller().syncGroups;
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(testing::shownText(editor->preview()),
+              QString::fromStdString(korvel::GroupNaming::resolve("{scene}-{take}{counter:3}", groups.front(), 1)));
+    // Every token of the catalogue has its button.
+    for (const auto& info : korvel::GroupNaming::tokenCatalogue())
+        EXPECT_NE(editor->tokenButton(QString::fromStdString(info.token)), nullptr) << info.token;
+
+    // Another source hides the editor again.
+    QWidget* scene = testing::findShown(tab, QStringLiteral("Scene-Take"));
+    ASSERT_NE(scene, nullptr);
+    bringIntoView(scene);
+    ASSERT_TRUE(testing::click(scene));
+    EXPECT_FALSE(editor->isVisible());
 }
 
 }  // namespace settings_test

@@ -1,5 +1,6 @@
 // The mini timeline: its height collapsed and expanded, with the routing strip row, the ruler's
 // ticks and seek clicks, the rows placed on the zoom axis, and the Control + wheel zoom steps.
+#include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QToolButton>

@@ -18,10 +18,16 @@ void ImportController::withUndo(const std::string& actionName, double coalescing
 
 void ImportController::registerRestoreStep(const std::string& actionName,
                                            std::vector<SyncGroup> snapshot) {
-    undoManager.registerUndo(actionName,
-                             [this, actionName, snapshot = std::move(snapshot)]() mutable {
-                                 restore(actionName, std::move(snapshot));
-                             });
+    // The renames and approvals of wild tracks are steps of the wild-track list: theirs comes
+    // back with them. Every other step restores the groups alone (a recording attached from
+    // the wild tracks does not return to them).
+    std::optional<std::vector<WildTrack>> tracks;
+    if (actionName == "Rename Wild Track" || actionName == "Toggle Wild Track Approved") tracks = *wildTracks;
+    undoManager.registerUndo(actionName, [this, actionName, snapshot = std::move(snapshot),
+                                          tracks = std::move(tracks)]() mutable {
+        restore(actionName, std::move(snapshot));
+        if (tracks) wildTracks.set(std::move(*tracks));
+    });
     undoManager.setActionName(actionName);
 }
 

@@ -45,8 +45,8 @@ struct SessionManager::Tokens {
 struct SessionManager::SaveJob {
     Uuid id;
     uint64_t token = 0;
-    fs::path sessionFile, groupsFile, foldersFile;
-    std::optional<std::string> sessionDocument, groupsDocument, foldersDocument;
+    fs::path sessionFile, groupsFile, foldersFile, wildTracksFile;
+    std::optional<std::string> sessionDocument, groupsDocument, foldersDocument, wildTracksDocument;
 };
 
 // One thread that runs the file writes in the order they were handed over.
@@ -169,7 +169,7 @@ void SessionManager::connect(ImportController& controller) {
     loadMostRecentSession(controller);
     groupsSubscription_ =
         controller.objectDidChange().subscribe([this](std::string_view field) {
-            if (field == "syncGroups") saveAfterThisTurn();
+            if (field == "syncGroups" || field == "wildTracks") saveAfterThisTurn();
         });
 }
 
@@ -291,9 +291,11 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
                 directory / session_store::kSessionFile,
                 directory / session_store::kGroupsFile,
                 directory / session_store::kFoldersFile,
+                directory / session_store::kWildTracksFile,
                 encoded([&] { return info.toJson(); }),
                 encoded([&] { return SyncGroup::listToJson(groups, session_store::kSessionDateForm); }),
-                encoded([&] { return folders.toJson(); })};
+                encoded([&] { return folders.toJson(); }),
+                encoded([&] { return session_store::wildTracksToJson(*controller.wildTracks); })};
 
     writer_->enqueue([job = std::move(job), tokens = tokens_,
                       weak = std::weak_ptr(self_), &executor = executor_] {
@@ -312,6 +314,7 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
         };
         write(job.groupsFile, job.groupsDocument);
         write(job.foldersFile, job.foldersDocument);
+        write(job.wildTracksFile, job.wildTracksDocument);
         {
             std::lock_guard lock(tokens->mutex);
             if (tokens->isCurrent(job.id, job.token)) write(job.sessionFile, job.sessionDocument);
@@ -415,6 +418,14 @@ void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
             unreadable.push_back(keepAside(groupsFile, failure.what()));
         }
     }
+    const fs::path wildTracksFile = directory / session_store::kWildTracksFile;
+    if (fs::exists(wildTracksFile, error)) {
+        try {
+            controller.wildTracks.set(session_store::wildTracksFromJson(readJsonFile(wildTracksFile)));
+        } catch (const std::exception& failure) {
+            unreadable.push_back(keepAside(wildTracksFile, failure.what()));
+        }
+    }
     const fs::path foldersFile = directory / session_store::kFoldersFile;
     if (fs::exists(foldersFile, error)) {
         try {
@@ -464,6 +475,7 @@ void SessionManager::loadMostRecentSession(ImportController& controller) {
 void SessionManager::newSession(ImportController& controller) {
     controller.clearUndoHistory();
     controller.syncGroups.set({});
+    controller.wildTracks.set({});
     controller.videoFolderURL.set(std::nullopt);
     controller.audioFolderURL.set(std::nullopt);
     controller.discoveryResult.set(std::nullopt);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/controllers/session_manager.h"
+#include "core/models/wild_track.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/system_log.h"
 
@@ -21,6 +22,9 @@ constexpr std::string_view kSessionExtension = ".korvelsync";
 constexpr std::string_view kSessionFile = "session.json";
 constexpr std::string_view kGroupsFile = "groups.json";
 constexpr std::string_view kFoldersFile = "folders.json";
+// The recordings no clip claimed (a JSON array of WildTrack): the export's source media lists
+// them, so a reopened session needs them. Sessions stored before it have none.
+constexpr std::string_view kWildTracksFile = "wildtracks.json";
 constexpr std::string_view kRegistryFile = "folders.json";
 constexpr std::string_view kOlderRegistryFile = "empty_folders.json";
 // Dates of the session files are ISO-8601 to whole seconds.
@@ -53,6 +57,20 @@ inline std::optional<std::string> trimmedOrNone(const std::optional<std::string>
 inline std::string lastComponent(const fs::path& folder) {
     const fs::path name = folder.has_filename() ? folder.filename() : folder.parent_path().filename();
     return name.string();
+}
+
+inline nlohmann::json wildTracksToJson(const std::vector<WildTrack>& tracks) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const WildTrack& track : tracks) list.push_back(track.toJson(kSessionDateForm));
+    return list;
+}
+
+inline std::vector<WildTrack> wildTracksFromJson(const nlohmann::json& list) {
+    if (!list.is_array()) throw std::runtime_error("not a list of wild tracks");
+    std::vector<WildTrack> tracks;
+    tracks.reserve(list.size());
+    for (const nlohmann::json& item : list) tracks.push_back(WildTrack::fromJson(item, kSessionDateForm));
+    return tracks;
 }
 
 inline void sortNewestFirst(std::vector<SessionInfo>& sessions) {

@@ -30,7 +30,7 @@ TEST_F(SessionStoreTest, NewSessionWritesTheLayoutWithTheDatedDefaultName) {
     const Uuid id = current();
     EXPECT_EQ(entryNames(sessionsDir), std::vector<std::string>{id.toString() + ".korvelsync"});
     EXPECT_EQ(entryNames(store->sessionDirectory(id)),
-              (std::vector<std::string>{"folders.json", "groups.json", "session.json"}));
+              (std::vector<std::string>{"folders.json", "groups.json", "session.json", "wildtracks.json"}));
     EXPECT_EQ(readSessionFile(id, "session.json"),
               (nlohmann::json{{"id", id.toString()},
                               {"name", "Session 01.03.2026"},
@@ -41,6 +41,7 @@ TEST_F(SessionStoreTest, NewSessionWritesTheLayoutWithTheDatedDefaultName) {
                               {"nameAutoDerived", true}}));
     EXPECT_EQ(readSessionFile(id, "groups.json"), nlohmann::json::array());
     EXPECT_EQ(readSessionFile(id, "folders.json"), nlohmann::json::object());
+    EXPECT_EQ(readSessionFile(id, "wildtracks.json"), nlohmann::json::array());
     EXPECT_EQ(store->sessions->size(), 1u);
     EXPECT_FALSE(store->lastSaveError->has_value());
 }
@@ -297,6 +298,53 @@ TEST_F(SessionStoreTest, DeletingTheOpenSessionClosesItAndSavesNothingMore) {
     settle();
     EXPECT_FALSE(std::filesystem::exists(store->sessionDirectory(id)));
     EXPECT_TRUE(store->sessions->empty());
+}
+
+// The recordings no clip claimed are part of the session: the export's source media lists them.
+TEST_F(SessionStoreTest, WildTracksLoadBackWithTheirNamesAndApprovalAndOlderSessionsHaveNone) {
+    store->newSession(*controller);
+    const Uuid id = current();
+    MediaAsset hall(Uuid::random(), "/sound/ROOM TONE hall.wav", AssetKind::audio);
+    hall.sampleRate = 48000;
+    hall.channelCount = 2;
+    hall.durationSeconds = 31.5;
+    WildTrack named(hall, std::string("Hall"));
+    named.isApproved = true;
+    const std::vector<WildTrack> tracks = {
+        named, WildTrack(MediaAsset(Uuid::random(), "/sound/T09.wav", AssetKind::audio))};
+    controller->syncGroups.set({editedGroup("/day/A001.mov")});
+    controller->wildTracks.set(tracks);
+    store->save(*controller);
+    settle();
+
+    store.reset();
+    controller = makeController();
+    store = makeStore();
+    store->loadMostRecentSession(*controller);
+    ASSERT_EQ(controller->wildTracks->size(), 2u);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        EXPECT_EQ(controller->wildTracks.get()[i], tracks[i]);
+        testing::expectSameRecord(tracks[i].audio(), controller->wildTracks.get()[i].audio(), "wild track");
+    }
+
+    // A session stored before wild tracks were kept opens with none; a new session starts empty.
+    std::filesystem::remove(sessionFile(id, "wildtracks.json"));
+    store->load(id, *controller);
+    EXPECT_TRUE(controller->wildTracks->empty());
+    EXPECT_FALSE(store->lastLoadError->has_value());
+    controller->wildTracks.set(tracks);
+    store->newSession(*controller);
+    EXPECT_TRUE(controller->wildTracks->empty());
+
+    // A damaged list is kept aside and reported; the groups still open.
+    const std::string damaged = "[{\"id\": ";
+    writeText(sessionFile(id, "wildtracks.json"), damaged);
+    store->load(id, *controller);
+    EXPECT_EQ(controller->syncGroups->size(), 1u);
+    EXPECT_TRUE(controller->wildTracks->empty());
+    EXPECT_EQ(readText(sessionFile(id, "wildtracks.json.corrupt")), damaged);
+    ASSERT_TRUE(store->lastLoadError->has_value());
+    EXPECT_NE(store->lastLoadError->value().find("wildtracks.json.corrupt"), std::string::npos);
 }
 
 TEST_F(SessionStoreTest, UnreadableGroupsAreKeptAsideAndReported) {

@@ -30,6 +30,8 @@ class ImportController;
 //       session.json                the listing record (SessionInfo)
 //       groups.json                 the controller's groups, in order
 //       folders.json                the camera and audio folders (SessionFolders)
+//       wildtracks.json             the recordings no clip claimed, with their names and
+//                                   approval (absent in sessions stored before it: none)
 //   folders.json                    the folder registry (a list of FolderInfo)
 //   empty_folders.json              an older registry of folder names, migrated once
 //
@@ -42,9 +44,9 @@ class ImportController;
 // Everything but the file writes runs on the owner's thread (the controller's); the results of
 // the writes (`lastSaveError`) come back through the executor.
 //
-// Unreadable files are never written over: a "groups.json", a session's "folders.json" or the
-// folder registry that does not read is moved aside as "<name>.corrupt" and the problem
-// published as `lastLoadError`.
+// Unreadable files are never written over: a "groups.json", "wildtracks.json", a session's
+// "folders.json" or the folder registry that does not read is moved aside as "<name>.corrupt"
+// and the problem published as `lastLoadError`.
 class SessionManager : public ObservableObject {
   public:
     using FolderInfo = SessionFolderInfo;
