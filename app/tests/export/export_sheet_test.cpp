@@ -15,6 +15,7 @@
 #include "export/export_sheet.h"
 #include "export/export_sheet_model.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace fs = std::filesystem;
 
@@ -231,6 +232,52 @@ TEST_F(ExportSheetTest, AnExportFromTheSheetWritesTheCommandLinesDocument) {
     const std::string sheetText = readFile(*desk.saveTo);
     EXPECT_NE(sheetText.find("<event name=\"Sample Day\""), std::string::npos);
     EXPECT_EQ(sheetText, readFile(cli));
+}
+
+// With Smart Audio run after the scan, the document the sheet writes when its Export button is
+// clicked is the command line's with the same analysis, and not the one without it.
+TEST_F(ExportSheetTest, TheSheetExportsTheSmartAudioResultsAsTheCommandLineDoes) {
+    const fs::path shoot = testing::sampleShoot();
+    defaults_->set("generateMulticam", true);
+    defaults_->set("eventName", "Sample Day");
+    defaults_->set("smartAudioMode", std::string("standard"));
+    controller().videoFolderURL.set(shoot / "camera");
+    controller().audioFolderURL.set(shoot / "sound");
+    controller().startScan();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }, 300));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return !*controller().smartAudio.isAnalyzing && !controller().smartAudio.results->empty(); }, 600));
+
+    Desk desk;
+    desk.saveTo = folders_.root() / "sheet.fcpxml";
+    ExportSheet sheet(*services_);
+    sheet.setPlatform(desk.platform(folders_.root()));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_TRUE(testing::click(sheet.exportButton()));
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.writtenFile().has_value() || sheet.exportError(); }, 60));
+    ASSERT_EQ(sheet.writtenFile(), desk.saveTo) << sheet.exportError().value_or(QString()).toStdString();
+
+    const auto cliExport = [&](const std::string& name, const char* settings) {
+        const fs::path file = folders_.root() / (name + ".fcpxml");
+        const fs::path settingsFile = folders_.root() / (name + ".json");
+        std::ofstream(settingsFile) << settings;
+        QString errors;
+        EXPECT_EQ(testing::runCli({QStringLiteral("export"), QStringLiteral("--video"),
+                                   QString::fromStdString((shoot / "camera").string()), QStringLiteral("--audio"),
+                                   QString::fromStdString((shoot / "sound").string()), QStringLiteral("--settings"),
+                                   QString::fromStdString(settingsFile.string()), QStringLiteral("--out"),
+                                   QString::fromStdString(file.string())},
+                                  &errors),
+                  0)
+            << errors.toStdString();
+        return readFile(file);
+    };
+    const std::string analysed = cliExport("analysed", R"({"smartAudioMode": "standard"})");
+    const std::string plain = cliExport("plain", R"({"smartAudioMode": "off"})");
+    ASSERT_NE(analysed, plain) << "the analysis changes nothing in the sample day's document";
+    const std::string sheetText = readFile(*desk.saveTo);
+    EXPECT_EQ(sheetText, analysed);
 }
 
 }  // namespace export_sheet_test
