@@ -131,7 +131,7 @@ TEST_F(GroupDetailTest, TheClapPointIsSetUnderThePlayheadAndNudgesKeepItThere) {
         EXPECT_NEAR(*anchor, at - offset, 1e-6);
         testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - at) > 1e-6; }, 1);
         EXPECT_NEAR(engine.playhead.seconds.get(), at, 1e-6);
-        EXPECT_EQ(view().overlayText(), shownBefore);
+        EXPECT_EQ(view().overlayText().toStdString(), shownBefore.toStdString());
     }
 
     QToolButton* plusOne = nudgeButton(QStringLiteral("+1f"));
@@ -147,7 +147,7 @@ TEST_F(GroupDetailTest, TheClapPointIsSetUnderThePlayheadAndNudgesKeepItThere) {
         ASSERT_TRUE(testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - expected) < 1e-6; }, 30))
             << engine.playhead.seconds.get() << " instead of " << expected;
         QApplication::processEvents();
-        EXPECT_EQ(audioLine(view().overlayText()), clapShown);
+        EXPECT_EQ(audioLine(view().overlayText()).toStdString(), clapShown.toStdString());
         const korvel::SyncGroup now = current(group->id);
         EXPECT_NEAR(engine.playhead.seconds.get(),
                     *now.audioAnchorOffsetInAudioSeconds + korvel::OffsetEditing::totalOffset(now), 1e-6);

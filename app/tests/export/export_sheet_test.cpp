@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -234,13 +235,15 @@ TEST_F(ExportSheetTest, AnExportFromTheSheetWritesTheCommandLinesDocument) {
     EXPECT_EQ(sheetText, readFile(cli));
 }
 
-// With Smart Audio run after the scan, the document the sheet writes when its Export button is
-// clicked is the command line's with the same analysis, and not the one without it.
+// With Smart Audio run after the scan (and its volume written as keyframes), the document the
+// sheet writes when its Export button is clicked is the command line's with the same analysis,
+// and not the one without it.
 TEST_F(ExportSheetTest, TheSheetExportsTheSmartAudioResultsAsTheCommandLineDoes) {
     const fs::path shoot = testing::sampleShoot();
     defaults_->set("generateMulticam", true);
     defaults_->set("eventName", "Sample Day");
     defaults_->set("smartAudioMode", std::string("standard"));
+    defaults_->set("export.experimentalVolumeKeyframes", true);
     controller().videoFolderURL.set(shoot / "camera");
     controller().audioFolderURL.set(shoot / "sound");
     controller().startScan();
@@ -273,11 +276,17 @@ TEST_F(ExportSheetTest, TheSheetExportsTheSmartAudioResultsAsTheCommandLineDoes)
             << errors.toStdString();
         return readFile(file);
     };
-    const std::string analysed = cliExport("analysed", R"({"smartAudioMode": "standard"})");
-    const std::string plain = cliExport("plain", R"({"smartAudioMode": "off"})");
+    const std::string analysed =
+        cliExport("analysed", R"({"smartAudioMode": "standard", "export.experimentalVolumeKeyframes": true})");
+    const std::string plain =
+        cliExport("plain", R"({"smartAudioMode": "off", "export.experimentalVolumeKeyframes": true})");
     ASSERT_NE(analysed, plain) << "the analysis changes nothing in the sample day's document";
     const std::string sheetText = readFile(*desk.saveTo);
-    EXPECT_EQ(sheetText, analysed);
+    const auto differ = std::mismatch(sheetText.begin(), sheetText.end(), analysed.begin(), analysed.end());
+    EXPECT_TRUE(sheetText == analysed)
+        << "the sheet's document departs at byte " << (differ.first - sheetText.begin()) << ": \""
+        << std::string(differ.first, std::min(differ.first + 160, sheetText.end())) << "\" instead of \""
+        << std::string(differ.second, std::min(differ.second + 160, analysed.end())) << "\"";
 }
 
 }  // namespace export_sheet_test
