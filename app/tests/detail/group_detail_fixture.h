@@ -2,6 +2,7 @@
 // The clip page over the sample shooting day: selecting a group, waiting for its clip, and
 // reading the controller's current copy of a group.
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,16 @@ class GroupDetailTest : public testing::MainWindowFixture {
         ASSERT_EQ(content().router()->currentPage(), Page::groupDetail);
         ASSERT_TRUE(content().router()->currentWidget() == &view());
         ASSERT_TRUE(testing::waitUntil([&] { return view().player().engine().transport.isLoaded.get(); }, 30));
+    }
+    // Scans the sample day, opens its first group of `kind` and brings the window to the front,
+    // where the keys reach the page.
+    void openInFront(korvel::MatchStatus::Case kind, std::optional<korvel::SyncGroup>& group) {
+        ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+        group = firstGroup(kind);
+        ASSERT_TRUE(group);
+        ASSERT_NO_FATAL_FAILURE(open(*group));
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     }
     QToolButton* nudgeButton(const QString& title) {
         for (auto* button : view().findChildren<QToolButton*>())

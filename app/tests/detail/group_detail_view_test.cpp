@@ -16,6 +16,7 @@
 #include "playback/player_page.h"
 #include "group_detail_fixture.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app::group_detail_testing {
 
@@ -80,13 +81,82 @@ TEST_F(GroupDetailTest, NudgeButtonsMoveTheOffsetAndTheEngineAndUndoRestoresIt) 
     EXPECT_TRUE(view().offsetText().isEmpty());
 }
 
+std::string describe(const QWidget* widget) {
+    if (!widget) return "nothing";
+    return std::string(widget->metaObject()->className()) + " \"" + widget->accessibleName().toStdString() + "\" " +
+           widget->objectName().toStdString();
+}
+
+// The audio time shown at the playhead (the overlay's "A" line).
+QString audioLine(const QString& overlay) {
+    for (const QString& line : overlay.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("A  "))) return line;
+    return {};
+}
+
+// The clap point set at the playhead, by its key or its button, is the recording time shown
+// there; the picture stays where it was. Then each nudge moves the picture under the clap: the
+// audio time at the playhead stays the clap's while the playhead moves by the nudge.
+TEST_F(GroupDetailTest, TheClapPointIsSetUnderThePlayheadAndNudgesKeepItThere) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    auto& engine = view().player().engine();
+    const double rate = engine.playhead.frameRate;
+    // A hand-made offset first, so that the total offset is surely not zero.
+    QToolButton* plusTen = nudgeButton(QStringLiteral("+10f"));
+    ASSERT_TRUE(plusTen);
+    const double manual = current(group->id).manualAudioOffsetSeconds;
+    EXPECT_TRUE(testing::click(plusTen)) << describe(testing::widgetAt(plusTen, testing::centreOf(plusTen)));
+    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - manual, korvel::OffsetEditing::nudgeSeconds(10, rate), 1e-9);
+
+    enum class Way { key, button };
+    for (const auto& [way, place] : {std::pair{Way::key, 1.5}, std::pair{Way::button, 2.25}}) {
+        SCOPED_TRACE(way == Way::key ? "Shift+C" : "Set Clap Point");
+        const double at = place;
+        engine.seek(at);
+        ASSERT_TRUE(testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - at) < 1e-6; }, 30));
+        QApplication::processEvents();
+        const double offset = korvel::OffsetEditing::totalOffset(current(group->id));
+        const QString shownBefore = view().overlayText();
+        if (way == Way::key) {
+            if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+            testing::pressKey(window_.get(), Qt::Key_C, Qt::ShiftModifier, QStringLiteral("C"));
+        } else {
+            QPushButton* clap = rowButton(QStringLiteral("Set clap point at playhead"));
+            ASSERT_TRUE(clap);
+            EXPECT_TRUE(testing::click(clap));
+        }
+        const auto anchor = current(group->id).audioAnchorOffsetInAudioSeconds;
+        ASSERT_TRUE(anchor);
+        EXPECT_NEAR(*anchor, at - offset, 1e-6);
+        testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - at) > 1e-6; }, 1);
+        EXPECT_NEAR(engine.playhead.seconds.get(), at, 1e-6);
+        EXPECT_EQ(view().overlayText().toStdString(), shownBefore.toStdString());
+    }
+
+    QToolButton* plusOne = nudgeButton(QStringLiteral("+1f"));
+    QToolButton* minusTen = nudgeButton(QStringLiteral("−10f"));
+    ASSERT_TRUE(plusOne && minusTen);
+    for (const auto& [button, frames] : {std::pair{plusOne, 1}, std::pair{minusTen, -10}, std::pair{plusOne, 1}}) {
+        SCOPED_TRACE(frames);
+        const QString clapShown = audioLine(view().overlayText());
+        const double before = engine.playhead.seconds.get();
+        EXPECT_TRUE(testing::click(button)) << describe(testing::widgetAt(button, testing::centreOf(button)));
+        EXPECT_EQ(view().refusalText(), QString());
+        const double expected = before + korvel::OffsetEditing::nudgeSeconds(frames, rate);
+        ASSERT_TRUE(testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - expected) < 1e-6; }, 30))
+            << engine.playhead.seconds.get() << " instead of " << expected;
+        QApplication::processEvents();
+        EXPECT_EQ(audioLine(view().overlayText()).toStdString(), clapShown.toStdString());
+        const korvel::SyncGroup now = current(group->id);
+        EXPECT_NEAR(engine.playhead.seconds.get(),
+                    *now.audioAnchorOffsetInAudioSeconds + korvel::OffsetEditing::totalOffset(now), 1e-6);
+    }
+}
+
 TEST_F(GroupDetailTest, FivePeriodKeysNudgeFiveFramesAndUndoRestores) {
-    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
-    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
-    ASSERT_TRUE(group);
-    ASSERT_NO_FATAL_FAILURE(open(*group));
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
     if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
     const double rate = view().player().engine().playhead.frameRate;
     const double before = current(group->id).manualAudioOffsetSeconds;

@@ -21,6 +21,7 @@
 #include "diagnostics/diagnostics_view.h"
 #include "diagnostics/feedback_sheet.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace diagnostics_feedback_test {
@@ -129,6 +130,47 @@ TEST_F(DiagnosticsTest, AfterAScanTheSummaryAndThePageFollowTheSession) {
         << diagnose;
     EXPECT_EQ(diagnose.find(testing::sampleShoot().string()), std::string::npos);
     sheet->close();
+}
+
+// Counts that differ, so that each line of the session summary can only be read from its own
+// count: what the feedback sheet shows it will send, and the page's rows.
+TEST_F(DiagnosticsTest, TheSheetAndThePageCountMatchedAndUnmatchedClipsApart) {
+    struct Case {
+        int matched;
+        int ambiguous;
+        int unmatched;
+    };
+    for (const Case& c : {Case{3, 1, 1}, Case{1, 0, 4}}) {
+        std::vector<korvel::SyncGroup> groups;
+        auto add = [&](int count, korvel::MatchStatus status) {
+            for (int i = 0; i < count; ++i) {
+                korvel::MediaAsset video(korvel::Uuid::random(),
+                                         "/shoot/A00" + std::to_string(groups.size()) + ".mov",
+                                         korvel::AssetKind::video);
+                groups.emplace_back(korvel::Uuid::random(), video, std::vector<korvel::AudioMatch>{}, status);
+            }
+        };
+        add(c.matched, korvel::MatchStatus::matched());
+        add(c.ambiguous, korvel::MatchStatus::ambiguous(2));
+        add(c.unmatched, korvel::MatchStatus::unmatched());
+        controller().syncGroups.set(std::move(groups));
+        const QString matched = QString::number(c.matched);
+        const QString unmatched = QString::number(c.ambiguous + c.unmatched);
+
+        FeedbackSheet* sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        QWidget* preview = testing::findShown(sheet, QStringLiteral("What will be sent"));
+        ASSERT_NE(preview, nullptr);
+        const QString sent = testing::shownText(preview);
+        EXPECT_TRUE(sent.contains(QStringLiteral("\nMatched: %1\nUnmatched: %2\n").arg(matched, unmatched)))
+            << sent.toStdString();
+        sheet->close();
+        delete sheet;
+
+        DiagnosticsView& view = page();
+        EXPECT_EQ(view.rowText(QStringLiteral("Matched")), matched);
+        EXPECT_EQ(view.rowText(QStringLiteral("Unmatched")), unmatched);
+    }
 }
 
 TEST(FeedbackSheetSizes, BytesReadAsKilobytesThenMegabytes) {

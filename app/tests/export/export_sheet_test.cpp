@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -248,6 +249,60 @@ TEST_F(ExportSheetTest, AnExportFromTheSheetWritesTheCommandLinesDocument) {
     const std::string sheetText = readFile(*desk.saveTo);
     EXPECT_NE(sheetText.find("<event name=\"Sample Day\""), std::string::npos);
     EXPECT_EQ(sheetText, readFile(cli));
+}
+
+// With Smart Audio run after the scan (and its volume written as keyframes), the document the
+// sheet writes when its Export button is clicked is the command line's with the same analysis,
+// and not the one without it.
+TEST_F(ExportSheetTest, TheSheetExportsTheSmartAudioResultsAsTheCommandLineDoes) {
+    const fs::path shoot = testing::sampleShoot();
+    defaults_->set("generateMulticam", true);
+    defaults_->set("eventName", "Sample Day");
+    defaults_->set("smartAudioMode", std::string("standard"));
+    defaults_->set("export.experimentalVolumeKeyframes", true);
+    controller().videoFolderURL.set(shoot / "camera");
+    controller().audioFolderURL.set(shoot / "sound");
+    controller().startScan();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }, 300));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return !*controller().smartAudio.isAnalyzing && !controller().smartAudio.results->empty(); }, 600));
+
+    Desk desk;
+    desk.saveTo = folders_.root() / "sheet.fcpxml";
+    ExportSheet sheet(*services_);
+    sheet.setPlatform(desk.platform(folders_.root()));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_TRUE(testing::click(sheet.exportButton()));
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.writtenFile().has_value() || sheet.exportError(); }, 60));
+    ASSERT_EQ(sheet.writtenFile(), desk.saveTo) << sheet.exportError().value_or(QString()).toStdString();
+
+    const auto cliExport = [&](const std::string& name, const char* settings) {
+        const fs::path file = folders_.root() / (name + ".fcpxml");
+        const fs::path settingsFile = folders_.root() / (name + ".json");
+        std::ofstream(settingsFile) << settings;
+        QString errors;
+        EXPECT_EQ(testing::runCli({QStringLiteral("export"), QStringLiteral("--video"),
+                                   QString::fromStdString((shoot / "camera").string()), QStringLiteral("--audio"),
+                                   QString::fromStdString((shoot / "sound").string()), QStringLiteral("--settings"),
+                                   QString::fromStdString(settingsFile.string()), QStringLiteral("--out"),
+                                   QString::fromStdString(file.string())},
+                                  &errors),
+                  0)
+            << errors.toStdString();
+        return readFile(file);
+    };
+    const std::string analysed =
+        cliExport("analysed", R"({"smartAudioMode": "standard", "export.experimentalVolumeKeyframes": true})");
+    const std::string plain =
+        cliExport("plain", R"({"smartAudioMode": "off", "export.experimentalVolumeKeyframes": true})");
+    ASSERT_NE(analysed, plain) << "the analysis changes nothing in the sample day's document";
+    const std::string sheetText = readFile(*desk.saveTo);
+    const auto differ = std::mismatch(sheetText.begin(), sheetText.end(), analysed.begin(), analysed.end());
+    EXPECT_TRUE(sheetText == analysed)
+        << "the sheet's document departs at byte " << (differ.first - sheetText.begin()) << ": \""
+        << std::string(differ.first, std::min(differ.first + 160, sheetText.end())) << "\" instead of \""
+        << std::string(differ.second, std::min(differ.second + 160, analysed.end())) << "\"";
 }
 
 }  // namespace export_sheet_test

@@ -22,7 +22,9 @@
 #include "export/dtd_validation.h"
 #include "group_list/group_list_pane.h"
 #include "naming/rename_sheet.h"
+#include "design_kit/theme.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +225,42 @@ TEST_F(GroupListTest, ClipRowsShowTheirSoundTimecodeSpeedAndStateAsTheTableDoes)
         EXPECT_EQ(shown(), expected());
         EXPECT_EQ(shows(design_kit::DS::statusError()), c.trash);
         EXPECT_EQ(shows(green), c.locked);
+    }
+}
+
+// The dot before each clip, read from what the window draws: green only for a clip that is
+// ready to export, yellow for one that needs a choice, red for one without sound.
+TEST_F(GroupListTest, EachClipsDotIsDrawnInTheColourOfItsStatus) {
+    struct Case {
+        const char* file;
+        korvel::MatchStatus status;
+        QColor dot;
+    };
+    const Case cases[] = {
+        {"A001C001.mov", korvel::MatchStatus::matched(), design_kit::DS::statusOK()},
+        {"A001C002.mov", korvel::MatchStatus::ambiguous(2), design_kit::DS::statusWarning()},
+        {"A001C003.mov", korvel::MatchStatus::unmatched(), design_kit::DS::statusError()},
+        {"A001C004.mov", korvel::MatchStatus::splitRecording(2), design_kit::DS::statusOK()},
+    };
+    std::vector<korvel::SyncGroup> groups;
+    for (const Case& c : cases) {
+        korvel::MediaAsset video(korvel::Uuid::random(), std::string("/shoot/") + c.file, korvel::AssetKind::video);
+        groups.emplace_back(korvel::Uuid::random(), video, std::vector<korvel::AudioMatch>{}, c.status);
+    }
+    defaults_->set("clipNamingSource", std::string("video"));
+    controller().syncGroups.set(std::move(groups));
+    ASSERT_TRUE(testing::waitUntil([&] { return pane().isVisible() && rowOfFile(QStringLiteral("A001C004.mov")) >= 0; }, 10));
+    QWidget* viewport = pane().list()->viewport();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int row = rowOfFile(QString::fromLatin1(c.file));
+        ASSERT_GE(row, 0);
+        const QRect rect = pane().list()->visualRect(model().index(row));
+        ASSERT_TRUE(viewport->rect().contains(rect));
+        // The dot's centre: 3 pt into a 6 pt circle that starts 14 pt into the row, 13 pt down.
+        const QColor drawn = testing::colourAt(viewport, rect.topLeft() + QPoint(17, 13));
+        EXPECT_TRUE(testing::nearColour(drawn, c.dot, 6))
+            << drawn.name().toStdString() << " instead of " << c.dot.name().toStdString();
     }
 }
 

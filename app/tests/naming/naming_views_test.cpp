@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "naming/naming_pattern_editor.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace naming_views_test {
@@ -85,6 +86,40 @@ TEST_F(NamingViewsTest, SteppersAndPreview) {
     for (const char* token : {"{scene}", "{take}", "{counter}", "{tape}", "{camera}", "{video}", "{audio}", "{date}",
                               "{time}", "{tc}"})
         EXPECT_NE(view->tokenButton(QString::fromLatin1(token)), nullptr) << token;
+}
+
+// The preview follows the counter's preview value as a person changes it: typed into the
+// stepper, or stepped with the arrow key.
+TEST_F(NamingViewsTest, ThePreviewFollowsTheCounterValueTypedOrStepped) {
+    setGroups(1);
+    auto view = editor();
+    view->resize(720, 360);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    view->setPattern(QStringLiteral("{scene}_{counter:3}"));
+    QWidget* value = testing::findShown(view.get(), QStringLiteral("Counter preview value"));
+    ASSERT_NE(value, nullptr);
+    QWidget* preview = testing::findShown(view.get(), QStringLiteral("Preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(testing::shownText(preview), QStringLiteral("12A_001"));
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        const char* shown;
+    };
+    const Case cases[] = {{"42", Qt::Key_unknown, "12A_042"}, {nullptr, Qt::Key_Up, "12A_043"},
+                          {"7", Qt::Key_unknown, "12A_007"}, {nullptr, Qt::Key_Down, "12A_006"}};
+    testing::click(value);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        if (c.typed) {
+            testing::pressKey(value, Qt::Key_A, Qt::ControlModifier);
+            testing::type(value, QString::fromLatin1(c.typed));
+        } else {
+            testing::pressKey(value, c.key);
+        }
+        EXPECT_EQ(testing::shownText(preview), QString::fromLatin1(c.shown));
+    }
 }
 
 TEST_F(NamingViewsTest, TheSheetPreviewsEightAndAppliesAsOneUndoStep) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 
 #include "shell/content_view.h"
@@ -23,6 +24,7 @@
 #include "results/results_table.h"
 #include "results/results_view.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace results_view_testing {
@@ -257,6 +259,36 @@ TEST_F(ResultsViewTest, SmartAudioAsksBeforeReplacingHandSetChannelsAndKeepsThem
     EXPECT_EQ(kept.manualActiveTracks, (std::set<int64_t>{3}));
     EXPECT_TRUE(kept.hasManualTrackEdits());
     EXPECT_TRUE(view().control(QStringLiteral("Run Smart Audio analysis"))->isEnabled());
+}
+
+// The offspeed chip names the whole frames the camera shot: a clip shot at 119.88 fps reads and
+// is drawn exactly as one shot at 119 fps, not as one at 120.
+TEST_F(ResultsViewTest, TheOffspeedChipShowsTheWholeFramesTheCameraShot) {
+    struct Case {
+        double sensor;
+        const char* shown;
+    };
+    const Case cases[] = {{119.0, "119fps"}, {119.88, "119fps"}, {120.0, "120fps"}, {59.94, "59fps"}};
+    std::map<double, QImage> drawn;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sensor);
+        korvel::SyncGroup group = camera("A001C050.mov", {recording("T050.WAV")});
+        group.video.sensorFrameRate = c.sensor;
+        group.video.projectFrameRate = 24000.0 / 1001.0;
+        controller().syncGroups.set({group});
+        ResultsTableView* table = view().table();
+        ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 1; }, 10));
+        const QModelIndex cell = model().index(0, results::fpsColumn);
+        EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(), QString::fromLatin1(c.shown));
+        table->scrollTo(cell);
+        QApplication::processEvents();
+        const QRect rect = table->visualRect(cell);
+        ASSERT_FALSE(rect.isEmpty());
+        drawn[c.sensor] = testing::shownImage(table->viewport(), rect);
+    }
+    EXPECT_TRUE(drawn[119.88] == drawn[119.0]);
+    EXPECT_FALSE(drawn[120.0] == drawn[119.0]);
+    EXPECT_FALSE(drawn[59.94] == drawn[119.0]);
 }
 
 TEST_F(ResultsViewTest, PresetChipShowsTheFoldersPresetInItsColour) {

@@ -73,6 +73,9 @@ class KeyboardSettingsTabTest : public testing::MainWindowFixture {
         tab_->keyCap(action)->click();
         ASSERT_EQ(tab_->keyCap(action)->text(), QStringLiteral("Press a key…"));
         QTest::keyClick(host_->windowHandle(), key, modifiers);
+        // The hand lets go of the modifiers too: a release without them, so that the keys the
+        // application believes held are none again for whatever comes next.
+        if (modifiers != Qt::NoModifier) QTest::keyRelease(host_->windowHandle(), key);
     }
     QAction* menuItem(const QString& menu, const QString& item) const {
         for (QAction* top : window_->menuBar()->actions()) {

@@ -1,6 +1,7 @@
 // The main window as a person meets it: title, size, menus, the About window, commands, page
 // routing and the start-up wiring.
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QAbstractItemView>
 #include <QMenuBar>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include "import/drop_zone_view.h"
 #include "shell/main_window.h"
 #include "shell/update_checker.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace {
@@ -264,6 +266,46 @@ TEST_F(MainWindowTest, ConnectsTheSessionStoreOnceWhenFirstShown) {
     window_->hide();
     window_->show();
     EXPECT_EQ(loads, 0u);
+}
+
+// The window's own lights, clicked where they are drawn: zoom fills the screen and back,
+// minimise takes the window off the screen.
+TEST_F(MainWindowTest, TheWindowLightsActOnTheWindowWhenClicked) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    QWidget* lights = testing::findShown(window_.get(), QStringLiteral("Window Controls"));
+    ASSERT_NE(lights, nullptr);
+    QWidget* zoom = testing::findShown(lights, QStringLiteral("Zoom"));
+    QWidget* minimise = testing::findShown(lights, QStringLiteral("Minimize"));
+    ASSERT_TRUE(zoom && minimise);
+    // The lights lie under the top edge that moves the window: each still takes its own click.
+    EXPECT_TRUE(testing::click(zoom));
+    EXPECT_TRUE(testing::waitUntil([&] { return window_->isMaximized(); }, 5));
+    EXPECT_TRUE(testing::click(zoom));
+    EXPECT_TRUE(testing::waitUntil([&] { return !window_->isMaximized(); }, 5));
+    EXPECT_TRUE(testing::click(minimise));
+    EXPECT_TRUE(testing::waitUntil([&] { return window_->isMinimized(); }, 5));
+}
+
+// The store saves on its timer only while the application is in front: each time another
+// application takes the focus the timer stops, and each time the window comes back it runs
+// again. The system's word for it is the application's state change.
+TEST_F(MainWindowTest, AutosaveRestartsEveryTimeTheWindowComesBack) {
+    korvel::SessionManager& store = services_->sessionManager();
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    const auto systemSays = [&](Qt::ApplicationState state) {
+        emit application->applicationStateChanged(state);
+        QCoreApplication::processEvents();
+    };
+    systemSays(Qt::ApplicationActive);
+    EXPECT_TRUE(store.isTimerScheduled());
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        systemSays(Qt::ApplicationInactive);
+        EXPECT_FALSE(store.isTimerScheduled());
+        systemSays(Qt::ApplicationActive);
+        EXPECT_TRUE(store.isTimerScheduled());
+    }
 }
 
 TEST_F(MainWindowTest, RegistersTheFourDefaultsWithoutStoringThem) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -10,11 +11,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <cstdlib>
 
 namespace korvel::app::testing {
 
@@ -178,6 +182,9 @@ QString shownText(const QWidget* control) {
     }
     if (const auto* field = qobject_cast<const QLineEdit*>(control)) return field->text();
     if (const auto* box = qobject_cast<const QComboBox*>(control)) return box->currentText();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(control)) return spin->text();
+    if (const auto* page = qobject_cast<const QPlainTextEdit*>(control)) return page->toPlainText();
+    if (const auto* page = qobject_cast<const QTextEdit*>(control)) return page->toPlainText();
     QString text = accessibleName(control);
     if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control))) {
         const QString value = face->text(QAccessible::Value);
@@ -195,10 +202,25 @@ QWidget* findShown(QWidget* root, const QString& text) {
 }
 
 QColor colourAt(const QWidget* control, QPoint local) {
+    const QImage picture = shownImage(control, QRect(local, QSize(1, 1)));
+    return picture.isNull() ? QColor() : picture.pixelColor(0, 0);
+}
+
+QImage shownImage(const QWidget* control, QRect area) {
     QWidget* top = control->window();
     const QImage picture = top->grab().toImage();
-    const QPoint at = inWindow(control, local) * picture.devicePixelRatio();
-    return picture.pixelColor(at);
+    const qreal ratio = picture.devicePixelRatio();
+    const QRect inTop(inWindow(control, area.topLeft()), area.size());
+    const QRect pixels(QPoint(qRound(inTop.left() * ratio), qRound(inTop.top() * ratio)),
+                       QSize(qRound(inTop.width() * ratio), qRound(inTop.height() * ratio)));
+    return picture.copy(pixels).convertToFormat(QImage::Format_ARGB32);
+}
+
+bool nearColour(const QColor& actual, const QColor& expected, int tolerance) {
+    return std::abs(actual.red() - expected.red()) <= tolerance &&
+           std::abs(actual.green() - expected.green()) <= tolerance &&
+           std::abs(actual.blue() - expected.blue()) <= tolerance &&
+           std::abs(actual.alpha() - expected.alpha()) <= tolerance;
 }
 
 }  // namespace korvel::app::testing

@@ -9,7 +9,9 @@
 // centre in its window, so a control that cannot take its own click fails the test. Use these
 // rather than `QAbstractButton::click()` or calling a slot.
 #include <QColor>
+#include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <Qt>
 
@@ -71,5 +73,9 @@ QWidget* findShown(QWidget* root, const QString& text);
 // The colour drawn at `local` of `control`, read from a grab of its whole window (so that what
 // lies above it counts).
 QColor colourAt(const QWidget* control, QPoint local);
+// What is drawn over `area` (in `control`'s coordinates), cut from a grab of its whole window.
+QImage shownImage(const QWidget* control, QRect area);
+// Whether two colours differ by at most `tolerance` in each channel (antialiasing and rounding).
+bool nearColour(const QColor& actual, const QColor& expected, int tolerance = 2);
 
 }  // namespace korvel::app::testing

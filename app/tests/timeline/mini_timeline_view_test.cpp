@@ -10,7 +10,9 @@
 #include "core/audio/audio_file.h"
 #include "timeline/mini_timeline_view.h"
 #include "timeline/timeline_overlays.h"
+#include "timeline/channel_row_views.h"
 #include "timeline/timeline_waveform_view.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace mini_timeline_testing {
@@ -114,6 +116,53 @@ TEST(MiniTimelineViewTest, TheDisclosureButtonExpandsIntoOneLanePerChannel) {
     EXPECT_GT(inside.green(), 170);
     const QColor outside = image.pixelColor(700, 116 + 30);
     EXPECT_LT(outside.blue(), 40);
+}
+
+// Each expanded channel row draws its own channel: in a shown window, after a click on the
+// disclosure button, the height drawn in each row's colour is the height of that channel's
+// peaks in the recording, read back from the pixels.
+TEST(MiniTimelineViewTest, EachChannelRowDrawsThePeaksOfItsOwnChannel) {
+    const float amplitudes[] = {0.2f, 0.9f, 0.5f};
+    constexpr int channels = 3;
+    QTemporaryDir dir;
+    const auto file = std::filesystem::path(dir.path().toStdString()) / "take.wav";
+    {
+        auto writer = korvel::AudioFileWriter::create(file, 48000, channels);
+        std::vector<float> frames(48000 * 4 * channels);
+        for (std::size_t f = 0; f < frames.size() / channels; ++f)
+            for (int c = 0; c < channels; ++c) frames[f * channels + c] = (f % 2 ? -1.f : 1.f) * amplitudes[c];
+        writer->write(frames);
+        writer->commit();
+    }
+    auto peaks = korvel::WaveformPeaks::compute(file);
+    ASSERT_TRUE(peaks);
+
+    korvel::TimelineZoomState zoom;
+    zoom.clipDuration = 10;
+    QWidget window;
+    window.resize(800, 400);
+    auto* view = new MiniTimelineView(&zoom, &window);
+    view->resize(800, view->height());
+    auto content = twoChannelContent();
+    content.channelCount = channels;
+    content.peaks = std::make_shared<const korvel::WaveformPeaks>(std::move(*peaks));
+    view->setContent(content);
+    window.show();
+    ASSERT_TRUE(testing::click(view->audioBlock()->disclosureButton()));
+    const auto rows = view->channelRows();
+    ASSERT_EQ(rows.size(), std::size_t(channels));
+    for (int c = 0; c < channels; ++c) {
+        SCOPED_TRACE(::testing::Message() << "channel " << c + 1);
+        TimelineWaveformView* lane = rows[static_cast<std::size_t>(c)]->waveform();
+        // A column in the middle of the recording (clip 3…7 s lies at x 320…480).
+        const int x = 400 - lane->mapTo(view, QPoint(0, 0)).x();
+        const QImage column = testing::shownImage(lane, QRect(x, 0, 1, lane->height()));
+        int drawn = 0;
+        for (int y = 0; y < column.height(); ++y)
+            drawn += testing::nearColour(column.pixelColor(0, y), rows[static_cast<std::size_t>(c)]->color(), 8) ? 1 : 0;
+        const double scale = lane->height() / 2.0 - 1;
+        EXPECT_NEAR(drawn, 2 * amplitudes[c] * scale + 1, 2.0);
+    }
 }
 
 TEST(MiniTimelineViewTest, RulerTicksLabelsAndSeekClicks) {

@@ -116,7 +116,7 @@ const WalkCase walkCases[] = {
 TEST(TimelineWaveformViewTest, TheColumnWalkReadsWhatEachColumnReadsAlone) {
     const auto peaks = noisePeaks(47.3, 44100, 3, 5);
     for (const WalkCase& c : walkCases) {
-        SCOPED_TRACE(testing::Message() << "zoom " << c.zoomScale << " channel " << c.channel);
+        SCOPED_TRACE(::testing::Message() << "zoom " << c.zoomScale << " channel " << c.channel);
         korvel::TimelineZoomState zoom;
         zoom.viewportWidth = 900;
         zoom.clipDuration = 40;

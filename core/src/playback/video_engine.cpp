@@ -84,16 +84,16 @@ void VideoEngine::loadClip(const std::string& videoPath,
                   });
 }
 
-void VideoEngine::build(uint64_t generation, bool keepPosition, bool resumePlaying,
-                        double position) {
+void VideoEngine::build(uint64_t generation, bool keepPosition, bool resumePlaying) {
     if (!videoPath_) return;
     std::weak_ptr<bool> alive = weakSelf();
     factory_.open(ClipRequest{*videoPath_, playbackAudio(), syncOffsetSeconds.get()},
-                  [this, alive, generation, keepPosition, resumePlaying,
-                   position](std::optional<LoadedClip> clip) {
+                  [this, alive, generation, keepPosition, resumePlaying](std::optional<LoadedClip> clip) {
                       if (alive.expired() || generation != loadGeneration_ || !clip) return;
                       install(std::move(*clip));
-                      if (keepPosition) seek(position);
+                      // Where the playhead is now: a seek asked for while the player was rebuilt
+                      // (the one that follows a nudge) is kept, not the place it was before.
+                      if (keepPosition) seek(playhead.seconds.get());
                       if (resumePlaying) play();
                   });
 }
@@ -151,10 +151,9 @@ void VideoEngine::setMixdownAudio(const std::optional<std::string>& path) {
     if (path == mixdownAudioPath_) return;
     mixdownAudioPath_ = path;
     const bool wasPlaying = transport.isPlaying.get();
-    const double position = playhead.seconds.get();
     if (!player()) return;
     pause(true);
-    build(++loadGeneration_, true, wasPlaying, position);
+    build(++loadGeneration_, true, wasPlaying);
 }
 
 void VideoEngine::setSyncOffset(double seconds) {
@@ -162,9 +161,8 @@ void VideoEngine::setSyncOffset(double seconds) {
     syncOffsetSeconds.set(seconds);
     if (!(std::fabs(seconds - previous) > offsetRebuildThreshold) || !player()) return;
     const bool wasPlaying = transport.isPlaying.get();
-    const double position = playhead.seconds.get();
     pause(true);
-    build(++loadGeneration_, true, wasPlaying, position);
+    build(++loadGeneration_, true, wasPlaying);
 }
 
 void VideoEngine::setVolume(float value) {

@@ -322,6 +322,22 @@ TEST_F(EngineFixture, OffsetChangesRebuildAndResumePlayback) {
     EXPECT_EQ(rebuilt->rate(), 1.0);
 }
 
+// A seek made while the player is rebuilt for a new offset (a nudge moves the playhead to keep
+// the clap under it) is where the rebuilt player starts, not the place from before the seek.
+TEST_F(EngineFixture, ASeekWhileTheOffsetRebuildsIsKept) {
+    load(1.0);
+    player->position = 4.0;
+    scheduler.advance(1.0 / 24);
+    engine.setSyncOffset(1.5);
+    ASSERT_EQ(factory.requests.size(), 2u);
+    engine.seek(4.5);
+    auto rebuilt = factory.complete(1);
+    scheduler.runPending();
+    EXPECT_EQ(engine.transport.player.get(), rebuilt);
+    EXPECT_EQ(rebuilt->position, 4.5);
+    EXPECT_EQ(engine.playhead.seconds.get(), 4.5);
+}
+
 TEST_F(EngineFixture, VolumeDuringAMuteAndCleanup) {
     load();
     engine.pause(true);

@@ -41,6 +41,32 @@ TEST(WaveformState, BinsOfTheMixAndOfEachChannel) {
     EXPECT_TRUE(computeWaveform(dir.path() / "missing.wav", 100).peaks.empty());
 }
 
+// Claps 0.1 s apart: the markers keep at least 0.3 s between them, so of ten claps the first,
+// fourth, seventh and tenth are marked, each where its clap begins.
+TEST(WaveformState, OnsetMarkersStandAtLeastAThirdOfASecondApart) {
+    korvel::testing::ScopedTempFolder dir;
+    constexpr int rate = 48000;
+    std::vector<float> mono(2 * rate, 0.f);
+    std::vector<double> claps;
+    for (int k = 0; k < 10; ++k) {
+        const int start = rate / 2 + k * rate / 10;
+        claps.push_back(double(start) / rate);
+        for (int i = 0; i < 240; ++i) mono[static_cast<std::size_t>(start + i)] = (i % 2 ? -0.5f : 0.5f);
+    }
+    ASSERT_TRUE(playback_fakes::writeWav(dir.path() / "claps.wav", rate, 1, mono));
+    RunLoopExecutor executor(RunLoopExecutor::BackgroundWork::onLoop);
+    WaveformState state;
+    state.load(dir.path() / "claps.wav", 960, executor);  // 100 frames a bin
+    executor.runUntilIdle();
+    // The reference: a clap is marked when it comes at least 0.3 s after the last marked one.
+    std::vector<double> expected;
+    for (double clap : claps)
+        if (expected.empty() || clap - expected.back() >= 0.3 - 1e-9) expected.push_back(clap);
+    const std::vector<double>& markers = state.onsetMarkers.get();
+    ASSERT_EQ(markers.size(), expected.size());
+    for (std::size_t i = 0; i < markers.size(); ++i) EXPECT_NEAR(markers[i], expected[i], 1.0 / 480) << i;
+}
+
 TEST(WaveformState, AResultForAnEarlierFileIsDropped) {
     korvel::testing::ScopedTempFolder dir;
     ASSERT_TRUE(playback_fakes::writeWav(dir.path() / "a.wav", 48000, 1, std::vector<float>(4800, 0.5f)));

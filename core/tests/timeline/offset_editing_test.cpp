@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/timeline/offset_editing.h"
+#include "core/utilities/timecode_utils.h"
 
 namespace korvel::testing {
 namespace offset_editing {
@@ -182,6 +183,38 @@ TEST(TimecodeOverlayTest, ATakeInSyncToTheSampleReadsThePicturesTimecode) {
             const auto lines = TimecodeOverlay::lines(group, at, rate);
             ASSERT_EQ(lines.audio, lines.video) << "rate " << rate << ", frame " << frame;
         }
+    }
+}
+
+// Frame steps add one frame's duration to the playhead each time, so after k steps the playhead
+// lies a rounding error either side of frame k; the picture line must read frame k at every
+// one of them, as whole-frame arithmetic gives it.
+TEST(TimecodeOverlayTest, EveryAccumulatedFrameStepReadsItsOwnFrame) {
+    struct Case {
+        double fps;
+        const char* start;
+        int64_t startFrames;
+    };
+    const Case cases[] = {
+        {24, nullptr, 0},           {24, "01:00:00:00", 86400}, {25, "01:00:00:00", 90000},
+        {24000.0 / 1001, nullptr, 0}, {30000.0 / 1001, nullptr, 0}, {30, nullptr, 0},
+        {48, nullptr, 0},           {60000.0 / 1001, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.fps << " fps from " << (c.start ? c.start : "no timecode"));
+        SyncGroup group = clipWithMatch(0, 0);
+        if (c.start) group.video.startTimecode = StartTimecode(c.start);
+        const TimecodeRate rate = TimecodeUtils::frameRate(c.fps);
+        const double step = 1.0 / c.fps;
+        double playhead = 0;
+        int wrong = 0;
+        for (int64_t k = 1; k < 20000; ++k) {
+            playhead += step;
+            const std::string shown = TimecodeOverlay::lines(group, playhead, c.fps).video;
+            const std::string expected = TimecodeUtils::framesToTC(c.startFrames + k, rate);
+            if (shown != expected && ++wrong <= 3) ADD_FAILURE() << "step " << k << ": " << shown << " instead of " << expected;
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

@@ -90,7 +90,7 @@ class VideoEngine : public ObservableObject {
     static std::string shuttleLabel(double rate);
 
   private:
-    void build(uint64_t generation, bool keepPosition, bool resumePlaying, double position);
+    void build(uint64_t generation, bool keepPosition, bool resumePlaying);
     void install(LoadedClip clip);
     void startTimeObserver();
     void applyAudioPlan(const AudioRenderPlan& plan);
