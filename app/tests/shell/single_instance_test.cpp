@@ -352,8 +352,8 @@ TEST_F(HandOverTest, AHandOverThatArrivesBeforeTheWindowIsOpenedOnceItIsThere) {
     EXPECT_EQ(queue.waiting(), 0u);
 }
 
-// Two starts of the real application 50 ms apart over a session of 3,000 clips: the second
-// hands over and ends, and only the first ever writes the sessions.
+// Two starts of the real application 50 ms apart over a session of 3,000 clips: one hands over
+// and ends, and only the other ever writes the sessions.
 TEST(SingleInstanceProcess, TwoStartsCloseTogetherGiveOneProcess) {
     testing::XdgFolders folders;
     QTemporaryDir runtime;
@@ -381,19 +381,26 @@ TEST(SingleInstanceProcess, TwoStartsCloseTogetherGiveOneProcess) {
     second.start(QStringLiteral(KORVEL_DESKTOP_APP), {});
     ASSERT_TRUE(second.waitForStarted());
 
-    // The second start ends on its own, having handed over; the first runs on.
-    const bool secondEnded = second.waitForFinished(120'000);
-    if (!secondEnded) {
-        second.kill();
-        second.waitForFinished();
+    // One of the two ends on its own, having handed over (which one takes the lock first is
+    // up to the system); the other runs on as the one owner.
+    const bool oneEnded =
+        testing::waitUntil([&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; },
+                           120);
+    QProcess& ended = first.state() == QProcess::NotRunning ? first : second;
+    QProcess& running = &ended == &first ? second : first;
+    EXPECT_TRUE(oneEnded);
+    if (oneEnded) {
+        EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ended.exitCode(), 0);
     }
-    EXPECT_TRUE(secondEnded);
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(running.state(), QProcess::Running);
 
-    first.terminate();  // a close request, as a session log-out sends
-    ASSERT_TRUE(first.waitForFinished(120'000));
+    running.terminate();  // a close request, as a session log-out sends
+    ASSERT_TRUE(running.waitForFinished(120'000));
+    if (!oneEnded) {
+        ended.kill();
+        ended.waitForFinished();
+    }
     // The one session on disk is whole, with all its clips.
     std::vector<std::filesystem::path> stored;
     for (const auto& entry : std::filesystem::directory_iterator(folders.sessionsFolder()))
