@@ -294,11 +294,20 @@ void ContentView::showError(const QString& message) {
     // while it is open (a flood of hand-overs, say) is counted in it instead of opening another.
     if (errorBox_) {
         ++moreErrors_;
-        errorBox_->setInformativeText(moreErrors_ == 1
-                                          ? QStringLiteral("1 more problem came up while this alert was open; the last: %1")
-                                                .arg(message)
-                                          : QStringLiteral("%1 more problems came up while this alert was open; the last: %2")
-                                                .arg(QLocale().toString(moreErrors_), message));
+        lastMoreError_ = message;
+        // The count is redrawn once per turn of the event loop, not once per problem.
+        if (!moreErrorsPending_) {
+            moreErrorsPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                moreErrorsPending_ = false;
+                if (!errorBox_) return;
+                errorBox_->setInformativeText(
+                    moreErrors_ == 1
+                        ? QStringLiteral("1 more problem came up while this alert was open; the last: %1").arg(lastMoreError_)
+                        : QStringLiteral("%1 more problems came up while this alert was open; the last: %2")
+                              .arg(QLocale().toString(moreErrors_), lastMoreError_));
+            });
+        }
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("KorvelSync"), message, QMessageBox::Ok, window());

@@ -99,6 +99,8 @@ class ContentView final : public QWidget {
     QLabel* loadingNote_ = nullptr;
     QPointer<QMessageBox> errorBox_;  // the open alert of showError
     int moreErrors_ = 0;               // problems counted in it since it opened
+    QString lastMoreError_;            // the last of them
+    bool moreErrorsPending_ = false;   // their count is to be redrawn
 };
 
 }  // namespace korvel::app
