@@ -1,7 +1,7 @@
 // korvelsync-app: the desktop application. One main window over the one session controller,
 // the session store connected when the window is first shown, the update checker three seconds
-// after start-up. One application per user: a second start hands its link or project file to the
-// running one and ends.
+// after start-up. One application per user: a second start hands its link, project file or
+// folders to the running one and ends.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -35,11 +35,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvelsync-app: %s\n", qPrintable(request.error));
         return 2;
     }
-    // Screenshot and timing runs stand alone; a start with folders runs beside a running one.
+    // Screenshot and timing runs stand alone. Every other start takes this user's lock before
+    // it builds or loads anything, so exactly one process ever owns the user's sessions; a
+    // start that finds the lock taken hands its request over and ends.
     const bool ordinaryRun = request.screenshotsFolder.isEmpty() && !request.reportFirstPaint;
-    const bool withFolders = !request.videoFolder.isEmpty() || !request.audioFolder.isEmpty();
-    const QString instanceName = korvel::app::instanceServerName();
-    if (ordinaryRun && !withFolders && korvel::app::handOverToRunningInstance(instanceName, request)) return 0;
+    korvel::app::InstanceServer instanceServer;
+    korvel::app::HandOverQueue handOvers(instanceServer);
+    if (ordinaryRun) {
+        const QString instanceName = korvel::app::instanceServerName();
+        if (instanceName.isEmpty()) {
+            std::fprintf(stderr, "korvelsync-app: no private folder for the single-instance socket; "
+                                 "a second start will not find this one\n");
+        } else if (!instanceServer.listen(instanceName) && !instanceServer.ownsLock()) {
+            if (korvel::app::handOverToRunningInstance(instanceName, request)) return 0;
+            std::fprintf(stderr, "korvelsync-app: KorvelSync already runs for this user but does not answer; "
+                                 "this start ends so that the sessions keep one owner\n");
+            return 1;
+        }
+    }
 
     design_kit::initialize(app);
     korvel::app::AppServices services({});
@@ -51,17 +64,10 @@ int main(int argc, char** argv) {
     korvel::app::closeWindowOnTerminationSignals(window);
     window.show();
     window.activateWindow();
-    // Once the event loop runs, so that an alert about the request is an ordinary window.
+    // Once the event loop runs, so that an alert about the request is an ordinary window; the
+    // hand-overs that arrived meanwhile follow, one per turn.
     QTimer::singleShot(0, &window, [&] { korvel::app::openStartRequest(request, window, services); });
-
-    korvel::app::InstanceServer instanceServer;
-    if (ordinaryRun) {
-        QObject::connect(&instanceServer, &korvel::app::InstanceServer::requestReceived, &window,
-                         [&](const korvel::app::StartRequest& handedOver) {
-                             korvel::app::openHandedOverRequest(handedOver, window, services);
-                         });
-        instanceServer.listen(instanceName);
-    }
+    handOvers.deliverTo(window, services);
 
     std::unique_ptr<korvel::app::ScreenshotDriver> screenshots;
     if (!request.screenshotsFolder.isEmpty()) {

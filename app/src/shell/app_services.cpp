@@ -94,7 +94,7 @@ void AppServices::connectSessionStore() {
     if (storeConnected_) return;
     storeConnected_ = true;
     korvel::SessionManager& store = sessionManager();
-    store.connect(controller());
+    store.connectLoadingInBackground(controller(), [this] { emit sessionStoreLoaded(); });
     autosaveTimer_.start();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         lastState_ = QGuiApplication::applicationState();
@@ -102,6 +102,8 @@ void AppServices::connectSessionStore() {
                 &AppServices::applicationStateChanged);
     }
 }
+
+bool AppServices::isSessionLoading() const { return sessionManager_ && sessionManager_->isLoading(); }
 
 void AppServices::applicationStateChanged(Qt::ApplicationState state) {
     if (!sessionManager_) return;

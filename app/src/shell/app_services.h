@@ -59,17 +59,22 @@ class AppServices final : public QObject {
     // created on the first call over the Lockit settings.
     ServiceLockitAccount& lockitAccount();
 
-    // Connects the session store to the controller once: the store opens the most recent
-    // session, saves after every change of the groups, and from now on the five-second timer
-    // and the application's activation changes reach it. Later calls do nothing.
+    // Connects the session store to the controller once: the store reads the most recent
+    // session away from the interface thread and opens it (`sessionStoreLoaded` then, also
+    // at once when there is none), saves after every change of the groups, and from now on the
+    // five-second timer and the application's activation changes reach it. Later calls do
+    // nothing.
     void connectSessionStore();
     bool isSessionStoreConnected() const { return storeConnected_; }
+    // Whether the most recent session is still being read.
+    bool isSessionLoading() const;
 
     // Lets every write of the store reach the disk (the end of a run, tests).
     void finishWrites();
 
   signals:
     void bindingsChanged();
+    void sessionStoreLoaded();
 
   private:
     void applicationStateChanged(Qt::ApplicationState state);

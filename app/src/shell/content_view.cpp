@@ -6,7 +6,11 @@
 #include <QMouseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +21,8 @@
 #include "shell/commands.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "core/shortcuts/binding_store.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/smart_audio/bandit_stem_separator.h"
 #include "core/services/smart_audio/stem_cache.h"
@@ -130,6 +136,12 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(shell_);
 
+    // Shown over the window while the most recent session is read.
+    loadingNote_ = new QLabel(this);
+    loadingNote_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 6px 12px; }")
+                                    .arg(dk::color::textSecondary().name(), dk::color::surface().name()));
+    loadingNote_->hide();
+
     // Window buttons and the sidebar toggle float over the top-left corner.
     overlay_ = new QWidget(this);
     auto* overlayLayout = new QHBoxLayout(overlay_);
@@ -197,8 +209,28 @@ void ContentView::firstShowSetUp() {
     didStartAutosave_ = true;
     // Connects the store and opens the most recent session; its groups arrive as a change of
     // the group list and take the window to the results.
+    // The most recent session is read in the background while the window shows what it is
+    // opening; stored state that did not read was set aside meanwhile, and the user hears of
+    // it once, when the session is open.
+    connect(&services_, &AppServices::sessionStoreLoaded, this, [this] {
+        loadingNote_->hide();
+        QTimer::singleShot(0, this, [this] { reportStartProblems(); });
+    });
     services_.connectSessionStore();
     router_->resultsList()->view()->setSessionManager(&services_.sessionManager());
+    if (services_.isSessionLoading()) {
+        const std::vector<korvel::SessionInfo>& listed = services_.sessionManager().sessions.get();
+        const QString name = listed.empty() ? QString() : QString::fromStdString(listed.front().name);
+        const qint64 clips = listed.empty() ? 0 : listed.front().groupCount;
+        loadingNote_->setText(clips == 1 ? QStringLiteral("Opening \u201c%1\u201d (1 clip)\u2026").arg(name)
+                                         : QStringLiteral("Opening \u201c%1\u201d (%2 clips)\u2026")
+                                               .arg(name, QLocale().toString(clips)));
+        loadingNote_->setAccessibleName(loadingNote_->text());
+        loadingNote_->adjustSize();
+        loadingNote_->move((width() - loadingNote_->width()) / 2, kGrabberHeight + 8);
+        loadingNote_->show();
+        loadingNote_->raise();
+    }
 
     // Stem separation is read once here; a change takes effect at the next start.
     if (!services_.defaults().boolValue("smartAudio.banditEnabled", false)) return;
@@ -210,6 +242,17 @@ void ContentView::firstShowSetUp() {
             if (separator->isAvailable())
                 controller.setStemCache(std::make_shared<korvel::StemCache>(separator));
         });
+}
+
+void ContentView::reportStartProblems() {
+    QStringList problems;
+    if (const auto& settings = services_.defaults().loadProblem()) problems << QString::fromStdString(*settings);
+    if (const auto& bindings = services_.bindingStore().startProblem()) problems << QString::fromStdString(*bindings);
+    for (const std::string& line : services_.sessionManager().loadProblems()) problems << QString::fromStdString(line);
+    if (problems.isEmpty()) return;
+    showError(QStringLiteral("KorvelSync could not read some of what it had stored. What did not read was set "
+                             "aside, and nothing else was changed:\n\n\u2022 ") +
+              problems.join(QStringLiteral("\n\u2022 ")));
 }
 
 void ContentView::groupsChanged() {
@@ -272,9 +315,33 @@ void ContentView::route() {
 }
 
 void ContentView::showError(const QString& message) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("KorvelSync"), message, QMessageBox::Ok, window());
-    box.setWindowModality(Qt::WindowModal);
-    box.exec();
+    // One alert at a time, and it never runs an event loop of its own: a problem that comes up
+    // while it is open (a flood of hand-overs, say) is counted in it instead of opening another.
+    if (errorBox_) {
+        ++moreErrors_;
+        lastMoreError_ = message;
+        // The count is redrawn once per turn of the event loop, not once per problem.
+        if (!moreErrorsPending_) {
+            moreErrorsPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                moreErrorsPending_ = false;
+                if (!errorBox_) return;
+                errorBox_->setInformativeText(
+                    moreErrors_ == 1
+                        ? QStringLiteral("1 more problem came up while this alert was open; the last: %1").arg(lastMoreError_)
+                        : QStringLiteral("%1 more problems came up while this alert was open; the last: %2")
+                              .arg(QLocale().toString(moreErrors_), lastMoreError_));
+            });
+        }
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("KorvelSync"), message, QMessageBox::Ok, window());
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    connect(box, &QDialog::finished, this, [this] { errorBox_ = nullptr; });
+    errorBox_ = box;
+    moreErrors_ = 0;
+    box->open();
 }
 
 void ContentView::saveProject(const QString& file) {

@@ -14,6 +14,8 @@
 #include "core/models/sync_group.h"
 #include "shell/window_state.h"
 
+class QLabel;
+class QMessageBox;
 class QToolButton;
 
 namespace design_kit {
@@ -79,6 +81,7 @@ class ContentView final : public QWidget {
     void commandPosted(const QString& name);
     void route();
     void showError(const QString& message);
+    void reportStartProblems();
     GroupListPane* makeGroupList();
     void setLoadingProject(bool loading);
 
@@ -93,6 +96,11 @@ class ContentView final : public QWidget {
     GroupListPane* groupList_ = nullptr;
     QPointer<RenameSheet> renameSheet_;
     bool isLoadingProject_ = false;
+    QLabel* loadingNote_ = nullptr;
+    QPointer<QMessageBox> errorBox_;  // the open alert of showError
+    int moreErrors_ = 0;               // problems counted in it since it opened
+    QString lastMoreError_;            // the last of them
+    bool moreErrorsPending_ = false;   // their count is to be redrawn
 };
 
 }  // namespace korvel::app

@@ -1,8 +1,11 @@
 #pragma once
-// One running application per user. A second start hands what it was asked to open (a sign-in
-// link of the callback scheme, a project file) to the running application over a local socket
-// and ends; the running one opens it. The socket accepts only this user, messages are bounded,
-// and their content is data: a line that is not understood is dropped, nothing is executed.
+// One running application per user. The first start takes an exclusive lock before it builds
+// anything and listens at once; a later start finds the lock taken, hands what it was asked to
+// open (a sign-in link of the callback scheme, a project file, folders to scan) to the running
+// application over a local socket and ends; the running one opens it. Socket and lock live in a
+// folder only this user may enter; either end talks only to a peer of the same user. Messages
+// are bounded in size and time, and their content is data: a line that is not understood is
+// dropped, nothing is executed.
 #include <QByteArray>
 #include <QLocalServer>
 #include <QObject>
@@ -13,9 +16,15 @@
 
 namespace korvel::app {
 
-// This user's socket: in XDG_RUNTIME_DIR (the user's own folder) when it is set, else a name
-// with the user's id in the temporary folder.
+// This user's private folder for the socket: XDG_RUNTIME_DIR when it is this user's own folder
+// that no one else may enter, else "korvelsync-app-<uid>" in the temporary folder, else the same
+// in the cache folder, each made with mode 0700. A folder of another owner, a link, or a folder
+// others may enter is never used. Empty when no folder is usable.
+QString instanceFolder();
+// This user's socket in that folder; empty when there is none.
 QString instanceServerName();
+// Whether `path` is a folder (not a link) of this user that no one else may enter.
+bool isPrivateFolder(const QString& path);
 
 // The message of a hand-over: a first line that marks it, then the request's callback link and
 // its project file (made absolute), one line each.
@@ -25,7 +34,10 @@ QByteArray encodeHandOver(const StartRequest& request);
 // is not absolute.
 std::optional<StartRequest> decodeHandOver(const QByteArray& message);
 
-// Gives `request` to the application listening on `serverName`; false when none takes it.
+// Gives `request` to the application listening on `serverName`; false when none takes it within
+// `timeoutMs` (an application that has just taken the lock is given that long to listen).
+// Nothing is sent unless the socket and its folder belong to this user and so does the process
+// that answers.
 bool handOverToRunningInstance(const QString& serverName, const StartRequest& request, int timeoutMs = 3000);
 
 // The running application's end of the socket.
@@ -33,15 +45,22 @@ class InstanceServer final : public QObject {
     Q_OBJECT
   public:
     static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
+    // A peer that has not finished its message this long after connecting is let go.
+    static constexpr int kMaxConnectionMs = 10'000;
+    // Connections read at once; more are closed unread until one ends.
+    static constexpr int kMaxOpenConnections = 16;
 
     explicit InstanceServer(QObject* parent = nullptr);
     ~InstanceServer() override;
 
-    // Listens on `serverName` for this user only. A socket that an ended application left
-    // behind is replaced; one that a running application answers on is left alone (false).
-    // The check connects without a message, which the running application ignores.
+    // Takes this user's lock ("<serverName>.lock", held until the server is destroyed) and
+    // listens on `serverName` for this user only. False when another application holds the
+    // lock, or the folder is not this user's private folder. A socket that an ended
+    // application left behind is replaced.
     bool listen(const QString& serverName);
     bool isListening() const { return server_.isListening(); }
+    // Whether this process holds the lock (also when listening then failed).
+    bool ownsLock() const { return lockFile_ >= 0; }
 
   signals:
     // A second start's request, read from a complete message within the bound.
@@ -50,6 +69,8 @@ class InstanceServer final : public QObject {
   private:
     void accept();
     QLocalServer server_;
+    int lockFile_ = -1;
+    int openConnections_ = 0;
 };
 
 }  // namespace korvel::app

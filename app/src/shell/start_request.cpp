@@ -1,6 +1,8 @@
 #include "shell/start_request.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 
@@ -10,6 +12,7 @@
 #include "core/controllers/session_manager.h"
 #include "navigator/folder_lockit_badge.h"
 #include "shell/main_window.h"
+#include "shell/single_instance.h"
 
 namespace korvel::app {
 
@@ -49,6 +52,49 @@ void openHandedOverRequest(const StartRequest& request, MainWindow& window, AppS
     window.raise();
     window.activateWindow();
     openStartRequest(request, window, services);
+}
+
+}  // namespace korvel::app
+
+namespace korvel::app {
+
+HandOverQueue::HandOverQueue(InstanceServer& server, QObject* parent) : QObject(parent) {
+    connect(&server, &InstanceServer::requestReceived, this, &HandOverQueue::add);
+}
+
+void HandOverQueue::deliverTo(MainWindow& window, AppServices& services) {
+    window_ = &window;
+    services_ = &services;
+    schedule();
+}
+
+void HandOverQueue::add(const StartRequest& request) {
+    if (waiting_.size() >= kMaxWaiting) return;
+    waiting_.push_back(request);
+    schedule();
+}
+
+void HandOverQueue::schedule() {
+    if (scheduled_ || window_ == nullptr || waiting_.empty()) return;
+    scheduled_ = true;
+    QTimer::singleShot(0, this, &HandOverQueue::openNext);
+}
+
+void HandOverQueue::openNext() {
+    scheduled_ = false;
+    if (waiting_.empty() || window_ == nullptr) return;
+    // A project being loaded finishes first; the next request would be turned away meanwhile.
+    if (window_->contentView()->isLoadingProject()) {
+        scheduled_ = true;
+        QTimer::singleShot(kLoadingRetryMs, this, &HandOverQueue::openNext);
+        return;
+    }
+    const StartRequest request = std::move(waiting_.front());
+    waiting_.pop_front();
+    // Scheduled first: an alert the request shows runs the event loop, and the next request
+    // opens inside it, adding to that alert rather than opening one of its own.
+    schedule();
+    openHandedOverRequest(request, *window_, *services_);
 }
 
 }  // namespace korvel::app

@@ -1,21 +1,41 @@
 // One application per user: a second start hands its sign-in link or project file to the
 // running application over the local socket, which takes nothing but its own messages.
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "navigator/folder_lockit_badge.h"
 #include "metadata/local_http_server.h"
 #include "metadata/memory_secret_store.h"
+#include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "core/platform/json_file.h"
+#include "sessions/session_test_support.h"
+#include "shell/content_view.h"
 #include "shell/qt_executor.h"
 #include "shell/single_instance.h"
+#include "shell/start_request.h"
 #include "support/app_fixture.h"
+#include "support/scoped_temp_folder.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 
@@ -146,6 +166,247 @@ TEST(SingleInstance, AHandedOverLinkCompletesTheWaitingBrowserSignIn) {
     EXPECT_TRUE(after.isSignedIn);
     EXPECT_EQ(after.accountEmail.value_or(""), "editor@example.org");
     EXPECT_EQ(lockit.count("/api/oauth/access-token"), 1u);
+}
+
+
+// A uid that is not the test's: the squatter of a shared folder.
+constexpr uid_t kOtherUser = 65534;
+
+// A socket bound at `path` by this process, not yet listening; -1 on failure.
+int bindAt(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(), std::min<size_t>(bytes.size(), sizeof(address.sun_path) - 1));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A listening socket at `path`, made by this process; the caller closes it.
+int listenAt(const QString& path) {
+    const int fd = bindAt(path);
+    if (fd >= 0 && ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+StartRequest signInLink() {
+    StartRequest request;
+    request.schemeURL = QStringLiteral("korvel-plintar://oauth/callback?code=secret-code&state=s");
+    request.projectFile = QStringLiteral("/shoot/Day 1.korvelsync");
+    return request;
+}
+
+TEST(SingleInstance, ASocketOrFolderOfAnotherUserNeverReceivesAHandOver) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs to give files to another user";
+    // The shared temporary folder, where another user made the folder the fallback name uses.
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const korvel::testing::ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+    const korvel::testing::ScopedEnvironment tmp("TMPDIR", QFile::encodeName(shared.path()).constData());
+    const korvel::testing::ScopedEnvironment cache("XDG_CACHE_HOME",
+                                                   QFile::encodeName(shared.filePath(QStringLiteral("home-cache"))).constData());
+    const QString squatted = shared.filePath(QStringLiteral("korvelsync-app-%1").arg(::getuid()));
+    ASSERT_TRUE(QDir().mkdir(squatted));
+    const QString squatter = QDir(squatted).filePath(QStringLiteral("korvelsync-app-%1").arg(::getuid()));
+    const int listening = listenAt(squatter);
+    ASSERT_GE(listening, 0);
+    for (const QString& path : {squatted, squatter}) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), kOtherUser, kOtherUser), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+    }
+
+    // The first start keeps out of it and listens in a private folder of its own.
+    const QString own = instanceServerName();
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_FALSE(own.startsWith(squatted + QLatin1Char('/'))) << own.toStdString();
+    EXPECT_TRUE(isPrivateFolder(QFileInfo(own).absolutePath()));
+    InstanceServer running;
+    EXPECT_TRUE(running.listen(own));
+    EXPECT_FALSE(InstanceServer().listen(squatter));
+
+    // Handed nothing, not even a connection: the sign-in link never reaches the other user.
+    EXPECT_FALSE(handOverToRunningInstance(squatter, signInLink(), 300));
+    const int accepted = ::accept(listening, nullptr, nullptr);
+    const int acceptError = errno;
+    EXPECT_LT(accepted, 0);
+    EXPECT_EQ(acceptError, EAGAIN);
+    ::close(listening);
+
+    // A socket file of this user in a private folder of this user, but answered by a process of
+    // another user: the link is not sent.
+    QTemporaryDir mine;
+    const QString name = mine.filePath(QStringLiteral("instance"));
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file is made as this user; the process that listens (whose credentials a peer
+        // sees) is the other one.
+        const int fd = bindAt(name);
+        if (fd < 0 || ::setuid(kOtherUser) != 0 || ::listen(fd, 4) != 0) ::_exit(2);
+        const char ready = 1;
+        if (::write(report[1], &ready, 1) != 1) ::_exit(3);
+        int received = 0;
+        pollfd waiting{fd, POLLIN, 0};
+        if (::poll(&waiting, 1, 5000) == 1) {
+            const int peer = ::accept(fd, nullptr, nullptr);
+            char buffer[4096];
+            pollfd data{peer, POLLIN, 0};
+            while (peer >= 0 && ::poll(&data, 1, 2000) == 1) {
+                const ssize_t got = ::read(peer, buffer, sizeof buffer);
+                if (got <= 0) break;
+                received += int(got);
+            }
+        }
+        if (::write(report[1], &received, sizeof received) != ssize_t(sizeof received)) ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(report[0], &ready, 1), 1);
+    EXPECT_FALSE(handOverToRunningInstance(name, signInLink(), 1000));
+    int received = -1;
+    EXPECT_EQ(::read(report[0], &received, sizeof received), ssize_t(sizeof received));
+    EXPECT_EQ(received, 0);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+class HandOverTest : public testing::MainWindowFixture {
+  protected:
+    QList<QMessageBox*> openAlerts() const {
+        QList<QMessageBox*> alerts;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) alerts << box;
+        return alerts;
+    }
+    StartRequest missingProject(const QString& name) const {
+        StartRequest request;
+        request.projectFile = folder_.filePath(name);
+        return request;
+    }
+    QTemporaryDir folder_;
+    const QString name_ = folder_.filePath(QStringLiteral("instance"));
+};
+
+TEST_F(HandOverTest, AFloodOfHandOversLeavesTheWindowAnsweringWithOneAlert) {
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(name_));
+    HandOverQueue queue(server);
+    queue.deliverTo(*window_, *services_);
+
+    // Each names a project that cannot be opened, as fast as a script can send them.
+    constexpr int kHandOvers = 5000;
+    std::atomic<int> sent = 0;
+    std::atomic<bool> done = false;
+    const std::unique_ptr<QThread> flood(QThread::create([&] {
+        for (int i = 0; i < kHandOvers; ++i)
+            if (handOverToRunningInstance(name_, missingProject(QStringLiteral("missing-%1.korvelsync").arg(i)), 20000))
+                ++sent;
+        done = true;
+    }));
+    flood->start();
+    const bool drained = testing::waitUntil([&] { return done.load() && queue.waiting() == 0; }, 600);
+    flood->wait();
+    ASSERT_TRUE(drained);
+    EXPECT_EQ(sent.load(), kHandOvers);
+    QCoreApplication::processEvents();
+
+    // One alert, which counts the problems that came while it was open.
+    const QList<QMessageBox*> alerts = openAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.front()->text().contains(QStringLiteral("missing-0.korvelsync"))) << alerts.front()->text().toStdString();
+    EXPECT_TRUE(alerts.front()->informativeText().contains(QStringLiteral("more problems came up while this alert was open")))
+        << alerts.front()->informativeText().toStdString();
+
+    // Dismissed as a person does; the application still takes the next start's request.
+    ASSERT_TRUE(testing::click(alerts.front()->button(QMessageBox::Ok)));
+    ASSERT_TRUE(testing::waitUntil([&] { return openAlerts().isEmpty(); }));
+    ASSERT_TRUE(handOverToRunningInstance(name_, missingProject(QStringLiteral("after.korvelsync"))));
+    ASSERT_TRUE(testing::waitUntil([&] { return openAlerts().size() == 1; }));
+    EXPECT_TRUE(openAlerts().front()->text().contains(QStringLiteral("after.korvelsync")));
+    EXPECT_TRUE(openAlerts().front()->informativeText().isEmpty());
+}
+
+TEST_F(HandOverTest, AHandOverThatArrivesBeforeTheWindowIsOpenedOnceItIsThere) {
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(name_));
+    HandOverQueue queue(server);
+    ASSERT_TRUE(handOverToRunningInstance(name_, missingProject(QStringLiteral("early.korvelsync"))));
+    ASSERT_TRUE(testing::waitUntil([&] { return queue.waiting() == 1; }));
+    EXPECT_TRUE(openAlerts().isEmpty());
+
+    queue.deliverTo(*window_, *services_);
+    ASSERT_TRUE(testing::waitUntil([&] { return openAlerts().size() == 1; }));
+    EXPECT_TRUE(openAlerts().front()->text().contains(QStringLiteral("early.korvelsync")));
+    EXPECT_EQ(queue.waiting(), 0u);
+}
+
+// Two starts of the real application 50 ms apart over a session of 3,000 clips: one hands over
+// and ends, and only the other ever writes the sessions.
+TEST(SingleInstanceProcess, TwoStartsCloseTogetherGiveOneProcess) {
+    testing::XdgFolders folders;
+    QTemporaryDir runtime;
+    const korvel::testing::ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()).constData());
+    {
+        std::unique_ptr<korvel::UserDefaults> defaults;
+        std::unique_ptr<AppServices> services = testing::makeServices(folders, defaults);
+        korvel::ImportController& controller = services->controller();
+        services->sessionManager().newSession(controller);
+        std::vector<korvel::SyncGroup> groups;
+        for (int i = 0; i < 3000; ++i)
+            groups.push_back(korvel::testing::editedGroup("/Volumes/Card/A" + std::to_string(i) + ".mov"));
+        controller.syncGroups.set(std::move(groups));
+        services->sessionManager().save(controller);
+        services->finishWrites();
+    }
+
+    QProcess first;
+    QProcess second;
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(KORVEL_DESKTOP_APP), {});
+    ASSERT_TRUE(first.waitForStarted());
+    QThread::msleep(50);
+    second.start(QStringLiteral(KORVEL_DESKTOP_APP), {});
+    ASSERT_TRUE(second.waitForStarted());
+
+    // One of the two ends on its own, having handed over (which one takes the lock first is
+    // up to the system); the other runs on as the one owner.
+    const bool oneEnded =
+        testing::waitUntil([&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; },
+                           120);
+    QProcess& ended = first.state() == QProcess::NotRunning ? first : second;
+    QProcess& running = &ended == &first ? second : first;
+    EXPECT_TRUE(oneEnded);
+    if (oneEnded) {
+        EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(ended.exitCode(), 0);
+    }
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    running.terminate();  // a close request, as a session log-out sends
+    ASSERT_TRUE(running.waitForFinished(120'000));
+    if (!oneEnded) {
+        ended.kill();
+        ended.waitForFinished();
+    }
+    // The one session on disk is whole, with all its clips.
+    std::vector<std::filesystem::path> stored;
+    for (const auto& entry : std::filesystem::directory_iterator(folders.sessionsFolder()))
+        if (entry.path().extension() == ".korvelsync") stored.push_back(entry.path());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(korvel::readJsonFile(stored.front() / "groups.json", uint64_t{1} << 30).size(), 3000u);
 }
 
 }  // namespace single_instance_test

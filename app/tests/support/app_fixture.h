@@ -74,6 +74,8 @@ class MainWindowFixture : public ::testing::Test {
         services_ = makeServices(folders_, defaults_);
         window_ = std::make_unique<MainWindow>(*services_);
         window_->show();
+        // The most recent session is read in the background; tests start from it opened.
+        waitUntil([this] { return !services_->isSessionLoading(); });
     }
 
     XdgFolders folders_;

@@ -34,7 +34,8 @@ void SessionManager::loadFolderInfos() {
             folderInfos.set(FolderInfo::listFromJson(readJsonFile(registry)));
             return;
         } catch (const std::exception& failure) {
-            lastLoadError.set(keepAside(registry, failure.what()));
+            lastLoadError.set(keepAside(registry, failure.what(),
+                                        "the session folders and their settings start empty"));
         }
     }
     const fs::path older = sessionsDir_ / session_store::kOlderRegistryFile;

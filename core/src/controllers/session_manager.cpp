@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/controllers/import_controller.h"
+#include "core/models/korvelsync_project.h"
 #include "core/platform/folder_bookmark.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/system_log.h"
@@ -155,6 +156,33 @@ const SessionInfo* SessionManager::findSession(const Uuid& id) const {
 // ---- Start-up connection ---------------------------------------------------------------------
 
 void SessionManager::connect(ImportController& controller) {
+    connectWithoutLoading(controller);
+    loadMostRecentSession(controller);
+}
+
+void SessionManager::connectLoadingInBackground(ImportController& controller, std::function<void()> loaded) {
+    connectWithoutLoading(controller);
+    loadSessionList();
+    if (sessions->empty()) {
+        if (loaded) loaded();
+        return;
+    }
+    const Uuid id = sessions->front().id;
+    loading_ = true;
+    deliver(
+        executor_, [directory = sessionDirectory(id)] { return readStoredSession(directory); },
+        [weak = std::weak_ptr(self_), id, &controller, loaded = std::move(loaded)](StoredSession stored) {
+            const auto self = weak.lock();
+            if (!self || !*self) return;
+            SessionManager& store = **self;
+            store.loading_ = false;
+            if (!store.currentSessionId->has_value() && store.autosaveController_ == &controller)
+                store.open(id, std::move(stored), controller);
+            if (loaded) loaded();
+        });
+}
+
+void SessionManager::connectWithoutLoading(ImportController& controller) {
     setAutosaveController(&controller);
     attachLifecycleObserversIfNeeded();
     scheduleTimer();
@@ -166,7 +194,6 @@ void SessionManager::connect(ImportController& controller) {
     controller.setNewSessionHandler([weak = std::weak_ptr(self_), &controller] {
         if (const auto self = weak.lock(); self && *self) (*self)->newSession(controller);
     });
-    loadMostRecentSession(controller);
     groupsSubscription_ =
         controller.objectDidChange().subscribe([this](std::string_view field) {
             if (field == "syncGroups" || field == "wildTracks") saveAfterThisTurn();
@@ -225,12 +252,18 @@ void SessionManager::loadSessionList() {
         if (entry.extension() != session_store::kSessionExtension) continue;
         const std::optional<Uuid> id = Uuid::parse(entry.stem().string());
         if (!id) continue;
+        // A session whose first save has not reached its record yet is simply not listed.
+        std::error_code missing;
+        if (fs::symlink_status(entry / session_store::kSessionFile, missing).type() == fs::file_type::not_found) continue;
         try {
             SessionInfo info = SessionInfo::fromJson(readJsonFile(entry / session_store::kSessionFile));
             info.id = *id;
             found.push_back(std::move(info));
-        } catch (const std::exception&) {
-            // not listed; nothing is deleted or repaired
+        } catch (const std::exception& failure) {
+            // Not listed. The record is kept aside, so that the user hears of it once; the
+            // session's other files are left as they are.
+            keepAside(entry / session_store::kSessionFile, failure.what(),
+                      "the session in " + entry.string() + " is not listed, and its other files are left as they are");
         }
     }
     session_store::sortNewestFirst(found);
@@ -384,7 +417,12 @@ void SessionManager::applicationDidBecomeActive() {
 
 // ---- Loading, new sessions, names, deletion ------------------------------------------------------
 
-std::string SessionManager::keepAside(const fs::path& file, const std::string& why) {
+void SessionManager::noteLoadProblem(const std::string& line) {
+    session_store::logError(line);
+    loadProblems_.push_back(line);
+}
+
+std::string SessionManager::keepAside(const fs::path& file, const std::string& why, const std::string& lost) {
     std::error_code error;
     fs::path backup = file.string() + ".corrupt";
     for (int n = 2; fs::exists(backup, error) && n < 1000; ++n)
@@ -392,16 +430,54 @@ std::string SessionManager::keepAside(const fs::path& file, const std::string& w
     fs::rename(file, backup, error);
     const std::string kept = error ? "it could not be moved aside (" + error.message() + ")"
                                    : "it was kept as " + backup.filename().string();
-    const std::string line = file.string() + " could not be read (" + why + "); " + kept;
-    session_store::logError(line);
+    const std::string line = file.string() + " could not be read (" + why + "); " + kept + "; " + lost;
+    noteLoadProblem(line);
     return line;
+}
+
+SessionManager::StoredSession SessionManager::readStoredSession(const fs::path& directory) {
+    StoredSession stored;
+    std::error_code error;
+    const fs::path groupsFile = directory / session_store::kGroupsFile;
+    stored.groupsPresent = fs::exists(fs::symlink_status(groupsFile, error));
+    if (stored.groupsPresent) {
+        try {
+            stored.groups = SyncGroup::listFromJson(readJsonFile(groupsFile), session_store::kSessionDateForm);
+            // The bounds of a project file hold for a session too: an offset no recording can
+            // have would reach the export as some other number.
+            for (size_t i = 0; i < stored.groups.size(); ++i) {
+                const SyncGroup& group = stored.groups[i];
+                const std::string at = "[" + std::to_string(i) + "].";
+                requireUsableOffset(at + "manualAudioOffsetSeconds", group.manualAudioOffsetSeconds);
+                if (group.audioAnchorOffsetInAudioSeconds)
+                    requireUsableOffset(at + "audioAnchorOffsetInAudioSeconds", *group.audioAnchorOffsetInAudioSeconds);
+            }
+        } catch (const std::exception& failure) {
+            stored.groups.clear();
+            stored.groupsFailure = failure.what();
+        }
+    }
+    const fs::path foldersFile = directory / session_store::kFoldersFile;
+    stored.foldersPresent = fs::exists(fs::symlink_status(foldersFile, error));
+    if (stored.foldersPresent) {
+        try {
+            stored.folders = SessionFolders::fromJson(readJsonFile(foldersFile));
+        } catch (const std::exception& failure) {
+            stored.foldersFailure = failure.what();
+        }
+    }
+    return stored;
 }
 
 void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
     const fs::path directory = sessionDirectory(sessionId);
     std::error_code error;
     if (!fs::is_directory(directory, error)) return;
+    open(sessionId, readStoredSession(directory), controller);
+}
 
+void SessionManager::open(const Uuid& sessionId, StoredSession stored, ImportController& controller) {
+    const fs::path directory = sessionDirectory(sessionId);
     captureActiveSettingsSnapshot();
     controller.clearUndoHistory();
     controller.reset();
@@ -409,33 +485,43 @@ void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
     // A damaged file is kept aside, so that the saves of the session opened without it cannot
     // replace it; every such file of this load is reported.
     std::vector<std::string> unreadable;
-    const fs::path groupsFile = directory / session_store::kGroupsFile;
-    if (fs::exists(groupsFile, error)) {
-        try {
-            controller.syncGroups.set(
-                SyncGroup::listFromJson(readJsonFile(groupsFile), session_store::kSessionDateForm));
-        } catch (const std::exception& failure) {
-            unreadable.push_back(keepAside(groupsFile, failure.what()));
-        }
+    if (stored.groupsFailure) {
+        const SessionInfo* info = findSession(sessionId);
+        const std::string clips = info == nullptr ? std::string("its clips")
+                                  : info->groupCount == 1 ? std::string("its 1 clip")
+                                                          : "its " + std::to_string(info->groupCount) + " clips";
+        unreadable.push_back(keepAside(directory / session_store::kGroupsFile, *stored.groupsFailure,
+                                       "the session \"" + (info ? info->name : sessionId.toString()) +
+                                           "\" opens without " + clips));
+        // The listing then tells what the session holds now.
+        std::optional<SessionInfo> emptied;
+        sessions.modify([&](std::vector<SessionInfo>& list) {
+            for (SessionInfo& listed : list) {
+                if (listed.id != sessionId) continue;
+                listed.groupCount = 0;
+                listed.lockedCount = 0;
+                emptied = listed;
+            }
+        });
+        if (emptied) persistSessionInfo(*emptied);
+    } else if (stored.groupsPresent) {
+        controller.syncGroups.set(std::move(stored.groups));
     }
     const fs::path wildTracksFile = directory / session_store::kWildTracksFile;
-    if (fs::exists(wildTracksFile, error)) {
+    if (std::error_code missing; fs::exists(wildTracksFile, missing)) {
         try {
             controller.wildTracks.set(session_store::wildTracksFromJson(readJsonFile(wildTracksFile)));
         } catch (const std::exception& failure) {
-            unreadable.push_back(keepAside(wildTracksFile, failure.what()));
+            unreadable.push_back(keepAside(wildTracksFile, failure.what(), "the session opens without its wild tracks"));
         }
     }
-    const fs::path foldersFile = directory / session_store::kFoldersFile;
-    if (fs::exists(foldersFile, error)) {
-        try {
-            const SessionFolders folders = SessionFolders::fromJson(readJsonFile(foldersFile));
-            controller.videoFolderURL.set(resolveBookmark(folders.videoBookmark, folders.videoFolder));
-            controller.audioFolderURL.set(resolveBookmark(folders.audioBookmark, folders.audioFolder));
-        } catch (const std::exception& failure) {
-            // the folders stay absent
-            unreadable.push_back(keepAside(foldersFile, failure.what()));
-        }
+    if (stored.foldersFailure) {
+        // the folders stay absent
+        unreadable.push_back(keepAside(directory / session_store::kFoldersFile, *stored.foldersFailure,
+                                       "the session opens without its camera and audio folders"));
+    } else if (stored.folders) {
+        controller.videoFolderURL.set(resolveBookmark(stored.folders->videoBookmark, stored.folders->videoFolder));
+        controller.audioFolderURL.set(resolveBookmark(stored.folders->audioBookmark, stored.folders->audioFolder));
     }
     if (!unreadable.empty()) {
         std::string joined;

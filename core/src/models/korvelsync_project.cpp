@@ -92,6 +92,14 @@ std::string ProjectService::encode(const KorvelSyncProject& project) {
     return formatJson(StoreJsonWriter::encode(project), JsonStyle::prettyEscapedSlashes) + "\n";
 }
 
+void requireUsableOffset(const std::string& field, double seconds) {
+    if (std::isfinite(seconds) && std::fabs(seconds) <= ProjectService::kLargestOffsetSeconds) return;
+    char detail[128];
+    std::snprintf(detail, sizeof detail, "offset %g s is out of range (at most %.0f s either way)", seconds,
+                  ProjectService::kLargestOffsetSeconds);
+    throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted, field, detail);
+}
+
 KorvelSyncProject ProjectService::decode(std::string_view text) {
     nlohmann::json value;
     try {
@@ -108,19 +116,10 @@ KorvelSyncProject ProjectService::decode(std::string_view text) {
     // as some other number; the file is refused instead.
     for (size_t i = 0; i < project.groups.size(); ++i) {
         const PersistedGroup& group = project.groups[i];
-        const auto check = [i](const char* field, double seconds) {
-            if (std::isfinite(seconds) && std::fabs(seconds) <= ProjectService::kLargestOffsetSeconds)
-                return;
-            char detail[128];
-            std::snprintf(detail, sizeof detail,
-                          "offset %g s is out of range (at most %.0f s either way)", seconds,
-                          ProjectService::kLargestOffsetSeconds);
-            throw JsonDecodeError(JsonDecodeError::Kind::dataCorrupted,
-                                  "groups[" + std::to_string(i) + "]." + field, detail);
-        };
-        check("manualAudioOffsetSeconds", group.manualAudioOffsetSeconds);
+        const std::string at = "groups[" + std::to_string(i) + "].";
+        requireUsableOffset(at + "manualAudioOffsetSeconds", group.manualAudioOffsetSeconds);
         if (group.audioAnchorOffsetInAudioSeconds)
-            check("audioAnchorOffsetInAudioSeconds", *group.audioAnchorOffsetInAudioSeconds);
+            requireUsableOffset(at + "audioAnchorOffsetInAudioSeconds", *group.audioAnchorOffsetInAudioSeconds);
     }
     return project;
 }

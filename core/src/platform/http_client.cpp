@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/lazy_libraries.h"
 #include "utilities/ascii_text.h"
@@ -20,14 +21,35 @@ void initialiseCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+constexpr size_t kMaxHeaderBytes = 256 * 1024;
+
+struct Reception {
+    HttpResponse& response;
+    size_t maxBodyBytes;
+    size_t headerBytes = 0;
+    bool tooLong = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto& reception = *static_cast<Reception*>(target);
+    const size_t bytes = size * count;
+    if (bytes > reception.maxBodyBytes - reception.response.body.size()) {
+        reception.tooLong = true;
+        return 0;  // makes libcurl stop with a write error
+    }
+    reception.response.body.append(data, bytes);
+    return bytes;
 }
 
 // Keeps the header lines of the last response (a 100 Continue answer comes first).
 size_t appendHeader(char* data, size_t size, size_t count, void* target) {
-    auto& headers = *static_cast<HttpHeaders*>(target);
+    auto& reception = *static_cast<Reception*>(target);
+    reception.headerBytes += size * count;
+    if (reception.headerBytes > kMaxHeaderBytes) {
+        reception.tooLong = true;
+        return 0;
+    }
+    auto& headers = reception.response.headers;
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) headers.clear();
     const size_t colon = line.find(':');
@@ -95,28 +117,56 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
                          static_cast<curl_off_t>(request.body.size()));
     }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    Reception reception{response, request.maxResponseBytes};
+    // An announced length over the bound is refused before the body is read.
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(request.maxResponseBytes));
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reception);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, appendHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response.headers);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reception);
 
     const CURLcode result = curl_easy_perform(handle);
+    if (reception.tooLong || result == CURLE_FILESIZE_EXCEEDED) {
+        throw HttpTransportError("The server's answer is longer than the " +
+                                 std::to_string(request.maxResponseBytes) +
+                                 " bytes this request accepts");
+    }
     if (result != CURLE_OK) throw HttpTransportError(curl_easy_strerror(result));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     return response;
 }
 
-bool isSecureOrLoopbackURL(std::string_view url) {
-    const std::string lower = ascii::lowerCased(url);
-    if (lower.starts_with("https://")) return lower.size() > 8 && lower[8] != '/';
-    for (const std::string_view loopback :
-         {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-        if (lower.starts_with(loopback)) {
-            const std::string_view rest = std::string_view(lower).substr(loopback.size());
-            if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
-        }
+std::optional<URLParts> parseURL(std::string_view text) {
+    if (!lazy::curl().load()) return std::nullopt;
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    const std::string copy(text);
+    if (!url || copy.find('\0') != std::string::npos ||
+        curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) {
+        return std::nullopt;
     }
-    return false;
+    URLParts parts;
+    for (auto [part, out] : {std::pair{CURLUPART_SCHEME, &parts.scheme},
+                             std::pair{CURLUPART_HOST, &parts.host}}) {
+        char* value = nullptr;
+        if (curl_url_get(url.get(), part, &value, 0) != CURLUE_OK) return std::nullopt;
+        *out = value;
+        curl_free(value);
+    }
+    parts.scheme = ascii::lowerCased(parts.scheme);
+    return parts;
+}
+
+bool isSecureOrLoopbackURL(std::string_view url) {
+    // An address without a host ("https:///x") is refused as written, whatever a lenient
+    // parser would make of it.
+    const size_t authority = url.find("://");
+    if (authority == std::string_view::npos || url.substr(authority + 3).starts_with('/')) return false;
+    const std::optional<URLParts> parts = parseURL(url);
+    if (!parts || parts->host.empty()) return false;
+    if (parts->scheme == "https") return true;
+    const std::string host = ascii::lowerCased(parts->host);
+    return parts->scheme == "http" && (host == "127.0.0.1" || host == "localhost" || host == "[::1]");
 }
 
 }  // namespace korvel

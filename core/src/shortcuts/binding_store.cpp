@@ -48,7 +48,10 @@ void BindingStore::start() {
     std::error_code error;
     const bool fileExists = fs::exists(bindingsFile_, error);
     bool writeBack = true;
-    if (schema < kSchemaVersion) {
+    // Settings that could not be read say nothing about when the bindings file was written:
+    // an intact file then reads as on any later start.
+    const bool settingsLost = defaults_.loadProblem().has_value();
+    if (schema < kSchemaVersion && !(settingsLost && fileExists)) {
         bindings_ = ShortcutCatalogue::defaultBindings();
         // A first start writes the factory bindings; a file already there (settings reset,
         // or a hand-written file) is kept rather than lost.

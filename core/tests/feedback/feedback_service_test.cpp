@@ -196,7 +196,7 @@ TEST(FeedbackServiceTest, NothingIsSentUntilAServerIsConfigured) {
     EXPECT_EQ(configuration->apiKey, "");
 
     // Plain http only to this machine.
-    for (const char* server : {"http://feedback.example.org", "ftp://x", "https:///x"}) {
+    for (const char* server : {"http://feedback.example.org", "ftp://x", "https:///x", "http://localhost:1@example.invalid/"}) {
         try {
             FeedbackService(FeedbackConfiguration{server, {}}).send(samplePayload());
             ADD_FAILURE() << server;

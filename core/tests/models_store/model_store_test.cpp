@@ -231,11 +231,19 @@ TEST_F(ModelStoreTest, CancelStopsTheTransferAndKeepsTheEarlierFile) {
     EXPECT_EQ(quick.completedResponses(), 1);  // the cancelled download asked for nothing
 }
 
-ModelInfo entry(const std::string& id, const std::string& url) {
+// A catalogue entry; its digest is that of `body` (a well-formed one of no file when none).
+ModelInfo entry(const std::string& id, const std::string& url,
+                const std::optional<std::string>& body = std::nullopt) {
     ModelInfo info;
     info.id = id;
     info.name = id;
     info.downloadURL = url;
+    info.expectedSHA256 = std::string(64, '0');
+    if (body) {
+        const ScopedTempFolder scratch;
+        writeFile(scratch / "body", *body);
+        info.expectedSHA256 = referenceDigest(scratch / "body");
+    }
     return info;
 }
 
@@ -244,9 +252,9 @@ TEST_F(ModelStoreTest, ManagerMovesEntriesThroughTheirStates) {
                             {"/missing", {404, "no"}},
                             {"/slow", {200, std::string(100'000, 's'), true, 1000, 50}}});
     fs::create_directories(ModelStorage::localPackageURL("pkg"));
-    ModelManager manager({entry("a", server.url("/a")), entry("b", server.url("/missing")),
+    ModelManager manager({entry("a", server.url("/a"), "model a"), entry("b", server.url("/missing")),
                           entry("c", server.url("/slow")), entry("bad", "not a url"),
-                          entry("pkg", server.url("/a"))},
+                          entry("pkg", server.url("/a"), "model a")},
                          {.allowLoopbackHTTP = true});
     auto status = [&](const std::string& id) {
         for (const auto& m : manager.models()) {
@@ -291,6 +299,54 @@ TEST_F(ModelStoreTest, ManagerMovesEntriesThroughTheirStates) {
     EXPECT_EQ(status("a"), ModelStatus::notDownloaded());
     EXPECT_FALSE(fs::exists(ModelStorage::localURL("a")));
     EXPECT_EQ(manager.localURL("a"), std::nullopt);
+}
+
+TEST_F(ModelStoreTest, OnlyAModelOfKnownDigestAndSizeIsKept) {
+    const std::string body(100'000, 'm');
+    DownloadServer server({{"/model", {200, body}}, {"/unannounced", {200, body, false, 1000, 0}}});
+    struct Case {
+        const char* name;
+        ModelInfo info;
+        std::string status;
+        int requests;
+    };
+    ModelInfo unknown = entry("m", server.url("/model"));
+    unknown.expectedSHA256.reset();
+    ModelInfo malformed = entry("m", server.url("/model"));
+    malformed.expectedSHA256 = "not a digest";
+    ModelInfo announcedTooLong = entry("m", server.url("/model"), body);
+    announcedTooLong.maxBytes = 50'000;
+    ModelInfo streamedTooLong = entry("m", server.url("/unannounced"), body);
+    streamedTooLong.maxBytes = 50'000;
+    ModelInfo fits = entry("m", server.url("/unannounced"), body);
+    fits.maxBytes = 100'000;
+    const Case cases[] = {
+        {"no digest", unknown, "No integrity digest is known for this model; it is not downloaded", 0},
+        {"malformed digest", malformed, "No integrity digest is known for this model; it is not downloaded", 0},
+        {"other digest", entry("m", server.url("/model")), "Downloaded file failed integrity check", 1},
+        {"announced too long", announcedTooLong,
+         "Download failed: the file is larger than the 50000 bytes this model can be", 1},
+        {"streamed too long", streamedTooLong,
+         "Download failed: the file is larger than the 50000 bytes this model can be", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = server.begunResponses();
+        ModelManager manager({c.info}, {.allowLoopbackHTTP = true});
+        manager.downloadModel("m");
+        manager.waitForDownloads();
+        EXPECT_EQ(manager.models().front().status, ModelStatus::error(c.status));
+        EXPECT_FALSE(fs::exists(ModelStorage::localURL("m")));
+        EXPECT_FALSE(hasPartialFiles(ModelStorage::modelsDirectory()));
+        // Nothing at all is asked of the server for a model that could not be checked. (The
+        // server counts a response a moment after its head went out, so only none is exact.)
+        if (c.requests == 0) EXPECT_EQ(server.begunResponses(), before);
+    }
+    ModelManager manager({fits}, {.allowLoopbackHTTP = true});
+    manager.downloadModel("m");
+    manager.waitForDownloads();
+    EXPECT_EQ(manager.models().front().status, ModelStatus::ready());
+    EXPECT_EQ(readFile(ModelStorage::localURL("m")), body);
 }
 
 TEST_F(ModelStoreTest, ACancelAtAnyMomentStoresNothingAndEndsCancelled) {
@@ -348,7 +404,8 @@ TEST(ModelCatalogueTest, StandardEntriesAndBuiltInFeatures) {
     EXPECT_TRUE(catalogue[1].downloadURL.starts_with("https://"));
     for (const auto& m : catalogue) {
         EXPECT_FALSE(m.isWired);
-        EXPECT_FALSE(m.expectedSHA256);
+        EXPECT_FALSE(m.expectedSHA256);  // not published: the entries are not downloaded
+        EXPECT_GT(m.maxBytes, 0u);
         EXPECT_TRUE(ModelDownloader().acceptsURL(m.downloadURL));
     }
     const auto& features = ModelManager::builtInFeatureList();

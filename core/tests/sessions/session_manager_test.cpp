@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/models/korvelsync_project.h"
 #include "core/platform/system_log.h"
@@ -372,6 +373,59 @@ TEST_F(SessionStoreTest, UnreadableGroupsAreKeptAsideAndReported) {
     settle();
     EXPECT_EQ(readSessionFile(id, "groups.json"), nlohmann::json::array());
     EXPECT_EQ(readText(sessionFile(id, "groups.json.corrupt")), damaged);
+}
+
+TEST_F(SessionStoreTest, OffsetsBeyondTheProjectFilesBoundsAreKeptAsideLikeAnyDamage) {
+    struct Case {
+        const char* name;
+        double manual;
+        std::optional<double> anchor;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"at the bound", -ProjectService::kLargestOffsetSeconds, ProjectService::kLargestOffsetSeconds, true},
+        {"huge manual offset", 1e300, std::nullopt, false},
+        {"huge anchor", 0, -2e6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->newSession(*controller);
+        const Uuid id = current();
+        SyncGroup group = editedGroup("/card/A001.mov");
+        group.manualAudioOffsetSeconds = c.manual;
+        group.audioAnchorOffsetInAudioSeconds = c.anchor;
+        controller->syncGroups.set({group});
+        store->save(*controller);
+        settle();
+        const size_t problemsBefore = store->loadProblems().size();
+
+        store->load(id, *controller);
+        EXPECT_EQ(controller->syncGroups->size(), c.opens ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(sessionFile(id, "groups.json.corrupt")), !c.opens);
+        ASSERT_EQ(store->loadProblems().size(), problemsBefore + (c.opens ? 0 : 1));
+        if (!c.opens) {
+            EXPECT_NE(store->loadProblems().back().find("out of range"), std::string::npos) << store->loadProblems().back();
+            EXPECT_NE(store->loadProblems().back().find("opens without its 1 clip"), std::string::npos)
+                << store->loadProblems().back();
+        }
+    }
+}
+
+TEST_F(SessionStoreTest, ARecordThatIsNoFileIsReportedOnceAndKeptAside) {
+    store->newSession(*controller);
+    const Uuid id = current();
+    settle();
+    const std::filesystem::path record = sessionFile(id, "session.json");
+    std::filesystem::rename(record, sessionFile(id, "record.saved"));
+    ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+
+    store->loadSessionList();
+    store->loadSessionList();
+    EXPECT_TRUE(store->sessions->empty());
+    ASSERT_EQ(store->loadProblems().size(), 1u);
+    EXPECT_NE(store->loadProblems().front().find("is not listed"), std::string::npos);
+    EXPECT_NE(store->loadProblems().front().find("session.json.corrupt"), std::string::npos);
+    EXPECT_EQ(entryNames(sessionFile(id, "")).size(), 4u);  // groups, folders, the record kept aside and its copy
 }
 
 // A session directory named in lower case (written by hand, or by another tool) is listed, so

@@ -111,6 +111,27 @@ TEST_F(BindingStoreTest, AFirstStartKeepsAFileThatWasAlreadyThereAside) {
     EXPECT_TRUE(store.startProblem());
 }
 
+TEST_F(BindingStoreTest, DamagedSettingsCostNoIntactBindings) {
+    // The settings file is damaged after a start had set the bindings up and one was changed.
+    {
+        BindingStore store(support(), defaults());
+        store.setBinding(ShortcutAction::zoomFit, Shortcut("z", M(M::option)));
+    }
+    const std::string custom = readText(bindingsFile());
+    for (const std::string& damage : {std::string("{\"shortcuts.defaultsSchemaVersion\": 1,"), std::string("[]")}) {
+        SCOPED_TRACE(damage);
+        writeText(folder_ / "defaults.json", damage);
+        UserDefaults damaged(folder_ / "defaults.json");
+        ASSERT_TRUE(damaged.loadProblem());
+        BindingStore store(support(), damaged);
+        EXPECT_FALSE(store.startProblem());
+        EXPECT_EQ(store.binding(ShortcutAction::zoomFit), Shortcut("z", M(M::option)));
+        EXPECT_EQ(readText(bindingsFile()), custom);
+        EXPECT_EQ(filesBelow(support()), (std::set<std::string>{"keyboard-bindings.json"}));
+        fs::remove(folder_ / "defaults.json.corrupt");
+    }
+}
+
 TEST_F(BindingStoreTest, AnUnknownActionIsSkippedAndEveryOtherCustomBindingKept) {
     markSetUp();
     const std::string original =

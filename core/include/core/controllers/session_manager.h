@@ -15,6 +15,7 @@
 #include "core/controllers/executor.h"
 #include "core/controllers/observable.h"
 #include "core/models/session_records.h"
+#include "core/models/sync_group.h"
 #include "core/platform/user_defaults.h"
 #include "core/platform/uuid.h"
 #include "core/services/presets/preset_manager.h"
@@ -80,6 +81,11 @@ class SessionManager : public ObservableObject {
     Published<std::optional<std::string>> lastSaveError{*this, "lastSaveError"};
     // A file the store could not read and moved aside; none until that happens.
     Published<std::optional<std::string>> lastLoadError{*this, "lastLoadError"};
+    // Every file the store could not read since it was made, each once, in order: where it
+    // is, why it did not read, where it was kept and what the user goes without. A session
+    // whose "session.json" does not read (damaged, a link, a pipe) is not listed and is
+    // reported here, its record kept aside like any other unreadable file.
+    const std::vector<std::string>& loadProblems() const { return loadProblems_; }
     // The folder registry in memory, sorted by name after every write.
     Published<std::vector<FolderInfo>> folderInfos{*this, "folderInfos"};
 
@@ -94,6 +100,13 @@ class SessionManager : public ObservableObject {
     // the list as it then is) and opens a session before the first scan or edit when none is
     // open. The controller must outlive the store or be disconnected first.
     void connect(ImportController& controller);
+    // The same connection with the most recent session read away from the owner's thread (a
+    // session's groups can be large): the store is `isLoading()` until the session is open,
+    // then `loaded` runs on the owner's thread. While it loads no session is open, so nothing
+    // is saved over it; a session the user opens or starts meanwhile wins, and the one read is
+    // then left as it is on disk.
+    void connectLoadingInBackground(ImportController& controller, std::function<void()> loaded);
+    bool isLoading() const { return loading_; }
     void disconnect();
 
     // ---- Records and write tokens -----------------------------------------------------------
@@ -130,6 +143,17 @@ class SessionManager : public ObservableObject {
     void applicationDidBecomeActive();
 
     void load(const Uuid& sessionId, ImportController& controller);
+    // What a session folder's groups and folders files hold, read on any thread; a file that
+    // does not read (or holds an offset beyond a project file's bounds) comes with its reason.
+    struct StoredSession {
+        bool groupsPresent = false;
+        std::vector<SyncGroup> groups;
+        std::optional<std::string> groupsFailure;
+        bool foldersPresent = false;
+        std::optional<SessionFolders> folders;
+        std::optional<std::string> foldersFailure;
+    };
+    static StoredSession readStoredSession(const std::filesystem::path& directory);
     void loadMostRecentSession(ImportController& controller);
     void newSession(ImportController& controller);
     void rename(const Uuid& sessionId, std::string name);
@@ -167,6 +191,7 @@ class SessionManager : public ObservableObject {
     void startObservingSettingsChanges();
 
   private:
+    std::vector<std::string> loadProblems_;
     class Writer;
     struct SaveJob;
 
@@ -175,7 +200,12 @@ class SessionManager : public ObservableObject {
     void runSaveJob(const SaveJob& job);
     void publishSaveResult(std::optional<std::string> error);
     // Moves an unreadable file aside as "<name>.corrupt" and logs it; returns the report line.
-    std::string keepAside(const std::filesystem::path& file, const std::string& why);
+    std::string keepAside(const std::filesystem::path& file, const std::string& why,
+                          const std::string& lost);
+    void noteLoadProblem(const std::string& line);
+    void open(const Uuid& sessionId, StoredSession stored, ImportController& controller);
+    void connectWithoutLoading(ImportController& controller);
+    bool loading_ = false;
     void changeFolderInfo(std::string_view folder, const std::function<void(FolderInfo&)>& change);
     void settingsChanged();
 

@@ -99,6 +99,11 @@ class ProjectError : public std::runtime_error {
     int64_t version_;
 };
 
+// Throws JsonDecodeError (dataCorrupted at `field`) for an offset no recording can have: one
+// that is not finite or lies beyond ProjectService::kLargestOffsetSeconds either way. Project
+// files and stored sessions hold their offsets to it.
+void requireUsableOffset(const std::string& field, double seconds);
+
 // Builds, writes, reads and applies project files. Holds nothing; every operation runs on the
 // caller's thread.
 class ProjectService {

@@ -20,6 +20,10 @@ struct HttpRequest {
     std::string url;
     HttpHeaders headers;
     std::string body;
+    // The largest answer body the caller can use; a longer one fails the request.
+    size_t maxResponseBytes = kDefaultMaxResponseBytes;
+
+    static constexpr size_t kDefaultMaxResponseBytes = 1024 * 1024;
 };
 
 struct HttpResponse {
@@ -31,7 +35,8 @@ struct HttpResponse {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// No answer: no connection, a time-out, a TLS failure. what() is libcurl's description.
+// No usable answer: no connection, a time-out, a TLS failure (what() is libcurl's
+// description), or an answer longer than the request allows.
 class HttpTransportError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -47,7 +52,8 @@ class HttpClient {
     HttpClient();
     explicit HttpClient(Timeouts timeouts) : timeouts_(timeouts) {}
 
-    // Sends one request and returns whatever status came back. Throws HttpTransportError.
+    // Sends one request and returns whatever status came back. Throws HttpTransportError, also
+    // for an answer body over the request's `maxResponseBytes` or header lines over 256 KiB.
     // Safe to call from several threads at once.
     HttpResponse send(const HttpRequest& request) const;
 
@@ -57,8 +63,18 @@ class HttpClient {
     Timeouts timeouts_;
 };
 
+// The scheme (lower case) and the host of an absolute URL, read as libcurl reads it when it
+// connects (user information, port and path set apart); none when it does not parse or libcurl
+// cannot be loaded.
+struct URLParts {
+    std::string scheme;
+    std::string host;
+};
+std::optional<URLParts> parseURL(std::string_view url);
+
 // Whether a service may be reached at this address: https with a host, or plain http to this
 // machine (a local server standing in). Credentials and feedback never travel in the clear.
+// The host compared is the one libcurl would connect to.
 bool isSecureOrLoopbackURL(std::string_view url);
 
 }  // namespace korvel

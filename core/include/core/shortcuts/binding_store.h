@@ -30,7 +30,8 @@ class BindingStoreError : public std::runtime_error {
 // active file was built from) and `shortcuts.currentProfile` (the profile last saved or loaded).
 //
 // Start-up: while the schema version is below 1 (a first start) the factory bindings are
-// written; an existing active file is then kept aside first. Otherwise the active file is
+// written; an existing active file is then kept aside first, unless the settings file could
+// not be read (the version is then unknown, not a first start's). Otherwise the active file is
 // read: entries this version cannot use are left out and the rest kept, and a file that is not
 // fully readable is kept aside ("keyboard-bindings.json.unreadable", numbered when taken)
 // before the readable part is written back. A file that holds no binding set at all is kept

@@ -54,6 +54,8 @@ std::string LockitNetworkClient::send(HttpRequest request) const {
     const std::string token = bearerProvider_();
     request.headers.emplace_back("Authorization", "Bearer " + token);
     request.headers.emplace_back("Accept", "application/json");
+    // Project and day lists and the matches of a whole day's clips; far below this.
+    request.maxResponseBytes = 32 * 1024 * 1024;
     const HttpResponse response = http_.send(request);
     if (response.status < 100) throw LockitError::invalidResponse();
     if (response.status == 401) throw LockitError::unauthorized();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/platform/http_client.h"
 #include "core/platform/uuid.h"
 #include "platform/lazy_libraries.h"
 
@@ -25,40 +26,24 @@ bool ensureCurl() {
     return true;
 }
 
-struct UrlParts {
-    std::string scheme;
-    std::string host;
-};
-
-std::optional<UrlParts> parseUrl(const std::string& text) {
-    if (!ensureCurl()) {
-        throw ModelDownloadError::downloadFailed("HTTP is not available: " + lazy::curl().problem());
-    }
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    UrlParts parts;
-    for (auto [part, out] : {std::pair{CURLUPART_SCHEME, &parts.scheme},
-                             std::pair{CURLUPART_HOST, &parts.host}}) {
-        char* value = nullptr;
-        if (curl_url_get(url.get(), part, &value, 0) != CURLUE_OK) return std::nullopt;
-        *out = value;
-        curl_free(value);
-    }
-    return parts;
-}
-
 struct TransferState {
     FILE* file = nullptr;
     bool writeFailed = false;
     const ModelDownloader::Progress* progress = nullptr;
     curl_off_t lastReported = -1;
+    uint64_t maxBytes = 0;
+    uint64_t written = 0;
+    bool tooLarge = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* state = static_cast<TransferState*>(user);
     const size_t bytes = size * count;
+    if (bytes > state->maxBytes - state->written) {
+        state->tooLarge = true;
+        return 0;
+    }
+    state->written += bytes;
     if (std::fwrite(data, 1, bytes, state->file) != bytes) {
         state->writeFailed = true;
         return 0;  // makes libcurl stop with a write error
@@ -82,7 +67,10 @@ struct FileCloser {
 }  // namespace
 
 bool ModelDownloader::acceptsURL(const std::string& url) const {
-    const auto parts = parseUrl(url);
+    if (!ensureCurl()) {
+        throw ModelDownloadError::downloadFailed("HTTP is not available: " + lazy::curl().problem());
+    }
+    const auto parts = parseURL(url);
     if (!parts || parts->host.empty()) return false;
     if (parts->scheme == "https") return true;
     return options_.allowLoopbackHTTP && parts->scheme == "http" && parts->host == "127.0.0.1";
@@ -101,7 +89,7 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
                                const Progress& progress) {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(partial.c_str(), "wb"));
     if (!file) throw ModelDownloadError::writeFailed("cannot create " + partial.string());
-    TransferState state{file.get(), false, &progress, -1};
+    TransferState state{file.get(), false, &progress, -1, options_.maxFileBytes};
     if (!ensureCurl()) {
         throw ModelDownloadError::downloadFailed("HTTP is not available: " + lazy::curl().problem());
     }
@@ -124,6 +112,8 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options_.stallTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.stallTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_TIMEOUT, options_.totalTimeoutSeconds);
+    // An announced length over the bound is refused before the body is read.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxFileBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
@@ -158,6 +148,11 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
         if (message->msg == CURLMSG_DONE) result = message->data.result;
+    }
+    if (state.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+        throw ModelDownloadError::downloadFailed("the file is larger than the " +
+                                                 std::to_string(options_.maxFileBytes) +
+                                                 " bytes this model can be");
     }
     if (state.writeFailed || std::fflush(file.get()) != 0) {
         throw ModelDownloadError::writeFailed("cannot write " + partial.string());

@@ -1,6 +1,7 @@
 #include "core/services/models/model_manager.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace korvel {
 
@@ -18,6 +19,15 @@ auto findEntry(Models& models, const std::string& id) -> decltype(&models.front(
     return nullptr;
 }
 
+// A file that cannot be checked is never fetched: nothing would tell a tampered one apart.
+constexpr const char* kNoDigestMessage =
+    "No integrity digest is known for this model; it is not downloaded";
+
+bool isDigest(const std::optional<std::string>& text) {
+    return text && text->size() == 64 &&
+           std::all_of(text->begin(), text->end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 }  // namespace
 
 std::vector<ModelInfo> ModelManager::standardCatalogue() {
@@ -30,6 +40,7 @@ std::vector<ModelInfo> ModelManager::standardCatalogue() {
         "manual anchoring. This model isn't loaded by any feature today, so downloading it has "
         "no effect. Left here for a future release.";
     clip.size = "~170 MB";
+    clip.maxBytes = uint64_t{256} << 20;
     clip.downloadURL = std::string(modelHost) + "/coreml-clip-base/resolve/main/clip-base.mlpackage.zip";
     ModelInfo demucs;
     demucs.id = "demucs";
@@ -40,6 +51,7 @@ std::vector<ModelInfo> ModelManager::standardCatalogue() {
         "produce usable output yet) and no feature loads this model. Downloading it has no "
         "effect today. Left here for a future release.";
     demucs.size = "~80 MB";
+    demucs.maxBytes = uint64_t{128} << 20;
     demucs.downloadURL = std::string(modelHost) + "/demucs/resolve/main/demucs.mlpackage.zip";
     return {clip, demucs};
 }
@@ -123,9 +135,16 @@ void ModelManager::downloadModel(const std::string& id) {
     std::unique_lock lock(mutex_);
     auto* entry = findEntry(models_, id);
     if (entry == nullptr) return;
-    auto downloader = std::make_shared<ModelDownloader>(options_);
+    ModelDownloader::Options options = options_;
+    if (entry->maxBytes > 0) options.maxFileBytes = entry->maxBytes;
+    auto downloader = std::make_shared<ModelDownloader>(options);
     if (!downloader->acceptsURL(entry->downloadURL)) {
         entry->status = ModelStatus::error(ModelDownloadError::invalidURL().what());
+        publish(lock);
+        return;
+    }
+    if (!isDigest(entry->expectedSHA256)) {
+        entry->status = ModelStatus::error(kNoDigestMessage);
         publish(lock);
         return;
     }

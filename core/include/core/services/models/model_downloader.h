@@ -7,6 +7,7 @@
 // crosses file systems; an earlier file at the destination stays until that rename.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -24,6 +25,8 @@ class ModelDownloader {
         bool allowLoopbackHTTP = false;
         long stallTimeoutSeconds = 60;    // longest wait for further data
         long totalTimeoutSeconds = 3600;  // longest time the whole transfer may take
+        // The largest file accepted; a longer one fails as downloadFailed, nothing stored.
+        uint64_t maxFileBytes = uint64_t{2} << 30;
     };
     using Progress = std::function<void(double fraction)>;
 

@@ -39,7 +39,10 @@ struct ModelInfo {
     std::string description;
     std::string size;  // approximate download size as shown
     std::string downloadURL;
-    std::optional<std::string> expectedSHA256;  // 64 hexadecimal characters; none: unchecked
+    // 64 hexadecimal characters. A model is only downloaded when its digest is known, and the
+    // file is kept only when it matches.
+    std::optional<std::string> expectedSHA256;
+    uint64_t maxBytes = 0;  // the largest file the model can be; 0: the downloader's bound
     ModelStatus status;
     bool isRequired = false;
     bool isWired = false;  // a feature of the system loads the model
@@ -76,6 +79,7 @@ class ModelManager {
     // Each entry ready when installed on disk, else not downloaded.
     void rebuildCatalog();
     // Starts a download into "<id>.bin" and returns at once; unknown identifiers are ignored.
+    // An entry without a well-formed digest ends in error at once, nothing fetched.
     void downloadModel(const std::string& id);
     // Stops the model's download at any moment of it: the entry ends in error "Download
     // cancelled" and nothing is stored (the earlier file stays). A download that has already

@@ -1,0 +1,165 @@
+// Stored state that does not read at start: the window says, once, what was set aside, where it
+// was kept and what the user goes without, and nothing else is lost with it.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "core/shortcuts/binding_store.h"
+#include "sessions/session_test_support.h"
+#include "support/app_fixture.h"
+#include "support/user_input.h"
+
+namespace korvel::app {
+namespace {
+
+namespace fs = std::filesystem;
+using korvel::Shortcut;
+using korvel::ShortcutAction;
+
+class StartProblemsTest : public testing::MainWindowFixture {
+  protected:
+    QList<QMessageBox*> openAlerts() const {
+        QList<QMessageBox*> alerts;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) alerts << box;
+        return alerts;
+    }
+    // The application ended, `damage` done to its files, and started again as the user starts
+    // it; the alert, if one shows, is read and dismissed by a click.
+    QString restart(const std::function<void()>& damage = {}) {
+        window_.reset();
+        services_.reset();
+        if (damage) damage();
+        openWindow();
+        testing::waitUntil([&] { return !openAlerts().isEmpty(); }, 0.5);
+        const QList<QMessageBox*> alerts = openAlerts();
+        EXPECT_LE(alerts.size(), 1);
+        if (alerts.isEmpty()) return {};
+        const QString shown = alerts.front()->text();
+        EXPECT_TRUE(testing::click(alerts.front()->button(QMessageBox::Ok)));
+        EXPECT_TRUE(testing::waitUntil([&] { return openAlerts().isEmpty(); }));
+        return shown;
+    }
+    bool listed(const korvel::Uuid& id) const {
+        for (const korvel::SessionInfo& info : services_->sessionManager().sessions.get())
+            if (info.id == id) return true;
+        return false;
+    }
+    // Three clips in the open session, a binding and a setting of the user's own.
+    void storeTheUsersWork() {
+        if (!services_->sessionManager().currentSessionId->has_value())
+            services_->sessionManager().newSession(services_->controller());
+        services_->controller().syncGroups.set({korvel::testing::editedGroup("/card/A1.mov"),
+                                                korvel::testing::editedGroup("/card/A2.mov"),
+                                                korvel::testing::editedGroup("/card/A3.mov")});
+        services_->bindingStore().setBinding(ShortcutAction::zoomFit, kOwnBinding);
+        services_->defaults().set("export.wrapMOSInSyncClip", false);
+        services_->finishWrites();
+    }
+    const Shortcut kOwnBinding{"z", Shortcut::ModifierSet(Shortcut::ModifierSet::option)};
+    fs::path settingsFile() const { return folders_.configFolder() / "KorvelSync" / "defaults.json"; }
+    fs::path bindingsFile() const { return folders_.sessionsFolder().parent_path() / "keyboard-bindings.json"; }
+};
+
+TEST_F(StartProblemsTest, EachDamagedFileIsReportedOnceAndCostsNothingElse) {
+    storeTheUsersWork();
+    ASSERT_EQ(restart(), QString());
+    const korvel::Uuid id = services_->sessionManager().currentSessionId->value();
+    const fs::path session = services_->sessionManager().sessionDirectory(id);
+    ASSERT_EQ(services_->controller().syncGroups->size(), 3u);
+
+    enum class Lost { setting, binding, clips, listing };
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        QStringList said;  // what the alert must name
+        Lost lost;
+    };
+    auto setRecordAside = [&] { fs::rename(session / "session.json", session / "session.json.saved"); };
+    const Case cases[] = {
+        {"settings", [&] { std::ofstream(settingsFile(), std::ios::trunc) << "{\"export.wrapMOSInSyncClip\": fal"; },
+         {QStringLiteral("defaults.json"), QStringLiteral("defaults.json.corrupt")}, Lost::setting},
+        {"bindings", [&] { std::ofstream(bindingsFile(), std::ios::trunc) << "[\"zoomFit\","; },
+         {QStringLiteral("keyboard-bindings.json"), QStringLiteral("keyboard-bindings.json.unreadable")}, Lost::binding},
+        {"groups", [&] { std::ofstream(session / "groups.json", std::ios::trunc) << "[{\"id\":"; },
+         {QStringLiteral("groups.json"), QStringLiteral("groups.json.corrupt"), QStringLiteral("opens without its 3 clips")},
+         Lost::clips},
+        {"record a pipe",
+         [&] {
+             setRecordAside();
+             ::mkfifo((session / "session.json").c_str(), 0600);
+         },
+         {QStringLiteral("session.json"), QStringLiteral("session.json.corrupt"), QStringLiteral("is not listed")},
+         Lost::listing},
+        {"record a link to nothing",
+         [&] {
+             setRecordAside();
+             fs::create_symlink(session / "gone.json", session / "session.json");
+         },
+         {QStringLiteral("session.json"), QStringLiteral("session.json.corrupt"), QStringLiteral("is not listed")},
+         Lost::listing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = restart(c.damage);
+        for (const QString& part : c.said)
+            EXPECT_TRUE(shown.contains(part)) << shown.toStdString() << "\nlacks " << part.toStdString();
+        EXPECT_EQ(listed(id), c.lost != Lost::listing);
+        if (c.lost != Lost::listing) {
+            EXPECT_EQ(services_->controller().syncGroups->size(), c.lost == Lost::clips ? 0u : 3u);
+            // The sidebar's count says what the session holds.
+            EXPECT_EQ(services_->sessionManager().sessions->front().groupCount, c.lost == Lost::clips ? 0 : 3);
+        }
+        EXPECT_EQ(services_->bindingStore().binding(ShortcutAction::zoomFit) == kOwnBinding, c.lost != Lost::binding);
+        EXPECT_EQ(services_->defaults().boolValue("export.wrapMOSInSyncClip", true), c.lost == Lost::setting);
+
+        // Said once: the next start is quiet.
+        EXPECT_EQ(restart(), QString()) << "reported twice";
+
+        // The stored state as it was, for the next case.
+        restart([&] {
+            if (!fs::exists(fs::symlink_status(session / "session.json.saved"))) return;
+            fs::remove(session / "session.json.corrupt");
+            fs::rename(session / "session.json.saved", session / "session.json");
+        });
+        services_->sessionManager().load(id, services_->controller());
+        storeTheUsersWork();
+        ASSERT_EQ(restart(), QString());
+        ASSERT_EQ(services_->sessionManager().currentSessionId.get(), id);
+        ASSERT_EQ(services_->controller().syncGroups->size(), 3u);
+    }
+}
+
+TEST_F(StartProblemsTest, TheWindowShowsWhileTheLastSessionIsReadAndSaysWhichItIs) {
+    storeTheUsersWork();
+    const std::string name = services_->sessionManager().sessions->front().name;
+    window_.reset();
+    services_.reset();
+    services_ = testing::makeServices(folders_, defaults_);
+    window_ = std::make_unique<MainWindow>(*services_);
+    window_->show();
+
+    // The window is there before the groups are read, and says what it is opening.
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(services_->isSessionLoading());
+    EXPECT_TRUE(services_->controller().syncGroups->empty());
+    QWidget* note =
+        testing::findShown(window_.get(), QStringLiteral("Opening \u201c%1\u201d (3 clips)\u2026").arg(QString::fromStdString(name)));
+    ASSERT_NE(note, nullptr);
+
+    ASSERT_TRUE(testing::waitUntil([&] { return services_->controller().syncGroups->size() == 3; }));
+    EXPECT_FALSE(services_->isSessionLoading());
+    EXPECT_FALSE(note->isVisible());
+    EXPECT_EQ(services_->sessionManager().currentSessionId->value(), services_->sessionManager().sessions->front().id);
+}
+
+}  // namespace
+}  // namespace korvel::app

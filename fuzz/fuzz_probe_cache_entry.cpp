@@ -1,0 +1,37 @@
+// Feeds arbitrary bytes to the two readers of a probe-cache entry: the one that reads the text
+// directly and the one that goes through a JSON tree. The direct reader may give up, but what
+// it reads must be exactly what the tree reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/platform/json_coding.h"
+#include "services/probe/probe_cache_entry.h"
+
+namespace {
+
+std::string described(const korvel::ProbeCacheEntry& entry) {
+    try {
+        return entry.asset.toJson(korvel::JsonDateForm::referenceSeconds).dump() + " " +
+               std::to_string(entry.fileSize) + " " +
+               std::to_string(entry.modificationDate.time_since_epoch().count()) + " " +
+               (entry.ltc ? std::to_string(entry.ltc->enabled) + "/" + std::to_string(entry.ltc->channelIndex)
+                          : std::string("-"));
+    } catch (const korvel::JsonEncodeError& error) {
+        return error.what();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::optional<korvel::ProbeCacheEntry> direct = korvel::decodeProbeCacheEntryText(text);
+    const std::optional<korvel::ProbeCacheEntry> tree = korvel::decodeProbeCacheEntryTree(text);
+    if (!direct) return 0;
+    if (!tree || described(*direct) != described(*tree)) std::abort();
+    return 0;
+}
