@@ -33,7 +33,8 @@ std::vector<std::string> recordingEntries(int count) {
                       std::nullopt,
                       std::nullopt,
                       "24000/1001",
-                      {}};
+                      {},
+                      std::nullopt};
         for (int c = 1; c <= 8; ++c) ixml.tracks.push_back({c, "Track " + std::to_string(c)});
         asset.ixmlData = ixml;
         asset.bextTimeReference = uint64_t(8 * 3600 + 40 * take) * 48000;

@@ -134,6 +134,15 @@ void announceFound(const DiscoveryResult& found) {
               << " audio files\n";
 }
 
+// A run that found no camera clip: the folders it could not read are the likely reason, so
+// the error names each with why.
+[[noreturn]] void throwNoCameraClips(const std::vector<FolderWalkProblem>& unreadable) {
+    std::string message = "No sync groups to export: no camera clips were found";
+    for (const FolderWalkProblem& problem : unreadable)
+        message += "; cannot read folder '" + problem.folder.string() + "': " + problem.reason;
+    throw std::runtime_error(message);
+}
+
 // Merges the metadata file into the groups and prints the merge report.
 void mergeAndReport(const ALEFile& metadata, std::vector<SyncGroup>& groups,
                     const UserDefaults& defaults) {
@@ -543,6 +552,9 @@ int exportProject(Session& session, const UserDefaults& defaults, const cli::Opt
         controller.objectDidChange().subscribe([&](std::string_view field) {
             if (field == "discoveryResult" && *controller.discoveryResult) {
                 announceFound(**controller.discoveryResult);
+                for (const FolderWalkProblem& problem :
+                     (*controller.discoveryResult)->unreadableFolders)
+                    warn(problem.folder, "folder passed over: " + problem.reason);
             } else if (field == "progress") {
                 progress.show(*controller.progress);
             } else if (field == "scanState" && *controller.scanState == ScanState::done) {
@@ -560,8 +572,10 @@ int exportProject(Session& session, const UserDefaults& defaults, const cli::Opt
     }
     if (*controller.aleImportError) warn("metadata file not merged: " + **controller.aleImportError);
     session.loop.runUntilIdle();  // the scan, then the analysis it starts
-    if (controller.syncGroups->empty())
-        throw std::runtime_error("No sync groups to export: no camera clips were found");
+    if (controller.syncGroups->empty()) {
+        const auto& found = *controller.discoveryResult;
+        throwNoCameraClips(found ? found->unreadableFolders : std::vector<FolderWalkProblem>{});
+    }
     return exportSession(session, defaults, options.out, options.roomTone);
 }
 
@@ -575,7 +589,7 @@ int runExport(const cli::Options& options) {
 
     ScanOutcome outcome = scanFolders(options, defaults);
     if (!outcome.matches || outcome.matches->groups.empty())
-        throw std::runtime_error("No sync groups to export: no camera clips were found");
+        throwNoCameraClips(outcome.discovery.unreadableFolders);
     ImportController& controller = session.controller;
     controller.syncGroups.set(std::move(outcome.matches->groups));
     controller.wildTracks.set(std::move(outcome.matches->wildTracks));

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +30,8 @@
 #include "zephrane/xml/element.h"
 #include "zephrane/xml/expect.h"
 #include "zephrane/xml/omissions.h"
+#include "zephrane/xml/references.h"
+#include "zephrane/xml/xml_node.h"
 
 #ifndef ZEPHRANE_CONVERT_VERSION
 #define ZEPHRANE_CONVERT_VERSION "0.1.0"
@@ -48,10 +52,11 @@ constexpr const char* helpText =
     "\n"
     "IN is an .fcpxml file or an .fcpxmld bundle. OUT is written as a bundle when its name\n"
     "ends in .fcpxmld or it already is a bundle (a folder holding Info.fcpxml), else as a\n"
-    "file; any other folder is refused. V is 1.6 ... 1.14. A failed conversion changes\n"
-    "nothing.\n"
+    "file; any other folder is refused, and so is a bundle inside the input bundle. V is\n"
+    "1.6 ... 1.14. A failed conversion changes nothing. References to ids the document does\n"
+    "not hold and ids held twice are named as warnings; the conversion goes on.\n"
     "--check prints the support of the document, then reads it whole and prints the first\n"
-    "error with its location.\n"
+    "error with its location, or a warning for each problem of its ids and \"reads\".\n"
     "\n"
     "Exit codes: 0 success, 1 refused or failed, 2 usage.\n";
 
@@ -97,6 +102,39 @@ void requireParentFolder(const fs::path& output) {
     std::error_code error;
     if (!fs::is_directory(parent, error)) {
         throw Refusal("the folder " + parent.string() + " does not exist");
+    }
+}
+
+/// A bundle written inside the bundle it is converted from would copy itself into itself,
+/// level after level: such an output is refused.
+void refuseOutputInsideInput(const fs::path& input, const fs::path& output) {
+    if (!isInputBundle(input)) return;
+    std::error_code error;
+    const fs::path bundle = output.has_filename() ? output : output.parent_path();
+    const fs::path from = fs::weakly_canonical(input, error);
+    if (error) return;
+    const fs::path to = fs::weakly_canonical(bundle, error);
+    if (error) return;
+    const fs::path inside = to.lexically_relative(from);
+    if (inside.empty() || inside == "." || *inside.begin() == "..") return;
+    throw Refusal(output.string() + " is inside the bundle " + input.string() +
+                  ", which would be copied into itself; write it outside the bundle");
+}
+
+/// The document text of an input: the file, or a bundle's Info.fcpxml.
+fs::path documentFile(const fs::path& input) {
+    return isInputBundle(input) ? infoFile(input) : input;
+}
+
+/// What is wrong with the ids of the input document (references to ids it does not hold, ids
+/// held twice): such a document reads, and converts to a document just as wrong.
+std::vector<std::string> referenceProblemsOf(const fs::path& input) {
+    std::ifstream file(documentFile(input), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    try {
+        return referenceProblems(*parseXMLDocument(text));
+    } catch (const std::exception&) {
+        return {};  // it was read once already; a second reading adds nothing
     }
 }
 
@@ -273,6 +311,16 @@ void reportOmissions(const OmissionRecording& recording, FCPXMLVersion version) 
     }
 }
 
+/// Names on standard error what the conversion writes differently for the version.
+void reportChanges(const FCPXML& document, FCPXMLVersion version) {
+    if (version != FCPXMLVersion::v1_6) return;
+    const std::optional<Library> library = document.library();
+    if (library && *library->colorProcessing == LibraryColorProcessing::wideHDR) {
+        std::cerr << "zephrane-convert: changed for 1.6: library colorProcessing \"wide-hdr\" "
+                     "written as \"wide\"\n";
+    }
+}
+
 /// The text of a read failure: the reason itself, without the matcher's wrapping.
 std::string readFailureText(const std::exception& error) {
     if (const auto* expectation = dynamic_cast<const ExpectationError*>(&error);
@@ -296,7 +344,11 @@ FCPXML readDocument(const fs::path& input) {
 
 int convert(const fs::path& input, const fs::path& output, FCPXMLVersion version) {
     const bool bundleOutput = isOutputBundle(output);
+    if (bundleOutput) refuseOutputInsideInput(input, output);
     const FCPXML document = readDocument(input);
+    for (const std::string& problem : referenceProblemsOf(input)) {
+        std::cerr << "zephrane-convert: warning: " << input.string() << ": " << problem << '\n';
+    }
     OmissionRecording recording;
     if (bundleOutput) {
         writeBundle(input, output, document, version);
@@ -305,11 +357,12 @@ int convert(const fs::path& input, const fs::path& output, FCPXMLVersion version
         LocalFCPXMLFileSource(output).saveFCPXML(document, version);
     }
     reportOmissions(recording, version);
+    reportChanges(document, version);
     return 0;
 }
 
 int check(const fs::path& input) {
-    const fs::path document = isInputBundle(input) ? infoFile(input) : input;
+    const fs::path document = documentFile(input);
     const FCPXMLSupport support = FCPXML::checkSupport(document);
     std::cout << support.description() << '\n';
     if (support.kind() != FCPXMLSupport::Kind::supported) return exitFailure;
@@ -322,6 +375,9 @@ int check(const fs::path& input) {
             std::cout << "at: " << *path << '\n';
         }
         return exitFailure;
+    }
+    for (const std::string& problem : referenceProblemsOf(input)) {
+        std::cout << "warning: " << problem << '\n';
     }
     std::cout << "reads\n";
     return 0;

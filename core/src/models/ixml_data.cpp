@@ -33,6 +33,7 @@ nlohmann::json IXMLData::toJson() const {
     writer.optional("note", note);
     writer.optional("project", project);
     writer.optional("circled", circled);
+    writer.optional("familyUID", familyUID);
     writer.optional("wildTrack", wildTrack);
     writer.optional("timecodeRate", timecodeRate);
     nlohmann::json trackList = nlohmann::json::array();
@@ -53,6 +54,7 @@ IXMLData IXMLData::fromJson(const nlohmann::json& value) {
         reader.optionalString("wildTrack"),
         reader.optionalString("timecodeRate"),
         reader.array("tracks", IXMLTrack::fromJson),
+        reader.optionalString("familyUID"),
     };
 }
 

@@ -237,6 +237,7 @@ std::optional<IXMLData> JsonTextObjectReader::optionalIxmlData(std::string_view 
         fields.optionalString("wildTrack"),
         fields.optionalString("timecodeRate"),
         {},
+        fields.optionalString("familyUID"),
     };
     const uint32_t tracks = fields.required("tracks");
     if (gaveUp_ || tape_[tracks].type != JsonTextTape::Type::array) {

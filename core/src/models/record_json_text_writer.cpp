@@ -93,6 +93,7 @@ void appendIxmlJson(std::string& out, const IXMLData& data, unsigned indent) {
     // In key order.
     const std::pair<std::string_view, const std::optional<std::string>*> before[] = {
         {"circled", &data.circled},
+        {"familyUID", &data.familyUID},
         {"note", &data.note},
         {"project", &data.project},
         {"scene", &data.scene},

@@ -92,8 +92,9 @@ TEST_F(ExporterTest, SynchronizedClipResourcesRolesAndLanes) {
     const auto roles = descendants(syncClip, "audio-role-source");
     std::vector<std::string> roleNames;
     for (const auto& r : roles) roleNames.push_back(attr(r, "role"));
+    // The second recording's channels take roles of their own.
     EXPECT_THAT(roleNames, ElementsAre("dialogue.Mix", "dialogue.Boom", "dialogue.Lav 1",
-                                       "dialogue.Lav 2", "dialogue.Mix", "dialogue.Boom"));
+                                       "dialogue.Lav 2", "dialogue.Mix (2)", "dialogue.Boom (2)"));
     std::vector<std::string> lanes;
     for (const auto& audio : descendants(syncClip, "audio")) lanes.push_back(attr(audio, "lane"));
     EXPECT_THAT(lanes, ElementsAre("<none>", "-1", "-2", "-3", "-4", "-5"));

@@ -1,12 +1,15 @@
 // Where the export puts a camera clip and its sound, and what it says about the clips it cannot
 // place: left-out clips named with their reason, the camera's own drop-frame numbering, the
 // trim modes on the real overlap of picture and sound, the native-rate clip inside its asset,
-// keyframes on every recording of a take and enhancement amounts on the editor's 0–100 scale.
+// keyframes on every recording of a take and enhancement amounts on the editor's 0–100 scale,
+// sound and picture on either side of midnight, the parts of a split recording joined to the
+// sample, and one role per channel.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/platform/user_defaults.h"
 #include "core/services/export/fcpxml_exporter.h"
+#include "core/services/sync/sync_engine.h"
 #include "dtd_validation.h"
 #include "export_fixtures.h"
 #include "support/document_tree.h"
@@ -284,6 +287,174 @@ TEST_F(PlacementTest, EnhancementAmountsOnTheEditorsScale) {
     EXPECT_EQ(attr(isolation[0], "amount"), "87.5");
     EXPECT_EQ(attr(loudness[0], "amount"), "50");
     EXPECT_EQ(attr(loudness[0], "uniformity"), "10");
+}
+
+
+// Picture and sound rolled on either side of midnight: the sound lies under the picture where
+// the timecode matching found it, measured independently by the sync engine, whichever side
+// of midnight each starts on and whether the recording is placed by its time reference or by
+// its timecode.
+TEST_F(PlacementTest, SoundAndPictureOnEitherSideOfMidnightStayTogether) {
+    struct Case {
+        const char* name;
+        const char* camera;         // at 25 fps, 10 s long
+        double soundStart;          // seconds since the recorder's midnight
+        bool byTimeReference;       // else by a 25 fps timecode label
+        double expectedOffset;      // sound start minus picture start
+    };
+    const Case cases[] = {
+        {"sound before, picture after", "00:00:03:00", 86390, true, -13},
+        {"sound before, picture after, by timecode", "00:00:03:00", 86390, false, -13},
+        {"picture before, sound after", "23:59:55:00", 2, true, 7},
+        {"picture before, sound after, by timecode", "23:59:55:00", 2, false, 7},
+        {"both before, sound runs across", "23:59:52:00", 86390, true, -2},
+        {"both after", "00:00:03:00", 1, true, -2},
+    };
+    settings.trimMode = TrimMode::commonDuration;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MediaAsset video(Uuid::random(), "/camera/A001C001.mov", AssetKind::video);
+        video.frameRate = 25;
+        video.durationSeconds = 10;
+        video.startTimecode = StartTimecode(c.camera, TimecodeRate::fps25);
+        MediaAsset sound(Uuid::random(), "/sound/T001.WAV", AssetKind::audio);
+        sound.sampleRate = 48000;
+        sound.channelCount = 2;
+        sound.durationSeconds = 18;
+        if (c.byTimeReference) {
+            sound.bextTimeReference = static_cast<uint64_t>(c.soundStart * 48000);
+        } else {
+            sound.startTimecode = StartTimecode(
+                Timecode::fromFrames(static_cast<int64_t>(c.soundStart * 25), TimecodeRate::fps25)
+                    .text(),
+                TimecodeRate::fps25);
+        }
+        const std::vector<SyncGroup> groups = SyncEngine().match({video}, {sound});
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(groups[0].audioMatches.size(), 1u) << "the timecode matching pairs them";
+        ASSERT_NEAR(groups[0].audioMatches[0].syncOffsetSeconds, c.expectedOffset, 1e-9);
+
+        const ExportResult result = run(groups);
+        EXPECT_THAT(result.warnings, ::testing::IsEmpty());
+        const XMLNodePtr sync = children(events()[0], "sync-clip")[0];
+        const XMLNodePtr picture = children(sync, "asset-clip")[0];
+        const XMLNodePtr recording = children(picture, "clip")[0];
+        EXPECT_EQ((timeOf(recording, "offset") - timeOf(picture, "start")).toDouble(),
+                  groups[0].audioMatches[0].syncOffsetSeconds);
+        // The recording's own media position is untouched, and the clip keeps the frames that
+        // have both picture and sound.
+        EXPECT_EQ(timeOf(recording, "start").toDouble(),
+                  std::round(c.soundStart * 25) / 25);
+        EXPECT_LT(Time(), timeOf(sync, "duration"));
+        EXPECT_LE(timeOf(picture, "start"), timeOf(sync, "start"));
+    }
+}
+
+// A take the recorder split into two files: the first ends after 12.0375 s (577,800 samples),
+// which is no whole number of frames, and the second starts on the next sample. The first
+// part's clip lasts until the second starts, exactly, and its asset declares it to the last
+// sample; parts that meet with an overlap join where the later one starts.
+TEST_F(PlacementTest, TheDividedPartsOfARecordingJoinToTheSample) {
+    struct Case {
+        const char* name;
+        int64_t secondStartsAfter;  // samples after the first part's first sample
+        Time firstLength;           // of the first part's clip
+    };
+    const Case cases[] = {
+        {"continuous", 577800, Time(577800, 48000)},
+        {"overlapping by 0.2 s", 577800 - 9600, Time(577800 - 9600, 48000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncGroup group = exportGroup("A001C001.mov", "1", "1", "T001.WAV");
+        MediaAsset& first = group.audioMatches[0].audio;
+        first.bextTimeReference = uint64_t{35999} * 48000;
+        first.durationSeconds = 577800 / 48000.0;
+        MediaAsset second(Uuid::random(), "/sound/T001_2.WAV", AssetKind::audio);
+        second.sampleRate = 48000;
+        second.channelCount = 2;
+        second.durationSeconds = 6;
+        second.bextTimeReference = *first.bextTimeReference + static_cast<uint64_t>(c.secondStartsAfter);
+        group.audioMatches.emplace_back(Uuid::random(), second, 11.0, 1.0);
+        group.matchStatus = MatchStatus::splitRecording(2);
+        run({group});
+
+        const XMLNodePtr picture = children(children(events()[0], "sync-clip")[0], "asset-clip")[0];
+        const XMLNodePtr part1 = children(picture, "clip")[0];
+        const XMLNodePtr part2 = children(picture, "audio")[0];
+        EXPECT_EQ(timeOf(part1, "duration"), c.firstLength);
+        EXPECT_EQ(timeOf(part1, "offset") + timeOf(part1, "duration"), timeOf(part2, "offset"));
+        // Inside the clip the first part's audio lasts as long as its clip.
+        const XMLNodePtr inner = children(part1, "audio")[0];
+        EXPECT_EQ(timeOf(inner, "duration"), c.firstLength);
+        const XMLNodePtr own = asset(attr(inner, "ref"));
+        ASSERT_TRUE(own);
+        EXPECT_EQ(timeOf(own, "duration"), Time(577800, 48000));
+        // The last part keeps its whole frames.
+        EXPECT_EQ(timeOf(part2, "duration"), Time(6, 1));
+    }
+}
+
+// Every channel of a clip has a role of its own, so that an editor can switch each one;
+// a channel the recorder named keeps its name.
+TEST_F(PlacementTest, EveryChannelOfAClipHasItsOwnRole) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<IXMLTrack>> recordings;  // one recording of 4 channels each
+        std::vector<std::string> roles;
+    };
+    const Case cases[] = {
+        {"a default repeats a recorder's name",
+         {{{3, "Boom"}, {4, "Lav 1"}}},
+         {"dialogue.Mix", "dialogue.Boom (2)", "dialogue.Boom", "dialogue.Lav 1"}},
+        {"a recorder's name repeats a later default",
+         {{{1, "Lav 2"}}},
+         {"dialogue.Lav 2", "dialogue.Boom", "dialogue.Lav 1", "dialogue.Lav 2 (2)"}},
+        {"one name twice, in another case", {{{1, "Boom"}, {2, "BOOM"}}},
+         {"dialogue.Boom", "dialogue.BOOM (2)", "dialogue.Lav 1", "dialogue.Lav 2"}},
+        {"the parts of a split recording",
+         {{{1, "Mix"}, {2, "Boom"}}, {{1, "Mix"}, {2, "Boom"}}},
+         {"dialogue.Mix", "dialogue.Boom", "dialogue.Lav 1", "dialogue.Lav 2", "dialogue.Mix (2)",
+          "dialogue.Boom (2)", "dialogue.Lav 1 (2)", "dialogue.Lav 2 (2)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncGroup group = exportGroup("A001C001.mov", "1", "1");
+        group.audioMatches.clear();
+        for (size_t i = 0; i < c.recordings.size(); ++i) {
+            MediaAsset sound(Uuid::random(), "/sound/T001_" + std::to_string(i + 1) + ".WAV",
+                             AssetKind::audio);
+            sound.sampleRate = 48000;
+            sound.channelCount = 4;
+            sound.durationSeconds = 6;
+            sound.bextTimeReference = uint64_t{35999 + 6 * i} * 48000;
+            IXMLData ixml;
+            ixml.tracks = c.recordings[i];
+            sound.ixmlData = ixml;
+            group.audioMatches.emplace_back(Uuid::random(), sound, -1.0 + 6 * i, 5.0);
+        }
+        group.matchStatus = c.recordings.size() > 1
+                                ? MatchStatus::splitRecording(static_cast<int64_t>(c.recordings.size()))
+                                : MatchStatus::matched();
+        // The analysis names the second channel best: exactly one role is active.
+        SmartAudioResult analysis;
+        analysis.bestTrackIndex = 2;
+        settings.smartAudioResults[group.id] = analysis;
+        run({group});
+
+        std::vector<std::string> sources;
+        int active = 0;
+        for (const XMLNodePtr& source : descendants(root, "audio-role-source")) {
+            sources.push_back(attr(source, "role"));
+            active += attr(source, "active") != "0";
+        }
+        EXPECT_EQ(sources, c.roles);
+        EXPECT_EQ(active, 1);
+        // Each channel's audio carries the role its source names.
+        std::multiset<std::string> carried;
+        for (const XMLNodePtr& audio : descendants(root, "audio")) carried.insert(attr(audio, "role"));
+        EXPECT_EQ(carried, std::multiset<std::string>(c.roles.begin(), c.roles.end()));
+    }
 }
 
 }  // namespace

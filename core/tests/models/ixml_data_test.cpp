@@ -42,7 +42,8 @@ TEST(IXMLDataTest, JsonLeavesAbsentTextsOutAndRequiresTracks) {
 TEST(IXMLDataTest, TracksRoundTripInOrder) {
     IXMLData data{"1",     "2",        "T01",
                   "note",  "Film",     "TRUE",
-                  "FALSE", "23.976ND", {{0, "Mix"}, {-3, "Boom"}, {7, "Lav 1"}}};
+                  "FALSE", "23.976ND", {{0, "Mix"}, {-3, "Boom"}, {7, "Lav 1"}},
+                  "F1"};
     const IXMLData back = IXMLData::fromJson(data.toJson());
     EXPECT_EQ(back, data);
     EXPECT_EQ(back.tracks[1].channelIndex, -3);

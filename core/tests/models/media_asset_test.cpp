@@ -191,7 +191,8 @@ MediaAsset fullAsset() {
     asset.sourceRateDomainOverride = SourceRateDomain::conformedExternally;
     // Every iXML field set: the nested record is compared with its own ==, field by field.
     asset.ixmlData = IXMLData{"12",   "3",     "T01", "Plane overhead",         "Feature",
-                              "TRUE", "FALSE", "25",  {{1, "Boom"}, {2, "Lav"}}};
+                              "TRUE", "FALSE", "25",  {{1, "Boom"}, {2, "Lav"}},
+                              "USSDVGR1112089007124001008206300"};
     asset.bextTimeReference = 3'456'000'000ULL;  // above 2^31 samples
     asset.bextOriginator = "Sound Devices";
     return asset;

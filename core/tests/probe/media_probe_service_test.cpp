@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/system_log.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/sync/sync_engine.h"
 #include "core/utilities/timecode_utils.h"
@@ -167,6 +168,85 @@ TEST_F(MediaProbeServiceTest, RealRecordingsProbeToTheirIXMLAndBext) {
     const auto range = SyncEngine::tcRange(zoom);
     ASSERT_TRUE(range);
     EXPECT_DOUBLE_EQ(range->startSeconds, 81610.0);
+}
+
+// A QuickTime timecode track whose rate is unusable (a timescale or frame duration of 0, or a
+// rate past any camera's) gives no start timecode, and the probe says why: read at a guessed
+// 24 fps, a label of frame 90,000 at 25 fps would land 12.5 minutes away. A track with a rate
+// keeps its label.
+TEST_F(MediaProbeServiceTest, ATimecodeTrackWithoutAUsableRateGivesNoStartTimecode) {
+    struct Case {
+        const char* name;
+        std::uint32_t timescale, frameDuration;
+        std::optional<std::string> start;
+    };
+    const Case cases[] = {
+        {"0/0", 0, 0, std::nullopt},
+        {"25/0", 25, 0, std::nullopt},
+        {"0/1", 0, 1, std::nullopt},
+        {"250/1", 250, 1, std::nullopt},
+        {"25/1", 25, 1, "01:00:00:00"},
+    };
+    std::vector<std::string> lines;
+    SystemLog::setSink([&](std::string_view category, SystemLog::Level, std::string_view line) {
+        if (category == "probe") lines.emplace_back(line);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        const fs::path file = folder_ / ("tc_" + std::to_string(c.timescale) + "_" +
+                                         std::to_string(c.frameDuration) + ".mov");
+        test::writeBytes(file, test::movieFile({.timescale = c.timescale,
+                                    .frameDuration = c.frameDuration,
+                                    .frameNumber = 90'000}));
+        const MediaAsset asset = service().probe(file, AssetKind::video);
+        if (c.start) {
+            EXPECT_EQ(startText(asset), *c.start);
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        EXPECT_FALSE(asset.startTimecode) << startText(asset).value_or("");
+        MediaAsset timed = asset;
+        timed.durationSeconds = 10;
+        EXPECT_FALSE(SyncEngine::tcRange(timed)) << "matched as a clip without timecode";
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("unusable rate"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(file.filename().string()), std::string::npos) << lines[0];
+    }
+    SystemLog::setSink({});
+}
+
+// The Sound Devices recorder rolled takes 1 to 4 back to back: each starts within a frame of
+// the previous one's end. A camera clip across two of them matches two takes, not one
+// recording split in two; the take's own mono files share its file set.
+TEST_F(MediaProbeServiceTest, RealTakesRolledBackToBackStayTwoRecordings) {
+    const auto probe = [&](const char* name) {
+        return service().probe(kRealRecordings / "sounddevices" / name, AssetKind::audio);
+    };
+    const MediaAsset takes[] = {probe("A101_1.WAV"), probe("A101_2.WAV"), probe("A101_3.WAV"),
+                                probe("A101_4.WAV")};
+    const MediaAsset mono = probe("A101_1_2.WAV");
+    ASSERT_TRUE(takes[0].ixmlData && mono.ixmlData && takes[1].ixmlData);
+    EXPECT_EQ(takes[0].ixmlData->familyUID, "USSDVGR1112089007124001008206300");
+    EXPECT_EQ(mono.ixmlData->familyUID, takes[0].ixmlData->familyUID);
+    EXPECT_NE(takes[1].ixmlData->familyUID, takes[0].ixmlData->familyUID);
+    for (size_t i = 0; i + 1 < std::size(takes); ++i) {
+        SCOPED_TRACE(takes[i].filename() + " then " + takes[i + 1].filename());
+        const auto first = SyncEngine::tcRange(takes[i]);
+        const auto next = SyncEngine::tcRange(takes[i + 1]);
+        ASSERT_TRUE(first && next);
+        ASSERT_LT(std::fabs(next->startSeconds - first->endSeconds), 0.5) << "rolled back to back";
+        // Picture from half a second before the join to half a second after it.
+        MediaAsset camera(Uuid::random(), "/camera/A001C001.mov", AssetKind::video);
+        camera.frameRate = 24000.0 / 1001;
+        camera.durationSeconds = 1;
+        camera.startTimecode = StartTimecode::of(
+            Timecode::fromSeconds(next->startSeconds - 0.5, TimecodeRate::fps23_976));
+        const auto groups = SyncEngine().match({camera}, {takes[i], takes[i + 1]});
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].audioMatches.size(), 2u);
+        EXPECT_FALSE(groups[0].matchStatus.isSplitRecording()) << groups[0].matchStatus.label();
+    }
 }
 
 // Camera clips made by ffmpeg once for the suite.

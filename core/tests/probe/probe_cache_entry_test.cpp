@@ -197,7 +197,8 @@ class RandomEntries {
         if (chance(0.6)) {
             IXMLData data{maybe(text()), maybe(text()), maybe(text()),
                           maybe(text()), maybe(text()), maybe(text()),
-                          maybe(text()), maybe(text()), {}};
+                          maybe(text()), maybe(text()), {},
+                          maybe(text())};
             for (int i = static_cast<int>(random_() % 9); i > 0; --i)
                 data.tracks.push_back({integer(), text()});
             asset.ixmlData = data;
@@ -321,7 +322,8 @@ std::string completeEntry() {
     asset.offspeedConfidence = OffspeedConfidence::confirmed(true, 4);
     asset.sourceRateDomainOverride = SourceRateDomain::conformedExternally;
     asset.ixmlData = IXMLData{
-        "12", "3", "T01", "Plane", "Feature", "TRUE", "FALSE", "25", {{1, "Boom"}, {2, "Lav"}}};
+        "12", "3", "T01", "Plane", "Feature", "TRUE", "FALSE", "25", {{1, "Boom"}, {2, "Lav"}},
+        "USSDVGR1112089007124001008206300"};
     asset.bextTimeReference = 3'456'000'000ULL;
     asset.bextOriginator = "Sound Devices";
     Json entry = {{"asset", asset.toJson(JsonDateForm::referenceSeconds)},

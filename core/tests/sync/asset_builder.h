@@ -44,6 +44,16 @@ class AssetBuilder {
         asset_.ixmlData->tape = name;
         return *this;
     }
+    AssetBuilder& take(const std::string& number) {
+        if (!asset_.ixmlData) asset_.ixmlData = IXMLData{};
+        asset_.ixmlData->take = number;
+        return *this;
+    }
+    AssetBuilder& fileSet(const std::string& familyUID) {
+        if (!asset_.ixmlData) asset_.ixmlData = IXMLData{};
+        asset_.ixmlData->familyUID = familyUID;
+        return *this;
+    }
     AssetBuilder& wildTrack(const std::string& flag) {
         if (!asset_.ixmlData) asset_.ixmlData = IXMLData{};
         asset_.ixmlData->wildTrack = flag;

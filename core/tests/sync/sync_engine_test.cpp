@@ -243,6 +243,21 @@ TEST(SyncEngineTest, SplitRecordingChain) {
          {recording("a.wav").span(0, 80).originator("  "),
           recording("b.wav").span(80, 30).originator("Recorder B")},
          "Split Recording (2)"},
+        // A recorder that rolls the next take at once: the take number and the file set tell
+        // the next take from the same one continued in a new file.
+        {"the next take rolled at once",
+         {recording("a.wav").span(0, 50).take("1"), recording("b.wav").span(50, 60).take("2")},
+         "Matched"},
+        {"the next file set rolled at once",
+         {recording("a.wav").span(0, 50).fileSet("F1"), recording("b.wav").span(50, 60).fileSet("F2")},
+         "Matched"},
+        {"one take continued in a new file set",
+         {recording("a.wav").span(0, 50).take("3").fileSet("F1"),
+          recording("b.wav").span(50, 60).take(" 3").fileSet("F2")},
+         "Split Recording (2)"},
+        {"one file set",
+         {recording("a.wav").span(0, 50).fileSet("F1"), recording("b.wav").span(50, 60).fileSet("F1")},
+         "Split Recording (2)"},
     };
     for (const auto& c : cases) {
         const auto group = matchOne(clip("A.mov").span(0, 100), c.audios);

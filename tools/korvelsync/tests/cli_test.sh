@@ -403,6 +403,28 @@ PY
     [ "$status" -eq 1 ] || fail "exit status $status"
     grep -q 'cannot write the result: Broken pipe' "$work/err" || fail "$(cat "$work/err")"
     ;;
+  project_unreadable_folder)
+    # A project whose camera folder the user may not read names the folder and the reason.
+    # Root reads any folder, so as root the run is made as the unprivileged user.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" --save-project "$work/day.korvelsync" \
+      >/dev/null 2>"$work/err" || fail "save: $(cat "$work/err")"
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+      "${as_user[@]}" true 2>/dev/null || { echo "skipped: cannot run as an unprivileged user"; exit 0; }
+      chmod -R a+rwX "$work"
+    fi
+    chmod 000 "$shoot/camera"
+    status=0; "${as_user[@]}" "$tool" export --project "$work/day.korvelsync" --settings "$work/run.json" \
+      --out "$work/day.fcpxml" >/dev/null 2>"$work/err" || status=$?
+    chmod 755 "$shoot/camera"
+    [ "$status" -eq 1 ] || fail "exit status $status: $(cat "$work/err")"
+    grep -q "no camera clips were found; cannot read folder '$shoot/camera': Permission denied" "$work/err" ||
+      fail "$(cat "$work/err")"
+    ;;
   *)
     fail "unknown case"
     ;;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "zephrane/xml/omissions.h"
@@ -163,6 +164,42 @@ bool hasDanglingReferences(const XMLNode& root) {
     ReferenceScan scan;
     scan.note(root);
     return scan.dangling();
+}
+
+std::vector<std::string> referenceProblems(const XMLNode& root) {
+    std::vector<std::string> ids;  // in the order first held
+    std::unordered_map<std::string, std::size_t> holders;
+    std::vector<std::string> references;  // "element attribute=\"id\"", in document order
+    std::unordered_map<std::string, std::size_t> referenceCounts;
+    std::unordered_map<std::string, std::string> referencedIds;
+    eachHeldElement(root, [&](const XMLNode& element) {
+        eachIdAndReference(
+            element,
+            [&](std::string_view id) {
+                if (holders[std::string(id)]++ == 0) ids.emplace_back(id);
+            },
+            [&](const ReferenceAttribute& entry, std::string_view value) {
+                std::string where = std::string(entry.element) + " " +
+                                    std::string(entry.attribute) + "=\"" + std::string(value) + "\"";
+                if (referenceCounts[where]++ == 0) {
+                    referencedIds.emplace(where, value);
+                    references.push_back(std::move(where));
+                }
+            });
+    });
+    std::vector<std::string> problems;
+    for (const std::string& id : ids) {
+        if (const std::size_t count = holders[id]; count > 1)
+            problems.push_back("the id \"" + id + "\" is held by " + std::to_string(count) +
+                               " elements");
+    }
+    for (const std::string& where : references) {
+        if (holders.contains(referencedIds[where])) continue;
+        const std::size_t count = referenceCounts[where];
+        problems.push_back(where + " names no element" +
+                           (count > 1 ? " (" + std::to_string(count) + " times)" : ""));
+    }
+    return problems;
 }
 
 void dropDanglingReferences(XMLNode& root, const std::unordered_set<std::string>& documentIds) {

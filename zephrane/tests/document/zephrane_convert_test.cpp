@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -320,6 +321,79 @@ TEST_F(ZephraneConvertTest, BundlesKeepWhatTheyHold) {
         EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
         c.check(in, out, result.output);
     }
+}
+
+// A bundle written inside the bundle it is converted from would copy itself into itself,
+// level after level: refused, by its own path or through a link, and the input bundle keeps
+// exactly what it held. Converting a bundle in place stays possible.
+TEST_F(ZephraneConvertTest, ABundleIsNeverWrittenIntoItself) {
+    const fs::path input = folder / "in.fcpxmld";
+    fs::create_directories(input / "Media");
+    std::ofstream(input / "Info.fcpxml") << "<fcpxml version=\"1.11\"/>";
+    std::ofstream(input / "Media" / "clip.mov") << std::string(64 * 1024, 'x');
+    fs::create_directory_symlink(input, folder / "link");
+    const auto contents = [&] {
+        std::vector<std::pair<std::string, std::uintmax_t>> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(input))
+            entries.emplace_back(entry.path().string(),
+                                 entry.is_regular_file() ? entry.file_size() : 0);
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const auto before = contents();
+    for (const fs::path& output : {input / "out.fcpxmld", input / "Media" / "out.fcpxmld",
+                                   folder / "link" / "out.fcpxmld"}) {
+        SCOPED_TRACE(output.string());
+        const auto result = run(quoted(input) + " " + quoted(output) + " --version 1.11");
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.output.find("is inside the bundle"), std::string::npos) << result.output;
+        EXPECT_EQ(contents(), before);
+    }
+    ASSERT_EQ(run(quoted(input) + " " + quoted(input) + " --version 1.10").exitCode, 0);
+    EXPECT_NE(fileText(input / "Info.fcpxml").find("version=\"1.10\""), std::string::npos);
+    EXPECT_EQ(fileText(input / "Media" / "clip.mov").size(), 64u * 1024);
+}
+
+// A document whose references name ids it does not hold, or that holds an id twice, still
+// converts, and each problem is named; so is every value written differently for the version.
+TEST_F(ZephraneConvertTest, InvalidInputAndEveryChangeAreNamed) {
+    const fs::path input = folder / "dangling.fcpxml";
+    std::ofstream(input) << "<fcpxml version=\"1.11\"><resources><format id=\"r1\"/>"
+                            "<format id=\"r1\"/></resources><event name=\"E\">"
+                            "<asset-clip ref=\"r9\" duration=\"1s\" format=\"r1\"/>"
+                            "<asset-clip ref=\"r9\" duration=\"2s\" format=\"r7\"/>"
+                            "</event></fcpxml>";
+    const std::string problems[] = {
+        "the id \"r1\" is held by 2 elements",
+        "asset-clip ref=\"r9\" names no element (2 times)",
+        "asset-clip format=\"r7\" names no element",
+    };
+    const fs::path output = folder / "out.fcpxml";
+    RunResult result = run(quoted(input) + " " + quoted(output) + " --version 1.11",
+                           "2>&1 >/dev/null");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(fs::exists(output));
+    std::string expected;
+    for (const std::string& problem : problems)
+        expected += "zephrane-convert: warning: " + input.string() + ": " + problem + "\n";
+    EXPECT_EQ(result.output, expected);
+
+    result = run("--check " + quoted(input));
+    EXPECT_EQ(result.exitCode, 0);
+    expected = "supported(1.11)\n";
+    for (const std::string& problem : problems) expected += "warning: " + problem + "\n";
+    EXPECT_EQ(result.output, expected + "reads\n");
+
+    // 1.6 has no HDR processing: the library's wide-hdr becomes wide, and says so.
+    const fs::path hdr = folder / "hdr.fcpxml";
+    std::ofstream(hdr) << "<fcpxml version=\"1.11\"><library colorProcessing=\"wide-hdr\"/></fcpxml>";
+    result = run(quoted(hdr) + " " + quoted(folder / "hdr16.fcpxml") + " --version 1.6",
+                 "2>&1 >/dev/null");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output,
+              "zephrane-convert: changed for 1.6: library colorProcessing \"wide-hdr\" written "
+              "as \"wide\"\n");
+    EXPECT_NE(fileText(folder / "hdr16.fcpxml").find("colorProcessing=\"wide\""), std::string::npos);
 }
 
 TEST_F(ZephraneConvertTest, RefusalsAndLeftOutContentAreNamed) {

@@ -38,6 +38,9 @@ struct IXMLData {
     // TIMECODE_RATE inside SPEED, as written ("25", "29.97DF", "30000/1001"…).
     std::optional<std::string> timecodeRate;
     std::vector<IXMLTrack> tracks;
+    // FAMILY_UID inside FILE_SET: the identifier shared by the files of one recording (a take
+    // written as one file per channel); the next take gets another.
+    std::optional<std::string> familyUID;
 
     // `circled` upper-cased equals "TRUE".
     bool isCircled() const;

@@ -1,8 +1,11 @@
 // The production sound under a synchronized clip's picture: lanes, roles, Smart Audio
 // adjustments, offsets and the optional volume keyframes.
 #include <cmath>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "core/services/sync/file_name_order.h"
 #include "export_internal.h"
@@ -67,6 +70,39 @@ std::optional<AdjustVolume> volumeKeyframes(const SmartAudioResult& result, int6
     return AdjustVolume(Decibels{0}, {amount});
 }
 
+// One role per channel of the clip, in the order of the channels' global indexes (the first
+// recording's channels, then each further recording's): the role the recorder's track name or
+// the settings give it. An editor switches channels by role, so no two channels share one
+// (roles compare without regard to case): a channel the recorder named keeps its name when it
+// is the first to carry it, and every other channel whose role is taken gets the first free
+// " (2)", " (3)", … after it.
+std::vector<std::string> clipRoles(const std::vector<std::pair<const MediaAsset*, int64_t>>& channels,
+                                   const ExportSettings& settings) {
+    std::vector<std::string> roles;
+    roles.reserve(channels.size());
+    std::vector<bool> named(channels.size());
+    std::set<std::string> taken;
+    const auto key = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const auto& [audio, track] = channels[i];
+        roles.push_back(FCPXMLExporter::audioRoleName(track, *audio, settings));
+        named[i] = FCPXMLExporter::recorderTrackName(track, *audio) &&
+                   taken.insert(key(roles.back())).second;
+    }
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if (named[i]) continue;
+        std::string role = roles[i];
+        for (int64_t n = 2; !taken.insert(key(role)).second; ++n)
+            role = roles[i] + " (" + std::to_string(n) + ")";
+        roles[i] = std::move(role);
+    }
+    return roles;
+}
+
 // An amount of the analysis (0 to 1) on the editing application's own scale for audio
 // enhancements, 0 to 100, to two decimals: 0.875 is written 87.5.
 double enhancementAmount(double fraction) { return exporting::roundTo2(fraction * 100); }
@@ -114,14 +150,27 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
     const MediaAsset& first = group.audioMatches.front().audio;
     const std::string& firstID = audioAssetIDs.front();
     const Time t0 = audioStartTime(first).value_or(Time());
-    const Time d0 = durationOrThousandFrames(first.durationSeconds, fps);
+    // The parts of a split recording that the next part follows last until it starts.
+    const std::vector<std::optional<Time>> joined = exporting::joinedPartLengths(group);
+    const Time d0 = joined.front().value_or(durationOrThousandFrames(first.durationSeconds, fps));
     const int64_t n = first.channelCount.value_or(settings.defaultAudioTracks);
+    const size_t recordings = std::min(group.audioMatches.size(), audioAssetIDs.size());
+    const auto channelCount = [&](size_t i) {
+        return i == 0 ? std::max<int64_t>(n, 1)
+                      : std::max<int64_t>(
+                            group.audioMatches[i].audio.channelCount.value_or(settings.defaultAudioTracks), 1);
+    };
+    std::vector<std::pair<const MediaAsset*, int64_t>> recorderChannels;
+    for (size_t i = 0; i < recordings; ++i)
+        for (int64_t t = 1; t <= channelCount(i); ++t)
+            recorderChannels.emplace_back(&group.audioMatches[i].audio, t);
+    const std::vector<std::string> roles = clipRoles(recorderChannels, settings);
 
-    channels.emplace_back(1, audioRoleName(1, first, settings));
+    channels.emplace_back(1, roles.front());
     std::vector<AnchorItem> laneItems;
     laneItems.reserve(static_cast<size_t>(std::max<int64_t>(n - 1, 0)));
     for (int64_t t = 2; t <= n; ++t) {
-        const std::string role = audioRoleName(t, first, settings);
+        const std::string& role = roles[static_cast<size_t>(t - 1)];
         Audio audio = channelAudio(firstID, -(t - 1), t0, d0, role, t);
         if (keyframes) audio.adjustVolume = volumeKeyframes(*result, t, t0);
         laneItems.emplace_back(std::move(audio));
@@ -133,7 +182,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
 
     Clip wrapper;
     wrapper.lane = -1;
-    wrapper.offset = t0 + shift;
+    wrapper.offset = exporting::soundStartUnderPicture(group, first, fps) + shift;
     wrapper.name = first.filename();
     wrapper.start = t0;
     wrapper.duration = d0;
@@ -146,17 +195,17 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
     chain.anchored.emplace_back(std::move(wrapper));
 
     int64_t lastIndex = std::max<int64_t>(n, 1);
-    for (size_t i = 1; i < group.audioMatches.size() && i < audioAssetIDs.size(); ++i) {
+    for (size_t i = 1; i < recordings; ++i) {
         const MediaAsset& audio = group.audioMatches[i].audio;
         const Time ti = audioStartTime(audio).value_or(Time());
-        const Time di = durationOrThousandFrames(audio.durationSeconds, fps);
-        const int64_t m = std::max<int64_t>(audio.channelCount.value_or(settings.defaultAudioTracks), 1);
+        const Time di = joined[i].value_or(durationOrThousandFrames(audio.durationSeconds, fps));
+        const int64_t m = channelCount(i);
         std::optional<Audio> head;
         std::vector<AnchorItem> rest;
         rest.reserve(static_cast<size_t>(m - 1));
         for (int64_t t = 1; t <= m; ++t) {
             const int64_t g = ++lastIndex;
-            const std::string role = audioRoleName(t, audio, settings);
+            const std::string& role = roles[static_cast<size_t>(g - 1)];
             Audio channel = channelAudio(audioAssetIDs[i], -(g - 1), ti, di, role, t);
             // Every recording of the take follows the routing: its tracks are numbered on
             // from the first recording's, as their role sources are, and the routing's time
@@ -168,7 +217,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
             else
                 rest.emplace_back(std::move(channel));
         }
-        head->offset = ti + shift;
+        head->offset = exporting::soundStartUnderPicture(group, audio, fps) + shift;
         head->anchored = std::move(rest);
         chain.anchored.emplace_back(std::move(*head));
     }
@@ -187,7 +236,13 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
                 enhanced.loudness =
                     AdjustLoudness(enhancementAmount(*track.loudnessAmount),
                                    enhancementAmount(track.loudnessUniformity.value_or(0)));
-            adjustments.insert_or_assign(audioRoleName(track.trackIndex, first, settings), enhanced);
+            // Tracks count the clip's channels as their global indexes do.
+            const bool known = track.trackIndex >= 1 &&
+                               track.trackIndex <= static_cast<int64_t>(roles.size());
+            adjustments.insert_or_assign(
+                known ? roles[static_cast<size_t>(track.trackIndex - 1)]
+                      : audioRoleName(track.trackIndex, first, settings),
+                enhanced);
         }
     }
     chain.audioRoleSources.reserve(channels.size());

@@ -80,6 +80,17 @@ Time onGrid(const Time& time, double fps, bool up);
 // How far the take's sound is moved under the picture: the group's manual offset and the
 // global offset that applies to it, each in whole frames.
 Time soundShift(const SyncGroup& group, const ExportSettings& settings, double fps);
+// Where a recording starts on its picture's time axis: its own start, moved by whole days of
+// its clock to lie nearest the picture's start, so that sound rolled before midnight stays
+// with a picture rolled after it and the reverse. A picture without a start timecode leaves
+// the recording's own start.
+Time soundStartUnderPicture(const SyncGroup& group, const MediaAsset& audio, double fps);
+// The lengths of a split recording's parts that the next part follows: each such part lasts,
+// exactly, until the next part starts (never past its own last sample), so that the parts join
+// without a gap or an overlap; the other recordings have no entry. One entry per audio match.
+std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group);
+// A recording's length to the sample, from its duration and sample rate.
+std::optional<Time> exactLength(const MediaAsset& audio);
 // The span of a synchronized clip on its picture's time axis, by trim mode: the picture
 // (`videoDuration`), the whole frames that picture and sound share (`commonDuration`), or the
 // frames either covers (`noTrim`). A clip without sound, or whose sound shares no frame with

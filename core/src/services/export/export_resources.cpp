@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "core/platform/file_url.h"
+#include "core/services/sync/split_recording_detector.h"
 #include "core/utilities/filename_utils.h"
+#include "core/utilities/timecode_utils.h"
 #include "export_internal.h"
 
 namespace korvel::exporting {
@@ -154,6 +156,79 @@ Time soundShift(const SyncGroup& group, const ExportSettings& settings, double f
                FCPXMLExporter::effectiveGlobalAudioOffset(group, settings, fps), fps);
 }
 
+namespace {
+
+// How long a recording's clock runs before it wraps to midnight: a day of samples for a time
+// reference, a day of its timecode's frames for a timecode (a day at 29.97 lasts 86,486.4 s).
+Time clockDay(const MediaAsset& audio) {
+    if (audio.bextTimeReference.value_or(0) == 0 && audio.startTimecode) {
+        const TimecodeRate rate = audio.startTimecode->rate.value_or(
+            TimecodeUtils::frameRate(audio.frameRate.value_or(24)));
+        if (rate.numerator > 0 && rate.denominator > 0)
+            return Time(rate.framesPerDay() * rate.denominator, rate.numerator);
+    }
+    return Time(86400, 1);
+}
+
+}  // namespace
+
+Time soundStartUnderPicture(const SyncGroup& group, const MediaAsset& audio, double fps) {
+    const auto own = FCPXMLExporter::audioStartTime(audio);
+    if (!own) return Time();
+    const auto picture = FCPXMLExporter::timecodeToTime(group.video.startTimecode, fps);
+    if (!picture) return *own;
+    const Time day = clockDay(audio);
+    // The whole number of days nearest to the distance, halves rounded up.
+    const mpq_class days = (*picture - *own) / day + mpq_class(1, 2);
+    mpz_class whole;
+    mpz_fdiv_q(whole.get_mpz_t(), days.get_num_mpz_t(), days.get_den_mpz_t());
+    if (whole == 0) return *own;
+    return *own + day * mpq_class(whole);
+}
+
+std::optional<Time> exactLength(const MediaAsset& audio) {
+    if (!audio.durationSeconds || !(*audio.durationSeconds > 0) ||
+        !std::isfinite(*audio.durationSeconds))
+        return std::nullopt;
+    double rate = audio.sampleRate.value_or(48000);
+    if (!std::isfinite(rate) || rate < 1 || rate > 1e9) rate = 48000;
+    const auto whole = static_cast<int64_t>(std::trunc(rate));
+    const double samples = std::round(*audio.durationSeconds * static_cast<double>(whole));
+    if (!(samples < 9e18)) return std::nullopt;
+    return Time(static_cast<int64_t>(samples), whole);
+}
+
+std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group) {
+    std::vector<std::optional<Time>> lengths(group.audioMatches.size());
+    if (!group.matchStatus.isSplitRecording()) return lengths;
+    struct Part {
+        Time start, length;
+    };
+    std::vector<std::optional<Part>> parts;
+    parts.reserve(group.audioMatches.size());
+    for (const AudioMatch& match : group.audioMatches) {
+        const auto start = FCPXMLExporter::audioStartTime(match.audio);
+        const auto length = exactLength(match.audio);
+        parts.push_back(start && length ? std::optional<Part>(Part{*start, *length}) : std::nullopt);
+    }
+    const Time tolerance{mpq_class(SplitRecordingDetector::contiguityToleranceSeconds)};
+    for (size_t a = 0; a < parts.size(); ++a) {
+        if (!parts[a]) continue;
+        const Time end = parts[a]->start + parts[a]->length;
+        // The part that starts nearest this one's end, within the split's tolerance; parts
+        // that run side by side (one take's mono files) follow nothing.
+        std::optional<Time> next;
+        for (size_t b = 0; b < parts.size(); ++b) {
+            if (b == a || !parts[b] || !(parts[a]->start < parts[b]->start)) continue;
+            const Time gap = parts[b]->start < end ? end - parts[b]->start : parts[b]->start - end;
+            if (tolerance < gap) continue;
+            if (!next || parts[b]->start < *next) next = parts[b]->start;
+        }
+        if (next) lengths[a] = std::min(parts[a]->length, *next - parts[a]->start);
+    }
+    return lengths;
+}
+
 Time onGrid(const Time& time, double fps, bool up) {
     const Time frame = FCPXMLExporter::frameDurationTime(fps);
     const mpq_class frames = time / frame;
@@ -176,7 +251,7 @@ ClipSpan trimmedSpan(const SyncGroup& group, const ExportSettings& settings, dou
     for (const AudioMatch& match : group.audioMatches) {
         const auto length = FCPXMLExporter::durationTime(match.audio.durationSeconds, fps);
         if (!length) continue;
-        const Time begin = FCPXMLExporter::audioStartTime(match.audio).value_or(Time()) + shift;
+        const Time begin = soundStartUnderPicture(group, match.audio, fps) + shift;
         const Time end = begin + *length;
         if (!soundBegin || begin < *soundBegin) soundBegin = begin;
         if (!soundEnd || *soundEnd < end) soundEnd = end;

@@ -184,15 +184,20 @@ std::string FCPXMLExporter::defaultSubrole(int64_t track) {
     return "Lav " + std::to_string(track - 2);
 }
 
+std::optional<std::string> FCPXMLExporter::recorderTrackName(int64_t track,
+                                                             const MediaAsset& audio) {
+    if (!audio.ixmlData) return std::nullopt;
+    for (const IXMLTrack& t : audio.ixmlData->tracks) {
+        if (t.channelIndex != track) continue;
+        if (t.name.empty()) return std::nullopt;
+        return t.name;
+    }
+    return std::nullopt;
+}
+
 std::string FCPXMLExporter::audioRoleName(int64_t track, const MediaAsset& audio,
                                           const ExportSettings& settings) {
-    if (audio.ixmlData) {
-        for (const IXMLTrack& t : audio.ixmlData->tracks) {
-            if (t.channelIndex != track) continue;
-            if (!t.name.empty()) return settings.audioBaseRole + "." + t.name;
-            break;
-        }
-    }
+    if (const auto name = recorderTrackName(track, audio)) return settings.audioBaseRole + "." + *name;
     const auto it = settings.subroleMap.find(track);
     const std::string subrole = it != settings.subroleMap.end() ? it->second : defaultSubrole(track);
     return settings.audioBaseRole + "." + subrole;

@@ -260,11 +260,14 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         addCameraResources(resources, videoID, nativeID, video, cameraRate,
                            timecodeToTime(video.startTimecode, cameraRate),
                            durationTime(video.durationSeconds, cameraRate), settings);
+        // A split recording's part that the next part follows is declared to its last sample,
+        // as its clip lasts until the next part starts.
+        const std::vector<std::optional<Time>> joined = joinedPartLengths(group);
         for (size_t i = 0; i < group.audioMatches.size(); ++i) {
             const MediaAsset& audio = group.audioMatches[i].audio;
-            resources.items.emplace_back(recordingAsset(
-                audioIDs[i], audio, durationTime(audio.durationSeconds, settings.frameRate),
-                settings));
+            const auto length = joined[i] ? exactLength(audio)
+                                          : durationTime(audio.durationSeconds, settings.frameRate);
+            resources.items.emplace_back(recordingAsset(audioIDs[i], audio, length, settings));
         }
         videoAssetIDByGroup[group.id] = videoID;
         nativeFormatIDByGroup[group.id] = nativeID;

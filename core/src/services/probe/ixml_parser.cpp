@@ -67,7 +67,7 @@ struct IXMLCollector {
     bool refused = false;
 
     std::optional<std::string> scene, take, tape, note, project, circled, wildTrack, timecodeRate,
-        timecodeFlag;
+        timecodeFlag, familyUID;
     std::vector<IXMLTrack> tracks;
     std::string currentText;
     bool inTrackList = false;
@@ -143,6 +143,7 @@ struct IXMLCollector {
                 {"PROJECT", &IXMLCollector::project},
                 {"CIRCLED", &IXMLCollector::circled},
                 {"WILD_TRACK", &IXMLCollector::wildTrack},
+                {"FAMILY_UID", &IXMLCollector::familyUID},
             };
         for (const auto& [element, field] : kFields) {
             if (name == element) {
@@ -249,7 +250,8 @@ std::optional<IXMLChunk> parseIXML(std::span<const std::byte> bytes) {
     }
     return IXMLChunk{
         IXMLData{fields.scene, fields.take, fields.tape, fields.note, fields.project,
-                 fields.circled, fields.wildTrack, fields.timecodeRate, std::move(fields.tracks)},
+                 fields.circled, fields.wildTrack, fields.timecodeRate, std::move(fields.tracks),
+                 fields.familyUID},
         fields.timecodeFlag};
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/platform/system_log.h"
 #include "core/platform/timecode.h"
 #include "core/platform/user_defaults.h"
 #include "core/platform/uuid.h"
@@ -252,6 +253,15 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
         attempt([&] {
             const auto track = QuickTimeTimecodeReader::read(url);
             if (!track) return;
+            // A label without a usable rate (a timescale or frame duration of 0, or a rate past
+            // any camera's) cannot be placed: read at a guessed rate it would put the clip
+            // minutes away. The clip is treated as one without timecode.
+            if (!track->projectFrameRate) {
+                SystemLog::write("probe", SystemLog::Level::error,
+                                 "The timecode track of " + url.string() +
+                                     " has an unusable rate; the clip has no start timecode");
+                return;
+            }
             // The text counts frames at the track's rate and numbering (24 when it names none):
             // it travels with the text, since camera metadata may still replace the project rate.
             asset.startTimecode =

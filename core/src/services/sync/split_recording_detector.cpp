@@ -43,6 +43,11 @@ bool SplitRecordingDetector::isContinuousChain(std::span<const Candidate> candid
         }
         if (conflict(previous.bextOriginator, next.bextOriginator)) return false;
         if (conflict(previous.tape, next.tape)) return false;
+        if (conflict(previous.scene, next.scene)) return false;
+        if (conflict(previous.take, next.take)) return false;
+        const bool sameTake = !normalizedName(previous.take).empty() &&
+                              normalizedName(previous.take) == normalizedName(next.take);
+        if (!sameTake && conflict(previous.familyUID, next.familyUID)) return false;
     }
     return true;
 }

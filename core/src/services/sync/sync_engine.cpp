@@ -82,10 +82,16 @@ bool isSplitRecording(const std::vector<AudioMatch>& matches, const SyncEngine::
     for (const auto& match : matches) {
         const auto range = SyncEngine::tcRange(match.audio, sharedRate);
         if (!range) return false;
-        std::optional<std::string> tape;
-        if (match.audio.ixmlData) tape = match.audio.ixmlData->tape;
-        candidates.push_back({onDayNear(*range, clip.startSeconds + match.syncOffsetSeconds, day),
-                              match.audio.bextOriginator, std::move(tape)});
+        SplitRecordingDetector::Candidate candidate{
+            onDayNear(*range, clip.startSeconds + match.syncOffsetSeconds, day),
+            match.audio.bextOriginator, {}, {}, {}, {}};
+        if (const auto& ixml = match.audio.ixmlData) {
+            candidate.tape = ixml->tape;
+            candidate.scene = ixml->scene;
+            candidate.take = ixml->take;
+            candidate.familyUID = ixml->familyUID;
+        }
+        candidates.push_back(std::move(candidate));
     }
     return SplitRecordingDetector::isContinuousChain(candidates);
 }

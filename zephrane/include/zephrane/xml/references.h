@@ -9,6 +9,7 @@
 // unresolved is written as it stands.
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace zephrane {
 
@@ -44,6 +45,11 @@ void noteWrittenReferences(const XMLNode& element);
 
 /// Whether the tree refers to an id it does not hold.
 bool hasDanglingReferences(const XMLNode& root);
+
+/// What is wrong with the ids of a tree, one line each, in document order: every id that more
+/// than one element holds, and every reference attribute that names an id no element holds
+/// (counted where the same attribute names the same missing id more than once).
+std::vector<std::string> referenceProblems(const XMLNode& root);
 
 /// Leaves out of the tree every reference to one of `documentIds` that it does not hold, as
 /// the document type allows, counting what is left out in the active omission recording.

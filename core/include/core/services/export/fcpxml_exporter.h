@@ -105,6 +105,9 @@ class FCPXMLExporter {
     // "<base role>.<iXML track name>", else "<base role>.<subrole of the map or the default>".
     static std::string audioRoleName(int64_t track, const MediaAsset& audio,
                                      const ExportSettings& settings);
+    // The name the recorder gave a track: that of the first iXML track of the channel, when
+    // it is not empty.
+    static std::optional<std::string> recorderTrackName(int64_t track, const MediaAsset& audio);
 
     // --- Notes and production metadata -----------------------------------------------------------
     static LockitMappedItems lockitMappedItems(const SyncGroup& group, const ExportSettings& settings,

@@ -20,7 +20,8 @@ struct QuickTimeTimecode {
     // Start timecode text, "HH:MM:SS:FF", or "HH:MM:SS;FF" when the track is drop-frame.
     std::string timecode;
     // Timescale / frame duration of the timecode description; absent when either is 0 or the rate
-    // is above 240 (the text then counts the frame number at 24 frames per second).
+    // is above 240 (the text then counts the frame number at 24 frames per second, and the probe
+    // takes the rate for unusable: the clip has no start timecode).
     std::optional<double> projectFrameRate;
     // The timecode rate the text counts at (absent with projectFrameRate).
     std::optional<TimecodeRate> timecodeRate;

@@ -21,11 +21,19 @@ class SplitRecordingDetector {
         SyncEngine::TCRange range;
         std::optional<std::string> bextOriginator;
         std::optional<std::string> tape;
+        // The recorder's scene and take, and the identifier its iXML gives the set of files
+        // that belong to one recording.
+        std::optional<std::string> scene;
+        std::optional<std::string> take;
+        std::optional<std::string> familyUID;
     };
 
     // True when there are at least two candidates that, in start order, follow each other within
-    // the tolerance and never name two different recorders or tapes (letter case and surrounding
-    // white space ignored; a missing or blank name on either side does not count).
+    // the tolerance and never name two different recorders, tapes, scenes or takes (letter case
+    // and surrounding white space ignored; a missing or blank name on either side does not
+    // count). A recorder that rolls the next take at once writes it as a file set of its own:
+    // neighbours of two different file sets are two recordings, unless both name the same take
+    // (a recorder that continues one take in a new file).
     static bool isContinuousChain(std::span<const Candidate> candidates);
 };
 
