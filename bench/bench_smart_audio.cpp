@@ -9,6 +9,7 @@
 // The recordings are written once into $TMPDIR and reused by later runs.
 
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -107,13 +108,25 @@ SmartAudioRouter::Request analysisRequest(const fs::path& file) {
     return request;
 }
 
-// Memory an analysis needs above what the process holds before it, in bytes.
+// The peak resident memory of an analysis run in a child process of this one, in bytes: every
+// run starts from the same memory, and what earlier runs left to the allocator is not reused.
 int64_t analysisMemory(const fs::path& file) {
-    const SmartAudioRouter router(std::nullopt);
-    const int64_t before = korvel::bench::residentBytes();
-    resetPeakResident();
-    benchmark::DoNotOptimize(router.analyze(analysisRequest(file)));
-    return peakResidentBytes() - before;
+    int channel[2];
+    if (pipe(channel) != 0) return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        const SmartAudioRouter router(std::nullopt);
+        benchmark::DoNotOptimize(router.analyze(analysisRequest(file)));
+        const int64_t peak = peakResidentBytes();
+        (void)!write(channel[1], &peak, sizeof peak);
+        _exit(0);
+    }
+    close(channel[1]);
+    int64_t peak = 0;
+    if (read(channel[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = 0;
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return peak;
 }
 
 void BM_AnalyzeRecording(benchmark::State& state) {

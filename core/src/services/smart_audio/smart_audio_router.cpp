@@ -194,10 +194,7 @@ class RecordingMeter {
             const int64_t last =
                 step + 1 == kLevelSteps ? frames : std::min(first + stepLength, frames);
             bandSquares_.assign(channels, 0.0);
-            for (int64_t f = first; f < last; ++f) {
-                const float* row = interleaved + f * fileChannels_;
-                measureFrame(row, f > 0);
-            }
+            measureFrames(interleaved, first, last);
             for (size_t c = 0; c < channels; ++c) {
                 cues[c].bandEnergy += bandSquares_[c];
                 const double mean = last > first
@@ -264,25 +261,45 @@ class RecordingMeter {
         }
     };
 
-    void measureFrame(const float* row, bool afterFirst) {
-        const size_t channels = static_cast<size_t>(measured_);
+    // Frames [first, last) of a window into the running measures of every channel. The loop
+    // over the channels is innermost, so the channels' filters run side by side.
+    void measureFrames(const float* interleaved, int64_t first, int64_t last) {
+        const auto channels = static_cast<size_t>(measured_);
+        double* __restrict squares = squares_.data();
+        double* __restrict bandSquares = bandSquares_.data();
+        float* __restrict peaks = peaks_.data();
+        float* __restrict previous = previous_.data();
+        int64_t* __restrict crossings = crossings_.data();
+        int64_t* __restrict fullScale = fullScale_.data();
+        double* __restrict hx1 = hp_.x1.data();
+        double* __restrict hx2 = hp_.x2.data();
+        double* __restrict hy1 = hp_.y1.data();
+        double* __restrict hy2 = hp_.y2.data();
+        double* __restrict lx1 = lp_.x1.data();
+        double* __restrict lx2 = lp_.x2.data();
+        double* __restrict ly1 = lp_.y1.data();
+        double* __restrict ly2 = lp_.y2.data();
         const Biquad::Coefficients h = hp_.k, l = lp_.k;
-        for (size_t c = 0; c < channels; ++c) {
-            const float s = row[c];
-            const double d = s;
-            squares_[c] += d * d;
-            const float magnitude = std::abs(s);
-            peaks_[c] = std::max(peaks_[c], magnitude);
-            fullScale_[c] += magnitude >= kClipLevel ? 1 : 0;
-            crossings_[c] += afterFirst && (s >= 0) != (previous_[c] >= 0) ? 1 : 0;
-            previous_[c] = s;
-            const double high = h.b0 * d + h.b1 * hp_.x1[c] + h.b2 * hp_.x2[c] -
-                                h.a1 * hp_.y1[c] - h.a2 * hp_.y2[c];
-            hp_.x2[c] = hp_.x1[c], hp_.x1[c] = d, hp_.y2[c] = hp_.y1[c], hp_.y1[c] = high;
-            const double band = l.b0 * high + l.b1 * lp_.x1[c] + l.b2 * lp_.x2[c] -
-                                l.a1 * lp_.y1[c] - l.a2 * lp_.y2[c];
-            lp_.x2[c] = lp_.x1[c], lp_.x1[c] = high, lp_.y2[c] = lp_.y1[c], lp_.y1[c] = band;
-            bandSquares_[c] += band * band;
+        for (int64_t f = first; f < last; ++f) {
+            const float* __restrict row = interleaved + f * fileChannels_;
+            const int64_t counts = f > 0 ? 1 : 0;  // a window's first sample crosses nothing
+            for (size_t c = 0; c < channels; ++c) {
+                const float s = row[c];
+                const double d = s;
+                squares[c] += d * d;
+                const float magnitude = std::abs(s);
+                peaks[c] = std::max(peaks[c], magnitude);
+                fullScale[c] += magnitude >= kClipLevel ? 1 : 0;
+                crossings[c] += (s >= 0) != (previous[c] >= 0) ? counts : 0;
+                previous[c] = s;
+                const double high =
+                    h.b0 * d + h.b1 * hx1[c] + h.b2 * hx2[c] - h.a1 * hy1[c] - h.a2 * hy2[c];
+                hx2[c] = hx1[c], hx1[c] = d, hy2[c] = hy1[c], hy1[c] = high;
+                const double band =
+                    l.b0 * high + l.b1 * lx1[c] + l.b2 * lx2[c] - l.a1 * ly1[c] - l.a2 * ly2[c];
+                lx2[c] = lx1[c], lx1[c] = high, ly2[c] = ly1[c], ly1[c] = band;
+                bandSquares[c] += band * band;
+            }
         }
     }
 

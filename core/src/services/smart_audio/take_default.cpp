@@ -19,6 +19,7 @@ constexpr double kAboveFloorDB = 10.0;
 // A lav this much closer to its own speaker's level than the default is to its own takes the
 // block from it.
 constexpr double kCloserByDB = 6.0;
+constexpr double kNearerToleranceDB = 3.0;
 // A default without speech over the take is silent in a block whose level stays this close to
 // its room tone.
 constexpr double kSilentWithinDB = 6.0;
@@ -250,11 +251,14 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
                 if (!speaks(lav) || clips(lav)) continue;
                 const double lavMean = meanRMSdB(frames, lav, s, e);
                 const double lavPeak = peakDB(frames, lav, s, e);
-                // Better than the default: much louder, or closer to its own speaker than the
-                // default is to its own (the default carries this line as bleed).
-                const bool louder = lavMean > mean + 10.0 && lavPeak > peak;
+                // Better than the default: much nearer its own speaker than the default is to
+                // its own (the default carries this line as bleed), or much louder and not
+                // further from its speaker (a lav that hears everyone is louder than the boom
+                // on every line, but far below its own speaker on the others' lines).
                 const double nearer = (lavMean - statsOf(lav).speechLevelDB) -
                                       (mean - defaultStats.speechLevelDB);
+                const bool louder =
+                    lavMean > mean + 10.0 && lavPeak > peak && nearer >= -kNearerToleranceDB;
                 if (carriesOwnSpeaker(lav, lavMean) && (louder || nearer >= kCloserByDB) &&
                     (!winner || lavMean > winnerMean)) {
                     winner = lav;

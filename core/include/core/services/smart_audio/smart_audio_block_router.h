@@ -115,9 +115,11 @@ std::vector<BlockDecision> buildBlocksFromDefault(
 // A lav overrides or rescues a block only where it carries speech in a quarter of the block's
 // windows; a lav that clips (in the block, or one of `clippingTracks`) never overrides and
 // rescues only when no clean lav can. No bar is a fixed level: a lav overrides where it
-// carries its own speaker (near the level that speaker has on it over the take, above its own
-// room tone) more than 10 dB louder than the default; the default is silent where it stays
-// near its own room tone. A gain change on the whole take therefore changes no choice.
+// carries its own speaker (within reach of the level that speaker has on it over the take,
+// above its own room tone) and is either 6 dB nearer its speaker than the default is to its own
+// or more than 10 dB louder than the default and not further from its speaker; the default is
+// silent where it hardly speaks and stays out of reach of its own speech level. A gain change
+// on the whole take therefore changes no choice.
 // Statistics missing from `channelStats` are computed from the frames.
 BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
                                  const std::vector<int64_t>& lavTracks,
