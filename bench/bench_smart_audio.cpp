@@ -9,6 +9,7 @@
 // The recordings are written once into $TMPDIR and reused by later runs.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -108,16 +109,20 @@ SmartAudioRouter::Request analysisRequest(const fs::path& file) {
     return request;
 }
 
-// The peak resident memory of an analysis run in a child process of this one, in bytes: every
-// run starts from the same memory, and what earlier runs left to the allocator is not reused.
+// The memory an analysis needs, run in a child process of this one, in bytes: every run starts
+// from the same memory, with what earlier runs left to the allocator handed back.
 int64_t analysisMemory(const fs::path& file) {
     int channel[2];
     if (pipe(channel) != 0) return 0;
     const pid_t child = fork();
     if (child == 0) {
+        // Free memory the allocator still holds goes back first, so the run has to ask anew.
+        malloc_trim(0);
+        resetPeakResident();
+        const int64_t before = korvel::bench::residentBytes();
         const SmartAudioRouter router(std::nullopt);
         benchmark::DoNotOptimize(router.analyze(analysisRequest(file)));
-        const int64_t peak = peakResidentBytes();
+        const int64_t peak = peakResidentBytes() - before;
         (void)!write(channel[1], &peak, sizeof peak);
         _exit(0);
     }
