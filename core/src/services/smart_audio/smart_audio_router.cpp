@@ -166,10 +166,9 @@ struct RecordingMeasures {
     std::vector<TrackAnalysis> tracks;
 };
 
-// Measures every channel of a recording in one pass over its samples, window by window. All
-// channels of a frame are worked on together, so the band filters of the channels run side by
-// side; the cues of the speech test are kept only for the windows around the one being
-// decided.
+// Measures every channel of a recording in one pass over its samples, window by window, the
+// channels two at a time over each step of a window; the cues of the speech test are kept only
+// for the windows around the one being decided.
 class RecordingMeter {
   public:
     RecordingMeter(double sampleRate, int fileChannels, int measured)
@@ -261,45 +260,58 @@ class RecordingMeter {
         }
     };
 
-    // Frames [first, last) of a window into the running measures of every channel. The loop
-    // over the channels is innermost, so the channels' filters run side by side.
+    // Frames [first, last) of a window into the running measures of every channel, two
+    // channels at a time: their running values stay in registers over the frames, and the two
+    // filters' recursions overlap.
     void measureFrames(const float* interleaved, int64_t first, int64_t last) {
         const auto channels = static_cast<size_t>(measured_);
-        double* __restrict squares = squares_.data();
-        double* __restrict bandSquares = bandSquares_.data();
-        float* __restrict peaks = peaks_.data();
-        float* __restrict previous = previous_.data();
-        int64_t* __restrict crossings = crossings_.data();
-        int64_t* __restrict fullScale = fullScale_.data();
-        double* __restrict hx1 = hp_.x1.data();
-        double* __restrict hx2 = hp_.x2.data();
-        double* __restrict hy1 = hp_.y1.data();
-        double* __restrict hy2 = hp_.y2.data();
-        double* __restrict lx1 = lp_.x1.data();
-        double* __restrict lx2 = lp_.x2.data();
-        double* __restrict ly1 = lp_.y1.data();
-        double* __restrict ly2 = lp_.y2.data();
+        size_t c = 0;
+        for (; c + 2 <= channels; c += 2) measureChannels<2>(interleaved, first, last, c);
+        if (c < channels) measureChannels<1>(interleaved, first, last, c);
+    }
+
+    template <size_t N>
+    void measureChannels(const float* interleaved, int64_t first, int64_t last, size_t c0) {
+        std::array<double, N> squares, bandSquares, hx1, hx2, hy1, hy2, lx1, lx2, ly1, ly2;
+        std::array<float, N> peaks, previous;
+        std::array<int64_t, N> crossings, fullScale;
+        for (size_t k = 0; k < N; ++k) {
+            const size_t c = c0 + k;
+            squares[k] = squares_[c], bandSquares[k] = bandSquares_[c];
+            peaks[k] = peaks_[c], previous[k] = previous_[c];
+            crossings[k] = crossings_[c], fullScale[k] = fullScale_[c];
+            hx1[k] = hp_.x1[c], hx2[k] = hp_.x2[c], hy1[k] = hp_.y1[c], hy2[k] = hp_.y2[c];
+            lx1[k] = lp_.x1[c], lx2[k] = lp_.x2[c], ly1[k] = lp_.y1[c], ly2[k] = lp_.y2[c];
+        }
         const Biquad::Coefficients h = hp_.k, l = lp_.k;
         for (int64_t f = first; f < last; ++f) {
-            const float* __restrict row = interleaved + f * fileChannels_;
+            const float* row = interleaved + f * fileChannels_ + c0;
             const int64_t counts = f > 0 ? 1 : 0;  // a window's first sample crosses nothing
-            for (size_t c = 0; c < channels; ++c) {
-                const float s = row[c];
+            for (size_t k = 0; k < N; ++k) {
+                const float s = row[k];
                 const double d = s;
-                squares[c] += d * d;
+                squares[k] += d * d;
                 const float magnitude = std::abs(s);
-                peaks[c] = std::max(peaks[c], magnitude);
-                fullScale[c] += magnitude >= kClipLevel ? 1 : 0;
-                crossings[c] += (s >= 0) != (previous[c] >= 0) ? counts : 0;
-                previous[c] = s;
+                peaks[k] = std::max(peaks[k], magnitude);
+                fullScale[k] += magnitude >= kClipLevel ? 1 : 0;
+                crossings[k] += (s >= 0) != (previous[k] >= 0) ? counts : 0;
+                previous[k] = s;
                 const double high =
-                    h.b0 * d + h.b1 * hx1[c] + h.b2 * hx2[c] - h.a1 * hy1[c] - h.a2 * hy2[c];
-                hx2[c] = hx1[c], hx1[c] = d, hy2[c] = hy1[c], hy1[c] = high;
+                    h.b0 * d + h.b1 * hx1[k] + h.b2 * hx2[k] - h.a1 * hy1[k] - h.a2 * hy2[k];
+                hx2[k] = hx1[k], hx1[k] = d, hy2[k] = hy1[k], hy1[k] = high;
                 const double band =
-                    l.b0 * high + l.b1 * lx1[c] + l.b2 * lx2[c] - l.a1 * ly1[c] - l.a2 * ly2[c];
-                lx2[c] = lx1[c], lx1[c] = high, ly2[c] = ly1[c], ly1[c] = band;
-                bandSquares[c] += band * band;
+                    l.b0 * high + l.b1 * lx1[k] + l.b2 * lx2[k] - l.a1 * ly1[k] - l.a2 * ly2[k];
+                lx2[k] = lx1[k], lx1[k] = high, ly2[k] = ly1[k], ly1[k] = band;
+                bandSquares[k] += band * band;
             }
+        }
+        for (size_t k = 0; k < N; ++k) {
+            const size_t c = c0 + k;
+            squares_[c] = squares[k], bandSquares_[c] = bandSquares[k];
+            peaks_[c] = peaks[k], previous_[c] = previous[k];
+            crossings_[c] = crossings[k], fullScale_[c] = fullScale[k];
+            hp_.x1[c] = hx1[k], hp_.x2[c] = hx2[k], hp_.y1[c] = hy1[k], hp_.y2[c] = hy2[k];
+            lp_.x1[c] = lx1[k], lp_.x2[c] = lx2[k], lp_.y1[c] = ly1[k], lp_.y2[c] = ly2[k];
         }
     }
 
