@@ -167,7 +167,7 @@ struct RecordingMeasures {
 };
 
 // Measures every channel of a recording in one pass over its samples, window by window, the
-// channels two at a time over each step of a window; the cues of the speech test are kept only
+// channels four at a time over each step of a window; the cues of the speech test are kept only
 // for the windows around the one being decided.
 class RecordingMeter {
   public:
@@ -260,12 +260,13 @@ class RecordingMeter {
         }
     };
 
-    // Frames [first, last) of a window into the running measures of every channel, two
-    // channels at a time: their running values stay in registers over the frames, and the two
-    // filters' recursions overlap.
+    // Frames [first, last) of a window into the running measures of every channel, four or two
+    // channels at a time: their running values stay in registers over the frames, and the
+    // channels' filter recursions overlap.
     void measureFrames(const float* interleaved, int64_t first, int64_t last) {
         const auto channels = static_cast<size_t>(measured_);
         size_t c = 0;
+        for (; c + 4 <= channels; c += 4) measureChannels<4>(interleaved, first, last, c);
         for (; c + 2 <= channels; c += 2) measureChannels<2>(interleaved, first, last, c);
         if (c < channels) measureChannels<1>(interleaved, first, last, c);
     }
