@@ -1,13 +1,17 @@
 // Smart Audio analysis speed and memory on long recordings: 8-channel 48 kHz 24-bit Broadcast
 // Wave files of 10 minutes and one hour (boom, mix and lavs with speech-like bursts over room
 // noise), analysed end to end with routing on one core. Reported: the real-time factor over the
-// file's duration and over the audio actually read (the analysis stops after 10,000 windows,
-// 2,500 s), and the peak resident memory of the run, which must not grow with the length.
-// The integrated loudness meter streams the same hour for comparison.
+// file's duration, per second of wall time and per second of CPU time (goal: 1,000× per core),
+// the peak resident memory of the run, and how much more memory the hour needs than the ten
+// minutes, per hour of take (goal: flat). The integrated loudness meter streams the same hour
+// for comparison.
 //
 // The recordings are written once into $TMPDIR and reused by later runs.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -88,27 +92,68 @@ fs::path recording(int seconds) {
     return file;
 }
 
-void BM_AnalyzeRecording(benchmark::State& state) {
-    const int seconds = static_cast<int>(state.range(0));
-    const fs::path file = recording(seconds);
+constexpr double kGoalRealtimePerCPUSecond = 1000;
+constexpr double kGoalGrowthMBPerHour = 0;
+
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+SmartAudioRouter::Request analysisRequest(const fs::path& file) {
     SmartAudioRouter::Request request;
     request.audioURL = file;
     request.channelCount = kChannels;
     request.mode = SmartAudioMode::standard;
     request.blockSettings = SmartAudioBlockSettings{};
+    return request;
+}
+
+// The memory an analysis needs, run in a child process of this one, in bytes: every run starts
+// from the same memory, with what earlier runs left to the allocator handed back.
+int64_t analysisMemory(const fs::path& file) {
+    int channel[2];
+    if (pipe(channel) != 0) return 0;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Free memory the allocator still holds goes back first, so the run has to ask anew.
+        malloc_trim(0);
+        resetPeakResident();
+        const int64_t before = korvel::bench::residentBytes();
+        const SmartAudioRouter router(std::nullopt);
+        benchmark::DoNotOptimize(router.analyze(analysisRequest(file)));
+        const int64_t peak = peakResidentBytes() - before;
+        (void)!write(channel[1], &peak, sizeof peak);
+        _exit(0);
+    }
+    close(channel[1]);
+    int64_t peak = 0;
+    if (read(channel[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = 0;
+    close(channel[0]);
+    waitpid(child, nullptr, 0);
+    return peak;
+}
+
+void BM_AnalyzeRecording(benchmark::State& state) {
+    const int seconds = static_cast<int>(state.range(0));
+    const fs::path file = recording(seconds);
+    const SmartAudioRouter::Request request = analysisRequest(file);
     const SmartAudioRouter router(std::nullopt);
     resetPeakResident();
     size_t blocks = 0;
+    double cpu = 0;
     for (auto _ : state) {
+        const double start = cpuSeconds();
         const SmartAudioResult result = router.analyze(request);
+        cpu += cpuSeconds() - start;
         blocks = result.blocks.size();
         benchmark::DoNotOptimize(result);
     }
-    const double analysed = seconds;  // the whole recording is read
-    state.counters["file_x_realtime"] = benchmark::Counter(
-        seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["read_x_realtime"] = benchmark::Counter(
-        analysed * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    const double analysed = seconds * static_cast<double>(state.iterations());
+    state.counters["file_x_realtime"] = benchmark::Counter(analysed, benchmark::Counter::kIsRate);
+    state.counters["x_realtime_per_cpu_s"] = cpu > 0 ? analysed / cpu : 0;
+    state.counters["goal_x_realtime_per_cpu_s"] = kGoalRealtimePerCPUSecond;
     state.counters["peak_rss_MB"] = static_cast<double>(peakResidentBytes()) / 1e6;
     state.counters["blocks"] = static_cast<double>(blocks);
 }
@@ -118,6 +163,20 @@ BENCHMARK(BM_AnalyzeRecording)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(korvel::bench::sized(2, 1));
+
+// The memory the hour needs beyond the ten minutes, per hour of take.
+void BM_AnalysisMemoryGrowth(benchmark::State& state) {
+    const fs::path shortTake = recording(600), longTake = recording(3600);
+    double growth = 0;
+    for (auto _ : state) {
+        const int64_t tenMinutes = analysisMemory(shortTake);
+        const int64_t hour = analysisMemory(longTake);
+        growth = static_cast<double>(hour - tenMinutes) / 1e6 * 3600.0 / 3000.0;
+    }
+    state.counters["growth_MB_per_hour"] = growth;
+    state.counters["goal_growth_MB_per_hour"] = kGoalGrowthMBPerHour;
+}
+BENCHMARK(BM_AnalysisMemoryGrowth)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_IntegratedLoudness(benchmark::State& state) {
     const int seconds = static_cast<int>(state.range(0));

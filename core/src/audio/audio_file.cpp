@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
+#include <vector>
 #include <string>
 #include <system_error>
 
@@ -15,6 +18,10 @@ namespace fs = std::filesystem;
 
 struct AudioFileReader::Handle {
     SNDFILE* file = nullptr;
+    // 24-bit little-endian PCM (the usual production recording) is converted here from the raw
+    // bytes, in a loop the compiler keeps wide, rather than sample by sample.
+    bool rawPCM24 = false;
+    std::vector<uint8_t> raw;
     ~Handle() {
         if (file != nullptr) sf_close(file);
     }
@@ -32,10 +39,39 @@ std::optional<AudioFileReader> AudioFileReader::open(const fs::path& file) {
     auto handle = std::make_unique<Handle>();
     handle->file = sf_open(file.c_str(), SFM_READ, &info);
     if (handle->file == nullptr || info.channels <= 0) return std::nullopt;
+    handle->rawPCM24 = std::endian::native == std::endian::little &&
+                       (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 &&
+                       sf_command(handle->file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_FALSE;
     return AudioFileReader(std::move(handle), info.channels, info.samplerate, info.frames);
 }
 
+namespace {
+
+// Signed 24-bit little-endian samples to floats scaled to −1 … 1 (exactly as libsndfile scales
+// them: the value over 2^23).
+void pcm24ToFloat(const uint8_t* in, float* out, size_t samples) {
+    constexpr float scale = 1.0f / 8388608.0f;
+    for (size_t i = 0; i < samples; ++i) {
+        const uint8_t* p = in + 3 * i;
+        const auto word = static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                          static_cast<uint32_t>(p[2]) << 24;
+        out[i] = static_cast<float>(static_cast<int32_t>(word) >> 8) * scale;
+    }
+}
+
+}  // namespace
+
 int64_t AudioFileReader::read(float* out, int64_t frames) {
+    if (handle_->rawPCM24 && frames > 0) {
+        const auto bytesPerFrame = static_cast<size_t>(channels_) * 3;
+        handle_->raw.resize(static_cast<size_t>(frames) * bytesPerFrame);
+        const sf_count_t bytes = sf_read_raw(
+            handle_->file, handle_->raw.data(), static_cast<sf_count_t>(handle_->raw.size()));
+        if (sf_error(handle_->file) != SF_ERR_NO_ERROR || bytes < 0) return -1;
+        const auto got = static_cast<int64_t>(static_cast<size_t>(bytes) / bytesPerFrame);
+        pcm24ToFloat(handle_->raw.data(), out, static_cast<size_t>(got) * channels_);
+        return got;
+    }
     const sf_count_t got = sf_readf_float(handle_->file, out, frames);
     if (sf_error(handle_->file) != SF_ERR_NO_ERROR) return -1;
     return got;

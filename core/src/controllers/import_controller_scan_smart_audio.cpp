@@ -305,7 +305,7 @@ void ImportController::removeBlockOverride(const Uuid& groupID, const Uuid& over
 std::set<int64_t> ImportController::seededActiveTracks(const SyncGroup& group) const {
     const auto result = smartAudio.results->find(group.id);
     if (result != smartAudio.results->end()) {
-        if (!result->second.blocks.empty()) return SmartAudioRuns::activeTracks(result->second.blocks);
+        if (!result->second.blocks.empty()) return result->second.tracksToKeepActive();
         if (result->second.bestTrackIndex) return {*result->second.bestTrackIndex};
     }
     std::set<int64_t> tracks{1};

@@ -104,6 +104,11 @@ SmartAudioResult analyzeGroup(const SmartAudioRouter& router, StemCache* stemCac
 
     SmartAudioResult result = router.analyze(request);
     result.blocks = SmartAudioBlockRouter::applyOverrides(result.blocks, group.manualBlockOverrides);
+    // A range the user routed by hand is kept, however short.
+    if (!result.activeTracks.empty()) {
+        for (const BlockOverride& o : group.manualBlockOverrides)
+            if (o.trackIndex >= 1) result.activeTracks.insert(o.trackIndex);
+    }
     return result;
 }
 
@@ -115,7 +120,7 @@ std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks) {
 }
 
 bool writeBackActiveTracks(SyncGroup& group, const SmartAudioResult& result, bool force) {
-    std::set<int64_t> tracks = activeTracks(result.blocks);
+    std::set<int64_t> tracks = result.tracksToKeepActive();
     if (tracks.empty() || (group.hasManualTrackEdits() && !force)) return false;
     group.manualActiveTracks = std::move(tracks);
     group.tracksManuallyEdited = false;

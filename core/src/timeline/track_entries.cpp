@@ -45,12 +45,7 @@ bool isActive(int64_t track, const SyncGroup& group, const SmartAudioResult* res
 
 bool isActive(int64_t track, const std::set<int64_t>& manualActiveTracks, const SmartAudioResult* result) {
     if (!manualActiveTracks.empty()) return manualActiveTracks.contains(track);
-    std::set<int64_t> routed;
-    if (result) {
-        for (const auto& block : result->blocks) {
-            if (block.activeTrack >= 1) routed.insert(block.activeTrack);
-        }
-    }
+    const std::set<int64_t> routed = result ? result->tracksToKeepActive() : std::set<int64_t>{};
     if (!routed.empty()) return routed.contains(track);
     if (!result || !result->bestTrackIndex) return true;
     return *result->bestTrackIndex == track;

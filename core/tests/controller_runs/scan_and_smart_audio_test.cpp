@@ -128,7 +128,7 @@ TEST_F(RunsScanTest, GroupRunRoutesMeasuresAndSetsAnAutomaticGainOnlyFromAReadin
     const SyncGroup& routed = clip("A001.mov");
     const SmartAudioResult& result = controller().smartAudio.results->at(loud);
     ASSERT_FALSE(result.blocks.empty());
-    EXPECT_EQ(routed.manualActiveTracks, SmartAudioRuns::activeTracks(result.blocks));
+    EXPECT_EQ(routed.manualActiveTracks, result.tracksToKeepActive());
     EXPECT_EQ(routed.tracksManuallyEdited, false);
     // The loudness is that of what plays, the routed mixdown (one channel of it), and the gain
     // follows from it.
@@ -169,7 +169,7 @@ TEST_F(RunsScanTest, RunOfAllGroupsKeepsHandChosenTracksUnlessForced) {
     controller().runSmartAudioAnalysis(SmartAudioMode::standard, true);
     executor_.runUntilIdle();
     EXPECT_EQ(clip("A001.mov").manualActiveTracks,
-              SmartAudioRuns::activeTracks(controller().smartAudio.results->at(id).blocks));
+              controller().smartAudio.results->at(id).tracksToKeepActive());
     EXPECT_EQ(clip("A001.mov").tracksManuallyEdited, false);
 
     // Off empties the results and keeps the mixdowns.

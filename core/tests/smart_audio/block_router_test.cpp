@@ -35,7 +35,9 @@ std::vector<PerWindowFrame> framesOf(int64_t count, Make make, int64_t first = 0
 
 TEST(ChannelRouteStatsTest, FloorCrestRankCoverageAndSpread) {
     EXPECT_TRUE(R::computeChannelStats({}).empty());
-    // T1: ten audible levels −60 … −51 dB plus two below the gate; T2 at −20 dB; T3 near silence.
+    // T1: ten levels −60 … −51 dB plus two at −90 dB; T2 at −20 dB; T3 near silence. Every
+    // level counts and the floor is not clamped: a fixed bar would move with the recording
+    // level.
     std::vector<PerWindowFrame> frames;
     for (int i = 0; i < 12; ++i) {
         const double t1 = i < 10 ? -60.0 + i : -90.0;
@@ -45,9 +47,11 @@ TEST(ChannelRouteStatsTest, FloorCrestRankCoverageAndSpread) {
     }
     const auto stats = R::computeChannelStats(frames);
     ASSERT_EQ(stats.size(), 3u);
-    EXPECT_NEAR(stats.at(1).noiseFloorDB, -58.0, 1e-4);        // third quietest of ten
-    EXPECT_EQ(stats.at(3).noiseFloorDB, -65.0);                // nothing above −75 dBFS
-    EXPECT_EQ(stats.at(2).noiseFloorDB, -25.0);                // clamped
+    EXPECT_NEAR(stats.at(1).noiseFloorDB, -60.0, 1e-4);        // third quietest of twelve
+    EXPECT_NEAR(stats.at(3).noiseFloorDB, -100.0, 1e-4);       // as quiet as it is
+    EXPECT_NEAR(stats.at(2).noiseFloorDB, -20.0, 1e-4);        // as loud as it is
+    EXPECT_NEAR(stats.at(2).speechLevelDB, -20.0, 1e-4);
+    EXPECT_EQ(stats.at(1).speechLevelDB, -120.0);              // no speech
     EXPECT_NEAR(stats.at(2).typicalCrestFactorDB, 7.0, 1e-4);  // crests 3,7,3,7,3,7 → upper middle
     EXPECT_EQ(stats.at(1).typicalCrestFactorDB, 6.0);          // no speech
     EXPECT_EQ(stats.at(1).speechCoverage, 0.0);
@@ -287,6 +291,46 @@ TEST(PerWindowTest, ScoresMultiSpeakerCasesAndFallback) {
     EXPECT_EQ(R::decideOneWindow(PerWindowFrame(0, {}), {}, {}, {}, {}, stats, std::nullopt, {}, {})
                   .activeTrack,
               0);
+}
+
+TEST(ActiveTracksTest, AShareOfTheRoutedSpeechOrTheOnlyCopyOfALineKeepsATrackActive) {
+    // 40 s of windows. Anna speaks on T1 throughout except 0–2 s, where only T3 carries a
+    // line (its wearer's, or Anna's before her lav came on) and T2 hears it as bleed, 20 dB
+    // below Bob's level on T2 (its own speaker, who speaks 20–40 s).
+    auto frames = [](bool t1CarriesTheStart) {
+        return framesOf(160, [=](int64_t i) {
+            const bool start = i < 8, bob = i >= 80;
+            return std::vector<WindowMetrics>{
+                at(1, start && !t1CarriesTheStart ? -80 : -20, !start || t1CarriesTheStart),
+                at(2, bob ? -20 : -40, bob || start), at(3, start ? -10 : -30, true)};
+        });
+    };
+    auto block = [](double from, double to, int64_t track, BlockKind kind = BlockKind::lav) {
+        return BlockDecision{from, to, track, std::nullopt, kind, 1.0, 0.0, ""};
+    };
+    struct Case {
+        const char* what;
+        bool t1CarriesTheStart;
+        std::vector<BlockDecision> blocks;
+        std::set<int64_t> active;
+    };
+    const std::vector<Case> cases{
+        {"T3's two seconds are the only copy of that line", false,
+         {block(0, 2, 3), block(2, 20, 1), block(20, 40, 2)}, {1, 2, 3}},
+        {"T1 carries the line too: T3 is not kept for two seconds", true,
+         {block(0, 2, 3), block(2, 20, 1), block(20, 40, 2)}, {1, 2}},
+        {"a routed silence counts for nothing", false,
+         {block(0, 2, 1, BlockKind::silence), block(2, 20, 1), block(20, 40, 2)}, {1, 2}},
+        {"a short line that T3 alone carries", false,
+         {block(0, 0.25, 3), block(0.25, 20, 1), block(20, 40, 2)}, {1, 2}},
+        {"without routed speech, every routed track", false,
+         {block(0, 40, 1, BlockKind::silence), block(40, 40, 2, BlockKind::silence)}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        const auto f = frames(c.t1CarriesTheStart);
+        EXPECT_EQ(R::activeTracks(c.blocks, f, 0.25, R::computeChannelStats(f)), c.active)
+            << c.what;
+    }
 }
 
 // One window per letter: A, B, C… choose tracks 1, 2, 3… as lavs, S is silence on track 1, M

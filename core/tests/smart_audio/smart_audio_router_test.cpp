@@ -1,12 +1,18 @@
 #include "core/services/smart_audio/smart_audio_router.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <set>
+#include <tuple>
 
+#include "core/audio/dsp.h"
+#include "core/services/smart_audio/channel_classifier.h"
+#include "core/services/smart_audio/smart_audio_block_router.h"
 #include "smart_audio_fixtures.h"
 #include "support/scoped_temp_folder.h"
 
@@ -40,6 +46,15 @@ std::vector<float> syllables(double seconds, double db, double frequency = 440,
         }
     }
     return out;
+}
+
+// Adds `source` × 10^(db/20) into `target` (at the router tests' rate) from `atSeconds` on.
+void mixIn48k(std::vector<float>& target, const std::vector<float>& source, double atSeconds,
+              double db) {
+    const auto offset = static_cast<size_t>(atSeconds * kRouterRate);
+    const auto gain = static_cast<float>(std::pow(10.0, db / 20.0));
+    for (size_t i = 0; i < source.size() && offset + i < target.size(); ++i)
+        target[offset + i] += gain * source[i];
 }
 
 SmartAudioResult analyzeFile(const std::filesystem::path& file, SmartAudioRouter::Request request) {
@@ -520,6 +535,334 @@ TEST(SmartAudioRouterTest, AMixPairBesideLavsLeavesSingleSpeakerLinesOnTheLavs) 
                       "Mix L and Mix R");
     for (const auto& block : result.blocks) {
         EXPECT_EQ(block.reason.find("multi-speaker"), std::string::npos) << block.reason;
+    }
+}
+
+// A take whose speaker moves from the boom to Lav 2 to Lav 1, each line also heard at a lower
+// level by the other microphones; channel 4 ("Lav 3", its transmitter off) carries only mains
+// hum and channel 5, unnamed, is dead. Written as a 24-bit Broadcast Wave file with every
+// sample scaled by `gainDB`; at 0 dB the lavs peak near −6 dBFS, as recorded on set.
+struct MovingSpeakerTake {
+    std::filesystem::path file;
+    std::vector<Line> lines;  // `speaker` is the track that should carry the line
+    std::vector<std::string> names{"Boom", "Lav 1", "Lav 2", "Lav 3", ""};
+};
+
+MovingSpeakerTake makeMovingSpeakerTake(const std::filesystem::path& folder, const Voices& voices,
+                                        double gap, double gainDB) {
+    MovingSpeakerTake take;
+    struct Spoken {
+        const std::vector<float>* voice;
+        int track;  // 1 boom, 2 Lav 1, 3 Lav 2
+    };
+    const Spoken spoken[] = {{&voices.anna, 1}, {&voices.bob, 3}, {&voices.anna, 2}};
+    double at = 0.5;
+    for (const Spoken& s : spoken) {
+        const double end = at + static_cast<double>(s.voice->size()) / kTakeRate;
+        take.lines.push_back({s.track, at, end});
+        at = end + gap;
+    }
+    const auto frames = static_cast<size_t>((take.lines.back().end + 2.0) * kTakeRate);
+    std::vector<std::vector<float>> channels{roomTone(frames, -60), roomTone(frames, -72),
+                                             roomTone(frames, -72),
+                                             extraSignal(Extra::hum45, {}, frames),
+                                             std::vector<float>(frames)};
+    for (size_t k = 0; k < 3; ++k) {
+        const Spoken& s = spoken[k];
+        const double start = take.lines[k].start;
+        // The boom hears its own speaker best and the lav speakers from further off; a lav
+        // hears its own speaker close and the others as bleed.
+        mixIn(channels[0], *s.voice, start, s.track == 1 ? -12 : -20);
+        mixIn(channels[1], *s.voice, start, s.track == 2 ? -3 : -24);
+        mixIn(channels[2], *s.voice, start, s.track == 3 ? -3 : -24);
+    }
+    const auto gain = static_cast<float>(std::pow(10.0, gainDB / 20.0));
+    for (auto& channel : channels) {
+        for (float& sample : channel) sample *= gain;
+    }
+    take.file = folder / ("moving " + std::to_string(static_cast<int>(gap * 10)) + " " +
+                          std::to_string(static_cast<int>(gainDB)) + ".wav");
+    testing::writeBwfWithTrackNames(take.file, channels, take.names, kTakeRate);
+    return take;
+}
+
+TEST(SmartAudioRouterTest, RoutingDoesNotDependOnTheRecordingLevel) {
+    ScopedTempFolder folder;
+    const auto voices = synthesizeVoices(folder.path());
+    if (!voices) GTEST_SKIP() << "espeak-ng or sox missing";
+    // Short pauses route on the boom as the take default, long ones window by window; either
+    // way the same take recorded 6 or 12 dB quieter routes the same blocks to the same tracks.
+    for (double gap : {0.4, 6.0}) {
+        std::optional<std::vector<std::tuple<double, double, int64_t, BlockKind>>> asRecorded;
+        for (double gainDB : {0.0, -6.0, -12.0}) {
+            const MovingSpeakerTake take =
+                makeMovingSpeakerTake(folder.path(), *voices, gap, gainDB);
+            SmartAudioRouter::Request request;
+            request.channelCount = 5;
+            for (size_t i = 0; i < take.names.size(); ++i)
+                request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, take.names[i]});
+            request.blockSettings = SmartAudioBlockSettings{};
+            const SmartAudioResult result = analyzeFile(take.file, request);
+            const std::string what =
+                "pauses of " + std::to_string(gap) + " s at " + std::to_string(gainDB) + " dB";
+            ASSERT_FALSE(result.blocks.empty()) << what;
+
+            for (const Line& line : take.lines) {
+                for (const auto& block : result.blocks) {
+                    if (block.endSeconds <= line.start + 0.5 || block.startSeconds >= line.end - 0.5)
+                        continue;
+                    EXPECT_EQ(block.activeTrack, line.speaker)
+                        << what << ": line at " << line.start << " s (" << block.reason << ")";
+                    EXPECT_NE(block.kind, BlockKind::silence) << what << ": " << block.reason;
+                }
+            }
+            std::vector<std::tuple<double, double, int64_t, BlockKind>> routing;
+            for (const auto& block : result.blocks) {
+                EXPECT_NE(block.activeTrack, 4) << what << ": the hum never carries a line";
+                EXPECT_NE(block.activeTrack, 5) << what << ": the dead channel never does";
+                routing.emplace_back(block.startSeconds, block.endSeconds, block.activeTrack,
+                                     block.kind);
+            }
+            EXPECT_EQ(result.activeTracks, (std::set<int64_t>{1, 2, 3})) << what;
+            if (!asRecorded) {
+                asRecorded = routing;
+            } else {
+                EXPECT_EQ(routing, *asRecorded) << what;
+            }
+        }
+    }
+}
+
+TEST(SmartAudioRouterTest, AHotLavOnTheFirstSecondLeavesTheCleanLavsActive) {
+    ScopedTempFolder folder;
+    const auto voices = synthesizeVoices(folder.path());
+    const auto slate =
+        testing::synthesizeSpeech(folder.path(), "carl", "Go on then", "en+m1", kTakeRate);
+    if (!voices || !slate) GTEST_SKIP() << "espeak-ng or sox missing";
+    // Carl's lav, set hot, hears everyone: its own short line in the first second, then Anna
+    // and Bob taking turns on their clean lavs for 30 s, louder on it than on their own lavs.
+    const double length = 30;
+    const auto frames = static_cast<size_t>(length * kTakeRate);
+    std::vector<std::vector<float>> channels{roomTone(frames, -72), roomTone(frames, -72),
+                                             roomTone(frames, -58)};
+    mixIn(channels[2], *slate, 0.1, 0);
+    std::vector<Line> lines;
+    for (double at = 0.1 + static_cast<double>(slate->size()) / kTakeRate + 0.3;;) {
+        const int speaker = static_cast<int>(lines.size() % 2);
+        const auto& voice = speaker == 0 ? voices->anna : voices->bob;
+        const double end = at + static_cast<double>(voice.size()) / kTakeRate;
+        if (end > length - 0.3) break;
+        lines.push_back({speaker, at, end});
+        mixIn(channels[static_cast<size_t>(speaker)], voice, at, -12);
+        mixIn(channels[static_cast<size_t>(1 - speaker)], voice, at, -32);
+        mixIn(channels[2], voice, at, -16);
+        at = end + 0.3;
+    }
+    ASSERT_GE(lines.size(), 6u);
+    const std::vector<std::string> names{"Lav - Anna", "Lav - Bob", "Lav - Carl"};
+    const auto file = folder / "hot.wav";
+    testing::writeBwfWithTrackNames(file, channels, names, kTakeRate);
+    SmartAudioRouter::Request request;
+    request.channelCount = 3;
+    for (size_t i = 0; i < names.size(); ++i)
+        request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, names[i]});
+    request.blockSettings = SmartAudioBlockSettings{};
+    const SmartAudioResult result = analyzeFile(file, request);
+    ASSERT_FALSE(result.blocks.empty());
+
+    // Both clean lavs carry their lines and stay active; Carl's lav keeps his line, which no
+    // other track carries.
+    EXPECT_TRUE(result.activeTracks.contains(1));
+    EXPECT_TRUE(result.activeTracks.contains(2));
+    EXPECT_TRUE(result.activeTracks.contains(3));
+    EXPECT_EQ(trackAt(result, 0.5), 3);
+    size_t onTheirLav = 0;
+    for (const Line& line : lines)
+        if (trackAt(result, (line.start + line.end) / 2) == line.speaker + 1) ++onTheirLav;
+    EXPECT_EQ(onTheirLav, lines.size());
+}
+
+// The analysis written plainly, one channel and one window at a time, from samples that
+// libsndfile converts itself: the reference for the analysis, which reads the recording in
+// long blocks, converts its samples itself and measures all channels of a frame together.
+struct PlainAnalysis {
+    std::vector<SmartAudioBlockRouter::PerWindowFrame> frames;
+    std::vector<ChannelStats> stats;
+};
+
+PlainAnalysis analysePlainly(const std::filesystem::path& file) {
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
+    if (sound == nullptr) return {};
+    std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(sound, samples.data(), info.frames);
+    sf_close(sound);
+    const auto channels = static_cast<size_t>(info.channels);
+    const auto window = static_cast<size_t>(info.samplerate / 4);
+    const size_t windows = static_cast<size_t>(info.frames) / window;
+    constexpr int kSteps = 12;
+
+    struct Cues {
+        std::array<float, kSteps> steps{};
+        double energy = 0, band = 0;
+    };
+    PlainAnalysis out;
+    out.frames.resize(windows);
+    for (size_t w = 0; w < windows; ++w) out.frames[w].index = static_cast<int64_t>(w);
+    for (size_t c = 0; c < channels; ++c) {
+        Biquad high(Biquad::highPass(250, info.samplerate));
+        Biquad low(Biquad::lowPass(4000, info.samplerate));
+        std::vector<Cues> cues(windows);
+        float rmsSum = 0, zcrSum = 0, maxPeak = 0;
+        for (size_t w = 0; w < windows; ++w) {
+            auto at = [&](size_t f) { return samples[(w * window + f) * channels + c]; };
+            SmartAudioBlockRouter::WindowMetrics m;
+            m.trackIndex = static_cast<int64_t>(c) + 1;
+            double squares = 0;
+            int64_t crossings = 0, fullScale = 0;
+            for (size_t f = 0; f < window; ++f) {
+                squares += static_cast<double>(at(f)) * at(f);
+                m.peakAbs = std::max(m.peakAbs, std::abs(at(f)));
+                if (std::abs(at(f)) >= 0.999f) ++fullScale;
+                if (f > 0 && (at(f) >= 0) != (at(f - 1) >= 0)) ++crossings;
+            }
+            m.rms = static_cast<float>(std::sqrt(squares / static_cast<double>(window)));
+            m.zeroCrossingRate = static_cast<float>(crossings) / static_cast<float>(window);
+            m.clipped = fullScale >= 3;
+            const size_t step = window / kSteps;
+            for (size_t k = 0; k < kSteps; ++k) {
+                double band = 0;
+                const size_t last = k + 1 == kSteps ? window : (k + 1) * step;
+                for (size_t f = k * step; f < last; ++f) {
+                    const double y = low.process(high.process(at(f)));
+                    band += y * y;
+                    cues[w].energy += static_cast<double>(at(f)) * at(f);
+                }
+                cues[w].band += band;
+                const double mean = band / static_cast<double>(last - k * step);
+                cues[w].steps[k] =
+                    static_cast<float>(mean > 0 ? std::max(10 * std::log10(mean), -100.0) : -100.0);
+            }
+            rmsSum += m.rms;
+            zcrSum += m.zeroCrossingRate;
+            maxPeak = std::max(maxPeak, m.peakAbs);
+            out.frames[w].perChannel.push_back(m);
+        }
+        // Moves like speech: a rise of 6 dB over the quietest step within two windows either
+        // side, at least two syllable swings there and a tenth of the energy in the band.
+        for (size_t w = 0; w < windows; ++w) {
+            const size_t from = w >= 2 ? w - 2 : 0, to = std::min(w + 2, windows - 1);
+            float quietest = 1e9f;
+            double energy = 0, band = 0;
+            std::vector<float> levels;
+            for (size_t k = from; k <= to; ++k) {
+                for (float level : cues[k].steps) {
+                    quietest = std::min(quietest, level);
+                    levels.push_back(level);
+                }
+                energy += cues[k].energy;
+                band += cues[k].band;
+            }
+            int rises = 0;
+            bool falling = false;
+            float extreme = levels.front();
+            for (float level : levels) {
+                if (!falling && level < (extreme = std::max(extreme, level)) - 6) {
+                    falling = true;
+                    extreme = level;
+                } else if (falling && level > (extreme = std::min(extreme, level)) + 6) {
+                    falling = false;
+                    extreme = level;
+                    ++rises;
+                }
+            }
+            const float loudest = *std::max_element(cues[w].steps.begin(), cues[w].steps.end());
+            out.frames[w].perChannel[c].hasSpeech = loudest - quietest >= 6 && energy > 0 &&
+                                                    band / energy >= 0.1 && rises >= 2;
+        }
+        ChannelStats stats;
+        stats.trackIndex = static_cast<int64_t>(c) + 1;
+        stats.averageRMS = rmsSum / static_cast<float>(windows);
+        stats.peakRMS = maxPeak;
+        stats.spectralWidth = zcrSum / static_cast<float>(windows);
+        out.stats.push_back(stats);
+    }
+    // Loud enough: within 40 dB of the take's loudest speech, the highest over the tracks of
+    // the level that a tenth of their speech-like windows reach.
+    float loudest = 0;
+    for (size_t c = 0; c < channels; ++c) {
+        std::vector<float> levels;
+        for (const auto& frame : out.frames)
+            if (frame.perChannel[c].hasSpeech && frame.perChannel[c].rms > 1e-6f)
+                levels.push_back(frame.perChannel[c].rms);
+        std::sort(levels.begin(), levels.end());
+        if (!levels.empty())
+            loudest = std::max(loudest, levels[std::min(levels.size() - 1, levels.size() * 9 / 10)]);
+    }
+    for (auto& frame : out.frames) {
+        for (size_t c = 0; c < channels; ++c) {
+            auto& m = frame.perChannel[c];
+            m.hasSpeech = m.hasSpeech && m.rms > 1e-6f && m.rms >= loudest * std::pow(10.0f, -2.0f);
+            if (m.hasSpeech) out.stats[c].speechRatio += 1.0f / static_cast<float>(windows);
+        }
+    }
+    return out;
+}
+
+TEST(SmartAudioRouterTest, TheAnalysisRoutesAsThePlainReference) {
+    ScopedTempFolder folder;
+    // Random takes: six 24-bit channels at 48 kHz whose speakers (bursts at syllable rate)
+    // change at random, heard at random levels with random bleed and noise; lengths that end
+    // within a window and within a block of reads.
+    std::mt19937 random(20261215);
+    for (int take = 0; take < 3; ++take) {
+        const double seconds = 21.37 + 7 * take;
+        const auto frames = static_cast<size_t>(seconds * kRouterRate);
+        std::vector<std::vector<float>> channels;
+        std::uniform_real_distribution<double> level(-40, -6), noise(-80, -50);
+        for (int c = 0; c < 6; ++c) channels.push_back(roomTone(frames, noise(random)));
+        std::uniform_int_distribution<int> who(0, 5);
+        std::uniform_real_distribution<double> lineLength(0.5, 4);
+        for (double at = 0; at < seconds;) {
+            const int speaker = who(random);
+            const double length = lineLength(random);
+            const auto voice = syllables(length, level(random), 300 + 50 * speaker);
+            for (int c = 0; c < 6; ++c) {
+                mixIn48k(channels[static_cast<size_t>(c)], voice, at,
+                         c == speaker ? 0 : -10 - 20 * std::generate_canonical<double, 32>(random));
+            }
+            at += length + lineLength(random) / 2;
+        }
+        channels[5].assign(frames, 0);  // a dead channel
+        const std::vector<std::string> names{"Boom", "Lav 1", "Lav 2", "Mix", "", "Lav 4"};
+        const auto file = folder / ("random" + std::to_string(take) + ".wav");
+        testing::writeBwfWithTrackNames(file, channels, names, kRouterRate);
+
+        SmartAudioRouter::Request request;
+        request.channelCount = 6;
+        for (size_t i = 0; i < names.size(); ++i)
+            request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, names[i]});
+        request.blockSettings = SmartAudioBlockSettings{};
+        const SmartAudioResult result = analyzeFile(file, request);
+
+        const PlainAnalysis plain = analysePlainly(file);
+        ASSERT_EQ(plain.stats.size(), 6u);
+        for (size_t c = 0; c < 6; ++c) {
+            EXPECT_FLOAT_EQ(result.tracks[c].averageLevelDB,
+                            20 * std::log10(std::max(plain.stats[c].averageRMS, 1e-10f)))
+                << take << " T" << c + 1;
+            EXPECT_NEAR(result.tracks[c].speechRatio, plain.stats[c].speechRatio, 1e-5)
+                << take << " T" << c + 1;
+        }
+        const auto classes = ChannelClassifier::classify(6, request.ixmlTracks, plain.stats);
+        EXPECT_EQ(result.channelClassifications.size(), classes.size());
+        for (size_t c = 0; c < classes.size() && c < result.channelClassifications.size(); ++c)
+            EXPECT_EQ(result.channelClassifications[c].kind, classes[c].kind) << take;
+        const auto routing = SmartAudioBlockRouter::computeBlocks(
+            plain.frames, 0.25, classes, *request.blockSettings, std::nullopt, {}, std::nullopt);
+        EXPECT_EQ(result.blocks, routing.blocks) << take;
+        EXPECT_EQ(result.activeTracks, routing.activeTracks) << take;
+        EXPECT_EQ(result.detectedCharacter, routing.detected) << take;
     }
 }
 

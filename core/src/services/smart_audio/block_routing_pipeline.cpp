@@ -95,8 +95,69 @@ RoutingResult computeBlocks(const std::vector<PerWindowFrame>& frames, double wi
         routing::writeReport(*reportFile, perWindowReport,
                              routing::reportFinalBlocks(takeDefault, blocks, inUse));
     }
+    result.activeTracks = activeTracks(blocks, frames, windowSeconds, stats);
     result.blocks = std::move(blocks);
     return result;
+}
+
+std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks,
+                               const std::vector<PerWindowFrame>& frames, double windowSeconds,
+                               const ChannelStatsMap& channelStats) {
+    const auto frameCount = static_cast<int64_t>(frames.size());
+    // The routed speech: per track, the windows of its blocks in which it speaks.
+    std::map<int64_t, std::vector<int64_t>> routedSpeech;
+    int64_t total = 0;
+    for (const BlockDecision& block : blocks) {
+        if (block.kind == BlockKind::silence || block.activeTrack < 1) continue;
+        const int64_t lo = std::max<int64_t>(routing::windowAt(block.startSeconds, windowSeconds), 0);
+        const int64_t hi =
+            std::min<int64_t>(frameCount, routing::windowAt(block.endSeconds, windowSeconds));
+        auto& windows = routedSpeech[block.activeTrack];
+        for (int64_t w = lo; w < hi; ++w) {
+            const auto* m = frames[static_cast<size_t>(w)].entry(block.activeTrack);
+            if (m != nullptr && m->hasSpeech) {
+                windows.push_back(w);
+                ++total;
+            }
+        }
+    }
+    std::set<int64_t> active;
+    if (total == 0) {
+        for (const BlockDecision& block : blocks)
+            if (block.activeTrack >= 1) active.insert(block.activeTrack);
+        return active;
+    }
+    for (const auto& [track, windows] : routedSpeech) {
+        if (static_cast<double>(windows.size()) >= kActiveSpeechShare * static_cast<double>(total))
+            active.insert(track);
+    }
+
+    // A line is carried by a track that speaks there near the level its own speaker has on it.
+    auto carries = [&](int64_t track, int64_t w) {
+        const auto* m = frames[static_cast<size_t>(w)].entry(track);
+        if (m == nullptr || !m->hasSpeech) return false;
+        const auto stats = channelStats.find(track);
+        return stats == channelStats.end() ||
+               routing::levelDB(m->rms) >= stats->second.speechLevelDB - kOwnSpeakerReachDB;
+    };
+    const auto lineWindows = static_cast<size_t>(std::ceil(0.5 / windowSeconds));
+    // The tracks below the share, the one with most routed speech first.
+    std::vector<std::pair<int64_t, const std::vector<int64_t>*>> rest;
+    for (const auto& [track, windows] : routedSpeech)
+        if (!active.contains(track) && !windows.empty()) rest.emplace_back(track, &windows);
+    std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) {
+        return a.second->size() > b.second->size();
+    });
+    for (const auto& [track, windows] : rest) {
+        size_t alone = 0;
+        for (int64_t w : *windows) {
+            if (std::none_of(active.begin(), active.end(),
+                             [&](int64_t other) { return carries(other, w); }))
+                ++alone;
+        }
+        if (alone >= lineWindows) active.insert(track);
+    }
+    return active;
 }
 
 std::vector<BlockDecision> applyOverrides(const std::vector<BlockDecision>& blocks,

@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/services/smart_audio/smart_audio_block_router.h"
 
 namespace korvel::SmartAudioBlockRouter {
 namespace {
 
-constexpr float kFloorGate = 0.00017782794f;  // −75 dBFS
+// Every level counts toward the noise floor, digital silence as −120 dBFS: a fixed bar or clamp
+// would move with the recording level, and the same take recorded 12 dB quieter would get
+// another floor relative to its speech, and route differently.
+constexpr float kSilence = 0.000001f;  // −120 dBFS
 constexpr double kFloorPercentile = 0.2;
-constexpr double kFloorMinDB = -65.0;
-constexpr double kFloorMaxDB = -25.0;
+constexpr double kNothingDB = -120.0;
+// The level a track's own speaker reaches on it: that of its loudest second of speech. Bleed
+// from other speakers lies far below, even on a track whose own speaker says little.
+constexpr size_t kLoudestSpeechWindows = 4;
 constexpr double kCrestDefaultDB = 6.0;
 constexpr float kLevelGate = 0.0000001f;
 constexpr float kMeanLevelGate = 0.000001f;
@@ -22,7 +28,29 @@ struct Working {
     int64_t speech = 0;
     int64_t clippedSpeech = 0;
     std::vector<float> crests;
+    std::vector<float> speechLevels;
 };
+
+// The level at `share` of the sorted values, in dB; nothing measurable: −120.
+double percentileDB(std::vector<float>& values, double share) {
+    if (values.empty()) return kNothingDB;
+    const size_t position =
+        std::min(values.size() - 1, static_cast<size_t>(static_cast<double>(values.size()) * share));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(position),
+                     values.end());
+    return values[position] > kSilence ? 20.0 * std::log10(values[position]) : kNothingDB;
+}
+
+// The quadratic mean of the `count` largest values, in dB; nothing measurable: −120.
+double loudestDB(std::vector<float>& values, size_t count) {
+    if (values.empty()) return kNothingDB;
+    const size_t n = std::min(count, values.size());
+    std::partial_sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), values.end(),
+                      std::greater<>());
+    double squares = 0;
+    for (size_t i = 0; i < n; ++i) squares += static_cast<double>(values[i]) * values[i];
+    return 20.0 * std::log10(std::sqrt(squares / static_cast<double>(n)));
+}
 
 }  // namespace
 
@@ -51,6 +79,7 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
             ++w.windows;
             if (!m.hasSpeech) continue;
             ++w.speech;
+            w.speechLevels.push_back(m.rms);
             if (m.clipped) ++w.clippedSpeech;
             if (m.rms > 0.00001f && m.rms < m.peakAbs) {
                 w.crests.push_back(20.0f * std::log10(m.peakAbs / m.rms));
@@ -76,18 +105,10 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
         ChannelRouteStats stats;
         stats.trackIndex = track;
 
-        std::vector<float> audible;
-        std::copy_if(w.levels.begin(), w.levels.end(), std::back_inserter(audible),
-                     [](float level) { return level > kFloorGate; });
-        if (audible.empty()) {
-            stats.noiseFloorDB = kFloorMinDB;
-        } else {
-            std::sort(audible.begin(), audible.end());
-            const size_t position = std::min(
-                audible.size() - 1, static_cast<size_t>(audible.size() * kFloorPercentile));
-            stats.noiseFloorDB =
-                std::clamp(20.0 * std::log10(audible[position]), kFloorMinDB, kFloorMaxDB);
-        }
+        std::vector<float> levels = w.levels;
+        stats.noiseFloorDB = percentileDB(levels, kFloorPercentile);
+        std::erase_if(w.speechLevels, [](float level) { return level <= kSilence; });
+        stats.speechLevelDB = loudestDB(w.speechLevels, kLoudestSpeechWindows);
 
         if (w.crests.empty()) {
             stats.typicalCrestFactorDB = kCrestDefaultDB;

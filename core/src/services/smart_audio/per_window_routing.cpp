@@ -13,6 +13,8 @@ namespace {
 
 using routing::formatted;
 
+constexpr double kScoredAboveFloorDB = 15.0;
+
 struct Score {
     int64_t trackIndex = 0;
     BlockKind kind = BlockKind::lav;
@@ -58,14 +60,19 @@ PerWindowOutcome decideOneWindow(
     for (const WindowMetrics* m : inPlay) {
         if (!m->hasSpeech || m->rms <= 0.0000001f) continue;
         const double rmsDB = 20.0 * std::log10(static_cast<double>(m->rms));
-        if (rmsDB < SmartAudioBlockSettings::rmsFloorDB) continue;
+        const auto stats = channelStats.find(m->trackIndex);
+        // Scored where the track stands clear of its own room tone, so that the same take
+        // recorded hotter or quieter scores the same tracks; a track without statistics falls
+        // back to a fixed level.
+        if (stats != channelStats.end() ? rmsDB - stats->second.noiseFloorDB < kScoredAboveFloorDB
+                                        : rmsDB < SmartAudioBlockSettings::rmsFloorDB)
+            continue;
         Score s;
         s.trackIndex = m->trackIndex;
         s.kind = contains(boomTracks, m->trackIndex)  ? BlockKind::boom
                  : contains(mixTracks, m->trackIndex) ? BlockKind::mix
                                                       : BlockKind::lav;
         s.rmsDB = rmsDB;
-        const auto stats = channelStats.find(m->trackIndex);
         s.snrDB = stats != channelStats.end() ? rmsDB - stats->second.noiseFloorDB : 0.0;
         s.total = rmsDB + std::clamp((s.snrDB - 20.0) * 0.4, -10.0, 10.0);
         const bool clipping =

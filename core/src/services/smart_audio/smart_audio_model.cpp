@@ -147,4 +147,12 @@ bool SmartAudioResult::hasAdjustments() const {
                        [](const TrackAdjustment& track) { return track.hasAdjustments(); });
 }
 
+std::set<int64_t> SmartAudioResult::tracksToKeepActive() const {
+    if (!activeTracks.empty()) return activeTracks;
+    std::set<int64_t> routed;
+    for (const BlockDecision& block : blocks)
+        if (block.activeTrack >= 1) routed.insert(block.activeTrack);
+    return routed;
+}
+
 }  // namespace korvel

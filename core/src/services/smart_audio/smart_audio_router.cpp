@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <thread>
 
 #include "core/audio/audio_file.h"
@@ -19,12 +20,13 @@ namespace {
 
 namespace Router = SmartAudioBlockRouter;
 
+// A track whose mean level stays at or below this carries no hum worth treating.
 constexpr float kSpeechLevelDB = -50.0f;
 
 // Speech is told from steady and tonal sound by its level moving at syllable rate and by where
 // its energy lies. Each window is cut into steps of about 21 ms, whose levels are taken in the
 // speech band (so rumble, hum or an offset under the voice do not fill its dips); a window
-// holds speech when it is loud enough, rises well above the quietest step around it, the level
+// holds speech when it is loud enough against the take's loudest speech, rises well above the quietest step around it, the level
 // around it swings up and down at least twice within 1.25 s, and enough of the energy around
 // it lies in the speech band. Hum, hiss and a timecode signal hold their level and fail the
 // swings; hum also fails the band.
@@ -40,6 +42,18 @@ constexpr double kStepFloorDB = -100.0;
 constexpr float kClipLevel = 0.999f;
 constexpr int64_t kClipSamples = 3;
 
+// Below the loudest speech of the take by this much, a window holds no speech. The bar moves
+// with the take: the same take recorded hotter or quieter flags the same windows.
+constexpr float kSpeechBelowTakeDB = 40.0f;
+// The loudest speech of a track: this share of its speech-like windows lies below it.
+constexpr double kTakeSpeechPercentile = 0.9;
+// Digital silence never holds speech.
+constexpr float kSilentLevel = 0.000001f;
+
+// Windows read from the file at a time: long reads keep the file reader and the conversion of
+// its samples in wide loops.
+constexpr int64_t kWindowsPerRead = 16;
+
 float levelOf(float linear) { return 20.0f * std::log10(std::max(linear, 1e-10f)); }
 
 // The level measures of one channel in one window.
@@ -53,22 +67,12 @@ struct WindowMeasure {
 WindowMeasure measure(const float* interleaved, int64_t frames, int channels, int channel) {
     WindowMeasure w;
     double squares = 0;
-    int64_t crossings = 0;
-    int64_t atFullScale = 0;
-    float previous = 0;
     for (int64_t f = 0; f < frames; ++f) {
         const float s = interleaved[f * channels + channel];
         squares += static_cast<double>(s) * s;
-        const float magnitude = std::abs(s);
-        w.peak = std::max(w.peak, magnitude);
-        if (magnitude >= kClipLevel) ++atFullScale;
-        if (f > 0 && (s >= 0) != (previous >= 0)) ++crossings;
-        previous = s;
+        w.peak = std::max(w.peak, std::abs(s));
     }
     w.rms = frames > 0 ? static_cast<float>(std::sqrt(squares / static_cast<double>(frames))) : 0;
-    w.zeroCrossingRate =
-        frames > 1 ? static_cast<float>(crossings) / static_cast<float>(frames) : 0.0f;
-    w.clipped = atFullScale >= kClipSamples;
     return w;
 }
 
@@ -80,53 +84,13 @@ struct SpeechCues {
     double bandEnergy = 0;
 };
 
-// Follows one channel across windows, so the band filter runs on without restarts.
-class SpeechCueMeter {
-  public:
-    explicit SpeechCueMeter(double sampleRate) {
-        // An edge that the rate cannot carry is left out.
-        if (kBandLowHz < 0.45 * sampleRate) {
-            highPass_ = Biquad(Biquad::highPass(kBandLowHz, sampleRate));
-        }
-        if (kBandHighHz < 0.45 * sampleRate) {
-            lowPass_ = Biquad(Biquad::lowPass(kBandHighHz, sampleRate));
-        }
-    }
-
-    SpeechCues measure(const float* interleaved, int64_t frames, int channels, int channel) {
-        SpeechCues cues;
-        const int64_t stepLength = std::max<int64_t>(frames / kLevelSteps, 1);
-        for (int step = 0; step < kLevelSteps; ++step) {
-            const int64_t first = std::min(step * stepLength, frames);
-            const int64_t last = step + 1 == kLevelSteps ? frames : std::min(first + stepLength, frames);
-            double bandSquares = 0;
-            for (int64_t f = first; f < last; ++f) {
-                const double s = interleaved[f * channels + channel];
-                cues.energy += s * s;
-                const double band = lowPass_.process(highPass_.process(s));
-                bandSquares += band * band;
-            }
-            cues.bandEnergy += bandSquares;
-            const double mean =
-                last > first ? bandSquares / static_cast<double>(last - first) : 0.0;
-            cues.steps[static_cast<size_t>(step)] = static_cast<float>(
-                mean > 0 ? std::max(10.0 * std::log10(mean), kStepFloorDB) : kStepFloorDB);
-        }
-        return cues;
-    }
-
-  private:
-    Biquad highPass_;  // pass-through until designed
-    Biquad lowPass_;
-};
-
 // Rises of at least kSwingDB after a fall of at least kSwingDB, over steps in time order.
-int swings(const std::vector<SpeechCues>& cues, size_t from, size_t to) {
+int swings(std::span<const SpeechCues> cues) {
     int rises = 0;
     bool falling = false;
-    float extreme = cues[from].steps[0];
-    for (size_t w = from; w <= to; ++w) {
-        for (float level : cues[w].steps) {
+    float extreme = cues.front().steps[0];
+    for (const SpeechCues& window : cues) {
+        for (float level : window.steps) {
             if (!falling) {
                 extreme = std::max(extreme, level);
                 if (level < extreme - kSwingDB) {
@@ -146,80 +110,44 @@ int swings(const std::vector<SpeechCues>& cues, size_t from, size_t to) {
     return rises;
 }
 
-// The speech flag of every window of one channel.
-std::vector<bool> speechFlags(const std::vector<SpeechCues>& cues, const std::vector<float>& rms) {
-    std::vector<bool> speech(cues.size());
-    for (size_t w = 0; w < cues.size(); ++w) {
-        if (levelOf(rms[w]) <= kSpeechLevelDB) continue;
-        const size_t from = w >= kContextWindows ? w - kContextWindows : 0;
-        const size_t to = std::min(w + kContextWindows, cues.size() - 1);
-        float quietest = std::numeric_limits<float>::max();
-        double energy = 0, band = 0;
-        for (size_t k = from; k <= to; ++k) {
-            quietest = std::min(quietest, *std::min_element(cues[k].steps.begin(), cues[k].steps.end()));
-            energy += cues[k].energy;
-            band += cues[k].bandEnergy;
-        }
-        const float loudest = *std::max_element(cues[w].steps.begin(), cues[w].steps.end());
-        speech[w] = loudest - quietest >= kSwingDB && energy > 0 &&
-                    band / energy >= kMinBandShare && swings(cues, from, to) >= kMinSwings;
+// Whether the window at `at` of `context` (the windows around it) moves like speech: it rises
+// well above the quietest step around it, the level swings at syllable rate and enough of the
+// energy lies in the speech band. Its level is judged later, against the whole take.
+bool movesLikeSpeech(std::span<const SpeechCues> context, size_t at) {
+    float quietest = std::numeric_limits<float>::max();
+    double energy = 0, band = 0;
+    for (const SpeechCues& cues : context) {
+        quietest = std::min(quietest, *std::min_element(cues.steps.begin(), cues.steps.end()));
+        energy += cues.energy;
+        band += cues.bandEnergy;
     }
-    return speech;
+    const float loudest = *std::max_element(context[at].steps.begin(), context[at].steps.end());
+    return loudest - quietest >= kSwingDB && energy > 0 && band / energy >= kMinBandShare &&
+           swings(context) >= kMinSwings;
 }
 
-// One track's measures over the windows of one analysis.
+// One track's totals over the windows of one analysis; its per-window measures live in the
+// analysis frames.
 struct TrackAnalysis {
-    std::vector<float> windowRMS;
-    std::vector<float> windowPeaks;
-    std::vector<bool> windowHasSpeech;
-    std::vector<bool> windowClipped;
     int64_t speechWindows = 0;
     int64_t totalWindows = 0;
     float maxPeak = 0;
-    std::vector<float> zeroCrossingRates;  // the track's measure of spectral brightness
-    std::vector<SpeechCues> cues;          // until the speech flags are set
-
-    void addWindow(const WindowMeasure& w, const SpeechCues& c) {
-        windowRMS.push_back(w.rms);
-        windowPeaks.push_back(w.peak);
-        windowClipped.push_back(w.clipped);
-        zeroCrossingRates.push_back(w.zeroCrossingRate);
-        cues.push_back(c);
-        ++totalWindows;
-        maxPeak = std::max(maxPeak, w.peak);
-    }
-
-    // Sets the speech flags once every window is in: each needs the windows around it.
-    void decideSpeech() {
-        windowHasSpeech = speechFlags(cues, windowRMS);
-        speechWindows = std::count(windowHasSpeech.begin(), windowHasSpeech.end(), true);
-        cues = {};
-    }
+    float rmsSum = 0;                // in window order, as the mean level has always been taken
+    float zeroCrossingSum = 0;       // the track's measure of spectral brightness
+    float estimatedSNRValue = 60.0f;
 
     float meanRMS() const {
-        if (windowRMS.empty()) return 0;
-        return std::accumulate(windowRMS.begin(), windowRMS.end(), 0.0f) /
-               static_cast<float>(windowRMS.size());
+        return totalWindows == 0 ? 0.0f : rmsSum / static_cast<float>(totalWindows);
     }
-
-    float estimatedSNR() const {
-        if (windowRMS.size() < 4) return 60.0f;
-        std::vector<float> sorted = windowRMS;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t quarter = sorted.size() / 4;
-        const float floor = std::accumulate(sorted.begin(), sorted.begin() + quarter, 0.0f) /
-                            static_cast<float>(quarter);
-        if (floor <= 0) return 60.0f;
-        return 20.0f * std::log10(std::max(meanRMS(), 1e-10f) / std::max(floor, 1e-10f));
+    float meanZeroCrossingRate() const {
+        return totalWindows == 0 ? 0.0f : zeroCrossingSum / static_cast<float>(totalWindows);
     }
+    float estimatedSNR() const { return estimatedSNRValue; }
 
     bool hasHum() const {
         if (levelOf(meanRMS()) <= kSpeechLevelDB) return false;
-        if (zeroCrossingRates.empty()) return true;
-        const float mean =
-            std::accumulate(zeroCrossingRates.begin(), zeroCrossingRates.end(), 0.0f) /
-            static_cast<float>(zeroCrossingRates.size());
-        return mean < 0.02f;
+        if (totalWindows == 0) return true;
+        return meanZeroCrossingRate() < 0.02f;
     }
 
     float speechRatio() const {
@@ -228,39 +156,276 @@ struct TrackAnalysis {
                    : static_cast<float>(speechWindows) / static_cast<float>(totalWindows);
     }
 
-    float averageLevelDB() const { return windowRMS.empty() ? -200.0f : levelOf(meanRMS()); }
+    float averageLevelDB() const { return totalWindows == 0 ? -200.0f : levelOf(meanRMS()); }
 };
 
+// The measures of one recording: a frame per whole window with every measured track, and each
+// track's totals.
+struct RecordingMeasures {
+    std::vector<Router::PerWindowFrame> frames;
+    std::vector<TrackAnalysis> tracks;
+};
+
+// Measures every channel of a recording in one pass over its samples, window by window, the
+// channels four at a time over each step of a window; the cues of the speech test are kept only
+// for the windows around the one being decided.
+class RecordingMeter {
+  public:
+    RecordingMeter(double sampleRate, int fileChannels, int measured)
+        : fileChannels_(fileChannels),
+          measured_(measured),
+          hp_(sampleRate, kBandLowHz, true, measured),
+          lp_(sampleRate, kBandHighHz, false, measured),
+          recent_(static_cast<size_t>(measured)) {}
+
+    // Measures one window of `frames` interleaved frames and adds its frame.
+    void addWindow(const float* interleaved, int64_t frames, RecordingMeasures& out) {
+        const auto channels = static_cast<size_t>(measured_);
+        squares_.assign(channels, 0.0);
+        peaks_.assign(channels, 0.0f);
+        crossings_.assign(channels, 0);
+        fullScale_.assign(channels, 0);
+        previous_.assign(channels, 0.0f);
+        std::vector<SpeechCues> cues(channels);
+        const int64_t stepLength = std::max<int64_t>(frames / kLevelSteps, 1);
+        for (int step = 0; step < kLevelSteps; ++step) {
+            const int64_t first = std::min(step * stepLength, frames);
+            const int64_t last =
+                step + 1 == kLevelSteps ? frames : std::min(first + stepLength, frames);
+            bandSquares_.assign(channels, 0.0);
+            measureFrames(interleaved, first, last);
+            for (size_t c = 0; c < channels; ++c) {
+                cues[c].bandEnergy += bandSquares_[c];
+                const double mean = last > first
+                                        ? bandSquares_[c] / static_cast<double>(last - first)
+                                        : 0.0;
+                cues[c].steps[static_cast<size_t>(step)] = static_cast<float>(
+                    mean > 0 ? std::max(10.0 * std::log10(mean), kStepFloorDB) : kStepFloorDB);
+            }
+        }
+
+        const auto index = static_cast<int64_t>(out.frames.size());
+        std::vector<Router::WindowMetrics> entries(channels);
+        for (size_t c = 0; c < channels; ++c) {
+            cues[c].energy = squares_[c];
+            Router::WindowMetrics& m = entries[c];
+            m.trackIndex = static_cast<int64_t>(c) + 1;
+            m.rms = frames > 0
+                        ? static_cast<float>(std::sqrt(squares_[c] / static_cast<double>(frames)))
+                        : 0;
+            m.peakAbs = peaks_[c];
+            m.zeroCrossingRate = frames > 1 ? static_cast<float>(crossings_[c]) /
+                                                  static_cast<float>(frames)
+                                            : 0.0f;
+            m.clipped = fullScale_[c] >= kClipSamples;
+            TrackAnalysis& track = out.tracks[c];
+            ++track.totalWindows;
+            track.maxPeak = std::max(track.maxPeak, m.peakAbs);
+            track.rmsSum += m.rms;
+            track.zeroCrossingSum += m.zeroCrossingRate;
+            auto& recent = recent_[c];
+            if (recent.size() == kContext) recent.erase(recent.begin());
+            recent.push_back(cues[c]);
+        }
+        out.frames.emplace_back(index, std::move(entries));
+        // The window two back now has all the windows around it.
+        if (index >= kContextWindows) decide(index - kContextWindows, index, out);
+    }
+
+    // Decides the last windows, which have no windows after them.
+    void finish(RecordingMeasures& out) {
+        const auto windows = static_cast<int64_t>(out.frames.size());
+        for (int64_t w = std::max<int64_t>(windows - kContextWindows, 0); w < windows; ++w) {
+            decide(w, windows - 1, out);
+        }
+    }
+
+  private:
+    static constexpr size_t kContext = 2 * kContextWindows + 1;
+
+    // Band filters of all channels side by side (the cookbook designs, direct form I).
+    struct BandFilter {
+        Biquad::Coefficients k;
+        std::vector<double> x1, x2, y1, y2;
+        BandFilter(double sampleRate, double frequency, bool highPass, int channels)
+            : x1(static_cast<size_t>(channels)),
+              x2(static_cast<size_t>(channels)),
+              y1(static_cast<size_t>(channels)),
+              y2(static_cast<size_t>(channels)) {
+            // An edge that the rate cannot carry is left out.
+            if (frequency < 0.45 * sampleRate) {
+                k = highPass ? Biquad::highPass(frequency, sampleRate)
+                             : Biquad::lowPass(frequency, sampleRate);
+            }
+        }
+    };
+
+    // Frames [first, last) of a window into the running measures of every channel, four or two
+    // channels at a time: their running values stay in registers over the frames, and the
+    // channels' filter recursions overlap.
+    void measureFrames(const float* interleaved, int64_t first, int64_t last) {
+        const auto channels = static_cast<size_t>(measured_);
+        size_t c = 0;
+        for (; c + 4 <= channels; c += 4) measureChannels<4>(interleaved, first, last, c);
+        for (; c + 2 <= channels; c += 2) measureChannels<2>(interleaved, first, last, c);
+        if (c < channels) measureChannels<1>(interleaved, first, last, c);
+    }
+
+    template <size_t N>
+    void measureChannels(const float* interleaved, int64_t first, int64_t last, size_t c0) {
+        std::array<double, N> squares, bandSquares, hx1, hx2, hy1, hy2, lx1, lx2, ly1, ly2;
+        std::array<float, N> peaks, previous;
+        std::array<int64_t, N> crossings, fullScale;
+        for (size_t k = 0; k < N; ++k) {
+            const size_t c = c0 + k;
+            squares[k] = squares_[c], bandSquares[k] = bandSquares_[c];
+            peaks[k] = peaks_[c], previous[k] = previous_[c];
+            crossings[k] = crossings_[c], fullScale[k] = fullScale_[c];
+            hx1[k] = hp_.x1[c], hx2[k] = hp_.x2[c], hy1[k] = hp_.y1[c], hy2[k] = hp_.y2[c];
+            lx1[k] = lp_.x1[c], lx2[k] = lp_.x2[c], ly1[k] = lp_.y1[c], ly2[k] = lp_.y2[c];
+        }
+        const Biquad::Coefficients h = hp_.k, l = lp_.k;
+        for (int64_t f = first; f < last; ++f) {
+            const float* row = interleaved + f * fileChannels_ + c0;
+            const int64_t counts = f > 0 ? 1 : 0;  // a window's first sample crosses nothing
+            for (size_t k = 0; k < N; ++k) {
+                const float s = row[k];
+                const double d = s;
+                squares[k] += d * d;
+                const float magnitude = std::abs(s);
+                peaks[k] = std::max(peaks[k], magnitude);
+                fullScale[k] += magnitude >= kClipLevel ? 1 : 0;
+                crossings[k] += (s >= 0) != (previous[k] >= 0) ? counts : 0;
+                previous[k] = s;
+                const double high =
+                    h.b0 * d + h.b1 * hx1[k] + h.b2 * hx2[k] - h.a1 * hy1[k] - h.a2 * hy2[k];
+                hx2[k] = hx1[k], hx1[k] = d, hy2[k] = hy1[k], hy1[k] = high;
+                const double band =
+                    l.b0 * high + l.b1 * lx1[k] + l.b2 * lx2[k] - l.a1 * ly1[k] - l.a2 * ly2[k];
+                lx2[k] = lx1[k], lx1[k] = high, ly2[k] = ly1[k], ly1[k] = band;
+                bandSquares[k] += band * band;
+            }
+        }
+        for (size_t k = 0; k < N; ++k) {
+            const size_t c = c0 + k;
+            squares_[c] = squares[k], bandSquares_[c] = bandSquares[k];
+            peaks_[c] = peaks[k], previous_[c] = previous[k];
+            crossings_[c] = crossings[k], fullScale_[c] = fullScale[k];
+            hp_.x1[c] = hx1[k], hp_.x2[c] = hx2[k], hp_.y1[c] = hy1[k], hp_.y2[c] = hy2[k];
+            lp_.x1[c] = lx1[k], lp_.x2[c] = lx2[k], lp_.y1[c] = ly1[k], lp_.y2[c] = ly2[k];
+        }
+    }
+
+    // Sets the movement part of window `w`'s speech flags; `newest` is the last window in.
+    void decide(int64_t w, int64_t newest, RecordingMeasures& out) {
+        const int64_t from = std::max<int64_t>(w - kContextWindows, 0);
+        const int64_t to = std::min<int64_t>(w + kContextWindows, newest);
+        for (size_t c = 0; c < static_cast<size_t>(measured_); ++c) {
+            const auto& recent = recent_[c];
+            const int64_t oldest = newest + 1 - static_cast<int64_t>(recent.size());
+            const std::span<const SpeechCues> context(
+                recent.data() + (from - oldest), static_cast<size_t>(to - from + 1));
+            out.frames[static_cast<size_t>(w)].perChannel[c].hasSpeech =
+                movesLikeSpeech(context, static_cast<size_t>(w - from));
+        }
+    }
+
+    int fileChannels_;
+    int measured_;
+    BandFilter hp_, lp_;
+    std::vector<std::vector<SpeechCues>> recent_;  // per channel, the last kContext windows
+    std::vector<double> squares_, bandSquares_;
+    std::vector<float> peaks_, previous_;
+    std::vector<int64_t> crossings_, fullScale_;
+};
+
+// The level of the take's loudest speech: over the tracks, the highest level that the track's
+// speech-like windows reach.
+float takeSpeechLevel(const std::vector<Router::PerWindowFrame>& frames, size_t tracks) {
+    float loudest = 0;
+    std::vector<float> levels;
+    for (size_t c = 0; c < tracks; ++c) {
+        levels.clear();
+        for (const auto& frame : frames) {
+            const auto& m = frame.perChannel[c];
+            if (m.hasSpeech && m.rms > kSilentLevel) levels.push_back(m.rms);
+        }
+        if (levels.empty()) continue;
+        const auto at = std::min(levels.size() - 1,
+                                 static_cast<size_t>(static_cast<double>(levels.size()) *
+                                                     kTakeSpeechPercentile));
+        std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(at),
+                         levels.end());
+        loudest = std::max(loudest, levels[at]);
+    }
+    return loudest;
+}
+
+// The quieter end of each track's levels against its mean: the mean of its quietest quarter
+// of windows.
+void estimateSNRs(const std::vector<Router::PerWindowFrame>& frames,
+                  std::vector<TrackAnalysis>& tracks) {
+    std::vector<float> sorted;
+    for (size_t c = 0; c < tracks.size(); ++c) {
+        TrackAnalysis& track = tracks[c];
+        if (track.totalWindows < 4) continue;
+        sorted.clear();
+        for (const auto& frame : frames) sorted.push_back(frame.perChannel[c].rms);
+        std::sort(sorted.begin(), sorted.end());
+        const size_t quarter = sorted.size() / 4;
+        const float floor = std::accumulate(sorted.begin(), sorted.begin() + quarter, 0.0f) /
+                            static_cast<float>(quarter);
+        if (floor <= 0) continue;
+        track.estimatedSNRValue =
+            20.0f * std::log10(std::max(track.meanRMS(), 1e-10f) / std::max(floor, 1e-10f));
+    }
+}
+
 // Every whole window of the recording, however long it is.
-std::vector<TrackAnalysis> measureRecording(const std::filesystem::path& file, int64_t channelCount,
-                                            bool& opened) {
+RecordingMeasures measureRecording(const std::filesystem::path& file, int64_t channelCount,
+                                   bool& opened) {
     opened = false;
     auto reader = AudioFileReader::open(file);
     if (!reader || reader->frameCount() <= 0) return {};
     opened = true;
-    std::vector<TrackAnalysis> tracks(static_cast<size_t>(channelCount));
+    RecordingMeasures out;
+    out.tracks.resize(static_cast<size_t>(channelCount));
     const auto windowFrames = static_cast<int64_t>(reader->sampleRate() * 0.25);
-    if (windowFrames < 1) return tracks;
+    if (windowFrames < 1) return out;
     const int64_t windows = reader->frameCount() / windowFrames;
     const int channels = reader->channelCount();
     const int measured = static_cast<int>(std::min<int64_t>(channels, channelCount));
-    std::vector<SpeechCueMeter> meters(static_cast<size_t>(measured),
-                                       SpeechCueMeter(reader->sampleRate()));
-    for (int c = 0; c < measured; ++c) {
-        tracks[static_cast<size_t>(c)].windowRMS.reserve(static_cast<size_t>(windows));
-    }
-    std::vector<float> buffer(static_cast<size_t>(windowFrames * channels));
-    for (int64_t w = 0; w < windows; ++w) {
-        const int64_t got = reader->read(buffer.data(), windowFrames);
+    out.tracks.resize(static_cast<size_t>(measured));
+    out.frames.reserve(static_cast<size_t>(windows));
+    RecordingMeter meter(reader->sampleRate(), channels, measured);
+    std::vector<float> buffer(static_cast<size_t>(windowFrames * kWindowsPerRead * channels));
+    for (int64_t w = 0; w < windows;) {
+        const int64_t wanted = std::min(kWindowsPerRead, windows - w);
+        const int64_t got = reader->read(buffer.data(), wanted * windowFrames);
         if (got <= 0) break;
-        for (int c = 0; c < measured; ++c) {
-            tracks[static_cast<size_t>(c)].addWindow(
-                measure(buffer.data(), got, channels, c),
-                meters[static_cast<size_t>(c)].measure(buffer.data(), got, channels, c));
+        // A short read ends the analysis with what it gave, its last window cut short.
+        for (int64_t at = 0; at < got; at += windowFrames, ++w) {
+            meter.addWindow(buffer.data() + at * channels, std::min(windowFrames, got - at), out);
+        }
+        if (got < wanted * windowFrames) break;
+    }
+    meter.finish(out);
+
+    // A window holds speech where it moves like speech and is loud enough against the take's
+    // loudest speech.
+    const float bar = takeSpeechLevel(out.frames, static_cast<size_t>(measured)) *
+                      std::pow(10.0f, -kSpeechBelowTakeDB / 20.0f);
+    for (auto& frame : out.frames) {
+        for (size_t c = 0; c < frame.perChannel.size(); ++c) {
+            auto& m = frame.perChannel[c];
+            m.hasSpeech = m.hasSpeech && m.rms > kSilentLevel && m.rms >= bar;
+            if (m.hasSpeech) ++out.tracks[c].speechWindows;
         }
     }
-    for (TrackAnalysis& track : tracks) track.decideSpeech();
-    return tracks;
+    estimateSNRs(out.frames, out.tracks);
+    // Tracks asked for beyond the file's channels have no measures.
+    out.tracks.resize(static_cast<size_t>(channelCount));
+    return out;
 }
 
 std::vector<TrackAdjustment> generateAdjustments(const std::vector<TrackAnalysis>& analyses,
@@ -300,26 +465,21 @@ std::vector<TrackAdjustment> generateAdjustments(const std::vector<TrackAnalysis
     return out;
 }
 
-std::vector<WindowedBestSegment> perWindowBestSegments(const std::vector<TrackAnalysis>& analyses,
-                                                       double windowSeconds,
-                                                       double minSegmentSeconds) {
-    if (analyses.empty() || analyses.front().totalWindows == 0) return {};
-    const int64_t windows = analyses.front().totalWindows;
+std::vector<WindowedBestSegment> perWindowBestSegments(
+    const std::vector<Router::PerWindowFrame>& frames, double windowSeconds,
+    double minSegmentSeconds) {
     std::vector<WindowedBestSegment> segments;
-    for (int64_t w = 0; w < windows; ++w) {
+    for (const auto& frame : frames) {
         int64_t best = 1;
         float bestScore = -1;
-        for (size_t t = 0; t < analyses.size(); ++t) {
-            const TrackAnalysis& a = analyses[t];
-            if (w >= a.totalWindows) continue;
-            const auto i = static_cast<size_t>(w);
-            const float score = a.windowHasSpeech[i] ? a.windowRMS[i] : 0.0f;
+        for (const auto& m : frame.perChannel) {
+            const float score = m.hasSpeech ? m.rms : 0.0f;
             if (score > bestScore) {
-                best = static_cast<int64_t>(t) + 1;
+                best = m.trackIndex;
                 bestScore = score;
             }
         }
-        const double start = static_cast<double>(w) * windowSeconds;
+        const double start = static_cast<double>(frame.index) * windowSeconds;
         if (!segments.empty() && segments.back().bestTrackIndex == best) {
             segments.back().endSeconds = start + windowSeconds;
         } else {
@@ -397,9 +557,9 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
     result.windowDurationSeconds = windowSeconds;
     if (request.channelCount < 1) return result;
     bool opened = false;
-    const std::vector<TrackAnalysis> analyses =
-        measureRecording(request.audioURL, request.channelCount, opened);
+    RecordingMeasures measures = measureRecording(request.audioURL, request.channelCount, opened);
     if (!opened) return result;
+    const std::vector<TrackAnalysis>& analyses = measures.tracks;
 
     const SmartAudioConfig config = request.config.value_or(SmartAudioConfig::preset(request.mode));
     result.tracks = generateAdjustments(analyses, request.mode, config);
@@ -410,7 +570,7 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
             result.bestTrackIndex = track.trackIndex;
         }
     }
-    result.windowedBestTracks = perWindowBestSegments(analyses, windowSeconds, 0.5);
+    result.windowedBestTracks = perWindowBestSegments(measures.frames, windowSeconds, 0.5);
 
     if (request.stems) {
         const float source = analyses.empty() ? 0.0f : analyses.front().meanRMS();
@@ -426,11 +586,7 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
         s.trackIndex = static_cast<int64_t>(i) + 1;
         s.averageRMS = mean;
         s.peakRMS = a.maxPeak;
-        s.spectralWidth =
-            a.zeroCrossingRates.empty()
-                ? 0.0f
-                : std::accumulate(a.zeroCrossingRates.begin(), a.zeroCrossingRates.end(), 0.0f) /
-                      static_cast<float>(a.zeroCrossingRates.size());
+        s.spectralWidth = a.meanZeroCrossingRate();
         s.dynamicRangeDB =
             a.maxPeak > 1e-6f
                 ? 20.0f * std::log10(std::max(a.maxPeak, 1e-6f) / std::max(mean, 1e-6f))
@@ -441,20 +597,7 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
     result.channelClassifications =
         ChannelClassifier::classify(request.channelCount, request.ixmlTracks, stats);
 
-    std::vector<Router::PerWindowFrame> frames;
-    const int64_t windows = analyses.empty() ? 0 : analyses.front().totalWindows;
-    frames.reserve(static_cast<size_t>(windows));
-    for (int64_t w = 0; w < windows; ++w) {
-        std::vector<Router::WindowMetrics> entries;
-        for (size_t t = 0; t < analyses.size(); ++t) {
-            const TrackAnalysis& a = analyses[t];
-            if (w >= a.totalWindows) continue;
-            const auto i = static_cast<size_t>(w);
-            entries.push_back({static_cast<int64_t>(t) + 1, a.windowRMS[i], a.windowPeaks[i],
-                               a.windowHasSpeech[i], a.zeroCrossingRates[i], a.windowClipped[i]});
-        }
-        frames.emplace_back(w, std::move(entries));
-    }
+    const std::vector<Router::PerWindowFrame>& frames = measures.frames;
     const auto report =
         standardReport_ ? std::optional(SmartAudioDiagnosticsLocation::reportFile()) : reportFile_;
     Router::RoutingResult routing = Router::computeBlocks(
@@ -464,6 +607,7 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
         result.windowedBestTracks = Router::toLegacyWindowedSegments(routing.blocks);
     }
     result.blocks = std::move(routing.blocks);
+    result.activeTracks = std::move(routing.activeTracks);
     result.detectedCharacter = routing.detected;
     return result;
 }

@@ -14,6 +14,16 @@ namespace {
 using routing::formatted;
 using routing::windowAt;
 
+// A lav that takes a block stands this far above its own room tone.
+constexpr double kAboveFloorDB = 10.0;
+// A lav this much closer to its own speaker's level than the default is to its own takes the
+// block from it.
+constexpr double kCloserByDB = 6.0;
+constexpr double kNearerToleranceDB = 3.0;
+// A default without speech over the take is silent in a block whose level stays this close to
+// its room tone.
+constexpr double kSilentWithinDB = 6.0;
+
 // "iso" standing as a word of its own: "ISO 1", "Iso Mix", "boom/iso", not "Allison" or
 // "isolated".
 bool namesIso(std::string_view source) {
@@ -185,11 +195,25 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
                                  const std::vector<int64_t>& lavTracks,
                                  const std::vector<PerWindowFrame>& frames, double windowSeconds,
                                  const std::vector<int64_t>& /*roomToneFallbackTracks*/,
-                                 const std::set<int64_t>& clippingTracks) {
+                                 const std::set<int64_t>& clippingTracks,
+                                 const ChannelStatsMap& channelStats) {
     const int64_t s = std::max<int64_t>(windowAt(blockStart, windowSeconds), 0);
     const int64_t e =
         std::min<int64_t>(static_cast<int64_t>(frames.size()), windowAt(blockEnd, windowSeconds));
     if (s >= e) return {defaultTrack, BlockKind::mix, "default (empty block)", -60.0};
+
+    // Every bar below is relative: to the other track, or to the track's own noise floor and
+    // speech level over the take. A fixed level in dBFS would route the same take differently
+    // when it was recorded a few dB hotter or quieter.
+    ChannelStatsMap computed;
+    auto statsOf = [&](int64_t track) -> const ChannelRouteStats& {
+        if (const auto found = channelStats.find(track); found != channelStats.end())
+            return found->second;
+        if (computed.empty()) computed = computeChannelStats(frames);
+        static const ChannelRouteStats none{};
+        const auto found = computed.find(track);
+        return found != computed.end() ? found->second : none;
+    };
 
     const double mean = meanRMSdB(frames, defaultTrack, s, e);
     const double peak = peakDB(frames, defaultTrack, s, e);
@@ -199,31 +223,66 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
     auto clips = [&](int64_t lav) {
         return clippingTracks.contains(lav) || clipsIn(frames, lav, s, e);
     };
+    // Its own speaker, not bleed: within reach of the level the lav's speaker has on it. A lav
+    // that hears everyone (worn close to the other actors, or set hot) is as loud as the boom
+    // on their lines too, but well below its own speaker's level.
+    auto carriesOwnSpeaker = [&](int64_t lav, double lavMean) {
+        const ChannelRouteStats& stats = statsOf(lav);
+        return lavMean >= stats.speechLevelDB - kOwnSpeakerReachDB &&
+               lavMean >= stats.noiseFloorDB + kAboveFloorDB;
+    };
 
-    if (blockEnd - blockStart >= 1.5 && !lavTracks.empty()) {
-        // A lav that clips is no improvement on the default, however loud.
-        std::optional<int64_t> winner;
-        double winnerMean = 0, winnerPeak = 0;
-        for (int64_t lav : lavTracks) {
-            if (!speaks(lav) || clips(lav)) continue;
-            const double lavMean = meanRMSdB(frames, lav, s, e);
-            const double lavPeak = peakDB(frames, lav, s, e);
-            if (lavMean > -25.0 && lavMean > mean + 10.0 && lavPeak > peak &&
-                (!winner || lavMean > winnerMean)) {
-                winner = lav;
-                winnerMean = lavMean;
-                winnerPeak = lavPeak;
+    // The default is silent here when it hardly speaks in the block and stays well below the
+    // level of its speech over the take (near its own room tone, for a default without speech).
+    // A silent default is rescued, not overridden.
+    const ChannelRouteStats& defaultStats = statsOf(defaultTrack);
+    const bool defaultSilent =
+        !speaks(defaultTrack) &&
+        (defaultStats.speechLevelDB > -120.0
+             ? mean < defaultStats.speechLevelDB - kOwnSpeakerReachDB
+             : mean < defaultStats.noiseFloorDB + kSilentWithinDB);
+    if (!defaultSilent) {
+        if (blockEnd - blockStart >= 1.5 && !lavTracks.empty()) {
+            // A lav that clips is no improvement on the default, however loud.
+            std::optional<int64_t> winner;
+            double winnerMean = 0, winnerPeak = 0, winnerNearer = 0;
+            bool winnerLouder = false;
+            for (int64_t lav : lavTracks) {
+                if (!speaks(lav) || clips(lav)) continue;
+                const double lavMean = meanRMSdB(frames, lav, s, e);
+                const double lavPeak = peakDB(frames, lav, s, e);
+                // Better than the default: much nearer its own speaker than the default is to
+                // its own (the default carries this line as bleed), or much louder and not
+                // further from its speaker (a lav that hears everyone is louder than the boom
+                // on every line, but far below its own speaker on the others' lines).
+                const double nearer = (lavMean - statsOf(lav).speechLevelDB) -
+                                      (mean - defaultStats.speechLevelDB);
+                const bool louder =
+                    lavMean > mean + 10.0 && lavPeak > peak && nearer >= -kNearerToleranceDB;
+                if (carriesOwnSpeaker(lav, lavMean) && (louder || nearer >= kCloserByDB) &&
+                    (!winner || lavMean > winnerMean)) {
+                    winner = lav;
+                    winnerMean = lavMean;
+                    winnerPeak = lavPeak;
+                    winnerLouder = louder;
+                    winnerNearer = nearer;
+                }
+            }
+            if (winner && winnerLouder) {
+                return {*winner, BlockKind::lav,
+                        formatted("override: lav T%lld is %+.1f dB louder than default",
+                                  static_cast<long long>(*winner), winnerMean - mean),
+                        winnerPeak};
+            }
+            if (winner) {
+                return {*winner, BlockKind::lav,
+                        formatted("override: lav T%lld is %+.1f dB nearer its speaker than "
+                                  "default",
+                                  static_cast<long long>(*winner), winnerNearer),
+                        winnerPeak};
             }
         }
-        if (winner) {
-            return {*winner, BlockKind::lav,
-                    formatted("override: lav T%lld is %+.1f dB louder than default",
-                              static_cast<long long>(*winner), winnerMean - mean),
-                    winnerPeak};
-        }
-    }
-
-    if (mean < -55.0) {
+    } else {
         // A clipping lav rescues the block only when no clean one can.
         std::optional<int64_t> winner;
         double winnerMean = 0;
@@ -232,7 +291,8 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
             if (!hasEntry(frames, lav, s, e) || !speaks(lav)) continue;
             const double lavMean = meanRMSdB(frames, lav, s, e);
             if (lavMean <= -120.0) continue;
-            if (!(lavMean > mean + 8.0 && lavMean > -50.0)) continue;
+            if (!(lavMean > mean + 8.0 && lavMean >= statsOf(lav).noiseFloorDB + kAboveFloorDB))
+                continue;
             const bool lavClips = clips(lav);
             if (!winner || std::pair(!lavClips, lavMean) > std::pair(!winnerClips, winnerMean)) {
                 winner = lav;
@@ -258,9 +318,11 @@ std::vector<BlockDecision> buildBlocksFromDefault(
     const std::vector<ChannelClassification>& classifications,
     const ChannelStatsMap& channelStats, double minBlockSeconds,
     const SmartAudioBlockSettings& /*settings*/) {
+    // Callers that pass no statistics get them from the frames.
+    const ChannelStatsMap stats = channelStats.empty() ? computeChannelStats(frames) : channelStats;
     std::set<int64_t> clipping;
-    for (const auto& [track, stats] : channelStats) {
-        if (isClipping(stats)) clipping.insert(track);
+    for (const auto& [track, trackStats] : stats) {
+        if (isClipping(trackStats)) clipping.insert(track);
     }
     std::vector<int64_t> lavs, fallback;
     for (ChannelKind kind : {ChannelKind::lav, ChannelKind::unknown}) {
@@ -283,7 +345,7 @@ std::vector<BlockDecision> buildBlocksFromDefault(
         const double end = std::min(start + blockLength, clipLength);
         BlockSource source =
             chooseSourceForBlock(start, end, defaultTrack, lavs, frames, windowSeconds, fallback,
-                                 clipping);
+                                 clipping, stats);
         blocks.push_back(BlockDecision{start, end, source.track, std::nullopt, source.kind, 1.0,
                                        source.peakDB, std::move(source.reason)});
         start = end;

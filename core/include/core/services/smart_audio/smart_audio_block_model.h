@@ -80,12 +80,13 @@ struct ChannelClassification {
 // Statistics of one track over a whole clip (see computeChannelStats).
 struct ChannelRouteStats {
     int64_t trackIndex = 0;
-    double noiseFloorDB = 0;          // −65 … −25 dBFS
+    double noiseFloorDB = 0;          // quiet windows' level (20th percentile); −120: none
     double typicalCrestFactorDB = 0;  // median peak/RMS of the speech windows
     double takeDominance = 0;         // rank by mean level, 0 quietest … 1 loudest
     double speechCoverage = 0;        // share of windows with speech
     double rmsVarianceDB = 0;         // standard deviation of the window levels
     double clippedSpeechShare = 0;    // share of the speech windows that clip
+    double speechLevelDB = -120;      // level of its loudest second of speech; −120: none
 
     friend bool operator==(const ChannelRouteStats&, const ChannelRouteStats&) = default;
 };

@@ -76,6 +76,7 @@ struct BlockSource {
 
 struct RoutingResult {
     std::vector<BlockDecision> blocks;  // time order
+    std::set<int64_t> activeTracks;     // see activeTracks()
     MaterialCharacter detected = MaterialCharacter::standardDialog;
 };
 
@@ -87,6 +88,9 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames);
 // A track that clips in a tenth or more of its speech windows was recorded too hot: a clean
 // track carrying the same speech is preferred to it wherever there is one.
 constexpr double kClippingTrackShare = 0.1;
+// A track carries its own speaker where it is within this many dB of the level that speaker
+// has on it over the take (its `speechLevelDB`); bleed from other speakers lies further below.
+constexpr double kOwnSpeakerReachDB = 15.0;
 bool isClipping(const ChannelRouteStats& stats);
 // Judges the first minute: little speech → action, steady speech with few switches of the
 // loudest track → interview, many switches → fast dialogue, else standard dialogue.
@@ -110,12 +114,19 @@ std::vector<BlockDecision> buildBlocksFromDefault(
     double minBlockSeconds, const SmartAudioBlockSettings& settings);
 // A lav overrides or rescues a block only where it carries speech in a quarter of the block's
 // windows; a lav that clips (in the block, or one of `clippingTracks`) never overrides and
-// rescues only when no clean lav can.
+// rescues only when no clean lav can. No bar is a fixed level: a lav overrides where it
+// carries its own speaker (within reach of the level that speaker has on it over the take,
+// above its own room tone) and is either 6 dB nearer its speaker than the default is to its own
+// or more than 10 dB louder than the default and not further from its speaker; the default is
+// silent where it hardly speaks and stays out of reach of its own speech level. A gain change
+// on the whole take therefore changes no choice.
+// Statistics missing from `channelStats` are computed from the frames.
 BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
                                  const std::vector<int64_t>& lavTracks,
                                  const std::vector<PerWindowFrame>& frames, double windowSeconds,
                                  const std::vector<int64_t>& roomToneFallbackTracks,
-                                 const std::set<int64_t>& clippingTracks = {});
+                                 const std::set<int64_t>& clippingTracks = {},
+                                 const ChannelStatsMap& channelStats = {});
 
 // --- per-window path ---
 
@@ -126,7 +137,8 @@ WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
                                    const SmartAudioBlockSettings& settings,
                                    const std::set<int64_t>& candidateTracks,
                                    std::string* report = nullptr);
-// Scores the tracks that speak in the window (a clipping window, or a track that clips through
+// Scores the tracks that speak in the window at least 15 dB above their own noise floor (a
+// track without statistics: at −45 dBFS or more; a clipping window, or a track that clips through
 // its speech, only where no clean track speaks). Without speech the window is silence on the
 // first boom, else the first mix, else the loudest track, taking tracks that speak somewhere in
 // the take first, so a steady track (hum, a timecode signal) keeps it only when nothing else can.
@@ -160,6 +172,18 @@ RoutingResult computeBlocks(const std::vector<PerWindowFrame>& frames, double wi
                             const std::optional<StemMetrics>& stemMetrics,
                             const std::set<int64_t>& candidateTracks,
                             const std::optional<std::filesystem::path>& reportFile);
+
+// --- active tracks ---
+// A track that carries the routed speech in a share below this is not kept active for it.
+constexpr double kActiveSpeechShare = 0.1;
+// The tracks a clip keeps active. A track is active where it carries at least a tenth of the
+// routed speech (the speech windows of the routed blocks, on their track); a routed track below
+// that stays active when it holds a line, half a second of routed speech or more, that no
+// active track carries near its own speaker's level (bleed is no copy of a line). Without
+// routed speech, every track a block uses.
+std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks,
+                               const std::vector<PerWindowFrame>& frames, double windowSeconds,
+                               const ChannelStatsMap& channelStats);
 
 // --- overrides ---
 

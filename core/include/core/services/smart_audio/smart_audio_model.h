@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -101,8 +102,14 @@ struct SmartAudioResult {
     std::vector<ChannelClassification> channelClassifications;
     std::optional<MaterialCharacter> detectedCharacter;
     std::optional<StemMetrics> stemMetrics;
+    // The tracks the clip keeps active: those carrying a fair share of the routed speech, and
+    // any routed track holding a line that no other active track carries (empty when routing
+    // did not run).
+    std::set<int64_t> activeTracks;
 
     bool hasAdjustments() const;
+    // `activeTracks`; for a result without them, every track a block routes.
+    std::set<int64_t> tracksToKeepActive() const;
 
     friend bool operator==(const SmartAudioResult&, const SmartAudioResult&) = default;
 };

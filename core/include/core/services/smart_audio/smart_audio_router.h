@@ -3,8 +3,11 @@
 // The Smart Audio analysis: turns the multichannel production recording of one sync group into
 // a `SmartAudioResult`. The whole recording is streamed once in windows of 0.25 s; every track
 // is measured in every window (RMS, peak, speech flag, zero-crossing rate, clipping). A window
-// holds speech only where the signal shows it: loud enough, its level moving at syllable rate
-// and its energy in the speech band, so hum, hiss and a timecode track never count as speech.
+// holds speech only where the signal shows it: loud enough (within 40 dB of the take's loudest
+// speech, so that the same take recorded hotter or quieter flags the same windows), its level
+// moving at syllable rate and its energy in the speech band, so hum, hiss and a timecode track
+// never count as speech. Memory holds the measures the routing needs, one entry per track and
+// window, and nothing else that grows with the take.
 // From these come the per-track voice-isolation / loudness / hum / volume
 // suggestions, the clip's best track and a best track over time, the stem levels when stems
 // are given, the channel classification and the block routing.
