@@ -166,7 +166,7 @@ TEST_F(DetailEditRowsTest, ARecordingThatDoesNotOverlapTheClipIsSaidToBeSo) {
     ASSERT_NO_FATAL_FAILURE(open(current(group->id)));
     auto* warning = view().audioRow().findChild<QLabel*>(QStringLiteral("noOverlap"));
     ASSERT_NE(warning, nullptr);
-    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(warning->isVisibleTo(&view()));
     EXPECT_EQ(testing::shownText(warning), QStringLiteral("does not overlap the clip"));
     EXPECT_TRUE(testing::accessibleName(warning).contains(QStringLiteral("starts 300.0 s after the clip ends")))
         << testing::accessibleName(warning).toStdString();

@@ -257,8 +257,9 @@ TEST_F(GroupListTest, EachClipsDotIsDrawnInTheColourOfItsStatus) {
         ASSERT_GE(row, 0);
         const QRect rect = pane().list()->visualRect(model().index(row));
         ASSERT_TRUE(viewport->rect().contains(rect));
-        // The dot's centre: 3 pt into a 6 pt circle that starts 14 pt into the row, 13 pt down.
-        const QColor drawn = testing::colourAt(viewport, rect.topLeft() + QPoint(17, 13));
+        // The dot's centre: a circle of radius 4, centred 20 pt into the item (its row is inset
+        // by 4), halfway down.
+        const QColor drawn = testing::colourAt(viewport, QPoint(rect.left() + 20, rect.center().y()));
         EXPECT_TRUE(testing::nearColour(drawn, c.dot, 6))
             << drawn.name().toStdString() << " instead of " << c.dot.name().toStdString();
     }

@@ -112,13 +112,13 @@ TEST_F(ImportScreenTest, FoldersWithoutMediaEndInTheSummaryOnTheImportPage) {
         << view.doneText().toStdString();
 }
 
-// Folders that cannot be read (a typo, a card no longer mounted) scan nothing: the screen says
+// Folders none of which can be read (a typo, a card no longer mounted) scan nothing: the screen says
 // which folder and why, and no empty session appears.
 TEST_F(ImportScreenTest, AFolderThatCannotBeReadIsNamedAndMakesNoSession) {
     ImportView& view = importView();
     const fs::path missing = folders_.root() / "A001_card_not_mounted";
     controller().videoFolderURL.set(missing);
-    controller().audioFolderURL.set(folders_.root() / "config");
+    controller().audioFolderURL.set(folders_.root() / "A001_sound_card_not_mounted");
     const std::size_t sessionsBefore = services_->sessionManager().sessions->size();
     ASSERT_TRUE(testing::click(view.scanButton()));
     testing::waitUntil([] { return false; }, 0.3);
@@ -134,6 +134,7 @@ TEST_F(ImportScreenTest, AFolderThatCannotBeReadIsNamedAndMakesNoSession) {
 
     // A readable folder scans, and the word goes.
     controller().videoFolderURL.set(folders_.root() / "config");
+    controller().audioFolderURL.set(folders_.root() / "config");
     ASSERT_TRUE(testing::click(view.scanButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
     EXPECT_FALSE(error->isVisible());

@@ -33,20 +33,24 @@ void ImportController::startScan(std::function<void()> done) {
         if (done) executor_.post(std::move(done));
         return;
     }
-    // A folder that cannot be read (a typo, a card no longer mounted) scans nothing: say why,
-    // and make no session for it.
-    const auto unreadable = [](const std::optional<std::filesystem::path>& folder) -> std::string {
-        return folder ? folderReadProblem(*folder) : std::string();
-    };
+    // Folders none of which can be read (a typo, a card no longer mounted) scan nothing: say
+    // why, and make no session for them. A folder that cannot be read beside one that can is
+    // passed over by the walk, which reports it.
+    std::string why;
+    bool anyReadable = false;
     for (const auto& [folder, role] : {std::pair{*videoFolderURL, "camera"}, std::pair{*audioFolderURL, "sound"}}) {
-        if (const std::string problem = unreadable(folder); !problem.empty()) {
-            scanError.set("Cannot read the " + std::string(role) + " folder \u201c" + folder->string() +
-                          "\u201d: " + problem);
-            if (done) executor_.post(std::move(done));
-            return;
-        }
+        if (!folder) continue;
+        const std::string problem = folderReadProblem(*folder);
+        anyReadable = anyReadable || problem.empty();
+        if (!problem.empty() && why.empty())
+            why = "Cannot read the " + std::string(role) + " folder \u201c" + folder->string() + "\u201d: " + problem;
     }
-    scanError.set(std::nullopt);
+    if (!anyReadable) {
+        scanError.set(why);
+        if (done) executor_.post(std::move(done));
+        return;
+    }
+    if (scanError->has_value()) scanError.set(std::nullopt);
     sessionNeeded();
     scanState.set(ScanState::discovering);
     progress.set(ScanProgress::idle);

@@ -425,7 +425,8 @@ TEST_F(SessionStoreTest, ARecordThatIsNoFileIsReportedOnceAndKeptAside) {
     ASSERT_EQ(store->loadProblems().size(), 1u);
     EXPECT_NE(store->loadProblems().front().find("is not listed"), std::string::npos);
     EXPECT_NE(store->loadProblems().front().find("session.json.corrupt"), std::string::npos);
-    EXPECT_EQ(entryNames(sessionFile(id, "")).size(), 4u);  // groups, folders, the record kept aside and its copy
+    // groups, wild tracks, folders, the record kept aside and its copy
+    EXPECT_EQ(entryNames(sessionFile(id, "")).size(), 5u);
 }
 
 // A session directory named in lower case (written by hand, or by another tool) is listed, so
