@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app_services.h"
+#include "shell/app_services.h"
 #include "bench_size.h"
-#include "controller_bridge.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
-#include "results_table.h"
-#include "results_view.h"
+#include "results/results_table.h"
+#include "results/results_view.h"
 
 namespace {
 

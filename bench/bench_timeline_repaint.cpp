@@ -17,8 +17,8 @@
 #include <random>
 
 #include "core/audio/waveform_peaks.h"
-#include "mini_timeline_view.h"
-#include "timeline_waveform_view.h"
+#include "timeline/mini_timeline_view.h"
+#include "timeline/timeline_waveform_view.h"
 
 using namespace korvel;
 
