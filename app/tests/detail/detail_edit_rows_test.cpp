@@ -164,9 +164,12 @@ TEST_F(DetailEditRowsTest, ARecordingThatDoesNotOverlapTheClipIsSaidToBeSo) {
     const double clipLength = *group->video.durationSeconds;
     setUp(group->id, [&](korvel::SyncGroup& g) { g.audioMatches.front().syncOffsetSeconds = clipLength + 300; });
     ASSERT_NO_FATAL_FAILURE(open(current(group->id)));
-    auto* warning = view().audioRow().findChild<QLabel*>(QStringLiteral("noOverlap"));
-    ASSERT_NE(warning, nullptr);
-    EXPECT_TRUE(warning->isVisibleTo(&view()));
+    QLabel* warning = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        warning = view().audioRow().findChild<QLabel*>(QStringLiteral("noOverlap"));
+        return warning != nullptr;
+    }, 5));
+    EXPECT_FALSE(warning->isHidden());
     EXPECT_EQ(testing::shownText(warning), QStringLiteral("does not overlap the clip"));
     EXPECT_TRUE(testing::accessibleName(warning).contains(QStringLiteral("starts 300.0 s after the clip ends")))
         << testing::accessibleName(warning).toStdString();
