@@ -457,6 +457,14 @@ SessionManager::StoredSession SessionManager::readStoredSession(const fs::path& 
             stored.groupsFailure = failure.what();
         }
     }
+    const fs::path wildTracksFile = directory / session_store::kWildTracksFile;
+    if (fs::exists(fs::symlink_status(wildTracksFile, error))) {
+        try {
+            stored.wildTracks = session_store::wildTracksFromJson(readJsonFile(wildTracksFile));
+        } catch (const std::exception& failure) {
+            stored.wildTracksFailure = failure.what();
+        }
+    }
     const fs::path foldersFile = directory / session_store::kFoldersFile;
     stored.foldersPresent = fs::exists(fs::symlink_status(foldersFile, error));
     if (stored.foldersPresent) {
@@ -507,13 +515,11 @@ void SessionManager::open(const Uuid& sessionId, StoredSession stored, ImportCon
     } else if (stored.groupsPresent) {
         controller.syncGroups.set(std::move(stored.groups));
     }
-    const fs::path wildTracksFile = directory / session_store::kWildTracksFile;
-    if (std::error_code missing; fs::exists(wildTracksFile, missing)) {
-        try {
-            controller.wildTracks.set(session_store::wildTracksFromJson(readJsonFile(wildTracksFile)));
-        } catch (const std::exception& failure) {
-            unreadable.push_back(keepAside(wildTracksFile, failure.what(), "the session opens without its wild tracks"));
-        }
+    if (stored.wildTracksFailure) {
+        unreadable.push_back(keepAside(directory / session_store::kWildTracksFile, *stored.wildTracksFailure,
+                                       "the session opens without its wild tracks"));
+    } else if (!stored.wildTracks.empty()) {
+        controller.wildTracks.set(std::move(stored.wildTracks));
     }
     if (stored.foldersFailure) {
         // the folders stay absent

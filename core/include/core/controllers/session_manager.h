@@ -16,6 +16,7 @@
 #include "core/controllers/observable.h"
 #include "core/models/session_records.h"
 #include "core/models/sync_group.h"
+#include "core/models/wild_track.h"
 #include "core/platform/user_defaults.h"
 #include "core/platform/uuid.h"
 #include "core/services/presets/preset_manager.h"
@@ -149,6 +150,8 @@ class SessionManager : public ObservableObject {
         bool groupsPresent = false;
         std::vector<SyncGroup> groups;
         std::optional<std::string> groupsFailure;
+        std::vector<WildTrack> wildTracks;
+        std::optional<std::string> wildTracksFailure;
         bool foldersPresent = false;
         std::optional<SessionFolders> folders;
         std::optional<std::string> foldersFailure;
