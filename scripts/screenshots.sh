@@ -32,7 +32,6 @@ if [ ! -x "$APP" ]; then
   echo "screenshots: $APP not found; build the korvelsync-app target first" >&2
   exit 1
 fi
-command -v xvfb-run >/dev/null || { echo "screenshots: xvfb-run is required (scripts/install-deps.sh)" >&2; exit 1; }
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -48,11 +47,10 @@ ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:r
 mkdir -p "$WORK/config" "$WORK/data" "$WORK/cache"
 for name in "${PICTURES[@]}"; do rm -f "$OUT/$name.png"; done
 
-# A screen larger than the window, so that nothing caps its default size.
 KORVEL_SCREENSHOT_ROOM_TONE_SHOOT=$WORK/room-tone-shoot \
 XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache \
 QT_QPA_PLATFORM=xcb LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp} \
-  xvfb-run -a -s "-screen 0 1920x1080x24" \
+  bash "$ROOT/scripts/with-xvfb.sh" \
   "$APP" --video "$WORK/shoot/camera" --audio "$WORK/shoot/sound" --screenshots "$OUT"
 
 missing=0

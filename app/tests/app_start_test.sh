@@ -37,7 +37,7 @@ kill -TERM $pid
 wait $pid
 RUN
 status=0
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" bash "$WORK/run.sh" "$APP" "$WORK" "$expected" || status=$?
+QT_QPA_PLATFORM=xcb bash "$SOURCE/scripts/with-xvfb.sh" bash "$WORK/run.sh" "$APP" "$WORK" "$expected" || status=$?
 if [ $status -ne 0 ]; then
   echo "app_start_test: the application ended with status $status" >&2
   exit 1
