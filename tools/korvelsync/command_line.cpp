@@ -98,7 +98,7 @@ std::string usage() {
         "\n"
         "export: scans and matches the same way, runs the Smart Audio analysis unless the\n"
         "setting smartAudioMode is off or unset, and writes one FCPXML 1.14 document with the\n"
-        "synchronized clips (and multicam clips when generateMulticam is on) to FILE.fcpxml.\n"
+        "synchronized clips (and multicam clips unless generateMulticam is off) to FILE.fcpxml.\n"
         "It prints the counts of synchronized and multicam clips and every warning.\n"
         "With --project FILE.korvelsync it scans the folders the project names, lays the\n"
         "project's clip edits over the fresh clips and exports them the same way.\n"

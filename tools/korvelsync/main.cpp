@@ -494,7 +494,7 @@ int exportSession(Session& session, const UserDefaults& defaults, const fs::path
     ExportSettings::DefaultsInput input;
     input.eventName = defaults.stringValue("eventName", "Synced");
     if (!groups.empty()) input.sourceVideo = groups.front().video;
-    input.generateMulticam = defaults.boolValue("generateMulticam", false);
+    input.generateMulticam = defaults.boolValue("generateMulticam", true);
     input.groups = groups;
     input.smartAudioResults = *controller.smartAudio.results;
     const ExportSettings exportSettings = ExportSettings::fromUserDefaults(defaults, input);

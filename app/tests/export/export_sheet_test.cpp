@@ -219,9 +219,9 @@ TEST_F(ExportSheetTest, ExcludedGroupsOnlyShowTheErrorAndWriteNothing) {
     EXPECT_TRUE(sheet.sendButton()->isEnabled());
 }
 
+// Settings never changed ("generateMulticam" among them) mean the same to both.
 TEST_F(ExportSheetTest, AnExportFromTheSheetWritesTheCommandLinesDocument) {
     const fs::path shoot = testing::sampleShoot();
-    defaults_->set("generateMulticam", true);
     defaults_->set("eventName", "Sample Day");
     controller().videoFolderURL.set(shoot / "camera");
     controller().audioFolderURL.set(shoot / "sound");
