@@ -3,7 +3,10 @@
 // settings and session folders; the application prints the milliseconds from the start of its
 // `main` to the first paint of its window and closes. The time recorded is the process's own
 // start (exec and library loading) up to that report, measured here from the spawn.
-// It paints on the X display named by DISPLAY (run it under xvfb-run), else offscreen.
+// The reference is an empty Qt Widgets window of the same size (bench/empty_window.cpp), started
+// the same way: BM_AppStartAgainstEmptyWindow starts the two in turn and reports the ratio of
+// their medians (goal: at most 1.5).
+// It paints on the X display named by DISPLAY (run it under scripts/with-xvfb.sh), else offscreen.
 //   bench_app_startup [--benchmark_repetitions=N]
 
 #include <benchmark/benchmark.h>
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,14 +88,17 @@ Start startOnce(const fs::path& app, const fs::path& home) {
     return start;
 }
 
-void BM_AppStartToFirstPaint(benchmark::State& state) {
-    const fs::path app = KORVEL_APP_EXECUTABLE;
-    const fs::path home = fs::temp_directory_path() / ("korvel-bench-app-" + std::to_string(getpid()));
+fs::path benchHome(const char* name) {
+    return fs::temp_directory_path() / (std::string("korvel-bench-") + name + "-" + std::to_string(getpid()));
+}
+
+void timeStarts(benchmark::State& state, const fs::path& executable, const char* name) {
+    const fs::path home = benchHome(name);
     double mainToPaint = 0;
     for (auto _ : state) {
-        const Start start = startOnce(app, home);
+        const Start start = startOnce(executable, home);
         if (start.spawnToPaintMs < 0) {
-            state.SkipWithError("the application did not report its first paint");
+            state.SkipWithError("the program did not report its first paint");
             break;
         }
         state.SetIterationTime(start.spawnToPaintMs / 1000.0);
@@ -101,7 +108,48 @@ void BM_AppStartToFirstPaint(benchmark::State& state) {
         state.counters["main_to_paint_ms"] = mainToPaint / static_cast<double>(state.iterations());
     fs::remove_all(home);
 }
+
+void BM_AppStartToFirstPaint(benchmark::State& state) { timeStarts(state, KORVEL_APP_EXECUTABLE, "app"); }
 BENCHMARK(BM_AppStartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(korvel::bench::sized(10, 1));
+
+void BM_EmptyWindowStartToFirstPaint(benchmark::State& state) {
+    timeStarts(state, KORVEL_EMPTY_WINDOW_EXECUTABLE, "empty");
+}
+BENCHMARK(BM_EmptyWindowStartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(korvel::bench::sized(10, 1));
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The application and the empty window started in turn, so that both meet the same load; the
+// figure is the ratio of their medians.
+void BM_AppStartAgainstEmptyWindow(benchmark::State& state) {
+    const fs::path home = benchHome("pair");
+    const int pairs = korvel::bench::sized(9, 1);
+    for (auto _ : state) {
+        std::vector<double> app, empty;
+        for (int i = 0; i < pairs; ++i) {
+            const Start a = startOnce(KORVEL_APP_EXECUTABLE, home);
+            const Start e = startOnce(KORVEL_EMPTY_WINDOW_EXECUTABLE, home);
+            if (a.spawnToPaintMs < 0 || e.spawnToPaintMs < 0) {
+                state.SkipWithError("a program did not report its first paint");
+                fs::remove_all(home);
+                return;
+            }
+            app.push_back(a.spawnToPaintMs);
+            empty.push_back(e.spawnToPaintMs);
+        }
+        const double appMs = median(app), emptyMs = median(empty);
+        state.SetIterationTime(appMs / 1000.0);
+        state.counters["app_ms"] = appMs;
+        state.counters["empty_window_ms"] = emptyMs;
+        state.counters["vs_empty_window"] = appMs / emptyMs;
+    }
+    fs::remove_all(home);
+}
+BENCHMARK(BM_AppStartAgainstEmptyWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
