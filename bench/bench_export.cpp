@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_memory.h"
+#include "bench_size.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/export/fcpxml_exporter.h"
 
@@ -190,7 +191,7 @@ BENCHMARK(BM_ExportShootingDay)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(4000)
-    ->Iterations(5)
+    ->Iterations(korvel::bench::sized(5, 1))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oN);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "bench_size.h"
 #include "core/services/smart_audio/lufs_meter.h"
 
 namespace korvel {
@@ -49,7 +50,8 @@ Signal sound(int channels, int seconds) {
 }
 
 const std::vector<Signal>& signals() {
-    static const std::vector<Signal> all = {sound(8, 60), sound(1, 60)};
+    static const int seconds = bench::sized(60, 5);
+    static const std::vector<Signal> all = {sound(8, seconds), sound(1, seconds)};
     return all;
 }
 
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         bench::compareWithReference(
-            names[i], "libebur128", kGoal, 21,
+            names[i], "libebur128", kGoal, bench::sized(21, 1),
             [&] { benchmark::DoNotOptimize(measureOurs(signal)); },
             [&] { benchmark::DoNotOptimize(measureLibebur128(signal)); });
     }

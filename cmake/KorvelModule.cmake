@@ -160,7 +160,13 @@ function(korvel_add_gtest exe)
     math(EXPR last "${shards} - 1")
     foreach(index RANGE ${last})
       add_test(NAME ${exe}_shard_${index} COMMAND ${exe})
-      set_tests_properties(${exe}_shard_${index} PROPERTIES TIMEOUT 900 ENVIRONMENT
+      # The shards go first (the interface's, the longest, before the others), so that the
+      # short fixed-length runs (fuzzing, benchmarks) fill the end rather than a long shard.
+      set(cost 100)
+      if(exe MATCHES "^app_")
+        set(cost 200)
+      endif()
+      set_tests_properties(${exe}_shard_${index} PROPERTIES TIMEOUT 900 COST ${cost} ENVIRONMENT
         "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
   else()

@@ -33,7 +33,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON -DKORVEL_WERROR=ON -DKORVEL_SHARED_LIBS=ON \
-  -DKORVEL_TEST_SHARDS=6 -DKORVEL_BUILD_BENCH=ON \
+  -DKORVEL_TEST_SHARDS=6 -DKORVEL_BUILD_BENCH=ON -DKORVEL_FUZZ_SECONDS=4 \
   -DKORVEL_SHARED_TESTDATA="$TESTDATA" >/dev/null
 build_with_jobs "$BUILD_DIR" "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -41,6 +41,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0}
 cd "$BUILD_DIR"
-# A test program needs far less memory than a compiler: the tests run on every core.
-TEST_JOBS=${TEST_JOBS:-$(JOBS='' build_jobs 1000)}
+# A test program needs far less memory than a compiler: the tests run on every core, and one
+# more, since many of them wait on a child process or a timer part of the time.
+TEST_JOBS=${TEST_JOBS:-$(( $(JOBS='' build_jobs 1000) + 1 ))}
 ctest -j "$TEST_JOBS" --output-on-failure --no-tests=error
