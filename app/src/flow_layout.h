@@ -1,8 +1,10 @@
 #pragma once
 // A layout that places its widgets left to right at their ideal sizes and wraps them into rows:
 // a widget joins the row when the row's width plus the gap plus its own width fits, else it
-// starts a new row one row height plus the gap lower. A widget wider than the space gets a row
-// of its own and overflows to the right.
+// starts a new row one row height plus the line gap (the gap unless set) lower. Within a row the
+// widgets are centred on its height; the rows keep to the left, or to the right when the layout's
+// alignment says so. A hidden widget takes no place. A widget wider than the
+// space gets a row of its own and overflows to the right.
 #include <QLayout>
 #include <QList>
 
@@ -12,6 +14,7 @@ class FlowLayout final : public QLayout {
   public:
     explicit FlowLayout(int spacing, QWidget* parent = nullptr);
     ~FlowLayout() override;
+    void setLineSpacing(int spacing);
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(items_.size()); }
@@ -29,6 +32,7 @@ class FlowLayout final : public QLayout {
 
   private:
     int gap_;
+    int lineGap_;
     QList<QLayoutItem*> items_;
 };
 

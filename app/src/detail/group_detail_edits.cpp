@@ -194,7 +194,11 @@ void GroupDetailView::attachFile(const std::filesystem::path& file) {
     if (!groupID_) return;
     if (auto reason = controller_.syncEditRefusal(*groupID_)) return showOutcome(reason, std::nullopt);
     refusal_->clear();
-    attachRecording(controller_, file, {*groupID_}, [view = QPointer<GroupDetailView>(this)] { return !view.isNull(); });
+    const QPointer<GroupDetailView> view(this);
+    resolveRecording(controller_, file, [view] { return !view.isNull(); },
+                     [view, id = *groupID_](const korvel::MediaAsset& audio) {
+                         attachAfterAsking(view, view->controller_, id, audio);
+                     });
 }
 
 void GroupDetailView::overrideSensorRate(std::optional<double> fps) {

@@ -1,6 +1,8 @@
 #include "group_list/audio_drop.h"
 
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <memory>
 
 #include "core/controllers/executor.h"
@@ -44,20 +46,50 @@ std::optional<korvel::MediaAsset> knownRecording(const korvel::ImportController&
     return std::nullopt;
 }
 
-void attachRecording(korvel::ImportController& controller, const fs::path& file,
-                     const std::vector<korvel::Uuid>& groupIDs, std::function<bool()> alive) {
-    auto attach = [&controller, groupIDs](const korvel::MediaAsset& audio) {
-        for (const korvel::Uuid& id : groupIDs) controller.attachAudioToGroup(id, audio);
-    };
+void resolveRecording(korvel::ImportController& controller, const fs::path& file, std::function<bool()> alive,
+                      std::function<void(const korvel::MediaAsset&)> then) {
     if (const auto known = knownRecording(controller, file)) {
-        attach(*known);
+        then(*known);
         return;
     }
     korvel::deliver(
         controller.executor(), [file] { return korvel::MediaProbeService().probe(file, korvel::AssetKind::audio); },
-        [attach, alive = std::move(alive)](korvel::MediaAsset audio) {
-            if (alive()) attach(audio);
+        [then = std::move(then), alive = std::move(alive)](korvel::MediaAsset audio) {
+            if (alive()) then(audio);
         });
+}
+
+void attachAfterAsking(QWidget* host, korvel::ImportController& controller, const korvel::Uuid& groupID,
+                       const korvel::MediaAsset& audio) {
+    const auto note = controller.noOverlapIfAttached(groupID, audio);
+    if (!note) {
+        controller.attachAudioToGroup(groupID, audio);
+        return;
+    }
+    // Attached, it would play and export nothing under the picture: the person decides.
+    const QString title = QStringLiteral("Attach a recording that does not overlap the clip?");
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, host);
+    box->setObjectName(QStringLiteral("noOverlapQuestion"));
+    box->setInformativeText(QString::fromStdString(*note));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* attach = box->addButton(QStringLiteral("Attach Anyway"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    attach->setAccessibleName(attach->text());
+    cancel->setAccessibleName(cancel->text());
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::finished, host, [&controller, box, attach, groupID, audio] {
+        if (box->clickedButton() == attach) controller.attachAudioToGroup(groupID, audio);
+    });
+    box->open();
+}
+
+void attachRecording(korvel::ImportController& controller, const fs::path& file,
+                     const std::vector<korvel::Uuid>& groupIDs, std::function<bool()> alive) {
+    resolveRecording(controller, file, std::move(alive), [&controller, groupIDs](const korvel::MediaAsset& audio) {
+        for (const korvel::Uuid& id : groupIDs) controller.attachAudioToGroup(id, audio);
+    });
 }
 
 QString refusedFilesMessage(const QStringList& refused) {

@@ -7,11 +7,14 @@
 #include <QStringList>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "core/models/media_asset.h"
 #include "core/platform/uuid.h"
+
+class QWidget;
 
 namespace korvel {
 class Executor;
@@ -33,6 +36,16 @@ DroppedFiles sortDroppedFiles(const QList<QUrl>& urls);
 // normal form, so "." and ".." make no difference.
 std::optional<korvel::MediaAsset> knownRecording(const korvel::ImportController& controller,
                                                  const std::filesystem::path& file);
+
+// The recording of `file` as the session knows it, else as a probe in the background finds it;
+// `then` gets it while `alive` holds.
+void resolveRecording(korvel::ImportController& controller, const std::filesystem::path& file,
+                      std::function<bool()> alive, std::function<void(const korvel::MediaAsset&)> then);
+
+// Attaches a recording a person chose for one clip; one that would not overlap the clip is named
+// as such first, in a question over `host`'s window, and attached only when the person says so.
+void attachAfterAsking(QWidget* host, korvel::ImportController& controller, const korvel::Uuid& groupID,
+                       const korvel::MediaAsset& audio);
 
 // Attaches the file to each clip in order, one "Attach Audio" step per clip; a file the session
 // does not know is probed in the background first. `alive` tells whether the controller is still

@@ -325,7 +325,7 @@ QWidget* InspectorView::audioBody(const korvel::SyncGroup& group) {
                 for (const auto& track : wild) {
                     const korvel::MediaAsset audio = track.audio();
                     connect(menu->addAction(QString::fromStdString(audio.filename())), &QAction::triggered, this,
-                            [this, id, audio] { controller_.attachAudioToGroup(id, audio); });
+                            [this, id, audio] { attachAfterAsking(this, controller_, id, audio); });
                 }
                 menu->addSeparator();
             }
@@ -341,7 +341,7 @@ QWidget* InspectorView::audioBody(const korvel::SyncGroup& group) {
                         title += QStringLiteral("  \u00b7  also on %1 clips").arg(users.size());
                     }
                     connect(files->addAction(title), &QAction::triggered, this,
-                            [this, id, audio] { controller_.attachAudioToGroup(id, audio); });
+                            [this, id, audio] { attachAfterAsking(this, controller_, id, audio); });
                 }
                 menu->addSeparator();
             }
@@ -389,7 +389,8 @@ void InspectorView::chooseAndAttachAudio() {
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     QPointer<InspectorView> self(this);
-    attachRecording(controller_, dialog.selectedFiles().front().toStdString(), {id}, [self] { return !self.isNull(); });
+    resolveRecording(controller_, dialog.selectedFiles().front().toStdString(), [self] { return !self.isNull(); },
+                     [self, id](const korvel::MediaAsset& audio) { attachAfterAsking(self, self->controller_, id, audio); });
 }
 
 QWidget* InspectorView::filesBody(const korvel::SyncGroup& group) {

@@ -1,12 +1,14 @@
 #include "results/results_table.h"
 
 #include <QContextMenuEvent>
+#include <QResizeEvent>
 #include <QFontDatabase>
 #include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSettings>
+#include <algorithm>
 #include <cmath>
 
 #include "shell/controller_bridge.h"
@@ -37,6 +39,93 @@ int contentWidth(int column) {
 
 int sectionWidth(int column) {
     return (column == statusColumn ? leadingInset : 0) + contentWidth(column) + gap;
+}
+
+int minimumContentWidth(int column) {
+    switch (column) {
+        case videoColumn: return 106;
+        case audioColumn: return 80;
+        case fcpNameColumn: return 104;
+        case linkColumn: return 18;
+        case lockColumn: return 34;
+        case analyzedColumn: return 64;
+        case lockitColumn: return 44;
+        case aleColumn: return 24;
+        case issuesColumn: return 48;
+        default: return contentWidth(column);
+    }
+}
+
+namespace column_widths {
+
+bool isName(int column) { return column == videoColumn || column == audioColumn || column == fcpNameColumn; }
+
+// What a column's content can give up.
+int slack(int column) { return column == issuesColumn ? 0 : contentWidth(column) - minimumContentWidth(column); }
+
+// Takes `missing` (at most what they can spare) off the content of the chosen columns, each in
+// proportion to its slack; the running total is rounded, so that the shares add up exactly.
+void giveWay(std::array<int, columnCount>& content, int missing, bool (*chosen)(int)) {
+    long long spare = 0;
+    for (int c = 0; c < columnCount; ++c)
+        if (chosen(c)) spare += slack(c);
+    if (spare == 0 || missing <= 0) return;
+    const long long taking = std::min<long long>(missing, spare);
+    long long slackSoFar = 0;
+    int takenSoFar = 0;
+    for (int c = 0; c < columnCount; ++c) {
+        if (!chosen(c)) continue;
+        slackSoFar += slack(c);
+        const int upTo = static_cast<int>(taking * slackSoFar / spare);
+        content[static_cast<std::size_t>(c)] -= upTo - takenSoFar;
+        takenSoFar = upTo;
+    }
+}
+
+}  // namespace column_widths
+
+using namespace column_widths;
+
+int narrowestWidth() {
+    int width = leadingInset;
+    for (int c = 0; c < columnCount; ++c) width += minimumContentWidth(c) + narrowestGap;
+    return width;
+}
+
+Grid gridFor(int available) {
+    std::array<int, columnCount> content{};
+    int full = leadingInset + gap * columnCount;
+    for (int c = 0; c < columnCount; ++c) full += content[static_cast<std::size_t>(c)] = c == issuesColumn ? minimumContentWidth(c) : contentWidth(c);
+    Grid grid;
+    int missing = full - available;
+    // First the names give way, as far as they can.
+    int names = 0;
+    for (int c = 0; c < columnCount; ++c)
+        if (isName(c)) names += slack(c);
+    if (missing > 0) {
+        giveWay(content, missing, isName);
+        missing -= names;
+    }
+    if (missing > 0) {
+        // Then the gaps narrow and the badge columns close in, together; the gaps first by whole
+        // points, so that the columns never give up more than their share.
+        int others = 0;
+        for (int c = 0; c < columnCount; ++c)
+            if (!isName(c)) others += slack(c);
+        const int gaps = (gap - narrowestGap) * columnCount;
+        const int spare = others + gaps;
+        const int cut = std::min(gap - narrowestGap, static_cast<int>((static_cast<long long>(std::min(missing, spare)) *
+                                                                           (gap - narrowestGap) + spare - 1) / spare));
+        grid.gap = gap - cut;
+        giveWay(content, std::max(0, std::min(missing, spare) - cut * columnCount), [](int c) { return !isName(c); });
+    }
+    int used = leadingInset;
+    for (int c = 0; c < columnCount; ++c) {
+        grid.sections[static_cast<std::size_t>(c)] = content[static_cast<std::size_t>(c)] + grid.gap + (c == statusColumn ? leadingInset : 0);
+        if (c != issuesColumn) used += content[static_cast<std::size_t>(c)] + grid.gap;
+    }
+    grid.sections[issuesColumn] = std::max(minimumContentWidth(issuesColumn) + grid.gap, available - used);
+    return grid;
 }
 
 Qt::Alignment columnAlignment(int column) {
@@ -233,9 +322,15 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
             return {};
         }
         case Qt::ToolTipRole: {
+            // A name cut short in a narrow column is read whole from its tooltip.
+            if (index.column() == results::audioColumn) {
+                const QString shown = data(index, Qt::DisplayRole).toString();
+                return shown.isEmpty() ? QVariant() : shown;
+            }
             if (centre) return index.column() == results::fcpNameColumn ? QStringLiteral("Open multicam view") : QVariant();
             const QString shown = data(index, Qt::DisplayRole).toString();
             switch (index.column()) {
+                case results::videoColumn: return shown;
                 case results::fcpNameColumn: return QStringLiteral("Open clip detail");
                 case results::lockColumn:
                 case results::analyzedColumn:
@@ -275,13 +370,19 @@ namespace results_cells {
 
 
 // The content frame of a cell: its section without the gap, in the 36-point line height.
-QRect contentRect(const QRect& cell, int column) {
+QRect contentRect(const QRect& cell, int column, int gap) {
     QRect r = cell;
     r.setHeight(36);
     if (column == results::statusColumn) r.setLeft(r.left() + results::leadingInset);
-    r.setWidth(column == results::issuesColumn ? std::max(0, cell.right() - r.left() - results::gap)
-                                               : results::contentWidth(column));
+    r.setWidth(std::max(0, cell.right() + 1 - r.left() - gap));
     return r;
+}
+
+// The gap of the table a delegate or header paints for.
+int gapOf(const QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (const auto* table = qobject_cast<const ResultsTableView*>(widget)) return table->gap();
+    return results::gap;
 }
 
 const QColor& statusColor(const korvel::SyncGroup& g, QString* symbol) {
@@ -320,7 +421,7 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const Line& l = model_.line(index.row());
     const korvel::SyncGroup& g = model_.group(index.row());
     const int column = index.column();
-    const QRect r = contentRect(option.rect, column);
+    const QRect r = contentRect(option.rect, column, gapOf(option.widget));
     const double dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
@@ -343,6 +444,7 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         QRect tint = option.rect;
         tint.setHeight(36);
         if (column == results::statusColumn) tint.setLeft(tint.left() + results::leadingInset - 6);
+        if (column == results::issuesColumn) tint.setRight(tint.right() - 6);  // inside the entry's surface
         p->fillRect(tint, dk::withOpacity(dk::color::accent(), 0.15));
     }
     switch (column) {
@@ -425,7 +527,7 @@ void ResultsHeader::paintEvent(QPaintEvent* event) {
 void ResultsHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     const QString title = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString().toUpper() : QString();
     if (title.isEmpty()) return;
-    QRect content = contentRect(rect, logicalIndex);
+    QRect content = contentRect(rect, logicalIndex, gapOf(this));
     content.setHeight(rect.height());
     painter->save();
     painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 12));
@@ -455,13 +557,9 @@ ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : 
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(36);
     horizontalHeader()->setMinimumSectionSize(results::gap);
-    // The issues column stretches from nothing: the grid alone is the table's narrowest width.
     horizontalHeader()->setDefaultSectionSize(results::gap);
-    for (int c = 0; c < results::columnCount - 1; ++c) {
-        horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
-        horizontalHeader()->resizeSection(c, results::sectionWidth(c));
-    }
-    horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < results::columnCount; ++c) horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+    fitColumns();
     setStyleSheet(QStringLiteral("QTableView { background: %1; border: none; outline: 0; }")
                       .arg(dk::DS::tolvaneBase().name()));
     connect(this, &QAbstractItemView::clicked, this,
@@ -470,6 +568,25 @@ ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : 
         // The keyboard's Return opens what the line's chip opens.
         if (index.isValid()) activateCell(index.row(), results::fcpNameColumn);
     });
+}
+
+void ResultsTableView::resizeEvent(QResizeEvent* event) {
+    // Called for the viewport too, so a vertical scroll bar coming or going refits the columns.
+    QTableView::resizeEvent(event);
+    fitColumns();
+}
+
+void ResultsTableView::fitColumns() {
+    const results::Grid grid = results::gridFor(viewport()->width());
+    const bool gapChanged = grid.gap != gap_;
+    gap_ = grid.gap;
+    for (int c = 0; c < results::columnCount; ++c)
+        if (horizontalHeader()->sectionSize(c) != grid.sections[static_cast<std::size_t>(c)])
+            horizontalHeader()->resizeSection(c, grid.sections[static_cast<std::size_t>(c)]);
+    if (gapChanged) {
+        horizontalHeader()->viewport()->update();
+        viewport()->update();
+    }
 }
 
 void ResultsTableView::activateCell(int row, int column) {
@@ -512,9 +629,7 @@ void ResultsTableView::paintEvent(QPaintEvent* event) {
     int last = rowAt(event->rect().bottom());
     if (last < 0) last = model_.rowCount() - 1;
     const int left = columnViewportPosition(0) + 6;
-    const int right = std::max(columnViewportPosition(results::columnCount - 1) +
-                                   columnWidth(results::columnCount - 1),
-                               left + results::tableMinimumWidth - 12);
+    const int right = columnViewportPosition(results::columnCount - 1) + columnWidth(results::columnCount - 1);
     int row = first;
     while (row >= 0 && row <= last) {
         int start = row;

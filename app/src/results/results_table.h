@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,9 +50,31 @@ enum Column {
 // rows are inset by, so the fixed grid adds up to 1246 points with the issues column empty.
 inline constexpr int gap = 12;
 inline constexpr int leadingInset = 22;
-inline constexpr int tableMinimumWidth = 1246;
+inline constexpr int gridWidth = 1246;
 int contentWidth(int column);
 int sectionWidth(int column);
+// The narrowest gap between columns, on a page too narrow for the full grid.
+inline constexpr int narrowestGap = 6;
+// The narrowest content of each column on a narrow page: the three names (video, audio, clip
+// name), elided in the middle below their full width; the badge columns and the link down to
+// their titles and badges; the issues column always keeps room for its title and the start of an
+// explanation. The others keep their width.
+int minimumContentWidth(int column);
+// The table's width with every column and gap at its narrowest; a narrower table scrolls sideways.
+int narrowestWidth();
+
+// The columns of a table of some width: each section's width and the gap at its end.
+struct Grid {
+    std::array<int, columnCount> sections{};
+    int gap = results::gap;
+};
+// The grid of a table `available` points wide. With room for the full grid and the issues
+// column's minimum, every column has its full width and the issues column takes the rest. With
+// less, first the name columns give up width, each in proportion to what it can spare, down to
+// their minimum; then the gaps narrow and the badge columns close in on their titles; with less
+// still, everything stays at its narrowest and the table scrolls sideways. The issues column
+// takes whatever the others leave.
+Grid gridFor(int available);
 // The horizontal alignment of a column's content and header label.
 Qt::Alignment columnAlignment(int column);
 
@@ -155,6 +178,8 @@ class ResultsTableView final : public QTableView {
   public:
     ResultsTableView(ResultsTableModel& model, QWidget* parent = nullptr);
     ResultsTableModel& resultsModel() const { return model_; }
+    // The gap between the columns now (narrower on a narrow page).
+    int gap() const { return gap_; }
 
     // What a click on a line's chip or issue asks for, as a person would do it.
     void activateCell(int row, int column);
@@ -168,10 +193,15 @@ class ResultsTableView final : public QTableView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // Sizes the columns to the width the table is given.
+    void fitColumns();
+
     ResultsTableModel& model_;
+    int gap_ = results::gap;
 };
 
 }  // namespace korvel::app

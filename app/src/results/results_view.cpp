@@ -1,6 +1,5 @@
 #include "results/results_view.h"
 
-#include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,8 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include "design_kit/tooltip.h"
 #include "results/preset_switcher.h"
 #include "results/results_table.h"
+#include "flow_layout.h"
 #include "view_parts.h"
 
 namespace korvel::app {
@@ -55,10 +54,10 @@ QLabel* caption(const QString& text, QWidget* parent) {
     return makeLabel(text, "AvenirNext-Regular", 12, dk::color::textTertiary(), parent);
 }
 
-QFrame* line(Qt::Orientation orientation, QWidget* parent) {
+QFrame* horizontalLine(QWidget* parent) {
     auto* frame = new QFrame(parent);
-    frame->setFixedSize(orientation == Qt::Vertical ? QSize(1, 40) : QSize(QWIDGETSIZE_MAX, 1));
-    if (orientation == Qt::Horizontal) frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    frame->setFixedHeight(1);
+    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     frame->setAutoFillBackground(true);
     QPalette palette = frame->palette();
     palette.setColor(QPalette::Window, dk::color::divider());
@@ -66,39 +65,18 @@ QFrame* line(Qt::Orientation orientation, QWidget* parent) {
     return frame;
 }
 
-// A toolbar row that scrolls sideways when the page is narrower than its content, and takes the
-// scroll bar's height only while it shows one.
-class SidewaysRow final : public QScrollArea {
+// The rule before the processing group: drawn only where something stands before it on its
+// line, so that a group wrapped onto a line of its own starts without one.
+class LeadingRule final : public QWidget {
   public:
-    SidewaysRow(QWidget* content, QWidget* parent) : QScrollArea(parent) {
-        setWidget(content);
-        setWidgetResizable(true);
-        setFrameShape(QFrame::NoFrame);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        viewport()->setAutoFillBackground(false);
-        content->setAutoFillBackground(false);
-        content->installEventFilter(this);
-        fitHeight();
-    }
-    QSize minimumSizeHint() const override { return {40, height()}; }
+    explicit LeadingRule(QWidget* parent) : QWidget(parent) { setFixedSize(1, 40); }
 
   protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QScrollArea::resizeEvent(event);
-        fitHeight();
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::LayoutRequest) fitHeight();
-        return QScrollArea::eventFilter(watched, event);
-    }
-
-  private:
-    void fitHeight() {
-        const QSize content = widget()->minimumSizeHint().expandedTo(widget()->sizeHint());
-        const bool scrolls = content.width() > width();
-        setFixedHeight(content.height() + (scrolls ? horizontalScrollBar()->sizeHint().height() : 0));
+    void paintEvent(QPaintEvent*) override {
+        const QWidget* group = parentWidget();
+        const QLayout* line = group && group->parentWidget() ? group->parentWidget()->layout() : nullptr;
+        if (!line || group->x() <= line->contentsMargins().left()) return;
+        QPainter(this).fillRect(rect(), dk::color::divider());
     }
 };
 
@@ -141,7 +119,7 @@ MatchResultsView::MatchResultsView(korvel::ImportController& controller, Control
     column->addWidget(buildToolbar());
     auto* dividerRow = new QHBoxLayout;
     dividerRow->setContentsMargins(12, 0, 12, 0);
-    dividerRow->addWidget(line(Qt::Horizontal, content_));
+    dividerRow->addWidget(horizontalLine(content_));
     column->addLayout(dividerRow);
     column->addWidget(table_, 1);
     stack_->addWidget(emptyState_);
@@ -165,14 +143,21 @@ QWidget* MatchResultsView::buildToolbar() {
     rows->setContentsMargins(20, 10, 20, 10);
     rows->setSpacing(6);
 
-    // Row 1: the title bar.
+    // Row 1: the title bar. Its controls keep to the right while they fit beside the title, and
+    // wrap onto a second line where they do not.
     auto* titleRow = new QWidget(toolbar);
-    auto* titleBar = new QHBoxLayout(titleRow);
-    titleBar->setContentsMargins(0, 0, 0, 0);
-    titleBar->setSpacing(12);
-    titleBar->addWidget(makeLabel(QStringLiteral("Match Results"), "AvenirNext-Medium", 13, dk::DS::textActive(), toolbar));
-    titleBar->addSpacing(12);
-    titleBar->addStretch(1);
+    auto* titleLine = new QHBoxLayout(titleRow);
+    titleLine->setContentsMargins(0, 0, 0, 0);
+    titleLine->setSpacing(12);
+    QLabel* title = makeLabel(QStringLiteral("Match Results"), "AvenirNext-Medium", 13, dk::DS::textActive(), toolbar);
+    titleLine->addWidget(title, 0, Qt::AlignTop);
+    titleLine->addSpacing(12);
+    titleLine->addStretch(1);
+    auto* controls = new QWidget(titleRow);
+    auto* titleBar = new FlowLayout(12, controls);
+    titleBar->setLineSpacing(6);
+    titleBar->setAlignment(Qt::AlignRight);
+    titleLine->addWidget(controls);
     auto* filter = new QWidget(toolbar);
     filter->setFixedWidth(320);
     filter->setAccessibleName(QStringLiteral("Filter"));
@@ -201,17 +186,25 @@ QWidget* MatchResultsView::buildToolbar() {
     export_->setAccessibleName(QStringLiteral("Export FCPXML"));
     connect(export_, &QPushButton::clicked, this, &MatchResultsView::exportRequested);
     titleBar->addWidget(export_);
-    presetHost_ = new QWidget(toolbar);
+    // The preset chip and the gear keep together when the line wraps.
+    auto* settingsPair = new QWidget(toolbar);
+    auto* pair = new QHBoxLayout(settingsPair);
+    pair->setContentsMargins(0, 0, 0, 0);
+    pair->setSpacing(12);
+    presetHost_ = new QWidget(settingsPair);
     auto* presetLayout = new QHBoxLayout(presetHost_);
     presetLayout->setContentsMargins(0, 0, 0, 0);
-    titleBar->addWidget(presetHost_);
-    auto* gear = new dk::KorvelIconButton(QStringLiteral("gearshape"), QStringLiteral("Open Global Settings"), 24, toolbar);
+    pair->addWidget(presetHost_);
+    titleBar->addWidget(settingsPair);
+    auto* gear = new dk::KorvelIconButton(QStringLiteral("gearshape"), QStringLiteral("Open Global Settings"), 24, settingsPair);
     gear->setSymbolColor(dk::color::textSecondary());
     dk::Tooltip::install(gear, QStringLiteral("Open Global Settings"));
     connect(gear, &QAbstractButton::clicked, this,
             [] { CommandCenter::shared().post(QString::fromLatin1(command::openSettings)); });
-    titleBar->addWidget(gear);
-    rows->addWidget(new SidewaysRow(titleRow, toolbar));
+    pair->addWidget(gear);
+    // The title stands level with the first line of controls.
+    title->setMinimumHeight(export_->sizeHint().height());
+    rows->addWidget(titleRow);
 
     // Row 2: the Lockit project hint.
     hintRow_ = new QWidget(toolbar);
@@ -226,20 +219,30 @@ QWidget* MatchResultsView::buildToolbar() {
     hint->addStretch(1);
     rows->addWidget(hintRow_);
 
-    // Row 3: the action bar.
+    // Row 3: the action bar: the two groups side by side, the second under the first where the
+    // page is too narrow for both.
     actionBar_ = new QWidget(toolbar);
-    auto* bar = new QHBoxLayout(actionBar_);
+    auto* bar = new FlowLayout(12, actionBar_);
     bar->setContentsMargins(4, 0, 4, 0);
-    bar->setSpacing(12);
-    const auto group = [&](const QString& title, const std::vector<QWidget*>& items) {
-        auto* box = new QVBoxLayout;
-        box->setSpacing(4);
-        box->addWidget(caption(title, actionBar_));
+    bar->setLineSpacing(6);
+    const auto group = [&](const QString& title, const std::vector<QWidget*>& items, bool ruled) {
+        auto* box = new QWidget(actionBar_);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(12);
+        if (ruled) row->addWidget(new LeadingRule(box), 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        column->addWidget(caption(title, box));
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
-        for (QWidget* item : items) buttons->addWidget(item);
-        box->addLayout(buttons);
-        bar->addLayout(box);
+        for (QWidget* item : items) {
+            item->setParent(box);
+            buttons->addWidget(item);
+        }
+        column->addLayout(buttons);
+        row->addLayout(column);
+        bar->addWidget(box);
     };
     syncLockit_ = toolbarButton(QStringLiteral("Sync Lockit"), QStringLiteral("network"),
                                 QStringLiteral("Sync metadata from LockitNetwork"), QStringLiteral(" "), false, actionBar_);
@@ -261,8 +264,7 @@ QWidget* MatchResultsView::buildToolbar() {
                                              "affect sync, audio matches, or FCP clip names."),
                               true, actionBar_);
     connect(clearALE_, &QPushButton::clicked, this, &MatchResultsView::confirmClearALE);
-    group(QStringLiteral("Import"), {syncLockit_, clearLockit_, importALE_, clearALE_});
-    bar->addWidget(line(Qt::Vertical, actionBar_));
+    group(QStringLiteral("Import"), {syncLockit_, clearLockit_, importALE_, clearALE_}, false);
     smartAudio_ = toolbarButton(QStringLiteral("Smart Audio"), QStringLiteral("wand.and.stars"),
                                 QStringLiteral("Run Smart Audio analysis"), QString(), false, actionBar_);
     connect(smartAudio_, &QPushButton::clicked, this, &MatchResultsView::runSmartAudio);
@@ -279,9 +281,8 @@ QWidget* MatchResultsView::buildToolbar() {
                                               "scratch; per-clip user-edits (offset, anchors, lock, name) are preserved."),
                                true, actionBar_);
     connect(resyncAll_, &QPushButton::clicked, this, &MatchResultsView::confirmResyncAll);
-    group(QStringLiteral("Verarbeiten & Sync"), {smartAudio_, analyzedCount_, resetAll_, resyncAll_});
-    bar->addStretch(1);
-    actionRow_ = new SidewaysRow(actionBar_, toolbar);
+    group(QStringLiteral("Verarbeiten & Sync"), {smartAudio_, analyzedCount_, resetAll_, resyncAll_}, true);
+    actionRow_ = actionBar_;
     rows->addWidget(actionRow_);
     return toolbar;
 }

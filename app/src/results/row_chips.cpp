@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <cmath>
+#include <vector>
 
 #include "core/models/sync_group.h"
 #include "design_kit/fonts.h"
@@ -90,9 +91,10 @@ struct ChipText {
     QColor color;
 };
 
-void paintLeadingChip(QPainter& painter, const QRect& rect, const QString& symbol,
-                      std::initializer_list<ChipText> texts, double dpr) {
+void paintLeadingChip(QPainter& painter, const QRect& rect, const QString& symbol, std::initializer_list<ChipText> given,
+                      double dpr) {
     const QColor secondary = dk::color::textSecondary();
+    std::vector<ChipText> texts(given);
     double width = 6 + 9 + 6;
     int height = 0;
     for (const ChipText& t : texts) {
@@ -101,7 +103,17 @@ void paintLeadingChip(QPainter& painter, const QRect& rect, const QString& symbo
         height = std::max(height, metrics.height());
     }
     height = std::max(height, 9) + 6;
-    // The chip is not cut to the column; the column itself clips what does not fit.
+    // A chip wider than its column gives up the middle of its first text (the name); the column
+    // clips what still does not fit.
+    if (width > rect.width() && !texts.empty() && !texts.front().text.isEmpty()) {
+        const QFontMetrics metrics(texts.front().font);
+        const int advance = metrics.horizontalAdvance(texts.front().text);
+        // At least its first letter and the ellipsis stay: a name is never cut away whole.
+        const QString first = texts.front().text.left(1) + QChar(0x2026);
+        const int room = std::max(metrics.horizontalAdvance(first), advance - static_cast<int>(std::ceil(width - rect.width())));
+        texts.front().text = metrics.elidedText(texts.front().text, Qt::ElideMiddle, room);
+        width += metrics.horizontalAdvance(texts.front().text) - advance;
+    }
     const QRectF chip(rect.left(), rect.center().y() - height / 2.0 + 0.5, width, height);
     paintBacking(painter, chip, dk::DS::bgInput(), dk::DS::divider());
     double x = chip.left() + 6;
@@ -128,11 +140,14 @@ void paintFcpName(QPainter& painter, const QRect& rect, const QString& name, dou
 }
 
 void paintMulticam(QPainter& painter, const QRect& rect, const QString& name, double dpr) {
+    painter.save();
+    painter.setClipRect(rect);
     paintLeadingChip(painter, rect, QStringLiteral("rectangle.stack.fill"),
                      {{name, monoFont(12), dk::color::textSecondary()},
                       {QStringLiteral("multicam"), dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 12),
                        dk::DS::statusOK()}},
                      dpr);
+    painter.restore();
 }
 
 void paintIconBadge(QPainter& painter, const QRect& rect, Badge badge, double dpr) {
@@ -164,7 +179,8 @@ void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGrou
         font.setItalic(true);
         painter.setFont(font);
         painter.setPen(dk::DS::textPlaceholder());
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("MOS (no audio)"));
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(QStringLiteral("MOS (no audio)"), Qt::ElideMiddle, rect.width()));
         return;
     }
     painter.setFont(font);

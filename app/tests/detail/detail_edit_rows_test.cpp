@@ -4,9 +4,11 @@
 // clip refuses the sync edits and says why.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include "detail/fullscreen_control.h"
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -60,6 +62,28 @@ class DetailEditRowsTest : public GroupDetailTest {
         return nullptr;
     }
     korvel::MediaAsset wildRecording() { return controller().wildTracks->front().audio(); }
+    // The question shown before a recording that would not overlap the clip is attached.
+    QMessageBox* noOverlapQuestion() {
+        auto* box = window_->findChild<QMessageBox*>(QStringLiteral("noOverlapQuestion"));
+        return box && box->isVisible() ? box : nullptr;
+    }
+    static QAbstractButton* answerButton(QMessageBox* box, const QString& text) {
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text) return button;
+        return nullptr;
+    }
+    // Chooses `file` with the audio row's "Attach Audio…", in the file dialog it opens.
+    void chooseToAttach(const std::filesystem::path& file) {
+        ASSERT_TRUE(testing::click(named<QToolButton>(QStringLiteral("Attach audio file"))));
+        QFileDialog* dialog = nullptr;
+        ASSERT_TRUE(testing::waitUntil([&] {
+            dialog = window_->findChild<QFileDialog*>();
+            return dialog && dialog->isVisible();
+        }, 10));
+        // Standing in for the platform's dialog: it answers with the file the person picked.
+        emit dialog->fileSelected(QString::fromStdString(file.string()));
+        dialog->close();
+    }
 };
 
 TEST_F(DetailEditRowsTest, TheCameraStripNamesEveryCameraOfTheClusterWithItsMulticamClip) {
@@ -145,6 +169,10 @@ TEST_F(DetailEditRowsTest, ARecordingAttachedByHandIsOneUndoStep) {
     const korvel::MediaAsset atmo = wildRecording();
     const std::size_t steps = controller().undoManager.undoCount();
     view().attachFile(atmo.url());
+    // The atmo lies nowhere under this clip: the page asks first.
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (question = noOverlapQuestion()) != nullptr; }, 10));
+    ASSERT_TRUE(testing::click(answerButton(question, QStringLiteral("Attach Anyway"))));
     ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioMatches.size() == 2; }));
     EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Attach Audio");
@@ -177,6 +205,52 @@ TEST_F(DetailEditRowsTest, ARecordingThatDoesNotOverlapTheClipIsSaidToBeSo) {
     setUp(group->id, [&](korvel::SyncGroup& g) { g.audioMatches.front().syncOffsetSeconds = 0; });
     ASSERT_TRUE(testing::waitUntil(
         [&] { return view().audioRow().findChild<QLabel*>(QStringLiteral("noOverlap")) == nullptr; }, 5));
+}
+
+// A recording chosen by hand that would land nowhere under the picture is named as such before
+// it is attached, in the words the page uses after: the person attaches it anyway or leaves the
+// clip as it was. One that overlaps is attached at once.
+TEST_F(DetailEditRowsTest, ARecordingChosenToAttachThatWouldNotOverlapIsSaidToBeSoFirst) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group && group->audioMatches.size() == 1 && !controller().wildTracks->empty());
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    window_->activateWindow();
+    const korvel::MediaAsset atmo = wildRecording();  // rolled minutes after this clip
+    ASSERT_TRUE(controller().noOverlapIfAttached(group->id, atmo));
+    const std::size_t steps = controller().undoManager.undoCount();
+
+    for (const QString& answer : {QStringLiteral("Cancel"), QStringLiteral("Attach Anyway")}) {
+        SCOPED_TRACE(answer.toStdString());
+        ASSERT_NO_FATAL_FAILURE(chooseToAttach(atmo.url()));
+        QMessageBox* question = nullptr;
+        ASSERT_TRUE(testing::waitUntil([&] { return (question = noOverlapQuestion()) != nullptr; }, 10));
+        QStringList shown;
+        for (QLabel* label : question->findChildren<QLabel*>())
+            if (label->isVisible()) shown << testing::shownText(label);
+        const QString words = shown.join(QLatin1Char(' '));
+        EXPECT_TRUE(words.contains(QStringLiteral("does not overlap the clip"))) << words.toStdString();
+        EXPECT_TRUE(words.contains(QString::fromStdString(atmo.filename()))) << words.toStdString();
+        EXPECT_TRUE(words.contains(QStringLiteral("s after the clip ends"))) << words.toStdString();
+        // Nothing is attached while the person reads it.
+        EXPECT_EQ(current(group->id).audioMatches.size(), 1u);
+        EXPECT_EQ(controller().undoManager.undoCount(), steps);
+        ASSERT_TRUE(testing::click(answerButton(question, answer)));
+        ASSERT_TRUE(testing::waitUntil([&] { return noOverlapQuestion() == nullptr; }, 5));
+    }
+    // Cancelled once, attached the second time, as one step; the row then says the same.
+    ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioMatches.size() == 2; }, 5));
+    EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return view().audioRow().findChild<QLabel*>(QStringLiteral("noOverlap")) != nullptr; }, 5));
+
+    // The clip's own recording, once taken off, goes back on without a question.
+    const korvel::MediaAsset own = group->audioMatches.front().audio;
+    setUp(group->id, [&](korvel::SyncGroup& g) { g.audioMatches.clear(); });
+    ASSERT_NO_FATAL_FAILURE(chooseToAttach(own.url()));
+    ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioMatches.size() == 1; }, 10));
+    EXPECT_EQ(current(group->id).audioMatches.front().audio.id(), own.id());
+    EXPECT_EQ(noOverlapQuestion(), nullptr);
 }
 
 TEST_F(DetailEditRowsTest, AnAmbiguousClipShowsItsCandidatesToDropOrConfirm) {

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <map>
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/services/presets/preset_manager.h"
+#include "design_kit/fonts.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "shell/detail_routing.h"
@@ -178,24 +181,127 @@ TEST_F(ResultsViewTest, ChangingTheFilterWhileScrolledReturnsToTheTop) {
     EXPECT_TRUE(model().index(0, results::issuesColumn).data().toString().startsWith(QStringLiteral("No audio match")));
 }
 
-TEST_F(ResultsViewTest, ANarrowPageScrollsTheTableSidewaysAndAWideOneWidensTheIssues) {
+// The grid at every table width: the full grid with room to spare (the rest to the issues
+// column); below that the names alone give way first, then the gaps and the badge columns; never
+// under their minimum; and the narrowest grid, scrolled sideways, below that.
+TEST(ResultsColumnWidths, TheNamesGiveWayFirstAndTheIssuesTakeWhatIsLeft) {
+    const auto isName = [](int c) {
+        return c == results::videoColumn || c == results::audioColumn || c == results::fcpNameColumn;
+    };
+    const auto inset = [](int c) { return c == results::statusColumn ? results::leadingInset : 0; };
+    const int full = results::gridWidth + results::minimumContentWidth(results::issuesColumn);
+    ASSERT_LT(results::narrowestWidth(), full);
+    int previousGap = results::narrowestGap;
+    for (int available = 300; available <= 2200; ++available) {
+        SCOPED_TRACE(available);
+        const results::Grid grid = results::gridFor(available);
+        EXPECT_GE(grid.gap, results::narrowestGap);
+        EXPECT_LE(grid.gap, results::gap);
+        EXPECT_GE(grid.gap, previousGap);  // a wider table never narrows the gaps
+        int total = 0;
+        bool namesAtMinimum = true;
+        for (int c = 0; c < results::columnCount; ++c) {
+            const int section = grid.sections[static_cast<std::size_t>(c)];
+            const int content = section - grid.gap - inset(c);
+            total += section;
+            EXPECT_GE(content, results::minimumContentWidth(c)) << c;
+            if (c == results::issuesColumn) continue;
+            EXPECT_LE(content, results::contentWidth(c)) << c;
+            if (available >= full) EXPECT_EQ(content, results::contentWidth(c)) << c;
+            if (isName(c)) namesAtMinimum = namesAtMinimum && content == results::minimumContentWidth(c);
+        }
+        // Only names at their narrowest let the gaps and the badge columns give way.
+        if (!namesAtMinimum) {
+            EXPECT_EQ(grid.gap, results::gap);
+            for (int c = 0; c < results::issuesColumn; ++c)
+                if (!isName(c)) EXPECT_EQ(grid.sections[static_cast<std::size_t>(c)], results::sectionWidth(c)) << c;
+        }
+        EXPECT_EQ(total, std::max(available, results::narrowestWidth()));
+        previousGap = grid.gap;
+    }
+}
+
+TEST_F(ResultsViewTest, ANarrowTableScrollsSidewaysOnlyBelowItsNarrowestAndAWideOneWidensTheIssues) {
     controller().syncGroups.set({camera("A.mov", {}, korvel::MatchStatus::unmatched())});
     ResultsTableView& table = *view().table();
     QHeaderView& header = *table.horizontalHeader();
-    int fixed = 0;
-    for (int c = 0; c < results::issuesColumn; ++c) fixed += header.sectionSize(c);
-    EXPECT_EQ(fixed + results::gap, results::tableMinimumWidth);
     EXPECT_EQ(header.model()->headerData(results::fcpNameColumn, Qt::Horizontal).toString(), QStringLiteral("FCP Name"));
+    const auto gridSum = [&](int last) {
+        int sum = 0;
+        for (int c = 0; c < last; ++c) sum += header.sectionSize(c);
+        return sum;
+    };
 
-    // The default window leaves the table less than the grid's width: it scrolls by the rest.
-    QApplication::processEvents();
-    ASSERT_LT(table.viewport()->width(), results::tableMinimumWidth);
-    EXPECT_EQ(table.horizontalScrollBar()->maximum(), results::tableMinimumWidth - table.viewport()->width());
-    // Wider than the grid, the issues column takes what is left and nothing scrolls.
-    window_->resize(window_->width() + 600, window_->height());
-    ASSERT_TRUE(testing::waitUntil([&] { return table.viewport()->width() > results::tableMinimumWidth; }, 5));
+    // Squeezed below its narrowest, the table scrolls by the rest.
+    table.setFixedWidth(results::narrowestWidth() - 150);
+    ASSERT_TRUE(testing::waitUntil([&] { return table.viewport()->width() < results::narrowestWidth() - 100; }, 5));
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return table.horizontalScrollBar()->maximum() == results::narrowestWidth() - table.viewport()->width();
+    }, 5)) << table.horizontalScrollBar()->maximum();
+    // Between its narrowest and the full grid it fits: the names gave way.
+    table.setFixedWidth(results::narrowestWidth() + 100);
+    ASSERT_TRUE(testing::waitUntil([&] { return table.viewport()->width() > results::narrowestWidth(); }, 5));
     EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
-    EXPECT_EQ(header.sectionSize(results::issuesColumn), table.viewport()->width() - fixed);
+    EXPECT_EQ(gridSum(results::columnCount), table.viewport()->width());
+    EXPECT_LT(header.sectionSize(results::videoColumn), results::sectionWidth(results::videoColumn));
+    EXPECT_LT(table.gap(), results::gap);
+
+    // Wider than the grid, every column has its width and the issues column takes what is left.
+    table.setMinimumWidth(0);
+    table.setMaximumWidth(QWIDGETSIZE_MAX);
+    window_->resize(window_->width() + 600, window_->height());
+    const int full = results::gridWidth + results::minimumContentWidth(results::issuesColumn);
+    ASSERT_TRUE(testing::waitUntil([&] { return table.viewport()->width() > full; }, 5));
+    EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(gridSum(results::issuesColumn) + results::gap, results::gridWidth);
+    EXPECT_EQ(header.sectionSize(results::issuesColumn), table.viewport()->width() - gridSum(results::issuesColumn));
+}
+
+// At the default window size the whole results page is seen, with a long list, long names and
+// an issue: nothing scrolls sideways, every toolbar control is where a click reaches it, and
+// every column's title stands whole inside the window at its place.
+TEST_F(ResultsViewTest, TheDefaultWindowShowsTheWholePageWithoutScrollingSideways) {
+    ASSERT_EQ(window_->size(), MainWindow::defaultSize);
+    std::vector<korvel::SyncGroup> groups;
+    for (int i = 0; i < 40; ++i)
+        groups.push_back(camera("A00" + std::to_string(i) + "C001_240315_LONG_CAMERA_CARD_NAME.mov",
+                                {recording("240315_T" + std::to_string(i) + "_SCENE_TAKE_RECORDER_NAME.wav")},
+                                i % 5 ? korvel::MatchStatus::matched() : korvel::MatchStatus::unmatched()));
+    controller().syncGroups.set(groups);
+    ResultsTableView& table = *view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table.verticalScrollBar()->isVisible(); }, 5));
+    QApplication::processEvents();
+
+    for (QScrollBar* bar : view().findChildren<QScrollBar*>())
+        if (bar->orientation() == Qt::Horizontal) EXPECT_FALSE(bar->isVisible()) << testing::accessibleName(bar->parentWidget()).toStdString();
+    for (const char* name : {"Filter", "Batch rename clips", "Export FCPXML", "Open Global Settings",
+                             "Sync metadata from LockitNetwork", "Clear Lockit metadata from all clips",
+                             "Import ALE or CSV file", "Clear ALE metadata from all clips", "Run Smart Audio analysis",
+                             "Reset all clips to auto sync", "Re-sync all clips"}) {
+        QWidget* control = view().control(QString::fromLatin1(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_TRUE(testing::reachable(control)) << name;
+        const QRect inWindow(control->mapTo(window_.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window_->rect().contains(inWindow)) << name;
+    }
+
+    QHeaderView& header = *table.horizontalHeader();
+    const QRect seen(table.viewport()->mapTo(window_.get(), QPoint(0, 0)), table.viewport()->size());
+    EXPECT_LE(seen.right(), window_->rect().right());
+    for (int c = 0; c < results::columnCount; ++c) {
+        const QString title = header.model()->headerData(c, Qt::Horizontal).toString().toUpper();
+        if (title.isEmpty()) continue;
+        SCOPED_TRACE(title.toStdString());
+        const int left = header.sectionViewportPosition(c);
+        const int width = header.sectionSize(c) - table.gap();
+        // The title fits its column, and the column lies inside the table's visible width.
+        EXPECT_GE(width, QFontMetrics(dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 12)).horizontalAdvance(title));
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + header.sectionSize(c), table.viewport()->width());
+        const QPoint place(left + width / 2, header.height() / 2);
+        EXPECT_TRUE(testing::reachable(header.viewport(), place));
+        EXPECT_TRUE(window_->rect().contains(header.viewport()->mapTo(window_.get(), place)));
+    }
 }
 
 TEST_F(ResultsViewTest, ConfirmationsCountTheirClipsAndEachIsOneUndoStep) {

@@ -6,6 +6,7 @@
 
 #include "core/controllers/import_controller.h"
 #include "core/services/sync/file_name_order.h"
+#include "core/timeline/offset_editing.h"
 
 namespace korvel {
 
@@ -25,6 +26,21 @@ MatchStatus statusForCount(std::size_t matches) {
     if (matches == 0) return MatchStatus::unmatched();
     if (matches == 1) return MatchStatus::manual();
     return MatchStatus::ambiguous(static_cast<int64_t>(matches));
+}
+
+// The match a recording attached by hand gets: placed by its timecode against the clip's, and
+// covering what the two spans share (nothing, and at the clip's start, when either has no
+// timecode).
+AudioMatch handAttachedMatch(const SyncGroup& group, const MediaAsset& audio) {
+    double offset = 0;
+    double overlap = 0;
+    const auto videoSpan = SyncEngine::tcRange(group.video);
+    const auto audioSpan = SyncEngine::tcRange(audio);
+    if (videoSpan && audioSpan) {
+        offset = audioSpan->startSeconds - videoSpan->startSeconds;
+        overlap = SyncEngine::overlapDuration(*videoSpan, *audioSpan).value_or(0);
+    }
+    return AudioMatch(Uuid::random(), audio, offset, overlap);
 }
 
 }  // namespace
@@ -88,22 +104,21 @@ void ImportController::attachAudioToGroup(const Uuid& groupID, const MediaAsset&
                 });
             });
         }
-        double offset = 0;
-        double overlap = 0;
-        const auto videoSpan = SyncEngine::tcRange(group->video);
-        const auto audioSpan = SyncEngine::tcRange(audio);
-        if (videoSpan && audioSpan) {
-            offset = audioSpan->startSeconds - videoSpan->startSeconds;
-            overlap = SyncEngine::overlapDuration(*videoSpan, *audioSpan).value_or(0);
-        }
+        AudioMatch match = handAttachedMatch(*group, audio);
         changeGroup(groupID, [&](SyncGroup& g) {
-            g.audioMatches.emplace_back(Uuid::random(), audio, offset, overlap);
+            g.audioMatches.push_back(std::move(match));
             g.matchStatus = MatchStatus::manual();
         });
         removeSmartAudioEntries(
             groupID, {SmartAudioEntry::results, SmartAudioEntry::mixdown, SmartAudioEntry::soloURL,
                       SmartAudioEntry::soloTrack, SmartAudioEntry::viProcessed});
     });
+}
+
+std::optional<std::string> ImportController::noOverlapIfAttached(const Uuid& groupID, const MediaAsset& audio) const {
+    const SyncGroup* group = findGroup(groupID);
+    if (!group || holdsRecording(*group, audio.id())) return std::nullopt;
+    return OffsetEditing::noOverlapText(*group, handAttachedMatch(*group, audio));
 }
 
 void ImportController::removeAudioMatch(const Uuid& groupID, const Uuid& matchID) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "controller_fixture.h"
+#include "core/timeline/offset_editing.h"
 
 namespace korvel::testing {
 namespace {
@@ -44,6 +45,43 @@ TEST_F(MatchEditingTest, AttachAppendsWithTheTimecodeOffsetAndTakesTheWildTrack)
     c.undo();  // the clip comes back, the wild track does not
     EXPECT_EQ(groupAt(0).audioMatches.size(), 2u);
     EXPECT_TRUE(c.wildTracks->empty());
+}
+
+// Before attaching, the words are those the clip's row and the export say after it: for each
+// recording, the same as the note on the match the attach then makes; nothing changes by asking.
+TEST_F(MatchEditingTest, TheNoOverlapWordBeforeAttachingIsTheOneAfter) {
+    auto& c = controller();
+    const auto held = spanned(audio("held.wav"), 36'000, 5);
+    auto clip = group("A.mov", {held});
+    clip.video = spanned(video("A.mov"), 36'000, 60);
+    c.syncGroups.set({clip});
+    const Uuid id = groupAt(0).id;
+    const struct {
+        const char* name;
+        MediaAsset recording;
+        bool overlaps;
+    } cases[] = {
+        {"overlapping", spanned(audio("near.wav"), 36'005, 100), true},
+        {"after the clip", spanned(audio("after.wav"), 36'300, 10), false},
+        {"before the clip", spanned(audio("before.wav"), 35'000, 10), false},
+        {"ending where the clip starts", spanned(audio("edge.wav"), 35'990, 10), false},
+        {"no timecode", audio("plain.wav"), true},  // placed at the clip's start: no length known
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto before = groupsJson();
+        const std::size_t steps = c.undoManager.undoCount();
+        const auto said = c.noOverlapIfAttached(id, item.recording);
+        EXPECT_EQ(groupsJson(), before);
+        EXPECT_EQ(c.undoManager.undoCount(), steps);
+        EXPECT_EQ(said.has_value(), !item.overlaps);
+        c.attachAudioToGroup(id, item.recording);
+        ASSERT_EQ(groupAt(0).audioMatches.size(), 2u);
+        EXPECT_EQ(said, OffsetEditing::noOverlapText(groupAt(0), groupAt(0).audioMatches.back()));
+        c.undo();
+    }
+    EXPECT_FALSE(c.noOverlapIfAttached(id, held));  // already on the clip: nothing to attach
+    EXPECT_FALSE(c.noOverlapIfAttached(Uuid::random(), cases[1].recording));
 }
 
 TEST_F(MatchEditingTest, AttachingARecordingTheClipHoldsOnlySettlesAnAmbiguousClip) {

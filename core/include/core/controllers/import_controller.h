@@ -232,6 +232,10 @@ class ImportController final : public ObservableObject {
     // The clip names of the groups holding that recording, sorted.
     std::vector<std::string> clipNames(const Uuid& usingAudioID) const;
     void attachAudioToGroup(const Uuid& groupID, const MediaAsset& audio);
+    // What attaching the recording by hand would leave unsaid until after: the words that it
+    // does not overlap the clip where it would land (as the detail view and the export then say
+    // them); none when it overlaps, when its place is not known, or when the clip already holds it.
+    std::optional<std::string> noOverlapIfAttached(const Uuid& groupID, const MediaAsset& audio) const;
     void removeAudioMatch(const Uuid& groupID, const Uuid& matchID);
     void confirmAmbiguousMatch(const Uuid& groupID);
     void removeVideoFromSync(const Uuid& groupID);
