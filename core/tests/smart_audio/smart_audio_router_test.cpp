@@ -947,6 +947,42 @@ TEST(SmartAudioRouterTest, RandomInputOfAnyWidthIsAnalysedAsThePlainReference) {
     }
 }
 
+// Random tones that sit on the edges of the speech test: just outside the speech band, where
+// the band filters decide whether a tenth of the energy lies inside, in bursts at syllable rate
+// whose level swings by about the 6 dB a syllable needs. A fault in the band filters, or a
+// rounding of their recursions that differs from the plain path, flips some of these windows.
+TEST(SmartAudioRouterTest, TonesOnTheEdgesOfTheSpeechTestAreAnalysedAsThePlainReference) {
+    ScopedTempFolder folder;
+    std::mt19937 random(1215);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const int rate : {16000, 48000}) {
+        const int channelCount = 5;
+        const auto frames = static_cast<size_t>(20.4 * rate);
+        std::vector<std::vector<float>> channels(channelCount, std::vector<float>(frames));
+        for (auto& channel : channels) {
+            for (size_t at = 0; at < frames;) {
+                const auto length = static_cast<size_t>(rate * (0.2 + 0.6 * unit(random)));
+                const double frequency = unit(random) < 0.5 ? 120 + 60 * unit(random)
+                                                            : 5500 + 2000 * unit(random);
+                const double depth = std::pow(10.0, -(4 + 4 * unit(random)) / 20);
+                const double syllables = 3 + 3 * unit(random);
+                const double amplitude = std::pow(10.0, (-50 + 40 * unit(random)) / 20);
+                for (size_t i = at; i < std::min(frames, at + length); ++i) {
+                    const double t = static_cast<double>(i) / rate;
+                    const double envelope = std::fmod(t * syllables, 1.0) < 0.5 ? 1.0 : depth;
+                    channel[i] = static_cast<float>(amplitude * envelope *
+                                                    std::sin(2 * M_PI * frequency * t));
+                }
+                at += std::max<size_t>(length, 1);
+            }
+        }
+        const std::vector<std::string> names{"Boom", "Lav 1", "Lav 2", "Lav 3", "Mix"};
+        const auto file = folder / ("edges" + std::to_string(rate) + ".wav");
+        testing::writeBwfWithTrackNames(file, channels, names, rate);
+        expectAnalysedAsPlainly(file, names, "edges at " + std::to_string(rate));
+    }
+}
+
 // Takes of espeak-ng speech on a boom and two lavs, beside room noise, digital silence and a lav
 // driven into clipping: the same measures and routing as the plain reference.
 TEST(SmartAudioRouterTest, SpeechNoiseSilenceAndClippingAreAnalysedAsThePlainReference) {
