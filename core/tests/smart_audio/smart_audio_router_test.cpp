@@ -962,8 +962,8 @@ TEST(SmartAudioRouterTest, TonesOnTheEdgesOfTheSpeechTestAreAnalysedAsThePlainRe
         for (auto& channel : channels) {
             for (size_t at = 0; at < frames;) {
                 const auto length = static_cast<size_t>(rate * (0.2 + 0.6 * unit(random)));
-                const double frequency = unit(random) < 0.5 ? 120 + 60 * unit(random)
-                                                            : 5500 + 2000 * unit(random);
+                const double frequency =
+                    unit(random) < 0.5 ? 120 + 60 * unit(random) : 5500 + 2000 * unit(random);
                 const double depth = std::pow(10.0, -(4 + 4 * unit(random)) / 20);
                 const double syllables = 3 + 3 * unit(random);
                 const double amplitude = std::pow(10.0, (-50 + 40 * unit(random)) / 20);
