@@ -983,6 +983,27 @@ TEST(SmartAudioRouterTest, TonesOnTheEdgesOfTheSpeechTestAreAnalysedAsThePlainRe
     }
 }
 
+// The recorders' own files (Sound Devices and Zoom, 24-bit at 48 kHz, lengths that end within a
+// window) are measured and routed as the plain path does.
+TEST(SmartAudioRouterTest, RecorderFilesAreAnalysedAsThePlainReference) {
+    const std::filesystem::path shared = std::filesystem::path(KORVEL_SHARED_TESTDATA) / "bwf-real";
+    if (!std::filesystem::is_directory(shared)) GTEST_SKIP() << "no recorder files";
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
+        if (!entry.is_regular_file()) continue;
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(entry.path().c_str(), SFM_READ, &info);
+        if (sound == nullptr) continue;
+        sf_close(sound);
+        std::vector<std::string> names;
+        for (int c = 0; c < info.channels; ++c)
+            names.push_back(c == 0 ? "Boom" : "Lav " + std::to_string(c));
+        expectAnalysedAsPlainly(entry.path(), names, entry.path().filename().string());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
 // Takes of espeak-ng speech on a boom and two lavs, beside room noise, digital silence and a lav
 // driven into clipping: the same measures and routing as the plain reference.
 TEST(SmartAudioRouterTest, SpeechNoiseSilenceAndClippingAreAnalysedAsThePlainReference) {
