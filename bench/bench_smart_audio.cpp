@@ -2,7 +2,7 @@
 // Wave files of 10 minutes and one hour (boom, mix and lavs with speech-like bursts over room
 // noise), analysed end to end with routing on one core. Reported: the real-time factor over the
 // file's duration, per second of wall time and per second of CPU time (goal: 1,000× per core),
-// the peak resident memory of the run, and how much more memory the hour needs than the ten
+// the peak resident memory of a process that runs one analysis, and how much more memory the hour needs than the ten
 // minutes, per hour of take (goal: flat). The integrated loudness meter streams the same hour
 // for comparison.
 //
@@ -110,11 +110,17 @@ SmartAudioRouter::Request analysisRequest(const fs::path& file) {
     return request;
 }
 
-// The memory an analysis needs, run in a child process of this one, in bytes: every run starts
-// from the same memory, with what earlier runs left to the allocator handed back.
-int64_t analysisMemory(const fs::path& file) {
+// The memory of an analysis run in a child process of this one, in bytes: the peak resident
+// memory of the child, and the part of it the analysis added. Every run starts from the same
+// memory, with what earlier runs left to the allocator handed back.
+struct AnalysisMemory {
+    int64_t peak = 0;
+    int64_t added = 0;
+};
+
+AnalysisMemory analysisMemory(const fs::path& file) {
     int channel[2];
-    if (pipe(channel) != 0) return 0;
+    if (pipe(channel) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         // Free memory the allocator still holds goes back first, so the run has to ask anew.
@@ -123,16 +129,18 @@ int64_t analysisMemory(const fs::path& file) {
         const int64_t before = korvel::bench::residentBytes();
         const SmartAudioRouter router(std::nullopt);
         benchmark::DoNotOptimize(router.analyze(analysisRequest(file)));
-        const int64_t peak = peakResidentBytes() - before;
-        (void)!write(channel[1], &peak, sizeof peak);
+        AnalysisMemory memory;
+        memory.peak = peakResidentBytes();
+        memory.added = memory.peak - before;
+        (void)!write(channel[1], &memory, sizeof memory);
         _exit(0);
     }
     close(channel[1]);
-    int64_t peak = 0;
-    if (read(channel[0], &peak, sizeof peak) != static_cast<ssize_t>(sizeof peak)) peak = 0;
+    AnalysisMemory memory;
+    if (read(channel[0], &memory, sizeof memory) != static_cast<ssize_t>(sizeof memory)) memory = {};
     close(channel[0]);
     waitpid(child, nullptr, 0);
-    return peak;
+    return memory;
 }
 
 void BM_AnalyzeRecording(benchmark::State& state) {
@@ -140,7 +148,6 @@ void BM_AnalyzeRecording(benchmark::State& state) {
     const fs::path file = recording(seconds);
     const SmartAudioRouter::Request request = analysisRequest(file);
     const SmartAudioRouter router(std::nullopt);
-    resetPeakResident();
     size_t blocks = 0;
     double cpu = 0;
     for (auto _ : state) {
@@ -154,7 +161,9 @@ void BM_AnalyzeRecording(benchmark::State& state) {
     state.counters["file_x_realtime"] = benchmark::Counter(analysed, benchmark::Counter::kIsRate);
     state.counters["x_realtime_per_cpu_s"] = cpu > 0 ? analysed / cpu : 0;
     state.counters["goal_x_realtime_per_cpu_s"] = kGoalRealtimePerCPUSecond;
-    state.counters["peak_rss_MB"] = static_cast<double>(peakResidentBytes()) / 1e6;
+    // The peak of a process that runs one analysis: the peak of this one would carry what the
+    // allocator kept from earlier runs.
+    state.counters["peak_rss_MB"] = static_cast<double>(analysisMemory(file).peak) / 1e6;
     state.counters["blocks"] = static_cast<double>(blocks);
 }
 BENCHMARK(BM_AnalyzeRecording)
@@ -169,8 +178,8 @@ void BM_AnalysisMemoryGrowth(benchmark::State& state) {
     const fs::path shortTake = recording(600), longTake = recording(3600);
     double growth = 0;
     for (auto _ : state) {
-        const int64_t tenMinutes = analysisMemory(shortTake);
-        const int64_t hour = analysisMemory(longTake);
+        const int64_t tenMinutes = analysisMemory(shortTake).added;
+        const int64_t hour = analysisMemory(longTake).added;
         growth = static_cast<double>(hour - tenMinutes) / 1e6 * 3600.0 / 3000.0;
     }
     state.counters["growth_MB_per_hour"] = growth;

@@ -3,6 +3,10 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -47,16 +51,48 @@ std::optional<AudioFileReader> AudioFileReader::open(const fs::path& file) {
 
 namespace {
 
+constexpr float kPCM24Scale = 1.0f / 8388608.0f;
+
 // Signed 24-bit little-endian samples to floats scaled to −1 … 1 (exactly as libsndfile scales
 // them: the value over 2^23).
-void pcm24ToFloat(const uint8_t* in, float* out, size_t samples) {
-    constexpr float scale = 1.0f / 8388608.0f;
+void pcm24ToFloatPlain(const uint8_t* in, float* out, size_t samples) {
     for (size_t i = 0; i < samples; ++i) {
         const uint8_t* p = in + 3 * i;
         const auto word = static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
                           static_cast<uint32_t>(p[2]) << 24;
-        out[i] = static_cast<float>(static_cast<int32_t>(word) >> 8) * scale;
+        out[i] = static_cast<float>(static_cast<int32_t>(word) >> 8) * kPCM24Scale;
     }
+}
+
+#if defined(__x86_64__)
+// The same eight samples at a time: each half of a wide register takes four samples' bytes into
+// the upper three bytes of their words, which an arithmetic shift brings down with their sign.
+// The conversion and the scaling round as the plain loop does.
+[[gnu::target("avx2")]] void pcm24ToFloatWide(const uint8_t* in, float* out, size_t samples) {
+    const __m256i order = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m256 scale = _mm256_set1_ps(kPCM24Scale);
+    size_t i = 0;
+    // The upper half reads 16 bytes from 12 bytes in, 4 past its samples: the last full steps
+    // are left to the plain loop.
+    for (; i + 10 <= samples; i += 8) {
+        const uint8_t* p = in + 3 * i;
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+        const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+        const __m256i words = _mm256_srai_epi32(_mm256_shuffle_epi8(bytes, order), 8);
+        _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(words), scale));
+    }
+    pcm24ToFloatPlain(in + 3 * i, out + i, samples - i);
+}
+#endif
+
+void pcm24ToFloat(const uint8_t* in, float* out, size_t samples) {
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return pcm24ToFloatWide(in, out, samples);
+#endif
+    pcm24ToFloatPlain(in, out, samples);
 }
 
 }  // namespace

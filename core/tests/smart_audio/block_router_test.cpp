@@ -17,7 +17,8 @@ using R::WindowMetrics;
 float linear(double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
 
 WindowMetrics at(int64_t track, double rmsDB, bool speech, double peakDB = 0) {
-    return {track, linear(rmsDB), linear(peakDB == 0 ? rmsDB + 6 : peakDB), speech, 0.05f};
+    return {static_cast<int32_t>(track), linear(rmsDB), linear(peakDB == 0 ? rmsDB + 6 : peakDB),
+            speech};
 }
 
 ChannelClassification role(int64_t track, ChannelKind kind, std::string source = "",

@@ -684,10 +684,12 @@ TEST(SmartAudioRouterTest, AHotLavOnTheFirstSecondLeavesTheCleanLavsActive) {
 
 // The analysis written plainly, one channel and one window at a time, from samples that
 // libsndfile converts itself: the reference for the analysis, which reads the recording in
-// long blocks, converts its samples itself and measures all channels of a frame together.
+// long blocks, converts its samples itself and measures up to eight channels side by side.
 struct PlainAnalysis {
     std::vector<SmartAudioBlockRouter::PerWindowFrame> frames;
     std::vector<ChannelStats> stats;
+    std::vector<int64_t> speechWindows;
+    std::vector<float> estimatedSNR;
 };
 
 PlainAnalysis analysePlainly(const std::filesystem::path& file) {
@@ -707,17 +709,17 @@ PlainAnalysis analysePlainly(const std::filesystem::path& file) {
         double energy = 0, band = 0;
     };
     PlainAnalysis out;
-    out.frames.resize(windows);
-    for (size_t w = 0; w < windows; ++w) out.frames[w].index = static_cast<int64_t>(w);
+    std::vector<std::vector<SmartAudioBlockRouter::WindowMetrics>> entries(windows);
     for (size_t c = 0; c < channels; ++c) {
         Biquad high(Biquad::highPass(250, info.samplerate));
-        Biquad low(Biquad::lowPass(4000, info.samplerate));
+        Biquad low(info.samplerate > 4000 / 0.45 ? Biquad(Biquad::lowPass(4000, info.samplerate))
+                                                 : Biquad());
         std::vector<Cues> cues(windows);
         float rmsSum = 0, zcrSum = 0, maxPeak = 0;
         for (size_t w = 0; w < windows; ++w) {
             auto at = [&](size_t f) { return samples[(w * window + f) * channels + c]; };
             SmartAudioBlockRouter::WindowMetrics m;
-            m.trackIndex = static_cast<int64_t>(c) + 1;
+            m.trackIndex = static_cast<int32_t>(c) + 1;
             double squares = 0;
             int64_t crossings = 0, fullScale = 0;
             for (size_t f = 0; f < window; ++f) {
@@ -727,7 +729,6 @@ PlainAnalysis analysePlainly(const std::filesystem::path& file) {
                 if (f > 0 && (at(f) >= 0) != (at(f - 1) >= 0)) ++crossings;
             }
             m.rms = static_cast<float>(std::sqrt(squares / static_cast<double>(window)));
-            m.zeroCrossingRate = static_cast<float>(crossings) / static_cast<float>(window);
             m.clipped = fullScale >= 3;
             const size_t step = window / kSteps;
             for (size_t k = 0; k < kSteps; ++k) {
@@ -744,9 +745,9 @@ PlainAnalysis analysePlainly(const std::filesystem::path& file) {
                     static_cast<float>(mean > 0 ? std::max(10 * std::log10(mean), -100.0) : -100.0);
             }
             rmsSum += m.rms;
-            zcrSum += m.zeroCrossingRate;
+            zcrSum += static_cast<float>(crossings) / static_cast<float>(window);
             maxPeak = std::max(maxPeak, m.peakAbs);
-            out.frames[w].perChannel.push_back(m);
+            entries[w].push_back(m);
         }
         // Moves like speech: a rise of 6 dB over the quietest step within two windows either
         // side, at least two syllable swings there and a tenth of the energy in the band.
@@ -777,36 +778,89 @@ PlainAnalysis analysePlainly(const std::filesystem::path& file) {
                 }
             }
             const float loudest = *std::max_element(cues[w].steps.begin(), cues[w].steps.end());
-            out.frames[w].perChannel[c].hasSpeech = loudest - quietest >= 6 && energy > 0 &&
-                                                    band / energy >= 0.1 && rises >= 2;
+            entries[w][c].hasSpeech =
+                loudest - quietest >= 6 && energy > 0 && band / energy >= 0.1 && rises >= 2;
         }
         ChannelStats stats;
         stats.trackIndex = static_cast<int64_t>(c) + 1;
         stats.averageRMS = rmsSum / static_cast<float>(windows);
         stats.peakRMS = maxPeak;
         stats.spectralWidth = zcrSum / static_cast<float>(windows);
+        stats.dynamicRangeDB =
+            maxPeak > 1e-6f ? 20 * std::log10(maxPeak / std::max(stats.averageRMS, 1e-6f)) : 0;
         out.stats.push_back(stats);
+        // The quieter end of the levels against their mean: the mean of the quietest quarter.
+        float snr = 60;
+        if (windows >= 4) {
+            std::vector<float> sorted;
+            for (const auto& frame : entries) sorted.push_back(frame[c].rms);
+            std::sort(sorted.begin(), sorted.end());
+            float floor = 0;
+            for (size_t i = 0; i < windows / 4; ++i) floor += sorted[i];
+            floor /= static_cast<float>(windows / 4);
+            if (floor > 0)
+                snr = 20 * std::log10(std::max(stats.averageRMS, 1e-10f) / std::max(floor, 1e-10f));
+        }
+        out.estimatedSNR.push_back(snr);
     }
     // Loud enough: within 40 dB of the take's loudest speech, the highest over the tracks of
     // the level that a tenth of their speech-like windows reach.
     float loudest = 0;
     for (size_t c = 0; c < channels; ++c) {
         std::vector<float> levels;
-        for (const auto& frame : out.frames)
-            if (frame.perChannel[c].hasSpeech && frame.perChannel[c].rms > 1e-6f)
-                levels.push_back(frame.perChannel[c].rms);
+        for (const auto& frame : entries)
+            if (frame[c].hasSpeech && frame[c].rms > 1e-6f) levels.push_back(frame[c].rms);
         std::sort(levels.begin(), levels.end());
         if (!levels.empty())
             loudest = std::max(loudest, levels[std::min(levels.size() - 1, levels.size() * 9 / 10)]);
     }
-    for (auto& frame : out.frames) {
+    out.speechWindows.assign(channels, 0);
+    for (auto& frame : entries) {
         for (size_t c = 0; c < channels; ++c) {
-            auto& m = frame.perChannel[c];
+            auto& m = frame[c];
             m.hasSpeech = m.hasSpeech && m.rms > 1e-6f && m.rms >= loudest * std::pow(10.0f, -2.0f);
-            if (m.hasSpeech) out.stats[c].speechRatio += 1.0f / static_cast<float>(windows);
+            if (m.hasSpeech) ++out.speechWindows[c];
         }
     }
+    for (size_t c = 0; c < channels; ++c) {
+        out.stats[c].speechRatio =
+            static_cast<float>(out.speechWindows[c]) / static_cast<float>(windows);
+    }
+    for (size_t w = 0; w < windows; ++w)
+        out.frames.emplace_back(static_cast<int64_t>(w), std::move(entries[w]));
     return out;
+}
+
+// Analyses `file` with routing on, tracks named `names`, and expects the reported measures and
+// the routing to be exactly those of the plain reference.
+void expectAnalysedAsPlainly(const std::filesystem::path& file,
+                             const std::vector<std::string>& names, const std::string& what) {
+    SmartAudioRouter::Request request;
+    request.channelCount = static_cast<int64_t>(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, names[i]});
+    request.blockSettings = SmartAudioBlockSettings{};
+    const SmartAudioResult result = analyzeFile(file, request);
+
+    const PlainAnalysis plain = analysePlainly(file);
+    ASSERT_EQ(plain.stats.size(), names.size()) << what;
+    ASSERT_EQ(result.tracks.size(), names.size()) << what;
+    for (size_t c = 0; c < names.size(); ++c) {
+        const std::string track = what + " T" + std::to_string(c + 1);
+        EXPECT_EQ(result.tracks[c].averageLevelDB,
+                  20 * std::log10(std::max(plain.stats[c].averageRMS, 1e-10f)))
+            << track;
+        EXPECT_EQ(result.tracks[c].speechRatio, plain.stats[c].speechRatio) << track;
+        EXPECT_EQ(result.tracks[c].estimatedSNR, plain.estimatedSNR[c]) << track;
+    }
+    const auto classes =
+        ChannelClassifier::classify(request.channelCount, request.ixmlTracks, plain.stats);
+    EXPECT_EQ(result.channelClassifications, classes) << what;
+    const auto routing = SmartAudioBlockRouter::computeBlocks(
+        plain.frames, 0.25, classes, *request.blockSettings, std::nullopt, {}, std::nullopt);
+    EXPECT_EQ(result.blocks, routing.blocks) << what;
+    EXPECT_EQ(result.activeTracks, routing.activeTracks) << what;
+    EXPECT_EQ(result.detectedCharacter, routing.detected) << what;
 }
 
 TEST(SmartAudioRouterTest, TheAnalysisRoutesAsThePlainReference) {
@@ -837,32 +891,152 @@ TEST(SmartAudioRouterTest, TheAnalysisRoutesAsThePlainReference) {
         const std::vector<std::string> names{"Boom", "Lav 1", "Lav 2", "Mix", "", "Lav 4"};
         const auto file = folder / ("random" + std::to_string(take) + ".wav");
         testing::writeBwfWithTrackNames(file, channels, names, kRouterRate);
+        expectAnalysedAsPlainly(file, names, "take " + std::to_string(take));
+    }
+}
 
-        SmartAudioRouter::Request request;
-        request.channelCount = 6;
-        for (size_t i = 0; i < names.size(); ++i)
-            request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, names[i]});
-        request.blockSettings = SmartAudioBlockSettings{};
-        const SmartAudioResult result = analyzeFile(file, request);
-
-        const PlainAnalysis plain = analysePlainly(file);
-        ASSERT_EQ(plain.stats.size(), 6u);
-        for (size_t c = 0; c < 6; ++c) {
-            EXPECT_FLOAT_EQ(result.tracks[c].averageLevelDB,
-                            20 * std::log10(std::max(plain.stats[c].averageRMS, 1e-10f)))
-                << take << " T" << c + 1;
-            EXPECT_NEAR(result.tracks[c].speechRatio, plain.stats[c].speechRatio, 1e-5)
-                << take << " T" << c + 1;
+// Random samples of every kind, on as many channels as fill no, one or more groups of channels
+// measured side by side, at rates whose windows and steps do not divide evenly, as 24-bit and
+// as float files; a take read from its raw 24-bit samples gives libsndfile's own values.
+TEST(SmartAudioRouterTest, RandomInputOfAnyWidthIsAnalysedAsThePlainReference) {
+    ScopedTempFolder folder;
+    std::mt19937 random(4417);
+    struct Case {
+        int channels;
+        int rate;
+        bool float32;
+    };
+    for (const Case& c : {Case{1, 44100, false}, Case{3, 8000, false}, Case{8, 48000, false},
+                          Case{11, 44100, false}, Case{9, 22050, true}}) {
+        const double seconds = 6.3 + std::generate_canonical<double, 32>(random);
+        const auto frames = static_cast<size_t>(seconds * c.rate);
+        std::vector<std::vector<float>> channels(static_cast<size_t>(c.channels));
+        std::normal_distribution<float> gauss;
+        std::uniform_real_distribution<double> level(-90, 6);
+        for (auto& channel : channels) {
+            channel.resize(frames);
+            // Stretches of a random level, some of them digital silence or driven into full
+            // scale, and some bursts at syllable rate.
+            for (size_t at = 0; at < frames;) {
+                const auto length = static_cast<size_t>(
+                    c.rate * (0.05 + 0.5 * std::abs(gauss(random) * gauss(random))));
+                const double db = level(random);
+                const bool silent = db<-80, bursts = db> - 30 && db < -10;
+                const auto gain = static_cast<float>(std::pow(10.0, db / 20));
+                for (size_t i = at; i < std::min(frames, at + length); ++i) {
+                    const bool on = !bursts || (i - at) % static_cast<size_t>(c.rate / 4) <
+                                                   static_cast<size_t>(c.rate * 0.15);
+                    channel[i] =
+                        silent || !on ? 0.0f : std::clamp(gain * gauss(random), -1.0f, 1.0f);
+                }
+                at += std::max<size_t>(length, 1);
+            }
         }
-        const auto classes = ChannelClassifier::classify(6, request.ixmlTracks, plain.stats);
-        EXPECT_EQ(result.channelClassifications.size(), classes.size());
-        for (size_t c = 0; c < classes.size() && c < result.channelClassifications.size(); ++c)
-            EXPECT_EQ(result.channelClassifications[c].kind, classes[c].kind) << take;
-        const auto routing = SmartAudioBlockRouter::computeBlocks(
-            plain.frames, 0.25, classes, *request.blockSettings, std::nullopt, {}, std::nullopt);
-        EXPECT_EQ(result.blocks, routing.blocks) << take;
-        EXPECT_EQ(result.activeTracks, routing.activeTracks) << take;
-        EXPECT_EQ(result.detectedCharacter, routing.detected) << take;
+        std::vector<std::string> names;
+        for (int k = 0; k < c.channels; ++k)
+            names.push_back(k == 0 ? "Boom" : k == 1 ? "Mix" : "Lav " + std::to_string(k));
+        const std::string what = std::to_string(c.channels) + " channels at " +
+                                 std::to_string(c.rate) + (c.float32 ? " float" : " 24-bit");
+        const auto file = folder / (std::to_string(c.channels) + ".wav");
+        if (c.float32) {
+            ASSERT_TRUE(testing::writeChannels(file, channels, c.rate));
+        } else {
+            testing::writeBwfWithTrackNames(file, channels, names, c.rate);
+        }
+        expectAnalysedAsPlainly(file, names, what);
+    }
+}
+
+// Random tones that sit on the edges of the speech test: just outside the speech band, where
+// the band filters decide whether a tenth of the energy lies inside, in bursts at syllable rate
+// whose level swings by about the 6 dB a syllable needs. A fault in the band filters, or a
+// rounding of their recursions that differs from the plain path, flips some of these windows.
+TEST(SmartAudioRouterTest, TonesOnTheEdgesOfTheSpeechTestAreAnalysedAsThePlainReference) {
+    ScopedTempFolder folder;
+    std::mt19937 random(1215);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const int rate : {16000, 48000}) {
+        const int channelCount = 5;
+        const auto frames = static_cast<size_t>(20.4 * rate);
+        std::vector<std::vector<float>> channels(channelCount, std::vector<float>(frames));
+        for (auto& channel : channels) {
+            for (size_t at = 0; at < frames;) {
+                const auto length = static_cast<size_t>(rate * (0.2 + 0.6 * unit(random)));
+                const double frequency =
+                    unit(random) < 0.5 ? 120 + 60 * unit(random) : 5500 + 2000 * unit(random);
+                const double depth = std::pow(10.0, -(4 + 4 * unit(random)) / 20);
+                const double syllables = 3 + 3 * unit(random);
+                const double amplitude = std::pow(10.0, (-50 + 40 * unit(random)) / 20);
+                for (size_t i = at; i < std::min(frames, at + length); ++i) {
+                    const double t = static_cast<double>(i) / rate;
+                    const double envelope = std::fmod(t * syllables, 1.0) < 0.5 ? 1.0 : depth;
+                    channel[i] = static_cast<float>(amplitude * envelope *
+                                                    std::sin(2 * M_PI * frequency * t));
+                }
+                at += std::max<size_t>(length, 1);
+            }
+        }
+        const std::vector<std::string> names{"Boom", "Lav 1", "Lav 2", "Lav 3", "Mix"};
+        const auto file = folder / ("edges" + std::to_string(rate) + ".wav");
+        testing::writeBwfWithTrackNames(file, channels, names, rate);
+        expectAnalysedAsPlainly(file, names, "edges at " + std::to_string(rate));
+    }
+}
+
+// The recorders' own files (Sound Devices and Zoom, 24-bit at 48 kHz, lengths that end within a
+// window) are measured and routed as the plain path does.
+TEST(SmartAudioRouterTest, RecorderFilesAreAnalysedAsThePlainReference) {
+    const std::filesystem::path shared = std::filesystem::path(KORVEL_SHARED_TESTDATA) / "bwf-real";
+    if (!std::filesystem::is_directory(shared)) GTEST_SKIP() << "no recorder files";
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(shared)) {
+        if (!entry.is_regular_file()) continue;
+        SF_INFO info{};
+        SNDFILE* sound = sf_open(entry.path().c_str(), SFM_READ, &info);
+        if (sound == nullptr) continue;
+        sf_close(sound);
+        std::vector<std::string> names;
+        for (int c = 0; c < info.channels; ++c)
+            names.push_back(c == 0 ? "Boom" : "Lav " + std::to_string(c));
+        expectAnalysedAsPlainly(entry.path(), names, entry.path().filename().string());
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+// Takes of espeak-ng speech on a boom and two lavs, beside room noise, digital silence and a lav
+// driven into clipping: the same measures and routing as the plain reference.
+TEST(SmartAudioRouterTest, SpeechNoiseSilenceAndClippingAreAnalysedAsThePlainReference) {
+    ScopedTempFolder folder;
+    const auto voices = synthesizeVoices(folder.path());
+    if (!voices) GTEST_SKIP() << "espeak-ng or sox missing";
+    const std::vector<std::string> names{"Boom",  "Lav - Anna", "Lav - Bob",
+                                         "Noise", "Radio 4",    "Lav - Hot"};
+    for (const double gap : {1.5, -0.8}) {
+        Staging staging;
+        staging.lines = 4;
+        staging.gap = gap;
+        const auto frames = static_cast<size_t>(
+            (staging.lead +
+             2 * (voices->anna.size() + voices->bob.size()) / static_cast<double>(kTakeRate) +
+             4 * std::max(gap, 0.0) + 1) *
+            kTakeRate);
+        std::vector<std::vector<float>> channels{
+            roomTone(frames, -62), roomTone(frames, -70),      roomTone(frames, -70),
+            roomTone(frames, -30), std::vector<float>(frames), std::vector<float>(frames)};
+        double at = staging.lead;
+        for (int line = 0; line < staging.lines; ++line) {
+            const auto& voice = line % 2 == 0 ? voices->anna : voices->bob;
+            mixIn(channels[0], voice, at, -30);
+            mixIn(channels[1 + line % 2], voice, at, 0);
+            mixIn(channels[2 - line % 2], voice, at, -40);
+            mixIn(channels[5], voice, at, line % 2 == 0 ? 20 : -20);
+            at += static_cast<double>(voice.size()) / kTakeRate + gap;
+        }
+        for (float& s : channels[5]) s = std::clamp(s, -1.0f, 1.0f);
+        const auto file = folder / ("speech" + std::to_string(gap) + ".wav");
+        testing::writeBwfWithTrackNames(file, channels, names, kTakeRate);
+        expectAnalysedAsPlainly(file, names, "gap " + std::to_string(gap));
     }
 }
 

@@ -71,28 +71,19 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
     ChannelStatsMap out;
     if (frames.empty()) return out;
 
-    std::map<int64_t, Working> work;
+    // Rank by mean level: quietest 0, loudest 1 (equal means keep ascending track order). The
+    // levels are summed in window order.
+    std::map<int64_t, std::pair<float, int64_t>> sums;
     for (const auto& frame : frames) {
         for (const auto& m : frame.perChannel) {
-            Working& w = work[m.trackIndex];
-            w.levels.push_back(m.rms);
-            ++w.windows;
-            if (!m.hasSpeech) continue;
-            ++w.speech;
-            w.speechLevels.push_back(m.rms);
-            if (m.clipped) ++w.clippedSpeech;
-            if (m.rms > 0.00001f && m.rms < m.peakAbs) {
-                w.crests.push_back(20.0f * std::log10(m.peakAbs / m.rms));
-            }
+            auto& [sum, count] = sums[m.trackIndex];
+            sum += m.rms;
+            ++count;
         }
     }
-
-    // Rank by mean level: quietest 0, loudest 1 (equal means keep ascending track order).
     std::vector<std::pair<int64_t, double>> means;
-    for (const auto& [track, w] : work) {
-        float sum = 0;
-        for (float level : w.levels) sum += level;
-        const float mean = sum / static_cast<float>(w.levels.size());
+    for (const auto& [track, sum] : sums) {
+        const float mean = sum.first / static_cast<float>(sum.second);
         means.emplace_back(track, mean > kMeanLevelGate ? 20.0 * std::log10(mean) : -120.0);
     }
     std::stable_sort(means.begin(), means.end(),
@@ -101,7 +92,25 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
     const double denominator = static_cast<double>(std::max<size_t>(means.size(), 2) - 1);
     for (size_t p = 0; p < means.size(); ++p) rank[means[p].first] = p / denominator;
 
-    for (auto& [track, w] : work) {
+    // One track at a time, so that a long take holds the levels of one track only.
+    for (const auto& [track, sum] : sums) {
+        Working w;
+        w.levels.reserve(static_cast<size_t>(sum.second));
+        for (const auto& frame : frames) {
+            for (const auto& m : frame.perChannel) {
+                if (m.trackIndex != track) continue;
+                w.levels.push_back(m.rms);
+                ++w.windows;
+                if (!m.hasSpeech) continue;
+                ++w.speech;
+                w.speechLevels.push_back(m.rms);
+                if (m.clipped) ++w.clippedSpeech;
+                if (m.rms > 0.00001f && m.rms < m.peakAbs) {
+                    w.crests.push_back(20.0f * std::log10(m.peakAbs / m.rms));
+                }
+            }
+        }
+
         ChannelRouteStats stats;
         stats.trackIndex = track;
 
@@ -123,17 +132,24 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
         stats.clippedSpeechShare = static_cast<double>(w.clippedSpeech) /
                                    static_cast<double>(std::max<int64_t>(w.speech, 1));
 
-        std::vector<double> dbs;
+        // The spread of the levels in dB, without holding them all.
+        double mean = 0;
+        size_t counted = 0;
         for (float level : w.levels) {
-            if (level > kLevelGate) dbs.push_back(20.0 * std::log10(level));
+            if (level > kLevelGate) {
+                mean += 20.0 * std::log10(level);
+                ++counted;
+            }
         }
-        if (dbs.size() >= 2) {
-            double mean = 0;
-            for (double d : dbs) mean += d;
-            mean /= static_cast<double>(dbs.size());
+        if (counted >= 2) {
+            mean /= static_cast<double>(counted);
             double squares = 0;
-            for (double d : dbs) squares += (d - mean) * (d - mean);
-            stats.rmsVarianceDB = std::sqrt(squares / static_cast<double>(dbs.size()));
+            for (float level : w.levels) {
+                if (level <= kLevelGate) continue;
+                const double d = 20.0 * std::log10(level);
+                squares += (d - mean) * (d - mean);
+            }
+            stats.rmsVarianceDB = std::sqrt(squares / static_cast<double>(counted));
         }
         out.emplace(track, stats);
     }

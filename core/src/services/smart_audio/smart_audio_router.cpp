@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numeric>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "core/audio/audio_file.h"
 #include "core/audio/dsp.h"
@@ -166,39 +168,173 @@ struct RecordingMeasures {
     std::vector<TrackAnalysis> tracks;
 };
 
-// Measures every channel of a recording in one pass over its samples, window by window, the
-// channels four at a time over each step of a window; the cues of the speech test are kept only
-// for the windows around the one being decided.
+// The running measures of up to eight channels side by side, a channel a lane: the state of
+// their band filters (the cookbook designs, direct form I) over the whole recording, the level
+// measures over a window and the band energy over a step of it. The low-pass reads the
+// high-pass's output, so its past inputs are the high-pass's past outputs.
+constexpr int kLanes = 8;
+struct LaneMeasures {
+    std::array<double, kLanes> squares{}, bandSquares{}, hx1{}, hx2{}, hy1{}, hy2{}, ly1{}, ly2{};
+    std::array<float, kLanes> peaks{}, previous{};
+    std::array<int64_t, kLanes> crossings{}, fullScale{};
+};
+
+// The arithmetic is that of the plain measures, one channel at a time, in the same order and
+// precision, with no multiply fused into an add, so every lane gives the same bits as its channel
+// measured alone. (Clang is told so inside the function, GCC on each function.)
+#if defined(__clang__)
+#define KORVEL_NO_FUSED_MULTIPLY_ADD
+#else
+#define KORVEL_NO_FUSED_MULTIPLY_ADD [[gnu::optimize("fp-contract=off")]]
+#endif
+using DoubleLanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+using FloatLanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+using IntLanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+
+template <typename V, typename T>
+void loadLanes(V& v, const std::array<T, kLanes>& values) {
+    std::memcpy(&v, values.data(), sizeof v);
+}
+template <typename V, typename T>
+void storeLanes(std::array<T, kLanes>& values, const V& v) {
+    std::memcpy(values.data(), &v, sizeof v);
+}
+
+// Frames [first, last) of a window, `N` channels from `row0` on (a frame every `stride`
+// samples), into the running measures `m`. Lanes past `N` read silence and are not used.
+template <int N>
+KORVEL_NO_FUSED_MULTIPLY_ADD [[gnu::always_inline]] inline void measureLanes(
+    const float* row0, int64_t stride, int64_t first, int64_t last, LaneMeasures& m,
+    const Biquad::Coefficients& h, const Biquad::Coefficients& l) {
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+    DoubleLanes squares, bandSquares, hx1, hx2, hy1, hy2, ly1, ly2;
+    loadLanes(squares, m.squares), loadLanes(bandSquares, m.bandSquares);
+    loadLanes(hx1, m.hx1), loadLanes(hx2, m.hx2), loadLanes(hy1, m.hy1);
+    loadLanes(hy2, m.hy2), loadLanes(ly1, m.ly1), loadLanes(ly2, m.ly2);
+    FloatLanes peaks, previous;
+    loadLanes(peaks, m.peaks), loadLanes(previous, m.previous);
+    IntLanes crossings{}, fullScale{};
+    const FloatLanes zero{}, clipLevel = FloatLanes{} + kClipLevel;
+    const IntLanes magnitudeBits = IntLanes{} + 0x7fffffff;
+    for (int64_t f = first; f < last; ++f) {
+        FloatLanes s{};
+        std::memcpy(&s, row0 + f * stride, N * sizeof(float));
+        const DoubleLanes d = __builtin_convertvector(s, DoubleLanes);
+        squares += d * d;
+        IntLanes bits;
+        std::memcpy(&bits, &s, sizeof bits);
+        bits &= magnitudeBits;
+        FloatLanes magnitude;
+        std::memcpy(&magnitude, &bits, sizeof magnitude);
+        peaks = peaks < magnitude ? magnitude : peaks;
+        fullScale -= magnitude >= clipLevel;
+        // A window's first sample crosses nothing.
+        if (f > 0) crossings -= (s >= zero) != (previous >= zero);
+        previous = s;
+        const DoubleLanes high = h.b0 * d + h.b1 * hx1 + h.b2 * hx2 - h.a1 * hy1 - h.a2 * hy2;
+        const DoubleLanes band = l.b0 * high + l.b1 * hy1 + l.b2 * hy2 - l.a1 * ly1 - l.a2 * ly2;
+        hx2 = hx1, hx1 = d, hy2 = hy1, hy1 = high, ly2 = ly1, ly1 = band;
+        bandSquares += band * band;
+    }
+    storeLanes(m.squares, squares);
+    storeLanes(m.bandSquares, bandSquares);
+    storeLanes(m.hx1, hx1), storeLanes(m.hx2, hx2), storeLanes(m.hy1, hy1);
+    storeLanes(m.hy2, hy2), storeLanes(m.ly1, ly1), storeLanes(m.ly2, ly2);
+    storeLanes(m.peaks, peaks);
+    storeLanes(m.previous, previous);
+    for (size_t k = 0; k < kLanes; ++k) {
+        m.crossings[k] += crossings[k];
+        m.fullScale[k] += fullScale[k];
+    }
+}
+
+using MeasureLanes = void (*)(const float*, int64_t, int64_t, int64_t, LaneMeasures&,
+                              const Biquad::Coefficients&, const Biquad::Coefficients&);
+
+template <int N>
+KORVEL_NO_FUSED_MULTIPLY_ADD void measureLanesPlain(const float* row0, int64_t stride,
+                                                    int64_t first, int64_t last, LaneMeasures& m,
+                                                    const Biquad::Coefficients& h,
+                                                    const Biquad::Coefficients& l) {
+    measureLanes<N>(row0, stride, first, last, m, h, l);
+}
+
+#if defined(__x86_64__)
+// The same on processors with wide vector registers, where the lanes' filter recursions take a
+// register or two each. No multiply is fused with an add (see above), so rounding stays the same.
+template <int N>
+KORVEL_NO_FUSED_MULTIPLY_ADD [[gnu::target("avx512f")]] void measureLanes512(
+    const float* row0, int64_t stride, int64_t first, int64_t last, LaneMeasures& m,
+    const Biquad::Coefficients& h, const Biquad::Coefficients& l) {
+    measureLanes<N>(row0, stride, first, last, m, h, l);
+}
+template <int N>
+KORVEL_NO_FUSED_MULTIPLY_ADD [[gnu::target("avx2")]] void measureLanes256(
+    const float* row0, int64_t stride, int64_t first, int64_t last, LaneMeasures& m,
+    const Biquad::Coefficients& h, const Biquad::Coefficients& l) {
+    measureLanes<N>(row0, stride, first, last, m, h, l);
+}
+#endif
+
+template <int... N>
+std::array<MeasureLanes, kLanes> laneMeasurers(std::integer_sequence<int, N...>) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f")) return {&measureLanes512<N + 1>...};
+    if (__builtin_cpu_supports("avx2")) return {&measureLanes256<N + 1>...};
+#endif
+    return {&measureLanesPlain<N + 1>...};
+}
+
+// The measurer of `n` channels side by side (1 to kLanes) for this processor.
+MeasureLanes laneMeasurer(int n) {
+    static const std::array<MeasureLanes, kLanes> measurers =
+        laneMeasurers(std::make_integer_sequence<int, kLanes>());
+    return measurers[static_cast<size_t>(n - 1)];
+}
+
+// Measures every channel of a recording in one pass over its samples, window by window, up to
+// eight channels side by side over each step of a window; the cues of the speech test are kept
+// only for the windows around the one being decided.
 class RecordingMeter {
   public:
     RecordingMeter(double sampleRate, int fileChannels, int measured)
         : fileChannels_(fileChannels),
           measured_(measured),
-          hp_(sampleRate, kBandLowHz, true, measured),
-          lp_(sampleRate, kBandHighHz, false, measured),
+          high_(bandEdge(sampleRate, kBandLowHz, true)),
+          low_(bandEdge(sampleRate, kBandHighHz, false)),
+          lanes_(static_cast<size_t>((measured + kLanes - 1) / kLanes)),
           recent_(static_cast<size_t>(measured)) {}
 
     // Measures one window of `frames` interleaved frames and adds its frame.
     void addWindow(const float* interleaved, int64_t frames, RecordingMeasures& out) {
         const auto channels = static_cast<size_t>(measured_);
-        squares_.assign(channels, 0.0);
-        peaks_.assign(channels, 0.0f);
-        crossings_.assign(channels, 0);
-        fullScale_.assign(channels, 0);
-        previous_.assign(channels, 0.0f);
+        for (LaneMeasures& lanes : lanes_) {
+            lanes.squares.fill(0.0);
+            lanes.peaks.fill(0.0f);
+            lanes.previous.fill(0.0f);
+            lanes.crossings.fill(0);
+            lanes.fullScale.fill(0);
+        }
         std::vector<SpeechCues> cues(channels);
         const int64_t stepLength = std::max<int64_t>(frames / kLevelSteps, 1);
         for (int step = 0; step < kLevelSteps; ++step) {
             const int64_t first = std::min(step * stepLength, frames);
             const int64_t last =
                 step + 1 == kLevelSteps ? frames : std::min(first + stepLength, frames);
-            bandSquares_.assign(channels, 0.0);
-            measureFrames(interleaved, first, last);
+            for (size_t g = 0; g < lanes_.size(); ++g) {
+                LaneMeasures& lanes = lanes_[g];
+                lanes.bandSquares.fill(0.0);
+                const int n = std::min(kLanes, measured_ - static_cast<int>(g) * kLanes);
+                laneMeasurer(n)(interleaved + g * kLanes, fileChannels_, first, last, lanes, high_,
+                                low_);
+            }
             for (size_t c = 0; c < channels; ++c) {
-                cues[c].bandEnergy += bandSquares_[c];
-                const double mean = last > first
-                                        ? bandSquares_[c] / static_cast<double>(last - first)
-                                        : 0.0;
+                const double bandSquares = lanes_[c / kLanes].bandSquares[c % kLanes];
+                cues[c].bandEnergy += bandSquares;
+                const double mean =
+                    last > first ? bandSquares / static_cast<double>(last - first) : 0.0;
                 cues[c].steps[static_cast<size_t>(step)] = static_cast<float>(
                     mean > 0 ? std::max(10.0 * std::log10(mean), kStepFloorDB) : kStepFloorDB);
             }
@@ -207,22 +343,24 @@ class RecordingMeter {
         const auto index = static_cast<int64_t>(out.frames.size());
         std::vector<Router::WindowMetrics> entries(channels);
         for (size_t c = 0; c < channels; ++c) {
-            cues[c].energy = squares_[c];
+            const LaneMeasures& lanes = lanes_[c / kLanes];
+            const size_t lane = c % kLanes;
+            cues[c].energy = lanes.squares[lane];
             Router::WindowMetrics& m = entries[c];
-            m.trackIndex = static_cast<int64_t>(c) + 1;
-            m.rms = frames > 0
-                        ? static_cast<float>(std::sqrt(squares_[c] / static_cast<double>(frames)))
-                        : 0;
-            m.peakAbs = peaks_[c];
-            m.zeroCrossingRate = frames > 1 ? static_cast<float>(crossings_[c]) /
-                                                  static_cast<float>(frames)
-                                            : 0.0f;
-            m.clipped = fullScale_[c] >= kClipSamples;
+            m.trackIndex = static_cast<int32_t>(c) + 1;
+            m.rms = frames > 0 ? static_cast<float>(
+                                     std::sqrt(lanes.squares[lane] / static_cast<double>(frames)))
+                               : 0;
+            m.peakAbs = lanes.peaks[lane];
+            m.clipped = lanes.fullScale[lane] >= kClipSamples;
+            const float zeroCrossingRate =
+                frames > 1 ? static_cast<float>(lanes.crossings[lane]) / static_cast<float>(frames)
+                           : 0.0f;
             TrackAnalysis& track = out.tracks[c];
             ++track.totalWindows;
             track.maxPeak = std::max(track.maxPeak, m.peakAbs);
             track.rmsSum += m.rms;
-            track.zeroCrossingSum += m.zeroCrossingRate;
+            track.zeroCrossingSum += zeroCrossingRate;
             auto& recent = recent_[c];
             if (recent.size() == kContext) recent.erase(recent.begin());
             recent.push_back(cues[c]);
@@ -243,77 +381,11 @@ class RecordingMeter {
   private:
     static constexpr size_t kContext = 2 * kContextWindows + 1;
 
-    // Band filters of all channels side by side (the cookbook designs, direct form I).
-    struct BandFilter {
-        Biquad::Coefficients k;
-        std::vector<double> x1, x2, y1, y2;
-        BandFilter(double sampleRate, double frequency, bool highPass, int channels)
-            : x1(static_cast<size_t>(channels)),
-              x2(static_cast<size_t>(channels)),
-              y1(static_cast<size_t>(channels)),
-              y2(static_cast<size_t>(channels)) {
-            // An edge that the rate cannot carry is left out.
-            if (frequency < 0.45 * sampleRate) {
-                k = highPass ? Biquad::highPass(frequency, sampleRate)
-                             : Biquad::lowPass(frequency, sampleRate);
-            }
-        }
-    };
-
-    // Frames [first, last) of a window into the running measures of every channel, four or two
-    // channels at a time: their running values stay in registers over the frames, and the
-    // channels' filter recursions overlap.
-    void measureFrames(const float* interleaved, int64_t first, int64_t last) {
-        const auto channels = static_cast<size_t>(measured_);
-        size_t c = 0;
-        for (; c + 4 <= channels; c += 4) measureChannels<4>(interleaved, first, last, c);
-        for (; c + 2 <= channels; c += 2) measureChannels<2>(interleaved, first, last, c);
-        if (c < channels) measureChannels<1>(interleaved, first, last, c);
-    }
-
-    template <size_t N>
-    void measureChannels(const float* interleaved, int64_t first, int64_t last, size_t c0) {
-        std::array<double, N> squares, bandSquares, hx1, hx2, hy1, hy2, lx1, lx2, ly1, ly2;
-        std::array<float, N> peaks, previous;
-        std::array<int64_t, N> crossings, fullScale;
-        for (size_t k = 0; k < N; ++k) {
-            const size_t c = c0 + k;
-            squares[k] = squares_[c], bandSquares[k] = bandSquares_[c];
-            peaks[k] = peaks_[c], previous[k] = previous_[c];
-            crossings[k] = crossings_[c], fullScale[k] = fullScale_[c];
-            hx1[k] = hp_.x1[c], hx2[k] = hp_.x2[c], hy1[k] = hp_.y1[c], hy2[k] = hp_.y2[c];
-            lx1[k] = lp_.x1[c], lx2[k] = lp_.x2[c], ly1[k] = lp_.y1[c], ly2[k] = lp_.y2[c];
-        }
-        const Biquad::Coefficients h = hp_.k, l = lp_.k;
-        for (int64_t f = first; f < last; ++f) {
-            const float* row = interleaved + f * fileChannels_ + c0;
-            const int64_t counts = f > 0 ? 1 : 0;  // a window's first sample crosses nothing
-            for (size_t k = 0; k < N; ++k) {
-                const float s = row[k];
-                const double d = s;
-                squares[k] += d * d;
-                const float magnitude = std::abs(s);
-                peaks[k] = std::max(peaks[k], magnitude);
-                fullScale[k] += magnitude >= kClipLevel ? 1 : 0;
-                crossings[k] += (s >= 0) != (previous[k] >= 0) ? counts : 0;
-                previous[k] = s;
-                const double high =
-                    h.b0 * d + h.b1 * hx1[k] + h.b2 * hx2[k] - h.a1 * hy1[k] - h.a2 * hy2[k];
-                hx2[k] = hx1[k], hx1[k] = d, hy2[k] = hy1[k], hy1[k] = high;
-                const double band =
-                    l.b0 * high + l.b1 * lx1[k] + l.b2 * lx2[k] - l.a1 * ly1[k] - l.a2 * ly2[k];
-                lx2[k] = lx1[k], lx1[k] = high, ly2[k] = ly1[k], ly1[k] = band;
-                bandSquares[k] += band * band;
-            }
-        }
-        for (size_t k = 0; k < N; ++k) {
-            const size_t c = c0 + k;
-            squares_[c] = squares[k], bandSquares_[c] = bandSquares[k];
-            peaks_[c] = peaks[k], previous_[c] = previous[k];
-            crossings_[c] = crossings[k], fullScale_[c] = fullScale[k];
-            hp_.x1[c] = hx1[k], hp_.x2[c] = hx2[k], hp_.y1[c] = hy1[k], hp_.y2[c] = hy2[k];
-            lp_.x1[c] = lx1[k], lp_.x2[c] = lx2[k], lp_.y1[c] = ly1[k], lp_.y2[c] = ly2[k];
-        }
+    // An edge that the rate cannot carry is left out (the identity).
+    static Biquad::Coefficients bandEdge(double sampleRate, double frequency, bool highPass) {
+        if (frequency >= 0.45 * sampleRate) return {};
+        return highPass ? Biquad::highPass(frequency, sampleRate)
+                        : Biquad::lowPass(frequency, sampleRate);
     }
 
     // Sets the movement part of window `w`'s speech flags; `newest` is the last window in.
@@ -332,11 +404,9 @@ class RecordingMeter {
 
     int fileChannels_;
     int measured_;
-    BandFilter hp_, lp_;
+    Biquad::Coefficients high_, low_;
+    std::vector<LaneMeasures> lanes_;              // a group of kLanes channels each
     std::vector<std::vector<SpeechCues>> recent_;  // per channel, the last kContext windows
-    std::vector<double> squares_, bandSquares_;
-    std::vector<float> peaks_, previous_;
-    std::vector<int64_t> crossings_, fullScale_;
 };
 
 // The level of the take's loudest speech: over the tracks, the highest level that the track's

@@ -29,13 +29,13 @@
 
 namespace korvel::SmartAudioBlockRouter {
 
-// One track's measurement in one analysis window.
+// One track's measurement in one analysis window: what the routing reads, no more, as a take
+// keeps one for every track and window.
 struct WindowMetrics {
-    int64_t trackIndex = 0;  // counted from 1
+    int32_t trackIndex = 0;  // counted from 1
     float rms = 0;           // linear
     float peakAbs = 0;       // linear
     bool hasSpeech = false;
-    float zeroCrossingRate = 0;
     bool clipped = false;  // samples reach full scale: the track was recorded too hot here
 
     friend bool operator==(const WindowMetrics&, const WindowMetrics&) = default;
