@@ -165,8 +165,8 @@ DiagnosticsView::DiagnosticsView(korvel::ImportController& controller, Controlle
                                  QStringLiteral("Build"), QStringLiteral("Zephrane"),
                                  QStringLiteral("Timecode"), QStringLiteral("Qt")})
         addInfoRow(system, label);
-    for (const auto& library : korvel::LibraryVersions::loaded())
-        addInfoRow(system, QString::fromStdString(library.name));
+    for (const std::string& name : korvel::LibraryVersions::names())
+        addInfoRow(system, QString::fromStdString(name));
     column->addWidget(system);
 
     auto* support =
@@ -201,8 +201,15 @@ DiagnosticsView::DiagnosticsView(korvel::ImportController& controller, Controlle
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
 
-    connect(&bridge, &ControllerBridge::changed, this, &DiagnosticsView::refresh);
-    refresh();
+    // The page is filled when it is shown and follows the controller while it is: asking the
+    // libraries their versions opens the ones loaded on first use, which would otherwise slow
+    // every start of the application.
+    connect(&bridge, &ControllerBridge::changed, this, [this] {
+        if (isVisible())
+            refresh();
+        else
+            stale_ = true;
+    });
 }
 
 void DiagnosticsView::addComponentRow(QWidget* section, const QString& label) {
@@ -252,7 +259,13 @@ void DiagnosticsView::setInfo(const QString& label, const QString& value, const 
     field->parentWidget()->setVisible(!value.isEmpty());
 }
 
+void DiagnosticsView::showEvent(QShowEvent* event) {
+    if (stale_) refresh();
+    QWidget::showEvent(event);
+}
+
 void DiagnosticsView::refresh() {
+    stale_ = false;
     const korvel::ImportController& c = controller_;
     const auto& scan = *c.scanResult;
     const bool backend = backendAvailable(c);

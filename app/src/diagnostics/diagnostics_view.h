@@ -39,6 +39,9 @@ class DiagnosticsView final : public QWidget {
   public slots:
     void refresh();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     struct ComponentRow {
         QWidget* dot;
@@ -54,6 +57,7 @@ class DiagnosticsView final : public QWidget {
     const korvel::UserDefaults& defaults_;
     std::map<QString, ComponentRow> components_;
     std::map<QString, QLabel*> infos_;
+    bool stale_ = true;  // changed since last filled, while hidden
 };
 
 }  // namespace korvel::app

@@ -72,4 +72,8 @@ std::vector<Library> loaded() {
     };
 }
 
+std::vector<std::string> names() {
+    return {"FFmpeg", "libsndfile", "FFTW", "Tesseract", "libxml2", "libcurl", "OpenSSL", "ICU"};
+}
+
 }  // namespace korvel::LibraryVersions

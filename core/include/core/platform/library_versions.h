@@ -15,6 +15,11 @@ struct Library {
 };
 
 // In a fixed order: FFmpeg, libsndfile, FFTW, Tesseract, libxml2, libcurl, OpenSSL, ICU.
+// Opens the libraries that are opened on first use, which takes a while (FFmpeg and Tesseract
+// bring some fifty libraries with them).
 std::vector<Library> loaded();
+
+// The names of `loaded()`, in its order, without opening anything.
+std::vector<std::string> names();
 
 }  // namespace korvel::LibraryVersions
