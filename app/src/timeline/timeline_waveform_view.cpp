@@ -210,7 +210,8 @@ void TimelineWaveformView::drawPicture(const PictureKey& key, const QTransform& 
     const int w = width();
     for (int y = 0; y < height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        for (int x = 0; x < w; ++x) line[x] = tops[x] <= y && y <= bottoms[x] ? pixel : 0;
+        // Without branches, so that the compiler writes several pixels at once.
+        for (int x = 0; x < w; ++x) line[x] = pixel & (0u - static_cast<QRgb>((tops[x] <= y) & (y <= bottoms[x])));
     }
 }
 
