@@ -157,6 +157,14 @@ QRect waveformFillPixels(const QTransform& device, const QRectF& rect) {
     return QRect(x1, y1, x2 - x1, y2 - y1);
 }
 
+// One row of the picture: the colour in each column that covers row y, clear elsewhere. Without
+// branches, and with the rows known apart from the extents, so that the compiler writes several
+// pixels at once.
+void waveformPictureRow(QRgb* __restrict line, const int* __restrict tops, const int* __restrict bottoms, int width,
+                        int y, QRgb pixel) {
+    for (int x = 0; x < width; ++x) line[x] = pixel & (0u - static_cast<QRgb>((tops[x] <= y) & (y <= bottoms[x])));
+}
+
 }  // namespace
 
 void TimelineWaveformView::drawColumns(QPainter& painter, int from, int to) {
@@ -210,8 +218,7 @@ void TimelineWaveformView::drawPicture(const PictureKey& key, const QTransform& 
     const int w = width();
     for (int y = 0; y < height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        // Without branches, so that the compiler writes several pixels at once.
-        for (int x = 0; x < w; ++x) line[x] = pixel & (0u - static_cast<QRgb>((tops[x] <= y) & (y <= bottoms[x])));
+        waveformPictureRow(line, tops, bottoms, w, y, pixel);
     }
 }
 
