@@ -322,6 +322,11 @@ void ExpandedTrackRow::setRow(const korvel::TrackEntry& entry, const ChannelLane
         emit rangeOverrideRequested(start, end, track);
     });
     strip_->setVisible(developer);
+    // The stretches this channel won, picked out of the hour's windows once rather than at
+    // every scroll.
+    won_ = {};
+    won_.segments = ChannelRows::filteredSegments(entry.id, result);
+    won_.audioDurationSeconds = duration_;
     frameStale_ = true;
     placeChildren();
     update();
@@ -353,10 +358,7 @@ void ExpandedTrackRow::placeChildren() {
     envelope_->setAxis(inside);
     drag_->setAxis(inside);
     strip_->setGeometry(1, static_cast<int>(laneBottom), inner, static_cast<int>(stripHeight) - 1);
-    BestChannelOverlayView::Params won;
-    won.segments = ChannelRows::filteredSegments(entry_.id, state_.result.get());
-    won.audioDurationSeconds = duration_;
-    strip_->setParams(won.onAxis(inside, inner));
+    strip_->setParams(won_.onAxis(inside, inner));
 }
 
 void ExpandedTrackRow::paintFrame(QPainter& painter) const {

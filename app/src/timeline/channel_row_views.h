@@ -202,6 +202,7 @@ class ExpandedTrackRow final : public QWidget {
     VolumeEnvelopeView* envelope_;
     ChannelRowDragOverlay* drag_;
     BestChannelOverlayView* strip_;
+    BestChannelOverlayView::Params won_;
     QPixmap frame_;
     bool frameStale_ = true;
 };

@@ -378,6 +378,8 @@ void MiniTimelineView::rebuildLanes() {
             lanes_.push_back(lane);
         }
     }
+    // The strip's windows, picked once per content rather than at every scroll.
+    bestStripParams_ = ChannelRows::bestChannelStrip(channelLaneState(), content_.audioDurationSeconds);
     rebuildChannelRows();
     rebuildAlternateLanes();
     strip_->setVisible(showsRoutingStrip());
@@ -394,7 +396,36 @@ void MiniTimelineView::rebuildLanes() {
     layoutRows();
 }
 
+bool MiniTimelineView::RowInputs::operator==(const RowInputs& other) const {
+    // The routing arrives as a fresh copy with every refresh: the same result by value counts.
+    const bool sameRouting = smartAudio == other.smartAudio ||
+                             (smartAudio && other.smartAudio && *smartAudio == *other.smartAudio);
+    return sameRouting && audioFileName == other.audioFileName && expanded == other.expanded &&
+           channelCount == other.channelCount && audioDurationSeconds == other.audioDurationSeconds &&
+           peaks == other.peaks && trackEntries == other.trackEntries &&
+           manualActiveTracks == other.manualActiveTracks && soloTrack == other.soloTrack &&
+           bestChannelMode == other.bestChannelMode && developerMode == other.developerMode &&
+           loudnessTargetDB == other.loudnessTargetDB;
+}
+
+MiniTimelineView::RowInputs MiniTimelineView::rowInputs() const {
+    return {content_.audioFileName,        expanded_,           content_.channelCount,
+            content_.audioDurationSeconds, content_.peaks,      content_.trackEntries,
+            content_.smartAudio,           content_.manualActiveTracks, content_.soloTrack,
+            content_.bestChannelMode,      content_.developerMode,      content_.loudnessTargetDB};
+}
+
 void MiniTimelineView::rebuildChannelRows() {
+    RowInputs inputs = rowInputs();
+    if (rowsBuiltFrom_ == inputs) {
+        // Only the offset may have moved (a nudge): the rows stay, their waveforms shift.
+        for (ExpandedTrackRow* row : rows_) {
+            row->waveform()->setOffsetSeconds(content_.audioOffsetSeconds);
+            lanes_.push_back(row->waveform());
+        }
+        return;
+    }
+    rowsBuiltFrom_ = std::move(inputs);
     for (ExpandedTrackRow* row : rows_) delete row;
     rows_.clear();
     if (!content_.audioFileName || !expanded_) return;
@@ -511,8 +542,7 @@ void MiniTimelineView::layoutAudioDetails(double blockY, double audioX, double a
     const double pps = zoom_->pixelsPerSecond();
     const RecordingAxis axis{zoom_->viewportX(content_.audioOffsetSeconds) - std::round(left), pps};
     const double bodyTop = blockY + MiniRows::audioHeaderHeight;
-    const ChannelLaneState state = channelLaneState();
-    const auto strip = ChannelRows::bestChannelStrip(state, content_.audioDurationSeconds);
+    const auto& strip = bestStripParams_;
     bestStrip_->setVisible(strip.has_value() && shownWidth > 0);
     bestStrip_->setGeometry(QRectF(left, bodyTop, shownWidth, MiniRows::bestChannelRowHeight).toRect());
     if (strip) bestStrip_->setParams(strip->onAxis(axis, bestStrip_->width()));

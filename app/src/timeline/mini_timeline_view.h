@@ -18,6 +18,7 @@
 #include "core/timeline/timeline_zoom_state.h"
 #include "core/timeline/track_entries.h"
 #include "timeline/routing_strip_view.h"
+#include "timeline/timeline_lane_views.h"
 
 class QLabel;
 class QToolButton;
@@ -216,6 +217,24 @@ class MiniTimelineView final : public QWidget {
   private:
     void rebuildLanes();
     void rebuildChannelRows();
+    // Everything the channel rows are built from but the recording's offset, which a nudge
+    // changes and the rows take without being built anew.
+    struct RowInputs {
+        std::optional<QString> audioFileName;
+        bool expanded = false;
+        int channelCount = 0;
+        double audioDurationSeconds = 0;
+        std::shared_ptr<const korvel::WaveformPeaks> peaks;
+        std::vector<korvel::TrackEntry> trackEntries;
+        std::shared_ptr<const korvel::SmartAudioResult> smartAudio;
+        std::set<int64_t> manualActiveTracks;
+        std::optional<int64_t> soloTrack;
+        QString bestChannelMode;
+        bool developerMode = false;
+        double loudnessTargetDB = 0;
+        bool operator==(const RowInputs& other) const;
+    };
+    RowInputs rowInputs() const;
     void rebuildAlternateLanes();
     void layoutRows();
     void buildInteraction();
@@ -236,7 +255,9 @@ class MiniTimelineView final : public QWidget {
     AudioContainerBlock* audioBlock_;
     std::vector<TimelineWaveformView*> lanes_;
     std::vector<ExpandedTrackRow*> rows_;
+    std::optional<RowInputs> rowsBuiltFrom_;
     BestChannelOverlayView* bestStrip_;
+    std::optional<BestChannelOverlayView::Params> bestStripParams_;
     LockedOverlay* lockHatch_;
     std::vector<AltAudioLaneBlock*> altBlocks_;
     DetectionBadge* detectionBadge_;

@@ -87,12 +87,17 @@ RoutingStripView::RoutingStripView(QWidget* parent) : QWidget(parent), hoverTarg
 
 void RoutingStripView::setBlocks(std::vector<korvel::BlockDecision> blocks, double preRollSeconds,
                                  double paddedDurationSeconds, TrackLabels labels, ResetOverride onReset) {
+    // The same blocks and names moved along the axis (a nudge) keep their tiles and only place
+    // them anew: an hour holds thousands.
+    const bool sameTiles = blocks == blocks_ && labels == labels_ && (paddedDurationSeconds > 0) == (padded_ > 0);
     blocks_ = std::move(blocks);
     preRoll_ = preRollSeconds;
     padded_ = paddedDurationSeconds;
     labels_ = std::move(labels);
     onReset_ = std::move(onReset);
-    rebuildTiles();
+    if (!sameTiles) return rebuildTiles();
+    ++generation_;
+    placeTiles();
 }
 
 void RoutingStripView::setAxis(double originX, double totalWidth) {

@@ -392,6 +392,9 @@ DetectionBadge::DetectionBadge(QWidget* parent) : QToolButton(parent) {
 }
 
 void DetectionBadge::setState(std::optional<korvel::MaterialCharacter> detected, korvel::BlockMode blockMode) {
+    // Every refresh of the clip (a nudge among them) hands the state again: the menu stays
+    // while it still says the same.
+    if (menu() && detected == detected_ && blockMode == mode_) return;
     detected_ = detected;
     mode_ = blockMode;
     setAccessibleName(badgeText());

@@ -27,6 +27,7 @@ void TimelineWaveformView::setPeaks(std::shared_ptr<const korvel::WaveformPeaks>
 }
 
 void TimelineWaveformView::setOffsetSeconds(double offset) {
+    if (offset == offsetSeconds_) return;
     offsetSeconds_ = offset;
     discardPicture();
 }
@@ -42,6 +43,7 @@ void TimelineWaveformView::setColor(const QColor& color) {
 }
 
 void TimelineWaveformView::setViewportOrigin(double x) {
+    if (x == origin_) return;
     origin_ = x;
     discardPicture();
 }
@@ -80,14 +82,22 @@ TimelineWaveformView::ColumnWalk::ColumnWalk(const TimelineWaveformView& view) :
     if (view.channel_ != allChannels && (view.channel_ < 0 || view.channel_ >= peaks->channels)) return;
     const korvel::WaveformPeaks::Level& level = peaks->levelFor(peaks->sampleRate / pps);
     if (level.framesPerBin > 0) level_ = &level;
+    pixelsPerSecond_ = pps;
+    scrollOffset_ = view.zoom_->scrollOffset;
+    preRollSeconds_ = view.zoom_->preRollSeconds;
+}
+
+double TimelineWaveformView::ColumnWalk::clipSeconds(double x) const {
+    // What the zoom state's clipSeconds gives, with the zoom read once for the whole walk.
+    return (x + scrollOffset_) / pixelsPerSecond_ - preRollSeconds_;
 }
 
 std::pair<float, float> TimelineWaveformView::ColumnWalk::at(int x) {
     if (!level_) return {0.f, 0.f};
     const korvel::WaveformPeaks& peaks = *view_.peaks_;
     const double rate = peaks.sampleRate;
-    const double from = (view_.zoom_->clipSeconds(view_.origin_ + x) - view_.offsetSeconds_) * rate;
-    const double to = (view_.zoom_->clipSeconds(view_.origin_ + x + 1) - view_.offsetSeconds_) * rate;
+    const double from = (clipSeconds(view_.origin_ + x) - view_.offsetSeconds_) * rate;
+    const double to = (clipSeconds(view_.origin_ + x + 1) - view_.offsetSeconds_) * rate;
     auto first = static_cast<int64_t>(std::floor(from));
     auto last = std::max(static_cast<int64_t>(std::ceil(to)), first + 1);
     first = std::max<int64_t>(first, 0);
@@ -147,6 +157,14 @@ QRect waveformFillPixels(const QTransform& device, const QRectF& rect) {
     return QRect(x1, y1, x2 - x1, y2 - y1);
 }
 
+// One row of the picture: the colour in each column that covers row y, clear elsewhere. Without
+// branches, and with the rows known apart from the extents, so that the compiler writes several
+// pixels at once.
+void waveformPictureRow(QRgb* __restrict line, const int* __restrict tops, const int* __restrict bottoms, int width,
+                        int y, QRgb pixel) {
+    for (int x = 0; x < width; ++x) line[x] = pixel & (0u - static_cast<QRgb>((tops[x] <= y) & (y <= bottoms[x])));
+}
+
 }  // namespace
 
 void TimelineWaveformView::drawColumns(QPainter& painter, int from, int to) {
@@ -163,25 +181,44 @@ void TimelineWaveformView::drawColumns(QPainter& painter, int from, int to) {
 
 void TimelineWaveformView::drawPicture(const PictureKey& key, const QTransform& device) {
     if (picture_.size() != size()) picture_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-    picture_.fill(0);
     pictureKey_ = key;
     // The colour as a fill blends it, premultiplied at 16 bits a channel.
     const QRgb pixel = qPremultiply(color_.rgba64()).toArgb32();
-    if (pixel == 0) return;
+    if (pixel == 0 || width() <= 0) {
+        picture_.fill(0);
+        return;
+    }
     const double middle = height() / 2.0;
     const double scale = height() / 2.0 - 1;
     const QPoint shift(static_cast<int>(device.dx()), static_cast<int>(device.dy()));
     const QRect bounds = rect();
+    // The rows each column covers, then the picture written a row at a time: a column at a
+    // time would step a whole line between pixels.
+    const auto columns = static_cast<std::size_t>(width());
+    columnTops_.assign(columns, std::numeric_limits<int>::max());
+    columnBottoms_.assign(columns, std::numeric_limits<int>::min());
     ColumnWalk walk(*this);
     for (int x = 0; x < width(); ++x) {
         const auto range = walk.at(x);
         if (range.first == 0.f && range.second == 0.f) continue;
         const QRect pixels =
             waveformFillPixels(device, waveformColumnStroke(x, range, middle, scale)).translated(-shift) & bounds;
-        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-            std::fill(line + pixels.left(), line + pixels.right() + 1, pixel);
+        if (pixels.isEmpty()) continue;
+        // A fill shifted sideways by the device lands on the columns it covers.
+        for (int covered = pixels.left(); covered <= pixels.right(); ++covered) {
+            const auto at = static_cast<std::size_t>(covered);
+            columnTops_[at] = std::min(columnTops_[at], pixels.top());
+            columnBottoms_[at] = std::max(columnBottoms_[at], pixels.bottom());
         }
+    }
+    uchar* bits = picture_.bits();
+    const qsizetype stride = picture_.bytesPerLine();
+    const int* tops = columnTops_.data();
+    const int* bottoms = columnBottoms_.data();
+    const int w = width();
+    for (int y = 0; y < height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        waveformPictureRow(line, tops, bottoms, w, y, pixel);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/audio/waveform_peaks.h"
 #include "core/timeline/timeline_zoom_state.h"
@@ -47,7 +48,12 @@ class TimelineWaveformView final : public QWidget {
         std::pair<float, float> at(int x);
 
       private:
+        double clipSeconds(double x) const;
+
         const TimelineWaveformView& view_;
+        double pixelsPerSecond_ = 0;
+        double scrollOffset_ = 0;
+        double preRollSeconds_ = 0;
         const korvel::WaveformPeaks::Level* level_ = nullptr;
         int64_t bin_ = -1;  // the first bin of the last column asked
     };
@@ -77,6 +83,9 @@ class TimelineWaveformView final : public QWidget {
     QColor color_;
     QImage picture_;
     std::optional<PictureKey> pictureKey_;
+    // The first and last row each column of the picture covers, kept to spare an allocation.
+    std::vector<int> columnTops_;
+    std::vector<int> columnBottoms_;
 };
 
 }  // namespace korvel::app

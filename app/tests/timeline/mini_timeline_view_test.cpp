@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "core/audio/audio_file.h"
@@ -163,6 +164,67 @@ TEST(MiniTimelineViewTest, EachChannelRowDrawsThePeaksOfItsOwnChannel) {
         const double scale = lane->height() / 2.0 - 1;
         EXPECT_NEAR(drawn, 2 * amplitudes[c] * scale + 1, 2.0);
     }
+}
+
+// A nudge moves the recording by a frame: the expanded rows stay and draw what rows built
+// afresh for the new offset draw; a change the rows show (the solo channel) builds them anew.
+TEST(MiniTimelineViewTest, ANudgeKeepsTheExpandedRowsAndDrawsWhatAFreshViewDraws) {
+    QTemporaryDir dir;
+    auto content = twoChannelContent();
+    content.peaks = twoChannelTone(dir, 4);
+    ASSERT_TRUE(content.peaks);
+    korvel::SmartAudioResult routing;
+    routing.tracks = {korvel::TrackAdjustment(1), korvel::TrackAdjustment(2)};
+    for (int i = 0; i < 4; ++i) {
+        korvel::BlockDecision block;
+        block.startSeconds = i;
+        block.endSeconds = i + 1;
+        block.activeTrack = 1 + i % 2;
+        block.gainMultiplier = 0.5 + i * 0.25;
+        routing.blocks.push_back(block);
+        routing.windowedBestTracks.push_back({i * 1.0, i + 1.0, 1 + (i / 2) % 2});
+    }
+    content.developerMode = true;
+    content.blocks = routing.blocks;
+    const auto drawn = [](const MiniTimelineView::Content& shown, korvel::TimelineZoomState& zoom, MiniTimelineView* kept) {
+        std::unique_ptr<MiniTimelineView> fresh;
+        MiniTimelineView* view = kept;
+        if (!view) {
+            fresh = std::make_unique<MiniTimelineView>(&zoom);
+            view = fresh.get();
+            view->resize(800, view->height());
+            view->setExpanded(true);
+            view->setContent(shown);
+        }
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view->render(&image);
+        return image;
+    };
+    korvel::TimelineZoomState zoom;
+    zoom.clipDuration = 10;
+    MiniTimelineView view(&zoom);
+    view.resize(800, view.height());
+    zoom.viewportWidth = 800;
+    view.setExpanded(true);
+    content.smartAudio = std::make_shared<const korvel::SmartAudioResult>(routing);
+    view.setContent(content);
+    const auto rows = view.channelRows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const double offset : {3.0 + 1.0 / 24, 3.0 + 5.0 / 24, 2.5}) {
+        SCOPED_TRACE(::testing::Message() << "offset " << offset);
+        content.audioOffsetSeconds = offset;
+        // The routing arrives as a new copy with every refresh.
+        content.smartAudio = std::make_shared<const korvel::SmartAudioResult>(routing);
+        view.setContent(content);
+        EXPECT_EQ(view.channelRows(), rows);
+        EXPECT_TRUE(drawn(content, zoom, &view) == drawn(content, zoom, nullptr));
+    }
+    content.soloTrack = 2;
+    view.setContent(content);
+    ASSERT_EQ(view.channelRows().size(), 2u);
+    EXPECT_TRUE(view.channelRows()[1]->isSoloed());
+    EXPECT_TRUE(drawn(content, zoom, &view) == drawn(content, zoom, nullptr));
 }
 
 TEST(MiniTimelineViewTest, RulerTicksLabelsAndSeekClicks) {

@@ -215,5 +215,44 @@ TEST(TimelineWaveformViewTest, TheKeptPictureMatchesPaintingAfresh) {
     }
 }
 
+// The kept picture, written row by row, against each column filled on its own, over the walk's
+// zooms, scrolls, offsets, origins and channels, placed on the canvas at a whole-pixel shift.
+TEST(TimelineWaveformViewTest, TheKeptPictureMatchesEachColumnFilledAloneAcrossZoomsAndOffsets) {
+    const auto peaks = noisePeaks(47.3, 44100, 3, 5);
+    const QColor color = QColor::fromRgb(120, 220, 90, 230);
+    const QColor background = QColor::fromRgb(10, 20, 30, 255);
+    for (const WalkCase& c : walkCases) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << c.zoomScale << " channel " << c.channel << " offset "
+                                          << c.offsetSeconds << " origin " << c.origin);
+        korvel::TimelineZoomState zoom;
+        zoom.viewportWidth = 900;
+        zoom.clipDuration = 40;
+        zoom.zoomScale = c.zoomScale;
+        zoom.scrollOffset = zoom.contentWidth() * c.scrollFraction;
+        TimelineWaveformView view;
+        view.resize(900, 37);
+        view.setZoom(&zoom);
+        view.setPeaks(peaks);
+        view.setOffsetSeconds(c.offsetSeconds);
+        view.setViewportOrigin(c.origin);
+        view.setChannel(c.channel);
+        view.setColor(color);
+        for (const QPoint at : {QPoint(0, 0), QPoint(5, 3)}) {
+            const QSize canvas(910, 42);
+            QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+            image.fill(background);
+            view.render(&image, at, {}, QWidget::DrawChildren);
+            const QImage expected = columnByColumn(view, color, canvas, at, background);
+            for (int y = 0; y < canvas.height(); ++y) {
+                for (int x = 0; x < canvas.width(); ++x) {
+                    ASSERT_EQ(image.pixel(x, y), expected.pixel(x, y)) << x << "," << y << " at " << at.x();
+                }
+            }
+            // Half a point further: the picture is drawn again for the new scroll.
+            zoom.scrollOffset += 0.5;
+        }
+    }
+}
+
 }  // namespace waveform_view_testing
 }  // namespace korvel::app
