@@ -67,6 +67,11 @@ class PictureBuffers {
 // decoding on (cheaper than going back to the previous key frame).
 constexpr double decodeOnSeconds = 0.5;
 
+// A time this close before a picture's start is in that picture: times computed as a frame
+// count times the frame's length land a rounding error either side of the start. The plain
+// decode and the queue both hold to it, so they show the same picture for every time.
+constexpr double timeTolerance = 1e-9;
+
 class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
   public:
     FfmpegClipVideoDecoder(std::unique_ptr<AVFormatContext, FormatCloser> format,
@@ -100,19 +105,26 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
             return false;
         }
         avcodec_flush_buffers(codec_.get());
-        // Decode up to the picture whose display interval holds the target: exact to the frame.
-        while (RawFrame frame = decodeRaw()) {
-            const double time = timeOf(frame.get());
-            if (pending_ && time > target + 1e-9) {
+        return advanceTo(target);
+    }
+
+    bool advanceTo(double seconds) override {
+        // Decode up to the picture whose display interval holds the time, exact to the frame;
+        // the pictures before it are decoded only, never converted.
+        const double target = std::max(0.0, seconds);
+        if (!pending_) pending_ = lookahead_ ? std::move(lookahead_) : decodeRaw();
+        if (!pending_) return false;
+        if (timeOf(pending_.get()) > target + timeTolerance) return true;  // already at or past it
+        while (timeOf(pending_.get()) + frameDuration() <= target + timeTolerance) {
+            RawFrame frame = lookahead_ ? std::move(lookahead_) : decodeRaw();
+            if (!frame) break;  // the end: the last picture stays up
+            if (timeOf(frame.get()) > target + timeTolerance) {
                 lookahead_ = std::move(frame);  // a gap in the pictures: the earlier one shows
                 break;
             }
             pending_ = std::move(frame);
-            if (time + frameDuration() > target + 1e-9) {
-                break;
-            }
         }
-        return pending_ != nullptr;
+        return true;
     }
 
     std::shared_ptr<const VideoFrame> next() override {
@@ -246,11 +258,11 @@ void ClipVideoStream::showTime(double seconds, double rate) {
 }
 
 bool ClipVideoStream::holds(double seconds) const {
-    if (frames_.empty() || seconds < frames_.front()->seconds) {
+    if (frames_.empty() || seconds + timeTolerance < frames_.front()->seconds) {
         return false;
     }
     const auto& last = frames_.back();
-    return seconds < last->seconds + last->duration || endReached_;
+    return seconds + timeTolerance < last->seconds + last->duration || endReached_;
 }
 
 std::shared_ptr<const VideoFrame> ClipVideoStream::frameAt(double seconds) {
@@ -267,7 +279,7 @@ std::shared_ptr<const VideoFrame> ClipVideoStream::frameAt(double seconds) {
     }
     std::shared_ptr<const VideoFrame> best;
     for (const auto& frame : frames_) {
-        if (frame->seconds > seconds + 1e-9) break;
+        if (frame->seconds > seconds + timeTolerance) break;
         best = frame;
     }
     if (info_.frameRate > 0 && best) {
@@ -292,10 +304,10 @@ void ClipVideoStream::run() {
         const double wanted = wanted_;
         const bool forward = rate_ >= 0;
         // Pictures that ended before the wanted time are done with in forward play.
-        while (frames_.size() > 1 && frames_[1]->seconds <= wanted + 1e-9) {
+        while (frames_.size() > 1 && frames_[1]->seconds <= wanted + timeTolerance) {
             frames_.pop_front();
         }
-        const bool behind = frames_.empty() || wanted < frames_.front()->seconds - 1e-9 ||
+        const bool behind = frames_.empty() || wanted < frames_.front()->seconds - timeTolerance ||
                             (!endReached_ && wanted >= frames_.back()->seconds +
                                                            frames_.back()->duration +
                                                            decodeOnSeconds);
@@ -332,8 +344,12 @@ void ClipVideoStream::run() {
             wake_.wait(lock, [&] { return stopping_ || request_ != seen; });
             continue;
         }
+        // Behind the wanted time (a busy machine held the thread back, or a short jump ahead):
+        // the pictures before it are decoded without converting them, then the one it shows.
+        const auto& last = frames_.back();
+        const bool lagging = wanted >= last->seconds + last->duration - timeTolerance;
         lock.unlock();
-        auto frame = decoder_->next();
+        auto frame = !lagging || decoder_->advanceTo(wanted) ? decoder_->next() : nullptr;
         lock.lock();
         if (!frame) {
             endReached_ = true;

@@ -64,6 +64,10 @@ class ClipVideoDecoder {
     virtual std::shared_ptr<const VideoFrame> next() = 0;
     // Decodes the next picture without converting it (what a skipped picture costs).
     virtual bool skip() = 0;
+    // Moves on without seeking so that next() returns the picture shown at `seconds`, decoding
+    // the pictures before it without converting them; a time before the next picture changes
+    // nothing. False when no picture is left.
+    virtual bool advanceTo(double seconds) = 0;
 };
 
 // A decode thread per clip. The owner says which time it shows now (`showTime`, called per tick
