@@ -269,9 +269,10 @@ std::shared_ptr<const VideoFrame> ClipVideoStream::frameAt(double seconds) {
     std::lock_guard lock(mutex_);
     if (!holds(seconds)) {
         if (rate_ != 0 && info_.frameRate > 0) {
-            const double end = std::floor(seconds * info_.frameRate);
-            if (end > lastShownEnd_) {
-                lastShownEnd_ = end;
+            // Each picture counts once, in either direction and after a jump back.
+            const double index = std::floor(seconds * info_.frameRate);
+            if (index != lastCounted_) {
+                lastCounted_ = index;
                 late_.fetch_add(1);
             }
         }
@@ -283,7 +284,7 @@ std::shared_ptr<const VideoFrame> ClipVideoStream::frameAt(double seconds) {
         best = frame;
     }
     if (info_.frameRate > 0 && best) {
-        lastShownEnd_ = std::max(lastShownEnd_, std::floor(seconds * info_.frameRate));
+        lastCounted_ = std::floor(seconds * info_.frameRate);
     }
     return best ? best : frames_.front();
 }

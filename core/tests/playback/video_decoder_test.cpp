@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 #include "core/playback/video_decoder.h"
 #include "playback/playback_media.h"
 #include "support/scoped_temp_folder.h"
@@ -128,6 +134,56 @@ TEST_F(VideoDecoderTest, AdvancingGivesThePictureAnExactSeekGives) {
     EXPECT_TRUE(decoder->advanceTo(9));  // past the end: the last picture
     EXPECT_NEAR(decoder->next()->seconds, 3.96, 1e-6);
     EXPECT_FALSE(decoder->advanceTo(9.5));
+}
+
+// Ten seconds of 25 fps pictures of one pixel; a closed gate holds the decoder in its next seek,
+// as a busy machine would.
+class GatedDecoder final : public ClipVideoDecoder {
+  public:
+    explicit GatedDecoder(std::shared_ptr<std::atomic<bool>> open) : open_(std::move(open)) {}
+    VideoStreamInfo info() const override { return {1, 1, 25, 10}; }
+    bool seek(double seconds) override {
+        while (!open_->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        next_ = std::clamp(int(std::floor(seconds * 25 + 1e-6)), 0, 249);
+        return true;
+    }
+    std::shared_ptr<const VideoFrame> next() override {
+        if (next_ >= 250) return nullptr;
+        auto frame = std::make_shared<VideoFrame>();
+        frame->seconds = next_++ / 25.0;
+        frame->duration = 1 / 25.0;
+        frame->width = frame->height = 1;
+        frame->stride = 4;
+        frame->bgra.resize(4);
+        return frame;
+    }
+    bool skip() override { return next_++ < 250; }
+    bool advanceTo(double seconds) override {
+        next_ = std::max(next_, int(std::floor(seconds * 25 + 1e-6)));
+        return next_ < 250;
+    }
+
+  private:
+    std::shared_ptr<std::atomic<bool>> open_;
+    int next_ = 0;
+};
+
+// Each picture whose time came while it was not there counts once as late, also after a jump
+// back behind the pictures counted before.
+TEST(VideoDecoder, LatePicturesCountOnceEachAlsoAfterAJumpBack) {
+    auto open = std::make_shared<std::atomic<bool>>(true);
+    ClipVideoStream stream(std::make_unique<GatedDecoder>(open));
+    stream.showTime(5.0, 1);
+    ASSERT_TRUE(stream.waitForFrame(5.0));
+    ASSERT_TRUE(stream.frameAt(5.0));
+    open->store(false);
+    stream.showTime(1.0, 1);  // the decoder now waits in its seek
+    for (const double seconds : {1.0, 1.01, 1.05, 1.07, 1.09}) EXPECT_FALSE(stream.frameAt(seconds));
+    EXPECT_EQ(stream.lateFrames(), 3);  // pictures 25, 26 and 27
+    open->store(true);
+    ASSERT_TRUE(stream.waitForFrame(1.1));
+    EXPECT_NEAR(stream.frameAt(1.1)->seconds, 1.08, 1e-9);
+    EXPECT_EQ(stream.lateFrames(), 3);
 }
 
 TEST(VideoDecoder, AFileWithoutPicturesDoesNotOpen) {

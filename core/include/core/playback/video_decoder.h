@@ -77,7 +77,9 @@ class ClipVideoStream {
   public:
     // `framesAhead` pictures are kept ready: a third of a second at 25 fps rides out a busy
     // machine's pauses.
-    explicit ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder, int framesAhead = 8);
+    static constexpr int defaultFramesAhead = 8;
+    explicit ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder,
+                             int framesAhead = defaultFramesAhead);
     ~ClipVideoStream();
     ClipVideoStream(const ClipVideoStream&) = delete;
     ClipVideoStream& operator=(const ClipVideoStream&) = delete;
@@ -113,7 +115,7 @@ class ClipVideoStream {
     bool stopping_ = false;
     uint64_t request_ = 0;
     std::atomic<int64_t> late_{0};
-    double lastShownEnd_ = -1;
+    double lastCounted_ = -1;  // the picture index last handed out or counted late
     std::thread thread_;
 };
 
