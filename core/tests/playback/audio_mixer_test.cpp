@@ -258,22 +258,20 @@ TEST_F(AudioMixerTest, PlaysTheSamplesOfAPlainMixAndRidesOutAStalledFeeder) {
     }
     EXPECT_EQ(mixer.underruns(), 0);
 
-    // The feeder stops at its next read; the device goes on without waiting for it.
+    // The feeder stops at its next read for 0.4 s of sound; the device goes on without it.
+    const int64_t during = (rate * 4 / 10) / device.blockFrames() * device.blockFrames();
     mixer.transport(3.0, 1);
-    const int64_t margin = std::llround(PlaybackMixer::aheadSeconds * rate);
-    for (int i = 0; i < 5000 && mixer.framesReady() < margin; ++i) {
+    for (int i = 0; i < 5000 && mixer.framesReady() < during; ++i) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     StallingTap stall;
     mixer.setTap(&stall);
-    const int64_t during = margin - margin % device.blockFrames();
     std::vector<float> played;
     device.setTap([&](std::span<const float> block) { played.insert(played.end(), block.begin(), block.end()); });
     device.pump(during);
     device.setTap({});
     stall.stalled_.store(false);
     mixer.setTap(nullptr);
-    EXPECT_GE(PlaybackMixer::aheadSeconds, 0.4);  // rides out a busy machine's pauses
     EXPECT_EQ(mixer.underruns(), 0);
     EXPECT_TRUE(played == plainMix(3.0, during));
 }
