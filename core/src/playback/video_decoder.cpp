@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <mutex>
 
 extern "C" {
@@ -93,8 +94,7 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
     VideoStreamInfo info() const override { return info_; }
 
     bool seek(double seconds) override {
-        pending_.reset();
-        lookahead_.reset();
+        decoded_.clear();
         draining_ = false;
         const double target = std::max(0.0, seconds);
         int64_t ts = int64_t(std::floor(target / av_q2d(stream_->time_base)));
@@ -112,36 +112,49 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
         // Decode up to the picture whose display interval holds the time, exact to the frame;
         // the pictures before it are decoded only, never converted.
         const double target = std::max(0.0, seconds);
-        if (!pending_) pending_ = lookahead_ ? std::move(lookahead_) : decodeRaw();
-        if (!pending_) return false;
-        if (timeOf(pending_.get()) > target + timeTolerance) return true;  // already at or past it
-        while (timeOf(pending_.get()) + frameDuration() <= target + timeTolerance) {
-            RawFrame frame = lookahead_ ? std::move(lookahead_) : decodeRaw();
-            if (!frame) break;  // the end: the last picture stays up
-            if (timeOf(frame.get()) > target + timeTolerance) {
-                lookahead_ = std::move(frame);  // a gap in the pictures: the earlier one shows
-                break;
-            }
-            pending_ = std::move(frame);
+        if (!decodedAt(0)) return false;
+        while (timeOf(decoded_.front().get()) + frameDuration() <= target + timeTolerance) {
+            // At the end the last picture stays up; after a gap in the pictures the earlier one
+            // shows until the next starts.
+            const AVFrame* following = decodedAt(1);
+            if (!following || timeOf(following) > target + timeTolerance) break;
+            decoded_.pop_front();
         }
         return true;
     }
 
+    bool decodeAhead(int pictures) override {
+        const size_t wanted = size_t(std::max(0, pictures));
+        return decoded_.size() < wanted && decodedAt(decoded_.size()) != nullptr;
+    }
+
     std::shared_ptr<const VideoFrame> next() override {
-        RawFrame frame = takeBuffered();
+        RawFrame frame = takeDecoded();
         if (!frame) {
             return nullptr;
         }
         return convert(frame.get());
     }
 
-    bool skip() override { return takeBuffered() != nullptr; }
+    bool skip() override { return takeDecoded() != nullptr; }
 
   private:
-    RawFrame takeBuffered() {
-        if (pending_) return std::move(pending_);
-        if (lookahead_) return std::move(lookahead_);
-        return decodeRaw();
+    // The `index`th picture decoded and not yet handed out, decoding on as far as needed; none
+    // past the end.
+    const AVFrame* decodedAt(size_t index) {
+        while (decoded_.size() <= index) {
+            RawFrame frame = decodeRaw();
+            if (!frame) return nullptr;
+            decoded_.push_back(std::move(frame));
+        }
+        return decoded_[index].get();
+    }
+
+    RawFrame takeDecoded() {
+        if (!decodedAt(0)) return nullptr;
+        RawFrame frame = std::move(decoded_.front());
+        decoded_.pop_front();
+        return frame;
     }
 
     double frameDuration() const { return info_.frameRate > 0 ? 1.0 / info_.frameRate : 1.0 / 25; }
@@ -199,8 +212,8 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
     std::unique_ptr<SwsContext, ScalerFreer> scaler_;
     VideoStreamInfo info_;
     std::shared_ptr<PictureBuffers> buffers_ = std::make_shared<PictureBuffers>();
-    RawFrame pending_;
-    RawFrame lookahead_;
+    // Pictures decoded ahead of the next one to hand out, not yet converted.
+    std::deque<RawFrame> decoded_;
     bool draining_ = false;
 };
 
@@ -230,7 +243,7 @@ std::unique_ptr<ClipVideoDecoder> ClipVideoDecoder::open(const std::filesystem::
 
 ClipVideoStream::ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder, int framesAhead)
     : decoder_(std::move(decoder)), info_(decoder_->info()),
-      framesAhead_(size_t(std::max(1, framesAhead))) {
+      framesAhead_(size_t(std::max(1, framesAhead))), framesDecodedAhead_(framesAhead_) {
     wanted_ = -1;  // nothing decoded before the first request
     thread_ = std::thread([this] { run(); });
 }
@@ -341,6 +354,15 @@ void ClipVideoStream::run() {
         // Reverse play gets its pictures by seeking; decoding ahead would only be thrown away.
         const size_t target = forward ? framesAhead_ : 0;
         if (endReached_ || ahead >= target) {
+            // Enough pictures ready: the time left decodes further ahead without converting,
+            // a margin that costs less than half the memory of a converted picture.
+            if (!endReached_ && forward) {
+                const uint64_t seen = request_;
+                lock.unlock();
+                const bool decoded = decoder_->decodeAhead(int(framesDecodedAhead_));
+                lock.lock();
+                if (decoded || request_ != seen) continue;
+            }
             const uint64_t seen = request_;
             wake_.wait(lock, [&] { return stopping_ || request_ != seen; });
             continue;

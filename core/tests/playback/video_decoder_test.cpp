@@ -158,6 +158,7 @@ class GatedDecoder final : public ClipVideoDecoder {
         return frame;
     }
     bool skip() override { return next_++ < 250; }
+    bool decodeAhead(int) override { return false; }
     bool advanceTo(double seconds) override {
         next_ = std::max(next_, int(std::floor(seconds * 25 + 1e-6)));
         return next_ < 250;

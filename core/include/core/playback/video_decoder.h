@@ -64,6 +64,9 @@ class ClipVideoDecoder {
     virtual std::shared_ptr<const VideoFrame> next() = 0;
     // Decodes the next picture without converting it (what a skipped picture costs).
     virtual bool skip() = 0;
+    // Decodes one picture more ahead of the next one without converting it, while fewer than
+    // `pictures` wait; false when enough wait or none is left.
+    virtual bool decodeAhead(int pictures) = 0;
     // Moves on without seeking so that next() returns the picture shown at `seconds`, decoding
     // the pictures before it without converting them; a time before the next picture changes
     // nothing. False when no picture is left.
@@ -104,6 +107,8 @@ class ClipVideoStream {
     std::unique_ptr<ClipVideoDecoder> decoder_;
     VideoStreamInfo info_;
     const size_t framesAhead_;
+    // Pictures the decoder keeps decoded, not yet converted, beyond those.
+    const size_t framesDecodedAhead_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
