@@ -180,10 +180,10 @@ TEST_F(AudioMixerTest, ATapSeesTheRecordingChannelsUntilItIsRemoved) {
     mixer.setPlan(planForShuttleRate(1));
     mixer.transport(0, 1);
     playThrough(device, mixer, rate / 4);
+    mixer.setTap(nullptr);  // the feeder reads on ahead: read the peaks once it has let go
     EXPECT_EQ(peaks.channels_, 3);
     EXPECT_FLOAT_EQ(peaks.peaks_[0], 0.1f);
     EXPECT_FLOAT_EQ(peaks.peaks_[2], 0.4f);
-    mixer.setTap(nullptr);
     peaks = ChannelPeaks();
     mixer.transport(0, 1);
     playThrough(device, mixer, rate / 4);
