@@ -111,7 +111,12 @@ void decode1080p25OnOneThread(benchmark::State& state) {
 BENCHMARK(decode1080p25OnOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(bench::sized(2, 1));
 
 // The application's pace (the decoder's threads as FFmpeg chooses them): the device pulls 512-frame buffers in real time from its own thread,
-// the picture is picked up at 60 Hz as a painter would.
+// the picture is picked up at 60 Hz as a painter would. The minute starts as a viewer presses
+// play on a picture they sought: once the seek has settled (the pictures the decode thread keeps
+// ahead are there). Two seconds more start right as the sought picture appears, before any
+// picture ahead is decoded: the pictures late there are counted apart
+// (`late_pictures_right_after_seek`), since the clock starts at once and the decode thread has
+// to catch up with it.
 void realTimePlaybackMinute(benchmark::State& state) {
     const int seconds = bench::sized(60, 2);  // of playback
     const fs::path clip = clip1080(seconds + 2);
@@ -127,30 +132,45 @@ void realTimePlaybackMinute(benchmark::State& state) {
         auto player = ClipPlayer::open(output, scheduler, clip, sound, -2.5);
         device.start(output);
         device.startPacing();
-        player->seekExactly(0.5);
-        player->video()->waitForFrame(0.5);
         player->setAudioPlan(planForShuttleRate(1));
-        player->setRate(1);
-        const auto start = std::chrono::steady_clock::now();
         int shown = 0, missing = 0;
-        double last = -1;
-        for (int tick = 1; tick <= seconds * 60; ++tick) {
-            std::this_thread::sleep_until(start + std::chrono::microseconds(tick * 16667));
-            player->tick();
-            (void)player->currentSeconds();
-            auto frame = player->currentFrame();
-            if (!frame) {
-                ++missing;
-            } else if (frame->seconds != last) {
-                ++shown;
-                last = frame->seconds;
+        // Plays from `from` for `length` seconds, ticking as a painter; counts the ticks that
+        // found no picture.
+        auto play = [&](double from, int length, bool settled) {
+            player->setRate(0);
+            player->seekExactly(from);
+            const double frameRate = player->videoInfo().frameRate;
+            player->video()->waitForFrame(
+                settled ? from + ClipVideoStream::defaultFramesAhead / frameRate : from);
+            player->setRate(1);
+            const auto start = std::chrono::steady_clock::now();
+            double last = -1;
+            for (int tick = 1; tick <= length * 60; ++tick) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(tick * 16667));
+                player->tick();
+                (void)player->currentSeconds();
+                auto frame = player->currentFrame();
+                if (!frame) {
+                    ++missing;
+                } else if (frame->seconds != last) {
+                    ++shown;
+                    last = frame->seconds;
+                }
             }
-        }
+            return player->currentSeconds() - from;
+        };
+        const double clock = play(0.5, seconds, true);
         state.counters["pictures_shown"] = shown;
         state.counters["late_pictures"] = double(player->video()->lateFrames());
         state.counters["ticks_without_picture"] = missing;
         state.counters["audio_underruns"] = double(player->mixer().underruns());
-        state.counters["clock_seconds"] = player->currentSeconds() - 0.5;
+        state.counters["clock_seconds"] = clock;
+        const int64_t lateBefore = player->video()->lateFrames();
+        missing = 0;
+        play(seconds / 3 + 0.5, 2, false);
+        state.counters["late_pictures_right_after_seek"] =
+            double(player->video()->lateFrames() - lateBefore);
+        state.counters["ticks_without_picture_right_after_seek"] = missing;
         device.stopPacing();
         device.stop();
     }

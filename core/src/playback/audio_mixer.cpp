@@ -62,53 +62,54 @@ template <typename T> class SeqLockValue {
 // consumer), each tagged with the transport generation it was made for.
 class BlockRing {
   public:
-    static constexpr size_t capacity = 64;
-    // The feeder keeps this much of one transport ready (170 ms at 48 kHz: a busy machine may
-    // not run the feeder for a while, and a sound server asks for up to 40 ms at once) and never
-    // fills the rest, so a new transport always finds room while the blocks of the old one wait
-    // to be thrown away.
-    static constexpr size_t readyBlocks = 32;
+    // The feeder keeps `readyBlocks` of one transport ready (the mixer's margin ahead of the
+    // device) and never fills the rest, so a new transport always finds room while the blocks
+    // of the old one wait to be thrown away.
+    BlockRing(int channels, size_t readyBlocks)
+        : readyBlocks_(std::max<size_t>(1, readyBlocks)), capacity_(2 * readyBlocks_),
+          samplesPerBlock_(size_t(PlaybackMixer::blockFrames) * size_t(channels)),
+          samples_(capacity_ * samplesPerBlock_), generations_(capacity_, 0) {}
 
-    explicit BlockRing(int channels)
-        : samplesPerBlock_(size_t(PlaybackMixer::blockFrames) * size_t(channels)),
-          samples_(capacity * samplesPerBlock_) {}
+    size_t readyBlocks() const { return readyBlocks_; }
 
     float* slotToWrite() {
         const size_t tail = tail_.load(std::memory_order_relaxed);
-        if (tail - head_.load(std::memory_order_acquire) >= capacity) return nullptr;
-        return &samples_[(tail % capacity) * samplesPerBlock_];
+        if (tail - head_.load(std::memory_order_acquire) >= capacity_) return nullptr;
+        return &samples_[(tail % capacity_) * samplesPerBlock_];
     }
     void commit(uint64_t generation) {
         const size_t tail = tail_.load(std::memory_order_relaxed);
-        generations_[tail % capacity] = generation;
+        generations_[tail % capacity_] = generation;
         tail_.store(tail + 1, std::memory_order_release);
     }
     bool hasRoom() const {
         return tail_.load(std::memory_order_relaxed) - head_.load(std::memory_order_acquire) <
-               capacity;
+               capacity_;
     }
     // The oldest block, if any.
     const float* front(uint64_t& generation) const noexcept {
         const size_t head = head_.load(std::memory_order_relaxed);
         if (head == tail_.load(std::memory_order_acquire)) return nullptr;
-        generation = generations_[head % capacity];
-        return &samples_[(head % capacity) * samplesPerBlock_];
+        generation = generations_[head % capacity_];
+        return &samples_[(head % capacity_) * samplesPerBlock_];
     }
     // Blocks of `generation` waiting; not for the real-time thread.
     size_t count(uint64_t generation) const {
         const size_t tail = tail_.load(std::memory_order_acquire);
         size_t blocks = 0;
         for (size_t i = head_.load(std::memory_order_acquire); i < tail; ++i) {
-            blocks += generations_[i % capacity] == generation ? 1 : 0;
+            blocks += generations_[i % capacity_] == generation ? 1 : 0;
         }
         return blocks;
     }
     void pop() noexcept { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
   private:
+    size_t readyBlocks_;
+    size_t capacity_;
     size_t samplesPerBlock_;
     std::vector<float> samples_;
-    uint64_t generations_[capacity] = {};
+    std::vector<uint64_t> generations_;
     std::atomic<size_t> head_{0};
     std::atomic<size_t> tail_{0};
 };
@@ -149,7 +150,9 @@ void configureStretcher(soundtouch::SoundTouch& stretcher, PitchAlgorithm algori
 }  // namespace
 
 struct PlaybackMixer::Shared {
-    explicit Shared(int channels) : ring(channels) {}
+    Shared(int channels, int sampleRate)
+        : ring(channels, size_t(std::ceil(PlaybackMixer::aheadSeconds * sampleRate /
+                                          PlaybackMixer::blockFrames))) {}
 
     mixer_detail::SeqLockValue<mixer_detail::Command> command;
     mixer_detail::SeqLockValue<mixer_detail::ClockReading> clock;
@@ -237,7 +240,7 @@ class PlaybackMixer::Feeder {
             }
             lock.unlock();
             while (shared_.ring.hasRoom() &&
-                   shared_.ring.count(active_.generation) < mixer_detail::BlockRing::readyBlocks &&
+                   shared_.ring.count(active_.generation) < shared_.ring.readyBlocks() &&
                    shared_.latestGeneration.load(std::memory_order_acquire) ==
                        active_.generation) {
                 produceBlock();
@@ -427,7 +430,8 @@ class PlaybackMixer::Feeder {
 };
 
 PlaybackMixer::PlaybackMixer(AudioFormat output)
-    : output_(output), shared_(std::make_unique<Shared>(std::max(1, output.channels))) {
+    : output_(output), shared_(std::make_unique<Shared>(std::max(1, output.channels),
+                                                        std::max(1, output.sampleRate))) {
     output_.channels = std::max(1, output_.channels);
     output_.sampleRate = std::max(1, output_.sampleRate);
     feeder_ = std::make_unique<Feeder>(output_, *shared_);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <mutex>
 
 extern "C" {
@@ -67,6 +68,11 @@ class PictureBuffers {
 // decoding on (cheaper than going back to the previous key frame).
 constexpr double decodeOnSeconds = 0.5;
 
+// A time this close before a picture's start is in that picture: times computed as a frame
+// count times the frame's length land a rounding error either side of the start. The plain
+// decode and the queue both hold to it, so they show the same picture for every time.
+constexpr double timeTolerance = 1e-9;
+
 class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
   public:
     FfmpegClipVideoDecoder(std::unique_ptr<AVFormatContext, FormatCloser> format,
@@ -88,8 +94,7 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
     VideoStreamInfo info() const override { return info_; }
 
     bool seek(double seconds) override {
-        pending_.reset();
-        lookahead_.reset();
+        decoded_.clear();
         draining_ = false;
         const double target = std::max(0.0, seconds);
         int64_t ts = int64_t(std::floor(target / av_q2d(stream_->time_base)));
@@ -100,36 +105,56 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
             return false;
         }
         avcodec_flush_buffers(codec_.get());
-        // Decode up to the picture whose display interval holds the target: exact to the frame.
-        while (RawFrame frame = decodeRaw()) {
-            const double time = timeOf(frame.get());
-            if (pending_ && time > target + 1e-9) {
-                lookahead_ = std::move(frame);  // a gap in the pictures: the earlier one shows
-                break;
-            }
-            pending_ = std::move(frame);
-            if (time + frameDuration() > target + 1e-9) {
-                break;
-            }
+        return advanceTo(target);
+    }
+
+    bool advanceTo(double seconds) override {
+        // Decode up to the picture whose display interval holds the time, exact to the frame;
+        // the pictures before it are decoded only, never converted.
+        const double target = std::max(0.0, seconds);
+        if (!decodedAt(0)) return false;
+        while (timeOf(decoded_.front().get()) + frameDuration() <= target + timeTolerance) {
+            // At the end the last picture stays up; after a gap in the pictures the earlier one
+            // shows until the next starts.
+            const AVFrame* following = decodedAt(1);
+            if (!following || timeOf(following) > target + timeTolerance) break;
+            decoded_.pop_front();
         }
-        return pending_ != nullptr;
+        return true;
+    }
+
+    bool decodeAhead(int pictures) override {
+        const size_t wanted = size_t(std::max(0, pictures));
+        return decoded_.size() < wanted && decodedAt(decoded_.size()) != nullptr;
     }
 
     std::shared_ptr<const VideoFrame> next() override {
-        RawFrame frame = takeBuffered();
+        RawFrame frame = takeDecoded();
         if (!frame) {
             return nullptr;
         }
         return convert(frame.get());
     }
 
-    bool skip() override { return takeBuffered() != nullptr; }
+    bool skip() override { return takeDecoded() != nullptr; }
 
   private:
-    RawFrame takeBuffered() {
-        if (pending_) return std::move(pending_);
-        if (lookahead_) return std::move(lookahead_);
-        return decodeRaw();
+    // The `index`th picture decoded and not yet handed out, decoding on as far as needed; none
+    // past the end.
+    const AVFrame* decodedAt(size_t index) {
+        while (decoded_.size() <= index) {
+            RawFrame frame = decodeRaw();
+            if (!frame) return nullptr;
+            decoded_.push_back(std::move(frame));
+        }
+        return decoded_[index].get();
+    }
+
+    RawFrame takeDecoded() {
+        if (!decodedAt(0)) return nullptr;
+        RawFrame frame = std::move(decoded_.front());
+        decoded_.pop_front();
+        return frame;
     }
 
     double frameDuration() const { return info_.frameRate > 0 ? 1.0 / info_.frameRate : 1.0 / 25; }
@@ -187,8 +212,8 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
     std::unique_ptr<SwsContext, ScalerFreer> scaler_;
     VideoStreamInfo info_;
     std::shared_ptr<PictureBuffers> buffers_ = std::make_shared<PictureBuffers>();
-    RawFrame pending_;
-    RawFrame lookahead_;
+    // Pictures decoded ahead of the next one to hand out, not yet converted.
+    std::deque<RawFrame> decoded_;
     bool draining_ = false;
 };
 
@@ -218,7 +243,7 @@ std::unique_ptr<ClipVideoDecoder> ClipVideoDecoder::open(const std::filesystem::
 
 ClipVideoStream::ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder, int framesAhead)
     : decoder_(std::move(decoder)), info_(decoder_->info()),
-      framesAhead_(size_t(std::max(1, framesAhead))) {
+      framesAhead_(size_t(std::max(1, framesAhead))), framesDecodedAhead_(framesAhead_) {
     wanted_ = -1;  // nothing decoded before the first request
     thread_ = std::thread([this] { run(); });
 }
@@ -246,20 +271,21 @@ void ClipVideoStream::showTime(double seconds, double rate) {
 }
 
 bool ClipVideoStream::holds(double seconds) const {
-    if (frames_.empty() || seconds < frames_.front()->seconds) {
+    if (frames_.empty() || seconds + timeTolerance < frames_.front()->seconds) {
         return false;
     }
     const auto& last = frames_.back();
-    return seconds < last->seconds + last->duration || endReached_;
+    return seconds + timeTolerance < last->seconds + last->duration || endReached_;
 }
 
 std::shared_ptr<const VideoFrame> ClipVideoStream::frameAt(double seconds) {
     std::lock_guard lock(mutex_);
     if (!holds(seconds)) {
         if (rate_ != 0 && info_.frameRate > 0) {
-            const double end = std::floor(seconds * info_.frameRate);
-            if (end > lastShownEnd_) {
-                lastShownEnd_ = end;
+            // Each picture counts once, in either direction and after a jump back.
+            const double index = std::floor(seconds * info_.frameRate);
+            if (index != lastCounted_) {
+                lastCounted_ = index;
                 late_.fetch_add(1);
             }
         }
@@ -267,11 +293,11 @@ std::shared_ptr<const VideoFrame> ClipVideoStream::frameAt(double seconds) {
     }
     std::shared_ptr<const VideoFrame> best;
     for (const auto& frame : frames_) {
-        if (frame->seconds > seconds + 1e-9) break;
+        if (frame->seconds > seconds + timeTolerance) break;
         best = frame;
     }
     if (info_.frameRate > 0 && best) {
-        lastShownEnd_ = std::max(lastShownEnd_, std::floor(seconds * info_.frameRate));
+        lastCounted_ = std::floor(seconds * info_.frameRate);
     }
     return best ? best : frames_.front();
 }
@@ -292,10 +318,10 @@ void ClipVideoStream::run() {
         const double wanted = wanted_;
         const bool forward = rate_ >= 0;
         // Pictures that ended before the wanted time are done with in forward play.
-        while (frames_.size() > 1 && frames_[1]->seconds <= wanted + 1e-9) {
+        while (frames_.size() > 1 && frames_[1]->seconds <= wanted + timeTolerance) {
             frames_.pop_front();
         }
-        const bool behind = frames_.empty() || wanted < frames_.front()->seconds - 1e-9 ||
+        const bool behind = frames_.empty() || wanted < frames_.front()->seconds - timeTolerance ||
                             (!endReached_ && wanted >= frames_.back()->seconds +
                                                            frames_.back()->duration +
                                                            decodeOnSeconds);
@@ -328,12 +354,25 @@ void ClipVideoStream::run() {
         // Reverse play gets its pictures by seeking; decoding ahead would only be thrown away.
         const size_t target = forward ? framesAhead_ : 0;
         if (endReached_ || ahead >= target) {
+            // Enough pictures ready: the time left decodes further ahead without converting,
+            // a margin that costs less than half the memory of a converted picture.
+            if (!endReached_ && forward) {
+                const uint64_t seen = request_;
+                lock.unlock();
+                const bool decoded = decoder_->decodeAhead(int(framesDecodedAhead_));
+                lock.lock();
+                if (decoded || request_ != seen) continue;
+            }
             const uint64_t seen = request_;
             wake_.wait(lock, [&] { return stopping_ || request_ != seen; });
             continue;
         }
+        // Behind the wanted time (a busy machine held the thread back, or a short jump ahead):
+        // the pictures before it are decoded without converting them, then the one it shows.
+        const auto& last = frames_.back();
+        const bool lagging = wanted >= last->seconds + last->duration - timeTolerance;
         lock.unlock();
-        auto frame = decoder_->next();
+        auto frame = !lagging || decoder_->advanceTo(wanted) ? decoder_->next() : nullptr;
         lock.lock();
         if (!frame) {
             endReached_ = true;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 #include "core/playback/audio_mixer.h"
 #include "playback/playback_media.h"
@@ -177,14 +180,100 @@ TEST_F(AudioMixerTest, ATapSeesTheRecordingChannelsUntilItIsRemoved) {
     mixer.setPlan(planForShuttleRate(1));
     mixer.transport(0, 1);
     playThrough(device, mixer, rate / 4);
+    mixer.setTap(nullptr);  // the feeder reads on ahead: read the peaks once it has let go
     EXPECT_EQ(peaks.channels_, 3);
     EXPECT_FLOAT_EQ(peaks.peaks_[0], 0.1f);
     EXPECT_FLOAT_EQ(peaks.peaks_[2], 0.4f);
-    mixer.setTap(nullptr);
     peaks = ChannelPeaks();
     mixer.transport(0, 1);
     playThrough(device, mixer, rate / 4);
     EXPECT_EQ(peaks.channels_, 0);
+}
+
+// Eight channels of noise: every sample differs from its neighbours in time and channel.
+float noiseSample(int64_t frame, int channel) {
+    uint32_t x = uint32_t(frame * 8 + channel) * 2654435761u;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    return 0.5f * float(int32_t(x)) / 2147483648.0f;
+}
+
+// Blocks a feeder that reads the recording until it is let go: what a machine too busy to run
+// the feeder for a while does to it.
+class StallingTap final : public RecordingTap {
+  public:
+    void read(const float*, int, int) noexcept override {
+        while (stalled_.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::atomic<bool> stalled_{true};
+};
+
+// What the device plays is the recording's own samples, weighted by the gains and summed, at
+// the place the offset gives them: compared sample for sample with a plain mix of the file
+// through plays, jumps and a pause. Once the feeder has filled its margin ahead of the device,
+// the device plays on through a stall of the feeder shorter than that margin without a gap.
+TEST_F(AudioMixerTest, PlaysTheSamplesOfAPlainMixAndRidesOutAStalledFeeder) {
+    constexpr int rate = 48000, channels = 8;
+    const std::vector<float> gains = {0.2f, 0.5f, 0.3f, 0.1f, 0.7f, 0.05f, 0.4f, 0.25f};
+    const auto file = folder_.path() / "noise.wav";
+    writeRecording(file, rate, channels, 12 * rate, noiseSample);
+    // Offset +1.5 s: recording seconds 0–12 sit at media seconds 1.5–13.5.
+    auto plainMix = [&](double mediaSeconds, int64_t frames) {
+        std::vector<float> out;
+        const int64_t first = std::llround((mediaSeconds - 1.5) * rate);
+        for (int64_t f = first; f < first + frames; ++f) {
+            float sum = 0;
+            for (int c = 0; f >= 0 && f < 12 * rate && c < channels; ++c) sum += noiseSample(f, c) * gains[size_t(c)];
+            out.push_back(sum);
+            out.push_back(sum);
+        }
+        return out;
+    };
+    NullAudioDevice device({rate, 2}, 512);
+    PlaybackMixer mixer(device.format());
+    device.start(mixer);
+    ASSERT_TRUE(mixer.setRecording(file, placeRecording(14, 12, 1.5)));
+    mixer.setChannelGains(gains);
+    mixer.setPlan(planForShuttleRate(1));
+    mixer.transport(0, 1);
+    playThrough(device, mixer, rate / 10);  // the volume glides in from silence once
+    struct Stretch {
+        double from;
+        double seconds;
+    };
+    for (const Stretch& stretch : {Stretch{1.0, 0.75}, Stretch{6.3, 0.5}, Stretch{13.2, 0.5},
+                                   Stretch{1.4999, 0.25}}) {
+        SCOPED_TRACE(stretch.from);
+        mixer.transport(stretch.from, 0);
+        playThrough(device, mixer, 2048);  // a pause plays nothing
+        mixer.transport(stretch.from, 1);
+        const int64_t frames = std::llround(stretch.seconds * rate);
+        const auto played = playThrough(device, mixer, frames);
+        const auto expected = plainMix(stretch.from, frames);
+        ASSERT_EQ(played.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < played.size(); ++i) differing += played[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+    EXPECT_EQ(mixer.underruns(), 0);
+
+    // The feeder stops at its next read for 0.4 s of sound; the device goes on without it.
+    const int64_t during = (rate * 4 / 10) / device.blockFrames() * device.blockFrames();
+    mixer.transport(3.0, 1);
+    for (int i = 0; i < 5000 && mixer.framesReady() < during; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    StallingTap stall;
+    mixer.setTap(&stall);
+    std::vector<float> played;
+    device.setTap([&](std::span<const float> block) { played.insert(played.end(), block.begin(), block.end()); });
+    device.pump(during);
+    device.setTap({});
+    stall.stalled_.store(false);
+    mixer.setTap(nullptr);
+    EXPECT_EQ(mixer.underruns(), 0);
+    EXPECT_TRUE(played == plainMix(3.0, during));
 }
 
 TEST_F(AudioMixerTest, PausedAndMutedPlaysSilenceAndHoldsTheClock) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 #include "core/playback/video_decoder.h"
 #include "playback/playback_media.h"
 #include "support/scoped_temp_folder.h"
@@ -65,6 +71,120 @@ TEST_F(VideoDecoderTest, TheStreamHandsOutPicturesByPresentationTime) {
         EXPECT_NEAR(stream.frameAt(t)->seconds, std::floor(t * 25) / 25, 1e-6);
     }
     EXPECT_EQ(stream.lateFrames(), 0);
+}
+
+// A fingerprint of a picture's bytes (FNV-1a).
+uint64_t fingerprint(const VideoFrame& frame) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t byte : frame.bgra) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+// What a viewer does, tick by tick: plays, jumps back, steps a frame at a time and ten frames
+// at once (past the pictures decoded ahead), plays at 4× (each tick past them), plays again and
+// on past the end. At every tick the decode thread's queue hands out the very picture that a
+// plain decoder of its own, seeking exactly to that time, decodes.
+TEST_F(VideoDecoderTest, TheDecodeAheadQueueShowsWhatAPlainDecodeShows) {
+    struct Tick {
+        double seconds;
+        double rate;
+    };
+    std::vector<Tick> ticks;
+    auto play = [&](double from, double length, double rate) {
+        for (int i = 0; i * (1 / 60.0) < length; ++i) ticks.push_back({from + i * rate / 60.0, rate});
+    };
+    play(1.0, 1.0, 1);
+    play(0.52, 0.3, 1);
+    for (const int frame : {20, 21, 22, 32, 31, 31, 41, 75}) ticks.push_back({frame / 25.0, 0});
+    play(75 / 25.0 + 0.001, 0.25, 4);
+    play(2.0, 0.5, 1);
+    play(3.7, 0.5, 1);  // the last picture stays up past the end
+    ticks.push_back({0, 0});
+
+    ClipVideoStream stream(ClipVideoDecoder::open(clip_));
+    auto plain = ClipVideoDecoder::open(clip_);
+    ASSERT_TRUE(plain);
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(::testing::Message() << tick.seconds << " s at " << tick.rate << "x");
+        stream.showTime(tick.seconds, tick.rate);
+        ASSERT_TRUE(stream.waitForFrame(tick.seconds));
+        const auto queued = stream.frameAt(tick.seconds);
+        ASSERT_TRUE(plain->seek(tick.seconds));
+        const auto reference = plain->next();
+        ASSERT_TRUE(queued && reference);
+        EXPECT_EQ(queued->seconds, reference->seconds);
+        EXPECT_EQ(fingerprint(*queued), fingerprint(*reference));
+    }
+}
+
+// Moving on without a seek lands where an exact seek does, converting only the picture shown.
+TEST_F(VideoDecoderTest, AdvancingGivesThePictureAnExactSeekGives) {
+    auto decoder = ClipVideoDecoder::open(clip_);
+    ASSERT_TRUE(decoder && decoder->seek(0.3));
+    for (const double seconds : {0.3, 0.36, 0.4, 0.62, 1.5, 1.53, 3.0}) {
+        SCOPED_TRACE(seconds);
+        ASSERT_TRUE(decoder->advanceTo(seconds));
+        const auto frame = decoder->next();
+        ASSERT_TRUE(frame);
+        EXPECT_NEAR(frame->seconds, std::floor(seconds * 25 + 1e-6) / 25, 1e-6);
+    }
+    // A time already behind the next picture leaves it next.
+    ASSERT_TRUE(decoder->advanceTo(1.0));
+    EXPECT_NEAR(decoder->next()->seconds, 3.04, 1e-6);
+    EXPECT_TRUE(decoder->advanceTo(9));  // past the end: the last picture
+    EXPECT_NEAR(decoder->next()->seconds, 3.96, 1e-6);
+    EXPECT_FALSE(decoder->advanceTo(9.5));
+}
+
+// Ten seconds of 25 fps pictures of one pixel; a closed gate holds the decoder in its next seek,
+// as a busy machine would.
+class GatedDecoder final : public ClipVideoDecoder {
+  public:
+    explicit GatedDecoder(std::shared_ptr<std::atomic<bool>> open) : open_(std::move(open)) {}
+    VideoStreamInfo info() const override { return {1, 1, 25, 10}; }
+    bool seek(double seconds) override {
+        while (!open_->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        next_ = std::clamp(int(std::floor(seconds * 25 + 1e-6)), 0, 249);
+        return true;
+    }
+    std::shared_ptr<const VideoFrame> next() override {
+        if (next_ >= 250) return nullptr;
+        auto frame = std::make_shared<VideoFrame>();
+        frame->seconds = next_++ / 25.0;
+        frame->duration = 1 / 25.0;
+        frame->width = frame->height = 1;
+        frame->stride = 4;
+        frame->bgra.resize(4);
+        return frame;
+    }
+    bool skip() override { return next_++ < 250; }
+    bool decodeAhead(int) override { return false; }
+    bool advanceTo(double seconds) override {
+        next_ = std::max(next_, int(std::floor(seconds * 25 + 1e-6)));
+        return next_ < 250;
+    }
+
+  private:
+    std::shared_ptr<std::atomic<bool>> open_;
+    int next_ = 0;
+};
+
+// Each picture whose time came while it was not there counts once as late, also after a jump
+// back behind the pictures counted before.
+TEST(VideoDecoder, LatePicturesCountOnceEachAlsoAfterAJumpBack) {
+    auto open = std::make_shared<std::atomic<bool>>(true);
+    ClipVideoStream stream(std::make_unique<GatedDecoder>(open));
+    stream.showTime(5.0, 1);
+    ASSERT_TRUE(stream.waitForFrame(5.0));
+    ASSERT_TRUE(stream.frameAt(5.0));
+    open->store(false);
+    stream.showTime(1.0, 1);  // the decoder now waits in its seek
+    for (const double seconds : {1.0, 1.01, 1.05, 1.07, 1.09}) EXPECT_FALSE(stream.frameAt(seconds));
+    EXPECT_EQ(stream.lateFrames(), 3);  // pictures 25, 26 and 27
+    open->store(true);
+    ASSERT_TRUE(stream.waitForFrame(1.1));
+    EXPECT_NEAR(stream.frameAt(1.1)->seconds, 1.08, 1e-9);
+    EXPECT_EQ(stream.lateFrames(), 3);
 }
 
 TEST(VideoDecoder, AFileWithoutPicturesDoesNotOpen) {

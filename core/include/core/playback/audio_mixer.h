@@ -37,6 +37,10 @@ class PlaybackMixer final : public AudioRenderSource {
   public:
     // Frames per block the feeder hands to the real-time thread.
     static constexpr int blockFrames = 256;
+    // The sound the feeder keeps mixed ahead of the device: a busy machine may not run the
+    // feeder for a few hundred milliseconds, and a sound server asks for up to 40 ms at once.
+    // A jump or a new rate does not wait for it: the blocks of the old transport are dropped.
+    static constexpr double aheadSeconds = 0.5;
 
     explicit PlaybackMixer(AudioFormat output);
     ~PlaybackMixer() override;

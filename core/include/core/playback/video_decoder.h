@@ -64,6 +64,13 @@ class ClipVideoDecoder {
     virtual std::shared_ptr<const VideoFrame> next() = 0;
     // Decodes the next picture without converting it (what a skipped picture costs).
     virtual bool skip() = 0;
+    // Decodes one picture more ahead of the next one without converting it, while fewer than
+    // `pictures` wait; false when enough wait or none is left.
+    virtual bool decodeAhead(int pictures) = 0;
+    // Moves on without seeking so that next() returns the picture shown at `seconds`, decoding
+    // the pictures before it without converting them; a time before the next picture changes
+    // nothing. False when no picture is left.
+    virtual bool advanceTo(double seconds) = 0;
 };
 
 // A decode thread per clip. The owner says which time it shows now (`showTime`, called per tick
@@ -73,7 +80,9 @@ class ClipVideoStream {
   public:
     // `framesAhead` pictures are kept ready: a third of a second at 25 fps rides out a busy
     // machine's pauses.
-    explicit ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder, int framesAhead = 8);
+    static constexpr int defaultFramesAhead = 8;
+    explicit ClipVideoStream(std::unique_ptr<ClipVideoDecoder> decoder,
+                             int framesAhead = defaultFramesAhead);
     ~ClipVideoStream();
     ClipVideoStream(const ClipVideoStream&) = delete;
     ClipVideoStream& operator=(const ClipVideoStream&) = delete;
@@ -98,6 +107,8 @@ class ClipVideoStream {
     std::unique_ptr<ClipVideoDecoder> decoder_;
     VideoStreamInfo info_;
     const size_t framesAhead_;
+    // Pictures the decoder keeps decoded, not yet converted, beyond those.
+    const size_t framesDecodedAhead_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
@@ -109,7 +120,7 @@ class ClipVideoStream {
     bool stopping_ = false;
     uint64_t request_ = 0;
     std::atomic<int64_t> late_{0};
-    double lastShownEnd_ = -1;
+    double lastCounted_ = -1;  // the picture index last handed out or counted late
     std::thread thread_;
 };
 
