@@ -15,13 +15,23 @@
 
 namespace {
 
-korvel::UserDefaults& store() {
-    static const std::filesystem::path folder = [] {
+// The run's settings folder, removed when the run ends (after the store made in it).
+struct SettingsFolder {
+    std::filesystem::path path;
+    SettingsFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-presets-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    static korvel::UserDefaults defaults(folder / "settings.json");
+        path = pattern;
+    }
+    ~SettingsFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+korvel::UserDefaults& store() {
+    static const SettingsFolder folder;
+    static korvel::UserDefaults defaults(folder.path / "settings.json");
     return defaults;
 }
 

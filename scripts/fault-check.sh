@@ -11,7 +11,7 @@
 # `*/tests/faults/*.patch` of every layer is tried. For each patch the script applies it, builds
 # the program, runs the filter, and takes the patch out again; a fault whose test still passes is
 # reported as missed and the script exits non-zero. The tree must hold no changes to the
-# patched files.
+# patched files. scripts/FAULTS.md lists the faults of every layer.
 set -euo pipefail
 
 root=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
@@ -37,6 +37,7 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
 
 missed=0
 applied=""
+declare -A filters  # test program -> the filters of its faults
 restore() { [[ -n "$applied" ]] && git -C "$root" apply -R "$applied"; applied=""; }
 trap restore EXIT
 
@@ -48,8 +49,13 @@ for patch in "${patches[@]}"; do
     missed=$((missed + 1))
     continue
   fi
-  git -C "$root" apply "$patch"
+  if ! git -C "$root" apply "$patch"; then
+    echo "$name: the patch no longer applies; make it again from the code as it is" >&2
+    missed=$((missed + 1))
+    continue
+  fi
   applied=$patch
+  filters[$program]+="${filters[$program]:+:}$filter"
   echo "== $name: $(sed -n '1s/^# //p' "$patch")"
   if ! ninja -C "$build" -j "$jobs" "$program" >"$build/fault-$name.log" 2>&1; then
     echo "   build failed with the fault in (see $build/fault-$name.log)"
@@ -64,6 +70,21 @@ for patch in "${patches[@]}"; do
     fi
   fi
   restore
+done
+
+# A test that fails anyway would catch every fault: without any fault in, the same tests pass.
+for program in "${!filters[@]}"; do
+  log="$build/fault-none-$program.log"
+  if ! ninja -C "$build" -j "$jobs" "$program" >"$log" 2>&1; then
+    echo "$program does not build without a fault in (see $log)"
+    missed=$((missed + 1))
+    continue
+  fi
+  binary=$(find "$build" -type f -name "$program" -perm -u+x | head -1)
+  if ! "$binary" --gtest_filter="${filters[$program]}" >>"$log" 2>&1; then
+    echo "$program: the tests fail without any fault in (see $log)"
+    missed=$((missed + 1))
+  fi
 done
 
 echo "${#patches[@]} faults tried, $missed missed"

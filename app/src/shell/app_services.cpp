@@ -44,6 +44,7 @@ AppServices::~AppServices() {
     bridge_.reset();
     controller_.reset();
     executor_.waitForBackgroundWork();
+    probeCache_.reset();
 }
 
 void AppServices::registerDefaults(korvel::UserDefaults& defaults) {
@@ -55,9 +56,11 @@ void AppServices::registerDefaults(korvel::UserDefaults& defaults) {
 
 korvel::ImportController& AppServices::controller() {
     if (!controller_) {
+        probeCache_ = std::make_unique<korvel::ProbeCache>(korvel::AppStorageHelper::probeCacheDirectory() /
+                                                           korvel::ProbeCache::fileName);
         controller_ = std::make_unique<korvel::ImportController>(
             executor_, korvel::ImportControllerEnvironment{
-                           .defaults = &defaults_, .clock = clock_, .probeCache = &korvel::ProbeCache::shared()});
+                           .defaults = &defaults_, .clock = clock_, .probeCache = probeCache_.get()});
         bridge_ = std::make_unique<ControllerBridge>(*controller_);
     }
     return *controller_;

@@ -1,9 +1,9 @@
 #pragma once
 // What one run of the application holds for its whole life: the settings store with the
 // registered defaults, the executor on the event loop, the one session controller (created on
-// first use) with its Qt bridge, the session store and the update checker. Destroyed in the
-// reverse order: the store lets go of the controller before the controller goes, and the
-// executor waits for background work last.
+// first use) with its Qt bridge and probe cache, the session store and the update checker.
+// Destroyed in the reverse order: the store lets go of the controller before the controller
+// goes, the executor waits for background work, and the probe cache writes what it holds last.
 #include <QObject>
 #include <QTimer>
 #include <filesystem>
@@ -16,6 +16,7 @@ namespace korvel {
 class BindingStore;
 class Clock;
 class ImportController;
+class ProbeCache;
 class SessionManager;
 class UserDefaults;
 }  // namespace korvel
@@ -83,6 +84,9 @@ class AppServices final : public QObject {
     std::optional<std::filesystem::path> sessionsDirectory_;
     const korvel::Clock* clock_;
     QtExecutor executor_;
+    // In the caches folder as it is when the controller is made; its last write lands there
+    // before the services are gone, not in a folder a later owner may have removed.
+    std::unique_ptr<korvel::ProbeCache> probeCache_;
     std::unique_ptr<korvel::ImportController> controller_;
     std::unique_ptr<ControllerBridge> bridge_;
     std::unique_ptr<korvel::SessionManager> sessionManager_;

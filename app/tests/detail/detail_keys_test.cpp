@@ -57,8 +57,6 @@ std::optional<double> onsetBeside(const std::vector<double>& onsets, double at, 
     return found;
 }
 
-}  // namespace
-
 TEST_F(DetailKeysTest, BracketsWalkTheClipListAndStopAtItsEnds) {
     scanSampleDay();
     const std::vector<korvel::Uuid> clips = listedClips();
@@ -190,4 +188,5 @@ TEST_F(DetailKeysTest, ARoutingSettingAnalysesAnAnalysedClipAgain) {
     EXPECT_EQ(started, 1);
 }
 
+}  // namespace
 }  // namespace korvel::app::group_detail_testing

@@ -68,9 +68,10 @@ TEST(ScanProgressView, TheWindowShowsTheBarWithATotalAndTheSpinnerWithout) {
         const int filled = static_cast<int>(bar->width() * share * 0.5);
         const QPoint inFilled(std::max(filled, 3), bar->height() / 2);
         EXPECT_TRUE(nearColour(colourAt(bar, inFilled), design_kit::color::accent(), 8));
-        if (share < 0.9)
+        if (share < 0.9) {
             EXPECT_FALSE(nearColour(colourAt(bar, QPoint(bar->width() - 4, bar->height() / 2)),
                                     design_kit::color::accent(), 8));
+        }
     }
 }
 

@@ -247,7 +247,9 @@ TEST_F(SettingsViewTest, CustomNamingOffersThePatternEditorWithTokensPreviewAndC
             if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, 120);
         QApplication::processEvents();
     };
-    if (auto* hidden = tab->findChild<NamingPatternEditor*>()) EXPECT_FALSE(hidden->isVisibleTo(tab));
+    if (auto* hidden = tab->findChild<NamingPatternEditor*>()) {
+        EXPECT_FALSE(hidden->isVisibleTo(tab));
+    }
     QWidget* custom = testing::findShown(tab, QStringLiteral("Custom"));
     ASSERT_NE(custom, nullptr);
     bringIntoView(custom);

@@ -63,8 +63,19 @@ void scanSampleDayInto(korvel::ImportController& controller) {
     ASSERT_TRUE(waitUntil([&] { return done; }));
 }
 
+namespace {
+// A folder of this process, removed with everything in it when the process ends.
+struct SampleShootFolder {
+    fs::path path;
+    ~SampleShootFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+}  // namespace
+
 const fs::path& sampleShoot() {
-    static const fs::path folder = [] {
+    static const SampleShootFolder folder{[] {
         const fs::path out = fs::temp_directory_path() / ("korvel-app-tests-" + std::to_string(::getpid()));
         QProcess script;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -74,8 +85,8 @@ const fs::path& sampleShoot() {
         script.waitForFinished(120000);
         EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
         return out;
-    }();
-    return folder;
+    }()};
+    return folder.path;
 }
 
 bool makeShootWithRoomTone(const fs::path& folder) {

@@ -1,6 +1,7 @@
 // The expanded channel rows: which channels are routing candidates, what the developer details
 // show, the Alt-drag that forces a channel for a range, the hatch where another channel plays,
 // and the best-channel strip over the block.
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The take's manual offset and the global audio offset in the exported document: both move the
 // sound, and the span each trim mode gives the synchronized clip follows the moved sound; the
 // global offset applies from a file name (in the Finder's order) or a start timecode on.
-// core/tests/deliberate_faults.sh puts in the faults these tests are there to catch and checks
-// that they do.
+// scripts/fault-check.sh puts in the faults these tests are there to catch (core/tests/faults/)
+// and checks that they do.
 #include <gtest/gtest.h>
 
 #include <algorithm>

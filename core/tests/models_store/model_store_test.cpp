@@ -340,7 +340,9 @@ TEST_F(ModelStoreTest, OnlyAModelOfKnownDigestAndSizeIsKept) {
         EXPECT_FALSE(hasPartialFiles(ModelStorage::modelsDirectory()));
         // Nothing at all is asked of the server for a model that could not be checked. (The
         // server counts a response a moment after its head went out, so only none is exact.)
-        if (c.requests == 0) EXPECT_EQ(server.begunResponses(), before);
+        if (c.requests == 0) {
+            EXPECT_EQ(server.begunResponses(), before);
+        }
     }
     ModelManager manager({fits}, {.allowLoopbackHTTP = true});
     manager.downloadModel("m");

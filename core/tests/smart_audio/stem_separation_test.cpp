@@ -314,5 +314,27 @@ TEST_F(SeparationTest, TheCacheOverTheModelSeparatorKeepsItsStems) {
     EXPECT_EQ(testing::readChannels(stems->musicURL)[0].size(), 22050u);
 }
 
+TEST_F(SeparationTest, TheScratchFolderGoesWithTheSeparatorAndTheCachedStemsStay) {
+    ASSERT_TRUE(
+        testing::writeChannels(folder / "take.wav", {tone(22050, 44100, 440, 0.5f)}, 44100));
+    fs::path scratch;
+    std::optional<SeparatedStems> stems;
+    {
+        auto separator = std::make_shared<BanditStemSeparator>(
+            package(), std::make_shared<TestBackend>(folder.path()));
+        separator->prepare();
+        StemCache cache(separator, folder / "stems");
+        stems = cache.stems(folder / "take.wav");
+        ASSERT_TRUE(stems);
+        scratch = separator->scratchDirectory();
+        EXPECT_FALSE(fs::is_empty(scratch));
+    }
+    EXPECT_FALSE(fs::exists(scratch));
+    EXPECT_EQ(testing::readChannels(stems->dialogueURL)[0].size(), 22050u);
+    // A separator that never separated leaves nothing either.
+    { scratch = BanditStemSeparator().scratchDirectory(); }
+    EXPECT_FALSE(fs::exists(scratch));
+}
+
 }  // namespace
 }  // namespace korvel

@@ -108,6 +108,11 @@ BanditStemSeparator::BanditStemSeparator(std::optional<fs::path> modelURL,
     }
 }
 
+BanditStemSeparator::~BanditStemSeparator() {
+    std::error_code ignored;
+    fs::remove_all(scratchDir_, ignored);
+}
+
 void BanditStemSeparator::prepare() {
     const std::lock_guard<std::mutex> guard(work_);
     prepareLocked();

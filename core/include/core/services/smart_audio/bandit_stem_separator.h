@@ -36,6 +36,9 @@ class BanditStemSeparator final : public AudioStemSeparator {
     // `modelURL` none: the installed package, if any. `backend` null: no inference available.
     explicit BanditStemSeparator(std::optional<std::filesystem::path> modelURL = std::nullopt,
                                  std::shared_ptr<StemModelBackend> backend = nullptr);
+    // Removes the scratch folder with every stem written there: a caller that keeps stems
+    // copies them (the stem cache does) while the separator lives.
+    ~BanditStemSeparator() override;
 
     bool isAvailable() const override { return ready_.load(); }
     // Compiles (when needed) and loads the model; failures leave the separator unavailable.
