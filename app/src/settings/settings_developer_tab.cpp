@@ -15,6 +15,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/services/models/model_manager.h"
 #include "core/services/models/model_storage.h"
+#include "core/services/probe/probe_cache.h"
 #include "core/services/smart_audio/stem_cache.h"
 #include "core/utilities/app_storage_helper.h"
 #include "design_kit/fonts.h"
@@ -90,15 +91,19 @@ QWidget* makeDeveloperTab(AppServices& services) {
                         if (sizeLabel) sizeLabel->setText(fileSizeText(bytes));
                     });
     korvel::ImportController& controller = services.controller();
-    QObject::connect(clear, &QPushButton::clicked, clear, [clear, sizeLabel, &executor, &controller] {
+    korvel::ProbeCache& probes = services.probeCache();
+    QObject::connect(clear, &QPushButton::clicked, clear, [clear, sizeLabel, &executor, &controller, &probes] {
         clear->setEnabled(false);
         clear->setText(QStringLiteral("Clearing…"));
         const std::shared_ptr<korvel::StemCache> stems = controller.stemCache();
         QPointer<QPushButton> button(clear);
         korvel::deliver(
             executor,
-            [stems] {
+            [stems, &probes] {
                 if (stems) stems->purgeAll();
+                // The probe results held in memory go too: they would otherwise be written
+                // back with the next scan's.
+                probes.clear();
                 korvel::AppStorageHelper::clearDiskCaches();
                 return korvel::AppStorageHelper::cacheSizeBytes();
             },

@@ -66,6 +66,11 @@ korvel::ImportController& AppServices::controller() {
     return *controller_;
 }
 
+korvel::ProbeCache& AppServices::probeCache() {
+    controller();
+    return *probeCache_;
+}
+
 ControllerBridge& AppServices::controllerBridge() {
     controller();
     return *bridge_;

@@ -50,6 +50,8 @@ class AppServices final : public QObject {
     // The session controller and its bridge, created together on the first call.
     korvel::ImportController& controller();
     ControllerBridge& controllerBridge();
+    // The probe results the controller keeps, created with it.
+    korvel::ProbeCache& probeCache();
     // Created on the first call; connected to the controller by the main content view.
     korvel::SessionManager& sessionManager();
     UpdateChecker& updateChecker() { return *updateChecker_; }

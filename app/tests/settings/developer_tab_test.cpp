@@ -2,15 +2,20 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "shell/app_services.h"
 #include "settings/calibration_panel.h"
+#include "core/services/probe/probe_cache.h"
 #include "core/utilities/app_storage_helper.h"
 #include "design_kit/glass_section.h"
 #include "design_kit/theme.h"
 #include "settings/settings_tabs.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace fs = std::filesystem;
 
@@ -53,6 +58,37 @@ TEST_F(DeveloperTabTest, DeveloperModeShowsTheExperimentalExportBetweenDeveloper
     // The cache size arrives from the background; an empty caches folder shows zero.
     auto* size = tab->findChild<QLabel*>(QStringLiteral("cacheSize"));
     ASSERT_TRUE(testing::waitUntil([&] { return size->text() == QStringLiteral("Zero KB"); }, 10));
+}
+
+// "Clear Caches" empties the probe results the running application holds as well as the file,
+// so the next write does not bring them back.
+TEST_F(DeveloperTabTest, ClearCachesLeavesNoProbeResultToWriteBack) {
+    const fs::path media = folders_.root() / "A001.wav";
+    std::ofstream(media, std::ios::binary) << "0123456789";
+    korvel::ProbeCache& probes = services_->probeCache();
+    korvel::MediaAsset asset(korvel::Uuid::random(), media, korvel::AssetKind::audio);
+    asset.durationSeconds = 1.5;
+    probes.store(asset);
+    probes.flush();
+    const fs::path file = korvel::AppStorageHelper::probeCacheDirectory() / korvel::ProbeCache::fileName;
+    ASSERT_TRUE(fs::exists(file));
+
+    std::unique_ptr<QWidget> tab(makeDeveloperTab(*services_));
+    tab->resize(900, 1200);
+    tab->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+    QPushButton* clear = nullptr;
+    for (auto* button : tab->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Clear Caches")) clear = button;
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(testing::click(clear));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return clear->isEnabled() && clear->text() == QStringLiteral("Clear Caches"); }, 30));
+
+    EXPECT_FALSE(probes.lookup(media).has_value());
+    probes.flush();
+    EXPECT_FALSE(fs::exists(file) && korvel::ProbeCache(file).lookup(media).has_value())
+        << "the cleared probe result was written back";
 }
 
 TEST(CalibrationDeltas, TextAndColourFollowTheExactMagnitude) {

@@ -90,8 +90,7 @@ class SessionReopenTest : public testing::MainWindowFixture {
 };
 
 TEST_F(SessionReopenTest, AReopenedSessionKeepsItsWildTracksAndExportsTheCommandLinesDocument) {
-    // The same settings for both: the multicam clips the window offers by default, stored.
-    defaults_->set("generateMulticam", true);
+    // Settings as a new user has them: none changed, the same for both.
     ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(controller()));
     ASSERT_NO_FATAL_FAILURE(waitForResults());
     const int rawFiles = pane().rawFilesTab()->count();
