@@ -5,6 +5,7 @@
 // service only when a press finds its project list empty; without a configured service it is
 // never signed in and never sends anything.
 #include <QColor>
+#include <QFrame>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -21,7 +22,6 @@
 #include "core/services/metadata/lockit_oauth_service.h"
 #include "core/services/metadata/lockit_records.h"
 
-class QFrame;
 class QWidget;
 
 namespace korvel {
