@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QThread>
 #include <cstdlib>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -64,10 +65,17 @@ void scanSampleDayInto(korvel::ImportController& controller) {
 }
 
 namespace {
-// A folder of this process, removed with everything in it when the process ends.
+// The temporary folder as the program found it: a test may point TMPDIR at a folder of its own
+// (removed when it ends) while it makes the sample day for the first time.
+const fs::path kProgramTemp = fs::temp_directory_path();
+
+// A folder of this process, removed with everything in it when the process ends; a child
+// forked by a test that ends through exit() runs this too, and must leave it alone.
 struct SampleShootFolder {
     fs::path path;
+    pid_t owner = ::getpid();
     ~SampleShootFolder() {
+        if (::getpid() != owner) return;
         std::error_code ignored;
         fs::remove_all(path, ignored);
     }
@@ -76,7 +84,7 @@ struct SampleShootFolder {
 
 const fs::path& sampleShoot() {
     static const SampleShootFolder folder{[] {
-        const fs::path out = fs::temp_directory_path() / ("korvel-app-tests-" + std::to_string(::getpid()));
+        const fs::path out = kProgramTemp / ("korvel-app-tests-" + std::to_string(::getpid()));
         QProcess script;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("SAMPLE_MEDIA_TOOL"), QStringLiteral(KORVEL_SAMPLE_MEDIA_TOOL));
