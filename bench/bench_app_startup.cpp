@@ -14,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ratio.h"
 #include "bench_size.h"
 
 extern char** environ;
@@ -117,12 +117,6 @@ void BM_EmptyWindowStartToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyWindowStartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(korvel::bench::sized(10, 1));
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // The application and the empty window started in turn, so that both meet the same load; the
 // figure is the ratio of their medians.
 void BM_AppStartAgainstEmptyWindow(benchmark::State& state) {
@@ -141,7 +135,7 @@ void BM_AppStartAgainstEmptyWindow(benchmark::State& state) {
             app.push_back(a.spawnToPaintMs);
             empty.push_back(e.spawnToPaintMs);
         }
-        const double appMs = median(app), emptyMs = median(empty);
+        const double appMs = korvel::bench::medianOf(app), emptyMs = korvel::bench::medianOf(empty);
         state.SetIterationTime(appMs / 1000.0);
         state.counters["app_ms"] = appMs;
         state.counters["empty_window_ms"] = emptyMs;

@@ -101,8 +101,8 @@ const QStringList kSessionRows{
     QStringLiteral("Unmatched"),    QStringLiteral("ALE Loaded"),   QStringLiteral("Scan Duration"),
 };
 
-QString libraryVersion(const std::string& name) {
-    for (const auto& library : korvel::LibraryVersions::loaded())
+QString libraryVersion(const std::vector<korvel::LibraryVersions::Library>& libraries, const std::string& name) {
+    for (const auto& library : libraries)
         if (library.name == name) return QString::fromStdString(library.version);
     return {};
 }
@@ -266,6 +266,7 @@ void DiagnosticsView::showEvent(QShowEvent* event) {
 
 void DiagnosticsView::refresh() {
     stale_ = false;
+    const std::vector<korvel::LibraryVersions::Library> libraries = korvel::LibraryVersions::loaded();
     const korvel::ImportController& c = controller_;
     const auto& scan = *c.scanResult;
     const bool backend = backendAvailable(c);
@@ -286,7 +287,7 @@ void DiagnosticsView::refresh() {
     setComponent(QStringLiteral("File Discovery"), scanProblems ? Status::warning : Status::ok,
                  discovery);
     setComponent(QStringLiteral("Media Probe"), Status::ok,
-                 QStringLiteral("FFmpeg ") + libraryVersion("FFmpeg"));
+                 QStringLiteral("FFmpeg ") + libraryVersion(libraries, "FFmpeg"));
     setComponent(QStringLiteral("Sync Engine"), Status::ok,
                  c.syncGroups->empty()
                      ? QStringLiteral("TC-Overlap Matcher")
@@ -298,7 +299,7 @@ void DiagnosticsView::refresh() {
         QStringLiteral("FCPXML ") + versionText(zephrane::rawValue(zephrane::maxFCPXMLVersion)));
     setComponent(QStringLiteral("iXML Reader"), Status::ok, QStringLiteral("BWF Chunk Walker"));
     setComponent(QStringLiteral("Slate Detector"), Status::ok,
-                 QStringLiteral("Audio + Tesseract %1 OCR").arg(libraryVersion("Tesseract")));
+                 QStringLiteral("Audio + Tesseract %1 OCR").arg(libraryVersion(libraries, "Tesseract")));
     const bool smartAudio = defaults_.boolValue("playback.applySmartAudio", true);
     setComponent(QStringLiteral("Smart Audio"), smartAudio ? Status::ok : Status::inactive,
                  smartAudio ? QStringLiteral("Block-Routing + Loudness")
@@ -349,7 +350,7 @@ void DiagnosticsView::refresh() {
     setInfo(QStringLiteral("Timecode"),
             QStringLiteral("KorvelSync core (LTC and SMPTE timecode, no outside library)"));
     setInfo(QStringLiteral("Qt"), QString::fromLatin1(qVersion()));
-    for (const auto& library : korvel::LibraryVersions::loaded())
+    for (const auto& library : libraries)
         setInfo(QString::fromStdString(library.name),
                 QStringLiteral("%1 (%2)").arg(QString::fromStdString(library.version),
                                               QString::fromStdString(library.purpose)));

@@ -324,17 +324,23 @@ void ExportSheet::fail(const QString& message) {
     refresh();
 }
 
-void ExportSheet::exportToFile(bool openAfter) {
+std::optional<korvel::ExportResult> ExportSheet::buildDocument() {
     isExporting_ = true;
     exportError_.reset();
     refresh();
-    korvel::ExportResult result;
     try {
-        result = services_.controller().exportFCPXML(
+        return services_.controller().exportFCPXML(
             model::buildSettings(services_.defaults(), services_.controller(), &services_.sessionManager()));
     } catch (const std::exception& error) {
-        return fail(QString::fromStdString(error.what()));
+        fail(QString::fromStdString(error.what()));
+        return std::nullopt;
     }
+}
+
+void ExportSheet::exportToFile(bool openAfter) {
+    const std::optional<korvel::ExportResult> exported = buildDocument();
+    if (!exported) return;
+    const korvel::ExportResult& result = *exported;
     const QString name = QString::fromStdString(services_.defaults().stringValue("eventName", model::kDefaultEventName)) +
                          QStringLiteral(".fcpxml");
     const auto file = platform_.saveLocation(
@@ -353,16 +359,9 @@ void ExportSheet::exportToFile(bool openAfter) {
 }
 
 void ExportSheet::sendToFCP() {
-    isExporting_ = true;
-    exportError_.reset();
-    refresh();
-    korvel::ExportResult result;
-    try {
-        result = services_.controller().exportFCPXML(
-            model::buildSettings(services_.defaults(), services_.controller(), &services_.sessionManager()));
-    } catch (const std::exception& error) {
-        return fail(QString::fromStdString(error.what()));
-    }
+    const std::optional<korvel::ExportResult> exported = buildDocument();
+    if (!exported) return;
+    const korvel::ExportResult& result = *exported;
     // One file-name component: a "/" or ".." in the event name cannot leave the folder.
     const fs::path file =
         platform_.temporaryFolder /

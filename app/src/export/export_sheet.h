@@ -23,6 +23,10 @@ namespace design_kit {
 class Chip;
 }
 
+namespace korvel {
+struct ExportResult;
+}  // namespace korvel
+
 namespace korvel::app {
 
 class AppServices;
@@ -74,6 +78,9 @@ class ExportSheet final : public QDialog {
     void finishWrite(const std::filesystem::path& file, const std::vector<std::string>& warnings, bool open);
     void presentExportWarnings(const std::vector<std::string>& warnings);
     void fail(const QString& message);
+    // Marks the sheet busy and builds the document from the current settings; on failure the
+    // sheet shows the error and there is none.
+    std::optional<korvel::ExportResult> buildDocument();
 
     AppServices& services_;
     Platform platform_;

@@ -9,6 +9,8 @@
 #include <unicode/uversion.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "platform/lazy_libraries.h"
 
@@ -54,26 +56,35 @@ std::string versionOf(const lazy::LazyLibrary& library, Version version) {
 
 }  // namespace
 
+// Names and purposes in the order of `loaded()`.
+constexpr std::pair<const char*, const char*> kLibraries[] = {
+    {"FFmpeg", "media probing and decoding"}, {"libsndfile", "audio files"}, {"FFTW", "spectra"},
+    {"Tesseract", "slate text"},              {"libxml2", "XML and iXML"},  {"libcurl", "network"},
+    {"OpenSSL", "hashing"},                   {"ICU", "text"},
+};
+
 std::vector<Library> loaded() {
-    return {
-        {"FFmpeg", "media probing and decoding",
-         versionOf(lazy::ffmpeg(), [] { return std::string(av_version_info()); })},
-        {"libsndfile", "audio files", withoutPrefix(sf_version_string(), "libsndfile-")},
-        {"FFTW", "spectra", withoutPrefix(fftwf_version, "fftw-")},
-        {"Tesseract", "slate text",
-         versionOf(lazy::textRecognition(), [] { return std::string(TessVersion()); })},
-        {"libxml2", "XML and iXML", libxmlVersion()},
-        {"libcurl", "network", versionOf(lazy::curl(), [] {
-             return std::string(curl_version_info(CURLVERSION_NOW)->version);
-         })},
-        {"OpenSSL", "hashing",
-         firstWord(withoutPrefix(OpenSSL_version(OPENSSL_VERSION), "OpenSSL "))},
-        {"ICU", "text", icuVersion()},
+    const std::string versions[] = {
+        versionOf(lazy::ffmpeg(), [] { return std::string(av_version_info()); }),
+        withoutPrefix(sf_version_string(), "libsndfile-"),
+        withoutPrefix(fftwf_version, "fftw-"),
+        versionOf(lazy::textRecognition(), [] { return std::string(TessVersion()); }),
+        libxmlVersion(),
+        versionOf(lazy::curl(), [] { return std::string(curl_version_info(CURLVERSION_NOW)->version); }),
+        firstWord(withoutPrefix(OpenSSL_version(OPENSSL_VERSION), "OpenSSL ")),
+        icuVersion(),
     };
+    static_assert(std::size(versions) == std::size(kLibraries));
+    std::vector<Library> libraries;
+    for (size_t i = 0; i < std::size(kLibraries); ++i)
+        libraries.push_back({kLibraries[i].first, kLibraries[i].second, versions[i]});
+    return libraries;
 }
 
 std::vector<std::string> names() {
-    return {"FFmpeg", "libsndfile", "FFTW", "Tesseract", "libxml2", "libcurl", "OpenSSL", "ICU"};
+    std::vector<std::string> all;
+    for (const auto& [name, purpose] : kLibraries) all.emplace_back(name);
+    return all;
 }
 
 }  // namespace korvel::LibraryVersions
