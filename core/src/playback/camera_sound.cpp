@@ -51,8 +51,11 @@ std::optional<std::filesystem::path> keptName(const std::filesystem::path& media
     return folder / name;
 }
 
-// Decodes the first sound stream of `media` into `target`; false when there is none or it fails.
-bool decodeInto(const std::filesystem::path& media, const std::filesystem::path& target) {
+// Decodes the first sound stream of `media` into `target`; false when there is none, it fails
+// or `stop` is set on the way.
+bool decodeInto(const std::filesystem::path& media, const std::filesystem::path& target,
+                const std::atomic<bool>* stop) {
+    const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
     if (!korvel::lazy::ffmpeg().load()) return false;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, media.c_str(), nullptr, nullptr) < 0) return false;
@@ -83,6 +86,7 @@ bool decodeInto(const std::filesystem::path& media, const std::filesystem::path&
     std::vector<float> samples;
     bool draining = false;
     while (ffmpeg_decoding::receiveFrame(format.get(), codec.get(), packet.get(), stream, draining, frame.get())) {
+        if (stopped()) return false;
         const int room = swr_get_out_samples(resampler.get(), frame->nb_samples);
         if (room <= 0) continue;
         samples.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(channels));
@@ -103,20 +107,30 @@ bool decodeInto(const std::filesystem::path& media, const std::filesystem::path&
             !writer->write({samples.data(), static_cast<std::size_t>(converted) * static_cast<std::size_t>(channels)}))
             return false;
     }
-    return writer->framesWritten() > 0 && writer->commit();
+    return !stopped() && writer->framesWritten() > 0 && writer->commit();
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> cameraSoundFile(const std::filesystem::path& media,
+std::optional<std::filesystem::path> keptCameraSound(const std::filesystem::path& media,
                                                      const std::filesystem::path& folder) {
     const auto target = keptName(media, folder);
     if (!target) return std::nullopt;
     std::error_code error;
     if (std::filesystem::is_regular_file(*target, error) && audioFileInfo(*target)) return target;
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> cameraSoundFile(const std::filesystem::path& media,
+                                                     const std::filesystem::path& folder,
+                                                     const std::atomic<bool>* stop) {
+    if (auto kept = keptCameraSound(media, folder)) return kept;
+    const auto target = keptName(media, folder);
+    if (!target) return std::nullopt;
+    std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return std::nullopt;
-    if (!decodeInto(media, *target)) return std::nullopt;
+    if (!decodeInto(media, *target, stop)) return std::nullopt;
     return target;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include "core/audio/audio_file.h"
@@ -13,6 +14,8 @@ namespace korvel::playback {
 namespace {
 // How often a playing player follows its clock: faster than any frame rate it shows.
 constexpr double watchInterval = 1.0 / 120;
+// How often the engine's thread looks whether the camera's sound has been decoded.
+constexpr double ownSoundPollInterval = 0.05;
 // Frames the device may ask for in one call before the output renders in portions.
 constexpr int scratchFrames = 8192;
 }  // namespace
@@ -64,7 +67,8 @@ std::shared_ptr<ClipPlayer> ClipPlayer::open(PlaybackOutput& output, PlaybackSch
                                              const std::filesystem::path& media,
                                              const std::optional<std::filesystem::path>& recording,
                                              double syncOffsetSeconds, int decodeThreads,
-                                             const std::optional<std::filesystem::path>& cameraSoundFolder) {
+                                             const std::optional<std::filesystem::path>& cameraSoundFolder,
+                                             Background background) {
     auto decoder = ClipVideoDecoder::open(media, decodeThreads);
     if (!decoder) {
         // A sound file without pictures plays its own sound from its start.
@@ -90,15 +94,66 @@ std::shared_ptr<ClipPlayer> ClipPlayer::open(PlaybackOutput& output, PlaybackSch
         }
     } else if (cameraSoundFolder) {
         // No recording: the camera's own sound, in step with its picture.
-        if (const auto sound = cameraSoundFile(media, *cameraSoundFolder)) {
-            const auto soundInfo = audioFileInfo(*sound);
-            const double soundSeconds = soundInfo ? soundInfo->durationSeconds() : 0.0;
-            player->placement_ = placeRecording(player->info_.durationSeconds, soundSeconds, 0);
-            if (player->placement_ && !player->mixer_.setRecording(*sound, player->placement_))
-                player->placement_.reset();
+        if (const auto kept = keptCameraSound(media, *cameraSoundFolder)) {
+            player->placeOwnSound(*kept);
+        } else {
+            player->decodeOwnSound(media, *cameraSoundFolder, std::move(background));
         }
     }
     return player;
+}
+
+// The camera's sound decoded away from the engine's thread: the decode writes here, the engine's
+// thread looks.
+struct ClipPlayer::PendingSound {
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    bool finished = false;
+    std::optional<std::filesystem::path> file;
+};
+
+void ClipPlayer::placeOwnSound(const std::filesystem::path& sound) {
+    const auto soundInfo = audioFileInfo(sound);
+    const double soundSeconds = soundInfo ? soundInfo->durationSeconds() : 0.0;
+    placement_ = placeRecording(info_.durationSeconds, soundSeconds, 0);
+    if (placement_ && !mixer_.setRecording(sound, placement_)) placement_.reset();
+}
+
+void ClipPlayer::decodeOwnSound(const std::filesystem::path& media, const std::filesystem::path& folder,
+                                Background background) {
+    auto pending = std::make_shared<PendingSound>();
+    pendingSound_ = pending;
+    auto work = [pending, media, folder] {
+        std::optional<std::filesystem::path> file;
+        if (!pending->stop.load()) file = cameraSoundFile(media, folder, &pending->stop);
+        const std::lock_guard lock(pending->mutex);
+        pending->file = std::move(file);
+        pending->finished = true;
+    };
+    if (background) {
+        background(std::move(work));
+    } else {
+        soundThread_ = std::thread(std::move(work));
+    }
+    std::weak_ptr<bool> alive = alive_;
+    soundWatcher_ = scheduler_.every(ownSoundPollInterval, [this, alive] {
+        if (!alive.expired()) takeOwnSound();
+    });
+}
+
+void ClipPlayer::takeOwnSound() {
+    if (!pendingSound_) return;
+    std::optional<std::filesystem::path> file;
+    {
+        const std::lock_guard lock(pendingSound_->mutex);
+        if (!pendingSound_->finished) return;
+        file = pendingSound_->file;
+    }
+    if (soundWatcher_) scheduler_.cancel(*soundWatcher_);
+    soundWatcher_.reset();
+    if (soundThread_.joinable()) soundThread_.join();
+    pendingSound_.reset();
+    if (file) placeOwnSound(*file);
 }
 
 ClipPlayer::ClipPlayer(PlaybackOutput& output, PlaybackScheduler& scheduler,
@@ -112,6 +167,9 @@ ClipPlayer::ClipPlayer(PlaybackOutput& output, PlaybackScheduler& scheduler,
 
 ClipPlayer::~ClipPlayer() {
     *alive_ = false;
+    if (pendingSound_) pendingSound_->stop.store(true);
+    if (soundWatcher_) scheduler_.cancel(*soundWatcher_);
+    if (soundThread_.joinable()) soundThread_.join();
     if (watcher_) scheduler_.cancel(*watcher_);
     if (pendingStart_) scheduler_.cancel(*pendingStart_);
     output_.detach(mixer_);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "core/playback/clip_player.h"
 #include "playback/playback_media.h"
@@ -166,6 +171,11 @@ TEST(PlaybackEndToEnd, ACameraClipWithoutARecordingPlaysItsOwnSound) {
     const auto kept = folder.path() / "Camera Sound";
     auto player = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0, 0, kept);
     ASSERT_TRUE(player);
+    // The sound is decoded on a thread of its own and joins on the engine's thread.
+    for (int i = 0; i < 2000 && player->awaitingOwnSound(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        scheduler.advance(0.05);
+    }
     ASSERT_TRUE(player->placement().has_value());
     device.start(output);
     player->setAudioPlan(planForShuttleRate(1));
@@ -179,7 +189,8 @@ TEST(PlaybackEndToEnd, ACameraClipWithoutARecordingPlaysItsOwnSound) {
     EXPECT_EQ(files, 1u);
     player.reset();
     auto again = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0, 0, kept);
-    ASSERT_TRUE(again && again->placement().has_value());
+    ASSERT_TRUE(again && again->placement().has_value());  // the kept file, placed at once
+    EXPECT_FALSE(again->awaitingOwnSound());
     files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kept)) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u);
@@ -188,6 +199,67 @@ TEST(PlaybackEndToEnd, ACameraClipWithoutARecordingPlaysItsOwnSound) {
     auto silent = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0);
     ASSERT_TRUE(silent);
     EXPECT_FALSE(silent->placement().has_value());
+}
+
+}  // namespace korvel::playback::end_to_end_test
+
+namespace korvel::playback::end_to_end_test {
+
+// Opening a camera clip whose sound is not kept yet does not wait for the decode: the player
+// comes back with its pictures and no sound, the decode runs elsewhere, and the sound joins on
+// the engine's thread once it is there. A player closed before its decode runs keeps nothing.
+TEST(PlaybackEndToEnd, TheCameraSoundIsDecodedAwayFromTheEngineAndJoinsWhenReady) {
+    korvel::testing::ScopedTempFolder folder;
+    const auto clip = folder.path() / "scratch.mov";
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                          "-t 2 -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le " +
+                          quoted(clip)));
+    constexpr int rate = 48000;
+    NullAudioDevice device({rate, 2}, 512);
+    PlaybackOutput output(device.format());
+    ManualPlaybackScheduler scheduler;
+    const auto kept = folder.path() / "Camera Sound";
+    const auto keptFiles = [&] {
+        std::size_t files = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(kept, error))
+            files += entry.is_regular_file() ? 1 : 0;
+        return files;
+    };
+    std::vector<std::function<void()>> waiting;
+    const auto later = [&](std::function<void()> work) { waiting.push_back(std::move(work)); };
+
+    // Closed before the decode ran: the decode does nothing.
+    auto closed = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0, 0, kept, later);
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(waiting.size(), 1u);
+    closed.reset();
+    waiting.front()();
+    waiting.clear();
+    scheduler.advance(1);
+    EXPECT_EQ(keptFiles(), 0u);
+
+    auto player = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0, 0, kept, later);
+    ASSERT_TRUE(player);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(player->awaitingOwnSound());
+    EXPECT_FALSE(player->placement().has_value());
+    EXPECT_TRUE(player->video()->waitForFrame(0));  // the pictures do not wait for the sound
+    scheduler.advance(1);
+    EXPECT_FALSE(player->placement().has_value());
+
+    waiting.front()();
+    EXPECT_EQ(keptFiles(), 1u);
+    EXPECT_FALSE(player->placement().has_value());  // only the engine's thread places it
+    scheduler.advance(0.1);
+    EXPECT_FALSE(player->awaitingOwnSound());
+    ASSERT_TRUE(player->placement().has_value());
+    device.start(output);
+    player->setAudioPlan(planForShuttleRate(1));
+    player->setRate(1);
+    const auto played = playThrough(device, player->mixer(), rate);
+    EXPECT_NEAR(crossingsPerSecond(played, 2, 0, rate, size_t(rate / 10)), 2 * 440.0, 20.0);
+    device.stop();
 }
 
 }  // namespace korvel::playback::end_to_end_test

@@ -7,8 +7,10 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "core/playback/audio_device.h"
 #include "core/playback/audio_mixer.h"
@@ -43,16 +45,25 @@ class PlaybackOutput final : public AudioRenderSource {
 
 class ClipPlayer final : public PlayerControl {
   public:
+    // Runs a piece of work away from the engine's thread.
+    using Background = std::function<void(std::function<void()>)>;
+
     // Opens the media; none when it has neither a decodable picture nor sound. `recording` (with
     // the offset) is placed under the media; without one a sound file (a wild track) plays its
     // own sound, and a camera file its own sound too when `cameraSoundFolder` is given (the
     // scratch track, decoded once into that folder), else silent. `decodeThreads` 0 lets FFmpeg
     // choose.
+    //
+    // A camera sound decoded before is placed at once. One that is not yet kept is decoded by
+    // `background` (a thread of the player's own when none is given) while the player already
+    // shows and plays its pictures; the sound joins, in step, on the engine's thread once it is
+    // there. A player that goes first stops the decode and keeps nothing.
     static std::shared_ptr<ClipPlayer> open(PlaybackOutput& output, PlaybackScheduler& scheduler,
                                             const std::filesystem::path& media,
                                             const std::optional<std::filesystem::path>& recording,
                                             double syncOffsetSeconds, int decodeThreads = 0,
-                                            const std::optional<std::filesystem::path>& cameraSoundFolder = std::nullopt);
+                                            const std::optional<std::filesystem::path>& cameraSoundFolder = std::nullopt,
+                                            Background background = {});
     ~ClipPlayer() override;
 
     double currentSeconds() const override;
@@ -84,7 +95,15 @@ class ClipPlayer final : public PlayerControl {
     ClipPlayer(PlaybackOutput& output, PlaybackScheduler& scheduler,
                std::unique_ptr<ClipVideoDecoder> decoder, VideoStreamInfo info);
 
+    // True while the camera's own sound is still being decoded.
+    bool awaitingOwnSound() const { return pendingSound_ != nullptr; }
+
   private:
+    struct PendingSound;
+    void placeOwnSound(const std::filesystem::path& sound);
+    void decodeOwnSound(const std::filesystem::path& media, const std::filesystem::path& folder,
+                        Background background);
+    void takeOwnSound();
     void transport(double seconds, double rate);
     void watchWhilePlaying();
     void watchSeek(uint64_t seek, double seconds, SeekCompletion completion, int attempts = 0);
@@ -101,6 +120,9 @@ class ClipPlayer final : public PlayerControl {
     std::optional<PlaybackScheduler::Token> watcher_;
     std::optional<PlaybackScheduler::Token> pendingStart_;
     std::function<void()> endHandler_;
+    std::shared_ptr<PendingSound> pendingSound_;
+    std::optional<PlaybackScheduler::Token> soundWatcher_;
+    std::thread soundThread_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
