@@ -79,8 +79,8 @@ std::string recordOf(const SmartAudioResult& r, const std::string& report) {
                hex(t.estimatedSNR) + " level " + hex(t.averageLevelDB) + " score " +
                hex(t.bestSourceScore) + "\n";
     }
-    out += "best " + optionalTrack(r.bestTrackIndex) + " window " +
-           hex(r.windowDurationSeconds) + "\n";
+    out += "best " + optionalTrack(r.bestTrackIndex) + " window " + hex(r.windowDurationSeconds) +
+           "\n";
     for (const WindowedBestSegment& s : r.windowedBestTracks) {
         out += "segment " + hex(s.startSeconds) + " " + hex(s.endSeconds) + " T" +
                std::to_string(s.bestTrackIndex) + "\n";
@@ -95,8 +95,8 @@ std::string recordOf(const SmartAudioResult& r, const std::string& report) {
     if (r.stemMetrics) {
         const StemMetrics& s = r.stemMetrics.value();
         out += "stems " + std::to_string(s.dialogPerWindowRMS.size()) + " " +
-               std::to_string(s.musicPerWindowRMS.size()) + " music " +
-               hex(s.musicProbability) + "\n";
+               std::to_string(s.musicPerWindowRMS.size()) + " music " + hex(s.musicProbability) +
+               "\n";
     }
     addBlocks(out, r.blocks);
     addActive(out, r.activeTracks);
@@ -156,19 +156,25 @@ void writeTake(const TakeSpec& take, const std::filesystem::path& file,
             const double within = t - static_cast<double>(turn) * take.turnSeconds;
             const size_t speaker = static_cast<size_t>(turn) % speakers;
             const bool talking = within < take.turnSeconds * take.talkShare;
-            const double syllables = std::sin(2 * pi * (3.0 + 0.7 * static_cast<double>(speaker)) * t);
+            const double syllables =
+                std::sin(2 * pi * (3.0 + 0.7 * static_cast<double>(speaker)) * t);
             const float voice =
                 talking ? static_cast<float>(syllables * syllables) * noise.next() : 0.0f;
             const float room = noise.next();
             for (const TrackSpec& track : take.tracks) {
                 float s = voice * track.speakers[speaker] + room * track.room;
                 switch (track.extra) {
-                    case TrackSpec::Extra::silent: s = 0; break;
-                    case TrackSpec::Extra::clipped: s = std::clamp(4.0f * s, -1.0f, 1.0f); break;
+                    case TrackSpec::Extra::silent:
+                        s = 0;
+                        break;
+                    case TrackSpec::Extra::clipped:
+                        s = std::clamp(4.0f * s, -1.0f, 1.0f);
+                        break;
                     case TrackSpec::Extra::hum:
                         s = 0.05f * static_cast<float>(std::sin(2 * pi * 60 * t)) + s;
                         break;
-                    case TrackSpec::Extra::none: break;
+                    case TrackSpec::Extra::none:
+                        break;
                 }
                 block.push_back(s);
             }
@@ -246,8 +252,15 @@ std::vector<TakeSpec> takes() {
          {track("Mix", {0.1f, 0.1f, 0.1f}), track("Lav - Anna", {0.5f, 0.01f, 0.01f}),
           track("Lav - Bob", {0.01f, 0.05f, 0.01f}), track("Lav - Carol", {0.01f, 0.01f, 0.005f})},
          {}},
-        {"suggestions without routing", 20.0, 48000, 24, 4.0, 0.8,
-         {track("Boom", {0.05f}), track("Lav", {0.2f}, 0.0001f)}, {}, SmartAudioMode::studio,
+        {"suggestions without routing",
+         20.0,
+         48000,
+         24,
+         4.0,
+         0.8,
+         {track("Boom", {0.05f}), track("Lav", {0.2f}, 0.0001f)},
+         {},
+         SmartAudioMode::studio,
          false},
     };
 }
@@ -311,8 +324,7 @@ TEST(RoutingRecordTest, GeneratedTakesAnalyseAsRecorded) {
         const auto report = folder / "report.txt";
         std::filesystem::remove(report);
         const SmartAudioResult result = SmartAudioRouter(report).analyze(request);
-        sections[std::string("take: ") + take.what] =
-            recordOf(result, testing::readText(report));
+        sections[std::string("take: ") + take.what] = recordOf(result, testing::readText(report));
         // Asking for more tracks than the file has measures only those it has.
         if (take.tracks.size() == 1) {
             request.channelCount = 3;
@@ -349,8 +361,8 @@ TEST(RoutingRecordTest, RandomMeasuresRouteAsRecorded) {
                 const float level = base[static_cast<size_t>(t)] * (speech ? 1.0f : 0.02f) *
                                     (0.8f + 0.4f * noise.unit());
                 const float peak = std::min(1.0f, level * (1.5f + 4.0f * noise.unit()));
-                entries.push_back({t + 1, level, peak, speech,
-                                   seed % 5 == 2 && t == 0 && noise.unit() < 0.3f});
+                entries.push_back(
+                    {t + 1, level, peak, speech, seed % 5 == 2 && t == 0 && noise.unit() < 0.3f});
             }
             // Entries arrive in any order; the frame sorts them.
             std::reverse(entries.begin(), entries.end());
@@ -358,14 +370,13 @@ TEST(RoutingRecordTest, RandomMeasuresRouteAsRecorded) {
         }
         std::vector<ChannelClassification> classes;
         const ChannelKind kinds[] = {ChannelKind::boom, ChannelKind::lav, ChannelKind::lav,
-                                     ChannelKind::mix, ChannelKind::lav, ChannelKind::unknown};
+                                     ChannelKind::mix,  ChannelKind::lav, ChannelKind::unknown};
         const char* speakers[] = {"", "anna", "bob", "", "anna", ""};
         for (int t = 0; t < tracks; ++t) {
             const auto k = static_cast<size_t>((t + static_cast<int>(seed)) % 6);
-            classes.push_back({t + 1, kinds[k], 0.9f, seed % 6 == 0 && t == 1 ? "Iso 2" : "",
-                               *speakers[k] ? std::optional<std::string>(speakers[k])
-                                            : std::nullopt,
-                               false});
+            classes.push_back(
+                {t + 1, kinds[k], 0.9f, seed % 6 == 0 && t == 1 ? "Iso 2" : "",
+                 *speakers[k] ? std::optional<std::string>(speakers[k]) : std::nullopt, false});
         }
         std::set<int64_t> candidates;
         if (seed % 3 == 2)
