@@ -34,6 +34,46 @@ std::vector<PerWindowFrame> framesOf(int64_t count, Make make, int64_t first = 0
     return frames;
 }
 
+TEST(TakeMeasuresTest, HoldsFramesAsTheyWereWithAbsentTracksAndTheirWindowNumbers) {
+    struct Case {
+        const char* what;
+        std::vector<PerWindowFrame> frames;
+    };
+    auto flagged = [](WindowMetrics m, bool clipped) {
+        m.clipped = clipped;
+        return m;
+    };
+    const std::vector<Case> cases{
+        {"no frames", {}},
+        {"windows from 7 on, a track missing from one",
+         framesOf(
+             3,
+             [&](int64_t i) {
+                 std::vector<WindowMetrics> entries{at(2, -20, i == 8),
+                                                    flagged(at(5, -3, true), true)};
+                 if (i != 8) entries.push_back(at(9, -60, false, -50));
+                 return entries;
+             },
+             7)},
+        {"windows that do not follow on, a track only in the last",
+         {PerWindowFrame(0, {at(1, -30, true)}), PerWindowFrame(4, {at(1, -31, false)}),
+          PerWindowFrame(5, {at(3, -12, true), at(1, -32, true)})}},
+        {"a window without entries",
+         {PerWindowFrame(0, {}), PerWindowFrame(1, {at(4, -40, true)})}},
+    };
+    for (const Case& c : cases) {
+        const R::TakeMeasures take(c.frames);
+        ASSERT_EQ(take.windowCount(), c.frames.size()) << c.what;
+        PerWindowFrame frame;
+        for (size_t w = 0; w < c.frames.size(); ++w) {
+            take.frameAt(w, frame);
+            EXPECT_EQ(frame.index, c.frames[w].index) << c.what << " window " << w;
+            EXPECT_EQ(frame.perChannel, c.frames[w].perChannel) << c.what << " window " << w;
+        }
+        EXPECT_FALSE(take.row(6).has_value()) << c.what;
+    }
+}
+
 TEST(ChannelRouteStatsTest, FloorCrestRankCoverageAndSpread) {
     EXPECT_TRUE(R::computeChannelStats({}).empty());
     // T1: ten levels −60 … −51 dB plus two at −90 dB; T2 at −20 dB; T3 near silence. Every

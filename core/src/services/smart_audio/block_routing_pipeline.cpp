@@ -12,9 +12,8 @@ namespace {
 
 // The block's peak: on the dialogue stem when its values cover the block, else on the active
 // track (an empty stem range says nothing about the block and must not read as silence).
-double blockPeakDB(const BlockDecision& block, const std::vector<PerWindowFrame>& frames,
-                   int64_t lo, int64_t hi, int64_t b,
-                   const std::optional<StemMetrics>& stemMetrics) {
+double blockPeakDB(const BlockDecision& block, const TakeMeasures& take, int64_t lo, int64_t hi,
+                   int64_t b, const std::optional<StemMetrics>& stemMetrics) {
     if (stemMetrics) {
         const auto& peaks = stemMetrics->dialogPerWindowPeak;
         const int64_t end = std::min<int64_t>(static_cast<int64_t>(peaks.size()), b);
@@ -25,9 +24,9 @@ double blockPeakDB(const BlockDecision& block, const std::vector<PerWindowFrame>
         }
     }
     float peak = 0;
-    for (int64_t i = lo; i < hi; ++i) {
-        if (const auto* m = frames[static_cast<size_t>(i)].entry(block.activeTrack)) {
-            peak = std::max(peak, m->peakAbs);
+    if (const auto r = take.row(block.activeTrack)) {
+        for (auto i = static_cast<size_t>(lo); i < static_cast<size_t>(hi); ++i) {
+            if (take.has(*r, i)) peak = std::max(peak, take.peak(*r, i));
         }
     }
     return routing::levelDB(peak, 0.000001);
@@ -45,40 +44,39 @@ double gainDB(double peakDB, const SmartAudioBlockSettings& settings) {
 
 }  // namespace
 
-RoutingResult computeBlocks(const std::vector<PerWindowFrame>& frames, double windowSeconds,
+RoutingResult computeBlocks(const TakeMeasures& take, double windowSeconds,
                             const std::vector<ChannelClassification>& classifications,
                             const SmartAudioBlockSettings& settings,
                             const std::optional<StemMetrics>& stemMetrics,
                             const std::set<int64_t>& candidateTracks,
                             const std::optional<std::filesystem::path>& reportFile) {
     RoutingResult result;
-    if (frames.empty()) return result;
+    if (take.windowCount() == 0) return result;
 
-    result.detected = detectMaterialCharacter(frames, windowSeconds);
+    result.detected = detectMaterialCharacter(take, windowSeconds);
     const double minBlock = minBlockSeconds(settings.blockMode, result.detected);
 
     std::vector<ChannelClassification> inUse;
     for (const auto& c : classifications) {
         if (candidateTracks.empty() || candidateTracks.contains(c.trackIndex)) inUse.push_back(c);
     }
-    const ChannelStatsMap stats = computeChannelStats(frames);
+    const ChannelStatsMap stats = computeChannelStats(take);
     const std::optional<int64_t> takeDefault = pickTakeDefault(candidateTracks, stats, inUse);
 
     std::vector<BlockDecision> blocks;
     std::optional<std::string> perWindowReport;
     if (takeDefault) {
-        blocks = buildBlocksFromDefault(*takeDefault, frames, windowSeconds, inUse, stats, minBlock,
+        blocks = buildBlocksFromDefault(*takeDefault, take, windowSeconds, inUse, stats, minBlock,
                                         settings);
     } else {
         std::string report;
-        const WindowDecisions decisions =
-            perWindowDecisions(frames, inUse, settings, candidateTracks, &report);
+        blocks = routeWindowByWindow(take, inUse, settings, candidateTracks, windowSeconds,
+                                     minBlock, &report);
         perWindowReport = std::move(report);
-        blocks = consolidateRuns(decisions, windowSeconds, minBlock);
     }
-    blocks = snapBoundariesToSilence(std::move(blocks), frames, windowSeconds, 0.5, stemMetrics);
+    blocks = snapBoundariesToSilence(std::move(blocks), take, windowSeconds, 0.5, stemMetrics);
 
-    const auto frameCount = static_cast<int64_t>(frames.size());
+    const auto frameCount = static_cast<int64_t>(take.windowCount());
     for (BlockDecision& block : blocks) {
         if (block.kind == BlockKind::silence || block.activeTrack == 0) continue;
         const int64_t a = routing::windowAt(block.startSeconds, windowSeconds);
@@ -86,7 +84,7 @@ RoutingResult computeBlocks(const std::vector<PerWindowFrame>& frames, double wi
         const int64_t lo = std::max<int64_t>(a, 0);
         const int64_t hi = std::min<int64_t>(frameCount, b);
         if (hi <= lo) continue;
-        const double peak = blockPeakDB(block, frames, lo, hi, b, stemMetrics);
+        const double peak = blockPeakDB(block, take, lo, hi, b, stemMetrics);
         block.gainMultiplier = std::pow(10.0, gainDB(peak, settings) / 20.0);
         block.peakDB = peak;
     }
@@ -95,27 +93,32 @@ RoutingResult computeBlocks(const std::vector<PerWindowFrame>& frames, double wi
         routing::writeReport(*reportFile, perWindowReport,
                              routing::reportFinalBlocks(takeDefault, blocks, inUse));
     }
-    result.activeTracks = activeTracks(blocks, frames, windowSeconds, stats);
+    result.activeTracks = activeTracks(blocks, take, windowSeconds, stats);
     result.blocks = std::move(blocks);
     return result;
 }
 
-std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks,
-                               const std::vector<PerWindowFrame>& frames, double windowSeconds,
-                               const ChannelStatsMap& channelStats) {
-    const auto frameCount = static_cast<int64_t>(frames.size());
+std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks, const TakeMeasures& take,
+                               double windowSeconds, const ChannelStatsMap& channelStats) {
+    const auto frameCount = static_cast<int64_t>(take.windowCount());
+    // Whether the track speaks in window w.
+    auto speaks = [&](std::optional<size_t> r, int64_t w) {
+        const auto i = static_cast<size_t>(w);
+        return r && take.has(*r, i) && take.hasSpeech(*r, i);
+    };
     // The routed speech: per track, the windows of its blocks in which it speaks.
     std::map<int64_t, std::vector<int64_t>> routedSpeech;
     int64_t total = 0;
     for (const BlockDecision& block : blocks) {
         if (block.kind == BlockKind::silence || block.activeTrack < 1) continue;
-        const int64_t lo = std::max<int64_t>(routing::windowAt(block.startSeconds, windowSeconds), 0);
+        const int64_t lo =
+            std::max<int64_t>(routing::windowAt(block.startSeconds, windowSeconds), 0);
         const int64_t hi =
             std::min<int64_t>(frameCount, routing::windowAt(block.endSeconds, windowSeconds));
         auto& windows = routedSpeech[block.activeTrack];
+        const auto r = take.row(block.activeTrack);
         for (int64_t w = lo; w < hi; ++w) {
-            const auto* m = frames[static_cast<size_t>(w)].entry(block.activeTrack);
-            if (m != nullptr && m->hasSpeech) {
+            if (speaks(r, w)) {
                 windows.push_back(w);
                 ++total;
             }
@@ -134,11 +137,12 @@ std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks,
 
     // A line is carried by a track that speaks there near the level its own speaker has on it.
     auto carries = [&](int64_t track, int64_t w) {
-        const auto* m = frames[static_cast<size_t>(w)].entry(track);
-        if (m == nullptr || !m->hasSpeech) return false;
+        const auto r = take.row(track);
+        if (!speaks(r, w)) return false;
         const auto stats = channelStats.find(track);
         return stats == channelStats.end() ||
-               routing::levelDB(m->rms) >= stats->second.speechLevelDB - kOwnSpeakerReachDB;
+               routing::levelDB(take.rms(*r, static_cast<size_t>(w))) >=
+                   stats->second.speechLevelDB - kOwnSpeakerReachDB;
     };
     const auto lineWindows = static_cast<size_t>(std::ceil(0.5 / windowSeconds));
     // The tracks below the share, the one with most routed speech first.

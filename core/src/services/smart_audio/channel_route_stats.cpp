@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 
 #include "core/services/smart_audio/smart_audio_block_router.h"
 
@@ -34,8 +35,8 @@ struct Working {
 // The level at `share` of the sorted values, in dB; nothing measurable: −120.
 double percentileDB(std::vector<float>& values, double share) {
     if (values.empty()) return kNothingDB;
-    const size_t position =
-        std::min(values.size() - 1, static_cast<size_t>(static_cast<double>(values.size()) * share));
+    const size_t position = std::min(
+        values.size() - 1, static_cast<size_t>(static_cast<double>(values.size()) * share));
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(position),
                      values.end());
     return values[position] > kSilence ? 20.0 * std::log10(values[position]) : kNothingDB;
@@ -67,23 +68,92 @@ const WindowMetrics* PerWindowFrame::entry(int64_t track) const {
     return nullptr;
 }
 
-ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
+TakeMeasures::TakeMeasures(std::vector<int64_t> tracks, size_t windows, int64_t firstIndex)
+    : tracks_(std::move(tracks)),
+      windows_(windows),
+      stride_(windows),
+      first_(firstIndex),
+      rms_(tracks_.size() * windows),
+      peak_(tracks_.size() * windows),
+      flags_(tracks_.size() * windows) {}
+
+TakeMeasures::TakeMeasures(const std::vector<PerWindowFrame>& frames) {
+    std::set<int64_t> tracks;
+    for (const auto& frame : frames) {
+        for (const auto& m : frame.perChannel) tracks.insert(m.trackIndex);
+    }
+    *this = TakeMeasures(std::vector<int64_t>(tracks.begin(), tracks.end()), frames.size(),
+                         frames.empty() ? 0 : frames.front().index);
+    for (size_t w = 0; w < frames.size(); ++w) {
+        if (frames[w].index != index(w)) {
+            indices_.resize(frames.size());
+            for (size_t i = 0; i < frames.size(); ++i) indices_[i] = frames[i].index;
+            break;
+        }
+    }
+    for (size_t w = 0; w < frames.size(); ++w) {
+        for (size_t r = 0; r < tracks_.size(); ++r) {
+            if (const WindowMetrics* m = frames[w].entry(tracks_[r])) {
+                set(r, w, m->rms, m->peakAbs, m->hasSpeech, m->clipped);
+            }
+        }
+    }
+}
+
+std::optional<size_t> TakeMeasures::row(int64_t track) const {
+    const auto found = std::lower_bound(tracks_.begin(), tracks_.end(), track);
+    if (found == tracks_.end() || *found != track) return std::nullopt;
+    return static_cast<size_t>(found - tracks_.begin());
+}
+
+void TakeMeasures::frameAt(size_t w, PerWindowFrame& frame) const {
+    frame.index = index(w);
+    frame.perChannel.clear();
+    for (size_t r = 0; r < tracks_.size(); ++r) {
+        if (!has(r, w)) continue;
+        frame.perChannel.push_back({static_cast<int32_t>(tracks_[r]), rms(r, w), peak(r, w),
+                                    hasSpeech(r, w), clipped(r, w)});
+    }
+}
+
+void TakeMeasures::set(size_t row, size_t w, float rms, float peak, bool hasSpeech, bool clipped) {
+    const size_t i = at(row, w);
+    rms_[i] = rms;
+    peak_[i] = peak;
+    flags_[i] =
+        static_cast<uint8_t>(kPresent | (hasSpeech ? kSpeech : 0) | (clipped ? kClipped : 0));
+}
+
+void TakeMeasures::setSpeech(size_t row, size_t w, bool hasSpeech) {
+    uint8_t& flags = flags_[at(row, w)];
+    flags = static_cast<uint8_t>(hasSpeech ? flags | kSpeech : flags & ~kSpeech);
+}
+
+ChannelStatsMap computeChannelStats(const TakeMeasures& take) {
     ChannelStatsMap out;
-    if (frames.empty()) return out;
+    const size_t windows = take.windowCount();
+    if (windows == 0) return out;
 
     // Rank by mean level: quietest 0, loudest 1 (equal means keep ascending track order). The
     // levels are summed in window order.
-    std::map<int64_t, std::pair<float, int64_t>> sums;
-    for (const auto& frame : frames) {
-        for (const auto& m : frame.perChannel) {
-            auto& [sum, count] = sums[m.trackIndex];
-            sum += m.rms;
-            ++count;
+    struct Sum {
+        size_t row;
+        float sum = 0;
+        int64_t count = 0;
+    };
+    std::map<int64_t, Sum> sums;
+    for (size_t r = 0; r < take.tracks().size(); ++r) {
+        Sum s{r};
+        for (size_t w = 0; w < windows; ++w) {
+            if (!take.has(r, w)) continue;
+            s.sum += take.rms(r, w);
+            ++s.count;
         }
+        if (s.count > 0) sums.emplace(take.tracks()[r], s);
     }
     std::vector<std::pair<int64_t, double>> means;
     for (const auto& [track, sum] : sums) {
-        const float mean = sum.first / static_cast<float>(sum.second);
+        const float mean = sum.sum / static_cast<float>(sum.count);
         means.emplace_back(track, mean > kMeanLevelGate ? 20.0 * std::log10(mean) : -120.0);
     }
     std::stable_sort(means.begin(), means.end(),
@@ -92,23 +162,22 @@ ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames) {
     const double denominator = static_cast<double>(std::max<size_t>(means.size(), 2) - 1);
     for (size_t p = 0; p < means.size(); ++p) rank[means[p].first] = p / denominator;
 
-    // One track at a time, so that a long take holds the levels of one track only.
+    // One track at a time, so that the passes hold the levels of one track only.
     for (const auto& [track, sum] : sums) {
+        const size_t r = sum.row;
         Working w;
-        w.levels.reserve(static_cast<size_t>(sum.second));
-        for (const auto& frame : frames) {
-            for (const auto& m : frame.perChannel) {
-                if (m.trackIndex != track) continue;
-                w.levels.push_back(m.rms);
-                ++w.windows;
-                if (!m.hasSpeech) continue;
-                ++w.speech;
-                w.speechLevels.push_back(m.rms);
-                if (m.clipped) ++w.clippedSpeech;
-                if (m.rms > 0.00001f && m.rms < m.peakAbs) {
-                    w.crests.push_back(20.0f * std::log10(m.peakAbs / m.rms));
-                }
-            }
+        w.levels.reserve(static_cast<size_t>(sum.count));
+        for (size_t i = 0; i < windows; ++i) {
+            if (!take.has(r, i)) continue;
+            const float rms = take.rms(r, i);
+            w.levels.push_back(rms);
+            ++w.windows;
+            if (!take.hasSpeech(r, i)) continue;
+            ++w.speech;
+            w.speechLevels.push_back(rms);
+            if (take.clipped(r, i)) ++w.clippedSpeech;
+            const float peak = take.peak(r, i);
+            if (rms > 0.00001f && rms < peak) w.crests.push_back(20.0f * std::log10(peak / rms));
         }
 
         ChannelRouteStats stats;
@@ -160,26 +229,28 @@ bool isClipping(const ChannelRouteStats& stats) {
     return stats.clippedSpeechShare >= kClippingTrackShare;
 }
 
-MaterialCharacter detectMaterialCharacter(const std::vector<PerWindowFrame>& frames,
-                                          double windowSeconds) {
+MaterialCharacter detectMaterialCharacter(const TakeMeasures& take, double windowSeconds) {
     if (!(windowSeconds > 0)) return MaterialCharacter::standardDialog;
     const double n = std::round(60.0 / windowSeconds);
     const int64_t limit =
-        static_cast<int64_t>(std::min(static_cast<double>(frames.size()), std::min(n, 1e15)));
+        static_cast<int64_t>(std::min(static_cast<double>(take.windowCount()), std::min(n, 1e15)));
     if (limit < 1) return MaterialCharacter::standardDialog;
 
     int64_t active = 0;
     int64_t switches = 0;
     std::optional<int64_t> current;
-    for (int64_t i = 0; i < limit; ++i) {
-        const WindowMetrics* loudest = nullptr;
-        for (const auto& m : frames[static_cast<size_t>(i)].perChannel) {
-            if (m.hasSpeech && (loudest == nullptr || m.rms > loudest->rms)) loudest = &m;
+    for (size_t w = 0; w < static_cast<size_t>(limit); ++w) {
+        std::optional<size_t> loudest;
+        for (size_t r = 0; r < take.tracks().size(); ++r) {
+            if (take.has(r, w) && take.hasSpeech(r, w) &&
+                (!loudest || take.rms(r, w) > take.rms(*loudest, w)))
+                loudest = r;
         }
-        if (loudest == nullptr) continue;
+        if (!loudest) continue;
         ++active;
-        if (current && *current != loudest->trackIndex) ++switches;
-        current = loudest->trackIndex;
+        const int64_t track = take.tracks()[*loudest];
+        if (current && *current != track) ++switches;
+        current = track;
     }
 
     const double speechRatio = static_cast<double>(active) / static_cast<double>(limit);

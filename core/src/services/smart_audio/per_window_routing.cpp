@@ -156,10 +156,39 @@ PerWindowOutcome decideOneWindow(
     return {best->trackIndex, std::nullopt, best->kind, scoreReason(*best)};
 }
 
-WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
-                                   const std::vector<ChannelClassification>& classifications,
-                                   const SmartAudioBlockSettings& settings,
-                                   const std::set<int64_t>& candidateTracks, std::string* report) {
+namespace {
+
+// A run of windows with one routing choice, carrying the outcome of its first window.
+struct Run {
+    int64_t startWindow;
+    int64_t endWindow;
+    PerWindowOutcome outcome;
+    int64_t length() const { return endWindow - startWindow; }
+};
+
+// A run is one routing choice (track, second track, kind). The reason text carries each window's
+// own score, so comparing it too would cut speech into one-window runs that are all absorbed
+// into the first block: the routing could then never follow a speaker.
+bool sameChoice(const PerWindowOutcome& a, const PerWindowOutcome& b) {
+    return a.activeTrack == b.activeTrack && a.secondaryTrack == b.secondaryTrack &&
+           a.kind == b.kind;
+}
+
+// Adds the outcome of window `index`, the one after the runs' last.
+void addToRuns(std::vector<Run>& runs, int64_t index, PerWindowOutcome outcome) {
+    if (!runs.empty() && sameChoice(runs.back().outcome, outcome)) {
+        runs.back().endWindow = index + 1;
+    } else {
+        runs.push_back({index, index + 1, std::move(outcome)});
+    }
+}
+
+// Decides every window of the take in order and hands each decision to `each(index, outcome)`.
+template <typename Each>
+void decideWindows(const TakeMeasures& take,
+                   const std::vector<ChannelClassification>& classifications,
+                   const SmartAudioBlockSettings& settings,
+                   const std::set<int64_t>& candidateTracks, std::string* report, Each each) {
     std::vector<int64_t> booms, lavs, mixes;
     std::map<int64_t, std::string> speakers;
     for (const auto& c : classifications) {
@@ -168,48 +197,26 @@ WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
         if (c.kind == ChannelKind::mix) mixes.push_back(c.trackIndex);
         if (c.speakerName && !c.speakerName->empty()) speakers[c.trackIndex] = *c.speakerName;
     }
-    const ChannelStatsMap stats = computeChannelStats(frames);
+    const ChannelStatsMap stats = computeChannelStats(take);
     if (report)
-        *report = routing::reportHeader(frames.size(), candidateTracks, classifications, stats);
+        *report =
+            routing::reportHeader(take.windowCount(), candidateTracks, classifications, stats);
 
-    WindowDecisions out;
-    out.reserve(frames.size());
-    for (const auto& frame : frames) {
+    PerWindowFrame frame;  // one window's entries at a time
+    for (size_t w = 0; w < take.windowCount(); ++w) {
+        take.frameAt(w, frame);
         PerWindowOutcome outcome = decideOneWindow(frame, booms, lavs, mixes, speakers, stats,
                                                    std::nullopt, settings, candidateTracks);
         if (report && frame.index % 50 == 0) {
             *report +=
                 routing::reportWindow(frame, candidateTracks, booms, lavs, mixes, stats, outcome);
         }
-        out.emplace_back(frame.index, std::move(outcome));
+        each(frame.index, std::move(outcome));
     }
-    return out;
 }
 
-std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, double windowSeconds,
-                                           double minBlockSeconds) {
-    struct Run {
-        int64_t startWindow;
-        int64_t endWindow;
-        PerWindowOutcome outcome;
-        int64_t length() const { return endWindow - startWindow; }
-    };
-    if (perWindow.empty()) return {};
-    // A run is one routing choice (track, second track, kind). The reason text carries each
-    // window's own score, so comparing it too would cut speech into one-window runs that are
-    // all absorbed into the first block: the routing could then never follow a speaker.
-    auto sameChoice = [](const PerWindowOutcome& a, const PerWindowOutcome& b) {
-        return a.activeTrack == b.activeTrack && a.secondaryTrack == b.secondaryTrack &&
-               a.kind == b.kind;
-    };
-    std::vector<Run> runs;
-    for (const auto& [idx, outcome] : perWindow) {
-        if (!runs.empty() && sameChoice(runs.back().outcome, outcome)) {
-            runs.back().endWindow = idx + 1;
-        } else {
-            runs.push_back({idx, idx + 1, outcome});
-        }
-    }
+std::vector<BlockDecision> consolidate(std::vector<Run> runs, double windowSeconds,
+                                       double minBlockSeconds) {
     auto isShort = [&](const Run& run) {
         const double threshold = run.outcome.kind == BlockKind::multiActiveWarn
                                      ? std::max(minBlockSeconds, 1.0)
@@ -252,9 +259,9 @@ std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, dou
                     found->second += run.length();
                 }
             }
-            const auto most = std::max_element(
-                choices.begin(), choices.end(),
-                [](const auto& a, const auto& b) { return a.second < b.second; });
+            const auto most =
+                std::max_element(choices.begin(), choices.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
             keep({start, end, most->first->outcome});
         } else {
             for (size_t k = 0; k < anchors.size(); ++k) {
@@ -288,28 +295,63 @@ std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, dou
     return blocks;
 }
 
+}  // namespace
+
+WindowDecisions perWindowDecisions(const TakeMeasures& take,
+                                   const std::vector<ChannelClassification>& classifications,
+                                   const SmartAudioBlockSettings& settings,
+                                   const std::set<int64_t>& candidateTracks, std::string* report) {
+    WindowDecisions out;
+    out.reserve(take.windowCount());
+    decideWindows(take, classifications, settings, candidateTracks, report,
+                  [&](int64_t index, PerWindowOutcome outcome) {
+                      out.emplace_back(index, std::move(outcome));
+                  });
+    return out;
+}
+
+std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, double windowSeconds,
+                                           double minBlockSeconds) {
+    std::vector<Run> runs;
+    for (const auto& [index, outcome] : perWindow) addToRuns(runs, index, outcome);
+    return consolidate(std::move(runs), windowSeconds, minBlockSeconds);
+}
+
+std::vector<BlockDecision> routeWindowByWindow(
+    const TakeMeasures& take, const std::vector<ChannelClassification>& classifications,
+    const SmartAudioBlockSettings& settings, const std::set<int64_t>& candidateTracks,
+    double windowSeconds, double minBlockSeconds, std::string* report) {
+    std::vector<Run> runs;
+    decideWindows(take, classifications, settings, candidateTracks, report,
+                  [&](int64_t index, PerWindowOutcome outcome) {
+                      addToRuns(runs, index, std::move(outcome));
+                  });
+    return consolidate(std::move(runs), windowSeconds, minBlockSeconds);
+}
+
 std::vector<BlockDecision> snapBoundariesToSilence(std::vector<BlockDecision> runs,
-                                                   const std::vector<PerWindowFrame>& frames,
-                                                   double windowSeconds, double tolerance,
+                                                   const TakeMeasures& take, double windowSeconds,
+                                                   double tolerance,
                                                    const std::optional<StemMetrics>& stemMetrics) {
     if (runs.size() < 2) return runs;
     constexpr float kDialogueSilence = 0.0056234132f;  // −45 dBFS
 
-    std::vector<bool> silent(frames.size());
-    for (size_t p = 0; p < frames.size(); ++p) {
-        const auto& frame = frames[p];
-        if (stemMetrics && frame.index >= 0 &&
-            frame.index < static_cast<int64_t>(stemMetrics->dialogPerWindowRMS.size())) {
-            silent[p] = stemMetrics->dialogPerWindowRMS[static_cast<size_t>(frame.index)] <
-                        kDialogueSilence;
-        } else {
-            silent[p] = std::none_of(frame.perChannel.begin(), frame.perChannel.end(),
-                                     [](const WindowMetrics& m) { return m.hasSpeech; });
+    // Whether window p is silent: on the dialogue stem where it has a level there, else where
+    // no track speaks.
+    auto silent = [&](size_t p) {
+        const int64_t index = take.index(p);
+        if (stemMetrics && index >= 0 &&
+            index < static_cast<int64_t>(stemMetrics->dialogPerWindowRMS.size())) {
+            return stemMetrics->dialogPerWindowRMS[static_cast<size_t>(index)] < kDialogueSilence;
         }
-    }
+        for (size_t r = 0; r < take.tracks().size(); ++r) {
+            if (take.has(r, p) && take.hasSpeech(r, p)) return false;
+        }
+        return true;
+    };
 
     const int64_t tol = routing::windowAt(tolerance, windowSeconds);
-    const int64_t last = static_cast<int64_t>(frames.size()) - 1;
+    const int64_t last = static_cast<int64_t>(take.windowCount()) - 1;
     for (size_t k = 0; k + 1 < runs.size(); ++k) {
         BlockDecision& left = runs[k];
         BlockDecision& right = runs[k + 1];
@@ -318,7 +360,7 @@ std::vector<BlockDecision> snapBoundariesToSilence(std::vector<BlockDecision> ru
         const int64_t hi = std::min<int64_t>(b + tol, last);
         std::optional<int64_t> chosen;
         for (int64_t j = lo; j <= hi; ++j) {
-            if (!silent[static_cast<size_t>(j)]) continue;
+            if (!silent(static_cast<size_t>(j))) continue;
             // A boundary stays strictly inside the span of the two blocks it separates.
             const double t = static_cast<double>(j) * windowSeconds;
             if (!(t > left.startSeconds && t < right.endSeconds)) continue;

@@ -28,10 +28,10 @@ constexpr float kSpeechLevelDB = -50.0f;
 // Speech is told from steady and tonal sound by its level moving at syllable rate and by where
 // its energy lies. Each window is cut into steps of about 21 ms, whose levels are taken in the
 // speech band (so rumble, hum or an offset under the voice do not fill its dips); a window
-// holds speech when it is loud enough against the take's loudest speech, rises well above the quietest step around it, the level
-// around it swings up and down at least twice within 1.25 s, and enough of the energy around
-// it lies in the speech band. Hum, hiss and a timecode signal hold their level and fail the
-// swings; hum also fails the band.
+// holds speech when it is loud enough against the take's loudest speech, rises well above the
+// quietest step around it, the level around it swings up and down at least twice within 1.25 s, and
+// enough of the energy around it lies in the speech band. Hum, hiss and a timecode signal hold
+// their level and fail the swings; hum also fails the band.
 constexpr int kLevelSteps = 12;
 constexpr int kContextWindows = 2;     // on each side: 1.25 s around a 0.25 s window
 constexpr double kSwingDB = 6.0;       // a syllable's rise over the dip before it
@@ -129,13 +129,13 @@ bool movesLikeSpeech(std::span<const SpeechCues> context, size_t at) {
 }
 
 // One track's totals over the windows of one analysis; its per-window measures live in the
-// analysis frames.
+// take's measures.
 struct TrackAnalysis {
     int64_t speechWindows = 0;
     int64_t totalWindows = 0;
     float maxPeak = 0;
-    float rmsSum = 0;                // in window order, as the mean level has always been taken
-    float zeroCrossingSum = 0;       // the track's measure of spectral brightness
+    float rmsSum = 0;           // in window order, as the mean level has always been taken
+    float zeroCrossingSum = 0;  // the track's measure of spectral brightness
     float estimatedSNRValue = 60.0f;
 
     float meanRMS() const {
@@ -161,10 +161,11 @@ struct TrackAnalysis {
     float averageLevelDB() const { return totalWindows == 0 ? -200.0f : levelOf(meanRMS()); }
 };
 
-// The measures of one recording: a frame per whole window with every measured track, and each
-// track's totals.
+// The measures of one recording: every measured track in every whole window, and each track's
+// totals.
 struct RecordingMeasures {
-    std::vector<Router::PerWindowFrame> frames;
+    Router::TakeMeasures take;
+    size_t windows = 0;  // measured so far
     std::vector<TrackAnalysis> tracks;
 };
 
@@ -305,9 +306,10 @@ class RecordingMeter {
           high_(bandEdge(sampleRate, kBandLowHz, true)),
           low_(bandEdge(sampleRate, kBandHighHz, false)),
           lanes_(static_cast<size_t>((measured + kLanes - 1) / kLanes)),
+          cues_(static_cast<size_t>(measured)),
           recent_(static_cast<size_t>(measured)) {}
 
-    // Measures one window of `frames` interleaved frames and adds its frame.
+    // Measures one window of `frames` interleaved frames and adds its entries.
     void addWindow(const float* interleaved, int64_t frames, RecordingMeasures& out) {
         const auto channels = static_cast<size_t>(measured_);
         for (LaneMeasures& lanes : lanes_) {
@@ -317,7 +319,8 @@ class RecordingMeter {
             lanes.crossings.fill(0);
             lanes.fullScale.fill(0);
         }
-        std::vector<SpeechCues> cues(channels);
+        std::vector<SpeechCues>& cues = cues_;
+        std::fill(cues.begin(), cues.end(), SpeechCues{});
         const int64_t stepLength = std::max<int64_t>(frames / kLevelSteps, 1);
         for (int step = 0; step < kLevelSteps; ++step) {
             const int64_t first = std::min(step * stepLength, frames);
@@ -340,39 +343,37 @@ class RecordingMeter {
             }
         }
 
-        const auto index = static_cast<int64_t>(out.frames.size());
-        std::vector<Router::WindowMetrics> entries(channels);
+        const size_t window = out.windows++;
         for (size_t c = 0; c < channels; ++c) {
             const LaneMeasures& lanes = lanes_[c / kLanes];
             const size_t lane = c % kLanes;
             cues[c].energy = lanes.squares[lane];
-            Router::WindowMetrics& m = entries[c];
-            m.trackIndex = static_cast<int32_t>(c) + 1;
-            m.rms = frames > 0 ? static_cast<float>(
-                                     std::sqrt(lanes.squares[lane] / static_cast<double>(frames)))
-                               : 0;
-            m.peakAbs = lanes.peaks[lane];
-            m.clipped = lanes.fullScale[lane] >= kClipSamples;
+            const float rms = frames > 0 ? static_cast<float>(std::sqrt(
+                                               lanes.squares[lane] / static_cast<double>(frames)))
+                                         : 0;
+            const float peak = lanes.peaks[lane];
+            // The speech flag follows once the windows around this one are in.
+            out.take.set(c, window, rms, peak, false, lanes.fullScale[lane] >= kClipSamples);
             const float zeroCrossingRate =
                 frames > 1 ? static_cast<float>(lanes.crossings[lane]) / static_cast<float>(frames)
                            : 0.0f;
             TrackAnalysis& track = out.tracks[c];
             ++track.totalWindows;
-            track.maxPeak = std::max(track.maxPeak, m.peakAbs);
-            track.rmsSum += m.rms;
+            track.maxPeak = std::max(track.maxPeak, peak);
+            track.rmsSum += rms;
             track.zeroCrossingSum += zeroCrossingRate;
             auto& recent = recent_[c];
             if (recent.size() == kContext) recent.erase(recent.begin());
             recent.push_back(cues[c]);
         }
-        out.frames.emplace_back(index, std::move(entries));
         // The window two back now has all the windows around it.
+        const auto index = static_cast<int64_t>(window);
         if (index >= kContextWindows) decide(index - kContextWindows, index, out);
     }
 
     // Decides the last windows, which have no windows after them.
     void finish(RecordingMeasures& out) {
-        const auto windows = static_cast<int64_t>(out.frames.size());
+        const auto windows = static_cast<int64_t>(out.windows);
         for (int64_t w = std::max<int64_t>(windows - kContextWindows, 0); w < windows; ++w) {
             decide(w, windows - 1, out);
         }
@@ -395,10 +396,10 @@ class RecordingMeter {
         for (size_t c = 0; c < static_cast<size_t>(measured_); ++c) {
             const auto& recent = recent_[c];
             const int64_t oldest = newest + 1 - static_cast<int64_t>(recent.size());
-            const std::span<const SpeechCues> context(
-                recent.data() + (from - oldest), static_cast<size_t>(to - from + 1));
-            out.frames[static_cast<size_t>(w)].perChannel[c].hasSpeech =
-                movesLikeSpeech(context, static_cast<size_t>(w - from));
+            const std::span<const SpeechCues> context(recent.data() + (from - oldest),
+                                                      static_cast<size_t>(to - from + 1));
+            out.take.setSpeech(c, static_cast<size_t>(w),
+                               movesLikeSpeech(context, static_cast<size_t>(w - from)));
         }
     }
 
@@ -406,24 +407,25 @@ class RecordingMeter {
     int measured_;
     Biquad::Coefficients high_, low_;
     std::vector<LaneMeasures> lanes_;              // a group of kLanes channels each
+    std::vector<SpeechCues> cues_;                 // per channel, of the window being measured
     std::vector<std::vector<SpeechCues>> recent_;  // per channel, the last kContext windows
 };
 
 // The level of the take's loudest speech: over the tracks, the highest level that the track's
 // speech-like windows reach.
-float takeSpeechLevel(const std::vector<Router::PerWindowFrame>& frames, size_t tracks) {
+float takeSpeechLevel(const Router::TakeMeasures& take) {
     float loudest = 0;
     std::vector<float> levels;
-    for (size_t c = 0; c < tracks; ++c) {
+    for (size_t c = 0; c < take.tracks().size(); ++c) {
         levels.clear();
-        for (const auto& frame : frames) {
-            const auto& m = frame.perChannel[c];
-            if (m.hasSpeech && m.rms > kSilentLevel) levels.push_back(m.rms);
+        for (size_t w = 0; w < take.windowCount(); ++w) {
+            const float rms = take.rms(c, w);
+            if (take.hasSpeech(c, w) && rms > kSilentLevel) levels.push_back(rms);
         }
         if (levels.empty()) continue;
-        const auto at = std::min(levels.size() - 1,
-                                 static_cast<size_t>(static_cast<double>(levels.size()) *
-                                                     kTakeSpeechPercentile));
+        const auto at = std::min(
+            levels.size() - 1,
+            static_cast<size_t>(static_cast<double>(levels.size()) * kTakeSpeechPercentile));
         std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(at),
                          levels.end());
         loudest = std::max(loudest, levels[at]);
@@ -433,14 +435,13 @@ float takeSpeechLevel(const std::vector<Router::PerWindowFrame>& frames, size_t 
 
 // The quieter end of each track's levels against its mean: the mean of its quietest quarter
 // of windows.
-void estimateSNRs(const std::vector<Router::PerWindowFrame>& frames,
-                  std::vector<TrackAnalysis>& tracks) {
+void estimateSNRs(const Router::TakeMeasures& take, std::vector<TrackAnalysis>& tracks) {
     std::vector<float> sorted;
     for (size_t c = 0; c < tracks.size(); ++c) {
         TrackAnalysis& track = tracks[c];
         if (track.totalWindows < 4) continue;
         sorted.clear();
-        for (const auto& frame : frames) sorted.push_back(frame.perChannel[c].rms);
+        for (size_t w = 0; w < take.windowCount(); ++w) sorted.push_back(take.rms(c, w));
         std::sort(sorted.begin(), sorted.end());
         const size_t quarter = sorted.size() / 4;
         const float floor = std::accumulate(sorted.begin(), sorted.begin() + quarter, 0.0f) /
@@ -466,7 +467,9 @@ RecordingMeasures measureRecording(const std::filesystem::path& file, int64_t ch
     const int channels = reader->channelCount();
     const int measured = static_cast<int>(std::min<int64_t>(channels, channelCount));
     out.tracks.resize(static_cast<size_t>(measured));
-    out.frames.reserve(static_cast<size_t>(windows));
+    std::vector<int64_t> tracks(static_cast<size_t>(measured));
+    std::iota(tracks.begin(), tracks.end(), int64_t{1});
+    out.take = Router::TakeMeasures(std::move(tracks), static_cast<size_t>(windows));
     RecordingMeter meter(reader->sampleRate(), channels, measured);
     std::vector<float> buffer(static_cast<size_t>(windowFrames * kWindowsPerRead * channels));
     for (int64_t w = 0; w < windows;) {
@@ -480,19 +483,20 @@ RecordingMeasures measureRecording(const std::filesystem::path& file, int64_t ch
         if (got < wanted * windowFrames) break;
     }
     meter.finish(out);
+    out.take.truncate(out.windows);
 
     // A window holds speech where it moves like speech and is loud enough against the take's
     // loudest speech.
-    const float bar = takeSpeechLevel(out.frames, static_cast<size_t>(measured)) *
-                      std::pow(10.0f, -kSpeechBelowTakeDB / 20.0f);
-    for (auto& frame : out.frames) {
-        for (size_t c = 0; c < frame.perChannel.size(); ++c) {
-            auto& m = frame.perChannel[c];
-            m.hasSpeech = m.hasSpeech && m.rms > kSilentLevel && m.rms >= bar;
-            if (m.hasSpeech) ++out.tracks[c].speechWindows;
+    const float bar = takeSpeechLevel(out.take) * std::pow(10.0f, -kSpeechBelowTakeDB / 20.0f);
+    for (size_t c = 0; c < out.take.tracks().size(); ++c) {
+        for (size_t w = 0; w < out.take.windowCount(); ++w) {
+            const float rms = out.take.rms(c, w);
+            const bool speech = out.take.hasSpeech(c, w) && rms > kSilentLevel && rms >= bar;
+            out.take.setSpeech(c, w, speech);
+            if (speech) ++out.tracks[c].speechWindows;
         }
     }
-    estimateSNRs(out.frames, out.tracks);
+    estimateSNRs(out.take, out.tracks);
     // Tracks asked for beyond the file's channels have no measures.
     out.tracks.resize(static_cast<size_t>(channelCount));
     return out;
@@ -535,21 +539,21 @@ std::vector<TrackAdjustment> generateAdjustments(const std::vector<TrackAnalysis
     return out;
 }
 
-std::vector<WindowedBestSegment> perWindowBestSegments(
-    const std::vector<Router::PerWindowFrame>& frames, double windowSeconds,
-    double minSegmentSeconds) {
+std::vector<WindowedBestSegment> perWindowBestSegments(const Router::TakeMeasures& take,
+                                                       double windowSeconds,
+                                                       double minSegmentSeconds) {
     std::vector<WindowedBestSegment> segments;
-    for (const auto& frame : frames) {
+    for (size_t w = 0; w < take.windowCount(); ++w) {
         int64_t best = 1;
         float bestScore = -1;
-        for (const auto& m : frame.perChannel) {
-            const float score = m.hasSpeech ? m.rms : 0.0f;
+        for (size_t c = 0; c < take.tracks().size(); ++c) {
+            const float score = take.hasSpeech(c, w) ? take.rms(c, w) : 0.0f;
             if (score > bestScore) {
-                best = m.trackIndex;
+                best = take.tracks()[c];
                 bestScore = score;
             }
         }
-        const double start = static_cast<double>(frame.index) * windowSeconds;
+        const double start = static_cast<double>(take.index(w)) * windowSeconds;
         if (!segments.empty() && segments.back().bestTrackIndex == best) {
             segments.back().endSeconds = start + windowSeconds;
         } else {
@@ -640,7 +644,7 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
             result.bestTrackIndex = track.trackIndex;
         }
     }
-    result.windowedBestTracks = perWindowBestSegments(measures.frames, windowSeconds, 0.5);
+    result.windowedBestTracks = perWindowBestSegments(measures.take, windowSeconds, 0.5);
 
     if (request.stems) {
         const float source = analyses.empty() ? 0.0f : analyses.front().meanRMS();
@@ -667,11 +671,10 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
     result.channelClassifications =
         ChannelClassifier::classify(request.channelCount, request.ixmlTracks, stats);
 
-    const std::vector<Router::PerWindowFrame>& frames = measures.frames;
     const auto report =
         standardReport_ ? std::optional(SmartAudioDiagnosticsLocation::reportFile()) : reportFile_;
     Router::RoutingResult routing = Router::computeBlocks(
-        frames, windowSeconds, result.channelClassifications, *request.blockSettings,
+        measures.take, windowSeconds, result.channelClassifications, *request.blockSettings,
         result.stemMetrics, request.candidateTracks, report);
     if (!routing.blocks.empty()) {
         result.windowedBestTracks = Router::toLegacyWindowedSegments(routing.blocks);

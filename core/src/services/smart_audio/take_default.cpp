@@ -47,12 +47,14 @@ std::string sourceOf(const std::vector<ChannelClassification>& classifications, 
 }
 
 // Quadratic mean of the track's window RMS over [s, e), in dB (32-bit arithmetic).
-double meanRMSdB(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s, int64_t e) {
+double meanRMSdB(const TakeMeasures& take, int64_t track, int64_t s, int64_t e) {
     float squares = 0;
     int64_t count = 0;
-    for (int64_t i = s; i < e; ++i) {
-        if (const auto* m = frames[static_cast<size_t>(i)].entry(track)) {
-            squares += m->rms * m->rms;
+    if (const auto r = take.row(track)) {
+        for (auto i = static_cast<size_t>(s); i < static_cast<size_t>(e); ++i) {
+            if (!take.has(*r, i)) continue;
+            const float rms = take.rms(*r, i);
+            squares += rms * rms;
             ++count;
         }
     }
@@ -60,54 +62,58 @@ double meanRMSdB(const std::vector<PerWindowFrame>& frames, int64_t track, int64
     return routing::levelDB(std::sqrt(squares / static_cast<float>(count)));
 }
 
-bool hasEntry(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s, int64_t e) {
-    for (int64_t i = s; i < e; ++i) {
-        if (frames[static_cast<size_t>(i)].entry(track) != nullptr) return true;
-    }
-    return false;
-}
-
-int64_t speechWindows(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s,
-                      int64_t e) {
+// The number of windows in [s, e) where the track has an entry that passes `test`.
+template <typename Test>
+int64_t windowsWhere(const TakeMeasures& take, int64_t track, int64_t s, int64_t e, Test test) {
+    const auto r = take.row(track);
+    if (!r) return 0;
     int64_t count = 0;
-    for (int64_t i = s; i < e; ++i) {
-        const auto* m = frames[static_cast<size_t>(i)].entry(track);
-        if (m != nullptr && m->hasSpeech) ++count;
+    for (auto i = static_cast<size_t>(s); i < static_cast<size_t>(e); ++i) {
+        if (take.has(*r, i) && test(*r, i)) ++count;
     }
     return count;
 }
 
-bool clipsIn(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s, int64_t e) {
-    for (int64_t i = s; i < e; ++i) {
-        const auto* m = frames[static_cast<size_t>(i)].entry(track);
-        if (m != nullptr && m->clipped) return true;
-    }
-    return false;
+bool hasEntry(const TakeMeasures& take, int64_t track, int64_t s, int64_t e) {
+    return windowsWhere(take, track, s, e, [](size_t, size_t) { return true; }) > 0;
 }
 
-double peakDB(const std::vector<PerWindowFrame>& frames, int64_t track, int64_t s, int64_t e) {
+int64_t speechWindows(const TakeMeasures& take, int64_t track, int64_t s, int64_t e) {
+    return windowsWhere(take, track, s, e,
+                        [&](size_t r, size_t i) { return take.hasSpeech(r, i); });
+}
+
+bool clipsIn(const TakeMeasures& take, int64_t track, int64_t s, int64_t e) {
+    return windowsWhere(take, track, s, e, [&](size_t r, size_t i) { return take.clipped(r, i); }) >
+           0;
+}
+
+double peakDB(const TakeMeasures& take, int64_t track, int64_t s, int64_t e) {
     float peak = 0;
-    for (int64_t i = s; i < e; ++i) {
-        if (const auto* m = frames[static_cast<size_t>(i)].entry(track)) {
-            peak = std::max(peak, m->peakAbs);
+    if (const auto r = take.row(track)) {
+        for (auto i = static_cast<size_t>(s); i < static_cast<size_t>(e); ++i) {
+            if (take.has(*r, i)) peak = std::max(peak, take.peak(*r, i));
         }
     }
     return routing::levelDB(peak);
 }
 
+// Adds a block after `out`'s last, which it extends when it has the same track and kind.
+void appendMerged(std::vector<BlockDecision>& out, BlockDecision block) {
+    if (!out.empty() && out.back().activeTrack == block.activeTrack &&
+        out.back().kind == block.kind) {
+        BlockDecision& last = out.back();
+        last.endSeconds = block.endSeconds;
+        last.secondaryTrack.reset();
+        last.peakDB = std::max(last.peakDB, block.peakDB);
+    } else {
+        out.push_back(std::move(block));
+    }
+}
+
 std::vector<BlockDecision> mergeRuns(const std::vector<BlockDecision>& blocks) {
     std::vector<BlockDecision> out;
-    for (const auto& block : blocks) {
-        if (!out.empty() && out.back().activeTrack == block.activeTrack &&
-            out.back().kind == block.kind) {
-            BlockDecision& last = out.back();
-            last.endSeconds = block.endSeconds;
-            last.secondaryTrack.reset();
-            last.peakDB = std::max(last.peakDB, block.peakDB);
-        } else {
-            out.push_back(block);
-        }
-    }
+    for (const auto& block : blocks) appendMerged(out, block);
     return out;
 }
 
@@ -165,7 +171,8 @@ std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
         double isoVariance = 0;
         for (const auto& [track, stats] : channelStats) {
             if (!isCandidate(track, stats)) continue;
-            if (!namesIso(sourceOf(classifications, track)) || stats.speechCoverage < 0.25) continue;
+            if (!namesIso(sourceOf(classifications, track)) || stats.speechCoverage < 0.25)
+                continue;
             if (!iso || stats.rmsVarianceDB < isoVariance) {
                 iso = track;
                 isoVariance = stats.rmsVarianceDB;
@@ -192,14 +199,14 @@ std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
 }
 
 BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
-                                 const std::vector<int64_t>& lavTracks,
-                                 const std::vector<PerWindowFrame>& frames, double windowSeconds,
+                                 const std::vector<int64_t>& lavTracks, const TakeMeasures& take,
+                                 double windowSeconds,
                                  const std::vector<int64_t>& /*roomToneFallbackTracks*/,
                                  const std::set<int64_t>& clippingTracks,
                                  const ChannelStatsMap& channelStats) {
     const int64_t s = std::max<int64_t>(windowAt(blockStart, windowSeconds), 0);
-    const int64_t e =
-        std::min<int64_t>(static_cast<int64_t>(frames.size()), windowAt(blockEnd, windowSeconds));
+    const int64_t e = std::min<int64_t>(static_cast<int64_t>(take.windowCount()),
+                                        windowAt(blockEnd, windowSeconds));
     if (s >= e) return {defaultTrack, BlockKind::mix, "default (empty block)", -60.0};
 
     // Every bar below is relative: to the other track, or to the track's own noise floor and
@@ -209,19 +216,19 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
     auto statsOf = [&](int64_t track) -> const ChannelRouteStats& {
         if (const auto found = channelStats.find(track); found != channelStats.end())
             return found->second;
-        if (computed.empty()) computed = computeChannelStats(frames);
+        if (computed.empty()) computed = computeChannelStats(take);
         static const ChannelRouteStats none{};
         const auto found = computed.find(track);
         return found != computed.end() ? found->second : none;
     };
 
-    const double mean = meanRMSdB(frames, defaultTrack, s, e);
-    const double peak = peakDB(frames, defaultTrack, s, e);
+    const double mean = meanRMSdB(take, defaultTrack, s, e);
+    const double peak = peakDB(take, defaultTrack, s, e);
     // A lav takes a block only where it carries speech: a steady track (hum, a timecode
     // signal) is loud but never speaks.
-    auto speaks = [&](int64_t lav) { return speechWindows(frames, lav, s, e) * 4 >= e - s; };
+    auto speaks = [&](int64_t lav) { return speechWindows(take, lav, s, e) * 4 >= e - s; };
     auto clips = [&](int64_t lav) {
-        return clippingTracks.contains(lav) || clipsIn(frames, lav, s, e);
+        return clippingTracks.contains(lav) || clipsIn(take, lav, s, e);
     };
     // Its own speaker, not bleed: within reach of the level the lav's speaker has on it. A lav
     // that hears everyone (worn close to the other actors, or set hot) is as loud as the boom
@@ -237,10 +244,9 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
     // A silent default is rescued, not overridden.
     const ChannelRouteStats& defaultStats = statsOf(defaultTrack);
     const bool defaultSilent =
-        !speaks(defaultTrack) &&
-        (defaultStats.speechLevelDB > -120.0
-             ? mean < defaultStats.speechLevelDB - kOwnSpeakerReachDB
-             : mean < defaultStats.noiseFloorDB + kSilentWithinDB);
+        !speaks(defaultTrack) && (defaultStats.speechLevelDB > -120.0
+                                      ? mean < defaultStats.speechLevelDB - kOwnSpeakerReachDB
+                                      : mean < defaultStats.noiseFloorDB + kSilentWithinDB);
     if (!defaultSilent) {
         if (blockEnd - blockStart >= 1.5 && !lavTracks.empty()) {
             // A lav that clips is no improvement on the default, however loud.
@@ -249,14 +255,14 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
             bool winnerLouder = false;
             for (int64_t lav : lavTracks) {
                 if (!speaks(lav) || clips(lav)) continue;
-                const double lavMean = meanRMSdB(frames, lav, s, e);
-                const double lavPeak = peakDB(frames, lav, s, e);
+                const double lavMean = meanRMSdB(take, lav, s, e);
+                const double lavPeak = peakDB(take, lav, s, e);
                 // Better than the default: much nearer its own speaker than the default is to
                 // its own (the default carries this line as bleed), or much louder and not
                 // further from its speaker (a lav that hears everyone is louder than the boom
                 // on every line, but far below its own speaker on the others' lines).
-                const double nearer = (lavMean - statsOf(lav).speechLevelDB) -
-                                      (mean - defaultStats.speechLevelDB);
+                const double nearer =
+                    (lavMean - statsOf(lav).speechLevelDB) - (mean - defaultStats.speechLevelDB);
                 const bool louder =
                     lavMean > mean + 10.0 && lavPeak > peak && nearer >= -kNearerToleranceDB;
                 if (carriesOwnSpeaker(lav, lavMean) && (louder || nearer >= kCloserByDB) &&
@@ -288,8 +294,8 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
         double winnerMean = 0;
         bool winnerClips = false;
         for (int64_t lav : lavTracks) {
-            if (!hasEntry(frames, lav, s, e) || !speaks(lav)) continue;
-            const double lavMean = meanRMSdB(frames, lav, s, e);
+            if (!hasEntry(take, lav, s, e) || !speaks(lav)) continue;
+            const double lavMean = meanRMSdB(take, lav, s, e);
             if (lavMean <= -120.0) continue;
             if (!(lavMean > mean + 8.0 && lavMean >= statsOf(lav).noiseFloorDB + kAboveFloorDB))
                 continue;
@@ -304,7 +310,7 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
             return {*winner, BlockKind::lav,
                     formatted("lav rescue: T%lld has dialog (%+.1f dB) while default silent",
                               static_cast<long long>(*winner), winnerMean),
-                    peakDB(frames, *winner, s, e)};
+                    peakDB(take, *winner, s, e)};
         }
         return {defaultTrack, BlockKind::silence,
                 formatted("default \xC2\xB7 block silent (mean %+.1f dB)", mean), peak};
@@ -314,12 +320,11 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
 }
 
 std::vector<BlockDecision> buildBlocksFromDefault(
-    int64_t defaultTrack, const std::vector<PerWindowFrame>& frames, double windowSeconds,
-    const std::vector<ChannelClassification>& classifications,
-    const ChannelStatsMap& channelStats, double minBlockSeconds,
-    const SmartAudioBlockSettings& /*settings*/) {
-    // Callers that pass no statistics get them from the frames.
-    const ChannelStatsMap stats = channelStats.empty() ? computeChannelStats(frames) : channelStats;
+    int64_t defaultTrack, const TakeMeasures& take, double windowSeconds,
+    const std::vector<ChannelClassification>& classifications, const ChannelStatsMap& channelStats,
+    double minBlockSeconds, const SmartAudioBlockSettings& /*settings*/) {
+    // Callers that pass no statistics get them from the take.
+    const ChannelStatsMap stats = channelStats.empty() ? computeChannelStats(take) : channelStats;
     std::set<int64_t> clipping;
     for (const auto& [track, trackStats] : stats) {
         if (isClipping(trackStats)) clipping.insert(track);
@@ -336,22 +341,21 @@ std::vector<BlockDecision> buildBlocksFromDefault(
         }
     }
 
-    const double clipLength = static_cast<double>(frames.size()) * windowSeconds;
+    const double clipLength = static_cast<double>(take.windowCount()) * windowSeconds;
     const double blockLength = std::max(minBlockSeconds, 1.0);
     if (clipLength <= 0) return {};
 
-    std::vector<BlockDecision> blocks;
+    // Blocks are merged as they are chosen: a long take holds its merged blocks only.
+    std::vector<BlockDecision> merged;
     for (double start = 0; start < clipLength;) {
         const double end = std::min(start + blockLength, clipLength);
-        BlockSource source =
-            chooseSourceForBlock(start, end, defaultTrack, lavs, frames, windowSeconds, fallback,
-                                 clipping, stats);
-        blocks.push_back(BlockDecision{start, end, source.track, std::nullopt, source.kind, 1.0,
-                                       source.peakDB, std::move(source.reason)});
+        BlockSource source = chooseSourceForBlock(start, end, defaultTrack, lavs, take,
+                                                  windowSeconds, fallback, clipping, stats);
+        appendMerged(merged, BlockDecision{start, end, source.track, std::nullopt, source.kind, 1.0,
+                                           source.peakDB, std::move(source.reason)});
         start = end;
     }
 
-    std::vector<BlockDecision> merged = mergeRuns(blocks);
     for (int pass = 0; pass < 5 && !merged.empty(); ++pass) {
         bool changed = false;
         merged = smoothOnce(merged, changed);

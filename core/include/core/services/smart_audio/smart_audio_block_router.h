@@ -14,6 +14,7 @@
 // All functions are pure apart from the diagnostics report and may run on any thread; the
 // report's writes are serialised inside.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -29,8 +30,8 @@
 
 namespace korvel::SmartAudioBlockRouter {
 
-// One track's measurement in one analysis window: what the routing reads, no more, as a take
-// keeps one for every track and window.
+// One track's measurement in one analysis window, as a frame hands it to the routing (a take
+// holds its measures in a TakeMeasures table).
 struct WindowMetrics {
     int32_t trackIndex = 0;  // counted from 1
     float rms = 0;           // linear
@@ -52,6 +53,57 @@ struct PerWindowFrame {
 
     // The first entry of a track, or null when the track is absent from this window.
     const WindowMetrics* entry(int64_t track) const;
+};
+
+// Every track's measures in every window of a take, as the routing reads them: level, peak
+// and flags, a track's windows side by side. A take keeps one entry per track and window, so an
+// entry takes nine bytes, the take is held once in one table, and the routing's passes read it
+// in place.
+class TakeMeasures {
+  public:
+    TakeMeasures() = default;
+    // Room for `windows` windows of `tracks` (ascending), numbered from `firstIndex` on; a
+    // window's entries are absent until they are set.
+    TakeMeasures(std::vector<int64_t> tracks, size_t windows, int64_t firstIndex = 0);
+    // The frames' entries, window for window; a track missing from a frame is absent from that
+    // window, and only the first entry of a track in a frame counts (as `entry` finds it).
+    // Implicit, so that frames can be handed to the routing as they are.
+    TakeMeasures(const std::vector<PerWindowFrame>& frames);  // NOLINT(google-explicit-constructor)
+
+    size_t windowCount() const { return windows_; }
+    const std::vector<int64_t>& tracks() const { return tracks_; }
+    // The number of window `w`; window i covers [i × windowSeconds, (i + 1) × windowSeconds).
+    int64_t index(size_t w) const {
+        return indices_.empty() ? first_ + static_cast<int64_t>(w) : indices_[w];
+    }
+    // The row of a track's entries; none when the take does not have the track.
+    std::optional<size_t> row(int64_t track) const;
+
+    bool has(size_t row, size_t w) const { return (flags_[at(row, w)] & kPresent) != 0; }
+    float rms(size_t row, size_t w) const { return rms_[at(row, w)]; }
+    float peak(size_t row, size_t w) const { return peak_[at(row, w)]; }
+    bool hasSpeech(size_t row, size_t w) const { return (flags_[at(row, w)] & kSpeech) != 0; }
+    bool clipped(size_t row, size_t w) const { return (flags_[at(row, w)] & kClipped) != 0; }
+    // The entries of window `w` as a frame: its tracks in ascending order.
+    void frameAt(size_t w, PerWindowFrame& frame) const;
+
+    // Sets the entry of a track in window `w`.
+    void set(size_t row, size_t w, float rms, float peak, bool hasSpeech, bool clipped);
+    void setSpeech(size_t row, size_t w, bool hasSpeech);
+    // Keeps the first `windows` windows: a recording that ended early.
+    void truncate(size_t windows) { windows_ = std::min(windows_, windows); }
+
+  private:
+    static constexpr uint8_t kPresent = 1, kSpeech = 2, kClipped = 4;
+    size_t at(size_t row, size_t w) const { return row * stride_ + w; }
+
+    std::vector<int64_t> tracks_;
+    size_t windows_ = 0;
+    size_t stride_ = 0;  // the windows a row has room for
+    int64_t first_ = 0;
+    std::vector<int64_t> indices_;  // the windows' numbers when they do not follow on
+    std::vector<float> rms_, peak_;
+    std::vector<uint8_t> flags_;
 };
 
 // The decision of one window.
@@ -83,8 +135,8 @@ struct RoutingResult {
 // --- channel statistics and material character ---
 
 // Noise floor, crest factor, level rank, speech coverage and level spread of every track that
-// appears in some frame.
-ChannelStatsMap computeChannelStats(const std::vector<PerWindowFrame>& frames);
+// appears in some window.
+ChannelStatsMap computeChannelStats(const TakeMeasures& take);
 // A track that clips in a tenth or more of its speech windows was recorded too hot: a clean
 // track carrying the same speech is preferred to it wherever there is one.
 constexpr double kClippingTrackShare = 0.1;
@@ -94,8 +146,7 @@ constexpr double kOwnSpeakerReachDB = 15.0;
 bool isClipping(const ChannelRouteStats& stats);
 // Judges the first minute: little speech → action, steady speech with few switches of the
 // loudest track → interview, many switches → fast dialogue, else standard dialogue.
-MaterialCharacter detectMaterialCharacter(const std::vector<PerWindowFrame>& frames,
-                                          double windowSeconds);
+MaterialCharacter detectMaterialCharacter(const TakeMeasures& take, double windowSeconds);
 
 // --- take default (whole-take routing) ---
 
@@ -109,7 +160,7 @@ std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
 // Fixed-length blocks on the default track, with lav overrides and rescues, merged and with
 // short silences smoothed into their neighbours; they cover the clip without gaps.
 std::vector<BlockDecision> buildBlocksFromDefault(
-    int64_t defaultTrack, const std::vector<PerWindowFrame>& frames, double windowSeconds,
+    int64_t defaultTrack, const TakeMeasures& take, double windowSeconds,
     const std::vector<ChannelClassification>& classifications, const ChannelStatsMap& channelStats,
     double minBlockSeconds, const SmartAudioBlockSettings& settings);
 // A lav overrides or rescues a block only where it carries speech in a quarter of the block's
@@ -120,19 +171,19 @@ std::vector<BlockDecision> buildBlocksFromDefault(
 // or more than 10 dB louder than the default and not further from its speaker; the default is
 // silent where it hardly speaks and stays out of reach of its own speech level. A gain change
 // on the whole take therefore changes no choice.
-// Statistics missing from `channelStats` are computed from the frames.
+// Statistics missing from `channelStats` are computed from the take.
 BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
-                                 const std::vector<int64_t>& lavTracks,
-                                 const std::vector<PerWindowFrame>& frames, double windowSeconds,
+                                 const std::vector<int64_t>& lavTracks, const TakeMeasures& take,
+                                 double windowSeconds,
                                  const std::vector<int64_t>& roomToneFallbackTracks,
                                  const std::set<int64_t>& clippingTracks = {},
                                  const ChannelStatsMap& channelStats = {});
 
 // --- per-window path ---
 
-// One decision per frame. When `report` is given, the per-window section of the diagnostics
+// One decision per window. When `report` is given, the per-window section of the diagnostics
 // report is appended to it.
-WindowDecisions perWindowDecisions(const std::vector<PerWindowFrame>& frames,
+WindowDecisions perWindowDecisions(const TakeMeasures& take,
                                    const std::vector<ChannelClassification>& classifications,
                                    const SmartAudioBlockSettings& settings,
                                    const std::set<int64_t>& candidateTracks,
@@ -155,18 +206,24 @@ PerWindowOutcome decideOneWindow(
 // most of its dialogue windows are. Neighbouring blocks with the same choice are joined.
 std::vector<BlockDecision> consolidateRuns(const WindowDecisions& perWindow, double windowSeconds,
                                            double minBlockSeconds);
+// perWindowDecisions followed by consolidateRuns, with each decision folded into its run as it
+// is made: a long take holds its runs, not a decision per window.
+std::vector<BlockDecision> routeWindowByWindow(
+    const TakeMeasures& take, const std::vector<ChannelClassification>& classifications,
+    const SmartAudioBlockSettings& settings, const std::set<int64_t>& candidateTracks,
+    double windowSeconds, double minBlockSeconds, std::string* report = nullptr);
 // Moves each boundary by at most `tolerance` onto the nearest silent window, never onto or past
 // the outer edges of the two blocks it separates (so no block becomes empty or inverted).
 std::vector<BlockDecision> snapBoundariesToSilence(std::vector<BlockDecision> runs,
-                                                   const std::vector<PerWindowFrame>& frames,
-                                                   double windowSeconds, double tolerance,
+                                                   const TakeMeasures& take, double windowSeconds,
+                                                   double tolerance,
                                                    const std::optional<StemMetrics>& stemMetrics);
 
 // --- pipeline ---
 
 // Routes one clip. An empty candidate set means every track. The diagnostics report goes to
 // `reportFile` (none: no report).
-RoutingResult computeBlocks(const std::vector<PerWindowFrame>& frames, double windowSeconds,
+RoutingResult computeBlocks(const TakeMeasures& take, double windowSeconds,
                             const std::vector<ChannelClassification>& classifications,
                             const SmartAudioBlockSettings& settings,
                             const std::optional<StemMetrics>& stemMetrics,
@@ -181,9 +238,8 @@ constexpr double kActiveSpeechShare = 0.1;
 // that stays active when it holds a line, half a second of routed speech or more, that no
 // active track carries near its own speaker's level (bleed is no copy of a line). Without
 // routed speech, every track a block uses.
-std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks,
-                               const std::vector<PerWindowFrame>& frames, double windowSeconds,
-                               const ChannelStatsMap& channelStats);
+std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks, const TakeMeasures& take,
+                               double windowSeconds, const ChannelStatsMap& channelStats);
 
 // --- overrides ---
 
