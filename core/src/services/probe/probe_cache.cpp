@@ -97,9 +97,11 @@ fs::path setAsideFileOf(const fs::path& file) {
 
 }  // namespace
 
-// A file's bytes, read at once into memory whose pages are mapped in one step: on a virtual
-// machine a page fault costs tens of microseconds, and a cache of 10,000 entries spans
-// thousands of pages, so faulting them in one by one took longer than reading the file.
+// A file's bytes, read at once into memory whose pages are mapped in one step, in huge pages
+// where the system offers them: on a virtual machine a page fault costs tens of microseconds,
+// and a cache of 10,000 entries spans thousands of pages, so faulting them in one by one took
+// longer than reading the file. Pages mapped in advance are still costly to touch there the
+// first time when they are small ones; huge pages are not.
 class ProbeCache::FileText {
   public:
     FileText(const FileText&) = delete;
@@ -139,14 +141,31 @@ class ProbeCache::FileText {
 
     // Grows the buffer to `capacity` bytes, keeping what it holds.
     bool reserve(size_t capacity) {
-        void* memory = capacity_ == 0 ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
-                                      : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        if (capacity_ != 0) {
+            void* memory = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+            if (memory == MAP_FAILED) return false;
+            data_ = static_cast<char*>(memory);
+            capacity_ = capacity;
+            return true;
+        }
+        void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) return false;
         data_ = static_cast<char*>(memory);
         capacity_ = capacity;
+        // Advice only: a system without huge pages or without mapping in advance reads the
+        // file all the same, faulting its pages in as it goes.
+        constexpr size_t kHugePage = size_t{2} << 20;
+        if (capacity >= kHugePage) ::madvise(memory, capacity, MADV_HUGEPAGE);
+        ::madvise(memory, capacity, kPopulateWrite);
         return true;
     }
+
+#ifdef MADV_POPULATE_WRITE
+    static constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    static constexpr int kPopulateWrite = 23;  // Linux 5.14
+#endif
 
     char* data_ = nullptr;
     size_t size_ = 0;
