@@ -452,8 +452,11 @@ void restartWithHugePages(const cli::Options& options, char** argv) {
     if (!holdsAtLeast(options, kFilesWorthARestart)) return;
     const std::string value =
         (tunables.empty() ? std::string() : tunables + ":") + "glibc.malloc.hugetlb=1";
-    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
-    ::execv("/proc/self/exe", argv);
+    // Started again by its own file's name, which the system shows for the process.
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error || ::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
+    ::execv(program.c_str(), argv);
     // Not restarted: go on as started.
     if (given != nullptr) {
         ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
