@@ -355,7 +355,9 @@ TEST_F(ProbeCacheTest, LookupsOfManyFilesAnswerAsLookupsOfEachFile) {
                 ASSERT_EQ(many.size(), end - begin);
                 for (size_t i = begin; i < end; ++i) {
                     ASSERT_EQ(many[i - begin].has_value(), alone[i].has_value()) << files[i];
-                    if (alone[i]) EXPECT_EQ(many[i - begin]->id(), alone[i]->id()) << files[i];
+                    if (alone[i]) {
+                        EXPECT_EQ(many[i - begin]->id(), alone[i]->id()) << files[i];
+                    }
                 }
             }
         }
