@@ -5,7 +5,7 @@
 //
 // Rescans: 10,000 such files probed with an empty probe cache (cold) and again with the cache
 // file the cold scan wrote (warm), each from a fresh cache object that reads its file and writes
-// its changes, as one run of the command line does. Target: warm at least twice as fast.
+// its changes, as one run of the command line does. Target: warm at least three times as fast.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
                   << gColdSecondsPerFile * kRescanFileCount << " s, warm "
                   << gWarmSecondsPerFile * kRescanFileCount
                   << " s\nWarm speed-up: " << gColdSecondsPerFile / gWarmSecondsPerFile
-                  << "x (target: at least 2x)\n";
+                  << "x (target: at least 3x)\n";
     }
     benchmark::Shutdown();
     return 0;

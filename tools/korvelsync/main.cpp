@@ -390,6 +390,81 @@ void keepMemoryForTheRun() {
     mallopt(M_TRIM_THRESHOLD, -1);
 }
 
+// Whether a sanitizer watches this build: its runs keep to the plain path.
+constexpr bool kSanitizedBuild =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer) || \
+    __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// Below this many files a second start costs a scan more than the page faults it saves (about
+// 25 microseconds a file on a rescan, 50 on a first scan, against 30 ms for the start).
+constexpr size_t kFilesWorthARestart = 2000;
+
+// Whether the folders of the command line hold at least `count` files, hidden ones aside; the
+// walk stops listing folders as soon as it can tell.
+bool holdsAtLeast(const cli::Options& options, size_t count) {
+    size_t found = 0;
+    for (const auto* list : {&options.videoFolders, &options.audioFolders, &options.folders}) {
+        for (const fs::path& folder : *list) {
+            walkFolder(folder, [&](FolderItem& item) {
+                if (found >= count || item.listedName().front() == '.') return false;
+                if (item.type == FolderItem::Type::folder) return true;
+                ++found;
+                return false;
+            });
+            if (found >= count) return true;
+        }
+    }
+    return false;
+}
+
+// Memory a process touches for the first time costs it a page fault for every 4 KiB page, and
+// on a virtual machine each one costs tens of microseconds: a rescan of 10,000 files spent more
+// time faulting in the memory of its records than on the records, and a cold scan nearly as
+// much. The C library's allocator asks for transparent huge pages (one fault for 2 MiB) when
+// the process starts with its "glibc.malloc.hugetlb" setting, which it reads only at the start;
+// so a scan of many files started without it starts itself once more with it, where the system
+// offers huge pages on request. Nothing changes when the setting is given already (also when the
+// C library does not know it, so there is never a second restart) or when the restart fails.
+void restartWithHugePages(const cli::Options& options, char** argv) {
+    if (kSanitizedBuild) return;
+    const char* given = std::getenv("GLIBC_TUNABLES");
+    const std::string tunables = given != nullptr ? given : "";
+    if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
+    {
+        std::FILE* mode = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "re");
+        if (mode == nullptr) return;
+        char line[128] = {};
+        const bool read = std::fgets(line, sizeof line, mode) != nullptr;
+        std::fclose(mode);
+        // "always [madvise] never": the selected mode stands between brackets.
+        if (!read || std::strstr(line, "[never]") != nullptr) return;
+    }
+    if (!holdsAtLeast(options, kFilesWorthARestart)) return;
+    const std::string value =
+        (tunables.empty() ? std::string() : tunables + ":") + "glibc.malloc.hugetlb=1";
+    // Started again by its own file's name, which the system shows for the process.
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error || ::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
+    ::execv(program.c_str(), argv);
+    // Not restarted: go on as started.
+    if (given != nullptr) {
+        ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
+    } else {
+        ::unsetenv("GLIBC_TUNABLES");
+    }
+}
+
 int runScan(const cli::Options& options) {
     keepMemoryForTheRun();
     if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
@@ -617,6 +692,7 @@ int main(int argc, char** argv) {
                 writeResult("korvelsync " + std::string(kCoreVersion) + "\n");
                 return 0;
             case cli::Options::Action::scan:
+                restartWithHugePages(options, argv);
                 removeOldSettingsCopies();
                 return runScan(options);
             case cli::Options::Action::exportDocument:

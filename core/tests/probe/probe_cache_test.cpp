@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <span>
 #include <thread>
 #include <vector>
@@ -299,6 +301,70 @@ TEST_F(ProbeCacheTest, EveryPathKeepsItsOwnEntryWhateverItsBytes) {
         ASSERT_TRUE(hit) << asset.url();
         EXPECT_EQ(hit->id(), asset.id()) << asset.url();
         EXPECT_EQ(hit->url(), asset.url());
+    }
+}
+
+// Files looked up many at once are each read by their name in their folder; the answers are the
+// ones each file gets looked up alone by its whole path, on random days of files in several
+// folders, some changed, grown, removed or made folders, and folders replaced by links to others
+// or removed, after the cache was read from its file.
+TEST_F(ProbeCacheTest, LookupsOfManyFilesAnswerAsLookupsOfEachFile) {
+    std::mt19937 random(20261215);
+    for (int day = 0; day < 4; ++day) {
+        const fs::path root = folder_ / ("day" + std::to_string(day));
+        std::vector<fs::path> files;
+        {
+            ProbeCache cache(cacheFile());
+            cache.clear();
+            for (int f = 0; f < 6; ++f) {
+                fs::create_directories(root / ("F" + std::to_string(f)));
+                for (int i = 0; i < 8; ++i) {
+                    const fs::path file =
+                        root / ("F" + std::to_string(f)) / ("T" + std::to_string(i) + ".wav");
+                    write(file, std::string(10 + random() % 5, 'x'));
+                    cache.store(MediaAsset(Uuid::random(), file, AssetKind::audio));
+                    files.push_back(file);
+                }
+            }
+            files.push_back(root / "F0" / "never stored.wav");
+            write(files.back(), "x");
+            files.push_back(root / "no folder" / "A.wav");
+        }
+        for (const fs::path& file : files) {
+            if (!fs::is_regular_file(file)) continue;
+            const auto change = random() % 8;
+            if (change == 0) write(file, "grown by some bytes");
+            if (change == 1) shiftModificationTime(file, std::chrono::seconds(3));
+            if (change == 2 || change == 3) fs::remove(file);
+            if (change == 3) fs::create_directory(file);
+        }
+        // One folder gone, one a link to another folder with the same names.
+        fs::remove_all(root / "F4");
+        fs::remove_all(root / "F5");
+        fs::create_directory_symlink(root / "F1", root / "F5");
+        std::shuffle(files.begin() + files.size() / 2, files.end(), random);
+
+        ProbeCache cache(cacheFile());
+        std::vector<std::optional<MediaAsset>> alone;
+        for (const fs::path& file : files) alone.push_back(cache.lookup(file));
+        for (size_t batch : {size_t{1}, size_t{5}, size_t{16}, files.size()}) {
+            for (size_t begin = 0; begin < files.size(); begin += batch) {
+                const size_t end = std::min(files.size(), begin + batch);
+                const auto many = cache.lookup(std::span(files).subspan(begin, end - begin),
+                                               [] { return LtcSettings{}; });
+                ASSERT_EQ(many.size(), end - begin);
+                for (size_t i = begin; i < end; ++i) {
+                    ASSERT_EQ(many[i - begin].has_value(), alone[i].has_value()) << files[i];
+                    if (alone[i]) {
+                        EXPECT_EQ(many[i - begin]->id(), alone[i]->id()) << files[i];
+                    }
+                }
+            }
+        }
+        size_t hits = 0;
+        for (const auto& asset : alone) hits += asset.has_value();
+        EXPECT_GT(hits, 0u);
+        EXPECT_LT(hits, files.size());
     }
 }
 

@@ -138,6 +138,52 @@ case $case_name in
     entries=$(grep -o '"fileSize"' "$cache_file" | wc -l)
     [ "$entries" -eq 36 ] || fail "$entries of 36 entries in the shared cache"
     ;;
+  rescan_same_result)
+    # A rescan answered from the probe cache prints byte for byte what the scan that probed the
+    # files printed (but for the identifiers matching gives its groups on every run); a scan of
+    # many files, which starts itself again for huge pages where the system offers them, prints
+    # what one kept from that prints; a file changed since is probed again, as a scan with no
+    # cache probes it. The folder holds recorders' Broadcast Wave files (iXML and bext), a plain
+    # wave file, a camera clip no recording covers, a file nothing can be read from and 2,000
+    # names of one recording.
+    day=$work/day
+    mkdir -p "$day/camera" "$day/many"
+    cp "$testdata"/bwf-real/sounddevices/*.WAV "$testdata"/bwf-real/zoom-f8/*.WAV "$day/"
+    chmod u+w "$day"/*.WAV
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "sine=frequency=440:duration=1" \
+      "$day/plain.wav" || fail "ffmpeg failed"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
+      -timecode 03:00:00:00 -c:v mpeg4 "$day/camera/A001C001.mov" || fail "ffmpeg failed"
+    echo "not a recording" >"$day/broken.wav"
+    python3 -c 'import os, sys; [os.link(sys.argv[1], f"{sys.argv[2]}/T{i:04d}.WAV") for i in range(2000)]' \
+      "$day/A101_3.WAV" "$day/many"
+    scan() { "$tool" scan "$day" 2>/dev/null; }
+    # The two results, byte for byte, with each group's identifier named by its place.
+    same() {
+      python3 - "$1" "$2" <<'PY'
+import json, sys
+def text(path):
+    text = open(path, encoding="utf-8").read()
+    for place, group in enumerate(json.loads(text)["groups"]):
+        text = text.replace(group["id"], f"group {place}")
+    return text
+sys.exit(text(sys.argv[1]) != text(sys.argv[2]))
+PY
+    }
+    scan >"$work/cold.json" || fail "the first scan failed"
+    grep -q '"frameRate"' "$work/cold.json" || fail "the camera clip was not probed"
+    scan >"$work/warm.json" || fail "the rescan failed"
+    same "$work/cold.json" "$work/warm.json" || fail "the rescan printed another result"
+    GLIBC_TUNABLES=glibc.malloc.hugetlb=0 scan >"$work/kept.json" || fail "the kept scan failed"
+    same "$work/cold.json" "$work/kept.json" || fail "a scan kept from starting again differs"
+    printf 'tail' >>"$day/A101_4.WAV"
+    scan >"$work/changed.json" || fail "the scan after a change failed"
+    same "$work/cold.json" "$work/changed.json" && fail "the changed file was not probed again"
+    XDG_CACHE_HOME=$work/fresh-cache scan >"$work/fresh.json" || fail "the scan without cache failed"
+    # Every file is new to the scan without cache, so only identifiers may differ.
+    diff <(grep -v '"id":' "$work/changed.json") <(grep -v '"id":' "$work/fresh.json") >/dev/null ||
+      fail "the changed file reads otherwise than without cache"
+    ;;
   room_tone)
     # The sample shoot and a take of scene 14 whose recording ends in seven seconds of room
     # noise: one room-tone file beside the document, exported as an approved wild track;

@@ -180,7 +180,7 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
     std::condition_variable finished;
     // A few files at a time when there are many; one at a time when there are few, so that
     // every worker has files to probe and progress moves file by file.
-    constexpr size_t kMostProbesPerBatch = 16;
+    constexpr size_t kMostProbesPerBatch = 64;
     const size_t threadCount = std::min<size_t>(urls.size(), maxConcurrentProbes);
     const size_t perBatch =
         std::clamp<size_t>(urls.size() / (threadCount * 8), 1, kMostProbesPerBatch);

@@ -30,19 +30,55 @@ namespace {
 // keeps every later step (parsing, freeing) from recursing through it.
 constexpr int kMaxEntryDepth = 32;
 
-struct FileAttributes {
-    Date modificationDate;
-    int64_t size = 0;
-};
-
-std::optional<FileAttributes> readAttributes(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+FileAttributes attributesOf(const struct stat& info) {
     const auto sinceEpoch =
         std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
     return FileAttributes{Date(std::chrono::duration_cast<Date::duration>(sinceEpoch)),
                           static_cast<int64_t>(info.st_size)};
 }
+
+std::optional<FileAttributes> readAttributes(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return attributesOf(info);
+}
+
+// Reads the attributes of files one after the other, each by its name in the folder that holds
+// it: for files of one folder in a row, the system resolves the folder's path once rather than
+// for every file. What it reads is what readAttributes reads.
+class FolderAttributeReader {
+  public:
+    FolderAttributeReader() = default;
+    FolderAttributeReader(const FolderAttributeReader&) = delete;
+    FolderAttributeReader& operator=(const FolderAttributeReader&) = delete;
+    ~FolderAttributeReader() {
+        if (folder_ >= 0) ::close(folder_);
+    }
+
+    std::optional<FileAttributes> read(const fs::path& path) {
+        const std::string& text = path.native();
+        const size_t slash = text.rfind('/');
+        // A name at the top of the tree, or none after the last separator: asked as it is.
+        if (slash == std::string::npos || slash == 0 || slash + 1 == text.size())
+            return readAttributes(path);
+        const std::string_view parent(text.data(), slash);
+        if (!opened_ || parent != folderPath_) {
+            if (folder_ >= 0) ::close(folder_);
+            folderPath_.assign(parent);
+            folder_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            opened_ = true;
+        }
+        if (folder_ < 0) return readAttributes(path);
+        struct stat info {};
+        if (::fstatat(folder_, text.c_str() + slash + 1, &info, 0) != 0) return std::nullopt;
+        return attributesOf(info);
+    }
+
+  private:
+    std::string folderPath_;
+    int folder_ = -1;
+    bool opened_ = false;
+};
 
 // True when JSON text can hold the path exactly (it is valid UTF-8).
 bool jsonHoldsExactly(const std::string& text) {
@@ -97,9 +133,11 @@ fs::path setAsideFileOf(const fs::path& file) {
 
 }  // namespace
 
-// A file's bytes, read at once into memory whose pages are mapped in one step: on a virtual
-// machine a page fault costs tens of microseconds, and a cache of 10,000 entries spans
-// thousands of pages, so faulting them in one by one took longer than reading the file.
+// A file's bytes, read at once into memory whose pages are mapped in one step, in huge pages
+// where the system offers them: on a virtual machine a page fault costs tens of microseconds,
+// and a cache of 10,000 entries spans thousands of pages, so faulting them in one by one took
+// longer than reading the file. Pages mapped in advance are still costly to touch there the
+// first time when they are small ones; huge pages are not.
 class ProbeCache::FileText {
   public:
     FileText(const FileText&) = delete;
@@ -139,14 +177,31 @@ class ProbeCache::FileText {
 
     // Grows the buffer to `capacity` bytes, keeping what it holds.
     bool reserve(size_t capacity) {
-        void* memory = capacity_ == 0 ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0)
-                                      : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+        if (capacity_ != 0) {
+            void* memory = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+            if (memory == MAP_FAILED) return false;
+            data_ = static_cast<char*>(memory);
+            capacity_ = capacity;
+            return true;
+        }
+        void* memory =
+            ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) return false;
         data_ = static_cast<char*>(memory);
         capacity_ = capacity;
+        // Advice only: a system without huge pages or without mapping in advance reads the
+        // file all the same, faulting its pages in as it goes.
+        constexpr size_t kHugePage = size_t{2} << 20;
+        if (capacity >= kHugePage) ::madvise(memory, capacity, MADV_HUGEPAGE);
+        ::madvise(memory, capacity, kPopulateWrite);
         return true;
     }
+
+#ifdef MADV_POPULATE_WRITE
+    static constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    static constexpr int kPopulateWrite = 23;  // Linux 5.14
+#endif
 
     char* data_ = nullptr;
     size_t size_ = 0;
@@ -333,7 +388,9 @@ std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url, const LtcSetti
 std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url,
                                              const std::function<LtcSettings()>& currentLtc) const {
     ensureLoaded();
-    return currentAsset(url, entriesFor({&url, 1}).front(), currentLtc);
+    Found found = entriesFor({&url, 1}).front();
+    if (found.entry() == nullptr) return std::nullopt;
+    return currentAsset(readAttributes(url), found, currentLtc);
 }
 
 std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
@@ -342,8 +399,13 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
     std::vector<Found> entries = entriesFor(urls);
     std::vector<std::optional<MediaAsset>> assets;
     assets.reserve(urls.size());
-    for (size_t i = 0; i < urls.size(); ++i)
-        assets.push_back(currentAsset(urls[i], entries[i], currentLtc));
+    FolderAttributeReader attributes;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        // A file with no entry is not asked for its attributes.
+        assets.push_back(entries[i].entry() == nullptr
+                             ? std::nullopt
+                             : currentAsset(attributes.read(urls[i]), entries[i], currentLtc));
+    }
     return assets;
 }
 
@@ -386,12 +448,11 @@ std::vector<ProbeCache::Found> ProbeCache::entriesFor(std::span<const fs::path> 
     return entries;
 }
 
-std::optional<MediaAsset> ProbeCache::currentAsset(const fs::path& url, Found& found,
+std::optional<MediaAsset> ProbeCache::currentAsset(const std::optional<FileAttributes>& current,
+                                                   Found& found,
                                                    const std::function<LtcSettings()>& currentLtc) {
     const Entry* entry = found.entry();
-    if (entry == nullptr) return std::nullopt;
-    const auto current = readAttributes(url);
-    if (!current) return std::nullopt;
+    if (entry == nullptr || !current) return std::nullopt;
     const double drift =
         std::chrono::duration<double>(current->modificationDate - entry->modificationDate).count();
     if (!(std::fabs(drift) < 1.0) || current->size != entry->fileSize) return std::nullopt;

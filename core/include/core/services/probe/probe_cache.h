@@ -24,6 +24,12 @@ namespace korvel {
 class UserDefaults;
 struct ProbeCacheEntry;
 
+// A file's size and modification date, as a probe cache entry records them.
+struct FileAttributes {
+    Date modificationDate;
+    int64_t size = 0;
+};
+
 // The settings under which the probe reads linear timecode from a recording (user defaults
 // `ltc.enabled` and `ltc.channelIndex`).
 struct LtcSettings {
@@ -140,9 +146,11 @@ class ProbeCache {
     static std::string encode(const Entry& entry);
     // The entries of the paths, empty where there is none; decoded outside the lock.
     std::vector<Found> entriesFor(std::span<const std::filesystem::path> urls) const;
-    // The entry's asset when the file at `url` is unchanged and the settings still apply;
-    // taken from an entry decoded for this lookup alone.
-    static std::optional<MediaAsset> currentAsset(const std::filesystem::path& url, Found& found,
+    // The entry's asset when the file, with the attributes it has now (none when they cannot
+    // be read), is unchanged and the settings still apply; taken from an entry decoded for this
+    // lookup alone.
+    static std::optional<MediaAsset> currentAsset(const std::optional<FileAttributes>& current,
+                                                  Found& found,
                                                   const std::function<LtcSettings()>& currentLtc);
     std::optional<std::filesystem::path> setAside(std::string_view damaged) const;
     void ensureLoaded() const;
