@@ -545,7 +545,7 @@ void MiniTimelineView::layoutAudioDetails(double blockY, double audioX, double a
     const auto& strip = bestStripParams_;
     bestStrip_->setVisible(strip.has_value() && shownWidth > 0);
     bestStrip_->setGeometry(QRectF(left, bodyTop, shownWidth, MiniRows::bestChannelRowHeight).toRect());
-    if (strip) bestStrip_->setParams(strip->onAxis(axis, bestStrip_->width()));
+    if (strip) bestStrip_->setParams(strip->onAxis(axis.onWholePoints(), bestStrip_->width()));
     double rowY = bodyTop + MiniRows::bestChannelRowHeight;
     for (ExpandedTrackRow* row : rows_) {
         row->setGeometry(QRectF(left, rowY, shownWidth, MiniRows::channelRowHeight).toRect());
