@@ -49,6 +49,7 @@ class KeptLayer {
     // what does not move with the layer's content.
     template <typename Draw, typename DrawOver>
     void paint(QWidget& widget, const QRect& dirty, Draw&& draw, DrawOver&& drawOver) {
+        if (widget.size().isEmpty()) return;
         QPainter painter(&widget);
         if (!standsFor(painter)) {
             kept_ = false;
