@@ -1,8 +1,8 @@
 // The expanded timeline as its kept, moved and hand-filled pictures show it, against painting
 // every layer afresh and plainly (each waveform column filled on its own, every routing block,
-// window and boundary drawn from the whole routing) after each step: at the fitted zoom and at
-// the deepest, through nudges of a frame and more, scrolls by whole points and by parts of one,
-// with the clip locked and unlocked, over a routing drawn at random.
+// window and boundary drawn from the whole routing, the playhead in one fill) after each step:
+// at the fitted zoom and at the deepest, through nudges of a frame and more, scrolls by whole
+// points and by parts of one, with the clip locked and unlocked, over a routing drawn at random.
 #include <QCoreApplication>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -160,6 +160,9 @@ TEST(ExpandedTimelinePictureTest, KeptAndMovedPicturesShowWhatPlainPaintingShows
             zoom.zoomScale = walk.zoomScale;
             zoom.scrollOffset = std::max(0.0, (zoom.contentWidth() - zoom.viewportWidth) * 0.37);
             view.zoomChanged();
+            // The playhead, with the band of its frame, over every row.
+            const double playhead = zoom.clipSeconds(zoom.viewportWidth * 0.6);
+            view.setPlayhead(playhead, 24);
             // The same view painted plainly from scratch.
             const auto plain = [&] {
                 MiniTimelineView fresh(&zoom);
@@ -167,6 +170,7 @@ TEST(ExpandedTimelinePictureTest, KeptAndMovedPicturesShowWhatPlainPaintingShows
                 fresh.setContent(content);
                 fresh.setExpanded(true);
                 fresh.zoomChanged();
+                fresh.setPlayhead(playhead, 24);
                 setKeepsPictures(false);
                 QImage image = rendered(fresh);
                 setKeepsPictures(true);
