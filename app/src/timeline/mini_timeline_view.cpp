@@ -24,12 +24,13 @@ namespace korvel::app {
 namespace mini_timeline_parts {
 namespace MiniRows = korvel::MiniTimelineLayout;
 
-// A tall fill in bands of rows: the raster engine hands a fill of more than about a hundred rows
-// to worker threads and waits for them, which on a busy machine costs far more than the fill.
-// The bands meet on whole rows, so the pixels are those of one fill.
+// A tall fill in bands of rows: the raster engine hands a fill of more than about a hundred
+// spans (a smoothed fill makes up to three a row) to worker threads and waits for them, which on
+// a busy machine costs far more than the fill. The bands meet on whole rows, so the pixels are
+// those of one fill.
 void fillInBands(QPainter& painter, const QRectF& rect, const QColor& color) {
     if (!keepsPictures()) return painter.fillRect(rect, color);
-    constexpr double band = 64;
+    constexpr double band = 16;
     for (double top = rect.top(); top < rect.bottom(); top += band) {
         painter.fillRect(QRectF(rect.left(), top, rect.width(), std::min(band, rect.bottom() - top)), color);
     }
