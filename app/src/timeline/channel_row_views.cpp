@@ -93,8 +93,13 @@ void ChannelActiveSegmentMask::setMask(std::vector<korvel::BlockDecision> blocks
 }
 
 void ChannelActiveSegmentMask::setAxis(std::optional<RecordingAxis> axis) {
+    if (axis == axis_) return;
+    if (axis && axis_ && axis->pointsPerSecond == axis_->pointsPerSecond) {
+        layer_.moveBy(axis->originX - axis_->originX);
+    } else {
+        layer_.drop();
+    }
     axis_ = axis;
-    layer_.drop();
     update();
 }
 
@@ -354,11 +359,12 @@ void ExpandedTrackRow::placeChildren() {
     for (QWidget* layer : std::initializer_list<QWidget*>{mask_, envelope_, drag_}) {
         layer->setGeometry(0, 0, lane.width(), lane.height());
     }
-    mask_->setAxis(inside);
-    envelope_->setAxis(inside);
+    const RecordingAxis drawn = inside.onWholePoints();
+    mask_->setAxis(drawn);
+    envelope_->setAxis(drawn);
     drag_->setAxis(inside);
     strip_->setGeometry(1, static_cast<int>(laneBottom), inner, static_cast<int>(stripHeight) - 1);
-    strip_->setParams(won_.onAxis(inside, inner));
+    strip_->setParams(won_.onAxis(drawn, inner));
 }
 
 void ExpandedTrackRow::paintFrame(QPainter& painter) const {
@@ -370,20 +376,7 @@ void ExpandedTrackRow::paintFrame(QPainter& painter) const {
     painter.drawPath(shape);
 }
 
-void ExpandedTrackRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    // The anti-aliased rounded frame costs more to draw than the rest of the row together; it
-    // changes only with the row's channel, state and size, so it is drawn once and copied.
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    if (frameStale_ || frame_.deviceIndependentSize() != QSizeF(size()) || frame_.devicePixelRatio() != ratio) {
-        frame_ = QPixmap((QSizeF(size()) * ratio).toSize());
-        frame_.setDevicePixelRatio(ratio);
-        frame_.fill(Qt::transparent);
-        QPainter framePainter(&frame_);
-        paintFrame(framePainter);
-        frameStale_ = false;
-    }
-    painter.drawPixmap(0, 0, frame_);
+void ExpandedTrackRow::paintHeader(QPainter& painter) const {
     const QColor c = color();
     const QColor secondary = design_kit::color::textSecondary();
     double x = 4 + 12 + 4 + 14 + 6;
@@ -402,6 +395,25 @@ void ExpandedTrackRow::paintEvent(QPaintEvent*) {
     text(numberText(), numberFont, active_ ? c : secondary);
     text(QString::fromStdString(entry_.role), roleFont, active_ ? design_kit::DS::textActive() : secondary);
     text(snr_, snrFont, design_kit::color::textTertiary());
+}
+
+void ExpandedTrackRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The anti-aliased rounded frame and the header's texts cost more to draw than the rest of
+    // the row together; they change only with the row's channel, state and size, so they are
+    // drawn once and copied. The texts lie on the frame's opaque fill, where they blend into
+    // the picture as they would onto the row.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    if (frameStale_ || !keepsPictures() || frame_.deviceIndependentSize() != QSizeF(size()) || frame_.devicePixelRatio() != ratio) {
+        frame_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        frame_.setDevicePixelRatio(ratio);
+        frame_.fill(Qt::transparent);
+        QPainter framePainter(&frame_);
+        paintFrame(framePainter);
+        paintHeader(framePainter);
+        frameStale_ = false;
+    }
+    painter.drawPixmap(0, 0, frame_);
 }
 
 }  // namespace korvel::app

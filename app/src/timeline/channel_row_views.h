@@ -186,6 +186,8 @@ class ExpandedTrackRow final : public QWidget {
   private:
     void placeChildren();
     void paintFrame(QPainter& painter) const;
+    // The channel's number, role and signal-to-noise figure along the top.
+    void paintHeader(QPainter& painter) const;
 
     korvel::TrackEntry entry_;
     ChannelLaneState state_;

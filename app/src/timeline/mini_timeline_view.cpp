@@ -14,6 +14,7 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
+#include "timeline/kept_layer.h"
 #include "timeline/timeline_lane_views.h"
 #include "timeline/timeline_overlays.h"
 #include "timeline/timeline_waveform_view.h"
@@ -22,6 +23,18 @@ namespace korvel::app {
 
 namespace mini_timeline_parts {
 namespace MiniRows = korvel::MiniTimelineLayout;
+
+// A tall fill in bands of rows: the raster engine hands a fill of more than about a hundred
+// spans (a smoothed fill makes up to three a row) to worker threads and waits for them, which on
+// a busy machine costs far more than the fill. The bands meet on whole rows, so the pixels are
+// those of one fill.
+void fillInBands(QPainter& painter, const QRectF& rect, const QColor& color) {
+    if (!keepsPictures()) return painter.fillRect(rect, color);
+    constexpr double band = 16;
+    for (double top = rect.top(); top < rect.bottom(); top += band) {
+        painter.fillRect(QRectF(rect.left(), top, rect.width(), std::min(band, rect.bottom() - top)), color);
+    }
+}
 
 // The accent line and head of the playhead with the band of the frame it stands on; it takes
 // no clicks, so the lanes under it keep theirs.
@@ -39,11 +52,11 @@ class PlayheadLayer final : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         const double x = zoom_->viewportX(*seconds_);
         const double frameWidth = *frameRate_ > 0 ? zoom_->pixelsPerSecond() / *frameRate_ : 0;
-        if (frameWidth > 0) painter.fillRect(QRectF(x, 0, frameWidth, height()), QColor::fromRgbF(1, 1, 1, 0.08f));
+        if (frameWidth > 0) fillInBands(painter, QRectF(x, 0, frameWidth, height()), QColor::fromRgbF(1, 1, 1, 0.08f));
         const QColor accent = design_kit::color::accent();
         // A soft shadow under line and head keeps them readable over bright waveforms.
-        painter.fillRect(QRectF(x - 1.75, 0, 3.5, height()), QColor::fromRgbF(0, 0, 0, 0.25f));
-        painter.fillRect(QRectF(x - 0.75, 0, 1.5, height()), accent);
+        fillInBands(painter, QRectF(x - 1.75, 0, 3.5, height()), QColor::fromRgbF(0, 0, 0, 0.25f));
+        fillInBands(painter, QRectF(x - 0.75, 0, 1.5, height()), accent);
         QPainterPath head;
         head.moveTo(x - 6, 0);
         head.lineTo(x + 6, 0);
@@ -545,7 +558,7 @@ void MiniTimelineView::layoutAudioDetails(double blockY, double audioX, double a
     const auto& strip = bestStripParams_;
     bestStrip_->setVisible(strip.has_value() && shownWidth > 0);
     bestStrip_->setGeometry(QRectF(left, bodyTop, shownWidth, MiniRows::bestChannelRowHeight).toRect());
-    if (strip) bestStrip_->setParams(strip->onAxis(axis, bestStrip_->width()));
+    if (strip) bestStrip_->setParams(strip->onAxis(axis.onWholePoints(), bestStrip_->width()));
     double rowY = bodyTop + MiniRows::bestChannelRowHeight;
     for (ExpandedTrackRow* row : rows_) {
         row->setGeometry(QRectF(left, rowY, shownWidth, MiniRows::channelRowHeight).toRect());

@@ -10,6 +10,7 @@
 
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
+#include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 
 namespace korvel::app {

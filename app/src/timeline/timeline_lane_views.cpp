@@ -75,9 +75,28 @@ BestChannelOverlayView::BestChannelOverlayView(QWidget* parent) : QWidget(parent
 }
 
 void BestChannelOverlayView::setParams(Params params) {
+    // Laid out again with nothing moved (a nudge too small to reach the next point): the
+    // picture stays. Moved along by whole points, it moves with them.
+    if (params == params_) return;
+    Params unmoved = params;
+    unmoved.audioStartOnTimelineSeconds = params_.audioStartOnTimelineSeconds;
+    unmoved.manualOffsetSeconds = params_.manualOffsetSeconds;
+    const double moved = drawsAnything(params)
+                             ? ((params.audioStartOnTimelineSeconds + params.manualOffsetSeconds) -
+                                (params_.audioStartOnTimelineSeconds + params_.manualOffsetSeconds)) /
+                                   params.timelineDurationSeconds * width()
+                             : 0;
+    if (unmoved == params_ && std::abs(moved - std::round(moved)) < 1e-6) {
+        layer_.moveBy(std::round(moved));
+    } else {
+        layer_.drop();
+    }
     params_ = std::move(params);
+    segmentsInOrder_ = std::is_sorted(params_.segments.begin(), params_.segments.end(),
+                                      [](const korvel::WindowedBestSegment& a, const korvel::WindowedBestSegment& b) {
+                                          return a.startSeconds < b.startSeconds || a.endSeconds < b.endSeconds;
+                                      });
     labelledWidth_.reset();
-    layer_.drop();
     update();
 }
 
@@ -86,6 +105,11 @@ bool BestChannelOverlayView::drawsAnything(const Params& params) {
 }
 
 std::vector<BestChannelOverlayView::Block> BestChannelOverlayView::blocks(const Params& params, double width) {
+    return blocks(params, width, 0, params.segments.size());
+}
+
+std::vector<BestChannelOverlayView::Block> BestChannelOverlayView::blocks(const Params& params, double width,
+                                                                          std::size_t from, std::size_t to) {
     std::vector<Block> result;
     if (!drawsAnything(params)) return result;
     const double base = params.audioStartOnTimelineSeconds + params.manualOffsetSeconds;
@@ -95,7 +119,9 @@ std::vector<BestChannelOverlayView::Block> BestChannelOverlayView::blocks(const 
         result.push_back({x0, std::max(x(params.audioDurationSeconds) - x0, 2.0), *params.perClipBestTrack});
         return result;
     }
-    for (const auto& segment : params.segments) {
+    result.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i) {
+        const auto& segment = params.segments[i];
         const double x0 = x(segment.startSeconds);
         result.push_back({x0, std::max(x(segment.endSeconds) - x0, 1.0), segment.bestTrackIndex});
     }
@@ -110,6 +136,38 @@ std::vector<double> BestChannelOverlayView::boundaries(const Params& params, dou
         lines.push_back((params.segments[i].startSeconds + base) / params.timelineDurationSeconds * width);
     }
     return lines;
+}
+
+std::pair<std::size_t, std::size_t> BestChannelOverlayView::segmentsNear(double left, double right,
+                                                                         bool wholeRuns) const {
+    const auto& segments = params_.segments;
+    const std::size_t count = segments.size();
+    // Segments out of order (never from the routing) are all looked at, as they are when
+    // painting plainly.
+    if (!segmentsInOrder_ || !drawsAnything(params_) || !keepsPictures()) return {0, count};
+    const double base = params_.audioStartOnTimelineSeconds + params_.manualOffsetSeconds;
+    const double scale = width() / params_.timelineDurationSeconds;
+    const auto x = [&](double t) { return (t + base) * scale; };
+    // A block reaches at most a point past its segment's end.
+    auto from = static_cast<std::size_t>(
+        std::partition_point(segments.begin(), segments.end(),
+                             [&](const korvel::WindowedBestSegment& s) { return x(s.endSeconds) + 1 < left; }) -
+        segments.begin());
+    auto to = static_cast<std::size_t>(
+        std::partition_point(segments.begin() + static_cast<std::ptrdiff_t>(from), segments.end(),
+                             [&](const korvel::WindowedBestSegment& s) { return x(s.startSeconds) - 1 <= right; }) -
+        segments.begin());
+    if (!wholeRuns) return {from, to};
+    // Out to the ends of the runs of narrow blocks of one channel that reach the range, which
+    // are drawn as one.
+    const auto joined = [&](std::size_t a, std::size_t b) {
+        return segments[a].bestTrackIndex == segments[b].bestTrackIndex &&
+               x(segments[a].endSeconds) - x(segments[a].startSeconds) < 2 &&
+               x(segments[b].endSeconds) - x(segments[b].startSeconds) < 2;
+    };
+    while (from > 0 && from < count && joined(from - 1, from)) --from;
+    while (to > 0 && to < count && joined(to - 1, to)) ++to;
+    return {from, to};
 }
 
 void BestChannelOverlayView::paintEvent(QPaintEvent* event) {
@@ -139,7 +197,8 @@ void BestChannelOverlayView::drawShapes(QPainter& painter, const QRect& shown) {
         painter.drawRect(box.adjusted(0.25, 0.25, -0.25, -0.25));
     };
     int64_t track = 0;
-    for (const Block& block : blocks(params_, width())) {
+    const auto [from, to] = segmentsNear(dirty.left(), dirty.right(), true);
+    for (const Block& block : blocks(params_, width(), from, to)) {
         const bool narrow = block.width < 2;
         if (run && narrow && block.track == track && block.x <= run->x + run->width + 0.5) {
             run->width = std::max(run->width, block.x + block.width - run->x);
@@ -154,7 +213,11 @@ void BestChannelOverlayView::drawShapes(QPainter& painter, const QRect& shown) {
     // One line per point column is all a screen can show of boundaries closer than that.
     const QColor line = QColor::fromRgbF(1, 1, 1, 0.55f);
     std::optional<int64_t> lastColumn;
-    for (const double x : boundaries(params_, width())) {
+    const double base = params_.audioStartOnTimelineSeconds + params_.manualOffsetSeconds;
+    const auto [first, last] = segmentsNear(dirty.left(), dirty.right(), false);
+    for (std::size_t i = std::max<std::size_t>(first, 1); i < last && !params_.segments.empty(); ++i) {
+        // As boundaries() places them.
+        const double x = (params_.segments[i].startSeconds + base) / params_.timelineDurationSeconds * width();
         const auto column = static_cast<int64_t>(std::floor(x));
         if (x + 1 < dirty.left() || x - 1 > dirty.right() || column == lastColumn) continue;
         lastColumn = column;
@@ -326,8 +389,13 @@ void VolumeEnvelopeView::setEnvelope(std::vector<korvel::BlockDecision> blocks, 
 }
 
 void VolumeEnvelopeView::setAxis(std::optional<RecordingAxis> axis) {
+    if (axis == axis_) return;
+    if (axis && axis_ && axis->pointsPerSecond == axis_->pointsPerSecond) {
+        layer_.moveBy(axis->originX - axis_->originX);
+    } else {
+        layer_.drop();
+    }
     axis_ = axis;
-    layer_.drop();
     update();
 }
 
@@ -352,20 +420,41 @@ std::vector<QPointF> VolumeEnvelopeView::envelopePoints(const std::vector<korvel
 }
 
 void VolumeEnvelopeView::paintEvent(QPaintEvent* event) {
-    layer_.paint(*this, event->rect(), [this](QPainter& painter, const QRect&) { draw(painter); });
+    // The target line stays where it is while the envelope moves, so it is drawn over the
+    // envelope's picture rather than in it.
+    layer_.paint(
+        *this, event->rect(), [this](QPainter& painter, const QRect&) { draw(painter); },
+        [this](QPainter& painter, const QRect&) { drawTarget(painter); });
+}
+
+void VolumeEnvelopeView::drawTarget(QPainter& painter) {
+    if (!(targetDB_ < 0)) return;
+    const double y = yFor(targetDB_, height());
+    const auto line = [&](QPainter& onto, double at) {
+        onto.setRenderHint(QPainter::Antialiasing);
+        QPen dashed(QColor::fromRgbF(1, 1, 1, 0.35f), 0.5);
+        dashed.setDashPattern({6, 6});  // 3 pt on, 3 pt off at a 0.5 pt width
+        onto.setPen(dashed);
+        onto.drawLine(QPointF(0, at), QPointF(width(), at));
+    };
+    if (!KeptLayer::standsFor(painter)) return line(painter, y);
+    // Hundreds of smoothed dashes: drawn once into a strip a few pixels high and copied.
+    const int top = static_cast<int>(std::floor(y)) - 1;
+    if (target_.size() != QSize(width(), 4) || targetY_ != y || !keepsPictures()) {
+        target_ = QImage(width(), 4, QImage::Format_ARGB32_Premultiplied);
+        target_.fill(Qt::transparent);
+        QPainter into(&target_);
+        line(into, y - top);
+        targetY_ = y;
+    }
+    painter.drawImage(QPoint(0, top), target_);
 }
 
 void VolumeEnvelopeView::draw(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double h = height();
-    if (targetDB_ < 0) {
-        QPen dashed(QColor::fromRgbF(1, 1, 1, 0.35f), 0.5);
-        dashed.setDashPattern({6, 6});  // 3 pt on, 3 pt off at a 0.5 pt width
-        painter.setPen(dashed);
-        const double y = yFor(targetDB_, h);
-        painter.drawLine(QPointF(0, y), QPointF(width(), y));
-    }
-    const auto points = envelopePoints(blocks_, track_, axis(), h);
+    const RecordingAxis placed = axis();
+    const auto points = envelopePoints(blocks_, track_, placed, h);
     if (points.empty()) return;
     // Only the stretch of the line near the visible part: at the deepest zoom a long recording
     // has thousands of blocks off screen. The corners run left to right with the blocks.
@@ -375,8 +464,11 @@ void VolumeEnvelopeView::draw(QPainter& painter) {
     while (last + 1 < points.size() && points[last].x() <= width() + 2) ++last;
     QPainterPath path(points[first]);
     for (std::size_t i = first + 1; i <= last; ++i) path.lineTo(points[i]);
-    // Where the steps lie closer than a point apart smoothing shows nothing and costs much.
-    if (static_cast<double>(last - first) > width()) painter.setRenderHint(QPainter::Antialiasing, false);
+    // Where the steps lie closer than a point apart smoothing shows nothing and costs much. The
+    // steps' density decides, not how many are in view, so that a moved picture and one drawn
+    // afresh agree.
+    const double span = (blocks_.back().endSeconds - blocks_.front().startSeconds) * placed.pointsPerSecond;
+    if (static_cast<double>(points.size()) > span) painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setOpacity(0.85);
     painter.setPen(QPen(QColor::fromRgbF(0.35f, 0.75f, 0.95f), 1));
     painter.drawPath(path);

@@ -5,10 +5,12 @@
 // names the routing's block size. None keeps state beyond what it is given to draw.
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPointF>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,11 @@ struct RecordingAxis {
         return {0, duration > 0 ? width / duration : 0};
     }
     double x(double seconds) const { return originX + seconds * pointsPerSecond; }
+    // The same axis with second 0 on the nearest whole point. The routing's layers are drawn on
+    // it: a nudge of a frame at a far zoom then leaves their pictures as they are, and a larger
+    // move shifts them by whole points.
+    RecordingAxis onWholePoints() const { return {std::round(originX), pointsPerSecond}; }
+    friend bool operator==(const RecordingAxis&, const RecordingAxis&) = default;
     double seconds(double x) const { return pointsPerSecond > 0 ? (x - originX) / pointsPerSecond : 0; }
 };
 
@@ -55,6 +62,7 @@ class BestChannelOverlayView final : public QWidget {
 
         // The same blocks drawn on `axis` over a view `width` wide.
         Params onAxis(const RecordingAxis& axis, double width) const;
+        friend bool operator==(const Params&, const Params&) = default;
     };
     struct Block {
         double x = 0;
@@ -78,6 +86,11 @@ class BestChannelOverlayView final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The blocks of segments [from, to).
+    static std::vector<Block> blocks(const Params& params, double width, std::size_t from, std::size_t to);
+    // The segments [first, last) whose blocks or boundaries may show between x `left` and
+    // `right`, out to the ends of the runs drawn as one where `wholeRuns`.
+    std::pair<std::size_t, std::size_t> segmentsNear(double left, double right, bool wholeRuns) const;
     // The strip's shapes, and above them its texts.
     void drawShapes(QPainter& painter, const QRect& shown);
     void drawTexts(QPainter& painter, const QRect& shown);
@@ -86,6 +99,7 @@ class BestChannelOverlayView final : public QWidget {
     // The blocks wide enough for a label, at the width they were placed for: worked out once,
     // not on every repaint, as an hour holds thousands of blocks.
     std::vector<Block> labelled_;
+    bool segmentsInOrder_ = true;
     std::optional<int> labelledWidth_;
     KeptLayer layer_;
 };
@@ -162,6 +176,8 @@ class VolumeEnvelopeView final : public QWidget {
 
   private:
     void draw(QPainter& painter);
+    // The dashed line at the loudness target.
+    void drawTarget(QPainter& painter);
 
     std::vector<korvel::BlockDecision> blocks_;
     int64_t track_ = 0;
@@ -169,6 +185,9 @@ class VolumeEnvelopeView final : public QWidget {
     double targetDB_ = 0;
     std::optional<RecordingAxis> axis_;
     KeptLayer layer_;
+    // The target line drawn at y `targetY_`, from the row above it down.
+    QImage target_;
+    double targetY_ = 0;
 };
 
 // A capsule button that names the routing's block size (or the material the adaptive mode

@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "design_kit/tokens.h"
+#include "timeline/kept_layer.h"
 
 namespace korvel::app {
 
@@ -157,12 +159,16 @@ QRect waveformFillPixels(const QTransform& device, const QRectF& rect) {
     return QRect(x1, y1, x2 - x1, y2 - y1);
 }
 
-// One row of the picture: the colour in each column that covers row y, clear elsewhere. Without
-// branches, and with the rows known apart from the extents, so that the compiler writes several
-// pixels at once.
-void waveformPictureRow(QRgb* __restrict line, const int* __restrict tops, const int* __restrict bottoms, int width,
-                        int y, QRgb pixel) {
-    for (int x = 0; x < width; ++x) line[x] = pixel & (0u - static_cast<QRgb>((tops[x] <= y) & (y <= bottoms[x])));
+// Columns [from, to) of one row of the picture: the colour in each column that covers row y,
+// clear elsewhere. Without branches, and with the rows known apart from the extents, so that
+// the compiler writes several pixels at once: a column that covers nothing has its top below
+// the picture and its bottom above it, so both differences keep to int.
+void waveformPictureRow(QRgb* __restrict line, const int* __restrict tops, const int* __restrict bottoms, int from,
+                        int to, int y, QRgb pixel) {
+    for (int x = from; x < to; ++x) {
+        const int covered = ((tops[x] - y - 1) & (y - bottoms[x] - 1)) >> 31;  // all ones where covered
+        line[x] = pixel & static_cast<QRgb>(covered);
+    }
 }
 
 }  // namespace
@@ -182,43 +188,74 @@ void TimelineWaveformView::drawColumns(QPainter& painter, int from, int to) {
 void TimelineWaveformView::drawPicture(const PictureKey& key, const QTransform& device) {
     if (picture_.size() != size()) picture_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     pictureKey_ = key;
+    fillPictureColumns(device, 0, width());
+}
+
+void TimelineWaveformView::shiftPicture(const PictureKey& key, const QTransform& device, int columns) {
+    // The picture's columns move left by `columns` (right for fewer than none); those that come
+    // into view are worked out, the rest are the same columns as before, as each column is
+    // read from its own instants alone.
+    pictureKey_ = key;
+    const int w = width();
+    const int kept = w - std::abs(columns);
+    uchar* bits = picture_.bits();
+    const qsizetype stride = picture_.bytesPerLine();
+    for (int y = 0; y < height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        if (columns > 0) {
+            std::memmove(line, line + columns, static_cast<std::size_t>(kept) * sizeof(QRgb));
+        } else {
+            std::memmove(line - columns, line, static_cast<std::size_t>(kept) * sizeof(QRgb));
+        }
+    }
+    if (columns > 0) {
+        fillPictureColumns(device, kept, w);
+    } else {
+        fillPictureColumns(device, 0, -columns);
+    }
+}
+
+void TimelineWaveformView::fillPictureColumns(const QTransform& device, int from, int to) {
     // The colour as a fill blends it, premultiplied at 16 bits a channel.
     const QRgb pixel = qPremultiply(color_.rgba64()).toArgb32();
-    if (pixel == 0 || width() <= 0) {
-        picture_.fill(0);
-        return;
-    }
-    const double middle = height() / 2.0;
-    const double scale = height() / 2.0 - 1;
-    const QPoint shift(static_cast<int>(device.dx()), static_cast<int>(device.dy()));
-    const QRect bounds = rect();
-    // The rows each column covers, then the picture written a row at a time: a column at a
-    // time would step a whole line between pixels.
-    const auto columns = static_cast<std::size_t>(width());
-    columnTops_.assign(columns, std::numeric_limits<int>::max());
-    columnBottoms_.assign(columns, std::numeric_limits<int>::min());
-    ColumnWalk walk(*this);
-    for (int x = 0; x < width(); ++x) {
-        const auto range = walk.at(x);
-        if (range.first == 0.f && range.second == 0.f) continue;
-        const QRect pixels =
-            waveformFillPixels(device, waveformColumnStroke(x, range, middle, scale)).translated(-shift) & bounds;
-        if (pixels.isEmpty()) continue;
-        // A fill shifted sideways by the device lands on the columns it covers.
-        for (int covered = pixels.left(); covered <= pixels.right(); ++covered) {
-            const auto at = static_cast<std::size_t>(covered);
-            columnTops_[at] = std::min(columnTops_[at], pixels.top());
-            columnBottoms_[at] = std::max(columnBottoms_[at], pixels.bottom());
+    const int w = width();
+    const int h = height();
+    // A column that covers nothing: its top below the picture, its bottom above it.
+    const auto columns = static_cast<std::size_t>(std::max(w, 0));
+    columnTops_.resize(columns);
+    columnBottoms_.resize(columns);
+    std::fill(columnTops_.begin() + from, columnTops_.begin() + to, h);
+    std::fill(columnBottoms_.begin() + from, columnBottoms_.begin() + to, -1);
+    if (pixel != 0) {
+        const double middle = h / 2.0;
+        const double scale = h / 2.0 - 1;
+        const QPoint shift(static_cast<int>(device.dx()), static_cast<int>(device.dy()));
+        const QRect bounds = rect();
+        // The rows each column covers, then the picture written a row at a time: a column at a
+        // time would step a whole line between pixels.
+        ColumnWalk walk(*this);
+        for (int x = from; x < to; ++x) {
+            const auto range = walk.at(x);
+            if (range.first == 0.f && range.second == 0.f) continue;
+            const QRect pixels =
+                waveformFillPixels(device, waveformColumnStroke(x, range, middle, scale)).translated(-shift) & bounds;
+            if (pixels.isEmpty()) continue;
+            // A fill shifted sideways by the device lands on the columns it covers; a column
+            // fill covers its own column alone, so the columns of [from, to) are all it touches.
+            for (int covered = pixels.left(); covered <= pixels.right(); ++covered) {
+                const auto at = static_cast<std::size_t>(covered);
+                columnTops_[at] = std::min(columnTops_[at], pixels.top());
+                columnBottoms_[at] = std::max(columnBottoms_[at], pixels.bottom());
+            }
         }
     }
     uchar* bits = picture_.bits();
     const qsizetype stride = picture_.bytesPerLine();
     const int* tops = columnTops_.data();
     const int* bottoms = columnBottoms_.data();
-    const int w = width();
-    for (int y = 0; y < height(); ++y) {
+    for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        waveformPictureRow(line, tops, bottoms, w, y, pixel);
+        waveformPictureRow(line, tops, bottoms, from, to, y, pixel);
     }
 }
 
@@ -232,7 +269,7 @@ void TimelineWaveformView::paintEvent(QPaintEvent* event) {
     // painter shifts by whole pixels and blends plainly.
     const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx()) &&
                              device.dy() == std::floor(device.dy());
-    if (!wholePixels || painter.device()->devicePixelRatio() != 1 || painter.testRenderHint(QPainter::Antialiasing) ||
+    if (!keepsPictures() || !wholePixels || painter.device()->devicePixelRatio() != 1 || painter.testRenderHint(QPainter::Antialiasing) ||
         painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         pictureKey_.reset();
         drawColumns(painter, dirty.left(), dirty.right());
@@ -240,7 +277,18 @@ void TimelineWaveformView::paintEvent(QPaintEvent* event) {
     }
     const PictureKey key{zoom_->pixelsPerSecond(), zoom_->scrollOffset, zoom_->preRollSeconds, size(),
                          QPointF(device.dx(), device.dy())};
-    if (pictureKey_ != key) drawPicture(key, device);
+    if (pictureKey_ != key) {
+        // A scroll by whole points with nothing else changed moves the picture along.
+        const double moved = key.scrollOffset - (pictureKey_ ? pictureKey_->scrollOffset : 0);
+        PictureKey unmoved = key;
+        if (pictureKey_) unmoved.scrollOffset = pictureKey_->scrollOffset;
+        if (pictureKey_ && *pictureKey_ == unmoved && moved == std::round(moved) && std::abs(moved) < width() &&
+            keepsPictures()) {
+            shiftPicture(key, device, static_cast<int>(moved));
+        } else {
+            drawPicture(key, device);
+        }
+    }
     painter.drawImage(dirty.topLeft(), picture_, dirty);
 }
 

@@ -73,6 +73,10 @@ class TimelineWaveformView final : public QWidget {
     };
     void drawColumns(QPainter& painter, int from, int to);
     void drawPicture(const PictureKey& key, const QTransform& device);
+    // The picture of the view scrolled by whole `columns` from the kept one.
+    void shiftPicture(const PictureKey& key, const QTransform& device, int columns);
+    // Works out and writes columns [from, to) of the picture.
+    void fillPictureColumns(const QTransform& device, int from, int to);
     void discardPicture();
 
     const korvel::TimelineZoomState* zoom_ = nullptr;
