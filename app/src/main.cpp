@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     // Screenshot and timing runs stand alone. Every other start takes this user's lock before
     // it builds or loads anything, so exactly one process ever owns the user's sessions; a
     // start that finds the lock taken hands its request over and ends.
-    const bool ordinaryRun = request.screenshotsFolder.isEmpty() && !request.reportFirstPaint;
+    const bool ordinaryRun =
+        request.screenshotsFolder.isEmpty() && !request.reportFirstPaint && !request.reportScanShown;
     korvel::app::InstanceServer instanceServer;
     korvel::app::HandOverQueue handOvers(instanceServer);
     if (ordinaryRun) {
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     korvel::app::MainWindow window(services);
     std::unique_ptr<korvel::app::FirstPaintReporter> firstPaint;
     if (request.reportFirstPaint) firstPaint = std::make_unique<korvel::app::FirstPaintReporter>(window, sinceStart);
+    std::unique_ptr<korvel::app::ScanShownReporter> scanShown;
+    if (request.reportScanShown)
+        scanShown = std::make_unique<korvel::app::ScanShownReporter>(window, services, sinceStart);
     korvel::app::closeWindowOnTerminationSignals(window);
     window.show();
     window.activateWindow();
