@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <memory>
+#include <thread>
 
 #include "shell/app_services.h"
 #include "shell/app_version.h"
@@ -23,7 +25,12 @@
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // The font configuration (some fifty files) is read the first time a font is asked for, in
+    // the middle of building the window; it is read meanwhile, while the application connects
+    // to the display, and is there when the window asks.
+    std::thread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
+    fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("KorvelSync"));
     QApplication::setApplicationDisplayName(QStringLiteral("KorvelSync"));
     QApplication::setOrganizationName(QStringLiteral("Korvel Plintar"));
