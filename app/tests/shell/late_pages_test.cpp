@@ -20,6 +20,7 @@
 #include "detail/wild_track_detail_view.h"
 #include "diagnostics/diagnostics_view.h"
 #include "group_list/group_list_pane.h"
+#include "navigator/folder_lockit_badge.h"
 #include "navigator/sidebar_view.h"
 #include "playback/cluster_split_view.h"
 #include "raw_files/raw_files_panel.h"

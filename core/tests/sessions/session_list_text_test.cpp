@@ -64,7 +64,9 @@ TEST(SessionListTextTest, RecordByRecordTextEqualsTheWholeTreesText) {
         for (const SyncGroup& group : groups) groupTree.push_back(group.toJson(session_store::kSessionDateForm));
         const std::vector<std::string> pieces = session_store::groupsText(groups);
         EXPECT_EQ(joined(pieces), session_store::storeText(groupTree)) << count << " clips";
-        if (count == 3000) EXPECT_GT(pieces.size(), 2u);
+        if (count == 3000) {
+            EXPECT_GT(pieces.size(), 2u);
+        }
 
         const std::vector<WildTrack> tracks = randomTracks(random, count);
         nlohmann::json trackTree = nlohmann::json::array();
