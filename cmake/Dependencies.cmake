@@ -12,6 +12,8 @@ pkg_check_modules(LTC REQUIRED IMPORTED_TARGET ltc)
 pkg_check_modules(EBUR128 IMPORTED_TARGET libebur128)
 # pitch-corrected stretching of the playback audio in shuttle
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+# the desktop application reads the font configuration while it connects to the display
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_package(OpenSSL REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 # metadata service: HTTP and the desktop keyring

@@ -24,9 +24,9 @@ PACKAGES=(
   # Smart Audio tests: reference loudness meter, synthetic speech
   libebur128-dev espeak-ng
   # desktop application: Qt 6 Widgets, the Inter faces (the kit and its tests draw with them),
-  # the icon theme, pitch-corrected playback, and a virtual X server (with xwininfo) for its
-  # start test and screenshots
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev
+  # the icon theme, pitch-corrected playback, the font configuration it reads at start, and a
+  # virtual X server (with xwininfo) for its start test and screenshots
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libxkbcommon-dev libfontconfig-dev
   libsoundtouch-dev fonts-inter adwaita-icon-theme xvfb xauth x11-utils
 )
 

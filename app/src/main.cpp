@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <memory>
+#include <thread>
 
 #include "shell/app_services.h"
 #include "shell/app_version.h"
@@ -23,7 +25,12 @@
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // The font configuration (some fifty files) is read the first time a font is asked for, in
+    // the middle of building the window; it is read meanwhile, while the application connects
+    // to the display, and is there when the window asks.
+    std::thread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
+    fontConfiguration.join();
     QApplication::setApplicationName(QStringLiteral("KorvelSync"));
     QApplication::setApplicationDisplayName(QStringLiteral("KorvelSync"));
     QApplication::setOrganizationName(QStringLiteral("Korvel Plintar"));
@@ -38,7 +45,8 @@ int main(int argc, char** argv) {
     // Screenshot and timing runs stand alone. Every other start takes this user's lock before
     // it builds or loads anything, so exactly one process ever owns the user's sessions; a
     // start that finds the lock taken hands its request over and ends.
-    const bool ordinaryRun = request.screenshotsFolder.isEmpty() && !request.reportFirstPaint;
+    const bool ordinaryRun =
+        request.screenshotsFolder.isEmpty() && !request.reportFirstPaint && !request.reportScanShown;
     korvel::app::InstanceServer instanceServer;
     korvel::app::HandOverQueue handOvers(instanceServer);
     if (ordinaryRun) {
@@ -61,6 +69,9 @@ int main(int argc, char** argv) {
     korvel::app::MainWindow window(services);
     std::unique_ptr<korvel::app::FirstPaintReporter> firstPaint;
     if (request.reportFirstPaint) firstPaint = std::make_unique<korvel::app::FirstPaintReporter>(window, sinceStart);
+    std::unique_ptr<korvel::app::ScanShownReporter> scanShown;
+    if (request.reportScanShown)
+        scanShown = std::make_unique<korvel::app::ScanShownReporter>(window, services, sinceStart);
     korvel::app::closeWindowOnTerminationSignals(window);
     window.show();
     window.activateWindow();

@@ -41,12 +41,14 @@ QColor statusColor(const korvel::MatchStatus& status) {
     }
 }
 
-GroupListEntry clipEntry(const korvel::SyncGroup& group, const QString& label, bool member) {
+GroupListEntry clipEntry(const korvel::Published<std::vector<korvel::SyncGroup>>& groups, std::size_t position,
+                         const QString& label, bool member) {
+    const korvel::SyncGroup& group = (*groups)[position];
     GroupListEntry entry;
     entry.kind = member ? Kind::memberClip : Kind::clip;
     entry.label = label;
     entry.detail = QString::fromStdString(group.video.filename());
-    entry.group = group;
+    entry.group = RecordRef<korvel::SyncGroup>(groups, position);
     entry.dropTargets = {group.id};
     entry.tag = selection::Group{group.id};
     return entry;
@@ -263,10 +265,17 @@ void GroupListModel::rebuild() {
     const auto rowName = [&](const korvel::SyncGroup& group, int64_t siblings) {
         return QString::fromStdString(korvel::GroupNaming::fcpClipName(group, source, pattern, siblings, separator, true));
     };
+    // The outline's clips are the controller's own: a row refers to its clip by its place there.
+    const std::vector<korvel::SyncGroup>& groups = *controller_.syncGroups;
+    const auto rowOfClip = [&](const korvel::SyncGroup& group, int64_t siblings, bool member) {
+        const auto position = static_cast<std::size_t>(&group - groups.data());
+        return clipEntry(controller_.syncGroups, position, rowName(group, siblings), member);
+    };
     std::vector<GroupListEntry> entries;
-    for (const korvel::SidebarNode& node : korvel::SidebarOutline::build(*controller_.syncGroups, source, pattern)) {
+    entries.reserve(groups.size() + controller_.wildTracks->size() + 1);
+    for (const korvel::SidebarNode& node : korvel::SidebarOutline::build(groups, source, pattern)) {
         if (node.children.empty() && node.group) {
-            entries.push_back(clipEntry(*node.group, rowName(*node.group, 1), false));
+            entries.push_back(rowOfClip(*node.group, 1, false));
             continue;
         }
         GroupListEntry header;
@@ -278,7 +287,7 @@ void GroupListModel::rebuild() {
         for (const korvel::SidebarNode& child : node.children) {
             if (child.isMulticam || !child.group) continue;
             entries[headerRow].dropTargets.push_back(child.group->id);
-            entries.push_back(clipEntry(*child.group, rowName(*child.group, 2), true));
+            entries.push_back(rowOfClip(*child.group, 2, true));
         }
     }
     if (!controller_.wildTracks->empty()) {
@@ -286,12 +295,13 @@ void GroupListModel::rebuild() {
         header.kind = Kind::wildTracksHeader;
         header.label = QStringLiteral("Wild Tracks");
         entries.push_back(header);
-        for (const korvel::WildTrack& track : *controller_.wildTracks) {
+        for (std::size_t i = 0; i < controller_.wildTracks->size(); ++i) {
+            const korvel::WildTrack& track = (*controller_.wildTracks)[i];
             GroupListEntry entry;
             entry.kind = Kind::wildTrack;
             entry.label = QString::fromStdString(track.displayName());
             entry.detail = wildTrackFacts(track);
-            entry.wildTrack = track;
+            entry.wildTrack = RecordRef<korvel::WildTrack>(controller_.wildTracks, i);
             entry.tag = selection::WildTrack{track.id()};
             entries.push_back(entry);
         }
@@ -544,7 +554,7 @@ int GroupListPane::rawFilesCount() const {
 std::optional<korvel::Uuid> GroupListPane::neighbourClip(const korvel::Uuid& from, int step) const {
     std::vector<korvel::Uuid> clips;
     for (int row = 0; row < model_->rowCount(); ++row)
-        if (const auto& group = model_->entry(row).group) clips.push_back(group->id);
+        if (const korvel::SyncGroup* group = model_->entry(row).group.get()) clips.push_back(group->id);
     const auto at = std::find(clips.begin(), clips.end(), from);
     if (at == clips.end()) return std::nullopt;
     const auto index = (at - clips.begin()) + step;

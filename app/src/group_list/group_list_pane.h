@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "group_list/clip_context_menu.h"
+#include "core/controllers/observable.h"
 #include "core/models/sync_group.h"
 #include "core/models/wild_track.h"
 #include "core/platform/user_defaults.h"
@@ -30,14 +31,46 @@ namespace korvel::app {
 
 class ControllerBridge;
 
+// A clip or wild track of the controller as a row refers to it: by identifier, found in the
+// controller's list as it is now (at the place it had when the row was made, else searched for),
+// nothing once it is gone. The rows keep no copy of the records: a session of ten thousand clips
+// would hold every clip twice.
+template <class Record>
+class RecordRef {
+  public:
+    RecordRef() = default;
+    RecordRef(const korvel::Published<std::vector<Record>>& list, std::size_t position)
+        : list_(&list), id_(idOf((*list)[position])), position_(position) {}
+
+    const Record* get() const {
+        if (list_ == nullptr) return nullptr;
+        const std::vector<Record>& records = **list_;
+        if (position_ < records.size() && idOf(records[position_]) == id_) return &records[position_];
+        for (const Record& record : records)
+            if (idOf(record) == id_) return &record;
+        return nullptr;
+    }
+    explicit operator bool() const { return get() != nullptr; }
+    const Record& operator*() const { return *get(); }
+    const Record* operator->() const { return get(); }
+
+  private:
+    static korvel::Uuid idOf(const korvel::SyncGroup& group) { return group.id; }
+    static korvel::Uuid idOf(const korvel::WildTrack& track) { return track.id(); }
+
+    const korvel::Published<std::vector<Record>>* list_ = nullptr;
+    korvel::Uuid id_;
+    std::size_t position_ = 0;
+};
+
 // One row of the outline.
 struct GroupListEntry {
     enum class Kind { clip, memberClip, clusterHeader, wildTracksHeader, wildTrack };
     Kind kind = Kind::clip;
     QString label;
     QString detail;                       // a clip's camera file; a wild track's format line
-    std::optional<korvel::SyncGroup> group;  // clip rows
-    std::optional<korvel::WildTrack> wildTrack;  // wild-track rows
+    RecordRef<korvel::SyncGroup> group;      // clip rows
+    RecordRef<korvel::WildTrack> wildTrack;  // wild-track rows
     std::vector<korvel::Uuid> dropTargets;   // the clips a drop on this row reaches
     std::optional<SidebarSelection> tag;     // what selecting (or, for a header, clicking) selects
 };

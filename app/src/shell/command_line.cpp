@@ -18,7 +18,9 @@ StartRequest parseStartRequest(const QStringList& arguments) {
     screenshots.setFlags(QCommandLineOption::HiddenFromHelp);
     QCommandLineOption firstPaint(QStringLiteral("report-first-paint"));
     firstPaint.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({video, audio, screenshots, firstPaint});
+    QCommandLineOption scanShown(QStringLiteral("report-scan-shown"));
+    scanShown.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({video, audio, screenshots, firstPaint, scanShown});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A KorvelSync project file to open."),
                                  QStringLiteral("[FILE.korvelsync]"));
 
@@ -33,6 +35,7 @@ StartRequest parseStartRequest(const QStringList& arguments) {
     request.audioFolder = parser.value(audio);
     request.screenshotsFolder = parser.value(screenshots);
     request.reportFirstPaint = parser.isSet(firstPaint);
+    request.reportScanShown = parser.isSet(scanShown);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
         request.error = QStringLiteral("only one project file can be opened");

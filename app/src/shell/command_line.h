@@ -16,6 +16,9 @@ struct StartRequest {
     QString screenshotsFolder;
     // Hidden: print the time to the first painted main window and quit.
     bool reportFirstPaint = false;
+    // Hidden: once the scan of the given folders has ended and its results are painted, print
+    // the time since the start and quit.
+    bool reportScanShown = false;
     // Why the arguments were refused; empty when they were read.
     QString error;
 };

@@ -91,43 +91,8 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     contentLayout->setSpacing(0);
     groupList_ = makeGroupList();
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
-    router_->resultsList()->view()->onSelectClip = [this](const korvel::Uuid& id) { select(selection::Group{id}); };
-    // "Sync Lockit" follows the application's one sign-in.
-    {
-        MatchResultsView* results = router_->resultsList()->view();
-        ServiceLockitAccount* account = &services_.lockitAccount();
-        const auto signedIn = [account] { return account->isSignedIn(); };
-        results->setSignedIn(signedIn);
-        connect(account, &LockitAccount::signInChanged, results, [results, signedIn] { results->setSignedIn(signedIn); });
-    }
-    // The cluster and multicam pages take their keys through the monitor: only while the page is
-    // shown, its window active and no dialog open.
-    for (Page page : {Page::cluster, Page::multicam}) {
-        auto* split = static_cast<ClusterSplitView*>(router_->pageWidget(page));
-        auto* monitor = new TimelineKeyMonitor(services_.bindingStore(), split);
-        connect(monitor, &TimelineKeyMonitor::actionTriggered, split, &ClusterSplitView::handleKeyAction);
-    }
-    auto* detail = static_cast<GroupDetailView*>(router_->pageWidget(Page::groupDetail));
-    connect(new TimelineKeyMonitor(services_.bindingStore(), detail), &TimelineKeyMonitor::actionTriggered, detail,
-            &GroupDetailView::handleKeyAction);
-    // "]" and "[" walk the clip list from the clip shown.
-    connect(detail, &GroupDetailView::neighbourClipRequested, this, [this](int step) {
-        if (!state_.selectedSidebarItem) return;
-        const auto* shown = std::get_if<selection::Group>(&*state_.selectedSidebarItem);
-        if (shown == nullptr) return;
-        if (const auto next = groupList_->neighbourClip(shown->id, step)) select(selection::Group{*next});
-    });
-    // The results toolbar's two sheets.
-    connect(router_->resultsList()->view(), &MatchResultsView::batchRenameRequested, this, [this] {
-        BatchRenamerSheet sheet(services_.controller(), services_.controllerBridge(), services_.defaults(), window());
-        sheet.exec();
-    });
-    connect(router_->resultsList()->view(), &MatchResultsView::exportRequested, this,
-            [this] { commandPosted(QString::fromLatin1(command::showExportSheet)); });
-    router_->resultsList()->view()->onSelectMulticam = [this](const QString& key) {
-        select(selection::Multicam{key.toStdString()});
-    };
-    installSettingsPage(router_->pageWidget(Page::settings), services_);
+    // The pages other than the import page are built when first shown; each is connected then.
+    connect(router_, &DetailRouter::pageBuilt, this, &ContentView::connectPage);
     contentLayout->addWidget(groupList_);
     contentLayout->addWidget(router_, 1);
     shell_->setContent(content);
@@ -168,6 +133,58 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     });
     connect(&CommandCenter::shared(), &CommandCenter::posted, this, &ContentView::commandPosted);
     route();
+}
+
+void ContentView::connectPage(Page page, QWidget* widget) {
+    switch (page) {
+        case Page::resultsList: connectResults(*static_cast<ResultsListHost*>(widget)->view()); break;
+        case Page::cluster:
+        case Page::multicam: {
+            // The cluster and multicam pages take their keys through the monitor: only while the
+            // page is shown, its window active and no dialog open.
+            auto* split = static_cast<ClusterSplitView*>(widget);
+            auto* monitor = new TimelineKeyMonitor(services_.bindingStore(), split);
+            connect(monitor, &TimelineKeyMonitor::actionTriggered, split, &ClusterSplitView::handleKeyAction);
+            break;
+        }
+        case Page::groupDetail: {
+            auto* detail = static_cast<GroupDetailView*>(widget);
+            connect(new TimelineKeyMonitor(services_.bindingStore(), detail), &TimelineKeyMonitor::actionTriggered,
+                    detail, &GroupDetailView::handleKeyAction);
+            // "]" and "[" walk the clip list from the clip shown.
+            connect(detail, &GroupDetailView::neighbourClipRequested, this, [this](int step) {
+                if (!state_.selectedSidebarItem) return;
+                const auto* shown = std::get_if<selection::Group>(&*state_.selectedSidebarItem);
+                if (shown == nullptr) return;
+                if (const auto next = groupList_->neighbourClip(shown->id, step)) select(selection::Group{*next});
+            });
+            break;
+        }
+        case Page::settings: installSettingsPage(widget, services_); break;
+        case Page::import:
+        case Page::rawFiles:
+        case Page::wildTrack:
+        case Page::diagnostics: break;
+    }
+}
+
+void ContentView::connectResults(MatchResultsView& results) {
+    results.onSelectClip = [this](const korvel::Uuid& id) { select(selection::Group{id}); };
+    results.onSelectMulticam = [this](const QString& key) { select(selection::Multicam{key.toStdString()}); };
+    // "Sync Lockit" follows the application's one sign-in.
+    ServiceLockitAccount* account = &services_.lockitAccount();
+    const auto signedIn = [account] { return account->isSignedIn(); };
+    results.setSignedIn(signedIn);
+    connect(account, &LockitAccount::signInChanged, &results, [view = &results, signedIn] { view->setSignedIn(signedIn); });
+    // The results toolbar's two sheets.
+    connect(&results, &MatchResultsView::batchRenameRequested, this, [this] {
+        BatchRenamerSheet sheet(services_.controller(), services_.controllerBridge(), services_.defaults(), window());
+        sheet.exec();
+    });
+    connect(&results, &MatchResultsView::exportRequested, this,
+            [this] { commandPosted(QString::fromLatin1(command::showExportSheet)); });
+    // Its preset switcher is the session store's, there once the store is connected.
+    if (didStartAutosave_) results.setSessionManager(&services_.sessionManager());
 }
 
 void ContentView::resizeEvent(QResizeEvent* event) {
@@ -217,7 +234,8 @@ void ContentView::firstShowSetUp() {
         QTimer::singleShot(0, this, [this] { reportStartProblems(); });
     });
     services_.connectSessionStore();
-    router_->resultsList()->view()->setSessionManager(&services_.sessionManager());
+    if (auto* results = static_cast<ResultsListHost*>(router_->builtPage(Page::resultsList)))
+        results->view()->setSessionManager(&services_.sessionManager());
     if (services_.isSessionLoading()) {
         const std::vector<korvel::SessionInfo>& listed = services_.sessionManager().sessions.get();
         const QString name = listed.empty() ? QString() : QString::fromStdString(listed.front().name);

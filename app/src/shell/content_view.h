@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/models/sync_group.h"
+#include "shell/detail_routing.h"
 #include "shell/window_state.h"
 
 class QLabel;
@@ -26,8 +27,8 @@ class TrafficLights;
 namespace korvel::app {
 
 class AppServices;
-class DetailRouter;
 class GroupListPane;
+class MatchResultsView;
 class RenameSheet;
 
 class ContentView final : public QWidget {
@@ -77,6 +78,9 @@ class ContentView final : public QWidget {
 
   private:
     void firstShowSetUp();
+    // Connects a page to the window as it is built.
+    void connectPage(Page page, QWidget* widget);
+    void connectResults(MatchResultsView& results);
     void groupsChanged();
     void commandPosted(const QString& name);
     void route();

@@ -86,24 +86,37 @@ QTableView* ResultsListHost::table() const { return view_->table(); }
 
 DetailRouter::DetailRouter(korvel::ImportController& controller, ControllerBridge& bridge,
                            korvel::UserDefaults& defaults, QWidget* parent)
-    : QStackedWidget(parent), controller_(controller), defaults_(defaults) {
-    importView_ = new ImportView(controller, bridge, this);
-    resultsList_ = new ResultsListHost(controller, bridge, this);
-    // In the order of `Page`.
-    pages_ = {importView_,
-              resultsList_,
-              new RawFilesPanel(controller, bridge, {}, this),
-              new GroupDetailView(controller, bridge, defaults, this),
-              new ClusterSplitView(&defaults, this),
-              new ClusterSplitView(&defaults, this),
-              new WildTrackDetailView(controller, bridge, this),
-              makePageHost(QStringLiteral("Settings"), this),
-              new DiagnosticsView(controller, bridge, defaults, this)};
-    for (QWidget* page : pages_) addWidget(page);
+    : QStackedWidget(parent), controller_(controller), bridge_(bridge), defaults_(defaults), pages_(kPageCount) {
+    importView_ = static_cast<ImportView*>(pageWidget(Page::import));
     setCurrentWidget(importView_);
 }
 
-QWidget* DetailRouter::pageWidget(Page page) const { return pages_[static_cast<std::size_t>(page)]; }
+QWidget* DetailRouter::buildPage(Page page) {
+    switch (page) {
+        case Page::import: return new ImportView(controller_, bridge_, this);
+        case Page::resultsList: return new ResultsListHost(controller_, bridge_, this);
+        case Page::rawFiles: return new RawFilesPanel(controller_, bridge_, {}, this);
+        case Page::groupDetail: return new GroupDetailView(controller_, bridge_, defaults_, this);
+        case Page::cluster:
+        case Page::multicam: return new ClusterSplitView(&defaults_, this);
+        case Page::wildTrack: return new WildTrackDetailView(controller_, bridge_, this);
+        case Page::settings: return makePageHost(QStringLiteral("Settings"), this);
+        case Page::diagnostics: return new DiagnosticsView(controller_, bridge_, defaults_, this);
+    }
+    return nullptr;
+}
+
+QWidget* DetailRouter::pageWidget(Page page) {
+    QWidget*& slot = pages_[static_cast<std::size_t>(page)];
+    if (slot == nullptr) {
+        slot = buildPage(page);
+        addWidget(slot);
+        emit pageBuilt(page, slot);
+    }
+    return slot;
+}
+
+ResultsListHost* DetailRouter::resultsList() { return static_cast<ResultsListHost*>(pageWidget(Page::resultsList)); }
 
 void DetailRouter::route(const WindowState& state) {
     page_ = routePage(state, *controller_.syncGroups);

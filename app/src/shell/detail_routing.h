@@ -1,7 +1,8 @@
 #pragma once
 // The right part of the main window shows one page at a time, chosen from the window's page and
 // selection; the results page chooses again from the sidebar selection and the right-pane tab.
-// Pages of later parts of the application have empty hosts here that they will fill.
+// Only the import page is there from the start: every other page is built when it is first
+// shown or asked for, and announced then (`pageBuilt`) so that the window connects it.
 #include <QStackedWidget>
 #include <functional>
 #include <string>
@@ -34,6 +35,7 @@ enum class Page {
     settings,
     diagnostics,
 };
+constexpr std::size_t kPageCount = static_cast<std::size_t>(Page::diagnostics) + 1;
 
 // The page the window shows for its state and the controller's groups.
 Page routePage(const WindowState& state, const std::vector<korvel::SyncGroup>& groups);
@@ -63,19 +65,28 @@ class DetailRouter final : public QStackedWidget {
     // Shows the page for `state`; the callbacks let pages change the selection.
     void route(const WindowState& state);
     Page currentPage() const { return page_; }
-    QWidget* pageWidget(Page page) const;
+    // The page, built now if it was not yet.
+    QWidget* pageWidget(Page page);
+    // The page if it has been built, else null.
+    QWidget* builtPage(Page page) const { return pages_[static_cast<std::size_t>(page)]; }
     ImportView* importView() const { return importView_; }
-    ResultsListHost* resultsList() const { return resultsList_; }
+    ResultsListHost* resultsList();
     // The members of the cluster shown now (empty for other pages).
     std::size_t shownClusterMemberCount() const { return clusterMemberCount_; }
 
+  signals:
+    // A page was built, before it is first shown.
+    void pageBuilt(Page page, QWidget* widget);
+
   private:
+    QWidget* buildPage(Page page);
+
     korvel::ImportController& controller_;
+    ControllerBridge& bridge_;
     korvel::UserDefaults& defaults_;
     Page page_ = Page::import;
     ImportView* importView_;
-    ResultsListHost* resultsList_;
-    std::vector<QWidget*> pages_;
+    std::vector<QWidget*> pages_;  // in the order of `Page`; null until built
     std::size_t clusterMemberCount_ = 0;
 };
 

@@ -5,6 +5,10 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "core/controllers/import_controller.h"
+#include "shell/app_services.h"
+#include "shell/controller_bridge.h"
+
 namespace korvel::app {
 
 FirstPaintReporter::FirstPaintReporter(QWidget& window, QElapsedTimer sinceStart)
@@ -24,6 +28,22 @@ bool FirstPaintReporter::eventFilter(QObject* watched, QEvent* event) {
         });
     }
     return false;
+}
+
+ScanShownReporter::ScanShownReporter(QWidget& window, AppServices& services, QElapsedTimer sinceStart)
+    : window_(window), sinceStart_(sinceStart) {
+    korvel::ImportController& controller = services.controller();
+    connect(&services.controllerBridge(), &ControllerBridge::changed, this, [this, &controller](const QString& field) {
+        if (reported_ || field != QLatin1String("scanState") || *controller.scanState != korvel::ScanState::done) return;
+        reported_ = true;
+        // After the turn that routes the window to the results; the repaint draws them.
+        QTimer::singleShot(0, &window_, [this] {
+            window_.repaint();
+            std::printf("scan-shown-ms %.1f\n", double(sinceStart_.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+            window_.close();
+        });
+    });
 }
 
 }  // namespace korvel::app

@@ -47,7 +47,8 @@ struct SessionManager::SaveJob {
     Uuid id;
     uint64_t token = 0;
     fs::path sessionFile, groupsFile, foldersFile, wildTracksFile;
-    std::optional<std::string> sessionDocument, groupsDocument, foldersDocument, wildTracksDocument;
+    // Each document in pieces written one after the other (the clip list's are about a megabyte).
+    std::optional<std::vector<std::string>> sessionDocument, groupsDocument, foldersDocument, wildTracksDocument;
 };
 
 // One thread that runs the file writes in the order they were handed over.
@@ -306,9 +307,9 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
         folders.audioBookmark = FolderBookmark::create(*audio);
     }
 
-    auto encoded = [](const auto& makeJson) -> std::optional<std::string> {
+    auto encoded = [](const auto& makeText) -> std::optional<std::vector<std::string>> {
         try {
-            return session_store::storeText(makeJson());
+            return makeText();
         } catch (const std::exception& failure) {
             session_store::logError(std::string("Session document not encoded: ") + failure.what());
             return std::nullopt;
@@ -325,10 +326,10 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
                 directory / session_store::kGroupsFile,
                 directory / session_store::kFoldersFile,
                 directory / session_store::kWildTracksFile,
-                encoded([&] { return info.toJson(); }),
-                encoded([&] { return SyncGroup::listToJson(groups, session_store::kSessionDateForm); }),
-                encoded([&] { return folders.toJson(); }),
-                encoded([&] { return session_store::wildTracksToJson(*controller.wildTracks); })};
+                encoded([&] { return std::vector{session_store::storeText(info.toJson())}; }),
+                encoded([&] { return session_store::groupsText(groups); }),
+                encoded([&] { return std::vector{session_store::storeText(folders.toJson())}; }),
+                encoded([&] { return session_store::wildTracksText(*controller.wildTracks); })};
 
     writer_->enqueue([job = std::move(job), tokens = tokens_,
                       weak = std::weak_ptr(self_), &executor = executor_] {
@@ -337,7 +338,7 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
             std::lock_guard lock(tokens->mutex);
             if (!tokens->isNewestSave(job.id, job.token)) return;
         }
-        auto write = [&errors](const fs::path& file, const std::optional<std::string>& text) {
+        auto write = [&errors](const fs::path& file, const std::optional<std::vector<std::string>>& text) {
             if (!text) return;
             try {
                 writeFileAtomically(file, *text);

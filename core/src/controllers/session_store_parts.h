@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/controllers/session_manager.h"
+#include "core/models/sync_group.h"
 #include "core/models/wild_track.h"
 #include "core/platform/json_coding.h"
+#include "core/platform/json_file.h"
 #include "core/platform/system_log.h"
 
 namespace korvel::session_store {
@@ -38,6 +40,32 @@ inline std::string storeText(const nlohmann::json& value) {
     return formatJson(value, JsonStyle::prettyEscapedSlashes) + "\n";
 }
 
+// The stored text of a list of records, made one record at a time and kept in pieces of about a
+// megabyte (the file is their sequence): the same bytes as storeText of the whole list's tree,
+// without holding that tree, a second copy of the text or the spare room of one growing block (a
+// session of ten thousand clips is a tree of some hundred megabytes and a text of forty).
+// Throws as storeText does.
+template <typename Record, typename ToJson>
+std::vector<std::string> storeListText(const std::vector<Record>& records, ToJson&& toJson) {
+    constexpr size_t kPieceBytes = size_t(1) << 20;
+    if (records.empty()) return {"[]\n"};
+    std::vector<std::string> pieces(1, "[\n");
+    std::string element;
+    for (size_t i = 0; i < records.size(); ++i) {
+        element.assign(2, ' ');
+        appendPrettyJson(element, toJson(records[i]), 2);
+        element += i + 1 < records.size() ? ",\n" : "\n";
+        const size_t escaped = element.size() + size_t(std::count(element.begin(), element.end(), '/'));
+        if (pieces.back().size() + escaped > kPieceBytes) {
+            pieces.back().shrink_to_fit();
+            pieces.emplace_back().reserve(std::max(kPieceBytes, escaped));
+        }
+        appendEscapingSlashes(pieces.back(), element);
+    }
+    pieces.back() += "]\n";
+    return pieces;
+}
+
 // Leading and trailing white space and line breaks removed.
 inline std::string trimmed(std::string_view text) {
     constexpr std::string_view blanks = " \t\n\r\v\f";
@@ -59,10 +87,12 @@ inline std::string lastComponent(const fs::path& folder) {
     return name.string();
 }
 
-inline nlohmann::json wildTracksToJson(const std::vector<WildTrack>& tracks) {
-    nlohmann::json list = nlohmann::json::array();
-    for (const WildTrack& track : tracks) list.push_back(track.toJson(kSessionDateForm));
-    return list;
+// The stored texts of the session's lists.
+inline std::vector<std::string> groupsText(const std::vector<SyncGroup>& groups) {
+    return storeListText(groups, [](const SyncGroup& group) { return group.toJson(kSessionDateForm); });
+}
+inline std::vector<std::string> wildTracksText(const std::vector<WildTrack>& tracks) {
+    return storeListText(tracks, [](const WildTrack& track) { return track.toJson(kSessionDateForm); });
 }
 
 inline std::vector<WildTrack> wildTracksFromJson(const nlohmann::json& list) {

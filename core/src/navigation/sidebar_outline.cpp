@@ -35,16 +35,16 @@ std::vector<SidebarNode> build(const std::vector<SyncGroup>& groups, GroupNaming
         });
         if (members.size() == 1) {
             const SyncGroup& group = *members.front();
-            nodes.push_back({group.id.toString(), GroupNaming::baseName(group, source, customPattern, "-"), group,
+            nodes.push_back({group.id.toString(), GroupNaming::baseName(group, source, customPattern, "-"), &group,
                              {}, false});
             continue;
         }
-        SidebarNode cluster{key, key, std::nullopt, {}, false};
-        cluster.children.push_back({key + "__multicam", key, std::nullopt, {}, true});
+        SidebarNode cluster{key, key, nullptr, {}, false};
+        cluster.children.push_back({key + "__multicam", key, nullptr, {}, true});
         for (const SyncGroup* group : members)
             cluster.children.push_back(
                 {group->id.toString(),
-                 GroupNaming::fcpClipName(*group, source, customPattern, 2, "-", true), *group, {}, false});
+                 GroupNaming::fcpClipName(*group, source, customPattern, 2, "-", true), group, {}, false});
         nodes.push_back(std::move(cluster));
     }
     return nodes;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace korvel {
@@ -146,16 +148,23 @@ std::string formatJson(const nlohmann::json& value, JsonStyle style) {
     if (style == JsonStyle::compact) return value.dump(-1, ' ', false, replace);
     std::string text = value.dump(2, ' ', false, replace);
     if (style == JsonStyle::prettyEscapedSlashes) {
-        // A "/" can only stand inside a string in JSON text, so every one of them is escaped.
         std::string escaped;
         escaped.reserve(text.size());
-        for (const char c : text) {
-            if (c == '/') escaped += '\\';
-            escaped += c;
-        }
+        appendEscapingSlashes(escaped, text);
         text = std::move(escaped);
     }
     return text;
+}
+
+void appendEscapingSlashes(std::string& out, std::string_view text) {
+    // A "/" can only stand inside a string in JSON text, so every one of them is escaped.
+    for (size_t from = 0; from < text.size();) {
+        const size_t slash = text.find('/', from);
+        out.append(text.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from));
+        if (slash == std::string_view::npos) break;
+        out += "\\/";
+        from = slash + 1;
+    }
 }
 
 void appendPrettyJson(std::string& out, const nlohmann::json& value, unsigned int indent) {
@@ -202,7 +211,11 @@ int createTemporary(const std::filesystem::path& folder, const std::filesystem::
 
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& requested, std::string_view text) {
+namespace {
+
+// Writes the file's content through `writeBody` into a temporary beside it and renames that over
+// the file (see writeFileAtomically).
+void replaceFileAtomically(const std::filesystem::path& requested, const std::function<bool(int fd)>& writeBody) {
     if (const std::optional<std::string> problem = outputProblem(requested)) {
         throw JsonFileError("Cannot write " + requested.string() + ": " + *problem);
     }
@@ -225,7 +238,7 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
         }
         ::fchmod(fd, old.st_mode & 07777);
     }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = writeBody(fd) && ::fsync(fd) == 0;
     int savedErrno = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -237,6 +250,18 @@ void writeFileAtomically(const std::filesystem::path& requested, std::string_vie
         throw JsonFileError("Cannot write " + requested.string() + ": " + describeErrno(cause));
     }
     syncFolder(folder);
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& file, std::string_view text) {
+    replaceFileAtomically(file, [text](int fd) { return writeAll(fd, text); });
+}
+
+void writeFileAtomically(const std::filesystem::path& file, const std::vector<std::string>& pieces) {
+    replaceFileAtomically(file, [&pieces](int fd) {
+        return std::all_of(pieces.begin(), pieces.end(), [fd](const std::string& piece) { return writeAll(fd, piece); });
+    });
 }
 
 void writeJsonFileAtomically(const std::filesystem::path& file, const nlohmann::json& value,

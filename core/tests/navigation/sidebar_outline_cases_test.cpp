@@ -55,12 +55,12 @@ std::string describe(const std::vector<SidebarNode>& nodes, const std::vector<Sy
             continue;
         }
         EXPECT_EQ(node.id, node.label);
-        EXPECT_FALSE(node.group.has_value());
+        EXPECT_EQ(node.group, nullptr);
         const SidebarNode& multicam = node.children.front();
         EXPECT_TRUE(multicam.isMulticam);
         EXPECT_EQ(multicam.id, node.id + "__multicam");
         EXPECT_EQ(multicam.label, node.label);
-        EXPECT_FALSE(multicam.group.has_value());
+        EXPECT_EQ(multicam.group, nullptr);
         text += "[" + node.label + ":";
         for (std::size_t i = 1; i < node.children.size(); ++i) {
             const SidebarNode& member = node.children[i];

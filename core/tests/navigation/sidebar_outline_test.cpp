@@ -29,7 +29,7 @@ TEST(SidebarOutline, ClustersByBaseNameInFirstSeenOrderWithMembersByCameraLetter
 
     ASSERT_EQ(nodes.size(), 2u);
     EXPECT_EQ(nodes[0].id, "2-1");
-    EXPECT_FALSE(nodes[0].group.has_value());
+    EXPECT_EQ(nodes[0].group, nullptr);
     EXPECT_EQ(ids(nodes[0].children),
               (std::vector<std::string>{"2-1__multicam", a.id.toString(), b.id.toString(), none.id.toString()}));
     EXPECT_TRUE(nodes[0].children[0].isMulticam);

@@ -16,7 +16,8 @@ struct SidebarNode {
     // The group's identifier as text, the cluster key, or the key followed by "__multicam".
     std::string id;
     std::string label;
-    std::optional<SyncGroup> group;
+    // The clip of a clip node, in the list the outline was built from (valid while that list is).
+    const SyncGroup* group = nullptr;
     std::vector<SidebarNode> children;
     bool isMulticam = false;
 };

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/platform/file_access.h"
 
@@ -51,6 +52,9 @@ std::string formatJson(const nlohmann::json& value, JsonStyle style);
 // Appends the pretty text of `value` as it stands `indent` spaces in, inside a larger document:
 // what formatJson gives with every line after the first moved in by `indent`, without the copy.
 void appendPrettyJson(std::string& out, const nlohmann::json& value, unsigned int indent);
+// Appends `text` with a backslash before every "/", as the style `prettyEscapedSlashes` writes
+// JSON text (a "/" can only stand inside a string there).
+void appendEscapingSlashes(std::string& out, std::string_view text);
 
 // Writes text to a file atomically: a temporary file in the same folder is written, flushed
 // to disk (fsync) and renamed over the target, so a reader sees the old or the new content,
@@ -62,6 +66,9 @@ void appendPrettyJson(std::string& out, const nlohmann::json& value, unsigned in
 // 0666 less the umask. A symbolic link to a regular file stays a link: the file it leads to is
 // replaced. A FIFO, device, socket or folder at the path (or behind the link) is refused.
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text);
+// The same with the text given in pieces, written one after the other: a large document made
+// piece by piece is never joined into one block of memory.
+void writeFileAtomically(const std::filesystem::path& file, const std::vector<std::string>& pieces);
 
 // formatJson + writeFileAtomically.
 void writeJsonFileAtomically(const std::filesystem::path& file, const nlohmann::json& value,
