@@ -1,5 +1,6 @@
 #include "zephrane/xml/block_memory.h"
 
+#include <pthread.h>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
@@ -19,8 +20,17 @@ constexpr std::size_t sizeClasses = pooledBlockLimit / granule + 1;
 
 std::size_t sizeClassOf(std::size_t size) { return (size + granule - 1) / granule; }
 
+class BlockPool;
+BlockPool& pool();
+
 class BlockPool {
   public:
+    BlockPool() {
+        // A child forked while another thread holds the pool finds it free.
+        ::pthread_atfork([] { pool().mutex_.lock(); }, [] { pool().mutex_.unlock(); },
+                         [] { pool().mutex_.unlock(); });
+    }
+
     void* take(std::size_t size) {
         const std::size_t sizeClass = sizeClassOf(size);
         const std::size_t bytes = sizeClass * granule;
