@@ -62,7 +62,7 @@ class BlockPool {
         void* chunk = std::aligned_alloc(chunkBytes, chunkBytes);
         if (chunk == nullptr) throw std::bad_alloc();
         // A huge page where the system has one: one page fault for the chunk, not 512.
-        ::madvise(chunk, chunkBytes, MADV_HUGEPAGE);
+        adviseHugePages(chunk, chunkBytes);
         chunks_.push_back(chunk);
         next_ = static_cast<std::byte*>(chunk);
         end_ = next_ + chunkBytes;
@@ -86,6 +86,13 @@ BlockPool& pool() {
 void* takeBlockMemory(std::size_t size) {
     if (size > pooledBlockLimit) return ::operator new(size, std::align_val_t(granule));
     return pool().take(size);
+}
+
+void adviseHugePages(void* memory, std::size_t size) noexcept {
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + chunkBytes - 1) / chunkBytes * chunkBytes;
+    const std::uintptr_t last = (start + size) / chunkBytes * chunkBytes;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 void giveBackBlockMemory(void* memory, std::size_t size) noexcept {

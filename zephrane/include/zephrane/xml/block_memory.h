@@ -19,4 +19,8 @@ void* takeBlockMemory(std::size_t size);
 /// Gives back memory from takeBlockMemory of the same size.
 void giveBackBlockMemory(void* memory, std::size_t size) noexcept;
 
+/// Asks the system for huge pages for the whole 2 MB pages within the memory (a large buffer
+/// about to be written from start to end), so that a fresh process faults it in a few pages.
+void adviseHugePages(void* memory, std::size_t size) noexcept;
+
 }  // namespace zephrane::detail
