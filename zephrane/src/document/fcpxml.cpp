@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <string>
 
+#include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/element.h"
 #include "zephrane/xml/omissions.h"
 #include "zephrane/xml/references.h"
@@ -224,6 +225,7 @@ std::string documentXMLString(const XMLNode& document) {
     for (const XMLNodePtr& child : document.children()) length += child->renderedSize(true) + 1;
     std::string text;
     text.reserve(length);
+    detail::adviseHugePages(text.data(), length);
     writeDocumentXML(document, [&text](std::string_view piece) { text += piece; });
     return text;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "zephrane/extensions/value_hash.h"
+#include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/embedded.h"
 
 namespace zephrane {
@@ -70,7 +71,7 @@ BoxBlock* BoxBlock::make(PropertySchema* schema) {
     }
     const bool recording = !schema->complete;
     const std::size_t capacity = recording ? recordingCapacity : schema->blockSize;
-    void* memory = ::operator new(storageOffset + capacity, std::align_val_t(blockAlignment));
+    void* memory = detail::takeBlockMemory(storageOffset + capacity);
     BoxBlock* block = ::new (memory) BoxBlock(schema, own != nullptr, recording);
     own.release();  // the block deletes it
     return block;
@@ -82,8 +83,9 @@ BoxBlock::~BoxBlock() {
 }
 
 void BoxBlock::destroy(BoxBlock* block) {
+    const std::size_t size = storageOffset + block->capacity();  // before the schema may go
     block->~BoxBlock();
-    ::operator delete(static_cast<void*>(block), std::align_val_t(blockAlignment));
+    detail::giveBackBlockMemory(block, size);
 }
 
 PropertyOwner::Placement PropertyOwner::placeBox(std::string_view label,

@@ -1,0 +1,106 @@
+#include "zephrane/xml/block_memory.h"
+
+#include <pthread.h>
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace zephrane::detail {
+
+namespace {
+
+constexpr std::size_t granule = alignof(std::max_align_t);
+constexpr std::size_t chunkBytes = std::size_t{2} << 20;
+constexpr std::size_t sizeClasses = pooledBlockLimit / granule + 1;
+
+std::size_t sizeClassOf(std::size_t size) { return (size + granule - 1) / granule; }
+
+class BlockPool;
+BlockPool& pool();
+
+class BlockPool {
+  public:
+    BlockPool() {
+        // A child forked while another thread holds the pool finds it free.
+        ::pthread_atfork([] { pool().mutex_.lock(); }, [] { pool().mutex_.unlock(); },
+                         [] { pool().mutex_.unlock(); });
+    }
+
+    void* take(std::size_t size) {
+        const std::size_t sizeClass = sizeClassOf(size);
+        const std::size_t bytes = sizeClass * granule;
+        std::lock_guard lock(mutex_);
+        if (void* memory = free_[sizeClass]) {
+            free_[sizeClass] = *static_cast<void**>(memory);
+            ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
+            return memory;
+        }
+        if (static_cast<std::size_t>(end_ - next_) < bytes) addChunk();
+        void* memory = next_;
+        next_ += bytes;
+        ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
+        return memory;
+    }
+
+    void giveBack(void* memory, std::size_t size) noexcept {
+        const std::size_t sizeClass = sizeClassOf(size);
+        std::lock_guard lock(mutex_);
+        *static_cast<void**>(memory) = free_[sizeClass];
+        free_[sizeClass] = memory;
+        // Everything but the link is unreadable until the block is taken again.
+        ASAN_POISON_MEMORY_REGION(static_cast<std::byte*>(memory) + sizeof(void*),
+                                  sizeClass * granule - sizeof(void*));
+    }
+
+  private:
+    void addChunk() {
+        void* chunk = std::aligned_alloc(chunkBytes, chunkBytes);
+        if (chunk == nullptr) throw std::bad_alloc();
+        // A huge page where the system has one: one page fault for the chunk, not 512.
+        adviseHugePages(chunk, chunkBytes);
+        chunks_.push_back(chunk);
+        next_ = static_cast<std::byte*>(chunk);
+        end_ = next_ + chunkBytes;
+        ASAN_POISON_MEMORY_REGION(chunk, chunkBytes);
+    }
+
+    std::mutex mutex_;
+    void* free_[sizeClasses] = {};
+    std::byte* next_ = nullptr;
+    std::byte* end_ = nullptr;
+    std::vector<void*> chunks_;  // kept for the life of the process
+};
+
+BlockPool& pool() {
+    static BlockPool* const instance = new BlockPool;  // outlives every static value
+    return *instance;
+}
+
+}  // namespace
+
+void* takeBlockMemory(std::size_t size) {
+    if (size > pooledBlockLimit) return ::operator new(size, std::align_val_t(granule));
+    return pool().take(size);
+}
+
+void adviseHugePages(void* memory, std::size_t size) noexcept {
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = (start + chunkBytes - 1) / chunkBytes * chunkBytes;
+    const std::uintptr_t last = (start + size) / chunkBytes * chunkBytes;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void giveBackBlockMemory(void* memory, std::size_t size) noexcept {
+    if (size > pooledBlockLimit) {
+        ::operator delete(memory, std::align_val_t(granule));
+        return;
+    }
+    pool().giveBack(memory, size);
+}
+
+}  // namespace zephrane::detail
