@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_memory.h"
+#include "bench_ratio.h"
 #include "bench_size.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/export/fcpxml_exporter.h"
@@ -132,13 +133,6 @@ FirstExport firstExport(int64_t groupCount) {
     return first;
 }
 
-double median(std::vector<double> values) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The goal for the first export of a fresh process: at most this many times a warm one.
 constexpr double kFirstExportGoal = 1.5;
 
@@ -173,14 +167,14 @@ void BM_ExportShootingDay(benchmark::State& state) {
         benchmark::DoNotOptimize(result.fcpxmlString.data());
     }
     const int64_t peak = bench::peakResidentBytes();
-    const double warm = median(warmMs), first = median(firstMs);
+    const double warm = bench::medianOf(warmMs), first = bench::medianOf(firstMs);
     state.counters["sync_clips"] = static_cast<double>(last.syncClipCount);
     state.counters["multicam_clips"] = static_cast<double>(last.multicamCount);
     state.counters["warm_export_ms"] = warm;
     state.counters["first_export_ms"] = first;
     state.counters["first_vs_warm"] = first > 0 && warm > 0 ? first / warm : -1;
     state.counters["first_vs_warm_goal"] = kFirstExportGoal;
-    state.counters["first_export_peak_MB"] = median(firstPeakMB);
+    state.counters["first_export_peak_MB"] = bench::medianOf(firstPeakMB);
     state.counters["document_MB"] = static_cast<double>(documentBytes) / 1e6;
     state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["export_peak_MB"] = static_cast<double>(peak - before) / 1e6;
