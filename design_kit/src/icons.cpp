@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace design_kit {
 
@@ -355,6 +356,36 @@ bool hasDrawnGlyph(const QString& symbol) {
 
 QPixmap symbolPixmap(const QString& symbol, double size, const QColor& color,
                      double devicePixelRatio) {
+    // The window asks for the same few symbols many times while it is built (every drop zone,
+    // every header button, each at two pixel ratios); rendering each from its SVG only once
+    // takes most of the icon work off the first paint. Pictures are shared copy-on-write, so a
+    // caller that paints on its copy leaves the stored one as it was.
+    struct Key {
+        QString symbol;
+        double size;
+        QRgba64 color;
+        double devicePixelRatio;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const {
+            return qHashMulti(0, key.symbol, key.size, quint64(key.color), key.devicePixelRatio);
+        }
+    };
+    static std::unordered_map<Key, QPixmap, KeyHash> rendered;
+    // Sizes and colours come from the design's tokens, so the set stays small; a bound keeps an
+    // unusual caller (a size per zoom step) from growing it without end.
+    constexpr size_t kMostPictures = 512;
+    Key key{symbol, size, color.rgba64(), devicePixelRatio};
+    if (const auto found = rendered.find(key); found != rendered.end()) return found->second;
+    if (rendered.size() >= kMostPictures) rendered.clear();
+    QPixmap pixmap = renderSymbolPixmap(symbol, size, color, devicePixelRatio);
+    rendered.emplace(std::move(key), pixmap);
+    return pixmap;
+}
+
+QPixmap renderSymbolPixmap(const QString& symbol, double size, const QColor& color,
+                           double devicePixelRatio) {
     const int pixels = std::max(1, static_cast<int>(std::lround(size * devicePixelRatio)));
     QPixmap pixmap;
     const QString name = freedesktopIconName(symbol);

@@ -17,9 +17,13 @@ QStringList mappedSymbols();
 // Whether the kit draws a glyph of its own for the symbol.
 bool hasDrawnGlyph(const QString& symbol);
 
-// The symbol at `size` points in `color`, for a device pixel ratio.
+// The symbol at `size` points in `color`, for a device pixel ratio. Each picture is rendered
+// once (the themed ones from SVG) and shared by later requests for the same one.
 QPixmap symbolPixmap(const QString& symbol, double size, const QColor& color,
                      double devicePixelRatio = 1.0);
+// The same picture rendered afresh, sharing nothing with earlier requests.
+QPixmap renderSymbolPixmap(const QString& symbol, double size, const QColor& color,
+                           double devicePixelRatio = 1.0);
 // The kit's drawn glyph of the symbol, whatever the theme has (crisper at tiny sizes).
 QPixmap drawnSymbolPixmap(const QString& symbol, double size, const QColor& color,
                           double devicePixelRatio = 1.0);

@@ -72,5 +72,30 @@ TEST(Symbols, TheColourGivenIsTheColourDrawn) {
     EXPECT_EQ(other, 0);
 }
 
+// A picture handed out again is the one a fresh rendering gives, for every symbol, size, colour
+// and pixel ratio asked before, and painting on a picture handed out changes no later one.
+TEST(Symbols, APictureAskedAgainIsTheOneRenderedAfresh) {
+    QStringList symbols = mappedSymbols();
+    symbols << "folder.fill" << "waveform" << "no.such.symbol";
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& symbol : symbols) {
+            for (const double size : {12.0, 16.0, 22.5}) {
+                for (const QColor& color : {QColor(Qt::white), QColor(255, 0, 0, 128)}) {
+                    for (const double ratio : {1.0, 2.0}) {
+                        SCOPED_TRACE(qPrintable(QStringLiteral("%1 %2 %3 %4 round %5")
+                                                    .arg(symbol).arg(size).arg(color.name(QColor::HexArgb))
+                                                    .arg(ratio).arg(round)));
+                        QPixmap shared = symbolPixmap(symbol, size, color, ratio);
+                        const QPixmap fresh = renderSymbolPixmap(symbol, size, color, ratio);
+                        EXPECT_EQ(shared.devicePixelRatio(), fresh.devicePixelRatio());
+                        ASSERT_EQ(shared.toImage(), fresh.toImage());
+                        shared.fill(Qt::green);  // a caller painting on its copy
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace design_kit
