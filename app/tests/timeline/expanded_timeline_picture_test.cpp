@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/noise_peaks.h"
 #include "timeline/kept_layer.h"
 #include "timeline/mini_timeline_view.h"
 
@@ -21,26 +22,7 @@ constexpr double recordingSeconds = 240;
 constexpr int channels = 4;
 
 std::shared_ptr<const korvel::WaveformPeaks> noisePeaks(std::mt19937& random) {
-    korvel::WaveformPeaks peaks;
-    peaks.channels = channels;
-    peaks.sampleRate = 48000;
-    peaks.frames = static_cast<int64_t>(recordingSeconds * peaks.sampleRate);
-    std::uniform_int_distribution<int> level(0, 32767);
-    for (int64_t perBin = korvel::WaveformPeaks::baseFramesPerBin;
-         static_cast<int>(peaks.levels.size()) < korvel::WaveformPeaks::levelCount;
-         perBin *= korvel::WaveformPeaks::levelFactor) {
-        korvel::WaveformPeaks::Level step;
-        step.framesPerBin = perBin;
-        step.bins = (peaks.frames + perBin - 1) / perBin;
-        for (int64_t bin = 0; bin < step.bins * channels; ++bin) {
-            const bool silent = (bin / channels / 11) % 6 == 0;
-            const int lo = silent ? 0 : -level(random);
-            step.minMax.push_back(static_cast<int16_t>(lo));
-            step.minMax.push_back(static_cast<int16_t>(silent ? 0 : std::max(lo + level(random) / 2, lo)));
-        }
-        peaks.levels.push_back(std::move(step));
-    }
-    return std::make_shared<const korvel::WaveformPeaks>(std::move(peaks));
+    return testing::noisePeaks(recordingSeconds, 48000, channels, random, 11, 6);
 }
 
 // Blocks of 0.3 to 6 s that move between the channels (now and then none, or a hand-made

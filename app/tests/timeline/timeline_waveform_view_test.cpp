@@ -9,6 +9,7 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/waveform_peaks.h"
+#include "support/noise_peaks.h"
 #include "timeline/timeline_waveform_view.h"
 
 namespace korvel::app {
@@ -73,26 +74,8 @@ TEST(TimelineWaveformViewTest, DrawsTheRecordingAtItsOffset) {
 
 // Noise peaks with stretches of digital silence, as the computation would leave them.
 std::shared_ptr<const korvel::WaveformPeaks> noisePeaks(double seconds, double rate, int channels, unsigned seed) {
-    korvel::WaveformPeaks peaks;
-    peaks.channels = channels;
-    peaks.sampleRate = rate;
-    peaks.frames = static_cast<int64_t>(seconds * rate);
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> level(0, 32767);
-    for (int64_t perBin = korvel::WaveformPeaks::baseFramesPerBin; static_cast<int>(peaks.levels.size()) < korvel::WaveformPeaks::levelCount;
-         perBin *= korvel::WaveformPeaks::levelFactor) {
-        korvel::WaveformPeaks::Level step;
-        step.framesPerBin = perBin;
-        step.bins = (peaks.frames + perBin - 1) / perBin;
-        for (int64_t bin = 0; bin < step.bins * channels; ++bin) {
-            const bool silent = (bin / channels / 7) % 5 == 0;
-            const int lo = silent ? 0 : -level(random);
-            step.minMax.push_back(static_cast<int16_t>(lo));
-            step.minMax.push_back(static_cast<int16_t>(silent ? 0 : std::max(lo + level(random) / 2, lo)));
-        }
-        peaks.levels.push_back(std::move(step));
-    }
-    return std::make_shared<const korvel::WaveformPeaks>(std::move(peaks));
+    return testing::noisePeaks(seconds, rate, channels, random, 7, 5);
 }
 
 struct WalkCase {
@@ -113,22 +96,28 @@ const WalkCase walkCases[] = {
     {64, 0.2, 0, 0, 3},  // no such channel
 };
 
+// A 900-point view of a 40 s clip at the case's zoom, scroll, offset, origin and channel.
+void setUpWalk(const WalkCase& c, korvel::TimelineZoomState& zoom, TimelineWaveformView& view,
+               const std::shared_ptr<const korvel::WaveformPeaks>& peaks, int height) {
+    zoom.viewportWidth = 900;
+    zoom.clipDuration = 40;
+    zoom.zoomScale = c.zoomScale;
+    zoom.scrollOffset = zoom.contentWidth() * c.scrollFraction;
+    view.resize(900, height);
+    view.setZoom(&zoom);
+    view.setPeaks(peaks);
+    view.setOffsetSeconds(c.offsetSeconds);
+    view.setViewportOrigin(c.origin);
+    view.setChannel(c.channel);
+}
+
 TEST(TimelineWaveformViewTest, TheColumnWalkReadsWhatEachColumnReadsAlone) {
     const auto peaks = noisePeaks(47.3, 44100, 3, 5);
     for (const WalkCase& c : walkCases) {
         SCOPED_TRACE(::testing::Message() << "zoom " << c.zoomScale << " channel " << c.channel);
         korvel::TimelineZoomState zoom;
-        zoom.viewportWidth = 900;
-        zoom.clipDuration = 40;
-        zoom.zoomScale = c.zoomScale;
-        zoom.scrollOffset = zoom.contentWidth() * c.scrollFraction;
         TimelineWaveformView view;
-        view.resize(900, 50);
-        view.setZoom(&zoom);
-        view.setPeaks(peaks);
-        view.setOffsetSeconds(c.offsetSeconds);
-        view.setViewportOrigin(c.origin);
-        view.setChannel(c.channel);
+        setUpWalk(c, zoom, view, peaks, 50);
         TimelineWaveformView::ColumnWalk walk(view);
         int drawn = 0;
         for (int x = -5; x < 905; ++x) {
@@ -225,17 +214,8 @@ TEST(TimelineWaveformViewTest, TheKeptPictureMatchesEachColumnFilledAloneAcrossZ
         SCOPED_TRACE(::testing::Message() << "zoom " << c.zoomScale << " channel " << c.channel << " offset "
                                           << c.offsetSeconds << " origin " << c.origin);
         korvel::TimelineZoomState zoom;
-        zoom.viewportWidth = 900;
-        zoom.clipDuration = 40;
-        zoom.zoomScale = c.zoomScale;
-        zoom.scrollOffset = zoom.contentWidth() * c.scrollFraction;
         TimelineWaveformView view;
-        view.resize(900, 37);
-        view.setZoom(&zoom);
-        view.setPeaks(peaks);
-        view.setOffsetSeconds(c.offsetSeconds);
-        view.setViewportOrigin(c.origin);
-        view.setChannel(c.channel);
+        setUpWalk(c, zoom, view, peaks, 37);
         view.setColor(color);
         for (const QPoint at : {QPoint(0, 0), QPoint(5, 3)}) {
             const QSize canvas(910, 42);

@@ -153,16 +153,31 @@ TEST(PlaybackEndToEnd, ASoundFileAsTheMediaPlaysItsOwnSound) {
 }  // namespace korvel::playback::end_to_end_test
 
 namespace korvel::playback::end_to_end_test {
+namespace {
+
+// Two seconds of picture with 440 Hz on both channels under it.
+bool makeScratchClip(const std::filesystem::path& clip) {
+    return runFfmpeg("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
+                     "-t 2 -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le " +
+                     quoted(clip));
+}
+
+std::size_t filesIn(const std::filesystem::path& folder) {
+    std::size_t files = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        files += entry.is_regular_file() ? 1 : 0;
+    return files;
+}
+
+}  // namespace
 
 // A camera clip without a recording plays the camera's own sound (the scratch track an editor
 // syncs by ear), decoded once and kept; without the folder for it, it plays silent as before.
 TEST(PlaybackEndToEnd, ACameraClipWithoutARecordingPlaysItsOwnSound) {
     korvel::testing::ScopedTempFolder folder;
     const auto clip = folder.path() / "scratch.mov";
-    // 440 Hz on both channels under the picture.
-    ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
-                          "-t 2 -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le " +
-                          quoted(clip)));
+    ASSERT_TRUE(makeScratchClip(clip));
     constexpr int rate = 48000;
     NullAudioDevice device({rate, 2}, 512);
     PlaybackOutput output(device.format());
@@ -184,16 +199,12 @@ TEST(PlaybackEndToEnd, ACameraClipWithoutARecordingPlaysItsOwnSound) {
     EXPECT_NEAR(crossingsPerSecond(played, 2, 0, rate, size_t(rate / 10)), 2 * 440.0, 20.0);
     device.stop();
     // Decoded once: a second open finds the kept file.
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kept)) files += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(filesIn(kept), 1u);
     player.reset();
     auto again = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0, 0, kept);
     ASSERT_TRUE(again && again->placement().has_value());  // the kept file, placed at once
     EXPECT_FALSE(again->awaitingOwnSound());
-    files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kept)) files += entry.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(filesIn(kept), 1u);
 
     // Without the folder: silent.
     auto silent = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0);
@@ -201,31 +212,18 @@ TEST(PlaybackEndToEnd, ACameraClipWithoutARecordingPlaysItsOwnSound) {
     EXPECT_FALSE(silent->placement().has_value());
 }
 
-}  // namespace korvel::playback::end_to_end_test
-
-namespace korvel::playback::end_to_end_test {
-
 // Opening a camera clip whose sound is not kept yet does not wait for the decode: the player
 // comes back with its pictures and no sound, the decode runs elsewhere, and the sound joins on
 // the engine's thread once it is there. A player closed before its decode runs keeps nothing.
 TEST(PlaybackEndToEnd, TheCameraSoundIsDecodedAwayFromTheEngineAndJoinsWhenReady) {
     korvel::testing::ScopedTempFolder folder;
     const auto clip = folder.path() / "scratch.mov";
-    ASSERT_TRUE(runFfmpeg("-f lavfi -i testsrc2=size=160x120:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 "
-                          "-t 2 -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a pcm_s16le " +
-                          quoted(clip)));
+    ASSERT_TRUE(makeScratchClip(clip));
     constexpr int rate = 48000;
     NullAudioDevice device({rate, 2}, 512);
     PlaybackOutput output(device.format());
     ManualPlaybackScheduler scheduler;
     const auto kept = folder.path() / "Camera Sound";
-    const auto keptFiles = [&] {
-        std::size_t files = 0;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(kept, error))
-            files += entry.is_regular_file() ? 1 : 0;
-        return files;
-    };
     std::vector<std::function<void()>> waiting;
     const auto later = [&](std::function<void()> work) { waiting.push_back(std::move(work)); };
 
@@ -237,7 +235,7 @@ TEST(PlaybackEndToEnd, TheCameraSoundIsDecodedAwayFromTheEngineAndJoinsWhenReady
     waiting.front()();
     waiting.clear();
     scheduler.advance(1);
-    EXPECT_EQ(keptFiles(), 0u);
+    EXPECT_EQ(filesIn(kept), 0u);
 
     auto player = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0, 0, kept, later);
     ASSERT_TRUE(player);
@@ -249,7 +247,7 @@ TEST(PlaybackEndToEnd, TheCameraSoundIsDecodedAwayFromTheEngineAndJoinsWhenReady
     EXPECT_FALSE(player->placement().has_value());
 
     waiting.front()();
-    EXPECT_EQ(keptFiles(), 1u);
+    EXPECT_EQ(filesIn(kept), 1u);
     EXPECT_FALSE(player->placement().has_value());  // only the engine's thread places it
     scheduler.advance(0.1);
     EXPECT_FALSE(player->awaitingOwnSound());
