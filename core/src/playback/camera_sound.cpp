@@ -110,23 +110,26 @@ bool decodeInto(const std::filesystem::path& media, const std::filesystem::path&
     return !stopped() && writer->framesWritten() > 0 && writer->commit();
 }
 
+bool isWholeSound(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(file, error) && audioFileInfo(file);
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> keptCameraSound(const std::filesystem::path& media,
                                                      const std::filesystem::path& folder) {
     const auto target = keptName(media, folder);
-    if (!target) return std::nullopt;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(*target, error) && audioFileInfo(*target)) return target;
-    return std::nullopt;
+    if (!target || !isWholeSound(*target)) return std::nullopt;
+    return target;
 }
 
 std::optional<std::filesystem::path> cameraSoundFile(const std::filesystem::path& media,
                                                      const std::filesystem::path& folder,
                                                      const std::atomic<bool>* stop) {
-    if (auto kept = keptCameraSound(media, folder)) return kept;
     const auto target = keptName(media, folder);
     if (!target) return std::nullopt;
+    if (isWholeSound(*target)) return target;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return std::nullopt;
