@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "core/services/smart_audio/smart_audio_block_router.h"
@@ -72,6 +75,131 @@ TEST(TakeMeasuresTest, HoldsFramesAsTheyWereWithAbsentTracksAndTheirWindowNumber
         }
         EXPECT_FALSE(take.row(6).has_value()) << c.what;
     }
+}
+
+// The same entries laid into two tables the way the recording's measures are laid in: window by
+// window, speech flags settled two windows behind, then every track's flags once more.
+// Levels are few and repeat, so the whole-take percentiles meet ties.
+void fillAlike(std::mt19937& random, std::vector<R::TakeMeasures*> tables, double speechShare) {
+    const R::TakeMeasures& first = *tables.front();
+    std::uniform_int_distribution<int> step(0, 40);
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto level = [&] { return linear(-90 + 2 * step(random)); };
+    auto settle = [&](size_t r, size_t w, bool speech) {
+        for (R::TakeMeasures* table : tables) table->setSpeech(r, w, speech);
+    };
+    for (size_t w = 0; w < first.windowCount(); ++w) {
+        for (size_t r = 0; r < first.tracks().size(); ++r) {
+            if (unit(random) < 0.05) continue;  // absent here
+            const float rms = level(), peak = rms * (1 + 4 * static_cast<float>(unit(random)));
+            const bool speech = unit(random) < 0.5, clipped = unit(random) < 0.05;
+            for (R::TakeMeasures* table : tables) table->set(r, w, rms, peak, speech, clipped);
+        }
+        if (w >= 2)
+            for (size_t r = 0; r < first.tracks().size(); ++r)
+                settle(r, w - 2, unit(random) < speechShare);
+    }
+    for (size_t r = 0; r < first.tracks().size(); ++r)
+        for (size_t w = 0; w < first.windowCount(); ++w)
+            if (unit(random) < 0.1) settle(r, w, false);
+}
+
+void expectSameTable(const R::TakeMeasures& spilled, const R::TakeMeasures& held,
+                     const std::string& what) {
+    ASSERT_EQ(spilled.windowCount(), held.windowCount()) << what;
+    // Track by track over the whole take, then window by window: both ways the passes read.
+    for (size_t r = 0; r < held.tracks().size(); ++r) {
+        for (size_t w = 0; w < held.windowCount(); ++w) {
+            ASSERT_EQ(spilled.has(r, w), held.has(r, w)) << what << " " << r << "/" << w;
+            ASSERT_EQ(spilled.rms(r, w), held.rms(r, w)) << what << " " << r << "/" << w;
+            ASSERT_EQ(spilled.peak(r, w), held.peak(r, w)) << what << " " << r << "/" << w;
+            ASSERT_EQ(spilled.hasSpeech(r, w), held.hasSpeech(r, w))
+                << what << " " << r << "/" << w;
+            ASSERT_EQ(spilled.clipped(r, w), held.clipped(r, w)) << what << " " << r << "/" << w;
+        }
+    }
+    PerWindowFrame a, b;
+    for (size_t w = 0; w < held.windowCount(); ++w) {
+        spilled.frameAt(w, a);
+        held.frameAt(w, b);
+        ASSERT_EQ(a.perChannel, b.perChannel) << what << " window " << w;
+    }
+}
+
+// A take whose blocks wait in a file reads and routes exactly as one held in memory, whether
+// every block reached the file, the folder is missing, or the disk fills part-way (the blocks
+// that could not be written stay in memory).
+TEST(TakeMeasuresTest, ATakeInAFileReadsAndRoutesAsOneHeldInMemory) {
+    ::korvel::testing::ScopedTempFolder folder;
+    struct Case {
+        const char* what;
+        int tracks;
+        size_t windows;
+        size_t blockWindows, residentBlocks;
+        bool missingFolder;
+        rlim_t fileLimit;  // 0: none
+        bool spills;
+    };
+    const std::vector<Case> cases{
+        {"one window a block, one block held", 3, 97, 1, 1, false, 0, true},
+        {"blocks of 3 rounded up to 4, two held", 6, 611, 3, 2, false, 0, true},
+        {"blocks of 64, four held", 8, 2000, 64, 4, false, 0, true},
+        {"a take that fits in the blocks held", 2, 200, 64, 4, false, 0, false},
+        {"no such folder", 5, 701, 16, 2, true, 0, false},
+        {"the disk fills after three blocks", 4, 900, 32, 2, false, 3 * 32 * 4 * 9 + 100, true},
+        {"the disk is full", 4, 900, 32, 2, false, 1, false},
+    };
+    std::mt19937 random(915);
+    SmartAudioBlockSettings settings;
+    for (const Case& c : cases) {
+        settings.blockMode = static_cast<BlockMode>((&c - cases.data()) % 4);
+        std::vector<int64_t> tracks;
+        for (int t = 1; t <= c.tracks; ++t) tracks.push_back(t);
+        R::MeasuresSpill spill{c.missingFolder ? folder / "missing" : folder.path(), c.blockWindows,
+                               c.residentBlocks};
+        R::TakeMeasures held(tracks, c.windows);
+        std::optional<R::TakeMeasures> spilled;
+        {
+            // A write past the limit fails with an error rather than ending the process.
+            rlimit previous{};
+            getrlimit(RLIMIT_FSIZE, &previous);
+            void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+            if (c.fileLimit > 0) {
+                const rlimit limited{c.fileLimit, previous.rlim_max};
+                setrlimit(RLIMIT_FSIZE, &limited);
+            }
+            spilled.emplace(tracks, c.windows, 0, spill);
+            fillAlike(random, {&held, &*spilled}, c.windows % 2 == 0 ? 0.6 : 0.25);
+            setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, handler);
+        }
+        EXPECT_EQ(spilled->spilled(), c.spills) << c.what;
+        expectSameTable(*spilled, held, c.what);
+
+        std::vector<ChannelClassification> classes;
+        const ChannelKind kinds[] = {ChannelKind::boom, ChannelKind::lav, ChannelKind::lav,
+                                     ChannelKind::mix};
+        for (int t = 1; t <= c.tracks; ++t)
+            classes.push_back(role(t, kinds[t % 4], "", t % 4 == 2 ? "anna" : "bob"));
+        EXPECT_EQ(R::computeChannelStats(*spilled), R::computeChannelStats(held)) << c.what;
+        const auto reportA = folder / "a.txt", reportB = folder / "b.txt";
+        std::ofstream(reportA) << "report\n";
+        std::ofstream(reportB) << "report\n";
+        const auto a =
+            R::computeBlocks(*spilled, 0.25, classes, settings, std::nullopt, {}, reportA);
+        const auto b = R::computeBlocks(held, 0.25, classes, settings, std::nullopt, {}, reportB);
+        EXPECT_EQ(a.blocks, b.blocks) << c.what;
+        EXPECT_EQ(a.activeTracks, b.activeTracks) << c.what;
+        EXPECT_EQ(a.detected, b.detected) << c.what;
+        EXPECT_EQ(::korvel::testing::readText(reportA), ::korvel::testing::readText(reportB))
+            << c.what;
+        EXPECT_FALSE(b.blocks.empty()) << c.what;
+    }
+    // Nothing is left behind in the folder but the reports.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        ++files;
+    EXPECT_EQ(files, 2u);
 }
 
 TEST(ChannelRouteStatsTest, FloorCrestRankCoverageAndSpread) {

@@ -1040,6 +1040,49 @@ TEST(SmartAudioRouterTest, SpeechNoiseSilenceAndClippingAreAnalysedAsThePlainRef
     }
 }
 
+// A take whose measures wait in a file while the routing does not read them is analysed exactly
+// as one held in memory, and so is one whose folder for that file is missing.
+TEST(SmartAudioRouterTest, MeasuresKeptInAFileGiveTheSameAnalysis) {
+    ScopedTempFolder folder;
+    std::mt19937 random(2215);
+    const double seconds = 47.3;
+    const auto frames = static_cast<size_t>(seconds * kRouterRate);
+    std::vector<std::vector<float>> channels;
+    std::uniform_real_distribution<double> level(-40, -6), noise(-80, -50), length(0.5, 4);
+    for (int c = 0; c < 4; ++c) channels.push_back(roomTone(frames, noise(random)));
+    for (double at = 0; at < seconds;) {
+        const int speaker = static_cast<int>(random() % 4);
+        const double line = length(random);
+        const auto voice = syllables(line, level(random), 300 + 50 * speaker);
+        for (int c = 0; c < 4; ++c)
+            mixIn48k(channels[static_cast<size_t>(c)], voice, at, c == speaker ? 0 : -25);
+        at += line + length(random) / 3;
+    }
+    const std::vector<std::string> names{"Boom", "Lav - Anna", "Lav - Bob", "Mix"};
+    const auto file = folder / "take.wav";
+    testing::writeBwfWithTrackNames(file, channels, names, kRouterRate);
+    SmartAudioRouter::Request request;
+    request.audioURL = file;
+    request.channelCount = 4;
+    for (size_t i = 0; i < names.size(); ++i)
+        request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, names[i]});
+    request.blockSettings = SmartAudioBlockSettings{};
+
+    SmartAudioRouter held(std::nullopt);
+    held.setMeasuresSpill(std::nullopt);
+    const SmartAudioResult expected = held.analyze(request);
+    ASSERT_FALSE(expected.blocks.empty());
+    for (const auto& [what, spill] :
+         std::vector<std::pair<std::string, SmartAudioBlockRouter::MeasuresSpill>>{
+             {"in a file", {folder.path(), 8, 2}},
+             {"one window a block", {folder.path(), 1, 1}},
+             {"no such folder", {folder / "missing", 8, 2}}}) {
+        SmartAudioRouter router(std::nullopt);
+        router.setMeasuresSpill(spill);
+        EXPECT_EQ(router.analyze(request), expected) << what;
+    }
+}
+
 TEST(SmartAudioRouterTest, AnalyzeAllRunsOnAWorkerPoolInRequestOrder) {
     ScopedTempFolder folder;
     std::vector<SmartAudioRouter::Request> requests;

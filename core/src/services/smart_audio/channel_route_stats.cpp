@@ -68,67 +68,6 @@ const WindowMetrics* PerWindowFrame::entry(int64_t track) const {
     return nullptr;
 }
 
-TakeMeasures::TakeMeasures(std::vector<int64_t> tracks, size_t windows, int64_t firstIndex)
-    : tracks_(std::move(tracks)),
-      windows_(windows),
-      stride_(windows),
-      first_(firstIndex),
-      rms_(tracks_.size() * windows),
-      peak_(tracks_.size() * windows),
-      flags_(tracks_.size() * windows) {}
-
-TakeMeasures::TakeMeasures(const std::vector<PerWindowFrame>& frames) {
-    std::set<int64_t> tracks;
-    for (const auto& frame : frames) {
-        for (const auto& m : frame.perChannel) tracks.insert(m.trackIndex);
-    }
-    *this = TakeMeasures(std::vector<int64_t>(tracks.begin(), tracks.end()), frames.size(),
-                         frames.empty() ? 0 : frames.front().index);
-    for (size_t w = 0; w < frames.size(); ++w) {
-        if (frames[w].index != index(w)) {
-            indices_.resize(frames.size());
-            for (size_t i = 0; i < frames.size(); ++i) indices_[i] = frames[i].index;
-            break;
-        }
-    }
-    for (size_t w = 0; w < frames.size(); ++w) {
-        for (size_t r = 0; r < tracks_.size(); ++r) {
-            if (const WindowMetrics* m = frames[w].entry(tracks_[r])) {
-                set(r, w, m->rms, m->peakAbs, m->hasSpeech, m->clipped);
-            }
-        }
-    }
-}
-
-std::optional<size_t> TakeMeasures::row(int64_t track) const {
-    const auto found = std::lower_bound(tracks_.begin(), tracks_.end(), track);
-    if (found == tracks_.end() || *found != track) return std::nullopt;
-    return static_cast<size_t>(found - tracks_.begin());
-}
-
-void TakeMeasures::frameAt(size_t w, PerWindowFrame& frame) const {
-    frame.index = index(w);
-    frame.perChannel.clear();
-    for (size_t r = 0; r < tracks_.size(); ++r) {
-        if (!has(r, w)) continue;
-        frame.perChannel.push_back({static_cast<int32_t>(tracks_[r]), rms(r, w), peak(r, w),
-                                    hasSpeech(r, w), clipped(r, w)});
-    }
-}
-
-void TakeMeasures::set(size_t row, size_t w, float rms, float peak, bool hasSpeech, bool clipped) {
-    const size_t i = at(row, w);
-    rms_[i] = rms;
-    peak_[i] = peak;
-    flags_[i] =
-        static_cast<uint8_t>(kPresent | (hasSpeech ? kSpeech : 0) | (clipped ? kClipped : 0));
-}
-
-void TakeMeasures::setSpeech(size_t row, size_t w, bool hasSpeech) {
-    uint8_t& flags = flags_[at(row, w)];
-    flags = static_cast<uint8_t>(hasSpeech ? flags | kSpeech : flags & ~kSpeech);
-}
-
 ChannelStatsMap computeChannelStats(const TakeMeasures& take) {
     ChannelStatsMap out;
     const size_t windows = take.windowCount();

@@ -16,6 +16,7 @@
 #include "core/services/smart_audio/channel_classifier.h"
 #include "core/services/smart_audio/smart_audio_block_router.h"
 #include "core/services/smart_audio/smart_audio_diagnostics.h"
+#include "core/utilities/app_storage_helper.h"
 
 namespace korvel {
 namespace {
@@ -454,7 +455,7 @@ void estimateSNRs(const Router::TakeMeasures& take, std::vector<TrackAnalysis>& 
 
 // Every whole window of the recording, however long it is.
 RecordingMeasures measureRecording(const std::filesystem::path& file, int64_t channelCount,
-                                   bool& opened) {
+                                   std::optional<Router::MeasuresSpill> spill, bool& opened) {
     opened = false;
     auto reader = AudioFileReader::open(file);
     if (!reader || reader->frameCount() <= 0) return {};
@@ -469,7 +470,13 @@ RecordingMeasures measureRecording(const std::filesystem::path& file, int64_t ch
     out.tracks.resize(static_cast<size_t>(measured));
     std::vector<int64_t> tracks(static_cast<size_t>(measured));
     std::iota(tracks.begin(), tracks.end(), int64_t{1});
-    out.take = Router::TakeMeasures(std::move(tracks), static_cast<size_t>(windows));
+    // A take that fits in the blocks held in memory makes no file.
+    if (spill &&
+        static_cast<uint64_t>(windows) <= uint64_t{spill->blockWindows} * spill->residentBlocks)
+        spill.reset();
+    if (spill && spill->folder.empty()) spill->folder = AppStorageHelper::cachesDirectory();
+    out.take =
+        Router::TakeMeasures(std::move(tracks), static_cast<size_t>(windows), 0, std::move(spill));
     RecordingMeter meter(reader->sampleRate(), channels, measured);
     std::vector<float> buffer(static_cast<size_t>(windowFrames * kWindowsPerRead * channels));
     for (int64_t w = 0; w < windows;) {
@@ -631,7 +638,8 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
     result.windowDurationSeconds = windowSeconds;
     if (request.channelCount < 1) return result;
     bool opened = false;
-    RecordingMeasures measures = measureRecording(request.audioURL, request.channelCount, opened);
+    RecordingMeasures measures =
+        measureRecording(request.audioURL, request.channelCount, spill_, opened);
     if (!opened) return result;
     const std::vector<TrackAnalysis>& analyses = measures.tracks;
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -55,20 +56,37 @@ struct PerWindowFrame {
     const WindowMetrics* entry(int64_t track) const;
 };
 
+// Where a long take's measures wait while the routing does not read them: an unlinked file in
+// `folder`, written and read back in blocks of `blockWindows` windows (rounded up to a power of
+// two), of which at most `residentBlocks` are held in memory at a time.
+struct MeasuresSpill {
+    std::filesystem::path folder;
+    size_t blockWindows = 256;
+    size_t residentBlocks = 4;
+};
+
 // Every track's measures in every window of a take, as the routing reads them: level, peak
-// and flags, a track's windows side by side. A take keeps one entry per track and window, so an
-// entry takes nine bytes, the take is held once in one table, and the routing's passes read it
-// in place.
+// and flags, a track's windows side by side. A take keeps one entry per track and window (nine
+// bytes) in blocks of consecutive windows. Given a spill, blocks beyond the few held in memory
+// wait in a file, so a take's memory does not grow with its length; when the file cannot be
+// made or written (no folder, a full disk), the blocks stay in memory and the take reads the
+// same. Reads fill the blocks held in memory, so a take is read by one thread at a time.
 class TakeMeasures {
   public:
-    TakeMeasures() = default;
+    TakeMeasures();
     // Room for `windows` windows of `tracks` (ascending), numbered from `firstIndex` on; a
     // window's entries are absent until they are set.
-    TakeMeasures(std::vector<int64_t> tracks, size_t windows, int64_t firstIndex = 0);
+    TakeMeasures(std::vector<int64_t> tracks, size_t windows, int64_t firstIndex = 0,
+                 std::optional<MeasuresSpill> spill = std::nullopt);
     // The frames' entries, window for window; a track missing from a frame is absent from that
     // window, and only the first entry of a track in a frame counts (as `entry` finds it).
     // Implicit, so that frames can be handed to the routing as they are.
     TakeMeasures(const std::vector<PerWindowFrame>& frames);  // NOLINT(google-explicit-constructor)
+    TakeMeasures(TakeMeasures&& other) noexcept;
+    TakeMeasures& operator=(TakeMeasures&& other) noexcept;
+    TakeMeasures(const TakeMeasures&) = delete;
+    TakeMeasures& operator=(const TakeMeasures&) = delete;
+    ~TakeMeasures();
 
     size_t windowCount() const { return windows_; }
     const std::vector<int64_t>& tracks() const { return tracks_; }
@@ -79,11 +97,11 @@ class TakeMeasures {
     // The row of a track's entries; none when the take does not have the track.
     std::optional<size_t> row(int64_t track) const;
 
-    bool has(size_t row, size_t w) const { return (flags_[at(row, w)] & kPresent) != 0; }
-    float rms(size_t row, size_t w) const { return rms_[at(row, w)]; }
-    float peak(size_t row, size_t w) const { return peak_[at(row, w)]; }
-    bool hasSpeech(size_t row, size_t w) const { return (flags_[at(row, w)] & kSpeech) != 0; }
-    bool clipped(size_t row, size_t w) const { return (flags_[at(row, w)] & kClipped) != 0; }
+    bool has(size_t row, size_t w) const { return (flags(row, w) & kPresent) != 0; }
+    float rms(size_t row, size_t w) const { return block(w)[slot(row, w)]; }
+    float peak(size_t row, size_t w) const { return block(w)[peakAt_ + slot(row, w)]; }
+    bool hasSpeech(size_t row, size_t w) const { return (flags(row, w) & kSpeech) != 0; }
+    bool clipped(size_t row, size_t w) const { return (flags(row, w) & kClipped) != 0; }
     // The entries of window `w` as a frame: its tracks in ascending order.
     void frameAt(size_t w, PerWindowFrame& frame) const;
 
@@ -93,17 +111,34 @@ class TakeMeasures {
     // Keeps the first `windows` windows: a recording that ended early.
     void truncate(size_t windows) { windows_ = std::min(windows_, windows); }
 
+    // Whether blocks went to the file (some may have stayed in memory after a failed write).
+    bool spilled() const;
+
   private:
     static constexpr uint8_t kPresent = 1, kSpeech = 2, kClipped = 4;
-    size_t at(size_t row, size_t w) const { return row * stride_ + w; }
+    class Store;
+
+    // A block holds every track's levels, then their peaks, then their flags (a byte each).
+    size_t slot(size_t row, size_t w) const { return (row << shift_) + (w & mask_); }
+    uint8_t flags(size_t row, size_t w) const {
+        return reinterpret_cast<const uint8_t*>(block(w) + flagsAt_)[slot(row, w)];
+    }
+    // The block that holds window `w`, brought into memory when it is not there.
+    float* block(size_t w) const {
+        const size_t b = w >> shift_;
+        return b == lastBlock_ ? last_ : load(b, false);
+    }
+    float* load(size_t b, bool writing) const;
 
     std::vector<int64_t> tracks_;
     size_t windows_ = 0;
-    size_t stride_ = 0;  // the windows a row has room for
     int64_t first_ = 0;
     std::vector<int64_t> indices_;  // the windows' numbers when they do not follow on
-    std::vector<float> rms_, peak_;
-    std::vector<uint8_t> flags_;
+    size_t shift_ = 0, mask_ = 0;   // a block's windows: 1 << shift_
+    size_t peakAt_ = 0, flagsAt_ = 0;
+    mutable size_t lastBlock_ = static_cast<size_t>(-1);  // the block read last, and where it is
+    mutable float* last_ = nullptr;
+    std::unique_ptr<Store> store_;
 };
 
 // The decision of one window.

@@ -6,8 +6,9 @@
 // holds speech only where the signal shows it: loud enough (within 40 dB of the take's loudest
 // speech, so that the same take recorded hotter or quieter flags the same windows), its level
 // moving at syllable rate and its energy in the speech band, so hum, hiss and a timecode track
-// never count as speech. Memory holds the measures the routing needs, one entry per track and
-// window, and nothing else that grows with the take.
+// never count as speech. The routing needs one entry per track and window; a long take's
+// entries wait in a file of the caches folder while they are not read, so memory does not grow
+// with the take (where no file can be written they stay in memory, with the same result).
 // From these come the per-track voice-isolation / loudness / hum / volume
 // suggestions, the clip's best track and a best track over time, the stem levels when stems
 // are given, the channel classification and the block routing.
@@ -25,6 +26,7 @@
 #include "core/models/ixml_data.h"
 #include "core/services/smart_audio/audio_stem_separator.h"
 #include "core/services/smart_audio/smart_audio_block_model.h"
+#include "core/services/smart_audio/smart_audio_block_router.h"
 #include "core/services/smart_audio/smart_audio_model.h"
 
 namespace korvel {
@@ -53,6 +55,12 @@ class SmartAudioRouter {
     // The report goes to `reportFile`; none writes no report.
     explicit SmartAudioRouter(std::optional<std::filesystem::path> reportFile);
 
+    // Where a long take's measures wait while they are not read; an empty folder means the
+    // caches folder (the default), none keeps them in memory. The result is the same.
+    void setMeasuresSpill(std::optional<SmartAudioBlockRouter::MeasuresSpill> spill) {
+        spill_ = std::move(spill);
+    }
+
     SmartAudioResult analyze(const Request& request) const;
     // One result per request, in request order, at most `maxThreads` analyses at a time.
     std::vector<SmartAudioResult> analyzeAll(const std::vector<Request>& requests,
@@ -67,6 +75,8 @@ class SmartAudioRouter {
   private:
     std::optional<std::filesystem::path> reportFile_;
     bool standardReport_ = false;
+    std::optional<SmartAudioBlockRouter::MeasuresSpill> spill_ =
+        SmartAudioBlockRouter::MeasuresSpill{};
 };
 
 }  // namespace korvel
