@@ -1,11 +1,13 @@
 // Channel statistics and material character of a clip, from its analysis windows.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <set>
 
 #include "core/services/smart_audio/smart_audio_block_router.h"
+#include "take_statistics.h"
 
 namespace korvel::SmartAudioBlockRouter {
 namespace {
@@ -23,35 +25,38 @@ constexpr double kCrestDefaultDB = 6.0;
 constexpr float kLevelGate = 0.0000001f;
 constexpr float kMeanLevelGate = 0.000001f;
 
-struct Working {
-    std::vector<float> levels;
-    int64_t windows = 0;
-    int64_t speech = 0;
-    int64_t clippedSpeech = 0;
-    std::vector<float> crests;
-    std::vector<float> speechLevels;
+// The level at `share` of the values sorted, in dB; nothing measurable: −120.
+template <typename Values>
+double percentileDB(size_t count, double share, const Values& values) {
+    if (count == 0) return kNothingDB;
+    const size_t position =
+        std::min(count - 1, static_cast<size_t>(static_cast<double>(count) * share));
+    const float value = take_statistics::nthSmallest(position, values);
+    return value > kSilence ? 20.0 * std::log10(value) : kNothingDB;
+}
+
+// The largest `kLoudestSpeechWindows` values seen, largest first.
+class Loudest {
+  public:
+    void add(float value) {
+        if (count_ == kLoudestSpeechWindows && !(value > values_[count_ - 1])) return;
+        size_t at = std::min(count_, kLoudestSpeechWindows - 1);
+        for (; at > 0 && values_[at - 1] < value; --at) values_[at] = values_[at - 1];
+        values_[at] = value;
+        count_ = std::min(count_ + 1, kLoudestSpeechWindows);
+    }
+    // Their quadratic mean in dB; none: −120.
+    double meanDB() const {
+        if (count_ == 0) return kNothingDB;
+        double squares = 0;
+        for (size_t i = 0; i < count_; ++i) squares += static_cast<double>(values_[i]) * values_[i];
+        return 20.0 * std::log10(std::sqrt(squares / static_cast<double>(count_)));
+    }
+
+  private:
+    std::array<float, kLoudestSpeechWindows> values_{};
+    size_t count_ = 0;
 };
-
-// The level at `share` of the sorted values, in dB; nothing measurable: −120.
-double percentileDB(std::vector<float>& values, double share) {
-    if (values.empty()) return kNothingDB;
-    const size_t position = std::min(
-        values.size() - 1, static_cast<size_t>(static_cast<double>(values.size()) * share));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(position),
-                     values.end());
-    return values[position] > kSilence ? 20.0 * std::log10(values[position]) : kNothingDB;
-}
-
-// The quadratic mean of the `count` largest values, in dB; nothing measurable: −120.
-double loudestDB(std::vector<float>& values, size_t count) {
-    if (values.empty()) return kNothingDB;
-    const size_t n = std::min(count, values.size());
-    std::partial_sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), values.end(),
-                      std::greater<>());
-    double squares = 0;
-    for (size_t i = 0; i < n; ++i) squares += static_cast<double>(values[i]) * values[i];
-    return 20.0 * std::log10(std::sqrt(squares / static_cast<double>(n)));
-}
 
 }  // namespace
 
@@ -101,62 +106,66 @@ ChannelStatsMap computeChannelStats(const TakeMeasures& take) {
     const double denominator = static_cast<double>(std::max<size_t>(means.size(), 2) - 1);
     for (size_t p = 0; p < means.size(); ++p) rank[means[p].first] = p / denominator;
 
-    // One track at a time, so that the passes hold the levels of one track only.
+    // One track at a time, over its entries again for each statistic: nothing is gathered.
     for (const auto& [track, sum] : sums) {
         const size_t r = sum.row;
-        Working w;
-        w.levels.reserve(static_cast<size_t>(sum.count));
+        auto levels = [&](auto&& visit) {
+            for (size_t i = 0; i < windows; ++i)
+                if (take.has(r, i)) visit(take.rms(r, i));
+        };
+        // The crest factor of each speech window whose level and peak give one.
+        auto crests = [&](auto&& visit) {
+            for (size_t i = 0; i < windows; ++i) {
+                if (!take.has(r, i) || !take.hasSpeech(r, i)) continue;
+                const float rms = take.rms(r, i), peak = take.peak(r, i);
+                if (rms > 0.00001f && rms < peak) visit(20.0f * std::log10(peak / rms));
+            }
+        };
+        int64_t count = 0, speech = 0, clippedSpeech = 0;
+        size_t crestCount = 0;
+        Loudest loudest;
         for (size_t i = 0; i < windows; ++i) {
             if (!take.has(r, i)) continue;
-            const float rms = take.rms(r, i);
-            w.levels.push_back(rms);
-            ++w.windows;
+            ++count;
             if (!take.hasSpeech(r, i)) continue;
-            ++w.speech;
-            w.speechLevels.push_back(rms);
-            if (take.clipped(r, i)) ++w.clippedSpeech;
-            const float peak = take.peak(r, i);
-            if (rms > 0.00001f && rms < peak) w.crests.push_back(20.0f * std::log10(peak / rms));
+            ++speech;
+            const float rms = take.rms(r, i);
+            if (rms > kSilence) loudest.add(rms);
+            if (take.clipped(r, i)) ++clippedSpeech;
         }
+        crests([&](float) { ++crestCount; });
 
         ChannelRouteStats stats;
         stats.trackIndex = track;
-
-        std::vector<float> levels = w.levels;
-        stats.noiseFloorDB = percentileDB(levels, kFloorPercentile);
-        std::erase_if(w.speechLevels, [](float level) { return level <= kSilence; });
-        stats.speechLevelDB = loudestDB(w.speechLevels, kLoudestSpeechWindows);
-
-        if (w.crests.empty()) {
-            stats.typicalCrestFactorDB = kCrestDefaultDB;
-        } else {
-            std::sort(w.crests.begin(), w.crests.end());
-            stats.typicalCrestFactorDB = w.crests[w.crests.size() / 2];
-        }
+        stats.noiseFloorDB = percentileDB(static_cast<size_t>(count), kFloorPercentile, levels);
+        stats.speechLevelDB = loudest.meanDB();
+        stats.typicalCrestFactorDB = crestCount == 0
+                                         ? kCrestDefaultDB
+                                         : take_statistics::nthSmallest(crestCount / 2, crests);
 
         stats.takeDominance = rank[track];
         stats.speechCoverage =
-            static_cast<double>(w.speech) / static_cast<double>(std::max<int64_t>(w.windows, 1));
-        stats.clippedSpeechShare = static_cast<double>(w.clippedSpeech) /
-                                   static_cast<double>(std::max<int64_t>(w.speech, 1));
+            static_cast<double>(speech) / static_cast<double>(std::max<int64_t>(count, 1));
+        stats.clippedSpeechShare =
+            static_cast<double>(clippedSpeech) / static_cast<double>(std::max<int64_t>(speech, 1));
 
-        // The spread of the levels in dB, without holding them all.
+        // The spread of the levels in dB.
         double mean = 0;
         size_t counted = 0;
-        for (float level : w.levels) {
+        levels([&](float level) {
             if (level > kLevelGate) {
                 mean += 20.0 * std::log10(level);
                 ++counted;
             }
-        }
+        });
         if (counted >= 2) {
             mean /= static_cast<double>(counted);
             double squares = 0;
-            for (float level : w.levels) {
-                if (level <= kLevelGate) continue;
+            levels([&](float level) {
+                if (level <= kLevelGate) return;
                 const double d = 20.0 * std::log10(level);
                 squares += (d - mean) * (d - mean);
-            }
+            });
             stats.rmsVarianceDB = std::sqrt(squares / static_cast<double>(counted));
         }
         out.emplace(track, stats);

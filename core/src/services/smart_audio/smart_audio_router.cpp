@@ -17,6 +17,7 @@
 #include "core/services/smart_audio/smart_audio_block_router.h"
 #include "core/services/smart_audio/smart_audio_diagnostics.h"
 #include "core/utilities/app_storage_helper.h"
+#include "take_statistics.h"
 
 namespace korvel {
 namespace {
@@ -416,20 +417,19 @@ class RecordingMeter {
 // speech-like windows reach.
 float takeSpeechLevel(const Router::TakeMeasures& take) {
     float loudest = 0;
-    std::vector<float> levels;
     for (size_t c = 0; c < take.tracks().size(); ++c) {
-        levels.clear();
-        for (size_t w = 0; w < take.windowCount(); ++w) {
-            const float rms = take.rms(c, w);
-            if (take.hasSpeech(c, w) && rms > kSilentLevel) levels.push_back(rms);
-        }
-        if (levels.empty()) continue;
+        auto levels = [&](auto&& visit) {
+            for (size_t w = 0; w < take.windowCount(); ++w) {
+                const float rms = take.rms(c, w);
+                if (take.hasSpeech(c, w) && rms > kSilentLevel) visit(rms);
+            }
+        };
+        size_t count = 0;
+        levels([&](float) { ++count; });
+        if (count == 0) continue;
         const auto at = std::min(
-            levels.size() - 1,
-            static_cast<size_t>(static_cast<double>(levels.size()) * kTakeSpeechPercentile));
-        std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(at),
-                         levels.end());
-        loudest = std::max(loudest, levels[at]);
+            count - 1, static_cast<size_t>(static_cast<double>(count) * kTakeSpeechPercentile));
+        loudest = std::max(loudest, take_statistics::nthSmallest(at, levels));
     }
     return loudest;
 }
@@ -437,16 +437,15 @@ float takeSpeechLevel(const Router::TakeMeasures& take) {
 // The quieter end of each track's levels against its mean: the mean of its quietest quarter
 // of windows.
 void estimateSNRs(const Router::TakeMeasures& take, std::vector<TrackAnalysis>& tracks) {
-    std::vector<float> sorted;
     for (size_t c = 0; c < tracks.size(); ++c) {
         TrackAnalysis& track = tracks[c];
         if (track.totalWindows < 4) continue;
-        sorted.clear();
-        for (size_t w = 0; w < take.windowCount(); ++w) sorted.push_back(take.rms(c, w));
-        std::sort(sorted.begin(), sorted.end());
-        const size_t quarter = sorted.size() / 4;
-        const float floor = std::accumulate(sorted.begin(), sorted.begin() + quarter, 0.0f) /
-                            static_cast<float>(quarter);
+        auto levels = [&](auto&& visit) {
+            for (size_t w = 0; w < take.windowCount(); ++w) visit(take.rms(c, w));
+        };
+        const size_t quarter = take.windowCount() / 4;
+        const float floor =
+            take_statistics::sumOfSmallest(quarter, levels) / static_cast<float>(quarter);
         if (floor <= 0) continue;
         track.estimatedSNRValue =
             20.0f * std::log10(std::max(track.meanRMS(), 1e-10f) / std::max(floor, 1e-10f));
