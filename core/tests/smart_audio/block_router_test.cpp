@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -200,6 +203,36 @@ TEST(TakeMeasuresTest, ATakeInAFileReadsAndRoutesAsOneHeldInMemory) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
         ++files;
     EXPECT_EQ(files, 2u);
+}
+
+// A block that cannot be read back from the file (here: the file's descriptor swapped for one
+// that cannot be read, as a failing device would answer) marks the take lost, so the analysis
+// answers as for a recording it could not read instead of routing from absent entries.
+TEST(TakeMeasuresTest, ABlockThatCannotBeReadBackMarksTheTakeLost) {
+    ::korvel::testing::ScopedTempFolder folder;
+    std::mt19937 random(77);
+    R::TakeMeasures take({1, 2, 3}, 400, 0, R::MeasuresSpill{folder.path(), 16, 2});
+    fillAlike(random, {&take}, 0.5);
+    ASSERT_TRUE(take.spilled());
+    for (size_t w = 0; w < take.windowCount(); ++w) (void)take.rms(0, w);
+    EXPECT_FALSE(take.lost());
+
+    // The spill file is the one descriptor of the process open on a file in the folder.
+    int spillFile = -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(folder.path().string() + "/", 0) == 0)
+            spillFile = std::stoi(entry.path().filename().string());
+    }
+    ASSERT_GE(spillFile, 0);
+    const int unreadable = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(unreadable, 0);
+    ASSERT_EQ(::dup2(unreadable, spillFile), spillFile);
+    ::close(unreadable);
+
+    for (size_t w = 0; w < take.windowCount(); ++w) (void)take.rms(0, w);
+    EXPECT_TRUE(take.lost());
 }
 
 TEST(ChannelRouteStatsTest, FloorCrestRankCoverageAndSpread) {

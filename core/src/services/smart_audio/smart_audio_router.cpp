@@ -657,7 +657,14 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
         const float source = analyses.empty() ? 0.0f : analyses.front().meanRMS();
         result.stemMetrics = computeStemMetrics(*request.stems, windowSeconds, source);
     }
-    if (!request.blockSettings) return result;
+    // Measures that could not be read back answer as a recording that could not be read.
+    const auto unlessLost = [&](SmartAudioResult&& done) {
+        if (!measures.take.lost()) return std::move(done);
+        SmartAudioResult unread;
+        unread.windowDurationSeconds = windowSeconds;
+        return unread;
+    };
+    if (!request.blockSettings) return unlessLost(std::move(result));
 
     std::vector<ChannelStats> stats;
     for (size_t i = 0; i < analyses.size(); ++i) {
@@ -689,7 +696,7 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
     result.blocks = std::move(routing.blocks);
     result.activeTracks = std::move(routing.activeTracks);
     result.detectedCharacter = routing.detected;
-    return result;
+    return unlessLost(std::move(result));
 }
 
 std::vector<SmartAudioResult> SmartAudioRouter::analyzeAll(const std::vector<Request>& requests,

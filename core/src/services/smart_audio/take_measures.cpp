@@ -44,6 +44,7 @@ class TakeMeasures::Store {
     bool spilled() const {
         return std::find(onFile_.begin(), onFile_.end(), true) != onFile_.end();
     }
+    bool lost() const { return lost_; }
 
   private:
     size_t blockBytes() const { return blockFloats_ * sizeof(float); }
@@ -79,7 +80,8 @@ class TakeMeasures::Store {
     }
 
     // A block read back as it was written; the file is the process's own and lives as long as
-    // the take, so only a failing device fails here, and the block then reads as absent.
+    // the take, so only a failing device fails here: the block then reads as absent and the
+    // take is marked lost, so that its owner does not route from it.
     void readBack(size_t b) {
         auto* bytes = reinterpret_cast<char*>(memory_[b].get());
         size_t done = 0;
@@ -89,6 +91,7 @@ class TakeMeasures::Store {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 std::fill(memory_[b].get(), memory_[b].get() + blockFloats_, 0.0f);
+                lost_ = true;
                 return;
             }
             done += static_cast<size_t>(n);
@@ -117,6 +120,7 @@ class TakeMeasures::Store {
     std::optional<MeasuresSpill> spill_;  // none: every block stays in memory
     std::deque<size_t> order_;            // the blocks in memory, in the order they came in
     int file_ = -1;
+    bool lost_ = false;
 };
 
 TakeMeasures::TakeMeasures(std::vector<int64_t> tracks, size_t windows, int64_t firstIndex,
@@ -184,6 +188,8 @@ float* TakeMeasures::load(size_t b, bool writing) const {
 }
 
 bool TakeMeasures::spilled() const { return store_ && store_->spilled(); }
+
+bool TakeMeasures::lost() const { return store_ && store_->lost(); }
 
 std::optional<size_t> TakeMeasures::row(int64_t track) const {
     const auto found = std::lower_bound(tracks_.begin(), tracks_.end(), track);

@@ -113,6 +113,9 @@ class TakeMeasures {
 
     // Whether blocks went to the file (some may have stayed in memory after a failed write).
     bool spilled() const;
+    // Whether a block could not be read back from the file (a failing device): what the take
+    // reads since then is not what was measured, and nothing may be decided from it.
+    bool lost() const;
 
   private:
     static constexpr uint8_t kPresent = 1, kSpeech = 2, kClipped = 4;
