@@ -1,9 +1,9 @@
 #pragma once
 // afterFirstPaint runs work in the turn after a window's first paint, once the frame is on
-// screen. For the start-up and memory benchmarks: reportFirstPaint prints the milliseconds from the
-// start of `main` to the first paint of the main window on standard output ("first-paint-ms N"),
-// ScanShownReporter those to the end of the scan the start asked for, once its results are
-// painted ("scan-shown-ms N"); then each closes the window.
+// screen. For the start-up and memory benchmarks: reportFirstPaint prints the milliseconds from
+// the start of `main` to the first paint of the main window on standard output
+// ("first-paint-ms N"), ScanShownReporter those to the end of the scan the start asked for, once
+// its results are painted ("scan-shown-ms N"); then each closes the window.
 #include <QElapsedTimer>
 #include <QObject>
 #include <functional>

@@ -1,11 +1,11 @@
 // A first start writes its settings and keyboard bindings once the window is on screen: it ends
 // with the same files on disk as a start that writes them while the window is built, also when
 // the application is closed right after its first paint.
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,7 +32,8 @@ std::map<std::string, std::string> contentsBelow(const fs::path& folder) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            contents[fs::relative(entry.path(), folder).string()] = korvel::testing::readText(entry.path());
+            contents[fs::relative(entry.path(), folder).string()] =
+                korvel::testing::readText(entry.path());
     return contents;
 }
 
@@ -69,12 +70,16 @@ TEST(StartWrites, AFirstStartClosedAtItsFirstPaintLeavesThePlainFirstStartsFiles
 TEST(StartWrites, TheWindowIsOnScreenBeforeTheFirstStartsFilesAndTheyAreThePlainOnes) {
     PlaybackServices::shared().useMediaPlayers();
     testing::XdgFolders folders;
-    auto defaults = std::make_unique<korvel::UserDefaults>(folders.configFolder() / "KorvelSync" / "defaults.json");
-    auto services = std::make_unique<AppServices>(AppServices::Options{
-        .defaults = defaults.get(), .sessionsDirectory = folders.sessionsFolder(), .deferStartWrites = true});
+    auto defaults = std::make_unique<korvel::UserDefaults>(folders.configFolder() / "KorvelSync" /
+                                                           "defaults.json");
+    auto services = std::make_unique<AppServices>(
+        AppServices::Options{.defaults = defaults.get(),
+                             .sessionsDirectory = folders.sessionsFolder(),
+                             .deferStartWrites = true});
     auto window = std::make_unique<MainWindow>(*services);
     const fs::path settings = folders.configFolder() / "KorvelSync" / "defaults.json";
-    const fs::path bindings = folders.sessionsFolder().parent_path() / korvel::BindingStore::kBindingsFileName;
+    const fs::path bindings =
+        folders.sessionsFolder().parent_path() / korvel::BindingStore::kBindingsFileName;
     const auto written = [&] { return fs::exists(settings) || fs::exists(bindings); };
     // As the application wires it: the writes, then a watcher installed later, which runs first.
     std::vector<std::string> order;
@@ -88,7 +93,8 @@ TEST(StartWrites, TheWindowIsOnScreenBeforeTheFirstStartsFilesAndTheyAreThePlain
     window->show();
     ASSERT_TRUE(testing::waitUntil([&] { return order.size() == 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"painted", "writes, nothing on disk yet"}));
-    EXPECT_EQ(korvel::testing::readText(settings), plainFirstStartFiles().at("config/KorvelSync/defaults.json"));
+    EXPECT_EQ(korvel::testing::readText(settings),
+              plainFirstStartFiles().at("config/KorvelSync/defaults.json"));
     EXPECT_EQ(korvel::testing::readText(bindings),
               plainFirstStartFiles().at("data/KorvelSync/Korvel Plintar/keyboard-bindings.json"));
 }

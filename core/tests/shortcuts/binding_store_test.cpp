@@ -346,18 +346,31 @@ TEST(BindingStoreStartWrites, ADeferredStartEndsWithTheFilesOfAnImmediateOne) {
         const char* name;
         std::function<void(const fs::path& root)> prepare;
     };
-    const auto setUp = [](const fs::path& root) { writeText(root / "defaults.json", "{\"shortcuts.defaultsSchemaVersion\": 1}"); };
+    const auto setUp = [](const fs::path& root) {
+        writeText(root / "defaults.json", "{\"shortcuts.defaultsSchemaVersion\": 1}");
+    };
     const std::vector<Setting> settings{
         {"first start", [](const fs::path&) {}},
-        {"first start over an old file", [&](const fs::path& root) { writeText(root / "support/keyboard-bindings.json", custom); }},
-        {"later start", [&](const fs::path& root) { setUp(root); writeText(root / "support/keyboard-bindings.json", custom); }},
+        {"first start over an old file",
+         [&](const fs::path& root) { writeText(root / "support/keyboard-bindings.json", custom); }},
+        {"later start",
+         [&](const fs::path& root) {
+             setUp(root);
+             writeText(root / "support/keyboard-bindings.json", custom);
+         }},
         {"later start, file gone", setUp},
         {"later start, unknown entry",
          [&](const fs::path& root) {
              setUp(root);
-             writeText(root / "support/keyboard-bindings.json", R"(["teleport",{"key":"t","modifiers":0},"zoomIn",{"key":"i","modifiers":0}])");
+             writeText(
+                 root / "support/keyboard-bindings.json",
+                 R"(["teleport",{"key":"t","modifiers":0},"zoomIn",{"key":"i","modifiers":0}])");
          }},
-        {"later start, no binding set", [&](const fs::path& root) { setUp(root); writeText(root / "support/keyboard-bindings.json", "[1,"); }},
+        {"later start, no binding set",
+         [&](const fs::path& root) {
+             setUp(root);
+             writeText(root / "support/keyboard-bindings.json", "[1,");
+         }},
         {"damaged settings",
          [&](const fs::path& root) {
              writeText(root / "defaults.json", "[]");
@@ -365,7 +378,9 @@ TEST(BindingStoreStartWrites, ADeferredStartEndsWithTheFilesOfAnImmediateOne) {
          }},
         {"saved profile",
          [&](const fs::path& root) {
-             writeText(root / "defaults.json", "{\"shortcuts.defaultsSchemaVersion\": 1, \"shortcuts.currentProfile\": \"Drama\"}");
+             writeText(root / "defaults.json",
+                       "{\"shortcuts.defaultsSchemaVersion\": 1, \"shortcuts.currentProfile\": "
+                       "\"Drama\"}");
              writeText(root / "support/keyboard-profiles/Drama.json", custom);
          }},
     };
@@ -375,7 +390,10 @@ TEST(BindingStoreStartWrites, ADeferredStartEndsWithTheFilesOfAnImmediateOne) {
     };
     const std::vector<Step> steps{
         {"nothing", [](BindingStore&) {}},
-        {"a binding set", [](BindingStore& store) { store.setBinding(ShortcutAction::zoomFit, Shortcut("z", M(M::option))); }},
+        {"a binding set",
+         [](BindingStore& store) {
+             store.setBinding(ShortcutAction::zoomFit, Shortcut("z", M(M::option)));
+         }},
         {"a profile saved", [](BindingStore& store) { store.saveProfile("Documentary"); }},
         {"the profile let go", [](BindingStore& store) { store.detachProfile(); }},
         {"the defaults back", [](BindingStore& store) { store.resetToDefaults(); }},
@@ -396,14 +414,16 @@ TEST(BindingStoreStartWrites, ADeferredStartEndsWithTheFilesOfAnImmediateOne) {
             const std::map<std::string, std::string> expected = contentsBelow(plainRoot.path());
 
             UserDefaults deferredDefaults(deferredRoot / "defaults.json");
-            BindingStore deferred(deferredRoot / "support", deferredDefaults, BindingStore::StartWrites::deferred);
+            BindingStore deferred(deferredRoot / "support", deferredDefaults,
+                                  BindingStore::StartWrites::deferred);
             EXPECT_TRUE(deferred.bindings() == started);
             EXPECT_EQ(deferred.startProblem().has_value(), plain.startProblem().has_value());
             // Until then the start has written nothing: each file there is one that was there
             // before, perhaps moved aside.
             for (const auto& [file, text] : contentsBelow(deferredRoot.path())) {
                 const bool kept = before.contains(file) && before.at(file) == text;
-                const bool movedAside = file.find(".unreadable") != std::string::npos || file.find(".corrupt") != std::string::npos;
+                const bool movedAside = file.find(".unreadable") != std::string::npos ||
+                                        file.find(".corrupt") != std::string::npos;
                 EXPECT_TRUE(kept || movedAside) << file;
             }
             step.run(deferred);
@@ -416,10 +436,13 @@ TEST(BindingStoreStartWrites, ADeferredStartEndsWithTheFilesOfAnImmediateOne) {
             EXPECT_EQ(contentsBelow(deferredRoot.path()), expected);
 
             // And the next start reads the same in both.
-            UserDefaults plainAgain(plainRoot / "defaults.json"), deferredAgain(deferredRoot / "defaults.json");
-            BindingStore plainNext(plainRoot / "support", plainAgain), deferredNext(deferredRoot / "support", deferredAgain);
+            UserDefaults plainAgain(plainRoot / "defaults.json"),
+                deferredAgain(deferredRoot / "defaults.json");
+            BindingStore plainNext(plainRoot / "support", plainAgain),
+                deferredNext(deferredRoot / "support", deferredAgain);
             EXPECT_TRUE(deferredNext.bindings() == plainNext.bindings());
-            EXPECT_EQ(deferredNext.startProblem().has_value(), plainNext.startProblem().has_value());
+            EXPECT_EQ(deferredNext.startProblem().has_value(),
+                      plainNext.startProblem().has_value());
         }
     }
 }
