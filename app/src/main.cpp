@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "shell/app_services.h"
 #include "shell/app_version.h"
@@ -62,13 +63,23 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The menu bar asks the style for a picture when it is made, and reading the first picture
+    // loads every image-format plugin (and the libraries they link): they are loaded meanwhile,
+    // while the window is built.
+    std::thread imageFormats(design_kit::loadImageFormats);
     design_kit::initialize(app);
-    korvel::app::AppServices services({});
+    korvel::app::AppServices::Options options;
+    options.deferStartWrites = true;
+    korvel::app::AppServices services(std::move(options));
     services.updateChecker().scheduleStart();
 
     korvel::app::MainWindow window(services);
-    std::unique_ptr<korvel::app::FirstPaintReporter> firstPaint;
-    if (request.reportFirstPaint) firstPaint = std::make_unique<korvel::app::FirstPaintReporter>(window, sinceStart);
+    imageFormats.join();
+    // A first start's settings and keyboard bindings reach the disk once the window is on
+    // screen, or as the run ends if it ends before; a change made meanwhile writes them first.
+    korvel::app::afterFirstPaint(window, [&services] { services.finishStartWrites(); });
+    // Watching from later, the report comes before those writes.
+    if (request.reportFirstPaint) korvel::app::reportFirstPaint(window, sinceStart);
     std::unique_ptr<korvel::app::ScanShownReporter> scanShown;
     if (request.reportScanShown)
         scanShown = std::make_unique<korvel::app::ScanShownReporter>(window, services, sinceStart);

@@ -1,6 +1,8 @@
 #include "design_kit/kit.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QPalette>
 
 #include "design_kit/fonts.h"
@@ -34,6 +36,13 @@ void initialize(QApplication& app) {
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, color::textTertiary());
     app.setPalette(palette);
     app.setFont(korvelFont(13, FontWeight::regular));
+}
+
+void loadImageFormats() {
+    // Before its own readers, a reader asks every plugin whether it reads the format named.
+    QBuffer nothing;
+    QImageReader reader(&nothing, "png");
+    reader.canRead();
 }
 
 }  // namespace design_kit

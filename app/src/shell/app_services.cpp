@@ -20,6 +20,7 @@ AppServices::AppServices(Options options)
     : defaults_(options.defaults != nullptr ? *options.defaults : korvel::UserDefaults::standard()),
       sessionsDirectory_(std::move(options.sessionsDirectory)),
       clock_(options.clock),
+      deferStartWrites_(options.deferStartWrites),
       updateChecker_(std::make_unique<UpdateChecker>(defaults_)) {
     registerDefaults(defaults_);
     autosaveTimer_.setInterval(
@@ -33,6 +34,7 @@ AppServices::~AppServices() {
     autosaveTimer_.stop();
     // Ends a sign-in that waits for the browser before the executor waits for its work.
     lockitAccount_.reset();
+    finishStartWrites();
     if (sessionManager_) {
         // A save the store posted for the last change may not have run yet: the open session
         // is saved as it is now before the store lets go of the controller.
@@ -87,7 +89,9 @@ korvel::SessionManager& AppServices::sessionManager() {
 korvel::BindingStore& AppServices::bindingStore() {
     if (!bindingStore_) {
         bindingStore_ = std::make_unique<korvel::BindingStore>(
-            korvel::AppStorageHelper::applicationSupportDirectory(), defaults_);
+            korvel::AppStorageHelper::applicationSupportDirectory(), defaults_,
+            deferStartWrites_ ? korvel::BindingStore::StartWrites::deferred
+                              : korvel::BindingStore::StartWrites::immediate);
         bindingStore_->setChangeHandler([this] { emit bindingsChanged(); });
     }
     return *bindingStore_;
@@ -121,7 +125,12 @@ void AppServices::applicationStateChanged(Qt::ApplicationState state) {
     if (!wasActive && state == Qt::ApplicationActive) sessionManager_->applicationDidBecomeActive();
 }
 
+void AppServices::finishStartWrites() {
+    if (bindingStore_) bindingStore_->finishStartWrites();
+}
+
 void AppServices::finishWrites() {
+    finishStartWrites();
     if (!sessionManager_) return;
     // The open session as it is now, then every write on disk.
     sessionManager_->autosaveIfNeeded();

@@ -37,6 +37,10 @@ class AppServices final : public QObject {
         std::optional<std::filesystem::path> sessionsDirectory;
         // The controller's clock for undo merge windows; the wall clock when none.
         const korvel::Clock* clock = nullptr;
+        // Whether the keyboard bindings' first-start writes wait for finishStartWrites() (the
+        // application calls it once its window is on screen) instead of happening when the
+        // bindings are first read.
+        bool deferStartWrites = false;
     };
 
     explicit AppServices(Options options);
@@ -72,7 +76,11 @@ class AppServices final : public QObject {
     // Whether the most recent session is still being read.
     bool isSessionLoading() const;
 
-    // Lets every write of the store reach the disk (the end of a run, tests).
+    // Writes what the start left for later (see Options::deferStartWrites); nothing when that
+    // is done.
+    void finishStartWrites();
+    // Lets every write of the store reach the disk (the end of a run, tests), the start's
+    // included.
     void finishWrites();
 
   signals:
@@ -85,6 +93,7 @@ class AppServices final : public QObject {
     korvel::UserDefaults& defaults_;
     std::optional<std::filesystem::path> sessionsDirectory_;
     const korvel::Clock* clock_;
+    bool deferStartWrites_;
     QtExecutor executor_;
     // In the caches folder as it is when the controller is made; its last write lands there
     // before the services are gone, not in a folder a later owner may have removed.

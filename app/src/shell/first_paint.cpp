@@ -11,23 +11,45 @@
 
 namespace korvel::app {
 
-FirstPaintReporter::FirstPaintReporter(QWidget& window, QElapsedTimer sinceStart)
-    : window_(window), sinceStart_(sinceStart) {
-    window_.installEventFilter(this);
+namespace {
+
+// Watches the window's events until its first paint; a child of the window, so it goes with it.
+class FirstPaintWatch final : public QObject {
+  public:
+    FirstPaintWatch(QWidget& window, std::function<void()> action)
+        : QObject(&window), window_(window), action_(std::move(action)) {
+        window_.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The window's own paint comes first; the frame is on screen when it returns, so the
+        // action waits for the next turn.
+        if (watched == &window_ && event->type() == QEvent::Paint) {
+            window_.removeEventFilter(this);
+            QTimer::singleShot(0, &window_, std::move(action_));
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QWidget& window_;
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void afterFirstPaint(QWidget& window, std::function<void()> action) {
+    new FirstPaintWatch(window, std::move(action));
 }
 
-bool FirstPaintReporter::eventFilter(QObject* watched, QEvent* event) {
-    // The window's own paint comes first; the frame is on screen when it returns, so the report
-    // waits for the next turn.
-    if (!reported_ && (watched == &window_ || watched == window_.window()) && event->type() == QEvent::Paint) {
-        reported_ = true;
-        QTimer::singleShot(0, &window_, [this] {
-            std::printf("first-paint-ms %.1f\n", double(sinceStart_.nsecsElapsed()) / 1e6);
-            std::fflush(stdout);
-            window_.close();
-        });
-    }
-    return false;
+void reportFirstPaint(QWidget& window, QElapsedTimer sinceStart) {
+    afterFirstPaint(window, [&window, sinceStart] {
+        std::printf("first-paint-ms %.1f\n", double(sinceStart.nsecsElapsed()) / 1e6);
+        std::fflush(stdout);
+        window.close();
+    });
 }
 
 ScanShownReporter::ScanShownReporter(QWidget& window, AppServices& services, QElapsedTimer sinceStart)

@@ -1,10 +1,12 @@
 #pragma once
-// For the start-up and memory benchmarks: FirstPaintReporter prints the milliseconds from the
-// start of `main` to the first paint of the main window on standard output ("first-paint-ms N"),
-// ScanShownReporter those to the end of the scan the start asked for, once its results are
-// painted ("scan-shown-ms N"); then each closes the window.
+// afterFirstPaint runs work in the turn after a window's first paint, once the frame is on
+// screen. For the start-up and memory benchmarks: reportFirstPaint prints the milliseconds from
+// the start of `main` to the first paint of the main window on standard output
+// ("first-paint-ms N"), ScanShownReporter those to the end of the scan the start asked for, once
+// its results are painted ("scan-shown-ms N"); then each closes the window.
 #include <QElapsedTimer>
 #include <QObject>
+#include <functional>
 
 class QWidget;
 
@@ -12,18 +14,12 @@ namespace korvel::app {
 
 class AppServices;
 
-class FirstPaintReporter final : public QObject {
-  public:
-    FirstPaintReporter(QWidget& window, QElapsedTimer sinceStart);
+// Calls `action` once, in the event loop's turn after the window's first paint; never when the
+// window goes before it is painted. Of two calls for one window, the later one's action runs
+// first.
+void afterFirstPaint(QWidget& window, std::function<void()> action);
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    QWidget& window_;
-    QElapsedTimer sinceStart_;
-    bool reported_ = false;
-};
+void reportFirstPaint(QWidget& window, QElapsedTimer sinceStart);
 
 class ScanShownReporter final : public QObject {
   public:

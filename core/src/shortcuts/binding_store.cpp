@@ -1,6 +1,7 @@
 #include "core/shortcuts/binding_store.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/platform/json_file.h"
 #include "core/platform/system_log.h"
@@ -36,11 +37,12 @@ BindingFile::Reading readBindingFile(const fs::path& file) {
 
 }  // namespace
 
-BindingStore::BindingStore(fs::path supportFolder, UserDefaults& defaults)
+BindingStore::BindingStore(fs::path supportFolder, UserDefaults& defaults, StartWrites startWrites)
     : defaults_(defaults),
       bindingsFile_(supportFolder / kBindingsFileName),
       profilesFolder_(supportFolder / kProfilesFolderName) {
     start();
+    if (startWrites == StartWrites::immediate) finishStartWrites();
 }
 
 void BindingStore::start() {
@@ -79,9 +81,18 @@ void BindingStore::start() {
     const std::string stored = defaults_.stringValue(kCurrentProfileKey);
     if (!stored.empty() && !profileNameProblem(stored)) currentProfile_ = stored;
     profiles_ = scanProfiles(profilesFolder_);
+    schemaPending_ = schema < kSchemaVersion;
+    activeFilePending_ = writeBack;
+}
+
+void BindingStore::finishStartWrites() {
+    if (!hasStartWritesPending()) return;
+    const bool schema = std::exchange(schemaPending_, false);
+    const bool activeFile = std::exchange(activeFilePending_, false);
     try {
-        if (schema < kSchemaVersion) defaults_.set(kSchemaVersionKey, kSchemaVersion);
-        if (writeBack) writeActiveFile();
+        // The version first: a file without it would be kept aside by the next start.
+        if (schema) defaults_.set(kSchemaVersionKey, kSchemaVersion);
+        if (activeFile) writeActiveFile();
     } catch (const std::exception& failure) {
         SystemLog::write(kLogCategory, SystemLog::Level::error,
                          std::string("Keyboard bindings not written at start: ") + failure.what());
@@ -151,7 +162,12 @@ void BindingStore::setBindings(BindingSet bindings) {
     saveActive();
 }
 
-void BindingStore::saveActive() { writeActiveFile(); }
+void BindingStore::saveActive() {
+    // The set is written now; a deferred start's schema version goes first.
+    activeFilePending_ = false;
+    finishStartWrites();
+    writeActiveFile();
+}
 
 void BindingStore::writeActiveFile() const {
     try {
@@ -247,6 +263,7 @@ std::vector<std::string> BindingStore::importFile(const fs::path& file) {
 }
 
 void BindingStore::setCurrentProfile(std::optional<std::string> name) {
+    finishStartWrites();
     currentProfile_ = std::move(name);
     try {
         if (currentProfile_) {

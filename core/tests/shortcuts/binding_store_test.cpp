@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -327,6 +329,122 @@ TEST_F(BindingStoreTest, ImportReplacesTheSetAndExportWritesItPrettyPrinted) {
         EXPECT_STREQ(error.what(), "Could not parse the file as a keyboard binding set.");
     }
     EXPECT_EQ(store.binding(ShortcutAction::zoomIn), Shortcut("i", M(M::option)));
+}
+
+// Every file below a folder with its contents, by relative path.
+std::map<std::string, std::string> contentsBelow(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const std::string& file : filesBelow(folder)) contents[file] = readText(folder / file);
+    return contents;
+}
+
+// A start that leaves its writes for later ends with the same files on disk as one that writes
+// at once: when the later call comes, and when a change comes first.
+TEST(BindingStoreStartWrites, ADeferredStartEndsWithTheFilesOfAnImmediateOne) {
+    const std::string custom = R"(["zoomIn",{"key":"i","modifiers":1}])";
+    struct Setting {
+        const char* name;
+        std::function<void(const fs::path& root)> prepare;
+    };
+    const auto setUp = [](const fs::path& root) {
+        writeText(root / "defaults.json", "{\"shortcuts.defaultsSchemaVersion\": 1}");
+    };
+    const std::vector<Setting> settings{
+        {"first start", [](const fs::path&) {}},
+        {"first start over an old file",
+         [&](const fs::path& root) { writeText(root / "support/keyboard-bindings.json", custom); }},
+        {"later start",
+         [&](const fs::path& root) {
+             setUp(root);
+             writeText(root / "support/keyboard-bindings.json", custom);
+         }},
+        {"later start, file gone", setUp},
+        {"later start, unknown entry",
+         [&](const fs::path& root) {
+             setUp(root);
+             writeText(
+                 root / "support/keyboard-bindings.json",
+                 R"(["teleport",{"key":"t","modifiers":0},"zoomIn",{"key":"i","modifiers":0}])");
+         }},
+        {"later start, no binding set",
+         [&](const fs::path& root) {
+             setUp(root);
+             writeText(root / "support/keyboard-bindings.json", "[1,");
+         }},
+        {"damaged settings",
+         [&](const fs::path& root) {
+             writeText(root / "defaults.json", "[]");
+             writeText(root / "support/keyboard-bindings.json", custom);
+         }},
+        {"saved profile",
+         [&](const fs::path& root) {
+             writeText(root / "defaults.json",
+                       "{\"shortcuts.defaultsSchemaVersion\": 1, \"shortcuts.currentProfile\": "
+                       "\"Drama\"}");
+             writeText(root / "support/keyboard-profiles/Drama.json", custom);
+         }},
+    };
+    struct Step {
+        const char* name;
+        std::function<void(BindingStore&)> run;
+    };
+    const std::vector<Step> steps{
+        {"nothing", [](BindingStore&) {}},
+        {"a binding set",
+         [](BindingStore& store) {
+             store.setBinding(ShortcutAction::zoomFit, Shortcut("z", M(M::option)));
+         }},
+        {"a profile saved", [](BindingStore& store) { store.saveProfile("Documentary"); }},
+        {"the profile let go", [](BindingStore& store) { store.detachProfile(); }},
+        {"the defaults back", [](BindingStore& store) { store.resetToDefaults(); }},
+    };
+    for (const Setting& setting : settings) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(setting.name) + ", then " + step.name);
+            ScopedTempFolder plainRoot, deferredRoot;
+            setting.prepare(plainRoot.path());
+            setting.prepare(deferredRoot.path());
+            const std::map<std::string, std::string> before = contentsBelow(deferredRoot.path());
+
+            UserDefaults plainDefaults(plainRoot / "defaults.json");
+            BindingStore plain(plainRoot / "support", plainDefaults);
+            EXPECT_FALSE(plain.hasStartWritesPending());
+            const BindingSet started = plain.bindings();
+            step.run(plain);
+            const std::map<std::string, std::string> expected = contentsBelow(plainRoot.path());
+
+            UserDefaults deferredDefaults(deferredRoot / "defaults.json");
+            BindingStore deferred(deferredRoot / "support", deferredDefaults,
+                                  BindingStore::StartWrites::deferred);
+            EXPECT_TRUE(deferred.bindings() == started);
+            EXPECT_EQ(deferred.startProblem().has_value(), plain.startProblem().has_value());
+            // Until then the start has written nothing: each file there is one that was there
+            // before, perhaps moved aside.
+            for (const auto& [file, text] : contentsBelow(deferredRoot.path())) {
+                const bool kept = before.contains(file) && before.at(file) == text;
+                const bool movedAside = file.find(".unreadable") != std::string::npos ||
+                                        file.find(".corrupt") != std::string::npos;
+                EXPECT_TRUE(kept || movedAside) << file;
+            }
+            step.run(deferred);
+            if (std::string(step.name) != "nothing") {
+                EXPECT_FALSE(deferred.hasStartWritesPending());
+                EXPECT_EQ(contentsBelow(deferredRoot.path()), expected);
+            }
+            deferred.finishStartWrites();
+            EXPECT_FALSE(deferred.hasStartWritesPending());
+            EXPECT_EQ(contentsBelow(deferredRoot.path()), expected);
+
+            // And the next start reads the same in both.
+            UserDefaults plainAgain(plainRoot / "defaults.json"),
+                deferredAgain(deferredRoot / "defaults.json");
+            BindingStore plainNext(plainRoot / "support", plainAgain),
+                deferredNext(deferredRoot / "support", deferredAgain);
+            EXPECT_TRUE(deferredNext.bindings() == plainNext.bindings());
+            EXPECT_EQ(deferredNext.startProblem().has_value(),
+                      plainNext.startProblem().has_value());
+        }
+    }
 }
 
 }  // namespace

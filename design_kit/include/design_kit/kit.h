@@ -7,4 +7,8 @@ namespace design_kit {
 
 void initialize(QApplication& app);
 
+// Loads the image-format plugins, as the first picture read does; safe on any thread once the
+// QApplication exists.
+void loadImageFormats();
+
 }  // namespace design_kit

@@ -36,6 +36,9 @@ class BindingStoreError : public std::runtime_error {
 // fully readable is kept aside ("keyboard-bindings.json.unreadable", numbered when taken)
 // before the readable part is written back. A file that holds no binding set at all is kept
 // aside the same way and replaced by the factory bindings. `startProblem()` tells what happened.
+// The start's writes (the schema version and the active file) happen in the constructor, or,
+// for a store made with `StartWrites::deferred`, when `finishStartWrites()` is called; any
+// change made before then writes them first, so the files on disk are the same either way.
 //
 // A shared shortcut runs the first of its actions in catalogue order; `conflicts` lets the
 // key recorder warn before a second action takes a bound key.
@@ -51,9 +54,13 @@ class BindingStore {
     // A profile file name is the name and ".json"; file systems allow 255 bytes.
     static constexpr size_t kMaxProfileNameBytes = 250;
 
+    // When the start writes what it set up: at once, or when finishStartWrites() is called.
+    enum class StartWrites { immediate, deferred };
+
     // Loads the active set from `supportFolder` (the application-support folder) as described
     // above. Never throws for a file or setting it cannot read or write; see startProblem().
-    BindingStore(std::filesystem::path supportFolder, UserDefaults& defaults);
+    BindingStore(std::filesystem::path supportFolder, UserDefaults& defaults,
+                 StartWrites startWrites = StartWrites::immediate);
 
     BindingStore(const BindingStore&) = delete;
     BindingStore& operator=(const BindingStore&) = delete;
@@ -62,6 +69,10 @@ class BindingStore {
     const std::filesystem::path& profilesFolder() const { return profilesFolder_; }
     // What start-up could not keep as it was, in English; none when the file read cleanly.
     const std::optional<std::string>& startProblem() const { return startProblem_; }
+    // Writes what the start left to write (a deferred store's schema version and active file);
+    // nothing when that is done. A failure is logged, as at start, and not tried again.
+    void finishStartWrites();
+    bool hasStartWritesPending() const { return schemaPending_ || activeFilePending_; }
 
     const BindingSet& bindings() const { return bindings_; }
     // The action's shortcut, unbound when the set has no entry for it.
@@ -143,6 +154,8 @@ class BindingStore {
     std::optional<std::string> currentProfile_;
     std::vector<std::string> profiles_;
     std::optional<std::string> startProblem_;
+    bool schemaPending_ = false;
+    bool activeFilePending_ = false;
     std::function<void()> changed_;
 };
 
