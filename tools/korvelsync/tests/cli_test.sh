@@ -78,9 +78,7 @@ case $case_name in
     [ "$status" -eq 1 ] || fail "exit status $status without libsndfile: $(cat "$work/err")"
     grep -q 'sound file reading (libsndfile) is not available: .*libsndfile.so.1' "$work/err" ||
       fail "no reason given: $(cat "$work/err")"
-    [ ! -s "$work/cache/KorvelSync/Korvel Plintar/ProbeCache/probe-cache.json" ] ||
-      ! grep -q 'plain' "$work/cache/KorvelSync/Korvel Plintar/ProbeCache/probe-cache.json" ||
-      fail "a record probed without libsndfile was kept"
+    ! grep -rqs 'plain' "$work/cache" || fail "a record probed without libsndfile was kept"
     ;;
   usage_error_exit_2)
     status=0; "$tool" scan --fast "$testdata/bwf-real" >"$work/out" 2>"$work/err" || status=$?
