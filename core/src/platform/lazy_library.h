@@ -82,10 +82,6 @@ const LazyLibrary* registeredLibraryHolding(void* const* slot);
 // returns the function's address, or ends the program saying what is missing.
 extern "C" __attribute__((visibility("hidden"))) void* korvel_lazy_bind(void** slot);
 
-namespace korvel::lazy {
-
-}  // namespace korvel::lazy
-
 #if defined(__x86_64__)
 #define KORVEL_LAZY_JUMP(name) "jmp *korvel_slot_" #name "(%rip)\n"
 #elif defined(__aarch64__)

@@ -15,8 +15,8 @@ bool isDashPosition(size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; 
 }  // namespace
 
 Uuid Uuid::random() {
-    // The kernel's random source, as OpenSSL's is seeded from: every scan makes identifiers,
-    // and few of them need OpenSSL for anything else.
+    // The kernel's random source (OpenSSL seeds its own from it): every scan makes
+    // identifiers, and most scans have no other use for libcrypto, opened on its first call.
     std::array<uint8_t, 16> bytes{};
     size_t filled = 0;
     while (filled < bytes.size()) {
