@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "core/platform/file_access.h"
+#include "platform/lazy_libraries.h"
 
 namespace korvel {
 
@@ -39,6 +40,7 @@ AudioFileReader& AudioFileReader::operator=(AudioFileReader&&) noexcept = defaul
 AudioFileReader::~AudioFileReader() = default;
 
 std::optional<AudioFileReader> AudioFileReader::open(const fs::path& file) {
+    lazy::soundFiles().require();
     SF_INFO info{};
     auto handle = std::make_unique<Handle>();
     handle->file = sf_open(file.c_str(), SFM_READ, &info);
@@ -147,6 +149,7 @@ std::optional<AudioFileWriter> AudioFileWriter::create(const fs::path& target, i
                                                        int channels) {
     if (sampleRate <= 0 || channels <= 0) return std::nullopt;
     static std::atomic<uint64_t> counter{0};
+    lazy::soundFiles().require();
     auto handle = std::make_unique<Handle>();
     handle->target = target;
     // What writers of this target left when they were killed goes first.

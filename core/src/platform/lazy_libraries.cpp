@@ -7,6 +7,7 @@ extern "C" {
 #include <libswresample/version_major.h>
 #include <libswscale/version_major.h>
 }
+#include <openssl/opensslv.h>
 #include <tesseract/version.h>
 
 #include <string>
@@ -47,10 +48,25 @@ extern "C" {
     X(TessResultIteratorConfidence) X(TessResultIteratorDelete) X(TessResultIteratorGetUTF8Text) \
     X(TessResultIteratorNext) X(TessVersion)
 
+#define KORVEL_SOUND_FILE_FUNCTIONS(X)                                                         \
+    X(sf_close) X(sf_command) X(sf_error) X(sf_open) X(sf_read_raw) X(sf_readf_float) X(sf_seek) \
+    X(sf_version_string) X(sf_writef_float)
+
+#define KORVEL_SPECTRUM_FUNCTIONS(X)                                                           \
+    X(fftwf_alloc_complex) X(fftwf_alloc_real) X(fftwf_destroy_plan) X(fftwf_execute)          \
+    X(fftwf_free) X(fftwf_plan_dft_c2r_1d) X(fftwf_plan_dft_r2c_1d)
+
+#define KORVEL_HASHING_FUNCTIONS(X)                                                            \
+    X(EVP_DigestFinal_ex) X(EVP_DigestInit_ex) X(EVP_DigestUpdate) X(EVP_EncodeBlock)          \
+    X(EVP_MD_CTX_free) X(EVP_MD_CTX_new) X(EVP_sha256) X(OpenSSL_version) X(RAND_bytes) X(SHA256)
+
 KORVEL_FFMPEG_FUNCTIONS(KORVEL_LAZY_SYMBOL)
 KORVEL_CURL_FUNCTIONS(KORVEL_LAZY_SYMBOL)
 KORVEL_KEYRING_FUNCTIONS(KORVEL_LAZY_SYMBOL)
 KORVEL_TESSERACT_FUNCTIONS(KORVEL_LAZY_SYMBOL)
+KORVEL_SOUND_FILE_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
+KORVEL_SPECTRUM_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
+KORVEL_HASHING_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
 
 namespace korvel::lazy {
 namespace {
@@ -93,6 +109,34 @@ const LazyLibrary& textRecognition() {
     static const LazyLibrary library("text recognition (Tesseract)",
                                      {{soname("libtesseract", TESSERACT_MAJOR_VERSION)}}, symbols);
     return library;
+}
+
+const LazyLibrary& soundFiles() {
+    static const Symbol symbols[] = {KORVEL_SOUND_FILE_FUNCTIONS(KORVEL_LAZY_ENTRY)};
+    static const LazyLibrary library("sound file reading (libsndfile)", {{"libsndfile.so.1"}},
+                                     symbols);
+    return library;
+}
+
+const LazyLibrary& spectra() {
+    static const Symbol symbols[] = {KORVEL_SPECTRUM_FUNCTIONS(KORVEL_LAZY_ENTRY)};
+    static const LazyLibrary library("spectral analysis (FFTW)", {{"libfftw3f.so.3"}}, symbols);
+    return library;
+}
+
+const LazyLibrary& hashing() {
+    static const Symbol symbols[] = {KORVEL_HASHING_FUNCTIONS(KORVEL_LAZY_ENTRY)};
+    static const LazyLibrary library("hashing (OpenSSL)",
+                                     {{soname("libcrypto", OPENSSL_VERSION_MAJOR)}}, symbols);
+    return library;
+}
+
+const LazyLibrary* libraryHolding(void* const* slot) {
+    for (const auto library : {&ffmpeg, &curl, &keyring, &textRecognition, &soundFiles, &spectra,
+                                &hashing}) {
+        if (library().holds(slot)) return &library();
+    }
+    return registeredLibraryHolding(slot);
 }
 
 }  // namespace korvel::lazy

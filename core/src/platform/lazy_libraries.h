@@ -15,5 +15,12 @@ const LazyLibrary& curl();
 const LazyLibrary& keyring();
 // Tesseract's C interface: reading slate text.
 const LazyLibrary& textRecognition();
+// Opened by their first call (see KORVEL_LAZY_SYMBOL_BOUND_ON_CALL):
+// libsndfile: reading and writing sound files.
+const LazyLibrary& soundFiles();
+// FFTW (single precision): spectra.
+const LazyLibrary& spectra();
+// OpenSSL's libcrypto: hashes and Base64.
+const LazyLibrary& hashing();
 
 }  // namespace korvel::lazy

@@ -9,6 +9,13 @@
 // a slot that `LazyLibrary::load` fills from the real library. A feature calls `load` (or
 // `require`) before its first call; a slot used before that stops the program with the
 // function's name rather than jumping to nowhere.
+//
+// Libraries that many places call, and most runs never (sound files, spectra, hashing), are
+// opened by their first call instead (KORVEL_LAZY_SYMBOL_BOUND_ON_CALL): until then the slot
+// points at a binder that keeps every argument register, opens the library, fills the slots and
+// goes on into the real function, as the dynamic loader's lazy binding does. A library that
+// cannot be opened then ends the program with a message naming the feature; callers that can go
+// on without it call `load` or `require` first.
 
 #include <initializer_list>
 #include <mutex>
@@ -36,6 +43,9 @@ class LazyLibrary {
     // per library, the file names to try in order (the first that opens is used).
     LazyLibrary(std::string feature, std::vector<std::vector<std::string>> files,
                 std::span<const Symbol> symbols);
+    ~LazyLibrary();
+    LazyLibrary(const LazyLibrary&) = delete;
+    LazyLibrary& operator=(const LazyLibrary&) = delete;
 
     // Opens the libraries and fills every slot, once; all or nothing. Safe from any thread.
     bool load() const;
@@ -43,11 +53,17 @@ class LazyLibrary {
     const std::string& problem() const;
     // load(), or LibraryUnavailable naming the feature and the reason.
     void require() const;
+    // The address of a symbol of the loaded libraries (a variable, say), or null.
+    void* address(const char* name) const;
+    // Whether `slot` is one of this library's slots.
+    bool holds(void* const* slot) const;
+    const std::string& feature() const { return feature_; }
 
    private:
     std::string feature_;
     std::vector<std::vector<std::string>> files_;
     std::span<const Symbol> symbols_;
+    mutable std::vector<void*> handles_;
     mutable std::once_flag once_;
     mutable bool loaded_ = false;
     mutable std::string problem_;
@@ -55,7 +71,16 @@ class LazyLibrary {
 
 [[noreturn]] void unresolved(const char* name);
 
+// The library holding `slot` (null if none does): the program's own libraries (defined with
+// them, so that each exists before its first call), or any other library in existence.
+const LazyLibrary* libraryHolding(void* const* slot);
+const LazyLibrary* registeredLibraryHolding(void* const* slot);
+
 }  // namespace korvel::lazy
+
+// Called by the binder with the slot of the function called first: loads its library and
+// returns the function's address, or ends the program saying what is missing.
+extern "C" __attribute__((visibility("hidden"))) void* korvel_lazy_bind(void** slot);
 
 #if defined(__x86_64__)
 #define KORVEL_LAZY_JUMP(name) "jmp *korvel_slot_" #name "(%rip)\n"
@@ -80,5 +105,35 @@ class LazyLibrary {
     __asm__(".text\n.globl " #name "\n.hidden " #name "\n.type " #name                      \
             ",@function\n.p2align 4\n" #name ":\n" KORVEL_LAZY_JUMP(name) ".size " #name     \
             ", .-" #name "\n");
+
+// The slot goes to the binder on the stack: the dynamic loader may bind the jump to the binder
+// on its way, and that uses the scratch registers.
+#if defined(__x86_64__)
+#define KORVEL_LAZY_TO_BINDER(name)                  \
+    "leaq korvel_slot_" #name "(%rip), %r11\n"       \
+    "pushq %r11\n"                                   \
+    "jmp korvel_lazy_binder@PLT\n"
+#elif defined(__aarch64__)
+#define KORVEL_LAZY_TO_BINDER(name)                  \
+    "adrp x16, korvel_slot_" #name "\n"              \
+    "add x16, x16, :lo12:korvel_slot_" #name "\n"    \
+    "str x16, [sp, #-16]!\n"                         \
+    "b korvel_lazy_binder\n"
+#endif
+
+// As KORVEL_LAZY_SYMBOL, but the slot starts at a binder that opens the library on the first
+// call and then makes the call.
+#define KORVEL_LAZY_SYMBOL_BOUND_ON_CALL(name)                                                 \
+    extern "C" {                                                                              \
+    __attribute__((visibility("hidden"))) void korvel_bind_##name();                           \
+    __attribute__((visibility("hidden"), used)) void* korvel_slot_##name =                    \
+        reinterpret_cast<void*>(&korvel_bind_##name);                                         \
+    }                                                                                         \
+    __asm__(".text\n.globl " #name "\n.hidden " #name "\n.type " #name                        \
+            ",@function\n.p2align 4\n" #name ":\n" KORVEL_LAZY_JUMP(name) ".size " #name         \
+            ", .-" #name "\n.globl korvel_bind_" #name "\n.hidden korvel_bind_" #name           \
+            "\n.type korvel_bind_" #name ",@function\nkorvel_bind_" #name                        \
+            ":\n" KORVEL_LAZY_TO_BINDER(name) ".size korvel_bind_" #name ", .-korvel_bind_" #name \
+            "\n");
 
 #define KORVEL_LAZY_ENTRY(name) ::korvel::lazy::Symbol{#name, &korvel_slot_##name},

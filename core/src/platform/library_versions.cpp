@@ -66,12 +66,23 @@ constexpr std::pair<const char*, const char*> kLibraries[] = {
 std::vector<Library> loaded() {
     const std::string versions[] = {
         versionOf(lazy::ffmpeg(), [] { return std::string(av_version_info()); }),
-        withoutPrefix(sf_version_string(), "libsndfile-"),
-        withoutPrefix(fftwf_version, "fftw-"),
+        versionOf(lazy::soundFiles(),
+                  [] { return withoutPrefix(sf_version_string(), "libsndfile-"); }),
+        versionOf(lazy::spectra(),
+                  [] {
+                      // A variable, not a function: read from the opened library.
+                      const auto* text =
+                          static_cast<const char*>(lazy::spectra().address("fftwf_version"));
+                      return text ? withoutPrefix(text, "fftw-") : std::string("unknown");
+                  }),
         versionOf(lazy::textRecognition(), [] { return std::string(TessVersion()); }),
         libxmlVersion(),
         versionOf(lazy::curl(), [] { return std::string(curl_version_info(CURLVERSION_NOW)->version); }),
-        firstWord(withoutPrefix(OpenSSL_version(OPENSSL_VERSION), "OpenSSL ")),
+        versionOf(lazy::hashing(),
+                  [] {
+                      return firstWord(
+                          withoutPrefix(OpenSSL_version(OPENSSL_VERSION), "OpenSSL "));
+                  }),
         icuVersion(),
     };
     static_assert(std::size(versions) == std::size(kLibraries));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +62,74 @@ TEST(LazyLibraryDeathTest, AFunctionCalledBeforeLoadingStopsWithItsName) {
         },
         "zlibVersion was called before its library was loaded");
     korvel_slot_zlibVersion = saved;
+}
+
+}  // namespace korvel::lazy_library_test
+
+// zlib's checksum and the C library's fused multiply-add and ldexp, reached through slots that bind on
+// their first call: whole-number and pointer arguments, and floating-point ones, arrive as the
+// caller passed them, also when several threads make the first call at once.
+extern "C" unsigned long crc32(unsigned long crc, const unsigned char* bytes, unsigned length);
+KORVEL_LAZY_SYMBOL_BOUND_ON_CALL(crc32)
+KORVEL_LAZY_SYMBOL_BOUND_ON_CALL(fma)
+KORVEL_LAZY_SYMBOL_BOUND_ON_CALL(ldexp)
+
+namespace korvel::lazy_library_test {
+
+const korvel::lazy::Symbol kBoundSymbols[] = {KORVEL_LAZY_ENTRY(crc32) KORVEL_LAZY_ENTRY(fma)
+                                                   KORVEL_LAZY_ENTRY(ldexp)};
+
+// The checksum as zlib defines it, bit by bit.
+unsigned long plainCrc32(const std::vector<unsigned char>& bytes) {
+    unsigned long crc = 0xFFFFFFFFul;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320ul & (0ul - (crc & 1ul)));
+    }
+    return crc ^ 0xFFFFFFFFul;
+}
+
+TEST(LazyLibrary, AFunctionBoundOnItsFirstCallGetsItsArguments) {
+    const korvel::lazy::LazyLibrary library("checksums", {{"libz.so.1"}, {"libm.so.6"}},
+                                            kBoundSymbols);
+    std::vector<std::thread> threads;
+    std::vector<char> right(8, 0);
+    for (std::size_t t = 0; t < right.size(); ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            bool all = true;
+            for (int round = 0; round < 50; ++round) {
+                std::vector<unsigned char> bytes(random() % 300);
+                for (auto& byte : bytes) byte = static_cast<unsigned char>(random());
+                all = all && crc32(0, bytes.data(), static_cast<unsigned>(bytes.size())) ==
+                                 plainCrc32(bytes);
+                // Small whole numbers: the product and sum are exact either way.
+                const double x = static_cast<double>(random() % 1000) - 500;
+                const double y = static_cast<double>(random() % 1000) / 8;
+                const double z = static_cast<double>(random() % 1000) / 4;
+                all = all && fma(x, y, z) == x * y + z;
+                const int exponent = static_cast<int>(random() % 40) - 20;
+                all = all && ldexp(x, exponent) == x * std::exp2(exponent);
+            }
+            right[t] = all;
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(right, std::vector<char>(8, 1));
+    EXPECT_EQ(library.problem(), "");
+}
+
+TEST(LazyLibraryDeathTest, ALibraryMissingAtTheFirstCallEndsTheRunWithTheReason) {
+    const korvel::lazy::Symbol symbols[] = {KORVEL_LAZY_ENTRY(crc32)};
+    const auto callWithoutTheLibrary = [&] {
+        // A fresh slot, as before the first call.
+        korvel_slot_crc32 = reinterpret_cast<void*>(&korvel_bind_crc32);
+        const korvel::lazy::LazyLibrary missing("checksums", {{"libkorvel-missing.so.1"}},
+                                                symbols);
+        crc32(0, nullptr, 0);
+    };
+    EXPECT_EXIT(callWithoutTheLibrary(),
+        ::testing::ExitedWithCode(1), "checksums is not available: .*libkorvel-missing.so.1");
 }
 
 }  // namespace korvel::lazy_library_test

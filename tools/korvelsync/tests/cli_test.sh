@@ -38,7 +38,7 @@ case $case_name in
   libraries_loaded_on_use)
     # Video decoding, HTTP, the keyring and text recognition load when a feature needs them:
     # neither the version nor a scan of recordings alone opens them; a camera file does.
-    loaded() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libavformat|libcurl|libsecret|libtesseract)[^ ]*' | sort -u || true; }
+    loaded() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libavformat|libcurl|libsecret|libtesseract|libsndfile|libfftw3f|libcrypto)[^ ]*' | sort -u || true; }
     [ -z "$(loaded "$tool" --version)" ] || fail "--version loads $(loaded "$tool" --version)"
     [ -z "$(loaded "$tool" scan --audio "$testdata/bwf-real")" ] ||
       fail "a scan of recordings loads $(loaded "$tool" scan --audio "$testdata/bwf-real")"
@@ -47,6 +47,38 @@ case $case_name in
       -timecode 10:00:00:00 -c:v mpeg4 "$work/camera/A001C001.mov" || fail "ffmpeg failed"
     loaded "$tool" scan --video "$work/camera" | grep -q libavformat || fail "a camera scan did not load libavformat"
     "$tool" scan --video "$work/camera" | grep -q '"frameRate"' || fail "the camera file was not probed"
+    ;;
+  library_opened_on_first_call)
+    # libsndfile opens when a probe first reads samples (linear timecode here), not before: a
+    # rescan answered from the probe cache never opens it, and a scan that probes with it after
+    # a rescan gives the records a scan with no cache gives. A library that cannot be opened
+    # ends the run with its reason (and no record kept without the timecode it would have read).
+    echo '{"ltc.enabled": true}' >"$settings"
+    mkdir -p "$work/day" "$work/broken-library"
+    cp "$testdata"/bwf-real/zoom-f8/*.WAV "$work/day/"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "sine=frequency=440:duration=1" \
+      "$work/day/plain.wav" || fail "ffmpeg failed"
+    echo "not a library" >"$work/broken-library/libsndfile.so.1"
+    records() { python3 -c 'import json, sys; print(json.dumps(sorted(json.load(sys.stdin)["audios"], key=lambda a: a["url"]), sort_keys=True))'; }
+    sndfile() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -c 'file=libsndfile' || true; }
+    [ "$(sndfile "$tool" scan "$work/day")" -gt 0 ] || fail "the first scan did not open libsndfile"
+    [ "$(sndfile "$tool" scan "$work/day")" -eq 0 ] || fail "a rescan opened libsndfile"
+    status=0; LD_LIBRARY_PATH=$work/broken-library "$tool" scan "$work/day" >"$work/warm.json" 2>"$work/err" ||
+      status=$?
+    [ "$status" -eq 0 ] || fail "a rescan needed libsndfile: $(cat "$work/err")"
+    cp "$work/day/plain.wav" "$work/day/plain-2.wav"
+    "$tool" scan "$work/day" 2>/dev/null | records >"$work/after-rescan" || fail "the scan after a rescan failed"
+    XDG_CACHE_HOME=$work/no-cache "$tool" scan "$work/day" 2>/dev/null | records >"$work/cold" || fail "the cold scan failed"
+    [ "$(wc -l <"$work/cold")" -eq 1 ] && grep -q 'plain-2.wav' "$work/cold" || fail "no records"
+    # Identifiers aside: each file's record is made afresh without a cache.
+    sed -E 's/"id": "[^"]*"//g' "$work/after-rescan" >"$work/a"; sed -E 's/"id": "[^"]*"//g' "$work/cold" >"$work/b"
+    cmp -s "$work/a" "$work/b" || fail "a probe after a rescan gave other records than a cold scan"
+    rm -rf "$work/cache"
+    status=0; LD_LIBRARY_PATH=$work/broken-library "$tool" scan "$work/day" >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status without libsndfile: $(cat "$work/err")"
+    grep -q 'sound file reading (libsndfile) is not available: .*libsndfile.so.1' "$work/err" ||
+      fail "no reason given: $(cat "$work/err")"
+    ! grep -rqs 'plain' "$work/cache" || fail "a record probed without libsndfile was kept"
     ;;
   usage_error_exit_2)
     status=0; "$tool" scan --fast "$testdata/bwf-real" >"$work/out" 2>"$work/err" || status=$?

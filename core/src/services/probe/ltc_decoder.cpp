@@ -301,6 +301,8 @@ std::optional<double> LTCDecoder::nominalFrameRate() const {
 
 std::optional<LTCDecoder::FirstFrame> LTCDecoder::decodeFirstFrame(
     const std::filesystem::path& file, int channelIndex) {
+    // libsndfile is opened by this first call; a probe must not take its absence for a file
+    // without timecode (nor keep that in the probe cache), so it ends the run with its reason.
     SF_INFO info{};
     SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
     if (sound == nullptr) {
