@@ -80,6 +80,24 @@ case $case_name in
       fail "no reason given: $(cat "$work/err")"
     ! grep -rqs 'plain' "$work/cache" || fail "a record probed without libsndfile was kept"
     ;;
+  video_library_missing)
+    # A camera clip read while the video libraries cannot be opened is listed without what only
+    # they read, and is not kept in the probe cache: the next scan with them reads it whole.
+    mkdir -p "$work/camera" "$work/broken-library"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
+      -timecode 10:00:00:00 -c:v mpeg4 "$work/camera/A001C001.mov" || fail "ffmpeg failed"
+    soname=$(XDG_CACHE_HOME=$work/no-cache LD_DEBUG=files "$tool" scan --video "$work/camera" 2>&1 >/dev/null |
+      grep -Eo 'file=libavformat\.so\.[0-9]+' | head -1 | cut -d= -f2)
+    [ -n "$soname" ] || fail "libavformat's name not found"
+    echo "not a library" >"$work/broken-library/$soname"
+    LD_LIBRARY_PATH=$work/broken-library "$tool" scan --video "$work/camera" >"$work/without" 2>"$work/err" ||
+      fail "the scan without the video libraries failed: $(cat "$work/err")"
+    grep -q 'A001C001' "$work/without" || fail "the clip is not listed"
+    ! grep -q '"frameRate"' "$work/without" || fail "a frame rate without the video libraries"
+    ! grep -rqs 'A001C001' "$work/cache" || fail "a record read without the video libraries was kept"
+    "$tool" scan --video "$work/camera" >"$work/with" 2>"$work/err" || fail "exit status $?"
+    grep -q '"frameRate"' "$work/with" || fail "the clip was not read whole once the libraries were back"
+    ;;
   usage_error_exit_2)
     status=0; "$tool" scan --fast "$testdata/bwf-real" >"$work/out" 2>"$work/err" || status=$?
     [ "$status" -eq 2 ] || fail "exit status $status"

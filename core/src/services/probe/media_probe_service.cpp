@@ -20,6 +20,7 @@
 #include "core/services/probe/ltc_decoder.h"
 #include "core/services/probe/quicktime_timecode_reader.h"
 #include "core/utilities/timecode_utils.h"
+#include "platform/lazy_libraries.h"
 #include "services/probe/media_extension.h"
 
 namespace fs = std::filesystem;
@@ -157,8 +158,11 @@ LtcSettings MediaProbeService::currentLtc() const {
 
 MediaAsset MediaProbeService::probeUncached(const fs::path& url, AssetKind kind) const {
     const LtcSettings ltc = currentLtc();
-    MediaAsset asset = probeFile(url, kind, ixmlReader_, ltc);
-    attempt([&] { cache_.store(asset, ltc); });
+    bool readWhole = true;
+    MediaAsset asset = probeFile(url, kind, ixmlReader_, ltc, &readWhole);
+    // A record missing what an absent library would have read is not kept: the next scan with
+    // the library reads the file whole.
+    if (readWhole) attempt([&] { cache_.store(asset, ltc); });
     return asset;
 }
 
@@ -232,7 +236,8 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
 }
 
 MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
-                                        const IXMLReader& ixmlReader, const LtcSettings& ltc) {
+                                        const IXMLReader& ixmlReader, const LtcSettings& ltc,
+                                        bool* readWhole) {
     MediaAsset asset(Uuid::random(), url, kind);
     const std::string ext = media_extension::lowered(url);
 
@@ -243,6 +248,12 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
     if (broadcastWave) attempt([&] { wave = ixmlReader.readWave(url); });
     std::optional<ContainerProperties> props = std::move(wave.container);
     if (!props) attempt([&] { props = ContainerProbe::read(url); });
+    if (!props && !lazy::ffmpeg().load()) {
+        if (readWhole != nullptr) *readWhole = false;
+        SystemLog::write("probe", SystemLog::Level::error,
+                         url.string() + " was read without " + lazy::ffmpeg().feature() +
+                             ", which is not available: " + lazy::ffmpeg().problem());
+    }
     if (props) {
         applyContainer(*props, asset);
         asset.contentCreatedDate = extractCreationDate(props->metadata);

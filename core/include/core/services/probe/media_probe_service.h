@@ -50,9 +50,12 @@ class MediaProbeService {
     // The probe cache the service answers from.
     ProbeCache& cache() const { return cache_; }
 
-    // Reads one file without the cache, into an asset with a new identifier.
+    // Reads one file without the cache, into an asset with a new identifier. `readWhole`, when
+    // given, says whether every reader the file needed was there (a file that only the video
+    // libraries read, read while they cannot be opened, is not).
     static MediaAsset probeFile(const std::filesystem::path& url, AssetKind kind,
-                                const IXMLReader& ixmlReader, const LtcSettings& ltc);
+                                const IXMLReader& ixmlReader, const LtcSettings& ltc,
+                                bool* readWhole = nullptr);
 
     // The first creation-date item of the container metadata: its text read by
     // `parseCreationDateString`; none when the first such item does not parse.
