@@ -149,6 +149,24 @@ TEST_F(DetailKeysTest, ANewClapBringsThePictureThereUntilThePlayheadIsMoved) {
     EXPECT_NEAR(engine.playhead.seconds.get(), before, 1e-9);
 }
 
+// Ctrl+Z and Ctrl+Shift+Z reach the Edit menu's items straight after an edit, without the menu
+// having been opened first.
+TEST_F(DetailKeysTest, CtrlZTakesBackANudgeAndCtrlShiftZBringsItAgain) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    QToolButton* plusOne = nudgeButton(QStringLiteral("+1f"));
+    ASSERT_NE(plusOne, nullptr);
+    ASSERT_TRUE(testing::click(plusOne));
+    ASSERT_EQ(view().offsetText(), "+1f");
+
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(view().offsetText().isEmpty()) << view().offsetText().toStdString();
+    EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, group->manualAudioOffsetSeconds);
+
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view().offsetText(), "+1f");
+}
+
 TEST_F(DetailKeysTest, ARoutingSettingAnalysesAnAnalysedClipAgain) {
     scanSampleDay();
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "shell/content_view.h"
