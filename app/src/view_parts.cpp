@@ -26,6 +26,11 @@ const korvel::SyncGroup* findGroup(const korvel::ImportController& controller, c
     return nullptr;
 }
 
+bool isScanning(korvel::ScanState state) {
+    return state == korvel::ScanState::discovering || state == korvel::ScanState::probing ||
+           state == korvel::ScanState::matching;
+}
+
 QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setFont(font);

@@ -21,6 +21,8 @@ QLabel* makeLabel(const QString& text, const char* face, double size, const QCol
 // The controller's current copy of the group with this identifier; none without one or when
 // it is gone. Valid until the controller's group list changes.
 const korvel::SyncGroup* findGroup(const korvel::ImportController& controller, const std::optional<korvel::Uuid>& id);
+// Whether a scan is walking, probing or matching (a scan in either of these states is running).
+bool isScanning(korvel::ScanState state);
 // An empty label in this font and text colour, for text set later.
 QLabel* makeLabel(const QFont& font, const QColor& color, QWidget* parent);
 // A page that a later part of the application fills; named so that it can be found and read.

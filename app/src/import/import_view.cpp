@@ -46,11 +46,6 @@ QWidget* iconTextItem(const QString& symbol, const QColor& iconColor, QLabel* te
     return item;
 }
 
-bool isScanning(korvel::ScanState state) {
-    return state == korvel::ScanState::discovering || state == korvel::ScanState::probing ||
-           state == korvel::ScanState::matching;
-}
-
 }  // namespace
 
 // ---- Scan button --------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,9 @@ ClipNameSection::ClipNameSection(korvel::ImportController& controller, korvel::U
     // Every keystroke is stored; a burst of typing merges into one undo step.
     connect(field_, &QLineEdit::textEdited, this,
             [this](const QString& text) { controller_.setManualClipName(groupID_, text.toStdString()); });
+    // The field has no history of its own: what it holds is the clip's name, so undo and redo
+    // there are the clip's (the field's own would leave an override of the text it went back to).
+    field_->installEventFilter(this);
     connect(clear_, &QToolButton::clicked, this, [this] { controller_.setManualClipName(groupID_, std::nullopt); });
     connect(pickup_, &QAbstractButton::clicked, this, [this] { controller_.togglePickup(groupID_); });
     connect(scenePickup_, &QPushButton::clicked, this, [this] { controller_.markScenePickupFromHere(groupID_); });
@@ -137,6 +141,20 @@ ClipNameSection::ClipNameSection(korvel::ImportController& controller, korvel::U
 }
 
 QString ClipNameSection::finalNameText() const { return finalName_->text(); }
+
+bool ClipNameSection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != field_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Undo)) {
+        controller_.undo();
+        return true;
+    }
+    if (key->matches(QKeySequence::Redo)) {
+        controller_.redo();
+        return true;
+    }
+    return false;
+}
 
 void ClipNameSection::show(const korvel::SyncGroup& group) {
     groupID_ = group.id;

@@ -44,6 +44,9 @@ class ClipNameSection final : public QWidget {
     QPushButton* scenePickupButton() const { return scenePickup_; }
     design_kit::Chip* excludeChip() const { return exclude_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     korvel::ImportController& controller_;
     korvel::UserDefaults& defaults_;

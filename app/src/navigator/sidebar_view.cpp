@@ -17,6 +17,7 @@
 
 #include "shell/app_services.h"
 #include "shell/content_view.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "design_kit/fonts.h"
@@ -146,8 +147,20 @@ SidebarView::SidebarView(AppServices& services, ContentView& content, LockitAcco
     connect(model_, &QAbstractItemModel::modelReset, this, &SidebarView::storeChanged);
     connect(badges_, &FolderLockitBadges::changed, sessionList_->viewport(), qOverload<>(&QWidget::update));
     connect(&content_, &ContentView::routed, this, &SidebarView::followTab);
+    // A scan publishes into the session that is open when it ends: while one runs, no other
+    // session is opened or started, so that it cannot land in (and overwrite) another day.
+    connect(&services_.controllerBridge(), &ControllerBridge::changed, this, [this](const QString& field) {
+        if (field == QLatin1String("scanState")) followScan();
+    });
     storeChanged();
     followTab();
+    followScan();
+}
+
+void SidebarView::followScan() {
+    const bool scanning = isScanning(*controller_.scanState);
+    sessionList_->setEnabled(!scanning);
+    newSession_->setEnabled(!scanning);
 }
 
 SidebarView::~SidebarView() = default;
@@ -247,7 +260,7 @@ void SidebarView::listClicked(const QModelIndex& index) {
 
 void SidebarView::activateRow(int row) {
     const auto& entry = model_->row(row);
-    if (entry.isHeader) return;
+    if (entry.isHeader || isScanning(*controller_.scanState)) return;
     store_.load(entry.session.id, controller_);
     content_.selectTab(controller_.syncGroups->empty() ? SidebarTab::import : SidebarTab::results);
 }
@@ -302,6 +315,7 @@ QMenu* SidebarView::buildContextMenu(int row, QWidget* parent) {
 }
 
 void SidebarView::createNewSession() {
+    if (isScanning(*controller_.scanState)) return;
     store_.newSession(controller_);
     content_.selectTab(SidebarTab::import);
 }

@@ -92,6 +92,7 @@ class SidebarView final : public QWidget {
     QWidget* buildWorkflow();
     void storeChanged();
     void followTab();
+    void followScan();
     void listClicked(const QModelIndex& index);
     std::optional<QString> prompt(const TextPrompt& request);
     bool confirm(const QString& title, const QString& text, const QString& action);

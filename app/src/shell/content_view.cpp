@@ -130,6 +130,7 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
 
     connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
         if (field == QLatin1String("syncGroups")) groupsChanged();
+        if (field == QLatin1String("scanState")) followProjectBusy();
     });
     connect(&CommandCenter::shared(), &CommandCenter::posted, this, &ContentView::commandPosted);
     route();
@@ -388,8 +389,9 @@ void ContentView::saveProject(const QString& file) {
 }
 
 void ContentView::openProject(const QString& file) {
-    // One load at a time: a second one would scan into the session the first is filling.
-    if (isLoadingProject_) return;
+    // One load at a time, and none during a scan: either would scan into the session the other
+    // is filling.
+    if (isLoadingProject()) return;
     QString chosen = file;
     if (chosen.isEmpty()) {
         QFileDialog dialog(window(), QStringLiteral("Open KorvelSync Project"));

@@ -51,8 +51,9 @@ class ContentView final : public QWidget {
     // The project commands; the dialogs are skipped when a file is given (the command line).
     void openProject(const QString& file = {});
     void saveProject(const QString& file = {});
-    // True from the start of a project load until its scan has ended; Open waits for it.
-    bool isLoadingProject() const { return isLoadingProject_; }
+    // True from the start of a project load until its scan has ended, and while any scan runs:
+    // a project opened meanwhile would take the running scan's clips. Open waits for it.
+    bool isLoadingProject() const;
 
     // The group list pane and its clip commands (content_view_clips.cpp).
     GroupListPane* groupList() const { return groupList_; }
@@ -88,6 +89,7 @@ class ContentView final : public QWidget {
     void reportStartProblems();
     GroupListPane* makeGroupList();
     void setLoadingProject(bool loading);
+    void followProjectBusy();
 
     AppServices& services_;
     WindowState state_;
@@ -100,6 +102,7 @@ class ContentView final : public QWidget {
     GroupListPane* groupList_ = nullptr;
     QPointer<RenameSheet> renameSheet_;
     bool isLoadingProject_ = false;
+    bool projectBusy_ = false;  // what projectLoadingChanged last said
     QLabel* loadingNote_ = nullptr;
     QPointer<QMessageBox> errorBox_;  // the open alert of showError
     int moreErrors_ = 0;               // problems counted in it since it opened

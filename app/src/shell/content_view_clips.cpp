@@ -12,6 +12,7 @@
 #include "group_list/group_list_pane.h"
 #include "naming/rename_sheet.h"
 #include "export/single_clip_export.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -30,9 +31,19 @@ GroupListPane* ContentView::makeGroupList() {
 }
 
 void ContentView::setLoadingProject(bool loading) {
-    if (isLoadingProject_ == loading) return;
     isLoadingProject_ = loading;
-    emit projectLoadingChanged(loading);
+    followProjectBusy();
+}
+
+bool ContentView::isLoadingProject() const {
+    return isLoadingProject_ || isScanning(*services_.controller().scanState);
+}
+
+void ContentView::followProjectBusy() {
+    const bool busy = isLoadingProject();
+    if (busy == projectBusy_) return;
+    projectBusy_ = busy;
+    emit projectLoadingChanged(busy);
 }
 
 RenameSheet* ContentView::renameSheet() const { return renameSheet_.data(); }

@@ -124,6 +124,9 @@ void MainWindow::buildMenus() {
         redo->setEnabled(controller.undoManager.canRedo());
     };
     connect(edit, &QMenu::aboutToShow, this, refreshUndo);
+    // The items follow every edit, so that their keys work before the menu is ever opened (a
+    // disabled item takes no key).
+    connect(&services_.controllerBridge(), &ControllerBridge::changed, this, refreshUndo);
     refreshUndo();
 
     QMenu* playback = bar->addMenu(QStringLiteral("&Playback"));

@@ -4,6 +4,8 @@
 // analysed clip again when a block-routing setting changes.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -147,6 +149,56 @@ TEST_F(DetailKeysTest, ANewClapBringsThePictureThereUntilThePlayheadIsMoved) {
     placeAnchor(clap - total + 0.3);
     testing::waitUntil([] { return false; }, 0.3);
     EXPECT_NEAR(engine.playhead.seconds.get(), before, 1e-9);
+}
+
+// Ctrl+Z and Ctrl+Shift+Z reach the Edit menu's items straight after an edit, without the menu
+// having been opened first.
+TEST_F(DetailKeysTest, CtrlZTakesBackANudgeAndCtrlShiftZBringsItAgain) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    QToolButton* plusOne = nudgeButton(QStringLiteral("+1f"));
+    ASSERT_NE(plusOne, nullptr);
+    ASSERT_TRUE(testing::click(plusOne));
+    ASSERT_EQ(view().offsetText(), "+1f");
+
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(view().offsetText().isEmpty()) << view().offsetText().toStdString();
+    EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, group->manualAudioOffsetSeconds);
+
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view().offsetText(), "+1f");
+}
+
+// The clip-name field writes every keystroke into the clip, so Ctrl+Z there takes back the
+// clip's rename: the field, the final name and what is exported agree again.
+TEST_F(DetailKeysTest, CtrlZInTheClipNameFieldTakesBackTheRename) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    QLineEdit* field = nullptr;
+    for (auto* edit : view().findChildren<QLineEdit*>())
+        if (edit->accessibleName() == QStringLiteral("Clip name")) field = edit;
+    ASSERT_NE(field, nullptr);
+    QLabel* finalName = nullptr;
+    for (auto* label : view().findChildren<QLabel*>())
+        if (label->accessibleName() == QStringLiteral("Final FCP name")) finalName = label;
+    ASSERT_NE(finalName, nullptr);
+    const QString name = field->text();
+    const QString shownFinal = finalName->text();
+
+    ASSERT_TRUE(testing::click(field));
+    testing::pressKey(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    testing::type(window_.get(), QStringLiteral("Hero"));
+    ASSERT_EQ(current(group->id).manualClipName, std::optional<std::string>("Hero"));
+    ASSERT_TRUE(finalName->text().contains(QStringLiteral("Hero")));
+
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), name);
+    EXPECT_EQ(finalName->text(), shownFinal);
+    EXPECT_EQ(current(group->id).manualClipName, group->manualClipName);
+
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("Hero"));
+    EXPECT_EQ(current(group->id).manualClipName, std::optional<std::string>("Hero"));
 }
 
 TEST_F(DetailKeysTest, ARoutingSettingAnalysesAnAnalysedClipAgain) {

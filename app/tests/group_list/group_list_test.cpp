@@ -12,10 +12,14 @@
 #include <QTemporaryDir>
 #include <QImage>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <fstream>
 
 #include "shell/content_view.h"
+#include "shell/controller_bridge.h"
+#include "core/controllers/session_manager.h"
+#include "navigator/sidebar_view.h"
 #include "core/controllers/import_controller.h"
 #include "design_kit/theme.h"
 #include "shell/detail_routing.h"
@@ -36,6 +40,13 @@ class GroupListTest : public testing::MainWindowFixture {
     ContentView& content() { return *window_->contentView(); }
     GroupListPane& pane() { return *content().groupList(); }
     GroupListModel& model() { return *pane().model(); }
+    QAction* fileMenuItem(const QString& text) {
+        for (QAction* top : window_->menuBar()->actions())
+            if (top->text().remove(QLatin1Char('&')) == QStringLiteral("File"))
+                for (QAction* action : top->menu()->actions())
+                    if (action->text() == text) return action;
+        return nullptr;
+    }
 
     void scanSampleDay() {
         controller().videoFolderURL.set(testing::sampleShoot() / "camera");
@@ -413,11 +424,7 @@ TEST_F(GroupListTest, OpenIsDisabledWhileAProjectLoads) {
     scanSampleDay();
     const QString project = QString::fromStdString((folders_.root() / "Day.korvelsync").string());
     content().saveProject(project);
-    QAction* open = nullptr;
-    for (QAction* top : window_->menuBar()->actions())
-        if (top->text().remove(QLatin1Char('&')) == QStringLiteral("File"))
-            for (QAction* action : top->menu()->actions())
-                if (action->text() == QStringLiteral("Open Project…")) open = action;
+    QAction* open = fileMenuItem(QStringLiteral("Open Project…"));
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isEnabled());
 
@@ -431,6 +438,49 @@ TEST_F(GroupListTest, OpenIsDisabledWhileAProjectLoads) {
     ASSERT_TRUE(testing::waitUntil([&] { return !content().isLoadingProject(); }));
     EXPECT_TRUE(open->isEnabled());
     EXPECT_EQ(controller().syncGroups->size(), 5u);
+}
+
+// A project opened while a scan runs (from the file manager, or Open while its item was still
+// enabled) would take that scan's clips: Open is disabled during the scan and a project handed
+// over meanwhile is not opened; afterwards it opens with its own clips.
+TEST_F(GroupListTest, OpenIsDisabledWhileAScanRunsAndAProjectWaitsForIt) {
+    scanSampleDay();
+    const QString project = QString::fromStdString((folders_.root() / "Day.korvelsync").string());
+    content().saveProject(project);
+    QAction* open = fileMenuItem(QStringLiteral("Open Project…"));
+    ASSERT_NE(open, nullptr);
+    testing::waitUntil([] { return false; }, 0.2);
+    services_->sessionManager().waitForPendingWrites();
+    ASSERT_TRUE(testing::click(window_->findChild<SidebarView*>()->newSessionButton()));
+    const korvel::Uuid second = *services_->sessionManager().currentSessionId.get();
+
+    // The new session scans the camera folder alone; while it reads the files the project is
+    // handed over.
+    bool asked = false;
+    bool openEnabled = true;
+    const QMetaObject::Connection during = QObject::connect(
+        &services_->controllerBridge(), &ControllerBridge::changed, window_.get(), [&] {
+            if (asked || *controller().scanState != korvel::ScanState::probing) return;
+            asked = true;
+            openEnabled = open->isEnabled();
+            content().openProject(project);
+        });
+    controller().videoFolderURL.set(testing::sampleShoot() / "camera");
+    bool done = false;
+    controller().startScan([&] { done = true; });
+    ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+    QObject::disconnect(during);
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(openEnabled);
+    ASSERT_TRUE(testing::waitUntil([&] { return !content().isLoadingProject(); }));
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_EQ(*services_->sessionManager().currentSessionId.get(), second);
+    EXPECT_EQ(controller().syncClipCount(), 0u);  // the camera clips without their sound
+
+    content().openProject(project);
+    ASSERT_TRUE(testing::waitUntil([&] { return !content().isLoadingProject(); }));
+    EXPECT_EQ(controller().syncGroups->size(), 5u);
+    EXPECT_EQ(controller().matchedCount(), 5u);
 }
 
 }  // namespace korvel::app::group_list_testing

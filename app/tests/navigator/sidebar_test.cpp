@@ -8,9 +8,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "shell/content_view.h"
+#include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "design_kit/tokens.h"
@@ -19,6 +21,7 @@
 #include "navigator/session_list_model.h"
 #include "navigator/sidebar_view.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace sidebar_test {
@@ -77,6 +80,12 @@ class SidebarTest : public testing::MainWindowFixture {
             texts.push_back(row.isHeader ? "#" + model.index(i).data().toString().toStdString() : row.session.name);
         }
         return texts;
+    }
+    QModelIndex rowOfSession(const korvel::Uuid& id) {
+        SessionListModel& model = *sidebar().sessionModel();
+        for (int i = 0; i < model.rowCount(); ++i)
+            if (!model.row(i).isHeader && model.row(i).session.id == id) return model.index(i);
+        return {};
     }
     int rowOf(const std::string& text) {
         const auto all = rows();
@@ -212,6 +221,51 @@ TEST_F(SidebarTest, ClickingASessionOpensImportOrResultsAndTheWorkflowFollows) {
 
     workflow.clicked(workflow.model()->index(2, 0));
     EXPECT_EQ(window_->contentView()->state().selectedTab, SidebarTab::diagnostics);
+}
+
+// A scan lands in the session it was started in: while it runs, another session cannot be
+// opened or a new one started, so a picked day is never overwritten by the other day's scan.
+TEST_F(SidebarTest, WhileAScanRunsTheSessionsStayAsTheyAre) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(controller()));
+    const korvel::Uuid day = *store().currentSessionId.get();
+    const std::size_t dayMatched = controller().matchedCount();
+    ASSERT_GT(dayMatched, 1u);
+    testing::waitUntil([] { return false; }, 0.2);
+    store().waitForPendingWrites();
+    ASSERT_TRUE(testing::click(sidebar().newSessionButton()));
+    const korvel::Uuid second = *store().currentSessionId.get();
+    ASSERT_NE(second, day);
+
+    // The second session scans the camera folder alone: clips without their sound. While it
+    // reads the files, the day is clicked.
+    QListView& list = *sidebar().sessionList();
+    bool clicked = false;
+    bool enabledWhileScanning = true;
+    std::optional<korvel::Uuid> openWhileScanning;
+    const QMetaObject::Connection during = QObject::connect(
+        &services_->controllerBridge(), &ControllerBridge::changed, &list, [&] {
+            if (clicked || *controller().scanState != korvel::ScanState::probing) return;
+            clicked = true;
+            enabledWhileScanning = list.isEnabled() || sidebar().newSessionButton()->isEnabled();
+            testing::click(list.viewport(), list.visualRect(rowOfSession(day)).center());
+            openWhileScanning = store().currentSessionId.get();
+        });
+    controller().videoFolderURL.set(testing::sampleShoot() / "camera");
+    bool done = false;
+    controller().startScan([&] { done = true; });
+    ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+    QObject::disconnect(during);
+    ASSERT_TRUE(clicked);
+    EXPECT_FALSE(enabledWhileScanning);
+    EXPECT_EQ(openWhileScanning, second);
+    EXPECT_EQ(*store().currentSessionId.get(), second);
+    EXPECT_LT(controller().matchedCount(), dayMatched);
+
+    // Once the scan is done the day opens with a click, as it was.
+    ASSERT_TRUE(list.isEnabled());
+    ASSERT_TRUE(testing::click(list.viewport(), list.visualRect(rowOfSession(day)).center()));
+    EXPECT_EQ(*store().currentSessionId.get(), day);
+    EXPECT_EQ(controller().matchedCount(), dayMatched);
 }
 
 TEST_F(SidebarTest, SessionRowTextsAndDates) {
