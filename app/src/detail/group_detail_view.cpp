@@ -90,11 +90,13 @@ QPushButton* rowButton(const QString& title, const QString& accessibleName, QWid
     return button;
 }
 
-void styleRowButton(QPushButton* button, const QColor& fill, const QColor& foreground) {
+// `trailingRoom`: points kept free at the trailing edge for what sits there inside the button.
+void styleRowButton(QPushButton* button, const QColor& fill, const QColor& foreground, int trailingRoom = 0) {
     button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:6px;"
-                                         "padding:6px 12px;}QPushButton:disabled{color:%3;}")
+                                         "padding:6px %4px 6px 12px;}QPushButton:disabled{color:%3;}")
                               .arg(fill.name(QColor::HexArgb), foreground.name(QColor::HexArgb),
-                                   dk::color::textTertiary().name(QColor::HexArgb)));
+                                   dk::color::textTertiary().name(QColor::HexArgb))
+                              .arg(12 + trailingRoom));
 }
 
 }  // namespace group_detail_parts
@@ -230,6 +232,19 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     clap_ = rowButton(QStringLiteral("Set Clap Point"), QStringLiteral("Set clap point at playhead"), row);
     clap_->setIcon(dk::symbolIcon(QStringLiteral("pin.fill"), dk::DS::textActive(), 11));
     styleRowButton(clap_, dk::DS::bgInput(), dk::DS::textActive());
+    // The bound key after the title, smaller and quieter; none while the action has no key.
+    clapKey_ = new QLabel(clap_);
+    QFont keyFont = dk::systemFont(10, QFont::Medium);
+    keyFont.setStyleHint(QFont::Monospace);
+    clapKey_->setFont(keyFont);
+    dk::setForeground(clapKey_, dk::color::textTertiary());
+    clapKey_->setAccessibleName(QStringLiteral("Clap point key"));
+    clapKey_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    clapKey_->hide();
+    auto* clapInside = new QHBoxLayout(clap_);
+    clapInside->setContentsMargins(0, 0, 12, 0);
+    clapInside->addStretch(1);
+    clapInside->addWidget(clapKey_);
     dk::Tooltip::install(clap_, QString(), std::nullopt, dk::Edge::bottom);
     connect(clap_, &QPushButton::clicked, this, [this] { setClapPointAtPlayhead(); });
     rowLayout->addWidget(clap_);
@@ -327,6 +342,8 @@ void GroupDetailView::refresh() {
                                                          "waveform there."));
     if (!group->isLocked) refusal_->clear();
     for (QWidget* control : syncControls_) control->setEnabled(!group->audioMatches.empty());
+    // A locked group's clap point cannot move: the button is off and its tooltip says why.
+    if (group->isLocked) clap_->setEnabled(false);
     refreshOverlay();
     refreshTimeline(*group);
 }
@@ -357,6 +374,13 @@ void GroupDetailView::nudge(int64_t frames) {
     if (!groupID_) return;
     const auto outcome = controller_.nudgeAudioOffset(*groupID_, frames, frameRate());
     showOutcome(outcome.refusal, outcome.playheadSeconds);
+}
+
+void GroupDetailView::setClapPointKey(const QString& key) {
+    clapKey_->setText(key);
+    clapKey_->setVisible(!key.isEmpty());
+    const int room = key.isEmpty() ? 0 : 6 + clapKey_->sizeHint().width();
+    styleRowButton(clap_, dk::DS::bgInput(), dk::DS::textActive(), room);
 }
 
 void GroupDetailView::setClapPointAtPlayhead() {

@@ -54,6 +54,8 @@ class GroupDetailView final : public QWidget {
     // Moves the audio by `frames` frames at the loaded clip's rate; a refusal is shown.
     void nudge(int64_t frames);
     void setClapPointAtPlayhead();
+    // The key bound to setting the clap point, as the clap-point button shows it; empty: none.
+    void setClapPointKey(const QString& key);
     // Loops ±12 frames around the clap point, or ends the loop when one runs.
     void clapCheck();
     // Asks for a recording and attaches it to the group; `attachFile` does the attaching.
@@ -140,6 +142,7 @@ class GroupDetailView final : public QWidget {
     QPushButton* exclude_;
     QPushButton* approve_;
     QPushButton* clap_;
+    QLabel* clapKey_;
     FullscreenControl* fullscreen_;
     QLabel* refusal_;
     std::vector<QWidget*> syncControls_;  // meaningless on a clip without sound

@@ -152,6 +152,12 @@ void ContentView::connectPage(Page page, QWidget* widget) {
             auto* detail = static_cast<GroupDetailView*>(widget);
             connect(new TimelineKeyMonitor(services_.bindingStore(), detail), &TimelineKeyMonitor::actionTriggered,
                     detail, &GroupDetailView::handleKeyAction);
+            const auto showClapKey = [this, detail] {
+                const korvel::Shortcut key = services_.bindingStore().binding(korvel::ShortcutAction::updateClapPoint);
+                detail->setClapPointKey(key.isUnbound() ? QString() : QString::fromStdString(key.displayString()));
+            };
+            showClapKey();
+            connect(&services_, &AppServices::bindingsChanged, detail, showClapKey);
             // "]" and "[" walk the clip list from the clip shown.
             connect(detail, &GroupDetailView::neighbourClipRequested, this, [this](int step) {
                 if (!state_.selectedSidebarItem) return;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "core/shortcuts/binding_store.h"
 #include "core/timeline/offset_editing.h"
 #include "detail/group_detail_fixture.h"
 #include "group_list/group_list_pane.h"
@@ -238,6 +239,34 @@ TEST_F(DetailKeysTest, ARoutingSettingAnalysesAnAnalysedClipAgain) {
     defaults_->set("smartAudio.voiceIso", 0.7);
     QApplication::processEvents();
     EXPECT_EQ(started, 1);
+}
+
+// The clap-point button shows the key bound to setting the clap point, follows a new binding
+// made in the keyboard settings, and shows no key while the action has none.
+TEST_F(DetailKeysTest, TheClapPointButtonShowsTheKeyBoundToIt) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    QPushButton* clap = rowButton(QStringLiteral("Set clap point at playhead"));
+    ASSERT_TRUE(clap);
+    QLabel* key = nullptr;
+    for (auto* label : clap->findChildren<QLabel*>())
+        if (label->accessibleName() == QStringLiteral("Clap point key")) key = label;
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(key->isVisible());
+    EXPECT_EQ(key->text(), QStringLiteral("⇧C"));
+    const int plainWidth = clap->sizeHint().width();
+
+    auto& store = services_->bindingStore();
+    store.setBinding(korvel::ShortcutAction::updateClapPoint,
+                     korvel::Shortcut("p", korvel::Shortcut::ModifierSet(korvel::Shortcut::ModifierSet::option)));
+    EXPECT_EQ(key->text(), QStringLiteral("⌥P"));
+    // The key sits inside the button.
+    const QRect keyRect = key->geometry();
+    EXPECT_TRUE(clap->rect().contains(keyRect)) << keyRect.x() << "," << keyRect.width();
+
+    store.setBinding(korvel::ShortcutAction::updateClapPoint, korvel::Shortcut::unbound());
+    EXPECT_FALSE(key->isVisible());
+    EXPECT_LT(clap->sizeHint().width(), plainWidth);
 }
 
 }  // namespace

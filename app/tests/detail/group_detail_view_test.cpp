@@ -200,8 +200,11 @@ TEST_F(GroupDetailTest, ALockedGroupRefusesNudgesAndTheClapPointWithTheReasonSho
 
     QTest::mouseClick(nudgeButton(QStringLiteral("−1f")), Qt::LeftButton);
     EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
+    // The clap-point button is off while the sync is locked, and its tooltip says why.
     QPushButton* clap = rowButton(QStringLiteral("Set clap point at playhead"));
     ASSERT_TRUE(clap);
+    EXPECT_FALSE(clap->isEnabled());
+    EXPECT_EQ(clap->accessibleDescription(), QStringLiteral("Unlock sync to move the clap point"));
     QTest::mouseClick(clap, Qt::LeftButton);
     EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
@@ -212,6 +215,7 @@ TEST_F(GroupDetailTest, ALockedGroupRefusesNudgesAndTheClapPointWithTheReasonSho
     QTest::mouseClick(lock, Qt::LeftButton);
     EXPECT_FALSE(current(group->id).isLocked);
     EXPECT_TRUE(view().refusalText().isEmpty());
+    EXPECT_TRUE(clap->isEnabled());
     QTest::mouseClick(nudgeButton(QStringLiteral("−1f")), Qt::LeftButton);
     EXPECT_LT(current(group->id).manualAudioOffsetSeconds, before);
 }
