@@ -583,7 +583,11 @@ int exportSession(Session& session, const UserDefaults& defaults, const fs::path
     try {
         writeFileAtomically(out, result.fcpxmlString);
     } catch (const std::exception& error) {
-        throw std::runtime_error("cannot write '" + out.string() + "': " + error.what());
+        // The writer's message names the file already ("Cannot write <file>: <reason>").
+        std::string reason = error.what();
+        const std::string named = "Cannot write " + out.string() + ": ";
+        if (reason.starts_with(named)) reason.erase(0, named.size());
+        throw std::runtime_error("cannot write '" + out.string() + "': " + reason);
     }
     for (const std::string& warning : result.warnings) warn(warning);
     const auto counted = [](auto count, const char* one, const char* many) {

@@ -339,6 +339,12 @@ PY
       done
     done
     [ "$before" = "$(fingerprint)" ] || fail "an input changed"
+    # A place no file can be made in: the file and the reason, each said once.
+    status=0; "$tool" export "${folders[@]}" --settings "$work/run.json" --out /proc/korvel-day.fcpxml \
+      >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "export into /proc: exit status $status"
+    grep -q "^korvelsync: cannot write '/proc/korvel-day.fcpxml': [A-Z][a-z]" "$work/err" || fail "$(cat "$work/err")"
+    [ "$(grep -o 'korvel-day.fcpxml' "$work/err" | wc -l)" -eq 1 ] || fail "the file named twice: $(cat "$work/err")"
     [ -p "$work/pipe" ] || fail "the FIFO was replaced"
     [ -L "$work/link-to-pipe" ] || fail "the link to the FIFO was replaced"
     ;;
