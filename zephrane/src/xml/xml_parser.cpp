@@ -273,6 +273,16 @@ namespace {
 thread_local bool consumedTree = false;
 thread_local int keptSubtrees = 0;
 thread_local bool failedRead = false;
+thread_local std::size_t givenBack = 0;  // bytes given back since the last trim
+
+// What the tree gives back lies between the model's own blocks: the pages it frees are
+// handed back to the system now and then, else the process would keep the tree's whole size
+// beside the model. A small read gives back too little to be worth the walk.
+void handBackPages(std::size_t atLeast) {
+    if (givenBack < atLeast) return;
+    givenBack = 0;
+    ::malloc_trim(0);
+}
 }  // namespace
 
 ConsumedTreeScope::ConsumedTreeScope() : outer_(std::exchange(consumedTree, true)) {
@@ -280,7 +290,7 @@ ConsumedTreeScope::ConsumedTreeScope() : outer_(std::exchange(consumedTree, true
 }
 ConsumedTreeScope::~ConsumedTreeScope() {
     consumedTree = outer_;
-    ::malloc_trim(0);  // what is left of the tree goes with its scope
+    handBackPages(std::size_t{1} << 20);  // what is left of the tree goes with its scope
 }
 
 KeptSubtreeScope::KeptSubtreeScope() { ++keptSubtrees; }
@@ -291,24 +301,15 @@ void noteFailedRead() { failedRead = true; }
 bool readFailedInConsumedTree() { return failedRead; }
 
 void giveBackElement(XMLNode& element) {
-    // What the tree gives back lies between the model's own blocks: the pages it frees are
-    // handed back to the system now and then, else the process would keep the tree's whole
-    // size beside the model.
-    constexpr std::size_t trimmedBytes = std::size_t{4} << 20;
-    thread_local std::size_t givenBack = 0;
     givenBack += XMLTreeBuilder::giveBack(element);
-    if (givenBack >= trimmedBytes) {
-        givenBack = 0;
-        ::malloc_trim(0);
-    }
+    handBackPages(std::size_t{4} << 20);
 }
 
 namespace {
 
 /// Appends the pretty text of `node` at `depth`, as XMLNode::xmlString(true) renders it in
 /// place, giving back each part once it is written.
-void writeConsumed(std::string& out, XMLNodePtr node, int depth, std::size_t& written) {
-    constexpr std::size_t trimmedBytes = std::size_t{4} << 20;
+void writeConsumed(std::string& out, XMLNodePtr node, int depth) {
     if (XMLTreeBuilder::isCollapsed(*node)) {
         // Only layout breaks the lines of a collapsed text: each is indented for the depth.
         const std::string_view text = XMLTreeBuilder::collapsedText(*node);
@@ -319,7 +320,7 @@ void writeConsumed(std::string& out, XMLNodePtr node, int depth, std::size_t& wr
             start = lineBreak + 1;
         }
         out.append(text.data() + start, text.size() - start);
-        written += text.size();
+        givenBack += text.size();
     } else if (node->isElement() && node->hasChildren() && !isMixedContentElement(node->name()) &&
                std::all_of(node->children().begin(), node->children().end(),
                            [](const XMLNodePtr& child) {
@@ -330,7 +331,7 @@ void writeConsumed(std::string& out, XMLNodePtr node, int depth, std::size_t& wr
         for (XMLNodePtr& child : XMLTreeBuilder::takeChildren(*node)) {
             out += '\n';
             out.append(static_cast<std::size_t>(depth + 1) * 4, ' ');
-            writeConsumed(out, std::move(child), depth + 1, written);
+            writeConsumed(out, std::move(child), depth + 1);
         }
         out += '\n';
         out.append(static_cast<std::size_t>(depth) * 4, ' ');
@@ -342,18 +343,14 @@ void writeConsumed(std::string& out, XMLNodePtr node, int depth, std::size_t& wr
         node->appendXMLString(out, true);
     }
     node.reset();
-    if (written >= trimmedBytes) {
-        written = 0;
-        ::malloc_trim(0);
-    }
+    handBackPages(std::size_t{4} << 20);
 }
 
 }  // namespace
 
 void writeConsumedDocument(XMLNodePtr document, std::string& out) {
-    std::size_t written = 0;
     for (XMLNodePtr& child : XMLTreeBuilder::takeChildren(*document)) {
-        writeConsumed(out, std::move(child), 0, written);
+        writeConsumed(out, std::move(child), 0);
         if (out.empty() || out.back() != '\n') out += '\n';
     }
 }
