@@ -273,20 +273,28 @@ namespace {
 thread_local bool consumedTree = false;
 thread_local int keptSubtrees = 0;
 thread_local bool failedRead = false;
-thread_local std::size_t givenBack = 0;  // bytes given back since the last trim
+thread_local std::size_t givenBack = 0;       // bytes given back since the last trim
+thread_local std::size_t givenBackTotal = 0;  // and since the tree's read or write began
 
 // What the tree gives back lies between the model's own blocks: the pages it frees are
 // handed back to the system now and then, else the process would keep the tree's whole size
-// beside the model. A small read gives back too little to be worth the walk.
+// beside the model. Each hand-back walks the whole heap: they come further apart as more is
+// given back, and not at all for a small tree.
 void handBackPages(std::size_t atLeast) {
-    if (givenBack < atLeast) return;
+    if (givenBack < std::max(atLeast, givenBackTotal / 4)) return;
     givenBack = 0;
     ::malloc_trim(0);
+}
+
+void giveBack(std::size_t bytes) {
+    givenBack += bytes;
+    givenBackTotal += bytes;
 }
 }  // namespace
 
 ConsumedTreeScope::ConsumedTreeScope() : outer_(std::exchange(consumedTree, true)) {
     failedRead = false;
+    givenBackTotal = 0;
 }
 ConsumedTreeScope::~ConsumedTreeScope() {
     consumedTree = outer_;
@@ -301,7 +309,7 @@ void noteFailedRead() { failedRead = true; }
 bool readFailedInConsumedTree() { return failedRead; }
 
 void giveBackElement(XMLNode& element) {
-    givenBack += XMLTreeBuilder::giveBack(element);
+    giveBack(XMLTreeBuilder::giveBack(element));
     handBackPages(std::size_t{4} << 20);
 }
 
@@ -320,7 +328,7 @@ void writeConsumed(std::string& out, XMLNodePtr node, int depth) {
             start = lineBreak + 1;
         }
         out.append(text.data() + start, text.size() - start);
-        givenBack += text.size();
+        giveBack(text.size());
     } else if (node->isElement() && node->hasChildren() && !isMixedContentElement(node->name()) &&
                std::all_of(node->children().begin(), node->children().end(),
                            [](const XMLNodePtr& child) {
@@ -349,6 +357,7 @@ void writeConsumed(std::string& out, XMLNodePtr node, int depth) {
 }  // namespace
 
 void writeConsumedDocument(XMLNodePtr document, std::string& out) {
+    givenBackTotal = 0;
     for (XMLNodePtr& child : XMLTreeBuilder::takeChildren(*document)) {
         writeConsumed(out, std::move(child), 0);
         if (out.empty() || out.back() != '\n') out += '\n';
