@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <string>
 
+#include "xml/consumed_tree.h"
 #include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/element.h"
 #include "zephrane/xml/omissions.h"
@@ -53,6 +54,17 @@ FCPXML FCPXML::fromDocument(const XMLNode& document) {
 }
 
 FCPXML FCPXML::fromXMLString(std::string_view text) {
+    {
+        // The tree is this read's alone: each part is given back once it is in the model.
+        const detail::ConsumedTreeScope consumed;
+        XMLNodePtr document = parseXMLDocument(text);
+        try {
+            FCPXML read = fromDocument(*document);
+            if (!detail::readFailedInConsumedTree()) return read;
+        } catch (const std::exception&) {
+            // read below from a whole tree, and reported exactly as a plain read reports it
+        }
+    }
     return fromDocument(*parseXMLDocument(text));
 }
 
@@ -146,14 +158,33 @@ XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion documen
 
 }  // namespace
 
+namespace {
+
+std::size_t documentTextSize(const XMLNode& document);
+void writeDocumentHead(const XMLNode& document, const XMLTextSink& write);
+
+/// The text documentXMLString() gives, from a document nobody else holds: each part of the
+/// tree goes as soon as it is written, so that the text is not held twice.
+std::string consumedDocumentXMLString(XMLNodePtr document) {
+    std::string text;
+    text.reserve(documentTextSize(*document));
+    detail::adviseHugePages(text.data(), text.capacity());
+    writeDocumentHead(*document, [&text](std::string_view piece) { text += piece; });
+    detail::writeConsumedDocument(std::move(document), text);
+    return text;
+}
+
+}  // namespace
+
 std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target) const {
-    return documentXMLString(*documentForText(properties(), version, target.value_or(version)));
+    return consumedDocumentXMLString(
+        documentForText(properties(), version, target.value_or(version)));
 }
 
 std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target,
                                 WrittenElementHook finish) const {
-    return documentXMLString(
-        *documentForText(properties(), version, target.value_or(version), finish));
+    return consumedDocumentXMLString(
+        documentForText(properties(), version, target.value_or(version), finish));
 }
 
 void FCPXML::writeXML(const XMLTextSink& write, std::optional<FCPXMLVersion> target) const {
@@ -218,11 +249,29 @@ void addResources(Registry& registry, const FCPXML& document) {
     for (const ResourceItem& entry : resources->items.get()) registry.add(entry, entry.id());
 }
 
-std::string documentXMLString(const XMLNode& document) {
-    // Sized first: grown by doubling, a large document's text would be held twice over.
+namespace {
+
+// Sized first: grown by doubling, a large document's text would be held twice over.
+std::size_t documentTextSize(const XMLNode& document) {
     std::size_t length = 64;
     if (const auto& doctype = document.documentTypeName()) length += doctype->size();
     for (const XMLNodePtr& child : document.children()) length += child->renderedSize(true) + 1;
+    return length;
+}
+
+void writeDocumentHead(const XMLNode& document, const XMLTextSink& write) {
+    // No standalone flag: the document is indented, and white space between elements is only
+    // valid content when the document type's declarations may be consulted.
+    write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    if (const auto& doctype = document.documentTypeName()) {
+        write("<!DOCTYPE " + *doctype + ">\n");
+    }
+}
+
+}  // namespace
+
+std::string documentXMLString(const XMLNode& document) {
+    const std::size_t length = documentTextSize(document);
     std::string text;
     text.reserve(length);
     detail::adviseHugePages(text.data(), length);
@@ -231,12 +280,7 @@ std::string documentXMLString(const XMLNode& document) {
 }
 
 void writeDocumentXML(const XMLNode& document, const XMLTextSink& write) {
-    // No standalone flag: the document is indented, and white space between elements is only
-    // valid content when the document type's declarations may be consulted.
-    write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    if (const auto& doctype = document.documentTypeName()) {
-        write("<!DOCTYPE " + *doctype + ">\n");
-    }
+    writeDocumentHead(document, write);
     char last = '\n';
     const XMLTextSink tracked = [&](std::string_view piece) {
         if (!piece.empty()) last = piece.back();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "xml/consumed_tree.h"
+
 namespace zephrane {
 
 namespace {
@@ -45,6 +47,43 @@ bool isReadByAnExpectation(const Expect<XMLNodePtr>& expect, const XMLNodePtr& n
     return false;
 }
 
+/// In a consumed tree, each element read is given back once its value is stored, unless
+/// another expectation could read it too (the search may read it again there: then nothing
+/// below it is given back either).
+void giveBackWhenStored(Expect<XMLNodePtr>& expect, std::vector<const XMLNode*>& given) {
+    for (auto& expectation : expect.expectations) {
+        if (!expectation.read) continue;
+        expectation.read = [&expect, &expectation, &given,
+                            read = std::move(expectation.read)](const XMLNodePtr& node) {
+            const bool shared =
+                std::any_of(expect.expectations.begin(), expect.expectations.end(),
+                            [&](const auto& other) {
+                                return &other != &expectation && other.read && other.match &&
+                                       other.match(node);
+                            });
+            if (shared) {
+                const detail::KeptSubtreeScope kept;
+                return read(node);
+            }
+            if (!detail::mayGiveBackStored()) return read(node);
+            detail::Commit store;
+            try {
+                store = read(node);
+            } catch (...) {
+                // A failed read may be run again on what it gave back (the search reads a
+                // failed element once more to report it): the tree can no longer be trusted.
+                detail::noteFailedRead();
+                throw;
+            }
+            return detail::Commit([store = std::move(store), node, &given] {
+                if (store) store();
+                detail::giveBackElement(*node);
+                given.push_back(node.get());
+            });
+        };
+    }
+}
+
 }  // namespace
 
 void processChildren(const XMLNode& element,
@@ -52,6 +91,14 @@ void processChildren(const XMLNode& element,
     translatingMatcherErrors(element, "it wasn't expected at index ", [&] {
         Expect<XMLNodePtr> expect;
         configure(expect);
+        std::vector<const XMLNode*> given;
+        if (detail::mayGiveBackStored()) giveBackWhenStored(expect, given);
+        // Once every child is stored, those given back leave the tree.
+        struct DropGiven {
+            const XMLNode& element;
+            std::vector<const XMLNode*>& given;
+            ~DropGiven() { detail::dropChildren(element, given); }
+        } dropGiven{element, given};
         const std::vector<XMLNodePtr>& children = element.children();
         // Layout white space and comments that nothing reads are passed over before matching:
         // they may stand anywhere, and a long run of them must not slow the search down.

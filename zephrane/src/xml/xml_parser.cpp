@@ -4,12 +4,16 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "xml/consumed_tree.h"
 #include "xml/libxml_errors.h"
 #include "zephrane/xml/xml_node.h"
 
@@ -26,6 +30,40 @@ class XMLTreeBuilder {
     /// Room for the packed attributes at once, so that they are never copied as they grow.
     static void reserveAttributes(XMLNode& node, std::size_t bytes) {
         node.attributes_.reserve(bytes);
+    }
+    /// An element whose value is read and stored keeps only its name and place; returns
+    /// about how many bytes that gives back.
+    static std::size_t giveBack(XMLNode& element) {
+        const std::size_t bytes = sizeof(XMLNode) + element.attributes_.capacity() +
+                                  element.children_.capacity() * sizeof(XMLNodePtr);
+        std::string().swap(element.attributes_);
+        for (const XMLNodePtr& child : element.children_) child->parent_ = nullptr;
+        std::vector<XMLNodePtr>().swap(element.children_);
+        return bytes;
+    }
+    static bool isCollapsed(const XMLNode& node) { return node.collapsed_; }
+    static const std::string& collapsedText(const XMLNode& node) { return node.text_; }
+    /// The start tag of an element, as rendering writes it.
+    static std::string startTag(const XMLNode& element) {
+        XMLNodePtr empty = XMLNode::makeElement(element.name_.value_or(""));
+        empty->attributes_ = element.attributes_;
+        std::string tag = empty->xmlString(true);  // "<name …/>"
+        tag.resize(tag.size() - 2);
+        tag += '>';
+        return tag;
+    }
+    static std::vector<XMLNodePtr> takeChildren(XMLNode& parent) {
+        return std::exchange(parent.children_, {});
+    }
+    /// Takes the children given back out of the parent (`given` in document order).
+    static void dropChildren(XMLNode& parent, const std::vector<const XMLNode*>& given) {
+        auto next = given.begin();
+        std::erase_if(parent.children_, [&](const XMLNodePtr& child) {
+            if (next == given.end() || child.get() != *next) return false;
+            ++next;
+            child->parent_ = nullptr;
+            return true;
+        });
     }
     static void appendChild(XMLNode& parent, XMLNodePtr child) {
         child->parent_ = &parent;
@@ -228,6 +266,113 @@ struct ParserContextDeleter {
 };
 
 }  // namespace
+
+namespace detail {
+
+namespace {
+thread_local bool consumedTree = false;
+thread_local int keptSubtrees = 0;
+thread_local bool failedRead = false;
+thread_local std::size_t givenBack = 0;       // bytes given back since the last trim
+thread_local std::size_t givenBackTotal = 0;  // and since the tree's read or write began
+
+// What the tree gives back lies between the model's own blocks: the pages it frees are
+// handed back to the system now and then, else the process would keep the tree's whole size
+// beside the model. Each hand-back walks the whole heap: they come further apart as more is
+// given back, and not at all for a small tree.
+void handBackPages(std::size_t atLeast) {
+    if (givenBack < std::max(atLeast, givenBackTotal / 4)) return;
+    givenBack = 0;
+    ::malloc_trim(0);
+}
+
+void giveBack(std::size_t bytes) {
+    givenBack += bytes;
+    givenBackTotal += bytes;
+}
+}  // namespace
+
+ConsumedTreeScope::ConsumedTreeScope() : outer_(std::exchange(consumedTree, true)) {
+    failedRead = false;
+    givenBackTotal = 0;
+}
+ConsumedTreeScope::~ConsumedTreeScope() {
+    consumedTree = outer_;
+    handBackPages(std::size_t{1} << 20);  // what is left of the tree goes with its scope
+}
+
+KeptSubtreeScope::KeptSubtreeScope() { ++keptSubtrees; }
+KeptSubtreeScope::~KeptSubtreeScope() { --keptSubtrees; }
+
+bool mayGiveBackStored() { return consumedTree && keptSubtrees == 0; }
+void noteFailedRead() { failedRead = true; }
+bool readFailedInConsumedTree() { return failedRead; }
+
+void giveBackElement(XMLNode& element) {
+    giveBack(XMLTreeBuilder::giveBack(element));
+    handBackPages(std::size_t{4} << 20);
+}
+
+namespace {
+
+/// Appends the pretty text of `node` at `depth`, as XMLNode::xmlString(true) renders it in
+/// place, giving back each part once it is written.
+void writeConsumed(std::string& out, XMLNodePtr node, int depth) {
+    if (XMLTreeBuilder::isCollapsed(*node)) {
+        // Only layout breaks the lines of a collapsed text: each is indented for the depth.
+        const std::string_view text = XMLTreeBuilder::collapsedText(*node);
+        std::size_t start = 0;
+        for (std::size_t lineBreak; (lineBreak = text.find('\n', start)) != std::string_view::npos;) {
+            out.append(text.data() + start, lineBreak - start + 1);
+            out.append(static_cast<std::size_t>(depth) * 4, ' ');
+            start = lineBreak + 1;
+        }
+        out.append(text.data() + start, text.size() - start);
+        giveBack(text.size());
+    } else if (node->isElement() && node->hasChildren() && !isMixedContentElement(node->name()) &&
+               std::all_of(node->children().begin(), node->children().end(),
+                           [](const XMLNodePtr& child) {
+                               return child->kind() != XMLNode::Kind::text &&
+                                      child->kind() != XMLNode::Kind::cdata;
+                           })) {
+        out += XMLTreeBuilder::startTag(*node);
+        for (XMLNodePtr& child : XMLTreeBuilder::takeChildren(*node)) {
+            out += '\n';
+            out.append(static_cast<std::size_t>(depth + 1) * 4, ' ');
+            writeConsumed(out, std::move(child), depth + 1);
+        }
+        out += '\n';
+        out.append(static_cast<std::size_t>(depth) * 4, ' ');
+        out += "</";
+        out += node->name().value_or("");
+        out += '>';
+    } else {
+        // Anything else is laid out the same at every depth (its content is not indented).
+        node->appendXMLString(out, true);
+    }
+    node.reset();
+    handBackPages(std::size_t{4} << 20);
+}
+
+}  // namespace
+
+void writeConsumedDocument(XMLNodePtr document, std::string& out) {
+    givenBackTotal = 0;
+    for (XMLNodePtr& child : XMLTreeBuilder::takeChildren(*document)) {
+        writeConsumed(out, std::move(child), 0);
+        if (out.empty() || out.back() != '\n') out += '\n';
+    }
+}
+
+std::vector<XMLNodePtr> takeChildren(const XMLNode& parent) {
+    return XMLTreeBuilder::takeChildren(const_cast<XMLNode&>(parent));
+}
+
+void dropChildren(const XMLNode& parent, const std::vector<const XMLNode*>& given) {
+    if (!given.empty()) XMLTreeBuilder::dropChildren(const_cast<XMLNode&>(parent), given);
+}
+
+}  // namespace detail
 
 XMLNodePtr parseXMLDocument(std::string_view input) {
     if (input.size() > static_cast<std::size_t>(INT_MAX)) throw XMLParseError("document too large");

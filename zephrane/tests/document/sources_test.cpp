@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/document_reading.h"
 #include "zephrane/source/in_memory_source.h"
 #include "zephrane/source/local_fcpxml_bundle_source.h"
 #include "zephrane/source/local_fcpxml_file_source.h"
@@ -19,12 +20,7 @@ ResourceData bytes(std::string_view text) {
     return ResourceData(data, data + text.size());
 }
 
-std::string fileText(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testing::fileText;
 
 template <class Operation>
 void expectRefused(Operation operation, Kind kind) {

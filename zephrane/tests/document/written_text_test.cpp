@@ -11,18 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "support/document_reading.h"
 #include "support/dtd_documents.h"
 #include "zephrane/document/fcpxml.h"
 
 namespace zephrane {
 namespace {
 
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::fileText;
 
 /// A hook that changes what a plain write gives: the children of every element in reverse
 /// order, and a mark on each element with children.

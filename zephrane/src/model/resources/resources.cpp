@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "xml/consumed_tree.h"
+
 namespace zephrane {
 
 namespace {
@@ -30,7 +32,19 @@ Resources Resources::fromElement(const XMLNode& element, const XMLContext& conte
         Resources value;
         std::vector<ResourceItem>& list = value.items.mutableList();
         list.reserve(children.size());
+        const bool giveBack = detail::mayGiveBackStored();
         try {
+            if (giveBack) {
+                // Each resource leaves the tree once it is in the list.
+                for (XMLNodePtr& child : detail::takeChildren(element)) {
+                    if (!child->isElement()) continue;
+                    appendResource(list, *child, context,
+                                   std::type_identity<ResourceItem::Variant>());
+                    detail::giveBackElement(*child);
+                    child.reset();
+                }
+                return value;
+            }
             for (const XMLNodePtr& child : children) {
                 if (child->isElement())
                     appendResource(list, *child, context,
@@ -38,7 +52,12 @@ Resources Resources::fromElement(const XMLNode& element, const XMLContext& conte
             }
             return value;
         } catch (const std::exception&) {
-            // the general reader below reports the failure in its own terms
+            // The general reader below reports the failure in its own terms; a tree partly
+            // given back is read again whole by its reader.
+            if (giveBack) {
+                detail::noteFailedRead();
+                throw;
+            }
         }
     }
     Resources value;
