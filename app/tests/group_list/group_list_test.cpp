@@ -456,21 +456,11 @@ TEST_F(GroupListTest, OpenIsDisabledWhileAScanRunsAndAProjectWaitsForIt) {
 
     // The new session scans the camera folder alone; while it reads the files the project is
     // handed over.
-    bool asked = false;
     bool openEnabled = true;
-    const QMetaObject::Connection during = QObject::connect(
-        &services_->controllerBridge(), &ControllerBridge::changed, window_.get(), [&] {
-            if (asked || *controller().scanState != korvel::ScanState::probing) return;
-            asked = true;
-            openEnabled = open->isEnabled();
-            content().openProject(project);
-        });
-    controller().videoFolderURL.set(testing::sampleShoot() / "camera");
-    bool done = false;
-    controller().startScan([&] { done = true; });
-    ASSERT_TRUE(testing::waitUntil([&] { return done; }));
-    QObject::disconnect(during);
-    ASSERT_TRUE(asked);
+    ASSERT_TRUE(testing::scanCameraFolderWith(*services_, window_.get(), [&] {
+        openEnabled = open->isEnabled();
+        content().openProject(project);
+    }));
     EXPECT_FALSE(openEnabled);
     ASSERT_TRUE(testing::waitUntil([&] { return !content().isLoadingProject(); }));
     EXPECT_TRUE(open->isEnabled());

@@ -239,23 +239,13 @@ TEST_F(SidebarTest, WhileAScanRunsTheSessionsStayAsTheyAre) {
     // The second session scans the camera folder alone: clips without their sound. While it
     // reads the files, the day is clicked.
     QListView& list = *sidebar().sessionList();
-    bool clicked = false;
     bool enabledWhileScanning = true;
     std::optional<korvel::Uuid> openWhileScanning;
-    const QMetaObject::Connection during = QObject::connect(
-        &services_->controllerBridge(), &ControllerBridge::changed, &list, [&] {
-            if (clicked || *controller().scanState != korvel::ScanState::probing) return;
-            clicked = true;
-            enabledWhileScanning = list.isEnabled() || sidebar().newSessionButton()->isEnabled();
-            testing::click(list.viewport(), list.visualRect(rowOfSession(day)).center());
-            openWhileScanning = store().currentSessionId.get();
-        });
-    controller().videoFolderURL.set(testing::sampleShoot() / "camera");
-    bool done = false;
-    controller().startScan([&] { done = true; });
-    ASSERT_TRUE(testing::waitUntil([&] { return done; }));
-    QObject::disconnect(during);
-    ASSERT_TRUE(clicked);
+    ASSERT_TRUE(testing::scanCameraFolderWith(*services_, &list, [&] {
+        enabledWhileScanning = list.isEnabled() || sidebar().newSessionButton()->isEnabled();
+        testing::click(list.viewport(), list.visualRect(rowOfSession(day)).center());
+        openWhileScanning = store().currentSessionId.get();
+    }));
     EXPECT_FALSE(enabledWhileScanning);
     EXPECT_EQ(openWhileScanning, second);
     EXPECT_EQ(*store().currentSessionId.get(), second);

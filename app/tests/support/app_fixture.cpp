@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/controllers/import_controller.h"
+#include "shell/controller_bridge.h"
 #include "core/platform/user_defaults.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +63,23 @@ void scanSampleDayInto(korvel::ImportController& controller) {
     bool done = false;
     controller.startScan([&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
+}
+
+bool scanCameraFolderWith(AppServices& services, QObject* context, const std::function<void()>& whileReading) {
+    korvel::ImportController& controller = services.controller();
+    bool ran = false;
+    const QMetaObject::Connection during =
+        QObject::connect(&services.controllerBridge(), &ControllerBridge::changed, context, [&] {
+            if (ran || *controller.scanState != korvel::ScanState::probing) return;
+            ran = true;
+            whileReading();
+        });
+    controller.videoFolderURL.set(sampleShoot() / "camera");
+    bool done = false;
+    controller.startScan([&] { done = true; });
+    const bool finished = waitUntil([&] { return done; });
+    QObject::disconnect(during);
+    return ran && finished;
 }
 
 namespace {

@@ -45,6 +45,10 @@ bool waitUntil(const std::function<bool()>& done, double seconds = 60);
 const std::filesystem::path& sampleShoot();
 // Scans the sample day in `controller` on the media players and waits until the scan is done.
 void scanSampleDayInto(korvel::ImportController& controller);
+// Scans the sample day's camera folder alone (its clips without their sound) and runs
+// `whileReading` once, as the scan starts reading the files (an event loop turn of `context`);
+// true when it ran and the scan then finished.
+bool scanCameraFolderWith(AppServices& services, QObject* context, const std::function<void()>& whileReading);
 // The sample day copied to `folder` with a take of scene 14 whose recording ends in seven
 // seconds of room noise (camera/ and sound/); false when a tool failed.
 bool makeShootWithRoomTone(const std::filesystem::path& folder);
