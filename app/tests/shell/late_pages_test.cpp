@@ -16,6 +16,7 @@
 
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
+#include "core/shortcuts/binding_store.h"
 #include "detail/group_detail_view.h"
 #include "detail/wild_track_detail_view.h"
 #include "diagnostics/diagnostics_view.h"
@@ -134,6 +135,9 @@ TEST_F(LatePagesTest, PagesBuiltWhenFirstReachedShowWhatPagesBuiltAtStartShow) {
     results.view()->setSessionManager(&services_->sessionManager());
     auto& rawFiles = early(std::make_unique<RawFilesPanel>(controller(), bridge, nullptr));
     auto& detail = early(std::make_unique<GroupDetailView>(controller(), bridge, *defaults_));
+    // As the window connects it: the clap-point button shows its key.
+    detail.setClapPointKey(QString::fromStdString(
+        services_->bindingStore().binding(korvel::ShortcutAction::updateClapPoint).displayString()));
     auto& multicam = early(std::make_unique<ClusterSplitView>(defaults_.get()));
     auto& wildTrack = early(std::make_unique<WildTrackDetailView>(controller(), bridge));
     auto& diagnostics = early(std::make_unique<DiagnosticsView>(controller(), bridge, *defaults_));
