@@ -1,7 +1,10 @@
 #include "design_kit/painting.h"
 
+#include <QImage>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -115,6 +118,96 @@ void paintHudBackground(QPainter& painter, const QRectF& rect, const QColor& col
     QColor tint = color;
     tint.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     painter.fillRect(rect, tint);
+}
+
+namespace {
+
+void paintHudGroundThroughPainter(QPainter& painter, const QRectF& rect, const QColor& color,
+                                  double opacity) {
+    painter.fillRect(rect, Qt::black);
+    paintHudBackground(painter, rect, color, opacity);
+}
+
+bool onWholePixel(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// The image a painter draws into and the pixels `rect` covers there, when the ground can be
+// written into its rows; no image otherwise.
+struct GroundRows {
+    QImage* image = nullptr;
+    QRect pixels;
+};
+
+GroundRows groundRows(QPainter& painter, const QRectF& rect) {
+    QPaintEngine* engine = painter.paintEngine();
+    if (!painter.isActive() || engine == nullptr || engine->type() != QPaintEngine::Raster) return {};
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) return {};
+    auto* image = static_cast<QImage*>(device);
+    switch (image->format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            break;
+        default:
+            return {};
+    }
+    if (painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return {};
+    if (!(rect.width() > 0) || !(rect.height() > 0)) return {};
+    const QTransform& toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0) return {};
+    const QRectF mapped = toDevice.mapRect(rect);
+    if (!onWholePixel(mapped.left()) || !onWholePixel(mapped.top()) ||
+        !onWholePixel(mapped.right()) || !onWholePixel(mapped.bottom()))
+        return {};
+    const QRect pixels(QPoint(static_cast<int>(std::lround(mapped.left())),
+                              static_cast<int>(std::lround(mapped.top()))),
+                       QPoint(static_cast<int>(std::lround(mapped.right())) - 1,
+                              static_cast<int>(std::lround(mapped.bottom())) - 1));
+    return {image, pixels};
+}
+
+}  // namespace
+
+bool writesHudGroundInRows(QPainter& painter, const QRectF& rect) {
+    return groundRows(painter, rect).image != nullptr;
+}
+
+void paintHudGround(QPainter& painter, const QRectF& rect, const QColor& color, double opacity) {
+    const GroundRows target = groundRows(painter, rect);
+    if (target.image == nullptr) {
+        paintHudGroundThroughPainter(painter, rect, color, opacity);
+        return;
+    }
+    QImage& image = *target.image;
+    QRegion area = QRegion(target.pixels) & QRegion(image.rect());
+    const QRegion systemClip = painter.paintEngine()->systemClip();
+    if (!systemClip.isEmpty()) area &= systemClip;
+    if (area.isEmpty()) return;
+
+    // The colour of each row comes from painting one column of the same rows the ordinary way:
+    // the same transform, moved sideways only, so every row meets the same rounding of the
+    // material, its sheen and the tint as the whole width would. Black first makes each row
+    // opaque, so the column does not depend on what was under it.
+    const QRect bounds = area.boundingRect();
+    QImage column(1, bounds.bottom() + 1, image.format());
+    {
+        QPainter columnPainter(&column);
+        columnPainter.setRenderHints(painter.renderHints());
+        const QTransform& toDevice = painter.deviceTransform();
+        columnPainter.setTransform(QTransform(toDevice.m11(), 0, 0, toDevice.m22(),
+                                              toDevice.dx() - target.pixels.left(), toDevice.dy()));
+        paintHudGroundThroughPainter(columnPainter, rect, color, opacity);
+    }
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    for (const QRect& span : area) {
+        for (int y = span.top(); y <= span.bottom(); ++y) {
+            const QRgb pixel = reinterpret_cast<const QRgb*>(column.constScanLine(y))[0];
+            std::fill_n(reinterpret_cast<QRgb*>(bits + y * stride) + span.left(), span.width(), pixel);
+        }
+    }
 }
 
 bool showsFocusRing(const QWidget* widget) {

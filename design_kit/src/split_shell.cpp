@@ -159,8 +159,7 @@ void SplitShell::resizeEvent(QResizeEvent*) { relayout(); }
 
 void SplitShell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    paintHudBackground(painter, rect(), options_.baseColor, options_.baseOpacity);
+    paintHudGround(painter, rect(), options_.baseColor, options_.baseOpacity);
     if (slide_ < 1.0) {
         const QRectF card = sidebarCardRect();
         fillRounded(painter, card, CornerRadius::panel,

@@ -37,6 +37,15 @@ void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, doub
 void paintGlassEdgeToEdge(QPainter& painter, const QRectF& rect, double opacity);
 // A HUD backdrop: the HUD material and `color` at `opacity` over it.
 void paintHudBackground(QPainter& painter, const QRectF& rect, const QColor& color, double opacity);
+// The ground of a window: opaque black with the HUD backdrop over it, the same pixels as
+// `fillRect(rect, Qt::black)` followed by paintHudBackground. Every row of it is one colour, so
+// on a raster image whose rows it covers whole it is written straight into the rows (within the
+// paint's clip), and painted the ordinary way elsewhere.
+void paintHudGround(QPainter& painter, const QRectF& rect, const QColor& color, double opacity);
+// Whether paintHudGround writes `rect` straight into the rows of the painter's image: a raster
+// image of 32-bit pixels, drawn on at full opacity, in source-over, without the painter's own
+// clip, with `rect` scaled and moved (no rotation) onto whole pixels.
+bool writesHudGroundInRows(QPainter& painter, const QRectF& rect);
 // Whether `widget` has the focus and got it from the keyboard (when a focus ring shows).
 bool showsFocusRing(const QWidget* widget);
 // A 2 pt accent ring just inside the rounded rectangle, for keyboard focus.
