@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
         scanShown = std::make_unique<korvel::app::ScanShownReporter>(window, services, sinceStart);
     korvel::app::closeWindowOnTerminationSignals(window);
     window.show();
+    korvel::app::mapFirstFrameAtOnce(window);
     window.activateWindow();
     // Once the event loop runs, so that an alert about the request is an ordinary window; the
     // hand-overs that arrived meanwhile follow, one per turn.

@@ -1,8 +1,15 @@
 #include "shell/first_paint.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QBackingStore>
 #include <QEvent>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/controllers/import_controller.h"
@@ -38,7 +45,59 @@ class FirstPaintWatch final : public QObject {
     std::function<void()> action_;
 };
 
+// Linux 5.14 and later; older kernels refuse it, and the memory is mapped as it is first written.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+void mapForWriting(const void* start, std::size_t length) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(start) + length;
+    // Only maps; nothing in the pages changes, the neighbours' parts of the first and last
+    // included.
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
+// Waits for the first exposure of the window's native window.
+class FirstFrameMapper final : public QObject {
+  public:
+    FirstFrameMapper(QWidget& window, QWindow& native) : QObject(&window), window_(window), native_(native) {
+        native_.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &native_ && event->type() == QEvent::Expose && native_.isExposed()) {
+            native_.removeEventFilter(this);
+            mapFrame();
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    void mapFrame() {
+        QBackingStore* store = window_.backingStore();
+        if (store == nullptr) return;
+        // The paint that follows makes the frame at the window's size when it has another; made
+        // now, the paint finds it ready.
+        if (store->size() != window_.size()) store->resize(window_.size());
+        const QPaintDevice* device = store->paintDevice();
+        if (device == nullptr || device->devType() != QInternal::Image) return;
+        const auto* frame = static_cast<const QImage*>(device);
+        if (frame->sizeInBytes() > 0) mapForWriting(frame->constBits(), static_cast<std::size_t>(frame->sizeInBytes()));
+    }
+
+    QWidget& window_;
+    QWindow& native_;
+};
+
 }  // namespace
+
+void mapFirstFrameAtOnce(QWidget& window) {
+    if (QWindow* native = window.windowHandle()) new FirstFrameMapper(window, *native);
+}
 
 void afterFirstPaint(QWidget& window, std::function<void()> action) {
     new FirstPaintWatch(window, std::move(action));

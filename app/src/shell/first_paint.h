@@ -21,6 +21,13 @@ void afterFirstPaint(QWidget& window, std::function<void()> action);
 
 void reportFirstPaint(QWidget& window, QElapsedTimer sinceStart);
 
+// Has the memory of the window's first frame mapped in one go when the window is first exposed,
+// just before that frame is painted; otherwise its first paint faults in each 4 KiB page of it
+// as it reaches it. The frame is made there at the window's size, as the paint would make it.
+// Where the kernel cannot map memory ahead (before Linux 5.14) the paint maps it as before.
+// Call it once the window is shown (it has its native window), before the event loop runs.
+void mapFirstFrameAtOnce(QWidget& window);
+
 class ScanShownReporter final : public QObject {
   public:
     ScanShownReporter(QWidget& window, AppServices& services, QElapsedTimer sinceStart);
