@@ -527,6 +527,44 @@ PY
     grep -q "no camera clips were found; cannot read folder '$shoot/camera': Permission denied" "$work/err" ||
       fail "$(cat "$work/err")"
     ;;
+  damaged_recordings)
+    # Copies of recorder files cut short and with the header never completed, and an empty
+    # file: each named with the part that can be used, and measured by the whole frames it
+    # holds (as decoding it counts them). The cut copy, once whole, is read afresh.
+    mkdir -p "$work/day"
+    cp "$testdata/bwf-real/sounddevices/A101_2.WAV" "$work/day/cut.WAV"
+    cp "$testdata/bwf-real/zoom-f8/Scene_1_2AG-T001_TrL_R.WAV" "$work/day/power.WAV"
+    chmod u+w "$work/day"/*.WAV
+    truncate -s 1000000 "$work/day/cut.WAV"
+    # What a recorder that lost power leaves: RIFF and data sizes still 0.
+    python3 - "$work/day/power.WAV" <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+at = data.find(b"data")
+data[4:8] = data[at + 4:at + 8] = bytes(4)
+open(path, "wb").write(data)
+PY
+    : >"$work/day/empty.wav"
+    "$tool" scan "$work/day" >"$work/out" 2>"$work/err" || fail "exit status $?"
+    grep -qF "cut.WAV: recording cut short: it holds 3.5 s of the 10.0 s its header gives; the rest is missing" \
+      "$work/err" || fail "$(cat "$work/err")"
+    grep -qF "power.WAV: recording never finished: its header was never completed (as when a recorder loses power); the 11.0 s of sound it holds are used" \
+      "$work/err" || fail "$(cat "$work/err")"
+    grep -qF "empty.wav: the file is empty (0 bytes)" "$work/err" || fail "$(cat "$work/err")"
+    [ "$(grep -c 'warning: ' "$work/err")" -eq 3 ] || fail "$(cat "$work/err")"
+    frames() {  # frames FILE: the recording's duration in the result, in frames at 48 kHz
+      python3 -c 'import json, sys; print([round(a["durationSeconds"] * 48000) for a in json.load(open(sys.argv[1]))["audios"] if a["filename"] == sys.argv[2]][0])' "$work/out" "$1"
+    }
+    decoded() { echo $(( $(ffmpeg -nostdin -v quiet -i "$work/day/$1" -f s16le -ac 1 - | wc -c) / 2 )); }
+    for file in cut.WAV power.WAV; do
+      [ "$(frames $file)" = "$(decoded $file)" ] || fail "$file: $(frames $file) frames, $(decoded $file) decoded"
+    done
+    cp "$testdata/bwf-real/sounddevices/A101_2.WAV" "$work/day/cut.WAV"
+    "$tool" scan "$work/day" >"$work/out" 2>"$work/err" || fail "exit status $?"
+    ! grep -q 'cut.WAV' "$work/err" || fail "the whole copy is still named: $(cat "$work/err")"
+    [ "$(frames cut.WAV)" = 480476 ] || fail "the whole copy holds $(frames cut.WAV) frames"
+    ;;
   *)
     fail "unknown case"
     ;;
