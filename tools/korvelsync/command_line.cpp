@@ -103,7 +103,7 @@ std::string usage() {
         "With --project FILE.korvelsync it scans the folders the project names, lays the\n"
         "project's clip edits over the fresh clips and exports them the same way.\n"
         "--settings FILE.json holds a JSON object of settings keys and values applied over the\n"
-        "stored settings for this run only (for example {\"generateMulticam\": true,\n"
+        "stored settings for this run only (for example {\"generateMulticam\": false,\n"
         "\"smartAudioMode\": \"standard\", \"export.eventNamePattern\": \"{eventName} {scene:3}\"}).\n"
         "\n"
         "Progress and warnings go to standard error.\n"

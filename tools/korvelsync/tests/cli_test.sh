@@ -565,6 +565,22 @@ PY
     ! grep -q 'cut.WAV' "$work/err" || fail "the whole copy is still named: $(cat "$work/err")"
     [ "$(frames cut.WAV)" = 480476 ] || fail "the whole copy holds $(frames cut.WAV) frames"
     ;;
+  help_states_defaults)
+    # The defaults the help states for the export's settings are those a run takes with none
+    # set: multicam clips made, no Smart Audio run, the event named Synced.
+    "$tool" --help >"$work/help" || fail "exit status $?"
+    for said in 'generateMulticam .*(true)' 'smartAudioMode .*(off)' 'eventName .*(Synced)'; do
+      grep -q "^  $said\$" "$work/help" || fail "not in the help: $said"
+    done
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day.fcpxml" \
+      >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    grep -q ', 2 multicam clips, ' "$work/summary" || fail "$(cat "$work/summary")"
+    ! grep -q 'Analysing audio' "$work/err" || fail "a Smart Audio run with no setting"
+    [ "$(xmllint --xpath 'string(//event[1]/@name)' "$work/day.fcpxml")" = Synced ] ||
+      fail "event $(xmllint --xpath 'string(//event[1]/@name)' "$work/day.fcpxml")"
+    ;;
   *)
     fail "unknown case"
     ;;
