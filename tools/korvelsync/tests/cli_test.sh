@@ -581,6 +581,43 @@ PY
     [ "$(xmllint --xpath 'string(//event[1]/@name)' "$work/day.fcpxml")" = Synced ] ||
       fail "event $(xmllint --xpath 'string(//event[1]/@name)' "$work/day.fcpxml")"
     ;;
+  output_folder_refused)
+    # An output whose folder is a file, or a folder the user may not write in, is refused before
+    # the scan: exit 1, the path and the reason, nothing found. A file option given twice is a
+    # usage error naming the option.
+    mkdir -p "$work/media"
+    cp "$testdata"/bwf-real/zoom-f8/*.WAV "$work/media/"
+    printf 'a file' >"$work/notes.txt"
+    for out in "$work/notes.txt/day.fcpxml" "$work/notes.txt/day.korvelsync"; do
+      case $out in
+        *.fcpxml) args=(export "$work/media" --out "$out") ;;
+        *) args=(scan "$work/media" --save-project "$out") ;;
+      esac
+      status=0; "$tool" "${args[@]}" >/dev/null 2>"$work/err" || status=$?
+      [ "$status" -eq 1 ] || fail "$out: exit status $status"
+      grep -qxF "korvelsync: cannot write '$out': its folder '$work/notes.txt' is a file, not a folder" \
+        "$work/err" || fail "$(cat "$work/err")"
+      ! grep -q 'Found' "$work/err" || fail "$out: scanned anyway"
+    done
+    # Root writes in any folder, so as root the run is made as the unprivileged user.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+      "${as_user[@]}" true 2>/dev/null || { echo "skipped: cannot run as an unprivileged user"; exit 0; }
+      chmod -R a+rwX "$work"
+    fi
+    mkdir -p "$work/locked"; chmod 555 "$work/locked"
+    status=0; "${as_user[@]}" "$tool" export "$work/media" --out "$work/locked/new/day.fcpxml" \
+      >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "locked: exit status $status: $(cat "$work/err")"
+    grep -qxF "korvelsync: cannot write '$work/locked/new/day.fcpxml': its folder '$work/locked/new' cannot be made: '$work/locked' is not writable: Permission denied" \
+      "$work/err" || fail "$(cat "$work/err")"
+    ! grep -q 'Found' "$work/err" || fail "locked: scanned anyway"
+    status=0; "$tool" export "$work/media" --out "$work/a.fcpxml" --out "$work/b.fcpxml" \
+      >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] || fail "--out twice: exit status $status"
+    grep -qx 'korvelsync: --out given more than once' "$work/err" || fail "$(cat "$work/err")"
+    ;;
   *)
     fail "unknown case"
     ;;
