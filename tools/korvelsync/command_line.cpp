@@ -1,6 +1,12 @@
 #include "command_line.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "core/services/scan/scan_settings.h"
 
@@ -27,15 +33,19 @@ Options parseArguments(const std::vector<std::string_view>& args) {
     if (exporting) options.action = Options::Action::exportDocument;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (exporting && (arg == "--out" || arg == "--settings")) {
+        // A file option names one file: given twice, which one was meant cannot be told.
+        const auto once = [&](bool given) {
             if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a file");
-            if (arg == "--out")
-                options.out = args[++i];
-            else
-                options.settings = std::filesystem::path(args[++i]);
+            if (given) throw UsageError(std::string(arg) + " given more than once");
+            return std::filesystem::path(args[++i]);
+        };
+        if (exporting && arg == "--out") {
+            options.out = once(!options.out.empty());
+        } else if (exporting && arg == "--settings") {
+            options.settings = once(options.settings.has_value());
         } else if (arg == (exporting ? "--project" : "--save-project")) {
-            if (i + 1 >= args.size()) throw UsageError(std::string(arg) + " needs a file");
-            (exporting ? options.project : options.saveProject) = std::filesystem::path(args[++i]);
+            auto& file = exporting ? options.project : options.saveProject;
+            file = once(file.has_value());
         } else if (exporting && arg == "--room-tone") {
             options.roomTone = true;
         } else if (arg == "--video" || arg == "--audio") {
@@ -43,9 +53,7 @@ Options parseArguments(const std::vector<std::string_view>& args) {
             (arg == "--video" ? options.videoFolders : options.audioFolders)
                 .emplace_back(args[++i]);
         } else if (arg == "--metadata") {
-            if (i + 1 >= args.size()) throw UsageError("--metadata needs a file");
-            if (options.metadataFile) throw UsageError("--metadata given more than once");
-            options.metadataFile = std::filesystem::path(args[++i]);
+            options.metadataFile = once(options.metadataFile.has_value());
         } else if (arg == "--") {
             options.folders.insert(options.folders.end(), args.begin() + i + 1, args.end());
             break;
@@ -78,6 +86,41 @@ Options parseArguments(const std::vector<std::string_view>& args) {
     return options;
 }
 
+std::optional<std::string> outputFolderProblem(const std::filesystem::path& out) {
+    namespace fs = std::filesystem;
+    // A link to a file is written through: the file it leads to is replaced, in its folder.
+    fs::path file = out;
+    std::error_code error;
+    if (fs::is_symlink(out, error)) {
+        if (fs::path target = fs::canonical(out, error); !error) file = std::move(target);
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    // Missing folders are made when the file is written: the nearest one there must take them.
+    fs::path existing = folder;
+    struct stat info {};
+    int cause = 0;
+    while (::stat(existing.c_str(), &info) != 0) {
+        cause = errno;
+        fs::path above = existing.parent_path();
+        if (above.empty()) above = ".";
+        if ((cause != ENOENT && cause != ENOTDIR) || above == existing) break;
+        existing = std::move(above);
+        cause = 0;
+    }
+    const std::string named = "its folder '" + folder.string() + "' ";
+    const std::string where =
+        existing == folder ? named : named + "cannot be made: '" + existing.string() + "' ";
+    const auto reason = [](int code) {
+        return std::error_code(code, std::generic_category()).message();
+    };
+    if (cause != 0) return where + "cannot be reached: " + reason(cause);
+    if (!S_ISDIR(info.st_mode))
+        return where + (S_ISREG(info.st_mode) ? "is a file, not a folder" : "is not a folder");
+    if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return where + "is not writable: " + reason(errno);
+    return std::nullopt;
+}
+
 std::string usage() {
     std::string text =
         "Usage: korvelsync scan [--video DIR]... [--audio DIR]... [--metadata FILE]\n"
@@ -103,7 +146,7 @@ std::string usage() {
         "With --project FILE.korvelsync it scans the folders the project names, lays the\n"
         "project's clip edits over the fresh clips and exports them the same way.\n"
         "--settings FILE.json holds a JSON object of settings keys and values applied over the\n"
-        "stored settings for this run only (for example {\"generateMulticam\": true,\n"
+        "stored settings for this run only (for example {\"generateMulticam\": false,\n"
         "\"smartAudioMode\": \"standard\", \"export.eventNamePattern\": \"{eventName} {scene:3}\"}).\n"
         "\n"
         "Progress and warnings go to standard error.\n"
@@ -135,7 +178,9 @@ std::string usage() {
     }
     text +=
         "\n"
-        "--out and --save-project never replace an input of the run, a FIFO or a device.\n"
+        "--out and --save-project never replace an input of the run, a FIFO or a device, and\n"
+        "an output whose folder is a file or cannot be written is refused before the scan.\n"
+        "Each file option names one file and is given once.\n"
         "\n"
         "Exit status: 0 when the result was written, 1 when a folder or the metadata file\n"
         "cannot be read, there is nothing to export, an output is refused or the result (or a\n"

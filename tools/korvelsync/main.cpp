@@ -187,10 +187,12 @@ bool liesInside(const fs::path& path, const fs::path& folder) {
     return end == real.end();
 }
 
-// Refuses an output path that cannot take a regular file or that is one of the run's inputs
-// (also through a link), before anything is scanned or written.
+// Refuses an output path that cannot take a regular file, whose folder cannot take one, or that
+// is one of the run's inputs (also through a link), before anything is scanned or written.
 void refuseUnsafeOutput(const fs::path& out, const RunInputs& inputs) {
     if (const std::optional<std::string> problem = outputProblem(out))
+        throw std::runtime_error("cannot write '" + out.string() + "': " + *problem);
+    if (const std::optional<std::string> problem = cli::outputFolderProblem(out))
         throw std::runtime_error("cannot write '" + out.string() + "': " + *problem);
     for (const InputFile& input : inputs.files) {
         if (isSameFile(out, input.path))

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,8 +91,10 @@ std::vector<Case> cases() {
         // Left to the container layer.
         {"extensible_20_in_24", "",
          test::waveFile(extensibleFormat(2, 24, 20, 3, 1) + chunk("data", samples + "ab")), false},
-        {"truncated_data", "", test::waveFile(pcm16 + chunk("data", samples, 400000)), false},
         {"data_size_zero", "", test::waveFile(pcm16 + chunk("data", samples, 0)), false},
+        // An empty data chunk with a chunk after it, all counted by the RIFF size: finished.
+        {"empty_data_then_list", "",
+         test::waveFile(pcm16 + chunk("data", "") + chunk("LIST", "INFO")), false},
         {"no_format", "", test::waveFile(chunk("data", samples)), false},
         {"data_before_format", "", test::waveFile(chunk("data", samples) + pcm16), false},
         {"two_data_chunks", "",
@@ -136,6 +140,109 @@ TEST(WaveWalk, AnswersWhatTheContainerLayerWouldOrLeavesItToIt) {
         EXPECT_FALSE(CameraFrameRateMetadata::extractOffspeedMetadata(reference->metadata, asset));
         EXPECT_FALSE(asset.sensorFrameRate);
         EXPECT_FALSE(asset.projectFrameRate);
+    }
+}
+
+// The whole sample frames that decoding the file gives (0 when it does not decode).
+std::uint64_t decodedFrames(const std::filesystem::path& file, int channels) {
+    const std::string command = "ffmpeg -nostdin -v quiet -i " + quoted(file) + " -f s16le -";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    std::uint64_t bytes = 0;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes += n;
+    ::pclose(pipe);
+    return bytes / (2u * static_cast<unsigned>(channels));
+}
+
+// A recording its recorder did not finish, cut at any point or with the sizes of its header
+// never written, is measured by the whole sample frames it holds (what decoding it gives, never
+// what its header claims) and named with what is wrong.
+TEST(WaveWalk, UnfinishedRecordingIsMeasuredByTheWholeFramesItHolds) {
+    using Kind = WaveDamage::Kind;
+    constexpr std::uint64_t kFrames = 48000;  // one second, four bytes a frame
+    std::string samples;
+    test::Noise noise(7);
+    for (std::uint64_t i = 0; i < kFrames * 4; ++i)
+        samples.push_back(static_cast<char>(noise.next()));
+    const std::string pcm16 = test::pcmFormatChunk(2, 48000, 16);
+    const std::string bext = chunk("bext", test::bextBody("REC", "2024-03-15", 48000 * 3600));
+    // bext (8 + 602), fmt (8 + 16), then the data chunk's header: sound from byte 654 on.
+    const std::string whole = test::waveFile(bext + pcm16 + chunk("data", samples));
+    constexpr std::size_t kSound = 12 + 610 + 24 + 8;
+    const auto cut = [](std::string bytes, std::size_t size) { return bytes.substr(0, size); };
+    const auto withSizes = [&](std::uint32_t riff, std::uint32_t data, std::size_t size) {
+        std::string bytes = whole.substr(0, size);
+        bytes.replace(4, 4, le(riff, 4));
+        bytes.replace(kSound - 4, 4, le(data, 4));
+        return bytes;
+    };
+    // RF64: sizes from the ds64 chunk (RIFF size, data size, sample count, no table); a data
+    // size of 0 comes with a RIFF size of 0, both never written.
+    const auto rf64 = [&](std::uint64_t data, std::size_t soundBytes) {
+        const std::uint64_t riff = data == 0 ? 0 : 4 + 36 + 24 + 8 + data;
+        const std::string ds64 =
+            chunk("ds64", le(riff, 8) + le(data, 8) + le(kFrames, 8) + le(0, 4));
+        return "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + ds64 + pcm16 + "data" + le(0xFFFFFFFF, 4) +
+               samples.substr(0, soundBytes);
+    };
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::optional<Kind> damage;
+        std::uint64_t frames;  // held
+        std::uint64_t claimed = kFrames;
+        // The decoder takes an RF64 data size of 0 as it stands and gives nothing.
+        bool decodes = true;
+    };
+    const std::vector<Case> cases = {
+        {"whole", whole, std::nullopt, kFrames},
+        {"in_the_file_header", cut(whole, 10), Kind::endsInHeader, 0, 0},
+        {"in_the_bext_chunk", cut(whole, 300), Kind::endsInHeader, 0, 0},
+        {"between_format_and_data", cut(whole, kSound - 8), Kind::endsInHeader, 0, 0},
+        {"in_the_data_header", cut(whole, kSound - 3), Kind::endsInHeader, 0, 0},
+        {"before_the_first_frame", cut(whole, kSound), Kind::cutShort, 0},
+        {"inside_the_first_frame", cut(whole, kSound + 3), Kind::cutShort, 0},
+        {"mid_frame", cut(whole, kSound + 4 * 1001 + 3), Kind::cutShort, 1001},
+        {"mid_data", cut(whole, kSound + 4 * 24000), Kind::cutShort, 24000},
+        {"sizes_zero", withSizes(0, 0, whole.size()), Kind::neverCompleted, kFrames, kFrames},
+        {"sizes_zero_mid_frame", withSizes(0, 0, kSound + 4 * 777 + 1), Kind::neverCompleted, 777,
+         777},
+        {"sizes_all_ones", withSizes(0xFFFFFFFF, 0xFFFFFFFF, kSound + 4 * 9000),
+         Kind::neverCompleted, 9000, 9000},
+        // The sizes a recorder writes before any sound: the header alone, no data.
+        {"sizes_of_the_header_alone", withSizes(kSound - 8, 0, kSound + 4 * 500),
+         Kind::neverCompleted, 500, 500},
+        {"rf64_whole", rf64(4 * kFrames, 4 * kFrames), std::nullopt, kFrames},
+        {"rf64_mid_frame", rf64(4 * kFrames, 4 * 3000 + 2), Kind::cutShort, 3000},
+        {"rf64_sizes_zero", rf64(0, 4 * 2500), Kind::neverCompleted, 2500, 2500, false},
+    };
+    test::ScratchFolder folder("wave_walk_unfinished");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = folder / (c.name + ".wav");
+        test::writeBytes(file, c.bytes);
+        const WaveProbe walk = IXMLReader().readWave(file);
+        ASSERT_EQ(walk.damage.has_value(), c.damage.has_value());
+        if (c.damage) {
+            EXPECT_EQ(walk.damage->kind, *c.damage);
+            EXPECT_EQ(walk.damage->heldBytes / 4, c.frames);
+            EXPECT_EQ(walk.damage->claimedBytes / 4, c.claimed);
+        }
+        if (c.decodes) EXPECT_EQ(decodedFrames(file, 2), c.frames);
+        if (c.damage == Kind::endsInHeader) {
+            EXPECT_FALSE(walk.container);
+            continue;
+        }
+        ASSERT_TRUE(walk.container);
+        EXPECT_EQ(walk.container->durationSeconds, static_cast<double>(c.frames) * (1.0 / 48000));
+        EXPECT_EQ(walk.container->channelCount, 2);
+        EXPECT_EQ(walk.container->sampleRate, 48000);
+        // The metadata before the sound is read as from a whole file.
+        if (c.name.starts_with("rf64")) continue;
+        EXPECT_EQ(walk.bext.timeRef, 48000u * 3600);
+        ASSERT_TRUE(walk.chunks.format);
+        EXPECT_EQ(walk.chunks.format->frameCount(), c.frames);
     }
 }
 

@@ -173,6 +173,68 @@ TEST_F(ScanPipelineTest, FoldersAndFilesPassedOverAreNamed) {
     EXPECT_EQ(outcome.matches->groups.size(), 2u);
 }
 
+// A recording its recorder did not finish is named with the part that can be used and measured
+// by it; an empty file, and one gone before it could be opened, are named with the reason. None
+// of them is kept in the probe cache, so a complete copy put in its place is read afresh.
+TEST_F(ScanPipelineTest, UnfinishedRecordingsAreNamedWithThePartThatCanBeUsed) {
+    std::string whole;
+    {
+        std::ifstream in(sound() / "T01.wav", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t soundStart = whole.rfind("data") + 8;  // mono 24-bit: 3 bytes a frame
+    ASSERT_EQ(whole.size() - soundStart, 3u * 48000 * 5);
+    const auto write = [&](const std::string& name, std::string bytes) {
+        std::ofstream(sound() / name, std::ios::binary) << bytes;
+    };
+    write("T03_cut.wav", whole.substr(0, soundStart + 3 * 96000 + 2));
+    std::string unfinished = whole;
+    unfinished.replace(4, 4, std::string(4, '\0'));
+    unfinished.replace(soundStart - 4, 4, std::string(4, '\0'));
+    write("T04_power.wav", unfinished);
+    write("T05_header.wav", whole.substr(0, 100));
+    write("empty.wav", "");
+
+    using Named = std::vector<std::pair<std::string, std::string>>;
+    const Named expected = {
+        {"T03_cut.wav",
+         "recording cut short: it holds 2.0 s of the 5.0 s its header gives; the rest is "
+         "missing"},
+        {"T04_power.wav",
+         "recording never finished: its header was never completed (as when a recorder loses "
+         "power); the 5.0 s of sound it holds are used"},
+        {"T05_header.wav",
+         "recording cut short: the file ends inside its header, before any sound; nothing can "
+         "be used"},
+        {"empty.wav", "the file is empty (0 bytes)"},
+    };
+    const ScanPipeline pipeline(probe_);
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan == 0 ? "first scan" : "rescan");
+        const ScanOutcome outcome = pipeline.run({camera()}, {sound()});
+        Named named;
+        for (const ScanWarning& warning : outcome.warnings)
+            named.emplace_back(warning.path.filename().string(), warning.message);
+        EXPECT_EQ(named, expected);
+        const auto duration = [&](const std::string& name) {
+            for (const MediaAsset& asset : outcome.result.audioAssets)
+                if (asset.filename() == name) return asset.durationSeconds;
+            return std::optional<double>();
+        };
+        EXPECT_EQ(duration("T03_cut.wav"), 2.0);
+        EXPECT_EQ(duration("T04_power.wav"), 5.0);
+        EXPECT_EQ(duration("T01.wav"), 5.0);
+    }
+    for (const auto& [name, message] : expected)
+        EXPECT_FALSE(cache_.lookup(sound() / name)) << name;
+    EXPECT_TRUE(cache_.lookup(sound() / "T01.wav"));
+
+    std::vector<std::optional<std::string>> problems;
+    probe_.probeAll({sound() / "gone.wav", sound() / "T01.wav"}, AssetKind::audio, {}, &problems);
+    EXPECT_EQ(problems, (std::vector<std::optional<std::string>>{
+                            "cannot be opened: No such file or directory", std::nullopt}));
+}
+
 // The result as one tree, formatted whole: what the written result must equal.
 std::string resultAsOneTree(const ScanOutcome& outcome) {
     nlohmann::json out = nlohmann::json::object();

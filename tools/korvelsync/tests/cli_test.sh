@@ -527,6 +527,97 @@ PY
     grep -q "no camera clips were found; cannot read folder '$shoot/camera': Permission denied" "$work/err" ||
       fail "$(cat "$work/err")"
     ;;
+  damaged_recordings)
+    # Copies of recorder files cut short and with the header never completed, and an empty
+    # file: each named with the part that can be used, and measured by the whole frames it
+    # holds (as decoding it counts them). The cut copy, once whole, is read afresh.
+    mkdir -p "$work/day"
+    cp "$testdata/bwf-real/sounddevices/A101_2.WAV" "$work/day/cut.WAV"
+    cp "$testdata/bwf-real/zoom-f8/Scene_1_2AG-T001_TrL_R.WAV" "$work/day/power.WAV"
+    chmod u+w "$work/day"/*.WAV
+    truncate -s 1000000 "$work/day/cut.WAV"
+    # What a recorder that lost power leaves: RIFF and data sizes still 0.
+    python3 - "$work/day/power.WAV" <<'PY'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+at = data.find(b"data")
+data[4:8] = data[at + 4:at + 8] = bytes(4)
+open(path, "wb").write(data)
+PY
+    : >"$work/day/empty.wav"
+    "$tool" scan "$work/day" >"$work/out" 2>"$work/err" || fail "exit status $?"
+    grep -qF "cut.WAV: recording cut short: it holds 3.5 s of the 10.0 s its header gives; the rest is missing" \
+      "$work/err" || fail "$(cat "$work/err")"
+    grep -qF "power.WAV: recording never finished: its header was never completed (as when a recorder loses power); the 11.0 s of sound it holds are used" \
+      "$work/err" || fail "$(cat "$work/err")"
+    grep -qF "empty.wav: the file is empty (0 bytes)" "$work/err" || fail "$(cat "$work/err")"
+    [ "$(grep -c 'warning: ' "$work/err")" -eq 3 ] || fail "$(cat "$work/err")"
+    frames() {  # frames FILE: the recording's duration in the result, in frames at 48 kHz
+      python3 -c 'import json, sys; print([round(a["durationSeconds"] * 48000) for a in json.load(open(sys.argv[1]))["audios"] if a["filename"] == sys.argv[2]][0])' "$work/out" "$1"
+    }
+    decoded() { echo $(( $(ffmpeg -nostdin -v quiet -i "$work/day/$1" -f s16le -ac 1 - | wc -c) / 2 )); }
+    for file in cut.WAV power.WAV; do
+      [ "$(frames $file)" = "$(decoded $file)" ] || fail "$file: $(frames $file) frames, $(decoded $file) decoded"
+    done
+    cp "$testdata/bwf-real/sounddevices/A101_2.WAV" "$work/day/cut.WAV"
+    "$tool" scan "$work/day" >"$work/out" 2>"$work/err" || fail "exit status $?"
+    ! grep -q 'cut.WAV' "$work/err" || fail "the whole copy is still named: $(cat "$work/err")"
+    [ "$(frames cut.WAV)" = 480476 ] || fail "the whole copy holds $(frames cut.WAV) frames"
+    ;;
+  help_states_defaults)
+    # The defaults the help states for the export's settings are those a run takes with none
+    # set: multicam clips made, no Smart Audio run, the event named Synced.
+    "$tool" --help >"$work/help" || fail "exit status $?"
+    for said in 'generateMulticam .*(true)' 'smartAudioMode .*(off)' 'eventName .*(Synced)'; do
+      grep -q "^  $said\$" "$work/help" || fail "not in the help: $said"
+    done
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day.fcpxml" \
+      >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    grep -q ', 2 multicam clips, ' "$work/summary" || fail "$(cat "$work/summary")"
+    ! grep -q 'Analysing audio' "$work/err" || fail "a Smart Audio run with no setting"
+    [ "$(xmllint --xpath 'string(//event[1]/@name)' "$work/day.fcpxml")" = Synced ] ||
+      fail "event $(xmllint --xpath 'string(//event[1]/@name)' "$work/day.fcpxml")"
+    ;;
+  output_folder_refused)
+    # An output whose folder is a file, or a folder the user may not write in, is refused before
+    # the scan: exit 1, the path and the reason, nothing found. A file option given twice is a
+    # usage error naming the option.
+    mkdir -p "$work/media"
+    cp "$testdata"/bwf-real/zoom-f8/*.WAV "$work/media/"
+    printf 'a file' >"$work/notes.txt"
+    for out in "$work/notes.txt/day.fcpxml" "$work/notes.txt/day.korvelsync"; do
+      case $out in
+        *.fcpxml) args=(export "$work/media" --out "$out") ;;
+        *) args=(scan "$work/media" --save-project "$out") ;;
+      esac
+      status=0; "$tool" "${args[@]}" >/dev/null 2>"$work/err" || status=$?
+      [ "$status" -eq 1 ] || fail "$out: exit status $status"
+      grep -qxF "korvelsync: cannot write '$out': its folder '$work/notes.txt' is a file, not a folder" \
+        "$work/err" || fail "$(cat "$work/err")"
+      ! grep -q 'Found' "$work/err" || fail "$out: scanned anyway"
+    done
+    # Root writes in any folder, so as root the run is made as the unprivileged user.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+      "${as_user[@]}" true 2>/dev/null || { echo "skipped: cannot run as an unprivileged user"; exit 0; }
+      chmod -R a+rwX "$work"
+    fi
+    mkdir -p "$work/locked"; chmod 555 "$work/locked"
+    status=0; "${as_user[@]}" "$tool" export "$work/media" --out "$work/locked/new/day.fcpxml" \
+      >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "locked: exit status $status: $(cat "$work/err")"
+    grep -qxF "korvelsync: cannot write '$work/locked/new/day.fcpxml': its folder '$work/locked/new' cannot be made: '$work/locked' is not writable: Permission denied" \
+      "$work/err" || fail "$(cat "$work/err")"
+    ! grep -q 'Found' "$work/err" || fail "locked: scanned anyway"
+    status=0; "$tool" export "$work/media" --out "$work/a.fcpxml" --out "$work/b.fcpxml" \
+      >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 2 ] || fail "--out twice: exit status $status"
+    grep -qx 'korvelsync: --out given more than once' "$work/err" || fail "$(cat "$work/err")"
+    ;;
   *)
     fail "unknown case"
     ;;

@@ -1,8 +1,12 @@
 #include "command_line.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,78 @@ TEST(CommandLineTest, HelpAndVersionWinAndBadLinesAreUsageErrors) {
              {}, {"probe", "X"}, {"scan"}, {"scan", "--video"}, {"scan", "--fast", "X"}}) {
         EXPECT_THROW(parseArguments(bad), UsageError) << bad.size();
     }
+}
+
+// One file per file option: the second is refused by the option's name, whichever came first.
+TEST(CommandLineTest, FileOptionGivenTwiceIsAUsageErrorNamingIt) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"export", "F", "--out", "a.fcpxml", "--out", "b.fcpxml"}, "--out given more than once"},
+        {{"export", "F", "--out", "a.fcpxml", "--settings", "s.json", "--settings", "s.json"},
+         "--settings given more than once"},
+        {{"export", "--project", "p", "--out", "a.fcpxml", "--project", "q"},
+         "--project given more than once"},
+        {{"scan", "F", "--save-project", "p", "--save-project", "q"},
+         "--save-project given more than once"},
+        {{"scan", "--metadata", "a.ale", "F", "--metadata", "b.csv"},
+         "--metadata given more than once"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseArguments(c.args);
+            ADD_FAILURE() << c.message << ": parsed";
+        } catch (const UsageError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+}
+
+// An output is refused when its folder (or the nearest one there, when it is to be made) is a
+// file or cannot be written; a folder still to be made in a writable one is fine.
+TEST(OutputFolderTest, FolderThatIsAFileOrNotWritableIsNamed) {
+    std::string pattern = (fs::temp_directory_path() / "korvel-output-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    std::ofstream(root / "notes.txt") << "a file";
+    fs::create_directories(root / "locked");
+    std::ofstream(root / "locked" / "day.fcpxml") << "an earlier document";
+    fs::permissions(root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::create_symlink(root / "locked" / "day.fcpxml", root / "link.fcpxml");
+    // The superuser writes into any folder, so for it nothing is refused there.
+    const bool superuser = ::geteuid() == 0;
+    const std::string locked = (root / "locked").string();
+    struct Case {
+        fs::path out;
+        std::optional<std::string> problem;
+    };
+    const std::vector<Case> cases = {
+        {root / "day.fcpxml", std::nullopt},
+        {root / "new" / "deeper" / "day.fcpxml", std::nullopt},
+        {"day.fcpxml", std::nullopt},
+        {root / "notes.txt" / "day.fcpxml",
+         "its folder '" + (root / "notes.txt").string() + "' is a file, not a folder"},
+        {root / "notes.txt" / "sub" / "day.fcpxml",
+         "its folder '" + (root / "notes.txt" / "sub").string() + "' cannot be made: '" +
+             (root / "notes.txt").string() + "' is a file, not a folder"},
+        {root / "locked" / "day.fcpxml",
+         superuser
+             ? std::nullopt
+             : std::optional("its folder '" + locked + "' is not writable: Permission denied")},
+        {root / "locked" / "new" / "day.fcpxml",
+         superuser ? std::nullopt
+                   : std::optional("its folder '" + locked + "/new' cannot be made: '" + locked +
+                                   "' is not writable: Permission denied")},
+        // Written through the link, in the folder of the file it leads to.
+        {root / "link.fcpxml", superuser ? std::nullopt
+                                         : std::optional("its folder '" + locked +
+                                                         "' is not writable: Permission denied")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(outputFolderProblem(c.out), c.problem) << c.out;
+    fs::permissions(root / "locked", fs::perms::owner_all);
+    fs::remove_all(root);
 }
 
 TEST(TerminalTextTest, ControlCharactersAndBrokenBytesAreEscaped) {

@@ -44,6 +44,15 @@ struct Layout {
     bool largeChunkFromTable = false;  // an RF64 chunk other than data sized by the ds64 table
     bool foreignChunk = false;         // a chunk that adds tags or streams (ID3, XMA2, SMV0)
     bool reachedEnd = false;           // the walk read every header up to the end of the file
+    // What a recorder that stopped early leaves: the sizes of the file as its header gives them,
+    // and how much of the data chunk is really there.
+    std::uint64_t riffSize = 0;         // the RIFF size (from ds64 for RF64/BW64)
+    bool riffSizeUnset = false;         // 0 or all ones: the size was never written
+    bool dataSizeUnset = false;         // the data size was never written: the data runs to the end
+    std::uint64_t claimedDataSize = 0;  // the data chunk's size (from ds64 where it says so)
+    std::uint64_t heldDataSize = 0;     // the bytes of it the file holds
+    bool endsInsideChunk = false;  // a chunk other than data, or a chunk header, runs past the end
+    bool endsInsideFileHeader = false;  // the file ends inside its first 12 bytes
 };
 
 // Chunks stored by one walk. "data" is never read: only its size is kept.
@@ -60,6 +69,7 @@ struct ChunkMap {
 
 // 64-bit sizes of an RF64/BW64 file: the data chunk's and the table of other large chunks.
 struct Ds64 {
+    std::uint64_t riffSize = 0;
     std::uint64_t dataSize = 0;
     std::map<std::string, std::uint64_t> table;
 };
@@ -75,6 +85,7 @@ std::optional<Ds64> readDs64(const BinaryFile& file) {
         return std::nullopt;
     }
     Ds64 ds64;
+    ds64.riffSize = readLE(body, 8);
     ds64.dataSize = readLE(std::span(body).subspan(8), 8);
     const std::uint64_t entries = readLE(std::span(body).subspan(24), 4);
     for (std::uint64_t i = 0; i < entries && 28 + (i + 1) * 12 <= body.size(); ++i) {
@@ -111,7 +122,17 @@ std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
     }
     const auto header = file.read(0, 12);
     if (header.size() < 12) {
-        return std::nullopt;
+        // A wave file whose recorder stopped before it wrote its first chunk.
+        const std::string start = header.size() >= 4 ? fourCC(header) : std::string();
+        if (start != "RIFF" && start != "RF64" && start != "BW64") {
+            return std::nullopt;
+        }
+        ChunkMap map;
+        map.layout.container = start;
+        map.layout.fileSize = file.size();
+        map.layout.endsInsideFileHeader = true;
+        map.layout.reachedEnd = true;
+        return map;
     }
     const std::string container = fourCC(header);
     if ((container != "RIFF" && container != "RF64" && container != "BW64") ||
@@ -130,6 +151,13 @@ std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
         layout.hasDs64 = true;
         layout.ds64DataSize = ds64->dataSize;
     }
+    if (container == "RIFF") {
+        layout.riffSize = readLE(std::span(header).subspan(4), 4);
+        layout.riffSizeUnset = layout.riffSize == 0 || layout.riffSize == kSizeFromDs64;
+    } else {
+        layout.riffSize = ds64 ? ds64->riffSize : 0;
+        layout.riffSizeUnset = layout.riffSize == 0 || layout.riffSize == UINT64_MAX;
+    }
     std::uint64_t position = 12;
     for (int count = 0; count < kMaxChunkHeaders && (!wanted.empty() || wholeLayout); ++count) {
         if (position >= file.size()) {
@@ -139,6 +167,7 @@ std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
         const auto chunkHeader = file.read(position, 8);
         if (chunkHeader.size() < 8) {
             layout.reachedEnd = chunkHeader.size() + position >= file.size();
+            layout.endsInsideChunk = layout.reachedEnd;
             break;
         }
         const std::string id = fourCC(chunkHeader);
@@ -161,9 +190,31 @@ std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
             if (++layout.dataChunks == 1) {
                 layout.declaredDataSize = declared;
                 layout.dataStart = bodyStart;
+                // Sizes a recorder writes first and fills in when it stops: all ones (none
+                // given by a ds64 table), or 0 while the RIFF size is unset too or counts
+                // nothing past this header though sound follows. The data then runs to the end
+                // of the file.
+                const std::uint64_t following = file.bytesLeft(bodyStart);
+                const bool zeroUnset =
+                    layout.riffSizeUnset || (layout.riffSize <= bodyStart - 8 && following > 0);
+                if (declared == 0) {
+                    layout.dataSizeUnset = zeroUnset;
+                } else if (declared == kSizeFromDs64) {
+                    layout.dataSizeUnset = container == "RIFF" || !ds64 ||
+                                           ds64->dataSize == UINT64_MAX ||
+                                           (ds64->dataSize == 0 && zeroUnset);
+                }
+                if (layout.dataSizeUnset) {
+                    size = file.bytesLeft(bodyStart);
+                }
+                layout.claimedDataSize = size;
+                layout.heldDataSize = std::min(size, file.bytesLeft(bodyStart));
             }
         } else if (id == "id3 " || id == "ID3 " || id == "XMA2" || id == "SMV0") {
             layout.foreignChunk = true;
+        }
+        if (id != "data" && size > file.bytesLeft(bodyStart)) {
+            layout.endsInsideChunk = true;
         }
         size = std::min(size, file.bytesLeft(bodyStart));
         if (!id.empty() && wanted.contains(id)) {
@@ -317,26 +368,24 @@ std::optional<ContainerProperties> plainWaveProperties(const ChunkMap& map) {
         fmt == nullptr || fmt->size() < 16) {
         return std::nullopt;
     }
-    std::uint64_t dataSize = layout.declaredDataSize;
-    if (layout.container != "RIFF") {
-        if (!layout.hasDs64 || (layout.declaredDataSize != kSizeFromDs64 &&
-                                layout.declaredDataSize != layout.ds64DataSize)) {
-            return std::nullopt;
-        }
-        dataSize = layout.ds64DataSize;
-    } else if (dataSize == kSizeFromDs64) {
+    // A file cut short, or one whose header was never completed, is measured by the whole
+    // sample frames it holds.
+    const bool damaged = layout.dataSizeUnset || layout.claimedDataSize > layout.heldDataSize;
+    if (layout.container != "RIFF" && !layout.dataSizeUnset &&
+        (!layout.hasDs64 || (layout.declaredDataSize != kSizeFromDs64 &&
+                             layout.declaredDataSize != layout.ds64DataSize))) {
         return std::nullopt;
     }
+    const std::uint64_t dataSize = layout.heldDataSize;
     const WaveFormat format = *parseFormat(map);
     const unsigned bits = plainSampleBits(*fmt, format);
     if (bits == 0 || format.channelCount == 0 || format.sampleRate == 0 ||
         format.sampleRate > 0x7FFFFFFFu || format.blockAlign != format.channelCount * bits / 8 ||
-        dataSize == 0 || dataSize > layout.fileSize ||
-        layout.dataStart > layout.fileSize - dataSize || dataSize > (UINT64_MAX >> 3)) {
+        (dataSize == 0 && !damaged) || dataSize > (UINT64_MAX >> 3)) {
         return std::nullopt;
     }
     const std::uint64_t frames = (dataSize << 3) / (std::uint64_t{format.channelCount} * bits);
-    if (frames == 0) {
+    if (frames == 0 && !damaged) {
         return std::nullopt;
     }
     ContainerProperties props;
@@ -345,6 +394,28 @@ std::optional<ContainerProperties> plainWaveProperties(const ChunkMap& map) {
     props.channelCount = format.channelCount;
     props.sampleRate = format.sampleRate;
     return props;
+}
+
+std::optional<WaveDamage> waveDamageOf(const Layout& layout) {
+    using Kind = WaveDamage::Kind;
+    if (layout.endsInsideFileHeader) {
+        return WaveDamage{Kind::endsInHeader, 0, 0};
+    }
+    if (layout.dataChunks == 0) {
+        // No sound at all: damaged when the file ends inside a chunk, or before the end its
+        // RIFF size gives (or was never given one).
+        const bool cut =
+            layout.endsInsideChunk || layout.riffSizeUnset || layout.riffSize > layout.fileSize - 8;
+        return layout.reachedEnd && cut ? std::optional(WaveDamage{Kind::endsInHeader, 0, 0})
+                                        : std::nullopt;
+    }
+    if (layout.dataSizeUnset) {
+        return WaveDamage{Kind::neverCompleted, layout.heldDataSize, layout.heldDataSize};
+    }
+    if (layout.claimedDataSize > layout.heldDataSize) {
+        return WaveDamage{Kind::cutShort, layout.heldDataSize, layout.claimedDataSize};
+    }
+    return std::nullopt;
 }
 
 std::optional<IXMLChunk> parseIXMLOf(const ChunkMap& map) {
@@ -432,6 +503,7 @@ WaveProbe IXMLReader::readWave(const std::filesystem::path& file) const {
     }
     result.chunks.format = parseFormat(*map);
     result.container = plainWaveProperties(*map);
+    result.damage = waveDamageOf(map->layout);
     return result;
 }
 

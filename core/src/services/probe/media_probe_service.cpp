@@ -1,14 +1,21 @@
 #include "core/services/probe/media_probe_service.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <ctime>
 #include <exception>
 #include <mutex>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -121,6 +128,79 @@ void readBroadcastWave(const fs::path& url, const WaveProbe& wave, const LtcSett
     }
 }
 
+// Seconds of the whole sample frames in `bytes` of a format whose every block is one frame;
+// none for other formats.
+std::optional<double> secondsOfWholeFrames(uint64_t bytes, const WaveFormat& format) {
+    const unsigned frameBits = unsigned{format.channelCount} * format.bitsPerSample;
+    if (format.blockAlign == 0 || format.sampleRate == 0 || format.bitsPerSample % 8 != 0 ||
+        frameBits != unsigned{format.blockAlign} * 8)
+        return std::nullopt;
+    // The arithmetic of the walk's own measure (a whole number of frames times one's length).
+    return static_cast<double>(bytes / format.blockAlign) *
+           (1.0 / static_cast<double>(format.sampleRate));
+}
+
+std::string oneDecimalSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    return text;
+}
+
+// The scan's words for a recording a recorder did not finish, with the part that can be used.
+std::string unfinishedRecordingProblem(const WaveDamage& damage,
+                                       const std::optional<WaveFormat>& format) {
+    const auto seconds = [&](uint64_t bytes) {
+        return format ? secondsOfWholeFrames(bytes, *format) : std::nullopt;
+    };
+    switch (damage.kind) {
+        case WaveDamage::Kind::endsInHeader:
+            return "recording cut short: the file ends inside its header, before any sound; "
+                   "nothing can be used";
+        case WaveDamage::Kind::neverCompleted: {
+            const std::string opening =
+                "recording never finished: its header was never completed (as when a recorder "
+                "loses power)";
+            if (damage.heldBytes == 0) return opening + ", and it holds no sound";
+            const auto held = seconds(damage.heldBytes);
+            return opening + "; the " +
+                   (held ? oneDecimalSeconds(*held) : std::to_string(damage.heldBytes) + " bytes") +
+                   " of sound it holds are used";
+        }
+        case WaveDamage::Kind::cutShort:
+            break;
+    }
+    const auto held = seconds(damage.heldBytes);
+    const auto claimed = seconds(damage.claimedBytes);
+    if (held && claimed) {
+        if (damage.heldBytes < format->blockAlign)
+            return "recording cut short: it holds none of the " + oneDecimalSeconds(*claimed) +
+                   " its header gives";
+        return "recording cut short: it holds " + oneDecimalSeconds(*held) + " of the " +
+               oneDecimalSeconds(*claimed) + " its header gives; the rest is missing";
+    }
+    return "recording cut short: it holds " + std::to_string(damage.heldBytes) + " of the " +
+           std::to_string(damage.claimedBytes) + " bytes of sound its header gives; the rest " +
+           "is missing";
+}
+
+// A file of which nothing at all could be read.
+bool nothingReadFrom(const MediaAsset& asset) {
+    return !asset.durationSeconds && !asset.sampleRate && !asset.width;
+}
+
+// Why nothing could be read from a file: it is empty, or cannot be opened. None when it opens
+// and holds something (it is most likely not media).
+std::optional<std::string> nothingReadProblem(const fs::path& url) {
+    const int fd = ::open(url.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return "cannot be opened: " + std::error_code(errno, std::generic_category()).message();
+    struct stat info {};
+    const bool empty = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+    ::close(fd);
+    if (empty) return std::string("the file is empty (0 bytes)");
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string fourCCToString(uint32_t code) {
@@ -156,19 +236,23 @@ LtcSettings MediaProbeService::currentLtc() const {
     return ltc;
 }
 
-MediaAsset MediaProbeService::probeUncached(const fs::path& url, AssetKind kind) const {
+MediaAsset MediaProbeService::probeUncached(const fs::path& url, AssetKind kind,
+                                            std::optional<std::string>* problem) const {
     const LtcSettings ltc = currentLtc();
-    bool readWhole = true;
-    MediaAsset asset = probeFile(url, kind, ixmlReader_, ltc, &readWhole);
+    ProbeNotes notes;
+    MediaAsset asset = probeFile(url, kind, ixmlReader_, ltc, &notes);
     // A record missing what an absent library would have read is not kept: the next scan with
-    // the library reads the file whole.
-    if (readWhole) attempt([&] { cache_.store(asset, ltc); });
+    // the library reads the file whole. Nor is the record of a damaged file, which a complete
+    // copy may replace without changing its size or time, or of one that could not be opened.
+    if (notes.readWhole && !notes.problem) attempt([&] { cache_.store(asset, ltc); });
+    if (problem != nullptr) *problem = std::move(notes.problem);
     return asset;
 }
 
-std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>& urls,
-                                                    AssetKind kind,
-                                                    const Progress& progress) const {
+std::vector<MediaAsset> MediaProbeService::probeAll(
+    const std::vector<fs::path>& urls, AssetKind kind, const Progress& progress,
+    std::vector<std::optional<std::string>>* problems) const {
+    if (problems != nullptr) problems->assign(urls.size(), std::nullopt);
     if (urls.empty()) return {};
     const int64_t total = static_cast<int64_t>(urls.size());
     // Read the cache file once, before the workers, so that none of them waits on the parse.
@@ -201,7 +285,8 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
                 if (cached.size() == batch.size() && cached[i - begin]) {
                     assets[i] = std::move(*cached[i - begin]);
                 } else {
-                    assets[i] = probeUncached(urls[i], kind);
+                    assets[i] = probeUncached(urls[i], kind,
+                                              problems != nullptr ? &(*problems)[i] : nullptr);
                 }
             }
             finishedCount.fetch_add(end - begin, std::memory_order_acq_rel);
@@ -237,7 +322,7 @@ std::vector<MediaAsset> MediaProbeService::probeAll(const std::vector<fs::path>&
 
 MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
                                         const IXMLReader& ixmlReader, const LtcSettings& ltc,
-                                        bool* readWhole) {
+                                        ProbeNotes* notes) {
     MediaAsset asset(Uuid::random(), url, kind);
     const std::string ext = media_extension::lowered(url);
 
@@ -249,7 +334,7 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
     std::optional<ContainerProperties> props = std::move(wave.container);
     if (!props) attempt([&] { props = ContainerProbe::read(url); });
     if (!props && !lazy::ffmpeg().load()) {
-        if (readWhole != nullptr) *readWhole = false;
+        if (notes != nullptr) notes->readWhole = false;
         SystemLog::write("probe", SystemLog::Level::error,
                          url.string() + " was read without " + lazy::ffmpeg().feature() +
                              ", which is not available: " + lazy::ffmpeg().problem());
@@ -295,6 +380,19 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
     }
 
     if (broadcastWave) attempt([&] { readBroadcastWave(url, wave, ltc, asset); });
+    if (wave.damage) {
+        // Of a coding the walk leaves to the container layer, which counts what the header
+        // claims: measured here too by the whole frames held, where a frame is one block.
+        if (!wave.container && wave.chunks.format) {
+            if (const auto seconds =
+                    secondsOfWholeFrames(wave.damage->heldBytes, *wave.chunks.format))
+                asset.durationSeconds = *seconds;
+        }
+        if (notes != nullptr)
+            notes->problem = unfinishedRecordingProblem(*wave.damage, wave.chunks.format);
+    } else if (notes != nullptr && nothingReadFrom(asset)) {
+        notes->problem = nothingReadProblem(url);
+    }
     return asset;
 }
 

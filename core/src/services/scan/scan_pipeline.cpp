@@ -190,21 +190,33 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
     tell(observer.stateChanged, ScanState::probing);
     const auto total = static_cast<int64_t>(outcome.discovery.totalCount());
     int64_t videosDone = 0;
-    auto videos =
-        probe_.probeAll(outcome.discovery.videoURLs, AssetKind::video, [&](int64_t done, int64_t) {
+    std::vector<std::optional<std::string>> videoProblems, audioProblems;
+    auto videos = probe_.probeAll(
+        outcome.discovery.videoURLs, AssetKind::video,
+        [&](int64_t done, int64_t) {
             videosDone = done;
             tell(observer.progressChanged, ScanProgress{probingVideoPhase, done, total});
-        });
-    auto audios =
-        probe_.probeAll(outcome.discovery.audioURLs, AssetKind::audio, [&](int64_t done, int64_t) {
+        },
+        &videoProblems);
+    auto audios = probe_.probeAll(
+        outcome.discovery.audioURLs, AssetKind::audio,
+        [&](int64_t done, int64_t) {
             tell(observer.progressChanged,
                  ScanProgress{probingAudioPhase, videosDone + done, total});
-        });
+        },
+        &audioProblems);
     nameSetAsideCache();
-    for (const auto* assets : {&videos, &audios}) {
-        for (const MediaAsset& asset : *assets) {
-            if (nothingRead(asset))
+    // A file the probe found a problem with is named with it (a damaged recording with the
+    // part that can be used); any other file nothing could be read from, as such.
+    for (const auto& [assets, problems] :
+         {std::pair{&videos, &videoProblems}, std::pair{&audios, &audioProblems}}) {
+        for (size_t i = 0; i < assets->size(); ++i) {
+            const MediaAsset& asset = (*assets)[i];
+            if (i < problems->size() && (*problems)[i]) {
+                outcome.warnings.push_back({asset.url(), std::move(*(*problems)[i])});
+            } else if (nothingRead(asset)) {
                 outcome.warnings.push_back({asset.url(), "nothing could be read"});
+            }
         }
     }
     outcome.result.videoAssets = std::move(videos);

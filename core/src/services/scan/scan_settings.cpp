@@ -79,7 +79,7 @@ const std::map<std::string, std::string, std::less<>>& helpLines() {
         {"ale.matchField", "\"column\": rows by ale.matchColumn, else by Name (name)"},
         {"ale.matchColumn", "the metadata column compared with camera file names (Tape)"},
         {"smartAudioMode", "export: off, standard, studio, cinematic or custom (off)"},
-        {"generateMulticam", "export: multicam clips of takes filmed by several cameras (false)"},
+        {"generateMulticam", "export: multicam clips of takes filmed by several cameras (true)"},
         {"eventName", "export: the name of the event (Synced)"},
     };
     return lines;

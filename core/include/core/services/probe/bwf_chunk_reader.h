@@ -7,7 +7,8 @@
 //
 // Containers: RIFF/WAVE, RF64/WAVE and BW64/WAVE (64-bit sizes from the ds64 chunk). The walk reads
 // only the 12-byte file header, the chunk headers and the chunks it was asked for, never the audio.
-// Every chunk size is clamped to the bytes left in the file; an iXML chunk above kMaxIXMLBytes is
+// Every chunk size is clamped to the bytes left in the file, and a data chunk whose size was never
+// written (see WaveDamage) runs to the end of the file; an iXML chunk above kMaxIXMLBytes is
 // ignored; iXML containing a document type or an entity declaration is refused (absent). Nothing
 // here throws: whatever cannot be read is absent. Calls share no state and may run on any thread.
 
@@ -45,8 +46,9 @@ struct WaveFormat {
     std::uint32_t sampleRate = 0;
     std::uint16_t blockAlign = 0;
     std::uint16_t bitsPerSample = 0;
-    // Bytes of the "data" chunk (from ds64 for RF64/BW64), clamped to the bytes left in the file;
-    // absent when the walk did not reach a data chunk.
+    // Bytes of the "data" chunk (from ds64 for RF64/BW64), clamped to the bytes left in the file
+    // (all of them when its size was never written); absent when the walk did not reach a data
+    // chunk.
     std::optional<std::uint64_t> dataBytes;
     // Sample frames in the data chunk (dataBytes / blockAlign), absent when unknown.
     std::optional<std::uint64_t> frameCount() const;
@@ -73,6 +75,19 @@ struct IXMLReadAll {
     std::optional<WaveFormat> format;
 };
 
+// What is wrong with a wave file a recorder did not finish: one cut short, or whose header was
+// never completed (its sizes still 0 or all ones, as a recorder that lost power leaves them).
+struct WaveDamage {
+    enum class Kind {
+        cutShort,        // the data chunk claims more bytes than the file holds
+        neverCompleted,  // the data size was never written: the data runs to the end of the file
+        endsInHeader,    // the file ends before its sound starts
+    };
+    Kind kind = Kind::cutShort;
+    std::uint64_t heldBytes = 0;     // bytes of the data chunk the file holds
+    std::uint64_t claimedBytes = 0;  // bytes the header gives it (`heldBytes` unless cut short)
+};
+
 // Result of `IXMLReader::readWave`: everything the probe takes from a wave file in one walk.
 struct WaveProbe {
     IXMLReadAll chunks;
@@ -80,7 +95,10 @@ struct WaveProbe {
     // Duration, channels and sample rate when the file is plain PCM or float audio that the
     // format and data chunks describe completely (what the container layer would report);
     // absent for anything else, which the container layer then reads.
+    // A file cut short or never completed is measured by the whole sample frames it holds.
     std::optional<ContainerProperties> container;
+    // Absent for a complete file.
+    std::optional<WaveDamage> damage;
 };
 
 class IXMLReader {

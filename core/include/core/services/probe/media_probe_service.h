@@ -19,6 +19,17 @@ namespace korvel {
 
 class UserDefaults;
 
+// What a probe has to say about a file beyond its asset.
+struct ProbeNotes {
+    // Every reader the file needed was there (a file that only the video libraries read, read
+    // while they cannot be opened, is not read whole).
+    bool readWhole = true;
+    // Why the file is not what it should be, in English, for the scan's warnings: a recording
+    // cut short or never finished (with the part that can be used), an empty file, a file that
+    // cannot be opened. A file with a problem is not kept in the probe cache.
+    std::optional<std::string> problem;
+};
+
 // Turns the location of a camera or sound file into a `MediaAsset`: duration, frame size, frame
 // rate, codec, channels, sample rate, creation date, start timecode (QuickTime timecode track,
 // bext time reference or linear timecode), iXML and bext fields, sensor and project rates and
@@ -43,19 +54,21 @@ class MediaProbeService {
     MediaAsset probe(const std::filesystem::path& url, AssetKind kind) const;
 
     // Every file, at most `maxConcurrentProbes` at once on worker threads; one asset per URL in
-    // the order of the URLs (a URL listed twice yields two assets).
-    std::vector<MediaAsset> probeAll(const std::vector<std::filesystem::path>& urls, AssetKind kind,
-                                     const Progress& progress = {}) const;
+    // the order of the URLs (a URL listed twice yields two assets). `problems`, when given, gets
+    // one entry per URL: the problem of a file probed now (see ProbeNotes), none for the others.
+    std::vector<MediaAsset> probeAll(
+        const std::vector<std::filesystem::path>& urls, AssetKind kind,
+        const Progress& progress = {},
+        std::vector<std::optional<std::string>>* problems = nullptr) const;
 
     // The probe cache the service answers from.
     ProbeCache& cache() const { return cache_; }
 
-    // Reads one file without the cache, into an asset with a new identifier. `readWhole`, when
-    // given, says whether every reader the file needed was there (a file that only the video
-    // libraries read, read while they cannot be opened, is not).
+    // Reads one file without the cache, into an asset with a new identifier; `notes`, when
+    // given, get what the probe has to say about the file.
     static MediaAsset probeFile(const std::filesystem::path& url, AssetKind kind,
                                 const IXMLReader& ixmlReader, const LtcSettings& ltc,
-                                bool* readWhole = nullptr);
+                                ProbeNotes* notes = nullptr);
 
     // The first creation-date item of the container metadata: its text read by
     // `parseCreationDateString`; none when the first such item does not parse.
@@ -69,8 +82,9 @@ class MediaProbeService {
     MediaAsset probeCached(const std::filesystem::path& url, AssetKind kind) const;
     // The LTC settings as they stand now.
     LtcSettings currentLtc() const;
-    // Probes the file and stores the result.
-    MediaAsset probeUncached(const std::filesystem::path& url, AssetKind kind) const;
+    // Probes the file and stores the result, unless the file has a problem or was not read whole.
+    MediaAsset probeUncached(const std::filesystem::path& url, AssetKind kind,
+                             std::optional<std::string>* problem = nullptr) const;
 
     ProbeCache& cache_;
     const UserDefaults& defaults_;

@@ -19,7 +19,9 @@ class MediaProbeService;
 enum class ScanState { idle, discovering, probing, matching, done };
 
 // Something the scan passed over and went on: a folder it could not read, a file nothing could
-// be read from. `path` is the folder or file; `message` says why, in English.
+// be read from, an empty file or one that cannot be opened, a recording cut short or never
+// finished (with the part that can be used). `path` is the folder or file; `message` says why,
+// in English.
 struct ScanWarning {
     std::filesystem::path path;
     std::string message;
