@@ -81,6 +81,24 @@ bool click(QWidget* control, Qt::MouseButton button, Qt::KeyboardModifiers modif
     return click(control, centreOf(control), button, modifiers);
 }
 
+bool clickInSameTurn(QWidget* control, QPoint local) {
+    const bool reaches = reachable(control, local);
+    QWindow* window = windowOf(control);
+    const QPointF at = inWindow(control, local);
+    const QPointF global = window->mapToGlobal(at);
+    // The window system's own path (grabs, popups, focus), delivered at once; QTest's functions
+    // would turn the event loop after each event.
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;  // never the second click of a double
+    qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, QTest::lastMouseTimestamp);
+    qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                        Qt::NoModifier, ++QTest::lastMouseTimestamp);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    return reaches;
+}
+
+bool clickInSameTurn(QWidget* control) { return clickInSameTurn(control, centreOf(control)); }
+
 bool doubleClick(QWidget* control, QPoint local) {
     local = orCentre(control, local);
     const bool reaches = reachable(control, local);
@@ -126,6 +144,12 @@ void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers, con
         QTest::sendKeyEvent(QTest::Release, handle, key, text, modifiers);
     }
     QApplication::processEvents();
+}
+
+void pressKeyInSameTurn(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QWindow* handle = windowOf(window);
+    qt_handleKeyEvent(handle, QEvent::KeyPress, key, modifiers, text);
+    qt_handleKeyEvent(handle, QEvent::KeyRelease, key, modifiers, text);
 }
 
 void type(QWidget* window, const QString& text) {

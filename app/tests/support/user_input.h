@@ -40,6 +40,11 @@ bool click(QWidget* control, QPoint local, Qt::MouseButton button = Qt::LeftButt
 bool click(QWidget* control, Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 bool doubleClick(QWidget* control, QPoint local = QPoint(-1, -1));
+// A left click as `click` does it, but returning before the event loop turns: what the click
+// does runs now, and what it or anything before it posted for later has not run yet. For the
+// hand that is faster than the application, e.g. a button pressed in the turn of an edit.
+bool clickInSameTurn(QWidget* control, QPoint local);
+bool clickInSameTurn(QWidget* control);
 // A drag with the left button from `from` to `to` (both in `control`'s coordinates), in `steps`
 // moves.
 void drag(QWidget* control, QPoint from, QPoint to, int steps = 8,
@@ -51,6 +56,9 @@ void wheel(QWidget* control, QPoint local, QPoint angle, Qt::KeyboardModifiers m
 // focused control, and the window's shortcuts see it first.
 void pressKey(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
               const QString& text = {});
+// A key press and release as `pressKey` sends them, returning before the event loop turns.
+void pressKeyInSameTurn(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                        const QString& text = {});
 // Types `text` into whatever has the focus in `window`'s window.
 void type(QWidget* window, const QString& text);
 

@@ -211,6 +211,7 @@ void SessionManager::disconnect() {
 }
 
 void SessionManager::saveAfterThisTurn() {
+    saveDue_ = true;
     if (savePosted_) return;
     savePosted_ = true;
     executor_.post([weak = std::weak_ptr(self_)] {
@@ -218,8 +219,16 @@ void SessionManager::saveAfterThisTurn() {
         if (!self || !*self) return;
         SessionManager& store = **self;
         store.savePosted_ = false;
+        if (!store.saveDue_) return;  // saved already, as its session was left
+        store.saveDue_ = false;
         if (store.autosaveController_ != nullptr) store.save(*store.autosaveController_);
     });
+}
+
+void SessionManager::saveBeforeLeaving() {
+    if (!saveDue_) return;
+    saveDue_ = false;
+    if (autosaveController_ != nullptr) save(*autosaveController_);
 }
 
 // ---- Records and write tokens -------------------------------------------------------------------
@@ -479,9 +488,12 @@ SessionManager::StoredSession SessionManager::readStoredSession(const fs::path& 
 }
 
 void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
+    saveBeforeLeaving();
     const fs::path directory = sessionDirectory(sessionId);
     std::error_code error;
     if (!fs::is_directory(directory, error)) return;
+    // The session may be the one just left, its last save still being written.
+    waitForPendingWrites();
     open(sessionId, readStoredSession(directory), controller);
 }
 
@@ -566,6 +578,7 @@ void SessionManager::loadMostRecentSession(ImportController& controller) {
 }
 
 void SessionManager::newSession(ImportController& controller) {
+    saveBeforeLeaving();
     controller.clearUndoHistory();
     controller.syncGroups.set({});
     controller.wildTracks.set({});

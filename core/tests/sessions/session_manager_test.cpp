@@ -255,6 +255,45 @@ TEST_F(SessionStoreTest, OpeningAProjectStartsASessionOfItsOwn) {
     store->disconnect();
 }
 
+// The store saves once per turn; a session left in the turn of an edit takes the edit along
+// rather than leaving it to the save of the session opened in its place.
+TEST_F(SessionStoreTest, AnEditOfTheTurnInWhichTheSessionIsLeftStaysInIt) {
+    const auto day = temp / "Day 5";
+    std::filesystem::create_directories(day);
+    const auto project = temp / "day5.korvelsync";
+    ProjectService{}.save(ProjectService{}.snapshot(day, day, std::nullopt, {}), project);
+
+    store->connect(*controller);
+    controller->syncGroups.set({editedGroup("/c/other.mov")});
+    controller->toggleApproved(controller->syncGroups->front().id);
+    settle();
+    const Uuid other = current();
+
+    const std::vector<std::pair<const char*, std::function<void()>>> leaves{
+        {"new session", [&] { store->newSession(*controller); }},
+        {"another session", [&] { store->load(other, *controller); }},
+        {"a project", [&] { controller->loadProject(project); }},
+    };
+    for (const auto& [how, leave] : leaves) {
+        SCOPED_TRACE(how);
+        store->newSession(*controller);
+        const SyncGroup group = editedGroup("/c/a.mov");
+        controller->syncGroups.set({group});
+        settle();
+        const Uuid left = current();
+
+        controller->setManualClipName(group.id, std::string("Typed ") + how);
+        leave();  // in the same turn
+        settle();
+        ASSERT_NE(current(), left);
+        const nlohmann::json groups = readSessionFile(left, "groups.json");
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0]["manualClipName"], std::string("Typed ") + how);
+        EXPECT_EQ(readSessionFile(other, "groups.json").size(), 1u) << "the session opened keeps its own";
+    }
+    store->disconnect();
+}
+
 TEST_F(SessionStoreTest, AutosaveRunsOnTimerAndActivationOnlyWithGroups) {
     store->setAutosaveController(controller.get());
     store->newSession(*controller);

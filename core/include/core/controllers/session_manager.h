@@ -143,6 +143,8 @@ class SessionManager : public ObservableObject {
     void applicationWillResignActive();
     void applicationDidBecomeActive();
 
+    // Opens a listed session; the change not yet saved of the one open now is saved into it
+    // first, as in `newSession` (and so when a project is opened).
     void load(const Uuid& sessionId, ImportController& controller);
     // What a session folder's groups and folders files hold, read on any thread; a file that
     // does not read (or holds an offset beyond a project file's bounds) comes with its reason.
@@ -213,6 +215,9 @@ class SessionManager : public ObservableObject {
     void settingsChanged();
 
     void saveAfterThisTurn();
+    // Saves the change of this turn that is not saved yet into the open session, before another
+    // session (a new one, a listed one, a project's) takes the controller.
+    void saveBeforeLeaving();
 
     Executor& executor_;
     UserDefaults& settingsDefaults_;
@@ -222,6 +227,7 @@ class SessionManager : public ObservableObject {
     ImportController* autosaveController_ = nullptr;
     Subscription groupsSubscription_;
     bool savePosted_ = false;
+    bool saveDue_ = false;  // a change of this turn waits for the posted save
     bool timerScheduled_ = false;
     bool lifecycleAttached_ = false;
     PresetManager presetManager_;
