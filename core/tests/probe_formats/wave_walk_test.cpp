@@ -213,6 +213,12 @@ TEST(WaveWalk, UnfinishedRecordingIsMeasuredByTheWholeFramesItHolds) {
         // The sizes a recorder writes before any sound: the header alone, no data.
         {"sizes_of_the_header_alone", withSizes(kSound - 8, 0, kSound + 4 * 500),
          Kind::neverCompleted, 500, 500},
+        // Cut in the iXML chunk a recorder writes after the sound; and bytes after the sound
+        // too few to start a chunk, which are padding.
+        {"in_a_chunk_after_the_sound",
+         cut(whole + chunk("iXML", "<BWFXML></BWFXML>"), whole.size() + 12), Kind::cutAfterSound,
+         kFrames},
+        {"padding_after_the_sound", whole + std::string(3, '\0'), std::nullopt, kFrames},
         {"rf64_whole", rf64(4 * kFrames, 4 * kFrames), std::nullopt, kFrames},
         {"rf64_mid_frame", rf64(4 * kFrames, 4 * 3000 + 2), Kind::cutShort, 3000},
         {"rf64_sizes_zero", rf64(0, 4 * 2500), Kind::neverCompleted, 2500, 2500, false},

@@ -194,6 +194,15 @@ TEST_F(ScanPipelineTest, UnfinishedRecordingsAreNamedWithThePartThatCanBeUsed) {
     write("T04_power.wav", unfinished);
     write("T05_header.wav", whole.substr(0, 100));
     write("empty.wav", "");
+    // Cut in a 64-byte chunk the recorder wrote after the sound, which the RIFF size counts.
+    const auto le32 = [](size_t value) {
+        std::string bytes;
+        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        return bytes;
+    };
+    std::string tail = whole + "iXML" + le32(64) + "<BWFXML>";
+    tail.replace(4, 4, le32(whole.size() + 64));
+    write("T06_tail.wav", tail);
 
     using Named = std::vector<std::pair<std::string, std::string>>;
     const Named expected = {
@@ -206,6 +215,9 @@ TEST_F(ScanPipelineTest, UnfinishedRecordingsAreNamedWithThePartThatCanBeUsed) {
         {"T05_header.wav",
          "recording cut short: the file ends inside its header, before any sound; nothing can "
          "be used"},
+        {"T06_tail.wav",
+         "recording cut short after its sound: all 5.0 s of sound are there, but what the "
+         "recorder wrote after it (such as iXML) is missing"},
         {"empty.wav", "the file is empty (0 bytes)"},
     };
     const ScanPipeline pipeline(probe_);
@@ -223,6 +235,7 @@ TEST_F(ScanPipelineTest, UnfinishedRecordingsAreNamedWithThePartThatCanBeUsed) {
         };
         EXPECT_EQ(duration("T03_cut.wav"), 2.0);
         EXPECT_EQ(duration("T04_power.wav"), 5.0);
+        EXPECT_EQ(duration("T06_tail.wav"), 5.0);
         EXPECT_EQ(duration("T01.wav"), 5.0);
     }
     for (const auto& [name, message] : expected)

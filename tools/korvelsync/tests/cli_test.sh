@@ -343,7 +343,9 @@ PY
     status=0; "$tool" export "${folders[@]}" --settings "$work/run.json" --out /proc/korvel-day.fcpxml \
       >/dev/null 2>"$work/err" || status=$?
     [ "$status" -eq 1 ] || fail "export into /proc: exit status $status"
-    grep -q "^korvelsync: cannot write '/proc/korvel-day.fcpxml': [A-Z][a-z]" "$work/err" || fail "$(cat "$work/err")"
+    # (A user other than root is refused before the scan, for the folder it may not write in.)
+    grep -Eq "^korvelsync: cannot write '/proc/korvel-day.fcpxml': (its folder '/proc' is not writable: )?[A-Z][a-z]" \
+      "$work/err" || fail "$(cat "$work/err")"
     [ "$(grep -o 'korvel-day.fcpxml' "$work/err" | wc -l)" -eq 1 ] || fail "the file named twice: $(cat "$work/err")"
     [ -p "$work/pipe" ] || fail "the FIFO was replaced"
     [ -L "$work/link-to-pipe" ] || fail "the link to the FIFO was replaced"
@@ -564,6 +566,17 @@ PY
     "$tool" scan "$work/day" >"$work/out" 2>"$work/err" || fail "exit status $?"
     ! grep -q 'cut.WAV' "$work/err" || fail "the whole copy is still named: $(cat "$work/err")"
     [ "$(frames cut.WAV)" = 480476 ] || fail "the whole copy holds $(frames cut.WAV) frames"
+    # A file the user may not read is named with the reason. Root reads any file, so as root the
+    # scan is made as the unprivileged user.
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+      "${as_user[@]}" true 2>/dev/null || { echo "skipped: cannot run as an unprivileged user"; exit 0; }
+      chmod -R a+rwX "$work"
+    fi
+    chmod 000 "$work/day/power.WAV"
+    "${as_user[@]}" "$tool" scan "$work/day" >/dev/null 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    grep -qF "power.WAV: cannot be opened: Permission denied" "$work/err" || fail "$(cat "$work/err")"
     ;;
   help_states_defaults)
     # The defaults the help states for the export's settings are those a run takes with none

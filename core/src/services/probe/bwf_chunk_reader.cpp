@@ -52,6 +52,9 @@ struct Layout {
     std::uint64_t claimedDataSize = 0;  // the data chunk's size (from ds64 where it says so)
     std::uint64_t heldDataSize = 0;     // the bytes of it the file holds
     bool endsInsideChunk = false;  // a chunk other than data, or a chunk header, runs past the end
+    // A chunk after the data, or the header of one (its identifier whole), runs past the end:
+    // the sound is whole, what the recorder wrote after it is not.
+    bool endsInsideChunkAfterData = false;
     bool endsInsideFileHeader = false;  // the file ends inside its first 12 bytes
 };
 
@@ -168,6 +171,10 @@ std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
         if (chunkHeader.size() < 8) {
             layout.reachedEnd = chunkHeader.size() + position >= file.size();
             layout.endsInsideChunk = layout.reachedEnd;
+            // Bytes after the last chunk that do not start a chunk are no more than padding.
+            layout.endsInsideChunkAfterData = layout.reachedEnd && layout.dataChunks > 0 &&
+                                              chunkHeader.size() >= 4 &&
+                                              !fourCC(chunkHeader).empty();
             break;
         }
         const std::string id = fourCC(chunkHeader);
@@ -215,6 +222,7 @@ std::optional<ChunkMap> readChunksFromFile(const std::filesystem::path& path,
         }
         if (id != "data" && size > file.bytesLeft(bodyStart)) {
             layout.endsInsideChunk = true;
+            layout.endsInsideChunkAfterData = layout.dataChunks > 0;
         }
         size = std::min(size, file.bytesLeft(bodyStart));
         if (!id.empty() && wanted.contains(id)) {
@@ -414,6 +422,9 @@ std::optional<WaveDamage> waveDamageOf(const Layout& layout) {
     }
     if (layout.claimedDataSize > layout.heldDataSize) {
         return WaveDamage{Kind::cutShort, layout.heldDataSize, layout.claimedDataSize};
+    }
+    if (layout.endsInsideChunkAfterData) {
+        return WaveDamage{Kind::cutAfterSound, layout.heldDataSize, layout.claimedDataSize};
     }
     return std::nullopt;
 }

@@ -166,6 +166,13 @@ std::string unfinishedRecordingProblem(const WaveDamage& damage,
                    (held ? oneDecimalSeconds(*held) : std::to_string(damage.heldBytes) + " bytes") +
                    " of sound it holds are used";
         }
+        case WaveDamage::Kind::cutAfterSound: {
+            const auto held = seconds(damage.heldBytes);
+            return "recording cut short after its sound: " +
+                   (held ? "all " + oneDecimalSeconds(*held) + " of sound are there"
+                         : std::string("its sound is whole")) +
+                   ", but what the recorder wrote after it (such as iXML) is missing";
+        }
         case WaveDamage::Kind::cutShort:
             break;
     }

@@ -82,6 +82,7 @@ struct WaveDamage {
         cutShort,        // the data chunk claims more bytes than the file holds
         neverCompleted,  // the data size was never written: the data runs to the end of the file
         endsInHeader,    // the file ends before its sound starts
+        cutAfterSound,   // the sound is whole; a chunk after it runs past the end of the file
     };
     Kind kind = Kind::cutShort;
     std::uint64_t heldBytes = 0;     // bytes of the data chunk the file holds
