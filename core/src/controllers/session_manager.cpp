@@ -352,13 +352,18 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
             try {
                 writeFileAtomically(file, *text);
             } catch (const std::exception& failure) {
-                errors.push_back(file.filename().string() + ": " + failure.what());
+                // Each file by its name and the reason alone: they share the session's folder.
+                std::string reason = failure.what();
+                if (const std::string named = "Cannot write " + file.string() + ": "; reason.starts_with(named))
+                    reason.erase(0, named.size());
+                errors.push_back(file.filename().string() + ": " + reason);
             }
         };
         write(job.groupsFile, job.groupsDocument);
         write(job.foldersFile, job.foldersDocument);
         write(job.wildTracksFile, job.wildTracksDocument);
-        {
+        // The record tells of the last save whose data files are all on disk.
+        if (errors.empty()) {
             std::lock_guard lock(tokens->mutex);
             if (tokens->isCurrent(job.id, job.token)) write(job.sessionFile, job.sessionDocument);
         }
