@@ -273,7 +273,7 @@ void SessionManager::loadSessionList() {
             // Not listed. The record is kept aside, so that the user hears of it once; the
             // session's other files are left as they are.
             keepAside(entry / session_store::kSessionFile, failure.what(),
-                      "the session in " + entry.string() + " is not listed, and its other files are left as they are");
+                      "its session is not listed, and the other files beside it are left as they are");
         }
     }
     session_store::sortNewestFirst(found);
@@ -445,7 +445,11 @@ std::string SessionManager::keepAside(const fs::path& file, const std::string& w
     fs::rename(file, backup, error);
     const std::string kept = error ? "it could not be moved aside (" + error.message() + ")"
                                    : "it was kept as " + backup.filename().string();
-    const std::string line = file.string() + " could not be read (" + why + "); " + kept + "; " + lost;
+    // The file is named once, at the start: the reason goes without the path it may repeat.
+    std::string reason = why;
+    if (const auto at = reason.find(file.string() + ": "); at != std::string::npos)
+        reason.erase(0, at + file.string().size() + 2);
+    const std::string line = file.string() + " could not be read (" + reason + "); " + kept + "; " + lost;
     noteLoadProblem(line);
     return line;
 }
