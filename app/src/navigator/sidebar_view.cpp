@@ -371,7 +371,8 @@ std::optional<QString> SidebarView::prompt(const TextPrompt& request) {
     if (prompter_) return prompter_(request);
     QInputDialog dialog(window());
     dialog.setWindowTitle(request.title);
-    dialog.setLabelText(request.message.isEmpty() ? request.title : request.message);
+    // The title is the window's; the body holds only what the title does not say.
+    dialog.setLabelText(request.message);
     dialog.setTextValue(request.text);
     dialog.setOkButtonText(request.confirm);
     dialog.setCancelButtonText(QStringLiteral("Cancel"));
@@ -386,7 +387,7 @@ std::optional<QString> SidebarView::prompt(const TextPrompt& request) {
 
 bool SidebarView::confirm(const QString& title, const QString& text, const QString& action) {
     if (confirmer_) return confirmer_(title, text, action);
-    QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, window());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("KorvelSync"), title, QMessageBox::NoButton, window());
     box.setInformativeText(text);
     QPushButton* go = box.addButton(action, QMessageBox::DestructiveRole);
     box.setDefaultButton(box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));

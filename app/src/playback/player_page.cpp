@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "core/playback/cluster_engine_bag.h"
 #include "core/utilities/timecode_utils.h"
@@ -66,6 +67,19 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
     surface->setMinimumSize(320, 180);
     surface->follow([this] { return currentFrame(); });
     picture_ = surface;
+    missingNote_ = label(dk::fontNamed("AvenirNext-DemiBold", 13), QColor(Qt::white), picture_);
+    missingNote_->setWordWrap(true);
+    missingNote_->setAlignment(Qt::AlignCenter);
+    missingNote_->setTextFormat(Qt::PlainText);
+    missingNote_->setContentsMargins(16, 12, 16, 12);
+    missingNote_->setAutoFillBackground(true);
+    QPalette notePalette = missingNote_->palette();
+    notePalette.setColor(QPalette::Window, QColor(0, 0, 0, 200));
+    missingNote_->setPalette(notePalette);
+    missingNote_->hide();
+    auto* noteLayout = new QVBoxLayout(picture_);
+    noteLayout->setContentsMargins(24, 24, 24, 24);
+    noteLayout->addWidget(missingNote_, 0, Qt::AlignCenter);
     middle->addWidget(picture_, 1);
     meterView_ = new LevelMeterView(*meters_, this);
     meterView_->setFixedWidth(120);
@@ -129,8 +143,35 @@ PlayerPage::~PlayerPage() {
     engine_->cleanup();
 }
 
+namespace {
+
+// "The camera file “A001.mov” is missing from /shoot/camera." for a file that is not there.
+std::optional<QString> missingLine(const QString& kind, const std::filesystem::path& file) {
+    std::error_code error;
+    if (file.empty() || std::filesystem::exists(file, error)) return std::nullopt;
+    return QStringLiteral("The %1 \u201c%2\u201d is missing from %3.")
+        .arg(kind, QString::fromStdString(file.filename().string()),
+             QString::fromStdString(file.parent_path().string()));
+}
+
+}  // namespace
+
 void PlayerPage::setGroup(const korvel::SyncGroup& group) {
     title_->setText(QString::fromStdString(group.clipName));
+    // A file moved or deleted since the scan plays as nothing: the picture says which and why.
+    QStringList missing;
+    if (const auto line = missingLine(QStringLiteral("camera file"), group.video.url())) missing << *line;
+    if (!group.audioMatches.empty())
+        if (const auto line = missingLine(QStringLiteral("recording"), group.audioMatches.front().audio.url()))
+            missing << *line;
+    if (!missing.isEmpty()) {
+        missing << (missing.size() == 1 ? QStringLiteral("Put it back, or scan its folder again.")
+                                        : QStringLiteral("Put them back, or scan their folders again."));
+        missingNote_->setText(missing.join(QLatin1Char('\n')));
+        missingNote_->setAccessibleName(missingNote_->text());
+    }
+    missingNote_->setVisible(!missing.isEmpty());
+    if (!missing.isEmpty()) missingNote_->raise();  // over what pages draw on the picture
     std::optional<std::string> audio;
     if (!group.audioMatches.empty()) audio = group.audioMatches.front().audio.url().string();
     engine_->loadClip(group.video.url().string(), audio, korvel::playback::memberSyncOffset(group),

@@ -37,6 +37,9 @@ class PlayerPage final : public QWidget {
     std::shared_ptr<const korvel::playback::VideoFrame> currentFrame() const;
     // The picture, for views that draw over it.
     QWidget* picture() const { return picture_; }
+    // The note over the picture when the clip's camera file or recording is no longer where
+    // the scan found it: which file, in which folder, and what to do. Hidden otherwise.
+    QLabel* missingNote() const { return missingNote_; }
     // Pages with a header of their own drop the file-name title.
     void hideTitle();
     // The transport row, for pages that add their own controls after the player's.
@@ -59,6 +62,7 @@ class PlayerPage final : public QWidget {
     QWidget* picture_;
     LevelMeterView* meterView_;
     QLabel* title_;
+    QLabel* missingNote_;
     QLabel* timecode_;
     QLabel* shuttle_;
     QToolButton* playPause_;

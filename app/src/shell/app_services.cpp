@@ -28,9 +28,15 @@ AppServices::AppServices(Options options)
     connect(&autosaveTimer_, &QTimer::timeout, this, [this] {
         if (sessionManager_) sessionManager_->autosaveTimerFired();
     });
+    // A setting that cannot be written stays in effect in memory; the user hears of it once,
+    // on the interface thread, whichever thread set it.
+    defaults_.setWriteResultHandler([this](const std::optional<std::string>& failure) {
+        QMetaObject::invokeMethod(this, [this, failure] { settingsWritten(failure); }, Qt::QueuedConnection);
+    });
 }
 
 AppServices::~AppServices() {
+    defaults_.setWriteResultHandler({});
     autosaveTimer_.stop();
     // Ends a sign-in that waits for the browser before the executor waits for its work.
     lockitAccount_.reset();
@@ -41,6 +47,7 @@ AppServices::~AppServices() {
         finishWrites();
         sessionManager_->disconnect();
         sessionManager_->waitForPendingWrites();
+        saveResults_.cancel();
         sessionManager_.reset();
     }
     bridge_.reset();
@@ -82,8 +89,58 @@ korvel::SessionManager& AppServices::sessionManager() {
     if (!sessionManager_) {
         sessionManager_ = std::make_unique<korvel::SessionManager>(korvel::SessionManager::Environment{
             .executor = executor_, .settingsDefaults = defaults_, .sessionsDirectory = sessionsDirectory_});
+        saveResults_ = sessionManager_->objectDidChange().subscribe([this](std::string_view field) {
+            if (field == "lastSaveError") sessionSaved();
+        });
     }
     return *sessionManager_;
+}
+
+namespace {
+
+// The reason of a failed write without the "Cannot write <file>: " its message starts with.
+QString reasonFor(const std::string& failure, const std::filesystem::path& file) {
+    std::string reason = failure;
+    if (const std::string named = "Cannot write " + file.string() + ": "; reason.starts_with(named))
+        reason.erase(0, named.size());
+    return QString::fromStdString(reason);
+}
+
+}  // namespace
+
+void AppServices::sessionSaved() {
+    const std::optional<std::string>& failure = *sessionManager_->lastSaveError;
+    if (!failure) {
+        sessionFailureTold_ = false;
+        return;
+    }
+    if (sessionFailureTold_) return;
+    sessionFailureTold_ = true;
+    const auto id = *sessionManager_->currentSessionId;
+    const std::filesystem::path folder = id ? sessionManager_->sessionDirectory(*id) : sessionManager_->sessionsDir();
+    emit storageFailed(
+        QStringLiteral("KorvelSync could not save this session in %1 (%2).\n\n"
+                       "The last good save there is kept as it was, and your work stays open here; KorvelSync "
+                       "saves it again every few seconds and whenever you make a change. Free some space on "
+                       "that disk, or check that the folder's permissions let you write to it.")
+            .arg(QString::fromStdString(folder.string()), QString::fromStdString(*failure)));
+}
+
+void AppServices::settingsWritten(const std::optional<std::string>& failure) {
+    if (!failure) {
+        settingsFailureTold_ = false;
+        return;
+    }
+    if (settingsFailureTold_) return;
+    settingsFailureTold_ = true;
+    const std::filesystem::path& file = defaults_.file();
+    emit storageFailed(
+        QStringLiteral("KorvelSync could not save your settings to \u201c%1\u201d in %2 (%3).\n\n"
+                       "What you set stays in effect until KorvelSync quits, and is saved with the next "
+                       "change that can be written. Free some space on that disk, or check that the "
+                       "folder's permissions let you write to it.")
+            .arg(QString::fromStdString(file.filename().string()),
+                 QString::fromStdString(file.parent_path().string()), reasonFor(*failure, file)));
 }
 
 korvel::BindingStore& AppServices::bindingStore() {

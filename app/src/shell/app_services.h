@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/controllers/observable.h"
 #include "shell/qt_executor.h"
 
 namespace korvel {
@@ -86,9 +87,15 @@ class AppServices final : public QObject {
   signals:
     void bindingsChanged();
     void sessionStoreLoaded();
+    // The open session or the settings could not be written: said once, in words for the
+    // user (what was kept, what to do), and not again until a write of the same store has
+    // succeeded and failed anew.
+    void storageFailed(const QString& message);
 
   private:
     void applicationStateChanged(Qt::ApplicationState state);
+    void settingsWritten(const std::optional<std::string>& failure);
+    void sessionSaved();
 
     korvel::UserDefaults& defaults_;
     std::optional<std::filesystem::path> sessionsDirectory_;
@@ -106,6 +113,9 @@ class AppServices final : public QObject {
     std::unique_ptr<ServiceLockitAccount> lockitAccount_;
     QTimer autosaveTimer_;
     bool storeConnected_ = false;
+    korvel::Subscription saveResults_;
+    bool sessionFailureTold_ = false;
+    bool settingsFailureTold_ = false;
     Qt::ApplicationState lastState_ = Qt::ApplicationInactive;
 };
 

@@ -56,6 +56,22 @@ namespace dk = design_kit;
 
 namespace {
 
+// "KorvelSync could not <doing> “<name>” in <folder>: <reason>", the file named once: the
+// reason loses the "Cannot read/write <file>: " its message may start with.
+QString projectProblem(const QString& doing, const std::filesystem::path& file, const std::string& failure) {
+    std::string reason = failure;
+    for (const char* verb : {"Cannot read ", "Cannot write "}) {
+        if (const std::string named = verb + file.string() + ": "; reason.starts_with(named)) reason.erase(0, named.size());
+    }
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    if (const std::string named = "the folder " + folder.string() + " "; reason.starts_with(named))
+        reason.replace(0, named.size(), "the folder ");
+    return QStringLiteral("KorvelSync could not %1 \u201c%2\u201d in %3: %4")
+        .arg(doing, QString::fromStdString(file.filename().string()), QString::fromStdString(folder.string()),
+             QString::fromStdString(reason));
+}
+
+
 const QString projectFilter = QStringLiteral("KorvelSync Project (*.korvelsync);;All Files (*)");
 // The strip along the top that moves the window: as deep as the window buttons' row with its
 // padding; the pages keep their first controls below it.
@@ -93,6 +109,8 @@ ContentView::ContentView(AppServices& services, QWidget* parent) : QWidget(paren
     router_ = new DetailRouter(controller, bridge, services_.defaults(), content);
     // The pages other than the import page are built when first shown; each is connected then.
     connect(router_, &DetailRouter::pageBuilt, this, &ContentView::connectPage);
+    // A session or the settings that could not be written are told once, in the one alert.
+    connect(&services_, &AppServices::storageFailed, this, &ContentView::showError);
     contentLayout->addWidget(groupList_);
     contentLayout->addWidget(router_, 1);
     shell_->setContent(content);
@@ -387,10 +405,13 @@ void ContentView::saveProject(const QString& file) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         chosen = dialog.selectedFiles().front();
     }
+    const fs::path target(chosen.toStdString());
     try {
-        controller.saveProject(fs::path(chosen.toStdString()));
+        controller.saveProject(target);
     } catch (const std::exception& error) {
-        showError(QString::fromUtf8(error.what()));
+        showError(projectProblem(QStringLiteral("save the project"), target, error.what()) +
+                  QStringLiteral("\n\nThe session keeps your work; save the project again in a folder you can "
+                                 "write to, or free some space on that disk."));
     }
 }
 
@@ -408,14 +429,16 @@ void ContentView::openProject(const QString& file) {
         chosen = dialog.selectedFiles().front();
     }
     setLoadingProject(true);
+    const fs::path source(chosen.toStdString());
     try {
-        services_.controller().loadProject(fs::path(chosen.toStdString()),
+        services_.controller().loadProject(source,
                                            [view = QPointer<ContentView>(this)] {
                                                if (view) view->setLoadingProject(false);
                                            });
     } catch (const std::exception& error) {
         setLoadingProject(false);
-        showError(QString::fromUtf8(error.what()));
+        showError(projectProblem(QStringLiteral("open the project"), source, error.what()) +
+                  QStringLiteral("\n\nThe session open now is kept as it was."));
     }
 }
 

@@ -1,13 +1,16 @@
 // The sidebar over a real session store: its empty state, folder order, opening, moving and
 // deleting sessions, the workflow entries and the folders' Lockit badges.
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -205,6 +208,40 @@ TEST_F(SidebarTest, AlertsPassTheirTextsToTheStore) {
     sidebar().askToRenameSession(id);
     EXPECT_EQ(prompts.back().text, QStringLiteral("Pickups DT 001"));
     EXPECT_EQ(store().sessions->front().name, "Day 1");
+}
+
+// The alerts about a folder as they are drawn: the title once (in the window's title bar, not
+// again in the body) and the folder once (in the field that holds its name).
+TEST_F(SidebarTest, AFolderAlertSaysItsTitleAndTheFolderOnce) {
+    const korvel::Uuid id = addSession("Day 1", "Shoot");
+    const struct {
+        QString title;
+        std::function<void()> ask;
+    } alerts[] = {
+        {QStringLiteral("New folder"), [&] { sidebar().askForNewFolder(); }},
+        {QStringLiteral("Move to folder"), [&] { sidebar().askToMoveSession(id); }},
+        {QStringLiteral("Rename folder"), [&] { sidebar().askToRenameFolder(QStringLiteral("Shoot")); }},
+    };
+    for (const auto& alert : alerts) {
+        SCOPED_TRACE(alert.title.toStdString());
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog == nullptr) return;
+            shown << dialog->windowTitle();
+            for (auto* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty()) shown << label->text();
+            for (auto* field : dialog->findChildren<QLineEdit*>())
+                if (field->isVisible()) shown << field->text();
+            dialog->close();
+        });
+        alert.ask();
+        const QString all = shown.join(QStringLiteral(" | "));
+        ASSERT_FALSE(shown.isEmpty()) << "no alert was shown";
+        EXPECT_EQ(all.count(alert.title), 1) << all.toStdString();
+        if (alert.title != QStringLiteral("New folder")) EXPECT_EQ(all.count(QStringLiteral("Shoot")), 1) << all.toStdString();
+    }
+    EXPECT_EQ(store().folderNames(), std::vector<std::string>{"Shoot"}) << "each alert was cancelled";
 }
 
 TEST_F(SidebarTest, ClickingASessionOpensImportOrResultsAndTheWorkflowFollows) {

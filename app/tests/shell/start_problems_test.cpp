@@ -112,6 +112,9 @@ TEST_F(StartProblemsTest, EachDamagedFileIsReportedOnceAndCostsNothingElse) {
         const QString shown = restart(c.damage);
         for (const QString& part : c.said)
             EXPECT_TRUE(shown.contains(part)) << shown.toStdString() << "\nlacks " << part.toStdString();
+        if (c.lost == Lost::clips || c.lost == Lost::listing)
+            EXPECT_EQ(shown.count(QString::fromStdString(session.string())), 1)
+                << "the session's folder named once: " << shown.toStdString();
         EXPECT_EQ(listed(id), c.lost != Lost::listing);
         if (c.lost != Lost::listing) {
             EXPECT_EQ(services_->controller().syncGroups->size(), c.lost == Lost::clips ? 0u : 3u);

@@ -273,7 +273,7 @@ void SessionManager::loadSessionList() {
             // Not listed. The record is kept aside, so that the user hears of it once; the
             // session's other files are left as they are.
             keepAside(entry / session_store::kSessionFile, failure.what(),
-                      "the session in " + entry.string() + " is not listed, and its other files are left as they are");
+                      "its session is not listed, and the other files beside it are left as they are");
         }
     }
     session_store::sortNewestFirst(found);
@@ -352,13 +352,18 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
             try {
                 writeFileAtomically(file, *text);
             } catch (const std::exception& failure) {
-                errors.push_back(file.filename().string() + ": " + failure.what());
+                // Each file by its name and the reason alone: they share the session's folder.
+                std::string reason = failure.what();
+                if (const std::string named = "Cannot write " + file.string() + ": "; reason.starts_with(named))
+                    reason.erase(0, named.size());
+                errors.push_back(file.filename().string() + ": " + reason);
             }
         };
         write(job.groupsFile, job.groupsDocument);
         write(job.foldersFile, job.foldersDocument);
         write(job.wildTracksFile, job.wildTracksDocument);
-        {
+        // The record tells of the last save whose data files are all on disk.
+        if (errors.empty()) {
             std::lock_guard lock(tokens->mutex);
             if (tokens->isCurrent(job.id, job.token)) write(job.sessionFile, job.sessionDocument);
         }
@@ -440,7 +445,11 @@ std::string SessionManager::keepAside(const fs::path& file, const std::string& w
     fs::rename(file, backup, error);
     const std::string kept = error ? "it could not be moved aside (" + error.message() + ")"
                                    : "it was kept as " + backup.filename().string();
-    const std::string line = file.string() + " could not be read (" + why + "); " + kept + "; " + lost;
+    // The file is named once, at the start: the reason goes without the path it may repeat.
+    std::string reason = why;
+    if (const auto at = reason.find(file.string() + ": "); at != std::string::npos)
+        reason.erase(0, at + file.string().size() + 2);
+    const std::string line = file.string() + " could not be read (" + reason + "); " + kept + "; " + lost;
     noteLoadProblem(line);
     return line;
 }

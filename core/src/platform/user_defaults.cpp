@@ -73,6 +73,7 @@ struct UserDefaults::State {
     std::mutex writeMutex;     // serialises changes with their file writes, in order
     nlohmann::json stored = nlohmann::json::object();
     nlohmann::json registered = nlohmann::json::object();
+    std::shared_ptr<const WriteResultHandler> writeResult;  // guarded by mutex
 };
 
 struct UserDefaults::Observation::Registry {
@@ -259,9 +260,15 @@ void UserDefaults::setValues(const nlohmann::json& values) {
 
 void UserDefaults::remove(std::string_view key) { store({{std::string(key), std::nullopt}}); }
 
+void UserDefaults::setWriteResultHandler(WriteResultHandler handler) {
+    const std::lock_guard lock(state_->mutex);
+    state_->writeResult = handler ? std::make_shared<const WriteResultHandler>(std::move(handler)) : nullptr;
+}
+
 void UserDefaults::store(
     const std::vector<std::pair<std::string, std::optional<nlohmann::json>>>& changes) {
     std::string failure;
+    bool written = false;
     std::vector<std::string> changedKeys;
     {
         const std::lock_guard writeLock(state_->writeMutex);
@@ -286,6 +293,7 @@ void UserDefaults::store(
         if (persistent_) {
             try {
                 writeJsonFileAtomically(file_, snapshot, JsonStyle::pretty);
+                written = true;
             } catch (const JsonFileError& error) {
                 failure = error.what();
             }
@@ -301,6 +309,16 @@ void UserDefaults::store(
             }
         }
         for (const Observer& observer : toNotify) observer(changedKey);
+    }
+    if (!written && failure.empty()) return;  // kept in memory only
+    std::shared_ptr<const WriteResultHandler> handler;
+    {
+        const std::lock_guard lock(state_->mutex);
+        handler = state_->writeResult;
+    }
+    if (handler) {
+        (*handler)(failure.empty() ? std::nullopt : std::optional<std::string>(failure));
+        return;
     }
     if (!failure.empty()) throw JsonFileError(failure);
 }

@@ -156,6 +156,38 @@ TEST(UserDefaultsTest, ObserversHearChangesOfTheirKey) {
     survivor.cancel();
 }
 
+// A file that cannot be written: with no handler the setter throws; with one, the handler
+// hears each write's result in turn and nothing is thrown. Either way the value stays set.
+TEST(UserDefaultsTest, AWriteResultHandlerHearsEachWriteInsteadOfAThrow) {
+    ScopedTempFolder folder;
+    const auto blocker = folder / "config";
+    const auto file = blocker / "defaults.json";
+    std::ofstream(blocker) << "a file where the folder should be";
+    UserDefaults defaults(file);
+
+    EXPECT_THROW(defaults.set("ltc.enabled", true), JsonFileError);
+    EXPECT_TRUE(defaults.boolValue("ltc.enabled"));
+
+    std::vector<std::optional<std::string>> heard;
+    defaults.setWriteResultHandler([&](const std::optional<std::string>& failure) { heard.push_back(failure); });
+    EXPECT_NO_THROW(defaults.set("ltc.channelIndex", 3));
+    EXPECT_EQ(defaults.intValue("ltc.channelIndex"), 3);
+    defaults.set("ltc.channelIndex", 3);  // no change: no write, nothing heard
+    ASSERT_EQ(heard.size(), 1u);
+    ASSERT_TRUE(heard[0].has_value());
+    EXPECT_NE(heard[0]->find(file.string()), std::string::npos) << *heard[0];
+
+    std::filesystem::remove(blocker);
+    defaults.set("ltc.channelIndex", 4);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[1].has_value());
+    EXPECT_EQ(readJsonFile(file)["ltc.enabled"], true) << "the values kept in memory are written with the next";
+
+    // Not a write: a number that is not finite still throws and stores nothing.
+    EXPECT_THROW(defaults.set("gain", std::numeric_limits<double>::infinity()), JsonFileError);
+    EXPECT_EQ(heard.size(), 2u);
+}
+
 TEST(UserDefaultsTest, ConcurrentWritersLoseNothing) {
     ScopedTempFolder folder;
     const auto file = folder / "defaults.json";

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "core/models/korvelsync_project.h"
 #include "core/platform/system_log.h"
@@ -529,6 +532,63 @@ TEST_F(SessionStoreTest, FailedWritesArePublishedAndClearedByTheNextSave) {
     store->save(*controller);
     settle();
     EXPECT_FALSE(store->lastSaveError->has_value());
+}
+
+// Files may not grow past `bytes` while it lives (a full disk, a quota), and the signal of a
+// write past it is ignored, so that the write fails with EFBIG as it would there.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+TEST_F(SessionStoreTest, ASaveThatCannotBeWrittenKeepsTheLastGoodSave) {
+    store->connect(*controller);
+    controller->syncGroups.set({editedGroup("/c/a.mov")});
+    controller->toggleApproved(controller->syncGroups->front().id);
+    settle();
+    const Uuid id = current();
+    const std::string goodGroups = readText(sessionFile(id, "groups.json"));
+    const std::string goodRecord = readText(sessionFile(id, "session.json"));
+
+    {
+        const FileSizeLimit full(16);
+        controller->syncGroups.modify([&](std::vector<SyncGroup>& groups) { groups.push_back(editedGroup("/c/b.mov")); });
+        clock.advance(60);
+        settle();
+    }
+    ASSERT_TRUE(store->lastSaveError->has_value());
+    const std::string error = store->lastSaveError->value();
+    EXPECT_TRUE(error.starts_with("groups.json: ")) << error;
+    EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+    EXPECT_EQ(error.find(store->sessionDirectory(id).string()), std::string::npos)
+        << "each file by its name, the folder not repeated: " << error;
+    EXPECT_EQ(readText(sessionFile(id, "groups.json")), goodGroups);
+    EXPECT_EQ(readText(sessionFile(id, "session.json")), goodRecord) << "the record tells of the last good save";
+    EXPECT_EQ(entryNames(store->sessionDirectory(id)),
+              (std::vector<std::string>{"folders.json", "groups.json", "session.json", "wildtracks.json"}))
+        << "no temporary file left";
+
+    store->save(*controller);
+    settle();
+    EXPECT_FALSE(store->lastSaveError->has_value());
+    EXPECT_EQ(readSessionFile(id, "groups.json").size(), 2u);
+    EXPECT_EQ(readSessionFile(id, "session.json")["groupCount"], 2);
+    store->disconnect();
 }
 
 // ---- Folders ------------------------------------------------------------------------------

@@ -78,7 +78,10 @@ class SessionManager : public ObservableObject {
     Published<std::vector<SessionInfo>> sessions{*this, "sessions"};
     // The open session; none while no session is open.
     Published<std::optional<Uuid>> currentSessionId{*this, "currentSessionId"};
-    // The errors of the last save whose writes ran to their end; none after a clean save.
+    // The errors of the last save whose writes ran to their end, each file by its name with the
+    // reason ("groups.json: File too large"); none after a clean save. A save that fails leaves
+    // the last good save on disk: the files it could not replace and the record, which is
+    // written only after every data file of its save is.
     Published<std::optional<std::string>> lastSaveError{*this, "lastSaveError"};
     // A file the store could not read and moved aside; none until that happens.
     Published<std::optional<std::string>> lastLoadError{*this, "lastLoadError"};

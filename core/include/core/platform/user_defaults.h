@@ -89,12 +89,19 @@ class UserDefaults {
 
     // Stores a value (null removes it) and writes the file. Throws JsonFileError for a number
     // that is not finite (nothing is stored) and when the file cannot be written (the value
-    // stays set in memory).
+    // stays set in memory), unless a write-result handler hears that instead.
     void set(std::string_view key, nlohmann::json value);
     // Stores every member of a JSON object (a null member removes its key) with one write of
     // the file; observers hear about each changed key. Throws as `set`.
     void setValues(const nlohmann::json& values);
     void remove(std::string_view key);
+
+    // Hears how each write of the file went, after the observers of its change, on the thread
+    // that made the change: none when it was written, else why not (the file named). While a
+    // handler is set, a write that fails is told to it and not thrown, so a control that sets a
+    // value never fails for the disk; the value stays set in memory all the same.
+    using WriteResultHandler = std::function<void(const std::optional<std::string>& failure)>;
+    void setWriteResultHandler(WriteResultHandler handler);
 
     // Calls `observer` with the key after each change of `key`; an empty key observes all.
     [[nodiscard]] Observation observe(std::string key, Observer observer);

@@ -1,0 +1,79 @@
+// A clip whose camera file or recording was moved or deleted after the scan says so over its
+// picture (which file, in which folder, and what to do), where it would otherwise play black.
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include "detail/group_detail_fixture.h"
+#include "support/user_input.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app::missing_files_testing {
+
+class MissingFilesTest : public group_detail_testing::GroupDetailTest {
+  protected:
+    // The sample day copied where the test may take files away, and scanned there.
+    void scanCopyOfTheDay() {
+        fs::copy(testing::sampleShoot(), shoot, fs::copy_options::recursive);
+        PlaybackServices::shared().useMediaPlayers();
+        controller().videoFolderURL.set(shoot / "camera");
+        controller().audioFolderURL.set(shoot / "sound");
+        bool done = false;
+        controller().startScan([&] { done = true; });
+        ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+        ASSERT_TRUE(testing::waitUntil([&] { return content().state().selectedTab == SidebarTab::results; }));
+    }
+    // Selects the clip as the list does and waits for its page.
+    QLabel* noteFor(const korvel::SyncGroup& group) {
+        content().select(selection::Group{group.id});
+        EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
+        testing::waitUntil([] { return false; }, 0.2);
+        return view().player().missingNote();
+    }
+    fs::path shoot = folders_.root() / "shoot";
+};
+
+TEST_F(MissingFilesTest, AMovedOrDeletedFileIsNamedWithItsFolderOverThePicture) {
+    ASSERT_NO_FATAL_FAILURE(scanCopyOfTheDay());
+    std::vector<korvel::SyncGroup> matched;
+    for (const korvel::SyncGroup& group : *controller().syncGroups)
+        if (group.matchStatus.kind == korvel::MatchStatus::Case::matched && !group.audioMatches.empty())
+            matched.push_back(group);
+    ASSERT_GE(matched.size(), 3u);
+    const fs::path camera = matched[0].video.url();
+    const fs::path recording = matched[1].audioMatches.front().audio.url();
+    // A clip that keeps its files (a recording may hold several takes).
+    const korvel::SyncGroup* intact = nullptr;
+    for (const korvel::SyncGroup& group : matched)
+        if (group.video.url() != camera && group.audioMatches.front().audio.url() != recording) intact = &group;
+    ASSERT_NE(intact, nullptr);
+
+    // A clip with its files in place shows its picture alone.
+    QLabel* note = noteFor(*intact);
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+
+    fs::remove(camera);
+    fs::create_directories(shoot / "elsewhere");
+    fs::rename(recording, shoot / "elsewhere" / recording.filename());
+    const struct {
+        const korvel::SyncGroup& group;
+        std::string expected;
+    } cases[] = {
+        {matched[0], "The camera file \u201c" + camera.filename().string() + "\u201d is missing from " +
+                         (shoot / "camera").string() + ".\nPut it back, or scan its folder again."},
+        {matched[1], "The recording \u201c" + recording.filename().string() + "\u201d is missing from " +
+                         (shoot / "sound").string() + ".\nPut it back, or scan its folder again."},
+    };
+    for (const auto& [group, expected] : cases) {
+        SCOPED_TRACE(group.clipName);
+        note = noteFor(group);
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(note->text().toStdString(), expected);
+        EXPECT_TRUE(testing::reachable(note)) << "drawn over the picture, not under it";
+    }
+    // And gone again for a clip whose files are there.
+    EXPECT_FALSE(noteFor(*intact)->isVisible());
+}
+
+}  // namespace korvel::app::missing_files_testing

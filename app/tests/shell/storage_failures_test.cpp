@@ -1,0 +1,206 @@
+// What cannot be written is told, once, in words the user can act on: a session whose saves
+// fail on a full disk, a setting that cannot be written, a project file that does not open or
+// save. Nothing already on disk is given up for it, and the window keeps what the user did.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "core/platform/json_file.h"
+#include "settings/settings_view.h"
+#include "shell/commands.h"
+#include "shell/content_view.h"
+#include "shell/detail_routing.h"
+#include "support/app_fixture.h"
+#include "support/file_size_limit.h"
+#include "support/user_input.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel::app::storage_failures_testing {
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Counts the alerts put on screen.
+class AlertCounter : public QObject {
+  public:
+    AlertCounter() { qApp->installEventFilter(this); }
+    ~AlertCounter() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+    QPointer<QMessageBox> last;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                ++shown;
+                last = box;
+            }
+        return false;
+    }
+};
+
+int occurrences(const QString& text, const QString& part) { return static_cast<int>(text.count(part)); }
+
+class StorageFailuresTest : public testing::MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(testing::waitUntil([this] { return services_->isSessionStoreConnected(); }, 5));
+    }
+    korvel::ImportController& controller() { return services_->controller(); }
+    korvel::SessionManager& store() { return services_->sessionManager(); }
+    ContentView& content() { return *window_->contentView(); }
+    // The saves of this turn on disk and their results told.
+    void settle() {
+        testing::waitUntil([] { return false; }, 0.2);
+        store().waitForPendingWrites();
+        testing::waitUntil([] { return false; }, 0.2);
+    }
+    void scanTheDay() {
+        ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(controller()));
+        ASSERT_TRUE(testing::waitUntil([&] { return content().state().selectedTab == SidebarTab::results; }, 30));
+        settle();
+    }
+    void dismiss(QMessageBox* box) {
+        ASSERT_NE(box, nullptr);
+        const QPointer<QMessageBox> open(box);  // it goes once closed
+        ASSERT_TRUE(testing::click(box->button(QMessageBox::Ok)));
+        ASSERT_TRUE(testing::waitUntil([&] { return !open || !open->isVisible(); }, 5));
+    }
+    AlertCounter alerts;
+};
+
+TEST_F(StorageFailuresTest, ASessionThatCannotBeSavedIsToldOnceAndItsLastGoodSaveIsKept) {
+    ASSERT_NO_FATAL_FAILURE(scanTheDay());
+    const korvel::Uuid id = store().currentSessionId->value();
+    const korvel::Uuid clip = controller().syncGroups->front().id;
+    const fs::path folder = store().sessionDirectory(id);
+    const std::string goodGroups = readFile(folder / "groups.json");
+    const std::string goodRecord = readFile(folder / "session.json");
+    ASSERT_FALSE(goodGroups.empty());
+    ASSERT_EQ(alerts.shown, 0);
+    {
+        const testing::FileSizeLimit full(1);
+        // Edits and the five-second autosave, each save failing.
+        for (const char* name : {"Hero", "Hero 2", "Hero 3"}) {
+            controller().setManualClipName(clip, std::string(name));
+            settle();
+            store().autosaveTimerFired();
+            settle();
+        }
+        ASSERT_EQ(alerts.shown, 1);
+        QMessageBox* box = alerts.last;
+        ASSERT_NE(box, nullptr);
+        const QString text = box->text();
+        EXPECT_EQ(occurrences(text, QString::fromStdString(folder.string())), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("groups.json: File too large"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("last good save"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Free some space"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("permissions"))) << text.toStdString();
+        EXPECT_TRUE(box->informativeText().isEmpty()) << "the later failures are the same one: "
+                                                      << box->informativeText().toStdString();
+        ASSERT_NO_FATAL_FAILURE(dismiss(box));
+
+        controller().setManualClipName(clip, std::string("Hero 4"));
+        settle();
+        store().autosaveTimerFired();
+        settle();
+        EXPECT_EQ(alerts.shown, 1) << "told once, not once per save";
+        EXPECT_EQ(readFile(folder / "groups.json"), goodGroups);
+        EXPECT_EQ(readFile(folder / "session.json"), goodRecord);
+    }
+    // Room again: the next save stores the work kept open meanwhile.
+    store().autosaveTimerFired();
+    settle();
+    EXPECT_FALSE(store().lastSaveError->has_value());
+    EXPECT_NE(readFile(folder / "groups.json").find("Hero 4"), std::string::npos);
+    EXPECT_EQ(alerts.shown, 1);
+}
+
+TEST_F(StorageFailuresTest, ASettingThatCannotBeWrittenIsToldOnceAndTheControlHoldsIt) {
+    CommandCenter::shared().post(QString::fromLatin1(command::openSettings));
+    auto* view = content().router()->pageWidget(Page::settings)->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    QWidget* tab = view->currentTabWidget();
+    QCheckBox* sync = nullptr;
+    QCheckBox* multicam = nullptr;
+    for (auto* box : tab->findChildren<QCheckBox*>()) {
+        if (box->accessibleName() == QStringLiteral("Synchronized Clips")) sync = box;
+        if (box->accessibleName() == QStringLiteral("Multicam Clips (auto-grouped)")) multicam = box;
+    }
+    ASSERT_TRUE(sync && multicam);
+    ASSERT_TRUE(sync->isChecked() && multicam->isChecked());
+    const fs::path file = defaults_->file();
+    {
+        const testing::FileSizeLimit full(1);
+        ASSERT_TRUE(testing::click(sync));
+        ASSERT_TRUE(testing::waitUntil([&] { return alerts.shown == 1; }, 5));
+        EXPECT_FALSE(sync->isChecked());
+        EXPECT_FALSE(defaults_->boolValue("generateSyncClips", true)) << "in effect while the run lasts";
+        QMessageBox* box = alerts.last;
+        ASSERT_NE(box, nullptr);
+        const QString text = box->text();
+        EXPECT_EQ(occurrences(text, QString::fromStdString(file.parent_path().string())), 1) << text.toStdString();
+        EXPECT_EQ(occurrences(text, QString::fromStdString(file.filename().string())), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("File too large"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Free some space"))) << text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(dismiss(box));
+
+        ASSERT_TRUE(testing::click(multicam));
+        testing::waitUntil([] { return false; }, 0.3);
+        EXPECT_EQ(alerts.shown, 1) << "told once";
+        EXPECT_FALSE(multicam->isChecked());
+    }
+    ASSERT_TRUE(testing::click(multicam));  // room again: this change writes every value held
+    testing::waitUntil([] { return false; }, 0.3);
+    EXPECT_EQ(readJsonFile(file).value("generateSyncClips", true), false);
+    EXPECT_EQ(alerts.shown, 1);
+}
+
+TEST_F(StorageFailuresTest, AProjectThatCannotBeOpenedOrSavedIsNamedAndTheSessionKept) {
+    ASSERT_NO_FATAL_FAILURE(scanTheDay());
+    const korvel::Uuid id = store().currentSessionId->value();
+    const size_t clips = controller().syncGroups->size();
+    const fs::path projects = folders_.root() / "projects";
+    fs::create_directories(projects);
+
+    const fs::path broken = projects / "broken.korvelsync";
+    std::ofstream(broken) << "not a project";
+    content().openProject(QString::fromStdString(broken.string()));
+    ASSERT_TRUE(testing::waitUntil([&] { return alerts.shown == 1; }, 5));
+    QString text = alerts.last->text();
+    EXPECT_EQ(occurrences(text, QStringLiteral("broken.korvelsync")), 1) << text.toStdString();
+    EXPECT_EQ(occurrences(text, QString::fromStdString(projects.string())), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("not JSON"))) << text.toStdString();
+    EXPECT_EQ(store().currentSessionId->value(), id);
+    EXPECT_EQ(controller().syncGroups->size(), clips);
+    ASSERT_NO_FATAL_FAILURE(dismiss(alerts.last));
+
+    const fs::path project = projects / "day.korvelsync";
+    {
+        const testing::FileSizeLimit full(1);
+        content().saveProject(QString::fromStdString(project.string()));
+    }
+    ASSERT_TRUE(testing::waitUntil([&] { return alerts.shown == 2; }, 5));
+    text = alerts.last->text();
+    EXPECT_EQ(occurrences(text, QStringLiteral("day.korvelsync")), 1) << text.toStdString();
+    EXPECT_EQ(occurrences(text, QString::fromStdString(projects.string())), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("File too large"))) << text.toStdString();
+    EXPECT_FALSE(fs::exists(project));
+    EXPECT_EQ(store().currentSessionId->value(), id);
+    EXPECT_EQ(controller().syncGroups->size(), clips);
+}
+
+}  // namespace korvel::app::storage_failures_testing
