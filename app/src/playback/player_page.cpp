@@ -1,9 +1,11 @@
 #include "playback/player_page.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/playback/cluster_engine_bag.h"
@@ -77,9 +79,8 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
     notePalette.setColor(QPalette::Window, QColor(0, 0, 0, 200));
     missingNote_->setPalette(notePalette);
     missingNote_->hide();
-    auto* noteLayout = new QVBoxLayout(picture_);
-    noteLayout->setContentsMargins(24, 24, 24, 24);
-    noteLayout->addWidget(missingNote_, 0, Qt::AlignCenter);
+    // Placed by hand: the pages lay their own layers over the picture with a layout of theirs.
+    picture_->installEventFilter(this);
     middle->addWidget(picture_, 1);
     meterView_ = new LevelMeterView(*meters_, this);
     meterView_->setFixedWidth(120);
@@ -171,7 +172,10 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
         missingNote_->setAccessibleName(missingNote_->text());
     }
     missingNote_->setVisible(!missing.isEmpty());
-    if (!missing.isEmpty()) missingNote_->raise();  // over what pages draw on the picture
+    if (!missing.isEmpty()) {
+        placeMissingNote();
+        missingNote_->raise();  // over what pages draw on the picture
+    }
     std::optional<std::string> audio;
     if (!group.audioMatches.empty()) audio = group.audioMatches.front().audio.url().string();
     engine_->loadClip(group.video.url().string(), audio, korvel::playback::memberSyncOffset(group),
@@ -184,6 +188,21 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
 }
 
 void PlayerPage::hideTitle() { title_->hide(); }
+
+bool PlayerPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == picture_ && event->type() == QEvent::Resize && missingNote_->isVisible()) placeMissingNote();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlayerPage::placeMissingNote() {
+    // Centred on the picture, as wide as the text wants up to the picture's width less a margin.
+    const QRect room = picture_->rect().adjusted(24, 24, -24, -24);
+    const int width = std::max(1, std::min(room.width(), 560));
+    const int height = std::max(1, std::min(room.height(), missingNote_->heightForWidth(width)));
+    QRect note(0, 0, width, height);
+    note.moveCenter(room.center());
+    missingNote_->setGeometry(note);
+}
 
 std::shared_ptr<const korvel::playback::VideoFrame> PlayerPage::currentFrame() const {
     auto player = engine_->transport.player.get();

@@ -49,7 +49,11 @@ class PlayerPage final : public QWidget {
     // Whether the step buttons play a short blip of each frame (on unless a page says otherwise).
     void setStepBlips(bool on) { stepBlips_ = on; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    void placeMissingNote();
     void refresh();
     void step(int frames);
     void attachMeters();
