@@ -92,7 +92,7 @@ TEST_F(StorageFailuresTest, ASessionThatCannotBeSavedIsToldOnceAndItsLastGoodSav
     ASSERT_FALSE(goodGroups.empty());
     ASSERT_EQ(alerts.shown, 0);
     {
-        const testing::FileSizeLimit full(1);
+        const korvel::testing::FileSizeLimit full(1);
         // Edits and the five-second autosave, each save failing.
         for (const char* name : {"Hero", "Hero 2", "Hero 3"}) {
             controller().setManualClipName(clip, std::string(name));
@@ -144,7 +144,7 @@ TEST_F(StorageFailuresTest, ASettingThatCannotBeWrittenIsToldOnceAndTheControlHo
     ASSERT_TRUE(sync->isChecked() && multicam->isChecked());
     const fs::path file = defaults_->file();
     {
-        const testing::FileSizeLimit full(1);
+        const korvel::testing::FileSizeLimit full(1);
         ASSERT_TRUE(testing::click(sync));
         ASSERT_TRUE(testing::waitUntil([&] { return alerts.shown == 1; }, 5));
         EXPECT_FALSE(sync->isChecked());
@@ -190,7 +190,7 @@ TEST_F(StorageFailuresTest, AProjectThatCannotBeOpenedOrSavedIsNamedAndTheSessio
 
     const fs::path project = projects / "day.korvelsync";
     {
-        const testing::FileSizeLimit full(1);
+        const korvel::testing::FileSizeLimit full(1);
         content().saveProject(QString::fromStdString(project.string()));
     }
     ASSERT_TRUE(testing::waitUntil([&] { return alerts.shown == 2; }, 5));

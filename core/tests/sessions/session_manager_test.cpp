@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <csignal>
 
 #include "core/models/korvelsync_project.h"
 #include "core/platform/system_log.h"
 #include "session_store_fixture.h"
+#include "support/file_size_limit.h"
 #include "support/record_fields.h"
 #include "utilities/ascii_text.h"
 
@@ -14,6 +12,7 @@ namespace korvel {
 namespace {
 
 using testing::editedGroup;
+using testing::FileSizeLimit;
 using testing::kMarchFirst;
 using testing::readText;
 using testing::SessionStoreTest;
@@ -533,28 +532,6 @@ TEST_F(SessionStoreTest, FailedWritesArePublishedAndClearedByTheNextSave) {
     settle();
     EXPECT_FALSE(store->lastSaveError->has_value());
 }
-
-// Files may not grow past `bytes` while it lives (a full disk, a quota), and the signal of a
-// write past it is ignored, so that the write fails with EFBIG as it would there.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, savedSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*savedSignal_)(int) = SIG_DFL;
-};
 
 TEST_F(SessionStoreTest, ASaveThatCannotBeWrittenKeepsTheLastGoodSave) {
     store->connect(*controller);

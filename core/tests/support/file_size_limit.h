@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace korvel::app::testing {
+namespace korvel::testing {
 
 class FileSizeLimit {
   public:
@@ -28,4 +28,4 @@ class FileSizeLimit {
     void (*savedSignal_)(int) = SIG_DFL;
 };
 
-}  // namespace korvel::app::testing
+}  // namespace korvel::testing
