@@ -9,6 +9,16 @@ mkdir -p "$work/config/KorvelSync" "$work/cache"
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
 settings=$XDG_CONFIG_HOME/KorvelSync/defaults.json
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+# Root reads and writes anything: as root, "${as_user[@]}" runs a command as the unprivileged
+# user (and the work folder is opened to it); otherwise it runs the command as it is.
+prepare_unprivileged_user() {
+  as_user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    "${as_user[@]}" true 2>/dev/null || { echo "skipped: cannot run as an unprivileged user"; exit 0; }
+    chmod -R a+rwX "$work"
+  fi
+}
 # The README's sample shooting day (needs SAMPLE_MEDIA_TOOL in the environment).
 sample_shoot() {
   [ -x "${SAMPLE_MEDIA_TOOL:-}" ] || fail "SAMPLE_MEDIA_TOOL is not set"
@@ -515,12 +525,7 @@ PY
     printf '{"smartAudioMode": "off"}' >"$work/run.json"
     "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" --save-project "$work/day.korvelsync" \
       >/dev/null 2>"$work/err" || fail "save: $(cat "$work/err")"
-    as_user=()
-    if [ "$(id -u)" -eq 0 ]; then
-      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-      "${as_user[@]}" true 2>/dev/null || { echo "skipped: cannot run as an unprivileged user"; exit 0; }
-      chmod -R a+rwX "$work"
-    fi
+    prepare_unprivileged_user
     chmod 000 "$shoot/camera"
     status=0; "${as_user[@]}" "$tool" export --project "$work/day.korvelsync" --settings "$work/run.json" \
       --out "$work/day.fcpxml" >/dev/null 2>"$work/err" || status=$?
@@ -568,12 +573,7 @@ PY
     [ "$(frames cut.WAV)" = 480476 ] || fail "the whole copy holds $(frames cut.WAV) frames"
     # A file the user may not read is named with the reason. Root reads any file, so as root the
     # scan is made as the unprivileged user.
-    as_user=()
-    if [ "$(id -u)" -eq 0 ]; then
-      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-      "${as_user[@]}" true 2>/dev/null || { echo "skipped: cannot run as an unprivileged user"; exit 0; }
-      chmod -R a+rwX "$work"
-    fi
+    prepare_unprivileged_user
     chmod 000 "$work/day/power.WAV"
     "${as_user[@]}" "$tool" scan "$work/day" >/dev/null 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
     grep -qF "power.WAV: cannot be opened: Permission denied" "$work/err" || fail "$(cat "$work/err")"
@@ -613,12 +613,7 @@ PY
       ! grep -q 'Found' "$work/err" || fail "$out: scanned anyway"
     done
     # Root writes in any folder, so as root the run is made as the unprivileged user.
-    as_user=()
-    if [ "$(id -u)" -eq 0 ]; then
-      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-      "${as_user[@]}" true 2>/dev/null || { echo "skipped: cannot run as an unprivileged user"; exit 0; }
-      chmod -R a+rwX "$work"
-    fi
+    prepare_unprivileged_user
     mkdir -p "$work/locked"; chmod 555 "$work/locked"
     status=0; "${as_user[@]}" "$tool" export "$work/media" --out "$work/locked/new/day.fcpxml" \
       >/dev/null 2>"$work/err" || status=$?
