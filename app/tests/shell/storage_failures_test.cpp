@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
@@ -19,18 +18,14 @@
 #include "shell/detail_routing.h"
 #include "support/app_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/scoped_temp_folder.h"
 #include "support/user_input.h"
 
 namespace fs = std::filesystem;
 
 namespace korvel::app::storage_failures_testing {
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using korvel::testing::readText;
 
 // Counts the alerts put on screen.
 class AlertCounter : public QObject {
@@ -87,8 +82,8 @@ TEST_F(StorageFailuresTest, ASessionThatCannotBeSavedIsToldOnceAndItsLastGoodSav
     const korvel::Uuid id = store().currentSessionId->value();
     const korvel::Uuid clip = controller().syncGroups->front().id;
     const fs::path folder = store().sessionDirectory(id);
-    const std::string goodGroups = readFile(folder / "groups.json");
-    const std::string goodRecord = readFile(folder / "session.json");
+    const std::string goodGroups = readText(folder / "groups.json");
+    const std::string goodRecord = readText(folder / "session.json");
     ASSERT_FALSE(goodGroups.empty());
     ASSERT_EQ(alerts.shown, 0);
     {
@@ -118,14 +113,14 @@ TEST_F(StorageFailuresTest, ASessionThatCannotBeSavedIsToldOnceAndItsLastGoodSav
         store().autosaveTimerFired();
         settle();
         EXPECT_EQ(alerts.shown, 1) << "told once, not once per save";
-        EXPECT_EQ(readFile(folder / "groups.json"), goodGroups);
-        EXPECT_EQ(readFile(folder / "session.json"), goodRecord);
+        EXPECT_EQ(readText(folder / "groups.json"), goodGroups);
+        EXPECT_EQ(readText(folder / "session.json"), goodRecord);
     }
     // Room again: the next save stores the work kept open meanwhile.
     store().autosaveTimerFired();
     settle();
     EXPECT_FALSE(store().lastSaveError->has_value());
-    EXPECT_NE(readFile(folder / "groups.json").find("Hero 4"), std::string::npos);
+    EXPECT_NE(readText(folder / "groups.json").find("Hero 4"), std::string::npos);
     EXPECT_EQ(alerts.shown, 1);
 }
 
