@@ -217,14 +217,21 @@ void DiagnosticsView::addComponentRow(QWidget* section, const QString& label) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* dot = new StatusDot(row);
     QLabel* name = makeLabel(label, "AvenirNext-Medium", 13, dk::DS::textActive(), row);
     name->setFixedWidth(140);
     QLabel* detail = makeLabel(QString(), "AvenirNext-Regular", 12, dk::color::textTertiary(), row);
     detail->setAccessibleName(label);
-    layout->addWidget(dot);
-    layout->addWidget(name);
-    layout->addWidget(detail, 1);
+    detail->setWordWrap(true);
+    // A detail of several lines hangs from the first: the dot stays beside the label.
+    auto* dotLine = new QWidget(row);
+    dotLine->setFixedHeight(name->sizeHint().height());
+    auto* dotLayout = new QVBoxLayout(dotLine);
+    dotLayout->setContentsMargins(0, 0, 0, 0);
+    auto* dot = new StatusDot(dotLine);
+    dotLayout->addWidget(dot, 0, Qt::AlignCenter);
+    layout->addWidget(dotLine, 0, Qt::AlignTop);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    layout->addWidget(detail, 1, Qt::AlignTop);
     static_cast<dk::GlassSection*>(section)->addContent(row);
     components_[label] = {dot, detail};
 }
@@ -282,10 +289,22 @@ void DiagnosticsView::refresh() {
             QStringLiteral("Scanning (%1 of %2 files)").arg(progress.current).arg(progress.total);
     if (state == korvel::ScanState::done && scan)
         discovery = QStringLiteral("Last scan: %1 files").arg(scan->totalFiles());
+    // The files the last scan found a problem with (a recording cut short, an empty file), each
+    // on a line of its own by its name and why; the paths are one hover away.
     const bool scanProblems = scan && scan->hasErrors();
-    if (scanProblems) discovery += QStringLiteral(", %1 unreadable").arg(scan->errors.size());
+    QStringList problemPaths;
+    if (scanProblems) {
+        discovery += QStringLiteral(", %1 with problems").arg(scan->errors.size());
+        for (const korvel::ScanError& error : scan->errors) {
+            const QString message = QString::fromStdString(error.message);
+            discovery += QLatin1Char('\n') + QString::fromStdString(error.url.filename().string()) +
+                         QStringLiteral(": ") + message;
+            problemPaths << QString::fromStdString(error.url.string()) + QStringLiteral(": ") + message;
+        }
+    }
     setComponent(QStringLiteral("File Discovery"), scanProblems ? Status::warning : Status::ok,
                  discovery);
+    components_.at(QStringLiteral("File Discovery")).detail->setToolTip(problemPaths.join(QLatin1Char('\n')));
     setComponent(QStringLiteral("Media Probe"), Status::ok,
                  QStringLiteral("FFmpeg ") + libraryVersion(libraries, "FFmpeg"));
     setComponent(QStringLiteral("Sync Engine"), Status::ok,

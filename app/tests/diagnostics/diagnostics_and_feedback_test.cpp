@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "../../../core/tests/metadata/local_http_server.h"
@@ -20,6 +23,8 @@
 #include "shell/detail_routing.h"
 #include "diagnostics/diagnostics_view.h"
 #include "diagnostics/feedback_sheet.h"
+#include "import/import_view.h"
+#include "navigator/sidebar_view.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
 
@@ -130,6 +135,67 @@ TEST_F(DiagnosticsTest, AfterAScanTheSummaryAndThePageFollowTheSession) {
         << diagnose;
     EXPECT_EQ(diagnose.find(testing::sampleShoot().string()), std::string::npos);
     sheet->close();
+}
+
+// A day with a recording cut short and an empty one, scanned with the import screen's button:
+// the page, opened from the sidebar, names each of them once with why, as the command line
+// warns of them, and the whole recordings not at all.
+TEST_F(DiagnosticsTest, ARecordingCutShortAndAnEmptyOneAreEachNamedOnceAfterTheScan) {
+    const fs::path day = folders_.root() / "day";
+    fs::copy(testing::sampleShoot(), day, fs::copy_options::recursive);
+    const fs::path cut = day / "sound" / "240315_T09_12A-3.wav";
+    const fs::path empty = day / "sound" / "240315_T10_12A-4.wav";
+    fs::copy_file(day / "sound" / "240315_T02_12A-2.wav", cut);
+    fs::resize_file(cut, 600000);
+    std::ofstream{empty};
+
+    ImportView& import = *window_->contentView()->router()->importView();
+    controller().videoFolderURL.set(day / "camera");
+    controller().audioFolderURL.set(day / "sound");
+    ASSERT_TRUE(testing::click(import.scanButton()));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
+
+    QListView& workflow = *window_->findChild<SidebarView*>()->workflowList();
+    const QModelIndexList entries = workflow.model()->match(
+        workflow.model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Diagnostics"), 1,
+        Qt::MatchExactly);
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_TRUE(testing::click(workflow.viewport(), workflow.visualRect(entries[0]).center()));
+    auto* view = qobject_cast<DiagnosticsView*>(window_->contentView()->router()->currentWidget());
+    ASSERT_NE(view, nullptr);
+
+    const QString shown = view->rowText(QStringLiteral("File Discovery"));
+    EXPECT_EQ(shown, QStringLiteral(
+                         "Last scan: 11 files, 2 with problems\n"
+                         "240315_T09_12A-3.wav: recording cut short: it holds 1.4 s of the 4.0 s "
+                         "its header gives; the rest is missing\n"
+                         "240315_T10_12A-4.wav: the file is empty (0 bytes)"));
+    for (const fs::path& file : {cut, empty})
+        EXPECT_EQ(shown.count(QString::fromStdString(file.filename().string())), 1);
+    EXPECT_EQ(view->componentStatus(QStringLiteral("File Discovery")),
+              DiagnosticsView::Status::warning);
+
+    // Hovering gives the paths: each line as the command line warns of the same file.
+    QString errors;
+    ASSERT_EQ(testing::runCli({QStringLiteral("scan"), QStringLiteral("--video"),
+                               QString::fromStdString((day / "camera").string()),
+                               QStringLiteral("--audio"),
+                               QString::fromStdString((day / "sound").string())},
+                              &errors),
+              0)
+        << errors.toStdString();
+    QStringList warned;
+    const QString prefix = QStringLiteral("korvelsync: warning: ");
+    for (const QString& line : errors.split(QLatin1Char('\n')))
+        if (line.startsWith(prefix)) warned << line.mid(prefix.size());
+    QLabel* detail = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->accessibleName() == QStringLiteral("File Discovery")) detail = label;
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->toolTip(), warned.join(QLatin1Char('\n')));
+    EXPECT_EQ(warned.size(), 2) << errors.toStdString();
 }
 
 // Counts that differ, so that each line of the session summary can only be read from its own

@@ -161,16 +161,23 @@ TEST_F(ScanPipelineTest, NoMediaEndsAfterDiscoveryAndKeepsEarlierMatches) {
 }
 
 // What the scan passed over is named: a folder it could not open, a file with nothing readable.
+// The result handed on before matching carries the file, not the folder.
 TEST_F(ScanPipelineTest, FoldersAndFilesPassedOverAreNamed) {
     const testing::TooDeepFolder deep(sound());
     std::ofstream(sound() / "notes.wav") << "not audio";
-    const ScanOutcome outcome = ScanPipeline(probe_).run({camera()}, {sound()});
+    std::vector<ScanError> heard;
+    ScanPipeline::Observer observer;
+    observer.probed = [&](const ScanResult& result) { heard = result.errors; };
+    const ScanOutcome outcome = ScanPipeline(probe_).run({camera()}, {sound()}, {}, observer);
     ASSERT_EQ(outcome.warnings.size(), 2u);
     EXPECT_EQ(outcome.warnings[0].message, "folder passed over: File name too long");
     EXPECT_EQ(outcome.warnings[0].path.string().rfind(deep.top().string(), 0), 0u);
     EXPECT_EQ(outcome.warnings[1].path, sound() / "notes.wav");
     EXPECT_EQ(outcome.warnings[1].message, "nothing could be read");
     EXPECT_EQ(outcome.matches->groups.size(), 2u);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].url, sound() / "notes.wav");
+    EXPECT_EQ(heard[0].message, "nothing could be read");
 }
 
 // A recording its recorder did not finish is named with the part that can be used and measured
@@ -224,10 +231,13 @@ TEST_F(ScanPipelineTest, UnfinishedRecordingsAreNamedWithThePartThatCanBeUsed) {
     for (int scan = 0; scan < 2; ++scan) {
         SCOPED_TRACE(scan == 0 ? "first scan" : "rescan");
         const ScanOutcome outcome = pipeline.run({camera()}, {sound()});
-        Named named;
+        Named named, failed;
         for (const ScanWarning& warning : outcome.warnings)
             named.emplace_back(warning.path.filename().string(), warning.message);
+        for (const ScanError& error : outcome.result.errors)
+            failed.emplace_back(error.url.filename().string(), error.message);
         EXPECT_EQ(named, expected);
+        EXPECT_EQ(failed, expected);
         const auto duration = [&](const std::string& name) {
             for (const MediaAsset& asset : outcome.result.audioAssets)
                 if (asset.filename() == name) return asset.durationSeconds;

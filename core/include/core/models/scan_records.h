@@ -26,7 +26,9 @@ struct ScanProgress {
     friend bool operator==(const ScanProgress&, const ScanProgress&) = default;
 };
 
-// One media file that failed during a scan.
+// One media file a scan found a problem with: a recording cut short or never finished, an empty
+// file, one that cannot be opened or one nothing could be read from. `message` says which, in
+// English, as the scan's warnings word it.
 struct ScanError {
     Uuid id;
     std::filesystem::path url;

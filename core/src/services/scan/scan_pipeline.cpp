@@ -7,7 +7,9 @@
 #include <exception>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -207,16 +209,21 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
         &audioProblems);
     nameSetAsideCache();
     // A file the probe found a problem with is named with it (a damaged recording with the
-    // part that can be used); any other file nothing could be read from, as such.
+    // part that can be used); any other file nothing could be read from, as such. The result
+    // carries the same files, for whoever holds only the result.
     for (const auto& [assets, problems] :
          {std::pair{&videos, &videoProblems}, std::pair{&audios, &audioProblems}}) {
         for (size_t i = 0; i < assets->size(); ++i) {
             const MediaAsset& asset = (*assets)[i];
+            std::optional<std::string> problem;
             if (i < problems->size() && (*problems)[i]) {
-                outcome.warnings.push_back({asset.url(), std::move(*(*problems)[i])});
+                problem = std::move((*problems)[i]);
             } else if (nothingRead(asset)) {
-                outcome.warnings.push_back({asset.url(), "nothing could be read"});
+                problem = "nothing could be read";
             }
+            if (!problem) continue;
+            outcome.result.errors.push_back({Uuid::random(), asset.url(), *problem});
+            outcome.warnings.push_back({asset.url(), std::move(*problem)});
         }
     }
     outcome.result.videoAssets = std::move(videos);
