@@ -36,6 +36,7 @@ AppServices::AppServices(Options options)
 }
 
 AppServices::~AppServices() {
+    // Waits for a write result being told on another thread: none reaches this object after.
     defaults_.setWriteResultHandler({});
     autosaveTimer_.stop();
     // Ends a sign-in that waits for the browser before the executor waits for its work.
