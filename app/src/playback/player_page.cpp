@@ -131,6 +131,8 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
 
     subscriptions_.push_back(engine_->objectDidChange().subscribe([this](std::string_view field) {
         if (field == "player") attachMeters();
+        // A file taken away while its clip is shown, found as the user plays or seeks.
+        if (field == "mediaGone") showMissingFiles();
         refresh();
     }));
     subscriptions_.push_back(engine_->playhead.objectDidChange().subscribe([this](std::string_view) { refresh(); }));
@@ -159,12 +161,25 @@ std::optional<QString> missingLine(const QString& kind, const std::filesystem::p
 
 void PlayerPage::setGroup(const korvel::SyncGroup& group) {
     title_->setText(QString::fromStdString(group.clipName));
+    shownVideo_ = group.video.url();
+    shownRecording_ = group.audioMatches.empty() ? std::filesystem::path() : group.audioMatches.front().audio.url();
+    showMissingFiles();
+    std::optional<std::string> audio;
+    if (!group.audioMatches.empty()) audio = group.audioMatches.front().audio.url().string();
+    engine_->loadClip(group.video.url().string(), audio, korvel::playback::memberSyncOffset(group),
+                      group.resolvedClapPointSeconds().value_or(0.0));
+    // The readout counts from the clip's own start timecode.
+    const double rate = group.video.frameRate.value_or(engine_->playhead.frameRate);
+    engine_->playhead.startTimecodeSeconds =
+        group.video.startTimecode ? group.video.startTimecode->seconds(korvel::TimecodeUtils::frameRate(rate)) : 0.0;
+    refresh();
+}
+
+void PlayerPage::showMissingFiles() {
     // A file moved or deleted since the scan plays as nothing: the picture says which and why.
     QStringList missing;
-    if (const auto line = missingLine(QStringLiteral("camera file"), group.video.url())) missing << *line;
-    if (!group.audioMatches.empty())
-        if (const auto line = missingLine(QStringLiteral("recording"), group.audioMatches.front().audio.url()))
-            missing << *line;
+    if (const auto line = missingLine(QStringLiteral("camera file"), shownVideo_)) missing << *line;
+    if (const auto line = missingLine(QStringLiteral("recording"), shownRecording_)) missing << *line;
     if (!missing.isEmpty()) {
         missing << (missing.size() == 1 ? QStringLiteral("Put it back, or scan its folder again.")
                                         : QStringLiteral("Put them back, or scan their folders again."));
@@ -176,15 +191,6 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
         placeMissingNote();
         missingNote_->raise();  // over what pages draw on the picture
     }
-    std::optional<std::string> audio;
-    if (!group.audioMatches.empty()) audio = group.audioMatches.front().audio.url().string();
-    engine_->loadClip(group.video.url().string(), audio, korvel::playback::memberSyncOffset(group),
-                      group.resolvedClapPointSeconds().value_or(0.0));
-    // The readout counts from the clip's own start timecode.
-    const double rate = group.video.frameRate.value_or(engine_->playhead.frameRate);
-    engine_->playhead.startTimecodeSeconds =
-        group.video.startTimecode ? group.video.startTimecode->seconds(korvel::TimecodeUtils::frameRate(rate)) : 0.0;
-    refresh();
 }
 
 void PlayerPage::hideTitle() { title_->hide(); }

@@ -3,6 +3,7 @@
 // the transport (frame steps, J/K/L, play and pause), the playhead timecode with the shuttle
 // label, and the live channel meters of what is heard.
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,8 @@ class PlayerPage final : public QWidget {
 
   private:
     void placeMissingNote();
+    // Shows the note over the picture for the files of the shown clip that are gone, or hides it.
+    void showMissingFiles();
     void refresh();
     void step(int frames);
     void attachMeters();
@@ -67,6 +70,8 @@ class PlayerPage final : public QWidget {
     LevelMeterView* meterView_;
     QLabel* title_;
     QLabel* missingNote_;
+    std::filesystem::path shownVideo_;
+    std::filesystem::path shownRecording_;
     QLabel* timecode_;
     QLabel* shuttle_;
     QToolButton* playPause_;

@@ -36,6 +36,7 @@ AppServices::AppServices(Options options)
 }
 
 AppServices::~AppServices() {
+    // Waits for a write result being told on another thread: none reaches this object after.
     defaults_.setWriteResultHandler({});
     autosaveTimer_.stop();
     // Ends a sign-in that waits for the browser before the executor waits for its work.
@@ -109,21 +110,21 @@ QString reasonFor(const std::string& failure, const std::filesystem::path& file)
 }  // namespace
 
 void AppServices::sessionSaved() {
-    const std::optional<std::string>& failure = *sessionManager_->lastSaveError;
+    const auto& failure = *sessionManager_->lastSaveError;
     if (!failure) {
         sessionFailureTold_ = false;
         return;
     }
     if (sessionFailureTold_) return;
     sessionFailureTold_ = true;
-    const auto id = *sessionManager_->currentSessionId;
-    const std::filesystem::path folder = id ? sessionManager_->sessionDirectory(*id) : sessionManager_->sessionsDir();
+    // The session the save was of: the user may have gone to another while it was written.
+    const std::filesystem::path folder = sessionManager_->sessionDirectory(failure->session);
     emit storageFailed(
         QStringLiteral("KorvelSync could not save this session in %1 (%2).\n\n"
                        "The last good save there is kept as it was, and your work stays open here; KorvelSync "
                        "saves it again every few seconds and whenever you make a change. Free some space on "
                        "that disk, or check that the folder's permissions let you write to it.")
-            .arg(QString::fromStdString(folder.string()), QString::fromStdString(*failure)));
+            .arg(QString::fromStdString(folder.string()), QString::fromStdString(failure->reason)));
 }
 
 void AppServices::settingsWritten(const std::optional<std::string>& failure) {

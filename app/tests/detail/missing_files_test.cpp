@@ -1,6 +1,8 @@
 // A clip whose camera file or recording was moved or deleted after the scan says so over its
 // picture (which file, in which folder, and what to do), where it would otherwise play black.
 #include <QLabel>
+#include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "detail/group_detail_fixture.h"
@@ -29,6 +31,19 @@ class MissingFilesTest : public group_detail_testing::GroupDetailTest {
         EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
         testing::waitUntil([] { return false; }, 0.2);
         return view().player().missingNote();
+    }
+    // The player's transport button the user clicks, by its name.
+    QToolButton* transportButton(const QString& name) {
+        for (auto* button : view().player().findChildren<QToolButton*>())
+            if (button->accessibleName() == name) return button;
+        return nullptr;
+    }
+    std::vector<korvel::SyncGroup> matchedClips() {
+        std::vector<korvel::SyncGroup> matched;
+        for (const korvel::SyncGroup& group : *controller().syncGroups)
+            if (group.matchStatus.kind == korvel::MatchStatus::Case::matched && !group.audioMatches.empty())
+                matched.push_back(group);
+        return matched;
     }
     fs::path shoot = folders_.root() / "shoot";
 };
@@ -74,6 +89,51 @@ TEST_F(MissingFilesTest, AMovedOrDeletedFileIsNamedWithItsFolderOverThePicture) 
     }
     // And gone again for a clip whose files are there.
     EXPECT_FALSE(noteFor(*intact)->isVisible());
+}
+
+// The player keeps reading a file deleted under it; the next time the clip is opened it would
+// play black. What the user does with the clip on screen finds the file gone and says so there.
+TEST_F(MissingFilesTest, AFileTakenAwayWhileItsClipIsShownIsNamedWhenTheUserPlaysOrSteps) {
+    ASSERT_NO_FATAL_FAILURE(scanCopyOfTheDay());
+    const std::vector<korvel::SyncGroup> matched = matchedClips();
+    ASSERT_GE(matched.size(), 2u);
+    const korvel::SyncGroup* other = nullptr;  // a clip on a recording of its own
+    for (const korvel::SyncGroup& group : matched)
+        if (group.audioMatches.front().audio.url() != matched[0].audioMatches.front().audio.url()) other = &group;
+    ASSERT_NE(other, nullptr);
+    const fs::path camera = matched[0].video.url();
+    const fs::path recording = other->audioMatches.front().audio.url();
+    fs::create_directories(shoot / "elsewhere");
+    const struct {
+        const korvel::SyncGroup& group;
+        std::function<void()> takeAway;
+        QString control;
+        std::string expected;
+    } cases[] = {
+        {matched[0], [&] { fs::remove(camera); }, QStringLiteral("Play / Pause"),
+         "The camera file \u201c" + camera.filename().string() + "\u201d is missing from " +
+             (shoot / "camera").string() + ".\nPut it back, or scan its folder again."},
+        {*other, [&] { fs::rename(recording, shoot / "elsewhere" / recording.filename()); },
+         QStringLiteral("Step forward 1 frame (K+L)"),
+         "The recording \u201c" + recording.filename().string() + "\u201d is missing from " +
+             (shoot / "sound").string() + ".\nPut it back, or scan its folder again."},
+    };
+    for (const auto& [group, takeAway, control, expected] : cases) {
+        SCOPED_TRACE(control.toStdString());
+        QLabel* note = noteFor(group);
+        ASSERT_TRUE(testing::waitUntil([&] { return view().player().engine().transport.isLoaded.get(); }, 10));
+        EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+        takeAway();
+        testing::waitUntil([] { return false; }, 0.2);
+        EXPECT_FALSE(note->isVisible()) << "nothing looks until the user does something";
+        QToolButton* button = transportButton(control);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(testing::click(button));
+        EXPECT_TRUE(testing::waitUntil([&] { return note->isVisible(); }, 5));
+        EXPECT_EQ(note->text().toStdString(), expected);
+        EXPECT_TRUE(testing::reachable(note)) << "drawn over the picture, not under it";
+        if (view().player().engine().transport.isPlaying.get()) ASSERT_TRUE(testing::click(button));
+    }
 }
 
 }  // namespace korvel::app::missing_files_testing

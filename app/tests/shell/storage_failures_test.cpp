@@ -12,6 +12,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/platform/json_file.h"
+#include "navigator/sidebar_view.h"
 #include "settings/settings_view.h"
 #include "shell/commands.h"
 #include "shell/content_view.h"
@@ -122,6 +123,32 @@ TEST_F(StorageFailuresTest, ASessionThatCannotBeSavedIsToldOnceAndItsLastGoodSav
     EXPECT_FALSE(store().lastSaveError->has_value());
     EXPECT_NE(readText(folder / "groups.json").find("Hero 4"), std::string::npos);
     EXPECT_EQ(alerts.shown, 1);
+}
+
+TEST_F(StorageFailuresTest, ASaveThatFailsAfterItsSessionWasLeftNamesThatSession) {
+    ASSERT_NO_FATAL_FAILURE(scanTheDay());
+    const korvel::Uuid day = store().currentSessionId->value();
+    const korvel::Uuid clip = controller().syncGroups->front().id;
+    auto* sidebar = window_->findChild<SidebarView*>();
+    ASSERT_NE(sidebar, nullptr);
+    korvel::Uuid next;
+    {
+        const testing::FileSizeLimit full(1);
+        // An edit, and New session clicked before its save ran: the day's save fails while the
+        // new session is already open, and so does the new session's first.
+        controller().setManualClipName(clip, std::string("Hero"));
+        ASSERT_TRUE(testing::clickInSameTurn(sidebar->newSessionButton()));
+        next = store().currentSessionId->value();
+        ASSERT_NE(next, day);
+        settle();
+    }
+    ASSERT_EQ(alerts.shown, 1);
+    ASSERT_NE(alerts.last, nullptr);
+    const QString text = alerts.last->text();
+    EXPECT_EQ(occurrences(text, QString::fromStdString(store().sessionDirectory(day).string())), 1)
+        << text.toStdString();
+    EXPECT_EQ(occurrences(text, QString::fromStdString(store().sessionDirectory(next).string())), 0)
+        << text.toStdString();
 }
 
 TEST_F(StorageFailuresTest, ASettingThatCannotBeWrittenIsToldOnceAndTheControlHoldsIt) {

@@ -367,12 +367,12 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
             std::lock_guard lock(tokens->mutex);
             if (tokens->isCurrent(job.id, job.token)) write(job.sessionFile, job.sessionDocument);
         }
-        std::optional<std::string> error;
+        std::optional<SaveFailure> error;
         if (!errors.empty()) {
             std::string joined;
             for (const std::string& text : errors) joined += (joined.empty() ? "" : "; ") + text;
             session_store::logError("Session save failed: " + joined);
-            error = std::move(joined);
+            error = SaveFailure{job.id, std::move(joined)};
         }
         executor.post([weak, error = std::move(error)]() mutable {
             if (const auto self = weak.lock(); self && *self)

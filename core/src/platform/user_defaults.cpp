@@ -73,7 +73,11 @@ struct UserDefaults::State {
     std::mutex writeMutex;     // serialises changes with their file writes, in order
     nlohmann::json stored = nlohmann::json::object();
     nlohmann::json registered = nlohmann::json::object();
-    std::shared_ptr<const WriteResultHandler> writeResult;  // guarded by mutex
+    // Held while the handler is called and while it is replaced, so that once a new one is set
+    // (none, as its owner goes) the one before is not running on any thread and never runs
+    // again. Recursive: a handler may change a setting, which tells its own write in turn.
+    std::recursive_mutex handlerMutex;
+    WriteResultHandler writeResult;  // guarded by handlerMutex
 };
 
 struct UserDefaults::Observation::Registry {
@@ -261,8 +265,9 @@ void UserDefaults::setValues(const nlohmann::json& values) {
 void UserDefaults::remove(std::string_view key) { store({{std::string(key), std::nullopt}}); }
 
 void UserDefaults::setWriteResultHandler(WriteResultHandler handler) {
-    const std::lock_guard lock(state_->mutex);
-    state_->writeResult = handler ? std::make_shared<const WriteResultHandler>(std::move(handler)) : nullptr;
+    // Waits for a call in progress on another thread.
+    const std::lock_guard lock(state_->handlerMutex);
+    state_->writeResult = std::move(handler);
 }
 
 void UserDefaults::store(
@@ -311,14 +316,14 @@ void UserDefaults::store(
         for (const Observer& observer : toNotify) observer(changedKey);
     }
     if (!written && failure.empty()) return;  // kept in memory only
-    std::shared_ptr<const WriteResultHandler> handler;
     {
-        const std::lock_guard lock(state_->mutex);
-        handler = state_->writeResult;
-    }
-    if (handler) {
-        (*handler)(failure.empty() ? std::nullopt : std::optional<std::string>(failure));
-        return;
+        const std::lock_guard lock(state_->handlerMutex);
+        if (state_->writeResult) {
+            // A copy: the handler may replace itself while it runs.
+            const WriteResultHandler handler = state_->writeResult;
+            handler(failure.empty() ? std::nullopt : std::optional<std::string>(failure));
+            return;
+        }
     }
     if (!failure.empty()) throw JsonFileError(failure);
 }

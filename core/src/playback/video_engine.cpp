@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace korvel::playback {
@@ -69,6 +70,7 @@ void VideoEngine::loadClip(const std::string& videoPath,
     userHasMovedPlayhead = false;
     videoPath_ = videoPath;
     audioPath_ = audioPath;
+    if (mediaGone.get()) mediaGone.set(false);
     playhead.seconds.set(initialSeekSeconds >= 0 ? initialSeekSeconds : 0.0);
     // The load below builds with this offset, so no separate rebuild is started.
     syncOffsetSeconds.set(syncOffset);
@@ -89,7 +91,12 @@ void VideoEngine::build(uint64_t generation, bool keepPosition, bool resumePlayi
     std::weak_ptr<bool> alive = weakSelf();
     factory_.open(ClipRequest{*videoPath_, playbackAudio(), syncOffsetSeconds.get()},
                   [this, alive, generation, keepPosition, resumePlaying](std::optional<LoadedClip> clip) {
-                      if (alive.expired() || generation != loadGeneration_ || !clip) return;
+                      if (alive.expired() || generation != loadGeneration_) return;
+                      if (!clip) {
+                          // The player built before plays on; a file gone since is told.
+                          noticeMissingMedia();
+                          return;
+                      }
                       install(std::move(*clip));
                       // Where the playhead is now: a seek asked for while the player was rebuilt
                       // (the one that follows a nudge) is kept, not the place it was before.
@@ -130,6 +137,15 @@ void VideoEngine::install(LoadedClip clip) {
     transport.player.set(std::move(player));
     if (!timeObserver_) startTimeObserver();
     transport.isLoaded.set(true);
+}
+
+void VideoEngine::noticeMissingMedia() {
+    auto gone = [](const std::optional<std::string>& path) {
+        std::error_code error;
+        return path && !path->empty() && !std::filesystem::exists(*path, error);
+    };
+    const bool missing = gone(videoPath_) || gone(audioPath_);
+    if (missing != mediaGone.get()) mediaGone.set(missing);
 }
 
 void VideoEngine::startTimeObserver() {
@@ -198,6 +214,7 @@ void VideoEngine::cleanup() {
 // Transport -------------------------------------------------------------------------------
 
 void VideoEngine::play() {
+    noticeMissingMedia();
     isSlowMotionScrubbing_ = false;
     scrubAudio_.silence();
     if (auto* current = player()) current->setRate(1.0);
@@ -225,6 +242,7 @@ void VideoEngine::seek(double seconds) {
     // The exact time: a seek rounded to the timescale can land before a frame's start (at 23.976
     // about half of them) and show the frame before it.
     if (auto* current = player()) current->seekExactly(seconds >= 0 ? seconds : 0.0);
+    noticeMissingMedia();
     // The request itself is published, also before the picture or past the end.
     playhead.seconds.set(seconds);
 }
@@ -280,6 +298,7 @@ void VideoEngine::pressJ() {
 }
 
 void VideoEngine::applyJKLSpeed() {
+    noticeMissingMedia();
     PlayerControl* current = player();
     isSlowMotionScrubbing_ = false;
     scrubAudio_.silence();
@@ -303,6 +322,7 @@ void VideoEngine::applyJKLSpeed() {
 void VideoEngine::slowMotionScrub(bool forward) {
     PlayerControl* current = player();
     if (!current) return;
+    noticeMissingMedia();
     userHasMovedPlayhead = true;
     isSlowMotionScrubbing_ = true;
     scrubAudio_.silence();
@@ -321,6 +341,7 @@ void VideoEngine::slowMotionScrub(bool forward) {
 void VideoEngine::stepFrames(int64_t frames, bool playBlip) {
     PlayerControl* current = player();
     if (!current || frames == 0) return;
+    noticeMissingMedia();
     userHasMovedPlayhead = true;
     // A blip played on the player itself needs the player's audio left as it is.
     pause(!(playBlip && !scrubAudio_.hasFile()));

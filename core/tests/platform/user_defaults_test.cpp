@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -207,6 +209,45 @@ TEST(UserDefaultsTest, ConcurrentWritersLoseNothing) {
     const nlohmann::json stored = readJsonFile(file);
     EXPECT_EQ(stored.size(), 40u);
     EXPECT_EQ(stored["key3.9"], 9);
+}
+
+// The owner of a handler may go as soon as it has cleared it: a call already running on a
+// writer's thread ends before the clear returns, and none starts after it.
+TEST(UserDefaultsTest, AClearedWriteResultHandlerIsNoLongerRunning) {
+    ScopedTempFolder folder;
+    const auto blocker = folder / "config";
+    std::ofstream(blocker) << "a file where the folder should be";
+    UserDefaults defaults(blocker / "defaults.json");
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t) {
+        writers.emplace_back([&defaults, &stop, t] {
+            for (int i = 0; !stop; ++i) {
+                try {
+                    defaults.set("key" + std::to_string(t), i);
+                } catch (const JsonFileError&) {
+                    // told by throwing while no handler is set
+                }
+            }
+        });
+    }
+    std::atomic<int> calls = 0;
+    std::atomic<int> callsAfterClear = 0;
+    for (int round = 0; round < 300; ++round) {
+        auto owner = std::make_shared<std::atomic<bool>>(true);
+        defaults.setWriteResultHandler([owner, &calls, &callsAfterClear](const std::optional<std::string>&) {
+            ++calls;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (!*owner) ++callsAfterClear;
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        defaults.setWriteResultHandler({});
+        *owner = false;  // what the handler reached is gone from here on
+    }
+    stop = true;
+    for (auto& writer : writers) writer.join();
+    EXPECT_GT(calls.load(), 0);
+    EXPECT_EQ(callsAfterClear.load(), 0);
 }
 
 TEST(UserDefaultsTest, StandardStoreLivesInTheConfigFolder) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 
 #include "core/audio/audio_file.h"
@@ -303,6 +306,51 @@ TEST_F(EngineFixture, ALoadThatFinishesAfterAnotherClipIsDropped) {
     scheduler.runPending();
     EXPECT_EQ(engine.transport.player.get(), second);
     EXPECT_FALSE(engine.transport.isLoading.get());
+}
+
+// A file taken away under a loaded clip is found by what the user next does with the clip, or
+// by a rebuild that cannot open it again; not before. Putting it back, or the next clip, clears it.
+TEST_F(EngineFixture, AFileTakenAwayIsFoundByTheNextPlayOrSeek) {
+    testing::ScopedTempFolder folder;
+    const auto camera = folder / "A001.mov";
+    const auto recording = folder / "T001.wav";
+    const auto aside = folder / "aside";
+    const struct {
+        const char* name;
+        std::filesystem::path file;
+        std::function<void()> act;
+    } cases[] = {
+        {"play", camera, [&] { engine.play(); }},
+        {"seek", recording, [&] { engine.seek(2.0); }},
+        {"step", camera, [&] { engine.stepFrames(1, false); }},
+        {"shuttle", recording, [&] { engine.pressL(); }},
+        {"rebuild that fails", camera,
+         [&] {
+             engine.setSyncOffset(engine.syncOffsetSeconds.get() + 0.5);
+             factory.complete(factory.pending.size() - 1, false);
+             scheduler.runPending();
+         }},
+    };
+    for (const auto& [name, file, act] : cases) {
+        SCOPED_TRACE(name);
+        std::ofstream(camera) << "picture";
+        std::ofstream(recording) << "sound";
+        engine.loadClip(camera.string(), recording.string(), 0, 0);
+        EXPECT_FALSE(engine.mediaGone.get()) << "a new clip starts clear";
+        player = factory.complete(factory.pending.size() - 1);
+        scheduler.runPending();
+        std::filesystem::rename(file, aside);
+        EXPECT_FALSE(engine.mediaGone.get()) << "nothing looks until the clip is used";
+        act();
+        EXPECT_TRUE(engine.mediaGone.get());
+        engine.pause(true);
+        std::filesystem::rename(aside, file);
+        engine.seek(1.0);
+        EXPECT_FALSE(engine.mediaGone.get()) << "back where it was";
+        std::filesystem::remove(file);
+        engine.seek(1.0);
+        EXPECT_TRUE(engine.mediaGone.get());
+    }
 }
 
 TEST_F(EngineFixture, OffsetChangesRebuildAndResumePlayback) {

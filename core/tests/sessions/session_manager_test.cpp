@@ -523,9 +523,10 @@ TEST_F(SessionStoreTest, FailedWritesArePublishedAndClearedByTheNextSave) {
     store->save(*controller);
     settle();
     ASSERT_TRUE(store->lastSaveError->has_value());
-    EXPECT_TRUE(store->lastSaveError->value().starts_with("groups.json: "))
-        << store->lastSaveError->value();
-    EXPECT_EQ(store->lastSaveError->value().find("; "), std::string::npos);
+    EXPECT_EQ(store->lastSaveError->value().session, id);
+    EXPECT_TRUE(store->lastSaveError->value().reason.starts_with("groups.json: "))
+        << store->lastSaveError->value().reason;
+    EXPECT_EQ(store->lastSaveError->value().reason.find("; "), std::string::npos);
 
     std::filesystem::remove_all(sessionFile(id, "groups.json"));
     store->save(*controller);
@@ -549,7 +550,8 @@ TEST_F(SessionStoreTest, ASaveThatCannotBeWrittenKeepsTheLastGoodSave) {
         settle();
     }
     ASSERT_TRUE(store->lastSaveError->has_value());
-    const std::string error = store->lastSaveError->value();
+    EXPECT_EQ(store->lastSaveError->value().session, id);
+    const std::string error = store->lastSaveError->value().reason;
     EXPECT_TRUE(error.starts_with("groups.json: ")) << error;
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_EQ(error.find(store->sessionDirectory(id).string()), std::string::npos)

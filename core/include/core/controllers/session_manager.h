@@ -78,11 +78,17 @@ class SessionManager : public ObservableObject {
     Published<std::vector<SessionInfo>> sessions{*this, "sessions"};
     // The open session; none while no session is open.
     Published<std::optional<Uuid>> currentSessionId{*this, "currentSessionId"};
-    // The errors of the last save whose writes ran to their end, each file by its name with the
-    // reason ("groups.json: File too large"); none after a clean save. A save that fails leaves
-    // the last good save on disk: the files it could not replace and the record, which is
-    // written only after every data file of its save is.
-    Published<std::optional<std::string>> lastSaveError{*this, "lastSaveError"};
+    // A save that did not reach the disk: the session it was of (which may have been left while
+    // it was written) and its errors, each file by its name with the reason
+    // ("groups.json: File too large").
+    struct SaveFailure {
+        Uuid session;
+        std::string reason;
+    };
+    // The failure of the last save whose writes ran to their end; none after a clean save. A
+    // save that fails leaves the last good save on disk: the files it could not replace and the
+    // record, which is written only after every data file of its save is.
+    Published<std::optional<SaveFailure>> lastSaveError{*this, "lastSaveError"};
     // A file the store could not read and moved aside; none until that happens.
     Published<std::optional<std::string>> lastLoadError{*this, "lastLoadError"};
     // Every file the store could not read since it was made, each once, in order: where it

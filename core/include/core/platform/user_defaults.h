@@ -99,7 +99,9 @@ class UserDefaults {
     // Hears how each write of the file went, after the observers of its change, on the thread
     // that made the change: none when it was written, else why not (the file named). While a
     // handler is set, a write that fails is told to it and not thrown, so a control that sets a
-    // value never fails for the disk; the value stays set in memory all the same.
+    // value never fails for the disk; the value stays set in memory all the same. Once a new
+    // handler (or none) is set, the one before is not running on any thread and is not called
+    // again: setting waits for a call in progress.
     using WriteResultHandler = std::function<void(const std::optional<std::string>& failure)>;
     void setWriteResultHandler(WriteResultHandler handler);
 

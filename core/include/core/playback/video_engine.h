@@ -42,6 +42,11 @@ class VideoEngine : public ObservableObject {
 
     Published<float> volume{*this, "volume", 1.0f};
     Published<double> syncOffsetSeconds{*this, "syncOffsetSeconds", 0.0};
+    // The camera file or the recording of the loaded clip is no longer where it was loaded
+    // from. Looked at when the user plays, shuttles, steps or seeks, and when the clip is built
+    // again: a player may go on reading a file deleted under it, but the next load will not.
+    // False again once both are back, or with the next clip.
+    Published<bool> mediaGone{*this, "mediaGone", false};
     // Set by the owner while the user skims with the pointer: ticks leave the playhead alone.
     bool isSkimming = false;
     // True once the user moved the playhead of this clip; guards correctInitialSeek.
@@ -93,6 +98,7 @@ class VideoEngine : public ObservableObject {
     void build(uint64_t generation, bool keepPosition, bool resumePlaying);
     void install(LoadedClip clip);
     void startTimeObserver();
+    void noticeMissingMedia();
     void applyAudioPlan(const AudioRenderPlan& plan);
     void applyJKLSpeed();
     void updateJKLLabel();
