@@ -133,7 +133,7 @@ TEST_F(StorageFailuresTest, ASaveThatFailsAfterItsSessionWasLeftNamesThatSession
     ASSERT_NE(sidebar, nullptr);
     korvel::Uuid next;
     {
-        const testing::FileSizeLimit full(1);
+        const korvel::testing::FileSizeLimit full(1);
         // An edit, and New session clicked before its save ran: the day's save fails while the
         // new session is already open, and so does the new session's first.
         controller().setManualClipName(clip, std::string("Hero"));
