@@ -168,6 +168,11 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
     if (!group.audioMatches.empty()) audio = group.audioMatches.front().audio.url().string();
     engine_->loadClip(group.video.url().string(), audio, korvel::playback::memberSyncOffset(group),
                       group.resolvedClapPointSeconds().value_or(0.0));
+    // A camera file that cannot be opened gives the clip no length of its own: it keeps the
+    // length the scan measured, so that the playhead and its readout stay within the clip.
+    std::error_code error;
+    if (group.video.durationSeconds && !shownVideo_.empty() && !std::filesystem::exists(shownVideo_, error))
+        engine_->playhead.clipDuration.set(*group.video.durationSeconds);
     // The readout counts from the clip's own start timecode.
     const double rate = group.video.frameRate.value_or(engine_->playhead.frameRate);
     engine_->playhead.startTimecodeSeconds =

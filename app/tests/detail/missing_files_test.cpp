@@ -86,6 +86,13 @@ TEST_F(MissingFilesTest, AMovedOrDeletedFileIsNamedWithItsFolderOverThePicture) 
         EXPECT_TRUE(note->isVisible());
         EXPECT_EQ(note->text().toStdString(), expected);
         EXPECT_TRUE(testing::reachable(note)) << "drawn over the picture, not under it";
+        // The clip keeps the length the scan measured, not the one shown before it, so that
+        // the playhead and the timecode read off it stay within the clip.
+        const korvel::playback::VideoEngine& engine = view().player().engine();
+        const double length = group.video.durationSeconds.value_or(0);
+        EXPECT_NEAR(engine.playhead.clipDuration.get(), length, 1e-3);
+        EXPECT_GE(engine.playhead.seconds.get(), 0.0);
+        EXPECT_LE(engine.playhead.seconds.get(), length + 1e-6);
     }
     // And gone again for a clip whose files are there.
     EXPECT_FALSE(noteFor(*intact)->isVisible());
