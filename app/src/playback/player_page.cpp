@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "core/playback/cluster_engine_bag.h"
@@ -168,11 +169,15 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
     if (!group.audioMatches.empty()) audio = group.audioMatches.front().audio.url().string();
     engine_->loadClip(group.video.url().string(), audio, korvel::playback::memberSyncOffset(group),
                       group.resolvedClapPointSeconds().value_or(0.0));
-    // A camera file that cannot be opened gives the clip no length of its own: it keeps the
-    // length the scan measured, so that the playhead and its readout stay within the clip.
+    // A camera file that cannot be opened gives the clip no length or rate of its own: it keeps
+    // those the scan measured, so that the playhead stays within the clip and the readout counts
+    // its frames at the clip's rate (not the last clip's).
     std::error_code error;
-    if (group.video.durationSeconds && !shownVideo_.empty() && !std::filesystem::exists(shownVideo_, error))
-        engine_->playhead.clipDuration.set(*group.video.durationSeconds);
+    if (!shownVideo_.empty() && !std::filesystem::exists(shownVideo_, error)) {
+        if (group.video.durationSeconds) engine_->playhead.clipDuration.set(*group.video.durationSeconds);
+        if (group.video.frameRate && std::isfinite(*group.video.frameRate) && *group.video.frameRate > 0)
+            engine_->playhead.frameRate = *group.video.frameRate;
+    }
     // The readout counts from the clip's own start timecode.
     const double rate = group.video.frameRate.value_or(engine_->playhead.frameRate);
     engine_->playhead.startTimecodeSeconds =

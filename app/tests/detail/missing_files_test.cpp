@@ -63,11 +63,6 @@ TEST_F(MissingFilesTest, AMovedOrDeletedFileIsNamedWithItsFolderOverThePicture) 
         if (group.video.url() != camera && group.audioMatches.front().audio.url() != recording) intact = &group;
     ASSERT_NE(intact, nullptr);
 
-    // A clip with its files in place shows its picture alone.
-    QLabel* note = noteFor(*intact);
-    ASSERT_NE(note, nullptr);
-    EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
-
     fs::remove(camera);
     fs::create_directories(shoot / "elsewhere");
     fs::rename(recording, shoot / "elsewhere" / recording.filename());
@@ -80,21 +75,27 @@ TEST_F(MissingFilesTest, AMovedOrDeletedFileIsNamedWithItsFolderOverThePicture) 
         {matched[1], "The recording \u201c" + recording.filename().string() + "\u201d is missing from " +
                          (shoot / "sound").string() + ".\nPut it back, or scan its folder again."},
     };
+    // The first clip shown is one whose camera file is gone: nothing shown before lends it a
+    // length or a rate.
     for (const auto& [group, expected] : cases) {
         SCOPED_TRACE(group.clipName);
-        note = noteFor(group);
+        QLabel* note = noteFor(group);
+        ASSERT_NE(note, nullptr);
         EXPECT_TRUE(note->isVisible());
         EXPECT_EQ(note->text().toStdString(), expected);
         EXPECT_TRUE(testing::reachable(note)) << "drawn over the picture, not under it";
-        // The clip keeps the length the scan measured, not the one shown before it, so that
-        // the playhead and the timecode read off it stay within the clip.
+        // The clip keeps the length and rate the scan measured, not those of the clip shown
+        // before it: the playhead stays within the clip and the readout starts at its timecode.
         const korvel::playback::VideoEngine& engine = view().player().engine();
         const double length = group.video.durationSeconds.value_or(0);
         EXPECT_NEAR(engine.playhead.clipDuration.get(), length, 1e-3);
+        EXPECT_EQ(view().player().timecodeText().toStdString(),
+                  korvel::playback::playheadTimecode(engine.playhead.startTimecodeSeconds + engine.playhead.seconds.get(),
+                                                     group.video.frameRate.value_or(24.0)));
         EXPECT_GE(engine.playhead.seconds.get(), 0.0);
         EXPECT_LE(engine.playhead.seconds.get(), length + 1e-6);
     }
-    // And gone again for a clip whose files are there.
+    // A clip with its files in place shows its picture alone.
     EXPECT_FALSE(noteFor(*intact)->isVisible());
 }
 
