@@ -149,10 +149,15 @@ PlayerPage::~PlayerPage() {
 
 namespace {
 
+// A file the shown clip names that is no longer there.
+bool fileGone(const std::filesystem::path& file) {
+    std::error_code error;
+    return !file.empty() && !std::filesystem::exists(file, error);
+}
+
 // "The camera file “A001.mov” is missing from /shoot/camera." for a file that is not there.
 std::optional<QString> missingLine(const QString& kind, const std::filesystem::path& file) {
-    std::error_code error;
-    if (file.empty() || std::filesystem::exists(file, error)) return std::nullopt;
+    if (!fileGone(file)) return std::nullopt;
     return QStringLiteral("The %1 \u201c%2\u201d is missing from %3.")
         .arg(kind, QString::fromStdString(file.filename().string()),
              QString::fromStdString(file.parent_path().string()));
@@ -172,8 +177,7 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
     // A camera file that cannot be opened gives the clip no length or rate of its own: it keeps
     // those the scan measured, so that the playhead stays within the clip and the readout counts
     // its frames at the clip's rate (not the last clip's).
-    std::error_code error;
-    if (!shownVideo_.empty() && !std::filesystem::exists(shownVideo_, error)) {
+    if (fileGone(shownVideo_)) {
         if (group.video.durationSeconds) engine_->playhead.clipDuration.set(*group.video.durationSeconds);
         if (group.video.frameRate && std::isfinite(*group.video.frameRate) && *group.video.frameRate > 0)
             engine_->playhead.frameRate = *group.video.frameRate;

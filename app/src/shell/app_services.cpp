@@ -7,6 +7,7 @@
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
+#include "core/platform/json_file.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/probe/probe_cache.h"
 #include "core/shortcuts/binding_store.h"
@@ -97,18 +98,6 @@ korvel::SessionManager& AppServices::sessionManager() {
     return *sessionManager_;
 }
 
-namespace {
-
-// The reason of a failed write without the "Cannot write <file>: " its message starts with.
-QString reasonFor(const std::string& failure, const std::filesystem::path& file) {
-    std::string reason = failure;
-    if (const std::string named = "Cannot write " + file.string() + ": "; reason.starts_with(named))
-        reason.erase(0, named.size());
-    return QString::fromStdString(reason);
-}
-
-}  // namespace
-
 void AppServices::sessionSaved() {
     const auto& failure = *sessionManager_->lastSaveError;
     if (!failure) {
@@ -141,7 +130,8 @@ void AppServices::settingsWritten(const std::optional<std::string>& failure) {
                        "change that can be written. Free some space on that disk, or check that the "
                        "folder's permissions let you write to it.")
             .arg(QString::fromStdString(file.filename().string()),
-                 QString::fromStdString(file.parent_path().string()), reasonFor(*failure, file)));
+                 QString::fromStdString(file.parent_path().string()),
+                 QString::fromStdString(korvel::cannotWriteReason(*failure, file))));
 }
 
 korvel::BindingStore& AppServices::bindingStore() {

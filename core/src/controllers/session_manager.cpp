@@ -353,10 +353,7 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
                 writeFileAtomically(file, *text);
             } catch (const std::exception& failure) {
                 // Each file by its name and the reason alone: they share the session's folder.
-                std::string reason = failure.what();
-                if (const std::string named = "Cannot write " + file.string() + ": "; reason.starts_with(named))
-                    reason.erase(0, named.size());
-                errors.push_back(file.filename().string() + ": " + reason);
+                errors.push_back(file.filename().string() + ": " + cannotWriteReason(failure.what(), file));
             }
         };
         write(job.groupsFile, job.groupsDocument);

@@ -137,8 +137,7 @@ void ProjectService::save(const KorvelSyncProject& project,
             : error && error != std::errc::no_such_file_or_directory
                 ? "cannot be reached (" + error.message() + ")"
                 : "does not exist";
-        throw JsonFileError("Cannot write " + file.string() + ": the folder " + folder.string() +
-                            " " + reason);
+        throw JsonFileError(cannotWriteMessage(file, "the folder " + folder.string() + " " + reason));
     }
     writeFileAtomically(file, encode(project));
 }

@@ -211,13 +211,23 @@ int createTemporary(const std::filesystem::path& folder, const std::filesystem::
 
 }  // namespace
 
+std::string cannotWriteMessage(const std::filesystem::path& file, std::string_view reason) {
+    return "Cannot write " + file.string() + ": " + std::string(reason);
+}
+
+std::string cannotWriteReason(std::string_view message, const std::filesystem::path& file) {
+    const std::string named = cannotWriteMessage(file, "");
+    if (message.starts_with(named)) message.remove_prefix(named.size());
+    return std::string(message);
+}
+
 namespace {
 
 // Writes the file's content through `writeBody` into a temporary beside it and renames that over
 // the file (see writeFileAtomically).
 void replaceFileAtomically(const std::filesystem::path& requested, const std::function<bool(int fd)>& writeBody) {
     if (const std::optional<std::string> problem = outputProblem(requested)) {
-        throw JsonFileError("Cannot write " + requested.string() + ": " + *problem);
+        throw JsonFileError(cannotWriteMessage(requested, *problem));
     }
     const std::filesystem::path file = writeTarget(requested);
     const std::filesystem::path folder =
@@ -228,7 +238,7 @@ void replaceFileAtomically(const std::filesystem::path& requested, const std::fu
     std::string pattern;
     const int fd = createTemporary(folder, file, pattern);
     if (fd < 0) {
-        throw JsonFileError("Cannot write " + requested.string() + ": " + describeErrno(errno));
+        throw JsonFileError(cannotWriteMessage(requested, describeErrno(errno)));
     }
     // A replaced file keeps its permissions and, where this process may set it, its owner.
     struct stat old {};
@@ -247,7 +257,7 @@ void replaceFileAtomically(const std::filesystem::path& requested, const std::fu
     if (!ok || ::rename(pattern.c_str(), file.c_str()) != 0) {
         const int cause = ok ? errno : savedErrno;
         ::unlink(pattern.c_str());
-        throw JsonFileError("Cannot write " + requested.string() + ": " + describeErrno(cause));
+        throw JsonFileError(cannotWriteMessage(requested, describeErrno(cause)));
     }
     syncFolder(folder);
 }

@@ -56,6 +56,12 @@ void appendPrettyJson(std::string& out, const nlohmann::json& value, unsigned in
 // JSON text (a "/" can only stand inside a string there).
 void appendEscapingSlashes(std::string& out, std::string_view text);
 
+// "Cannot write <file>: <reason>": the message of a file that could not be written.
+std::string cannotWriteMessage(const std::filesystem::path& file, std::string_view reason);
+// The reason alone of such a message about `file` (for a text that names the file already);
+// any other message as it is.
+std::string cannotWriteReason(std::string_view message, const std::filesystem::path& file);
+
 // Writes text to a file atomically: a temporary file in the same folder is written, flushed
 // to disk (fsync) and renamed over the target, so a reader sees the old or the new content,
 // never a torn one. Missing parent folders are created. Throws JsonFileError on failure,
