@@ -9,6 +9,7 @@
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/tokens.h"
+#include "playback/missing_media_note.h"
 #include "playback/playback_services.h"
 
 namespace korvel::app {
@@ -34,6 +35,7 @@ MulticamCell::MulticamCell(korvel::SyncGroup member, std::shared_ptr<korvel::pla
       engine_(std::move(engine)),
       badge_(QString::fromStdString(korvel::playback::cameraLabel(member_))),
       spinner_(new ActivitySpinner(16, this)),
+      missingNote_(new MissingMediaNote(this, 12)),
       repaint_(new QTimer(this)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(badge_);
@@ -42,15 +44,30 @@ MulticamCell::MulticamCell(korvel::SyncGroup member, std::shared_ptr<korvel::pla
     // player exists.
     repaint_->setInterval(40);
     connect(repaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    transport_ = engine_->objectDidChange().subscribe([this](std::string_view) { engineChanged(); });
+    missingNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    transport_ = engine_->objectDidChange().subscribe([this](std::string_view field) {
+        // Looked at as the clip is loaded, and when playing, stepping or seeking finds a file
+        // taken away while it is shown.
+        if (field == "isLoading" || field == "mediaGone") showMissingFiles();
+        engineChanged();
+    });
+    showMissingFiles();
     engineChanged();
 }
 
 bool MulticamCell::showsPlaceholder() const { return engine_->transport.player.get() == nullptr; }
 
+QLabel* MulticamCell::missingNote() const { return missingNote_; }
+
+void MulticamCell::showMissingFiles() {
+    missingNote_->showFor(member_.video.url(),
+                          member_.audioMatches.empty() ? std::filesystem::path() : member_.audioMatches.front().audio.url());
+}
+
 void MulticamCell::engineChanged() {
     const bool placeholder = showsPlaceholder();
-    spinner_->setVisible(placeholder);
+    // A camera whose file is gone will not load: its note says why, not a spinner that turns on.
+    spinner_->setVisible(placeholder && missingNote_->isHidden());
     if (placeholder) {
         repaint_->stop();
     } else if (!repaint_->isActive()) {

@@ -1,8 +1,9 @@
 #pragma once
 // One camera of the multicam grid: the picture its engine plays, fitted with its aspect kept,
 // or black with a small white spinner while the clip loads or has no player; a badge in the
-// top-leading corner names the camera ("Cam A", else the file name). The cell takes no input:
-// clicks and hovers pass through to what lies behind it.
+// top-leading corner names the camera ("Cam A", else the file name). A camera whose file or
+// recording was moved or deleted after the scan names it over the picture in place of the
+// spinner. The cell takes no input: clicks and hovers pass through to what lies behind it.
 #include <QWidget>
 #include <memory>
 
@@ -10,11 +11,13 @@
 #include "core/models/sync_group.h"
 #include "core/playback/video_engine.h"
 
+class QLabel;
 class QTimer;
 
 namespace korvel::app {
 
 class ActivitySpinner;
+class MissingMediaNote;
 
 // Paints the picture of an engine's player fitted into a rectangle, black around it.
 void paintEnginePicture(QPainter& painter, const QRectF& area, korvel::playback::VideoEngine& engine);
@@ -27,6 +30,8 @@ class MulticamCell final : public QWidget {
 
     QString badgeText() const { return badge_; }
     bool showsPlaceholder() const;
+    // The note that names the camera's files that are gone; hidden while they are there.
+    QLabel* missingNote() const;
     const korvel::SyncGroup& member() const { return member_; }
 
   protected:
@@ -35,11 +40,13 @@ class MulticamCell final : public QWidget {
 
   private:
     void engineChanged();
+    void showMissingFiles();
 
     korvel::SyncGroup member_;
     std::shared_ptr<korvel::playback::VideoEngine> engine_;
     QString badge_;
     ActivitySpinner* spinner_;
+    MissingMediaNote* missingNote_;
     QTimer* repaint_;
     korvel::Subscription transport_;
 };

@@ -1,6 +1,5 @@
 #include "playback/player_page.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -17,6 +16,7 @@
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 #include "playback/level_meter_view.h"
+#include "playback/missing_media_note.h"
 #include "playback/playback_services.h"
 #include "playback/video_surface.h"
 #include "view_parts.h"
@@ -70,18 +70,7 @@ PlayerPage::PlayerPage(QWidget* parent) : QWidget(parent) {
     surface->setMinimumSize(320, 180);
     surface->follow([this] { return currentFrame(); });
     picture_ = surface;
-    missingNote_ = label(dk::fontNamed("AvenirNext-DemiBold", 13), QColor(Qt::white), picture_);
-    missingNote_->setWordWrap(true);
-    missingNote_->setAlignment(Qt::AlignCenter);
-    missingNote_->setTextFormat(Qt::PlainText);
-    missingNote_->setContentsMargins(16, 12, 16, 12);
-    missingNote_->setAutoFillBackground(true);
-    QPalette notePalette = missingNote_->palette();
-    notePalette.setColor(QPalette::Window, QColor(0, 0, 0, 200));
-    missingNote_->setPalette(notePalette);
-    missingNote_->hide();
-    // Placed by hand: the pages lay their own layers over the picture with a layout of theirs.
-    picture_->installEventFilter(this);
+    missingNote_ = new MissingMediaNote(picture_, 24);
     middle->addWidget(picture_, 1);
     meterView_ = new LevelMeterView(*meters_, this);
     meterView_->setFixedWidth(120);
@@ -147,24 +136,6 @@ PlayerPage::~PlayerPage() {
     engine_->cleanup();
 }
 
-namespace {
-
-// A file the shown clip names that is no longer there.
-bool fileGone(const std::filesystem::path& file) {
-    std::error_code error;
-    return !file.empty() && !std::filesystem::exists(file, error);
-}
-
-// "The camera file “A001.mov” is missing from /shoot/camera." for a file that is not there.
-std::optional<QString> missingLine(const QString& kind, const std::filesystem::path& file) {
-    if (!fileGone(file)) return std::nullopt;
-    return QStringLiteral("The %1 \u201c%2\u201d is missing from %3.")
-        .arg(kind, QString::fromStdString(file.filename().string()),
-             QString::fromStdString(file.parent_path().string()));
-}
-
-}  // namespace
-
 void PlayerPage::setGroup(const korvel::SyncGroup& group) {
     title_->setText(QString::fromStdString(group.clipName));
     shownVideo_ = group.video.url();
@@ -177,7 +148,7 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
     // A camera file that cannot be opened gives the clip no length or rate of its own: it keeps
     // those the scan measured, so that the playhead stays within the clip and the readout counts
     // its frames at the clip's rate (not the last clip's).
-    if (fileGone(shownVideo_)) {
+    if (mediaFileGone(shownVideo_)) {
         if (group.video.durationSeconds) engine_->playhead.clipDuration.set(*group.video.durationSeconds);
         if (group.video.frameRate && std::isfinite(*group.video.frameRate) && *group.video.frameRate > 0)
             engine_->playhead.frameRate = *group.video.frameRate;
@@ -191,38 +162,10 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
 
 void PlayerPage::showMissingFiles() {
     // A file moved or deleted since the scan plays as nothing: the picture says which and why.
-    QStringList missing;
-    if (const auto line = missingLine(QStringLiteral("camera file"), shownVideo_)) missing << *line;
-    if (const auto line = missingLine(QStringLiteral("recording"), shownRecording_)) missing << *line;
-    if (!missing.isEmpty()) {
-        missing << (missing.size() == 1 ? QStringLiteral("Put it back, or scan its folder again.")
-                                        : QStringLiteral("Put them back, or scan their folders again."));
-        missingNote_->setText(missing.join(QLatin1Char('\n')));
-        missingNote_->setAccessibleName(missingNote_->text());
-    }
-    missingNote_->setVisible(!missing.isEmpty());
-    if (!missing.isEmpty()) {
-        placeMissingNote();
-        missingNote_->raise();  // over what pages draw on the picture
-    }
+    missingNote_->showFor(shownVideo_, shownRecording_);
 }
 
 void PlayerPage::hideTitle() { title_->hide(); }
-
-bool PlayerPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == picture_ && event->type() == QEvent::Resize && missingNote_->isVisible()) placeMissingNote();
-    return QWidget::eventFilter(watched, event);
-}
-
-void PlayerPage::placeMissingNote() {
-    // Centred on the picture, as wide as the text wants up to the picture's width less a margin.
-    const QRect room = picture_->rect().adjusted(24, 24, -24, -24);
-    const int width = std::max(1, std::min(room.width(), 560));
-    const int height = std::max(1, std::min(room.height(), missingNote_->heightForWidth(width)));
-    QRect note(0, 0, width, height);
-    note.moveCenter(room.center());
-    missingNote_->setGeometry(note);
-}
 
 std::shared_ptr<const korvel::playback::VideoFrame> PlayerPage::currentFrame() const {
     auto player = engine_->transport.player.get();

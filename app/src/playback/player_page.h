@@ -12,6 +12,7 @@
 #include "core/playback/channel_meters.h"
 #include "core/playback/video_decoder.h"
 #include "core/playback/video_engine.h"
+#include "playback/missing_media_note.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -50,11 +51,7 @@ class PlayerPage final : public QWidget {
     // Whether the step buttons play a short blip of each frame (on unless a page says otherwise).
     void setStepBlips(bool on) { stepBlips_ = on; }
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
-    void placeMissingNote();
     // Shows the note over the picture for the files of the shown clip that are gone, or hides it.
     void showMissingFiles();
     void refresh();
@@ -69,7 +66,7 @@ class PlayerPage final : public QWidget {
     QWidget* picture_;
     LevelMeterView* meterView_;
     QLabel* title_;
-    QLabel* missingNote_;
+    MissingMediaNote* missingNote_;
     std::filesystem::path shownVideo_;
     std::filesystem::path shownRecording_;
     QLabel* timecode_;

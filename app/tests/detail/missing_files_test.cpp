@@ -1,11 +1,16 @@
 // A clip whose camera file or recording was moved or deleted after the scan says so over its
-// picture (which file, in which folder, and what to do), where it would otherwise play black.
+// picture (which file, in which folder, and what to do), where it would otherwise play black:
+// on the clip page and in each camera of the multicam page.
 #include <QLabel>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "activity_spinner.h"
 #include "detail/group_detail_fixture.h"
+#include "group_list/group_list_pane.h"
+#include "playback/cluster_split_view.h"
+#include "playback/multicam_cell.h"
 #include "support/user_input.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +49,33 @@ class MissingFilesTest : public group_detail_testing::GroupDetailTest {
             if (group.matchStatus.kind == korvel::MatchStatus::Case::matched && !group.audioMatches.empty())
                 matched.push_back(group);
         return matched;
+    }
+    GroupListPane& pane() { return *content().groupList(); }
+    int rowLabelled(const QString& label) {
+        for (int row = 0; row < pane().model()->rowCount(); ++row)
+            if (pane().model()->entry(row).label == label) return row;
+        return -1;
+    }
+    // Clicks the row of the clip list where it is drawn.
+    void clickRow(int row) {
+        const QModelIndex index = pane().model()->index(row);
+        pane().list()->scrollTo(index);
+        ASSERT_TRUE(testing::click(pane().list()->viewport(), pane().list()->visualRect(index).center()));
+    }
+    // A control the user clicks on `page`, by its name.
+    static QToolButton* button(QWidget& page, const QString& name) {
+        for (auto* button : page.findChildren<QToolButton*>())
+            if (button->accessibleName() == name) return button;
+        return nullptr;
+    }
+    // Whether the note is drawn where it stands: white letters somewhere in its box, not
+    // covered by what else is drawn there.
+    static bool drawnWithText(const QLabel* note) {
+        const QImage shown = testing::shownImage(note, note->rect());
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixelColor(x, y).lightness() > 200) return true;
+        return false;
     }
     fs::path shoot = folders_.root() / "shoot";
 };
@@ -141,6 +173,80 @@ TEST_F(MissingFilesTest, AFileTakenAwayWhileItsClipIsShownIsNamedWhenTheUserPlay
         EXPECT_EQ(note->text().toStdString(), expected);
         EXPECT_TRUE(testing::reachable(note)) << "drawn over the picture, not under it";
         if (view().player().engine().transport.isPlaying.get()) ASSERT_TRUE(testing::click(button));
+    }
+}
+
+// The multicam page plays every camera of a take at once: each camera whose file is gone names
+// it over its own picture, in the words of the clip page, instead of black with a spinner that
+// turns for ever; the others play as before.
+TEST_F(MissingFilesTest, EachCameraOfTheMulticamNamesItsFileThatIsGone) {
+    ASSERT_NO_FATAL_FAILURE(scanCopyOfTheDay());
+    const int header = rowLabelled(QStringLiteral("12A-1"));
+    ASSERT_GE(header, 0);
+    ASSERT_EQ(pane().model()->entry(header).kind, GroupListEntry::Kind::clusterHeader);
+    const korvel::SyncGroup first = *pane().model()->entry(header + 1).group;
+    const korvel::SyncGroup second = *pane().model()->entry(header + 2).group;
+    ASSERT_FALSE(first.audioMatches.empty());
+    const fs::path gone = first.video.url();
+    fs::remove(gone);
+    const std::string expected = "The camera file \u201c" + gone.filename().string() + "\u201d is missing from " +
+                                 (shoot / "camera").string() + ".\nPut it back, or scan its folder again.";
+
+    // The clip page names the file so.
+    ASSERT_NO_FATAL_FAILURE(clickRow(header + 1));
+    ASSERT_EQ(content().router()->currentPage(), Page::groupDetail);
+    ASSERT_TRUE(testing::waitUntil([&] { return view().player().missingNote()->isVisible(); }, 5));
+    EXPECT_EQ(view().player().missingNote()->text().toStdString(), expected);
+
+    ASSERT_NO_FATAL_FAILURE(clickRow(rowLabelled(QStringLiteral("12A-1"))));
+    ASSERT_EQ(content().router()->currentPage(), Page::multicam);
+    auto& multicam = *static_cast<ClusterSplitView*>(content().router()->pageWidget(Page::multicam));
+    auto cellOf = [&](const korvel::SyncGroup& member) -> MulticamCell* {
+        for (MulticamCell* cell : multicam.cells())
+            if (cell->member().id == member.id) return cell;
+        return nullptr;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] {
+        MulticamCell* other = cellOf(second);
+        return other && !other->showsPlaceholder() && cellOf(first) &&
+               !multicam.engines().engineFor(first.id)->transport.isLoading.get();
+    }, 30));
+    MulticamCell* missing = cellOf(first);
+    QLabel* note = missing->missingNote();
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), expected);
+    EXPECT_TRUE(missing->geometry().contains(note->geometry().translated(missing->pos())))
+        << "within its own camera's picture";
+    EXPECT_TRUE(drawnWithText(note));
+    for (ActivitySpinner* spinner : missing->findChildren<ActivitySpinner*>())
+        EXPECT_FALSE(spinner->isVisible()) << "nothing is loading";
+    EXPECT_FALSE(cellOf(second)->missingNote()->isVisible()) << "a camera with its file plays its picture alone";
+
+    // A file taken away while the page is shown is found by what the user does with it next.
+    const fs::path moved = second.video.url();
+    fs::create_directories(shoot / "elsewhere");
+    for (const QString& control : {QStringLiteral("Step forward 1 frame (K+L)")}) {
+        SCOPED_TRACE(control.toStdString());
+        // The page shown afresh, with the file in place.
+        ASSERT_NO_FATAL_FAILURE(clickRow(rowLabelled(QStringLiteral("12A-1")) + 1));
+        ASSERT_NO_FATAL_FAILURE(clickRow(rowLabelled(QStringLiteral("12A-1"))));
+        ASSERT_TRUE(testing::waitUntil([&] { return cellOf(second) && !cellOf(second)->showsPlaceholder(); }, 30));
+        QLabel* secondNote = cellOf(second)->missingNote();
+        EXPECT_FALSE(secondNote->isVisible()) << secondNote->text().toStdString();
+        fs::rename(moved, shoot / "elsewhere" / moved.filename());
+        testing::waitUntil([] { return false; }, 0.2);
+        EXPECT_FALSE(secondNote->isVisible()) << "nothing looks until the user does something";
+        QToolButton* pressed = button(multicam, control);
+        ASSERT_NE(pressed, nullptr);
+        ASSERT_TRUE(testing::click(pressed));
+        EXPECT_TRUE(testing::waitUntil([&] { return secondNote->isVisible(); }, 5));
+        EXPECT_EQ(secondNote->text().toStdString(),
+                  "The camera file \u201c" + moved.filename().string() + "\u201d is missing from " +
+                      (shoot / "camera").string() + ".\nPut it back, or scan its folder again.");
+        EXPECT_TRUE(drawnWithText(secondNote));
+        if (multicam.playPauseSymbol() == QStringLiteral("pause.fill"))
+            ASSERT_TRUE(testing::click(button(multicam, QStringLiteral("Play / Pause all cameras"))));
+        fs::rename(shoot / "elsewhere" / moved.filename(), moved);
     }
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+// The note laid over what a page plays (a clip's picture, a recording's waveform) when a camera
+// file or recording was moved or deleted after the scan: which file, in which folder, and what
+// to do about it. Every page that plays media words it here, so that they all say the same.
+#include <QLabel>
+#include <filesystem>
+
+namespace korvel::app {
+
+// Whether a file a clip names is no longer there (an empty path names no file).
+bool mediaFileGone(const std::filesystem::path& file);
+
+// "The camera file “A001.mov” is missing from /shoot/camera." for each of the two that is gone,
+// then "Put it back, or scan its folder again." (or "them" and "their folders"); empty while both
+// are there. An empty path names no file.
+QString missingMediaText(const std::filesystem::path& cameraFile, const std::filesystem::path& recording);
+
+// White text on a dark veil, centred over the widget it is made on and as wide as the text
+// wants up to 560 points, `margin` points in from its edges; it follows the widget's size.
+class MissingMediaNote final : public QLabel {
+    Q_OBJECT
+  public:
+    MissingMediaNote(QWidget* over, int margin);
+    // Names those of the two files that are gone and shows the note over everything else drawn
+    // on the widget, or hides it when both are there.
+    void showFor(const std::filesystem::path& cameraFile, const std::filesystem::path& recording);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void place();
+
+    int margin_;
+};
+
+}  // namespace korvel::app
