@@ -19,6 +19,7 @@
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
+#include "playback/missing_media_note.h"
 #include "playback/playback_services.h"
 #include "shell/controller_bridge.h"
 #include "timeline/timeline_overlays.h"
@@ -197,6 +198,8 @@ WildTrackDetailView::WildTrackDetailView(korvel::ImportController& controller, C
         engine_->pause(true);
         engine_->seek(seconds);
     });
+    // A recording gone since the scan plays as silence over no waveform: the note says why.
+    missingNote_ = new MissingMediaNote(waveform_, 8);
     layout->addWidget(waveform_);
     layout->addWidget(makeInsetDivider(page_));
 
@@ -230,6 +233,10 @@ WildTrackDetailView::WildTrackDetailView(korvel::ImportController& controller, C
         if (field == QLatin1String("wildTracks")) refresh();
     });
     subscriptions_.push_back(engine_->transport.objectDidChange().subscribe([this](std::string_view) { refreshTransport(); }));
+    // A recording taken away while it is shown, found as the user plays or seeks.
+    subscriptions_.push_back(engine_->objectDidChange().subscribe([this](std::string_view field) {
+        if (field == "mediaGone") showMissingFile();
+    }));
     subscriptions_.push_back(engine_->playhead.objectDidChange().subscribe([this](std::string_view) { refreshTransport(); }));
     refresh();
     refreshTransport();
@@ -274,6 +281,14 @@ void WildTrackDetailView::loadTrack() {
     engine_->loadClip(audio.url().string(), std::nullopt, 0, 0);
     engine_->waveform.load(audio.url(), kWaveformBins, PlaybackServices::shared().executor());
     waveform_->setDuration(audio.durationSeconds.value_or(0));
+    showMissingFile();
+}
+
+QLabel* WildTrackDetailView::missingNote() const { return missingNote_; }
+
+void WildTrackDetailView::showMissingFile() {
+    const korvel::WildTrack* shown = track();
+    missingNote_->showFor({}, shown != nullptr ? shown->audio().url() : std::filesystem::path());
 }
 
 void WildTrackDetailView::commitName() {

@@ -1,7 +1,8 @@
 #pragma once
 // The page of one wild track: its name field (stored on Return), the approve button, a player
-// of its own (play/pause with the timecode readout over a clickable waveform) and the file's
-// technical and production facts. The page keeps only the track's identifier and finds the
+// of its own (play/pause with the timecode readout over a clickable waveform, with a note over
+// the waveform when the recording was moved or deleted after the scan) and the file's technical
+// and production facts. The page keeps only the track's identifier and finds the
 // track again in the controller on every change, so a rename or approval made anywhere shows
 // at once; renames and approvals go through the controller as undo steps.
 #include <QWidget>
@@ -30,6 +31,7 @@ class VideoEngine;
 namespace korvel::app {
 
 class ControllerBridge;
+class MissingMediaNote;
 
 // The waveform of the loaded recording, the playhead over it; a click asks for that moment.
 class WildTrackWaveform final : public QWidget {
@@ -70,6 +72,8 @@ class WildTrackDetailView final : public QWidget {
     QToolButton* playButton() const { return play_; }
     WildTrackWaveform* waveform() const { return waveform_; }
     QLabel* timecode() const { return timecode_; }
+    // The note over the waveform that names the recording when it is gone; hidden otherwise.
+    QLabel* missingNote() const;
     // The facts of the "Audio" section, as "label: value" lines in their order.
     QStringList infoLines() const;
 
@@ -82,6 +86,7 @@ class WildTrackDetailView final : public QWidget {
     void commitName();
     void refresh();
     void refreshTransport();
+    void showMissingFile();
 
     korvel::ImportController& controller_;
     std::unique_ptr<korvel::playback::VideoEngine> engine_;
@@ -96,6 +101,7 @@ class WildTrackDetailView final : public QWidget {
     QToolButton* play_;
     QLabel* timecode_;
     WildTrackWaveform* waveform_;
+    MissingMediaNote* missingNote_;
     QWidget* info_;
     QVBoxLayout* infoRows_;
     std::vector<korvel::Subscription> subscriptions_;

@@ -1,6 +1,6 @@
 // A clip whose camera file or recording was moved or deleted after the scan says so over its
 // picture (which file, in which folder, and what to do), where it would otherwise play black:
-// on the clip page and in each camera of the multicam page.
+// on the clip page, in each camera of the multicam page, and over a wild track's waveform.
 #include <QLabel>
 #include <QToolButton>
 #include <functional>
@@ -8,6 +8,7 @@
 
 #include "activity_spinner.h"
 #include "detail/group_detail_fixture.h"
+#include "detail/wild_track_detail_view.h"
 #include "group_list/group_list_pane.h"
 #include "playback/cluster_split_view.h"
 #include "playback/multicam_cell.h"
@@ -247,6 +248,61 @@ TEST_F(MissingFilesTest, EachCameraOfTheMulticamNamesItsFileThatIsGone) {
         if (multicam.playPauseSymbol() == QStringLiteral("pause.fill"))
             ASSERT_TRUE(testing::click(button(multicam, QStringLiteral("Play / Pause all cameras"))));
         fs::rename(shoot / "elsewhere" / moved.filename(), moved);
+    }
+}
+
+// A wild track whose recording is gone names it over the waveform it no longer has, as the clip
+// page does; one taken away while its page is shown is named when the user plays or clicks the
+// waveform.
+TEST_F(MissingFilesTest, AWildTrackWhoseRecordingIsGoneNamesIt) {
+    ASSERT_NO_FATAL_FAILURE(scanCopyOfTheDay());
+    ASSERT_GE(controller().wildTracks->size(), 1u);
+    auto& page = *static_cast<WildTrackDetailView*>(content().router()->pageWidget(Page::wildTrack));
+    auto expectedFor = [&](const fs::path& recording) {
+        return "The recording \u201c" + recording.filename().string() + "\u201d is missing from " +
+               (shoot / "sound").string() + ".\nPut it back, or scan its folder again.";
+    };
+    auto openTrack = [&](const korvel::WildTrack& track) {
+        ASSERT_NO_FATAL_FAILURE(clickRow(pane().model()->rowOf(selection::WildTrack{track.id()})));
+        ASSERT_EQ(content().router()->currentPage(), Page::wildTrack);
+        ASSERT_TRUE(testing::waitUntil([&] { return !page.engine().transport.isLoading.get(); }, 30));
+    };
+    fs::create_directories(shoot / "elsewhere");
+    const korvel::WildTrack track = controller().wildTracks->front();
+    const fs::path recording = track.audio().url();
+
+    // Gone before the page is opened.
+    fs::rename(recording, shoot / "elsewhere" / recording.filename());
+    ASSERT_NO_FATAL_FAILURE(openTrack(track));
+    QLabel* note = page.missingNote();
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), expectedFor(recording));
+    EXPECT_TRUE(testing::reachable(note)) << "drawn over the waveform";
+    EXPECT_TRUE(drawnWithText(note));
+
+    // Put back, the track plays again with no note; taken away while shown, the next play or
+    // click on the waveform names it.
+    const struct {
+        const char* control;
+        std::function<bool()> act;
+    } cases[] = {
+        {"play", [&] { return testing::click(page.playButton()); }},
+        {"waveform", [&] { return testing::click(page.waveform(), QPoint(page.waveform()->width() / 3, 10)); }},
+    };
+    for (const auto& [control, act] : cases) {
+        SCOPED_TRACE(control);
+        fs::rename(shoot / "elsewhere" / recording.filename(), recording);
+        ASSERT_NO_FATAL_FAILURE(clickRow(rowLabelled(QStringLiteral("12A-1")) + 1));
+        ASSERT_NO_FATAL_FAILURE(openTrack(track));
+        ASSERT_TRUE(page.engine().transport.isLoaded.get());
+        EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+        fs::rename(recording, shoot / "elsewhere" / recording.filename());
+        testing::waitUntil([] { return false; }, 0.2);
+        EXPECT_FALSE(note->isVisible()) << "nothing looks until the user does something";
+        ASSERT_TRUE(act());
+        EXPECT_TRUE(testing::waitUntil([&] { return note->isVisible(); }, 5));
+        EXPECT_EQ(note->text().toStdString(), expectedFor(recording));
+        if (page.engine().transport.isPlaying.get()) ASSERT_TRUE(testing::click(page.playButton()));
     }
 }
 
