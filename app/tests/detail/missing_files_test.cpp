@@ -226,7 +226,7 @@ TEST_F(MissingFilesTest, EachCameraOfTheMulticamNamesItsFileThatIsGone) {
     // A file taken away while the page is shown is found by what the user does with it next.
     const fs::path moved = second.video.url();
     fs::create_directories(shoot / "elsewhere");
-    for (const QString& control : {QStringLiteral("Step forward 1 frame (K+L)")}) {
+    for (const QString& control : {QStringLiteral("Step forward 1 frame (K+L)"), QStringLiteral("Play / Pause all cameras")}) {
         SCOPED_TRACE(control.toStdString());
         // The page shown afresh, with the file in place.
         ASSERT_NO_FATAL_FAILURE(clickRow(rowLabelled(QStringLiteral("12A-1")) + 1));

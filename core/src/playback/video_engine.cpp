@@ -258,6 +258,7 @@ bool VideoEngine::correctInitialSeek(double seconds) {
 }
 
 void VideoEngine::markPlayingForward() {
+    noticeMissingMedia();
     isSlowMotionScrubbing_ = false;
     transport.isPlaying.set(true);
     jklSpeedIndex_ = stopIndex + 1;

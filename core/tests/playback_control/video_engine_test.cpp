@@ -321,6 +321,7 @@ TEST_F(EngineFixture, AFileTakenAwayIsFoundByTheNextPlayOrSeek) {
         std::function<void()> act;
     } cases[] = {
         {"play", camera, [&] { engine.play(); }},
+        {"play with the other cameras", recording, [&] { engine.markPlayingForward(); }},
         {"seek", recording, [&] { engine.seek(2.0); }},
         {"step", camera, [&] { engine.stepFrames(1, false); }},
         {"shuttle", recording, [&] { engine.pressL(); }},

@@ -43,8 +43,9 @@ class VideoEngine : public ObservableObject {
     Published<float> volume{*this, "volume", 1.0f};
     Published<double> syncOffsetSeconds{*this, "syncOffsetSeconds", 0.0};
     // The camera file or the recording of the loaded clip is no longer where it was loaded
-    // from. Looked at when the user plays, shuttles, steps or seeks, and when the clip is built
-    // again: a player may go on reading a file deleted under it, but the next load will not.
+    // from. Looked at when the user plays (alone or with the other cameras of a multicam),
+    // shuttles, steps or seeks, and when the clip is built again: a player may go on reading a
+    // file deleted under it, but the next load will not.
     // False again once both are back, or with the next clip.
     Published<bool> mediaGone{*this, "mediaGone", false};
     // Set by the owner while the user skims with the pointer: ticks leave the playhead alone.
@@ -78,7 +79,7 @@ class VideoEngine : public ObservableObject {
     void setLoopRegion(double centreSeconds, int64_t frames);
 
     // The synchronised start of the multicam bag: the player already runs; the engine takes
-    // the playing state, the +1× rung and an audible plan.
+    // the playing state, the +1× rung and an audible plan, and looks for its files as a play does.
     void markPlayingForward();
 
     // The playhead tick interval: one frame at the clip's rate, never zero.
