@@ -43,6 +43,13 @@ namespace model = export_sheet;
 
 namespace {
 
+// The export's own warnings, then the files the document points at that are gone.
+std::vector<std::string> warningsOf(const korvel::ExportResult& result) {
+    std::vector<std::string> warnings = result.warnings;
+    for (std::string& line : model::missingMediaWarnings(result.fcpxmlString)) warnings.push_back(std::move(line));
+    return warnings;
+}
+
 constexpr int kWidth = 540;
 constexpr int kHeight = 380;
 constexpr int kHeightWithScenes = 460;
@@ -355,7 +362,7 @@ void ExportSheet::exportToFile(bool openAfter) {
     } catch (const std::exception& error) {
         return fail(QString::fromStdString(error.what()));
     }
-    finishWrite(*file, result.warnings, openAfter);
+    finishWrite(*file, warningsOf(result), openAfter);
 }
 
 void ExportSheet::sendToFCP() {
@@ -371,7 +378,7 @@ void ExportSheet::sendToFCP() {
     } catch (const std::exception& error) {
         return fail(QString::fromStdString(error.what()));
     }
-    finishWrite(file, result.warnings, true);
+    finishWrite(file, warningsOf(result), true);
 }
 
 void ExportSheet::finishWrite(const fs::path& file, const std::vector<std::string>& warnings, bool open) {

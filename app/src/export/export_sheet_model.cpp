@@ -1,5 +1,7 @@
 #include "export/export_sheet_model.h"
 
+#include <QUrl>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <charconv>
 #include <set>
@@ -10,6 +12,7 @@
 #include "core/services/presets/preset_manager.h"
 #include "core/services/room_tone/quiet_ambient_generator.h"
 #include "core/utilities/group_naming.h"
+#include "playback/missing_media_note.h"
 
 namespace korvel::app::export_sheet {
 
@@ -136,6 +139,29 @@ std::string sendFileName(const std::string& eventName) {
     // A blank name keeps the bare extension rather than a made-up name.
     if (blank(eventName)) return ".fcpxml";
     return korvel::QuietAmbientGenerator::sanitizeFilenameComponent(eventName) + ".fcpxml";
+}
+
+std::vector<std::string> missingMediaWarnings(const std::string& fcpxml) {
+    // Each asset names its file in a media-rep; an asset with video is a camera file.
+    std::vector<std::string> lines;
+    std::set<std::string> named;
+    QXmlStreamReader reader(QByteArray::fromStdString(fcpxml));
+    MediaRole role = MediaRole::recording;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+        if (reader.name() == QLatin1String("asset")) {
+            role = reader.attributes().value(QLatin1String("hasVideo")) == QLatin1String("1") ? MediaRole::cameraFile
+                                                                                             : MediaRole::recording;
+        } else if (reader.name() == QLatin1String("media-rep")) {
+            const QUrl url(reader.attributes().value(QLatin1String("src")).toString());
+            if (!url.isLocalFile()) continue;
+            const std::string file = url.toLocalFile().toStdString();
+            if (!named.insert(file).second) continue;
+            if (const auto line = missingMediaLine(role, file)) lines.push_back(line->toStdString());
+        }
+    }
+    if (!lines.empty()) lines.push_back(missingMediaAdvice(static_cast<qsizetype>(lines.size())).toStdString());
+    return lines;
 }
 
 }  // namespace korvel::app::export_sheet

@@ -59,4 +59,9 @@ korvel::ExportSettings buildSettings(const korvel::UserDefaults& defaults, const
 // file-name component (no folder separators, no "." or ".." of its own) with ".fcpxml".
 std::string sendFileName(const std::string& eventName);
 
+// The camera files and recordings a written document points at that are no longer there, one
+// line each in the document's order as the pages that play them word it, then what to do about
+// them; none while every file is in place. Final Cut Pro would show their clips offline.
+std::vector<std::string> missingMediaWarnings(const std::string& fcpxml);
+
 }  // namespace korvel::app::export_sheet

@@ -15,19 +15,24 @@ bool mediaFileGone(const std::filesystem::path& file) {
     return !file.empty() && !std::filesystem::exists(file, error);
 }
 
+std::optional<QString> missingMediaLine(MediaRole role, const std::filesystem::path& file) {
+    if (!mediaFileGone(file)) return std::nullopt;
+    return QStringLiteral("The %1 \u201c%2\u201d is missing from %3.")
+        .arg(role == MediaRole::cameraFile ? QStringLiteral("camera file") : QStringLiteral("recording"),
+             QString::fromStdString(file.filename().string()), QString::fromStdString(file.parent_path().string()));
+}
+
+QString missingMediaAdvice(qsizetype count) {
+    return count == 1 ? QStringLiteral("Put it back, or scan its folder again.")
+                      : QStringLiteral("Put them back, or scan their folders again.");
+}
+
 QString missingMediaText(const std::filesystem::path& cameraFile, const std::filesystem::path& recording) {
     QStringList lines;
-    auto name = [&](const QString& kind, const std::filesystem::path& file) {
-        if (!mediaFileGone(file)) return;
-        lines << QStringLiteral("The %1 \u201c%2\u201d is missing from %3.")
-                     .arg(kind, QString::fromStdString(file.filename().string()),
-                          QString::fromStdString(file.parent_path().string()));
-    };
-    name(QStringLiteral("camera file"), cameraFile);
-    name(QStringLiteral("recording"), recording);
+    if (const auto line = missingMediaLine(MediaRole::cameraFile, cameraFile)) lines << *line;
+    if (const auto line = missingMediaLine(MediaRole::recording, recording)) lines << *line;
     if (lines.isEmpty()) return {};
-    lines << (lines.size() == 1 ? QStringLiteral("Put it back, or scan its folder again.")
-                                : QStringLiteral("Put them back, or scan their folders again."));
+    lines << missingMediaAdvice(lines.size());
     return lines.join(QLatin1Char('\n'));
 }
 

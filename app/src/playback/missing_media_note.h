@@ -4,11 +4,20 @@
 // to do about it. Every page that plays media words it here, so that they all say the same.
 #include <QLabel>
 #include <filesystem>
+#include <optional>
 
 namespace korvel::app {
 
 // Whether a file a clip names is no longer there (an empty path names no file).
 bool mediaFileGone(const std::filesystem::path& file);
+
+enum class MediaRole { cameraFile, recording };
+
+// "The camera file “A001.mov” is missing from /shoot/camera." when the file is gone; none while
+// it is there.
+std::optional<QString> missingMediaLine(MediaRole role, const std::filesystem::path& file);
+// What to do about `count` files that are gone: "Put it back, or scan its folder again."
+QString missingMediaAdvice(qsizetype count);
 
 // "The camera file “A001.mov” is missing from /shoot/camera." for each of the two that is gone,
 // then "Put it back, or scan its folder again." (or "them" and "their folders"); empty while both

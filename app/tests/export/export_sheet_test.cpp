@@ -219,6 +219,60 @@ TEST_F(ExportSheetTest, ExcludedGroupsOnlyShowTheErrorAndWriteNothing) {
     EXPECT_TRUE(sheet.sendButton()->isEnabled());
 }
 
+// A document that points at camera files or recordings moved or deleted since the scan would
+// open in Final Cut Pro with those clips offline: the export says which, where they were and
+// what to do, as the pages that play them do, and writes the document all the same.
+TEST_F(ExportSheetTest, AnExportNamesTheFilesItPointsAtThatAreGone) {
+    const fs::path shoot = folders_.root() / "shoot";
+    fs::copy(testing::sampleShoot(), shoot, fs::copy_options::recursive);
+    controller().videoFolderURL.set(shoot / "camera");
+    controller().audioFolderURL.set(shoot / "sound");
+    controller().startScan();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }, 300));
+    const korvel::SyncGroup* matched = nullptr;
+    for (const korvel::SyncGroup& candidate : *controller().syncGroups)
+        if (!matched && !candidate.audioMatches.empty()) matched = &candidate;
+    ASSERT_NE(matched, nullptr);
+    const fs::path camera = matched->video.url();
+    const fs::path recording = matched->audioMatches.front().audio.url();
+
+    Desk desk;
+    auto exportWith = [&](const char* name) {
+        desk.alerts.clear();
+        desk.saveTo = folders_.root() / name;
+        ExportSheet sheet(*services_);
+        sheet.setPlatform(desk.platform(folders_.root()));
+        sheet.show();
+        EXPECT_TRUE(testing::click(sheet.exportButton()));
+        EXPECT_EQ(sheet.writtenFile(), desk.saveTo) << sheet.exportError().value_or(QString()).toStdString();
+        EXPECT_TRUE(fs::exists(*desk.saveTo));
+    };
+    exportWith("whole.fcpxml");
+    for (const QString& alert : desk.alerts) EXPECT_FALSE(alert.contains(QStringLiteral("missing"))) << alert.toStdString();
+
+    fs::remove(camera);
+    fs::create_directories(shoot / "elsewhere");
+    fs::rename(recording, shoot / "elsewhere" / recording.filename());
+    exportWith("gone.fcpxml");
+    ASSERT_EQ(desk.alerts.size(), 1u);
+    const QString alert = desk.alerts[0];
+    EXPECT_TRUE(alert.startsWith(QStringLiteral("Export finished with warnings|"))) << alert.toStdString();
+    const QStringList lines = alert.section(QLatin1Char('|'), 1).split(QLatin1Char('\n'));
+    const QString cameraLine = QStringLiteral("The camera file \u201c%1\u201d is missing from %2.")
+                                   .arg(QString::fromStdString(camera.filename().string()),
+                                        QString::fromStdString((shoot / "camera").string()));
+    const QString recordingLine = QStringLiteral("The recording \u201c%1\u201d is missing from %2.")
+                                      .arg(QString::fromStdString(recording.filename().string()),
+                                           QString::fromStdString((shoot / "sound").string()));
+    EXPECT_EQ(lines.count(cameraLine), 1) << alert.toStdString();
+    EXPECT_EQ(lines.count(recordingLine), 1) << "named once, however many clips use it: " << alert.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral(" is missing from ")).size(), 2) << alert.toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("Put them back, or scan their folders again."));
+    // The document still names them where they were: put back, they are found again.
+    const std::string written = readFile(folders_.root() / "gone.fcpxml");
+    EXPECT_NE(written.find(camera.filename().string()), std::string::npos);
+}
+
 // Settings never changed ("generateMulticam" among them) mean the same to both.
 TEST_F(ExportSheetTest, AnExportFromTheSheetWritesTheCommandLinesDocument) {
     const fs::path shoot = testing::sampleShoot();
