@@ -1,10 +1,12 @@
 #include "detail/detail_transport.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "core/playback/video_engine.h"
@@ -194,6 +196,8 @@ DetailTransport::DetailTransport(PlayerPage& player, korvel::UserDefaults& defau
     nudgeFont.setStyleHint(QFont::Monospace);
     nudge_ = coloured(nudgeFont, dk::DS::statusWarning(), nudgeGroup_);
     nudge_->setAccessibleName(QStringLiteral("Manual offset"));
+    // Room for offsets up to three digits, so the row keeps its shape as the offset changes.
+    nudge_->setMinimumWidth(QFontMetrics(nudgeFont).horizontalAdvance(QStringLiteral("-999f")));
     nudgeRow->addWidget(nudge_);
     auto* reset = new QToolButton(nudgeGroup_);
     reset->setAutoRaise(true);
@@ -202,10 +206,18 @@ DetailTransport::DetailTransport(PlayerPage& player, korvel::UserDefaults& defau
     dk::Tooltip::install(reset, QStringLiteral("Reset manual nudge to 0"), std::nullopt, dk::Edge::bottom);
     connect(reset, &QToolButton::clicked, this, &DetailTransport::resetNudgeRequested);
     nudgeRow->addWidget(reset);
-    nudgeGroup_->setMinimumWidth(90);
+    // At least 90 wide, and never narrower than its caption, offset and button.
+    nudgeGroup_->setMinimumWidth(std::max(90, nudgeRow->minimumSize().width()));
     row->addWidget(nudgeGroup_);
     nudgeDivider_ = verticalDivider(this);
     row->addWidget(nudgeDivider_);
+    // The row keeps the nudge's room while there is none to show: a nudge then takes its place
+    // without squeezing the other controls or moving the columns beside the page.
+    for (QWidget* nudgePart : {nudgeGroup_, nudgeDivider_}) {
+        QSizePolicy policy = nudgePart->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        nudgePart->setSizePolicy(policy);
+    }
 
     // The page's fullscreen control goes here (placeFullscreenControl).
     fullscreenIndex_ = row->count();

@@ -162,13 +162,15 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     split_ = new QSplitter(Qt::Horizontal, this);
     split_->setChildrenCollapsible(false);
     auto* mainPane = new QWidget(split_);
-    mainPane->setMinimumWidth(500);
     auto* paneLayout = new QVBoxLayout(mainPane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->setSpacing(0);
     layout->addWidget(split_, 1);
     player_ = new PlayerPage(mainPane);
     player_->hideTitle();
+    // The pane is at least 500 wide and as wide as its rows need: the floor sits on the picture,
+    // so that the controls' own widths still count and none is squeezed over its neighbour.
+    player_->setMinimumWidth(500);
     paneLayout->addWidget(player_, 1);
     transport_ = new DetailTransport(*player_, defaults_, mainPane);
     paneLayout->addWidget(transport_);

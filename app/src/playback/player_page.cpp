@@ -153,10 +153,12 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
         if (group.video.frameRate && std::isfinite(*group.video.frameRate) && *group.video.frameRate > 0)
             engine_->playhead.frameRate = *group.video.frameRate;
     }
-    // The readout counts from the clip's own start timecode.
+    // The readout counts from the clip's own start timecode, at the rate and numbering it counts at.
     const double rate = group.video.frameRate.value_or(engine_->playhead.frameRate);
-    engine_->playhead.startTimecodeSeconds =
-        group.video.startTimecode ? group.video.startTimecode->seconds(korvel::TimecodeUtils::frameRate(rate)) : 0.0;
+    const auto& start = group.video.startTimecode;
+    const korvel::TimecodeRate fallback = korvel::TimecodeUtils::frameRate(rate);
+    engine_->playhead.startTimecodeSeconds = start ? start->seconds(fallback) : 0.0;
+    engine_->playhead.timecodeRate = start ? std::optional(start->countingRate(fallback)) : std::nullopt;
     refresh();
 }
 

@@ -13,4 +13,10 @@ double StartTimecode::seconds(const TimecodeRate& fallback) const {
     return TimecodeUtils::tcToSeconds(text, rate.value_or(fallback));
 }
 
+TimecodeRate StartTimecode::countingRate(const TimecodeRate& fallback) const {
+    if (rate) return *rate;
+    const auto written = Timecode::read(text, fallback);
+    return written ? written->rate : fallback;
+}
+
 }  // namespace korvel

@@ -8,8 +8,11 @@
 namespace korvel::playback {
 
 std::string playheadTimecode(double seconds, double frameRate) {
+    return playheadTimecode(seconds, TimecodeUtils::frameRate(frameRate));
+}
+
+std::string playheadTimecode(double seconds, const TimecodeRate& rate) {
     if (!std::isfinite(seconds) || seconds < 0) return "00:00:00:00";
-    const TimecodeRate rate = TimecodeUtils::frameRate(frameRate);
     // A hair over the product keeps 1.0 s at 24 fps from landing on frame 23.9999….
     const double exact = seconds * rate.framesPerSecond() + 0.00001;
     if (!(exact < 9.0e18)) return "00:00:00:00";
@@ -21,7 +24,8 @@ std::string playheadTimecode(double seconds, double frameRate) {
 }
 
 std::string PlayheadState::timecodeString() const {
-    return playheadTimecode(seconds.get() + startTimecodeSeconds, frameRate);
+    const double at = seconds.get() + startTimecodeSeconds;
+    return timecodeRate ? playheadTimecode(at, *timecodeRate) : playheadTimecode(at, frameRate);
 }
 
 }  // namespace korvel::playback

@@ -110,19 +110,17 @@ namespace TimecodeOverlay {
 
 namespace {
 constexpr const char* noTimecode = "\u2014";
-
-std::string startText(const std::optional<StartTimecode>& start) {
-    return start && !start->text.empty() ? start->text : noTimecode;
-}
 }  // namespace
 
 double parseTC(const std::string& text, double fps) {
     return TimecodeUtils::tcToSeconds(text, fps);
 }
 
-std::string formatTC(double seconds, double fps) {
+std::string formatTC(double seconds, double fps) { return formatTC(seconds, TimecodeUtils::frameRate(fps)); }
+
+std::string formatTC(double seconds, const TimecodeRate& rate) {
     if (!std::isfinite(seconds) || seconds < 0) return noTimecode;
-    return TimecodeUtils::secondsToTC(seconds == 0 ? 0.0 : seconds, fps);
+    return TimecodeUtils::secondsToTC(seconds == 0 ? 0.0 : seconds, rate);
 }
 
 // Where a file starts on the timecode clock, read as the matching reads it: a recording's
@@ -137,13 +135,17 @@ std::optional<double> startSeconds(const MediaAsset& asset, double frameRate) {
 
 Lines lines(const SyncGroup& group, double playheadSeconds, double frameRate) {
     Lines out;
-    out.video = formatTC(parseTC(startText(group.video.startTimecode), frameRate) + playheadSeconds,
-                         frameRate);
+    // Both lines count as the clip's timecode counts: a 29.97 clip written non-drop stays non-drop.
+    const TimecodeRate fallback = TimecodeUtils::frameRate(frameRate);
+    const auto& start = group.video.startTimecode;
+    const TimecodeRate rate = start && !start->text.empty() ? start->countingRate(fallback) : fallback;
+    const double videoStart = start && !start->text.empty() ? TimecodeUtils::tcToSeconds(start->text, rate) : 0.0;
+    out.video = formatTC(videoStart + playheadSeconds, rate);
     // The recording's own time under the playhead, placed as the export places it: a take in
     // sync reads the picture's timecode, whatever fraction of a frame its first sample lies at.
     const auto audioStart =
         group.audioMatches.empty() ? std::nullopt : startSeconds(group.audioMatches.front().audio, frameRate);
-    out.audio = audioStart ? formatTC(*audioStart + playheadSeconds - OffsetEditing::totalOffset(group), frameRate)
+    out.audio = audioStart ? formatTC(*audioStart + playheadSeconds - OffsetEditing::totalOffset(group), rate)
                            : std::string(noTimecode);
     if (std::abs(group.manualAudioOffsetSeconds) > 0.001) {
         out.nudge = OffsetEditing::formatOffset(group.manualAudioOffsetSeconds, frameRate);

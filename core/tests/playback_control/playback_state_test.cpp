@@ -54,6 +54,32 @@ TEST(PlaybackState, TimecodeTextOfThePlayhead) {
     }
 }
 
+// A clip whose timecode counts non-drop at 29.97 reads non-drop from its own start, where the
+// rate's drop-frame numbering would run 40 s ahead by 11 hours.
+TEST(PlaybackState, TimecodeTextCountsAtTheClipsOwnNumbering) {
+    struct Case {
+        TimecodeRate rate;
+        const char* start;
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TimecodeRate::fps29_97, "11:12:00:00", 0, "11:12:00:00"},
+        {TimecodeRate::fps29_97, "11:12:00:00", 61 * 1.001, "11:13:01:00"},
+        {TimecodeRate::fps29_97DF, "11:10:00;00", 0, "11:10:00;00"},
+        {TimecodeRate::fps59_94, "01:00:00:00", 0.5 * 1.001, "01:00:00:30"},
+        {TimecodeRate::fps25, "10:00:00:00", 1.0, "10:00:01:00"},
+    };
+    for (const Case& c : cases) {
+        PlayheadState playhead;
+        playhead.frameRate = c.rate.framesPerSecond();
+        playhead.timecodeRate = c.rate;
+        playhead.startTimecodeSeconds = Timecode::parse(c.start, c.rate)->realTimeSeconds();
+        playhead.seconds.set(c.seconds);
+        EXPECT_EQ(playhead.timecodeString(), c.text) << c.start << " + " << c.seconds << " s at " << c.rate.name();
+    }
+}
+
 TEST(PlaybackState, AssigningTheSameValueStillNotifies) {
     LoopState loop;
     int changes = 0;

@@ -166,6 +166,30 @@ TEST(TimecodeOverlayTest, LinesOfAClip) {
     EXPECT_TRUE(TimecodeOverlay::lines(group, 3, 24).nudge);
 }
 
+// A 29.97 clip written non-drop reads non-drop on both lines, with or without its rate known;
+// one written drop-frame reads drop-frame.
+TEST(TimecodeOverlayTest, LinesCountAsTheClipsTimecodeIsNumbered) {
+    struct Case {
+        StartTimecode start;
+        const char* video;
+    };
+    const Case cases[] = {
+        {StartTimecode("11:12:00:00"), "11:12:02:00"},
+        {StartTimecode("11:12:00:00", TimecodeRate::fps29_97), "11:12:02:00"},
+        {StartTimecode("11:10:00;00"), "11:10:02;00"},
+        {StartTimecode("11:10:00;00", TimecodeRate::fps29_97DF), "11:10:02;00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.text);
+        SyncGroup group = clipWithMatch(0, 0);
+        group.video.startTimecode = c.start;
+        group.audioMatches.front().audio.startTimecode = c.start;
+        const auto lines = TimecodeOverlay::lines(group, 2 * 1.001, 30000.0 / 1001);
+        EXPECT_EQ(lines.video, c.video);
+        EXPECT_EQ(lines.audio, c.video);
+    }
+}
+
 // A recording whose first sample lies a few samples past a frame's start, matched to the sample:
 // the overlay reads the picture's timecode on every frame, as the export places it.
 TEST(TimecodeOverlayTest, ATakeInSyncToTheSampleReadsThePicturesTimecode) {

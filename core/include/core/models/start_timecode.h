@@ -37,6 +37,11 @@ struct StartTimecode {
     // 0 for text that is no timecode.
     double seconds(const TimecodeRate& fallback) const;
 
+    // The rate and numbering a clock running on from this start counts at: the start's own
+    // rate when known, else `fallback` numbered as the text was written (a 29.97 text written
+    // "11:12:00:00" counts non-drop, so its readout does not turn drop-frame and drift).
+    TimecodeRate countingRate(const TimecodeRate& fallback) const;
+
     friend bool operator==(const StartTimecode&, const StartTimecode&) = default;
 };
 

@@ -4,9 +4,11 @@
 // it is observed directly and not forwarded by the engine), and the shuttle label with the
 // clap-check loop. The engine writes them; views read them. One thread only.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/controllers/observable.h"
+#include "core/platform/timecode.h"
 #include "core/playback/player_control.h"
 
 namespace korvel::playback {
@@ -30,6 +32,9 @@ class PlayheadState : public ObservableObject {
     double frameRate = 24.0;
     // The clip's start timecode as seconds since midnight; 0 counts from 00:00:00:00.
     double startTimecodeSeconds = 0.0;
+    // The rate and numbering the clip's timecode counts at; absent, the readout counts at the
+    // timecode rate of `frameRate` (drop-frame at 29.97).
+    std::optional<TimecodeRate> timecodeRate;
 
     // The playhead as "HH:MM:SS:FF" at the clip's timecode rate (";" before the frames at
     // drop-frame rates), with the days in front ("1 00:00:10:00") past 24 hours; negative or
@@ -47,5 +52,6 @@ class LoopState : public ObservableObject {
 
 // The playhead text for a position plus start at a frames-per-second number (see above).
 std::string playheadTimecode(double seconds, double frameRate);
+std::string playheadTimecode(double seconds, const TimecodeRate& rate);
 
 }  // namespace korvel::playback

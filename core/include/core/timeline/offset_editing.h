@@ -99,13 +99,15 @@ namespace TimecodeOverlay {
 double parseTC(const std::string& text, double fps);
 // Seconds to timecode text ("—" for negative or unusable times), ";" at drop-frame rates.
 std::string formatTC(double seconds, double fps);
+std::string formatTC(double seconds, const TimecodeRate& rate);
 
 struct Lines {
     std::string video;
     std::string audio;
     std::optional<std::string> nudge;  // shown only for a manual offset above 0.001 s
 };
-// The lines at clip time `playheadSeconds`, all at the clip's frame rate.
+// The lines at clip time `playheadSeconds`, all at the clip's timecode rate (its start
+// timecode's own, else that of `frameRate`).
 Lines lines(const SyncGroup& group, double playheadSeconds, double frameRate);
 }  // namespace TimecodeOverlay
 
