@@ -311,8 +311,9 @@ void ClusterSplitView::watchEngines() {
         engineSubscriptions_.push_back(
             engine->objectDidChange().subscribe([this](std::string_view) { refreshTransport(); }));
     }
-    if (auto engines = bag_->allEngines(); !engines.empty()) {
-        engineSubscriptions_.push_back(engines.front()->playhead.objectDidChange().subscribe(
+    // The readout follows another camera while the first one's file is gone: all are watched.
+    for (const auto& engine : bag_->allEngines()) {
+        engineSubscriptions_.push_back(engine->playhead.objectDidChange().subscribe(
             [this](std::string_view) { timecode_->setText(timecodeText()); }));
     }
 }
@@ -326,7 +327,14 @@ QString ClusterSplitView::playPauseSymbol() const {
 
 QString ClusterSplitView::timecodeText() const {
     const auto engines = bag_->allEngines();
-    return engines.empty() ? QString() : QString::fromStdString(engines.front()->playhead.timecodeString());
+    if (engines.empty()) return {};
+    const korvel::playback::PlayheadState& lead = engines.front()->playhead;
+    // A camera whose file is gone counts at the rate the scan measured, not a rate of no clip.
+    double rate = lead.frameRate;
+    if (!engines.front()->transport.player.get() && !members_.empty() && members_.front().video.frameRate)
+        rate = *members_.front().video.frameRate;
+    return QString::fromStdString(korvel::playback::playheadTimecode(
+        leadPlayheadSeconds(*bag_, members_) + lead.startTimecodeSeconds, rate));
 }
 
 void ClusterSplitView::refreshTransport() {

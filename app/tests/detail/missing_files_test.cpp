@@ -12,6 +12,7 @@
 #include "group_list/group_list_pane.h"
 #include "playback/cluster_split_view.h"
 #include "playback/multicam_cell.h"
+#include "playback/multicam_timeline.h"
 #include "support/user_input.h"
 
 namespace fs = std::filesystem;
@@ -222,6 +223,24 @@ TEST_F(MissingFilesTest, EachCameraOfTheMulticamNamesItsFileThatIsGone) {
     for (ActivitySpinner* spinner : missing->findChildren<ActivitySpinner*>())
         EXPECT_FALSE(spinner->isVisible()) << "nothing is loading";
     EXPECT_FALSE(cellOf(second)->missingNote()->isVisible()) << "a camera with its file plays its picture alone";
+
+    // The other camera plays, and the readout and the playhead under the cameras go with it
+    // rather than stand where the camera without a file is.
+    {
+        QToolButton* play = button(multicam, QStringLiteral("Play / Pause all cameras"));
+        ASSERT_NE(play, nullptr);
+        const QString readout = multicam.timecodeText();
+        const double line = multicam.timeline()->playheadX();
+        const korvel::playback::PlayheadState& playing = multicam.engines().engineFor(second.id)->playhead;
+        const double from = playing.seconds.get();
+        ASSERT_TRUE(testing::click(play));
+        ASSERT_TRUE(testing::waitUntil([&] { return playing.seconds.get() > from + 0.5; }, 10));
+        ASSERT_TRUE(testing::click(play));
+        EXPECT_EQ(multicam.playPauseSymbol(), QStringLiteral("play.fill"));
+        EXPECT_NE(multicam.timecodeText().toStdString(), readout.toStdString());
+        EXPECT_EQ(testing::shownText(testing::findShown(&multicam, multicam.timecodeText())), multicam.timecodeText());
+        EXPECT_GT(multicam.timeline()->playheadX(), line + 1);
+    }
 
     // A file taken away while the page is shown is found by what the user does with it next.
     const fs::path moved = second.video.url();
