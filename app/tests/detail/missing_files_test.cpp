@@ -224,6 +224,12 @@ TEST_F(MissingFilesTest, EachCameraOfTheMulticamNamesItsFileThatIsGone) {
         EXPECT_FALSE(spinner->isVisible()) << "nothing is loading";
     EXPECT_FALSE(cellOf(second)->missingNote()->isVisible()) << "a camera with its file plays its picture alone";
 
+    // The sound comes from the camera that can play, not from the one without a file.
+    EXPECT_TRUE(testing::waitUntil([&] { return multicam.audioSourceLabel() == QStringLiteral("Audio: Cam B"); }, 5))
+        << multicam.audioSourceLabel().toStdString();
+    EXPECT_EQ(testing::shownText(multicam.audioSourceButton()), QStringLiteral("Audio: Cam B"));
+    EXPECT_EQ(multicam.engines().engineFor(second.id)->volume.get(), 1.0f);
+
     // The other camera plays, and the readout and the playhead under the cameras go with it
     // rather than stand where the camera without a file is.
     {
