@@ -1,7 +1,10 @@
 // A clip whose camera file or recording was moved or deleted after the scan says so over its
 // picture (which file, in which folder, and what to do), where it would otherwise play black:
 // on the clip page, in each camera of the multicam page, and over a wild track's waveform.
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -329,6 +332,36 @@ TEST_F(MissingFilesTest, AWildTrackWhoseRecordingIsGoneNamesIt) {
         EXPECT_EQ(note->text().toStdString(), expectedFor(recording));
         if (page.engine().transport.isPlaying.get()) ASSERT_TRUE(testing::click(page.playButton()));
     }
+}
+
+// A clip exported on its own from the list, with its camera file gone, is written and the
+// export says which file its document points at in vain, as the full export does.
+TEST_F(MissingFilesTest, AClipExportedOnItsOwnNamesItsFileThatIsGone) {
+    ASSERT_NO_FATAL_FAILURE(scanCopyOfTheDay());
+    const std::vector<korvel::SyncGroup> matched = matchedClips();
+    ASSERT_FALSE(matched.empty());
+    const korvel::SyncGroup& clip = matched.front();
+    auto openAlert = []() -> QMessageBox* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
+        return nullptr;
+    };
+    const QString whole = QString::fromStdString((folders_.root() / "whole.fcpxml").string());
+    ASSERT_TRUE(content().exportSingleClip(clip, whole));
+    EXPECT_EQ(openAlert(), nullptr) << "every file in place";
+
+    const fs::path camera = clip.video.url();
+    fs::remove(camera);
+    const QString file = QString::fromStdString((folders_.root() / "clip.fcpxml").string());
+    ASSERT_TRUE(content().exportSingleClip(clip, file));
+    EXPECT_TRUE(QFile::exists(file));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (alert = openAlert()) != nullptr; }, 5));
+    EXPECT_EQ(alert->text(), QStringLiteral("Export finished with warnings"));
+    EXPECT_EQ(alert->informativeText().toStdString(),
+              "The camera file \u201c" + camera.filename().string() + "\u201d is missing from " +
+                  (shoot / "camera").string() + ".\nPut it back, or scan its folder again.");
+    alert->close();
 }
 
 }  // namespace korvel::app::missing_files_testing
