@@ -9,6 +9,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/platform/user_defaults.h"
+#include "export/export_sheet_model.h"
 
 namespace korvel::app {
 
@@ -80,6 +81,12 @@ bool exportSingleClip(QWidget* parent, const korvel::ImportController& controlle
         showAlert(parent, QMessageBox::Critical,
                   QStringLiteral("The file “%1” could not be saved: %2").arg(target, out.errorString()));
         return false;
+    }
+    // Written all the same: put back, the files are found again where the document names them.
+    if (const std::vector<std::string> missing = export_sheet::missingMediaWarnings(result.fcpxmlString); !missing.empty()) {
+        QStringList lines;
+        for (const std::string& line : missing) lines << QString::fromStdString(line);
+        showAlert(parent, QMessageBox::Warning, QStringLiteral("Export finished with warnings"), lines.join(QLatin1Char('\n')));
     }
     return true;
 }

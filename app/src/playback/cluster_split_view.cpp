@@ -308,11 +308,16 @@ void ClusterSplitView::bagChanged() {
 void ClusterSplitView::watchEngines() {
     engineSubscriptions_.clear();
     for (const auto& engine : bag_->allEngines()) {
-        engineSubscriptions_.push_back(
-            engine->objectDidChange().subscribe([this](std::string_view) { refreshTransport(); }));
+        engineSubscriptions_.push_back(engine->objectDidChange().subscribe([this](std::string_view field) {
+            // After this turn: a new source changes the bag, which watches its engines anew.
+            if (field == "isLoading")
+                QMetaObject::invokeMethod(this, [this] { hearACameraThatPlays(); }, Qt::QueuedConnection);
+            refreshTransport();
+        }));
     }
-    if (auto engines = bag_->allEngines(); !engines.empty()) {
-        engineSubscriptions_.push_back(engines.front()->playhead.objectDidChange().subscribe(
+    // The readout follows another camera while the first one's file is gone: all are watched.
+    for (const auto& engine : bag_->allEngines()) {
+        engineSubscriptions_.push_back(engine->playhead.objectDidChange().subscribe(
             [this](std::string_view) { timecode_->setText(timecodeText()); }));
     }
 }
@@ -326,7 +331,14 @@ QString ClusterSplitView::playPauseSymbol() const {
 
 QString ClusterSplitView::timecodeText() const {
     const auto engines = bag_->allEngines();
-    return engines.empty() ? QString() : QString::fromStdString(engines.front()->playhead.timecodeString());
+    if (engines.empty()) return {};
+    const korvel::playback::PlayheadState& lead = engines.front()->playhead;
+    // A camera whose file is gone counts at the rate the scan measured, not a rate of no clip.
+    double rate = lead.frameRate;
+    if (!engines.front()->transport.player.get() && !members_.empty() && members_.front().video.frameRate)
+        rate = *members_.front().video.frameRate;
+    return QString::fromStdString(korvel::playback::playheadTimecode(
+        leadPlayheadSeconds(*bag_, members_) + lead.startTimecodeSeconds, rate));
 }
 
 void ClusterSplitView::refreshTransport() {
@@ -362,6 +374,22 @@ void ClusterSplitView::refreshAudioMenu() {
         }
         const korvel::Uuid id = entry.id;
         connect(action, &QAction::triggered, this, [this, id] { bag_->selectAudioSource(id); });
+    }
+}
+
+void ClusterSplitView::hearACameraThatPlays() {
+    // The first camera is heard by default; when its file is gone it cannot play, and the sound
+    // comes from the first camera that can, so that playing all is not silent.
+    const auto& source = bag_->audioSourceMemberID.get();
+    if (!source) return;
+    const auto heard = bag_->existingEngine(*source);
+    if (!heard || heard->transport.isLoading.get() || heard->transport.player.get()) return;
+    for (const auto& member : members_) {
+        const auto engine = bag_->existingEngine(member.id);
+        if (engine && engine->transport.player.get()) {
+            bag_->selectAudioSource(member.id);
+            return;
+        }
     }
 }
 

@@ -70,6 +70,7 @@ class ClusterSplitView final : public QWidget {
     void watchEngines();
     bool audioScrubbing() const;
     void step(int direction);
+    void hearACameraThatPlays();
 
     const korvel::UserDefaults* defaults_;
     std::unique_ptr<korvel::playback::ClusterEngineBag> bag_;

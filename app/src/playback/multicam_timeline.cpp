@@ -42,19 +42,39 @@ void MulticamTimeline::setMembers(std::vector<korvel::SyncGroup> members) {
     update();
 }
 
+double leadPlayheadSeconds(const korvel::playback::ClusterEngineBag& bag, const std::vector<korvel::SyncGroup>& members) {
+    if (members.empty()) return 0;
+    const korvel::Uuid& lead = members.front().id;
+    for (const auto& member : members) {
+        const auto engine = bag.existingEngine(member.id);
+        if (!engine || !engine->transport.player.get()) continue;
+        return engine->playhead.seconds.get() - bag.syncOffset(member.id) + bag.syncOffset(lead);
+    }
+    const auto engine = bag.existingEngine(lead);
+    return engine ? engine->playhead.seconds.get() : 0;
+}
+
 std::shared_ptr<korvel::playback::VideoEngine> MulticamTimeline::referenceEngine() const {
     return members_.empty() ? nullptr : bag_.existingEngine(members_.front().id);
 }
 
+std::vector<std::shared_ptr<korvel::playback::VideoEngine>> MulticamTimeline::memberEngines() const {
+    std::vector<std::shared_ptr<korvel::playback::VideoEngine>> engines;
+    for (const auto& member : members_) engines.push_back(bag_.existingEngine(member.id));
+    return engines;
+}
+
 void MulticamTimeline::watchReference() {
-    auto engine = referenceEngine();
-    if (engine == watched_) return;
-    watched_ = engine;
-    playhead_ = {};
+    auto engines = memberEngines();
+    if (engines == watched_) return;
+    watched_ = std::move(engines);
+    playheads_.clear();
     waveform_ = {};
-    if (!engine) return;
-    playhead_ = engine->playhead.objectDidChange().subscribe([this](std::string_view) { update(); });
-    waveform_ = engine->waveform.objectDidChange().subscribe([this](std::string_view) { update(); });
+    // Every camera's playhead: the line follows another camera while the reference's file is gone.
+    for (const auto& engine : watched_)
+        if (engine) playheads_.push_back(engine->playhead.objectDidChange().subscribe([this](std::string_view) { update(); }));
+    if (auto engine = referenceEngine())
+        waveform_ = engine->waveform.objectDidChange().subscribe([this](std::string_view) { update(); });
 }
 
 QSize MulticamTimeline::sizeHint() const {
@@ -76,8 +96,7 @@ QColor MulticamTimeline::laneColor(const korvel::Uuid& member) const {
 
 double MulticamTimeline::playheadX() const {
     const QRectF content = contentRect();
-    const auto engine = referenceEngine();
-    const double seconds = engine ? engine->playhead.seconds.get() : 0;
+    const double seconds = leadPlayheadSeconds(bag_, members_);
     return content.left() + axis::progress(seconds, clockOffset_, total_) * content.width();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The timeline area of the multicam preview, painted: one 56-point lane per camera (the audio
 // source's lane in the accent colour), the shared recording's waveform with its name tag, a
-// ruler of the audio clock and the accent playhead of the reference camera. A click or a drag
+// ruler of the audio clock and the accent playhead of the reference camera (through another
+// camera while the reference's file is gone). A click or a drag
 // anywhere seeks every camera to the audio-clock time under the pointer.
 #include <QWidget>
 #include <functional>
@@ -13,6 +14,11 @@
 #include "core/playback/cluster_engine_bag.h"
 
 namespace korvel::app {
+
+// Where the first camera's playhead stands on its own clip: its own playhead while it has a
+// player, else that of the first camera that has one, taken through the audio clock (a camera
+// whose file is gone has no player, and its playhead stands still while the others play).
+double leadPlayheadSeconds(const korvel::playback::ClusterEngineBag& bag, const std::vector<korvel::SyncGroup>& members);
 
 class MulticamTimeline final : public QWidget {
     Q_OBJECT
@@ -43,15 +49,16 @@ class MulticamTimeline final : public QWidget {
   private:
     void watchReference();
     std::shared_ptr<korvel::playback::VideoEngine> referenceEngine() const;
+    std::vector<std::shared_ptr<korvel::playback::VideoEngine>> memberEngines() const;
     QRectF contentRect() const;
 
     korvel::playback::ClusterEngineBag& bag_;
     std::vector<korvel::SyncGroup> members_;
     double total_ = 0;
     double clockOffset_ = 0;
-    korvel::Subscription playhead_;
+    std::vector<korvel::Subscription> playheads_;
     korvel::Subscription waveform_;
-    std::shared_ptr<korvel::playback::VideoEngine> watched_;
+    std::vector<std::shared_ptr<korvel::playback::VideoEngine>> watched_;
 };
 
 }  // namespace korvel::app

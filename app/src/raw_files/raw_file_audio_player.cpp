@@ -39,6 +39,7 @@ void RawFileAudioPlayer::load(const korvel::MediaAsset& asset) {
     if (!device_) return;
     stream_ = korvel::FilePreviewStream::open(asset.url(), device_->format());
     if (!stream_) {
+        unopened_ = asset.url();
         emit changed();
         return;
     }
@@ -82,6 +83,7 @@ void RawFileAudioPlayer::seek(double fraction) {
 
 void RawFileAudioPlayer::stop() {
     if (device_) device_->stop();
+    unopened_.clear();
     stream_.reset();
     currentAssetID_.reset();
     isPlaying_ = false;

@@ -6,6 +6,7 @@
 // loaded at its start.
 #include <QObject>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@ class RawFileAudioPlayer final : public QObject {
     ~RawFileAudioPlayer() override;
 
     const std::optional<korvel::Uuid>& currentAssetID() const { return currentAssetID_; }
+    // The file of the last load that did not open; none after one that did, or a stop.
+    const std::filesystem::path& unopenedFile() const { return unopened_; }
     bool isPlaying() const { return isPlaying_; }
     double currentTime() const { return currentTime_; }
     double duration() const { return duration_; }
@@ -66,6 +69,7 @@ class RawFileAudioPlayer final : public QObject {
     std::unique_ptr<korvel::AudioDevice> device_;
     std::unique_ptr<korvel::FilePreviewStream> stream_;
     std::optional<korvel::Uuid> currentAssetID_;
+    std::filesystem::path unopened_;
     bool isPlaying_ = false;
     double currentTime_ = 0;
     double duration_ = 0;

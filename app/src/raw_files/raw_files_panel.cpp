@@ -23,6 +23,7 @@
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
+#include "playback/missing_media_note.h"
 #include "playback/qt_audio_device.h"
 #include "raw_files/raw_file_audio_player.h"
 #include "view_parts.h"
@@ -358,10 +359,15 @@ RawFilesPanel::RawFilesPanel(korvel::ImportController& controller, ControllerBri
     layout->addSpacing(12);
     layout->addWidget(makeColumn(QStringLiteral("Audio"), QStringLiteral("waveform"), audios_, true), 1);
 
+    // A recording gone since the scan does not play: the note over the list says which and why.
+    missingNote_ = new MissingMediaNote(audioList_, 24);
+    missingNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
     // Every change of the preview redraws the recordings' rows (the previewed one grows).
     connect(player_.get(), &RawFileAudioPlayer::changed, this, [this] {
         emit audios_->layoutChanged();
         if (auto* list = audioList_) list->viewport()->update();
+        missingNote_->showFor({}, player_->unopenedFile());
     });
     connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
         if (field == QLatin1String("syncGroups") || field == QLatin1String("wildTracks") ||
@@ -421,6 +427,8 @@ QWidget* RawFilesPanel::makeColumn(const QString& title, const QString& symbol, 
     layout->addWidget(stack, 1);
     return column;
 }
+
+QLabel* RawFilesPanel::missingNote() const { return missingNote_; }
 
 QString RawFilesPanel::columnCountText(bool isAudio) const { return counts_[isAudio ? 1 : 0]->text(); }
 

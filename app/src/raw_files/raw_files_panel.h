@@ -82,6 +82,8 @@ class RawFileListView final : public QListView {
     int scrubbingRow_ = -1;
 };
 
+class MissingMediaNote;
+
 class RawFilesPanel final : public QWidget {
     Q_OBJECT
   public:
@@ -95,6 +97,9 @@ class RawFilesPanel final : public QWidget {
     RawFileListModel* videoModel() const { return videos_; }
     RawFileListModel* audioModel() const { return audios_; }
     RawFileListView* audioList() const { return audioList_; }
+    // The note over the recordings when the one the user tried to play was moved or deleted
+    // since the scan; hidden otherwise.
+    QLabel* missingNote() const;
     QString columnCountText(bool isAudio) const;
     bool showsEmptyText(bool isAudio) const;
 
@@ -113,6 +118,7 @@ class RawFilesPanel final : public QWidget {
     RawFileListModel* videos_;
     RawFileListModel* audios_;
     RawFileListView* audioList_ = nullptr;
+    MissingMediaNote* missingNote_ = nullptr;
     QLabel* counts_[2] = {nullptr, nullptr};
     QStackedWidget* stacks_[2] = {nullptr, nullptr};
 };

@@ -1,7 +1,10 @@
 // A clip whose camera file or recording was moved or deleted after the scan says so over its
 // picture (which file, in which folder, and what to do), where it would otherwise play black:
 // on the clip page, in each camera of the multicam page, and over a wild track's waveform.
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include "group_list/group_list_pane.h"
 #include "playback/cluster_split_view.h"
 #include "playback/multicam_cell.h"
+#include "playback/multicam_timeline.h"
 #include "support/user_input.h"
 
 namespace fs = std::filesystem;
@@ -223,6 +227,30 @@ TEST_F(MissingFilesTest, EachCameraOfTheMulticamNamesItsFileThatIsGone) {
         EXPECT_FALSE(spinner->isVisible()) << "nothing is loading";
     EXPECT_FALSE(cellOf(second)->missingNote()->isVisible()) << "a camera with its file plays its picture alone";
 
+    // The sound comes from the camera that can play, not from the one without a file.
+    EXPECT_TRUE(testing::waitUntil([&] { return multicam.audioSourceLabel() == QStringLiteral("Audio: Cam B"); }, 5))
+        << multicam.audioSourceLabel().toStdString();
+    EXPECT_EQ(testing::shownText(multicam.audioSourceButton()), QStringLiteral("Audio: Cam B"));
+    EXPECT_EQ(multicam.engines().engineFor(second.id)->volume.get(), 1.0f);
+
+    // The other camera plays, and the readout and the playhead under the cameras go with it
+    // rather than stand where the camera without a file is.
+    {
+        QToolButton* play = button(multicam, QStringLiteral("Play / Pause all cameras"));
+        ASSERT_NE(play, nullptr);
+        const QString readout = multicam.timecodeText();
+        const double line = multicam.timeline()->playheadX();
+        const korvel::playback::PlayheadState& playing = multicam.engines().engineFor(second.id)->playhead;
+        const double from = playing.seconds.get();
+        ASSERT_TRUE(testing::click(play));
+        ASSERT_TRUE(testing::waitUntil([&] { return playing.seconds.get() > from + 0.5; }, 10));
+        ASSERT_TRUE(testing::click(play));
+        EXPECT_EQ(multicam.playPauseSymbol(), QStringLiteral("play.fill"));
+        EXPECT_NE(multicam.timecodeText().toStdString(), readout.toStdString());
+        EXPECT_EQ(testing::shownText(testing::findShown(&multicam, multicam.timecodeText())), multicam.timecodeText());
+        EXPECT_GT(multicam.timeline()->playheadX(), line + 1);
+    }
+
     // A file taken away while the page is shown is found by what the user does with it next.
     const fs::path moved = second.video.url();
     fs::create_directories(shoot / "elsewhere");
@@ -304,6 +332,36 @@ TEST_F(MissingFilesTest, AWildTrackWhoseRecordingIsGoneNamesIt) {
         EXPECT_EQ(note->text().toStdString(), expectedFor(recording));
         if (page.engine().transport.isPlaying.get()) ASSERT_TRUE(testing::click(page.playButton()));
     }
+}
+
+// A clip exported on its own from the list, with its camera file gone, is written and the
+// export says which file its document points at in vain, as the full export does.
+TEST_F(MissingFilesTest, AClipExportedOnItsOwnNamesItsFileThatIsGone) {
+    ASSERT_NO_FATAL_FAILURE(scanCopyOfTheDay());
+    const std::vector<korvel::SyncGroup> matched = matchedClips();
+    ASSERT_FALSE(matched.empty());
+    const korvel::SyncGroup& clip = matched.front();
+    auto openAlert = []() -> QMessageBox* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) return box;
+        return nullptr;
+    };
+    const QString whole = QString::fromStdString((folders_.root() / "whole.fcpxml").string());
+    ASSERT_TRUE(content().exportSingleClip(clip, whole));
+    EXPECT_EQ(openAlert(), nullptr) << "every file in place";
+
+    const fs::path camera = clip.video.url();
+    fs::remove(camera);
+    const QString file = QString::fromStdString((folders_.root() / "clip.fcpxml").string());
+    ASSERT_TRUE(content().exportSingleClip(clip, file));
+    EXPECT_TRUE(QFile::exists(file));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (alert = openAlert()) != nullptr; }, 5));
+    EXPECT_EQ(alert->text(), QStringLiteral("Export finished with warnings"));
+    EXPECT_EQ(alert->informativeText().toStdString(),
+              "The camera file \u201c" + camera.filename().string() + "\u201d is missing from " +
+                  (shoot / "camera").string() + ".\nPut it back, or scan its folder again.");
+    alert->close();
 }
 
 }  // namespace korvel::app::missing_files_testing

@@ -1,6 +1,7 @@
 // The raw-files panel and its preview player, played through the null audio device whose clock
 // the test moves by hand.
 #include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -197,6 +198,49 @@ TEST_F(RawFilesTest, ListsTheSessionsFilesWithTheirStatusAndPreviewsFromTheRow) 
     panel_->hide();
     EXPECT_FALSE(player().currentAssetID().has_value());
     EXPECT_FALSE(device_->isRunning());
+}
+
+// A recording moved or deleted since the scan does not play from its row: the list says which
+// file, where it was and what to do, as the pages that play clips do, until one plays again.
+TEST_F(RawFilesTest, ARecordingThatIsGoneIsNamedWhenItsRowIsPlayed) {
+    const fs::path shoot = folders_.root() / "shoot";
+    fs::copy(testing::sampleShoot(), shoot, fs::copy_options::recursive);
+    korvel::ImportController& controller = services_->controller();
+    controller.videoFolderURL.set(shoot / "camera");
+    controller.audioFolderURL.set(shoot / "sound");
+    bool done = false;
+    controller.startScan([&] { done = true; });
+    ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+    RawFileListModel& audios = *panel_->audioModel();
+    auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < audios.rowCount(); ++row)
+            if (audios.index(row).data().toString() == name) return row;
+        return -1;
+    };
+    const int gone = rowOf(QStringLiteral("240315_T03_12B-1.wav"));
+    const int kept = rowOf(QStringLiteral("240315_ATMO_12.wav"));
+    ASSERT_GE(gone, 0);
+    ASSERT_GE(kept, 0);
+    panel_->resize(1100, 700);
+    panel_->show();
+    RawFileListView& list = *panel_->audioList();
+    ASSERT_TRUE(testing::waitUntil([&] { return list.visualRect(audios.index(gone)).height() > 0; }, 5));
+    QLabel* note = panel_->missingNote();
+    EXPECT_FALSE(note->isVisible());
+
+    fs::create_directories(shoot / "elsewhere");
+    fs::rename(shoot / "sound" / "240315_T03_12B-1.wav", shoot / "elsewhere" / "240315_T03_12B-1.wav");
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.previewButtonRect(gone).center());
+    EXPECT_FALSE(player().isPlaying());
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), "The recording \u201c240315_T03_12B-1.wav\u201d is missing from " +
+                                              (shoot / "sound").string() + ".\nPut it back, or scan its folder again.");
+    EXPECT_TRUE(list.rect().contains(note->geometry())) << "over the recordings";
+
+    // Another row still plays, and the note goes.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.previewButtonRect(kept).center());
+    EXPECT_TRUE(audios.index(kept).data(RawFileListModel::PlayingRole).toBool());
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(RawFilesTest, WithoutAScanTheListsComeFromTheClipsSortedWithNumbersAsNumbers) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The libraries loaded when their features first run (see lazy_library.h).
+// The libraries loaded when their features first run (see core/platform/lazy_library.h).
 
-#include "platform/lazy_library.h"
+#include "core/platform/lazy_library.h"
 
 namespace korvel::lazy {
 
