@@ -10,6 +10,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "core/controllers/clock.h"
 #include "core/shortcuts/binding_store.h"
 #include "core/timeline/offset_editing.h"
 #include "detail/group_detail_fixture.h"
@@ -172,7 +173,15 @@ TEST_F(DetailKeysTest, CtrlZTakesBackANudgeAndCtrlShiftZBringsItAgain) {
 
 // The clip-name field writes every keystroke into the clip, so Ctrl+Z there takes back the
 // clip's rename: the field, the final name and what is exported agree again.
-TEST_F(DetailKeysTest, CtrlZInTheClipNameFieldTakesBackTheRename) {
+// Keys typed into the clip-name field within the rename's merge window are one undo step; the
+// controller's clock stands still here so that a slow run types them within it as a person does.
+class ClipNameUndoTest : public DetailKeysTest {
+  protected:
+    ClipNameUndoTest() { clock_ = &typingClock_; }
+    korvel::ManualClock typingClock_;
+};
+
+TEST_F(ClipNameUndoTest, CtrlZInTheClipNameFieldTakesBackTheRename) {
     std::optional<korvel::SyncGroup> group;
     ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
     QLineEdit* field = nullptr;

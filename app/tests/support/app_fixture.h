@@ -75,7 +75,7 @@ class MainWindowFixture : public ::testing::Test {
     }
     // Opens the window as a start of the application does (the services made anew).
     void openWindow() {
-        services_ = makeServices(folders_, defaults_);
+        services_ = makeServices(folders_, defaults_, clock_);
         window_ = std::make_unique<MainWindow>(*services_);
         window_->show();
         // The most recent session is read in the background; tests start from it opened.
@@ -83,6 +83,9 @@ class MainWindowFixture : public ::testing::Test {
     }
 
     XdgFolders folders_;
+    // The controller's clock (undo merge windows) when a test sets one before SetUp; the wall
+    // clock otherwise.
+    const korvel::Clock* clock_ = nullptr;
     std::unique_ptr<korvel::UserDefaults> defaults_;
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<MainWindow> window_;
