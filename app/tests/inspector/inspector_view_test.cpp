@@ -550,6 +550,49 @@ TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
     EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
 }
 
+TEST_F(InspectorPanelsTest, FinalNameCarriesTheCameraLetterUnderEverySeparator) {
+    // Two cameras on take 1 of scene 12A form one cluster whatever separator joins scene and
+    // take, so each is exported with its camera letter; the inspector names it the same way.
+    std::vector<korvel::SyncGroup> groups;
+    for (const char* camera : {"A001C004.mov", "B001C004.mov"}) {
+        korvel::SyncGroup group = addGroup();
+        group.video = korvel::MediaAsset(korvel::Uuid::random(), std::string("/media/") + camera,
+                                         korvel::AssetKind::video);
+        group.audioMatches.front().audio.ixmlData = korvel::IXMLData{};
+        group.audioMatches.front().audio.ixmlData->scene = "12A";
+        group.audioMatches.front().audio.ixmlData->take = "1";
+        groups.push_back(group);
+    }
+    controller().syncGroups.set(groups);
+    const struct {
+        const char* separator;
+        const char* cameraA;
+        const char* cameraB;
+    } cases[] = {{"-", "12A-1 Cam A", "12A-1 Cam B"},
+                 {"_", "12A_1 Cam A", "12A_1 Cam B"},
+                 {".", "12A.1 Cam A", "12A.1 Cam B"},
+                 {" ", "12A 1 Cam A", "12A 1 Cam B"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.separator);
+        defaults_->set("namingSeparator", std::string(c.separator));
+        InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+        ClipNameSection* clip = inspector.clipSection();
+        inspector.setGroup(groups[0].id);
+        EXPECT_EQ(clip->finalNameText(), QStringLiteral("Final FCP name: %1").arg(c.cameraA));
+        EXPECT_EQ(clip->nameField()->placeholderText(), c.cameraA);
+        inspector.setGroup(groups[1].id);
+        EXPECT_EQ(clip->finalNameText(), QStringLiteral("Final FCP name: %1").arg(c.cameraB));
+    }
+
+    // A name typed over the derived one keeps the camera letter too.
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    ClipNameSection* clip = inspector.clipSection();
+    inspector.setGroup(groups[0].id);
+    clip->nameField()->selectAll();
+    QTest::keyClicks(clip->nameField(), "Hero");
+    EXPECT_EQ(clip->finalNameText(), "Final FCP name: Hero Cam A");
+}
+
 TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {
     // Takes 2 to 4 of scene 12A; the button pressed on take 3 marks takes 3 and 4.
     std::vector<korvel::SyncGroup> groups;
