@@ -124,8 +124,8 @@ QWidget* atmoSettingsSection(korvel::ImportController& controller, settings::Set
     QLabel* lastFile = label({}, 12, dk::DS::statusOK());
     QLabel* lastFolder = label({}, 11, dk::DS::textDescription());
     QLabel* lastLength = label({}, 11, dk::DS::textDescription());
-    auto* reveal = new QPushButton(QStringLiteral("Reveal in Finder"));
-    reveal->setAccessibleName(QStringLiteral("Show atmo file in Finder"));
+    auto* reveal = new QPushButton(QStringLiteral("Show in Folder"));
+    reveal->setAccessibleName(QStringLiteral("Show the atmo file's folder"));
     QWidget* divider = settings::makeDivider();
     auto* last = new settings::SettingsRow(
         QStringLiteral("Last result"),

@@ -1,9 +1,11 @@
 // The inspector as a person uses it: the channel list of a group, activation through the
 // controller's undoable edits reaching the exported document, the cards a clip shows, and the
 // offspeed, loudness and clip-name edits, each an undo step.
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -548,6 +550,27 @@ TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
     EXPECT_FALSE(controller().syncGroups->front().manualClipName.has_value());
     EXPECT_EQ(clip->nameField()->text(), automatic);
     EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
+}
+
+// Attaching a file from outside the session goes through this desktop's file chooser, and the
+// menu and its tooltip say so in this desktop's words.
+TEST_F(InspectorPanelsTest, AttachAudioOffersTheFileChooserInThisDesktopsWords) {
+    const auto group = addGroup();
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.setGroup(group.id);
+    QToolButton* attach = nullptr;
+    for (auto* button : inspector.findChildren<QToolButton*>())
+        if (button->accessibleName() == QStringLiteral("Attach audio")) attach = button;
+    ASSERT_NE(attach, nullptr);
+    ASSERT_NE(attach->menu(), nullptr);
+    attach->menu()->popup(attach->mapToGlobal(QPoint(0, attach->height())));
+    QStringList items;
+    for (QAction* action : attach->menu()->actions()) items << action->text();
+    attach->menu()->close();
+    EXPECT_EQ(items.last(), QStringLiteral("Choose audio file\u2026"));
+    const QString tip = design_kit::Tooltip::of(attach)->text();
+    EXPECT_TRUE(tip.endsWith(QStringLiteral("the file chooser is only for files outside that."))) << tip.toStdString();
+    EXPECT_FALSE((items.join('\n') + tip).contains(QStringLiteral("Finder")));
 }
 
 TEST_F(InspectorPanelsTest, FinalNameCarriesTheCameraLetterUnderEverySeparator) {

@@ -146,6 +146,21 @@ TEST_F(RoomToneBuilderTest, TheRoomToneSettingsShowTheLengthAndReachTheSession) 
     EXPECT_FALSE(defaults_->boolValue("atmo.includeInExport", true));
 }
 
+// The last result's button opens the folder in the desktop's file manager and says so.
+TEST_F(RoomToneBuilderTest, TheLastResultIsShownInItsFolder) {
+    RoomToneBuilder builder(*services_, std::make_unique<SilentAuditionOutput>());
+    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 60));
+    QPushButton* show = nullptr;
+    for (auto* button : builder.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->text().contains(QStringLiteral("Finder"))) << button->text().toStdString();
+        EXPECT_FALSE(button->accessibleName().contains(QStringLiteral("Finder")))
+            << button->accessibleName().toStdString();
+        if (button->text() == QStringLiteral("Show in Folder")) show = button;
+    }
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->accessibleName(), QStringLiteral("Show the atmo file's folder"));
+}
+
 TEST_F(RoomToneBuilderTest, ARoomToneBuiltInTheSheetIsTheCommandLinesFile) {
     const fs::path shoot = folders_.root() / "shoot";
     ASSERT_TRUE(testing::makeShootWithRoomTone(shoot));

@@ -97,6 +97,29 @@ TEST_F(SettingsViewTest, TheDeveloperTabIsHiddenAgainOnceTheSettingsClose) {
     EXPECT_EQ(testing::findShown(&again, QStringLiteral("Developer settings")), nullptr);
 }
 
+// Every tab, the developer tab too, names the places of this desktop: the keyring that keeps
+// the sign-in, the application's data folder and the file manager, never another system's.
+TEST_F(SettingsViewTest, EveryTabNamesThisDesktopsPlaces) {
+    using Tab = SettingsView::Tab;
+    SettingsView& view = openSettings();
+    testing::pressKey(window_.get(), Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(testing::waitUntil([&] { return view.isDeveloperTabRevealed(); }, 5));
+    QStringList shown;
+    for (const Tab tab : view.visibleTabs()) {
+        ASSERT_TRUE(testing::click(view.tabButton(tab)));
+        QWidget* page = view.currentTabWidget();
+        for (QLabel* label : page->findChildren<QLabel*>()) shown << label->text();
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+            shown << button->text() << button->accessibleName();
+    }
+    const QString all = shown.join('\n');
+    for (const char* word : {"macOS", "Keychain", "Finder", "Application Support", "Cmd+"})
+        EXPECT_FALSE(all.contains(QLatin1String(word))) << word;
+    EXPECT_TRUE(all.contains(QStringLiteral("kept in the desktop keyring")));
+    EXPECT_TRUE(all.contains(QStringLiteral("stored in KorvelSync's data folder")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Show in Folder")));
+}
+
 TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported) {
     SettingsView& view = openSettings();
     QWidget* tab = view.currentTabWidget();
