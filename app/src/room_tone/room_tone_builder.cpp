@@ -413,6 +413,8 @@ void RoomToneBuilder::refreshScene(const std::string& scene) {
     const bool all = !list.empty() && chosen.size() == list.size();
     parts.selectAll->setText(all ? QStringLiteral("Clear") : QStringLiteral("Select all"));
     parts.selectAll->setAccessibleName(parts.selectAll->text());
+    // With no candidate there is nothing to select.
+    parts.selectAll->setEnabled(!list.empty());
     for (const auto& [id, include] : parts.includes) include->setChecked(chosen.contains(id));
     for (const auto& [id, line] : parts.rows) {
         QPalette palette = line->palette();
@@ -453,6 +455,11 @@ void RoomToneBuilder::setIncluded(const std::string& scene, const korvel::Uuid& 
     else
         chosen.erase(id);
     refreshScene(scene);
+}
+
+QPushButton* RoomToneBuilder::selectAllButton(const std::string& scene) const {
+    const auto found = widgets_.find(scene);
+    return found == widgets_.end() ? nullptr : found->second.selectAll;
 }
 
 void RoomToneBuilder::toggleAll(const std::string& scene) {

@@ -193,9 +193,13 @@ TEST_F(RoomToneBuilderTest, ARoomToneBuiltInTheSheetIsTheCommandLinesFile) {
         // A scene without quiet stretches has nothing to build, here as on the command line.
         if (builder.candidates(scene).empty()) {
             EXPECT_EQ(builder.summaryText(scene), QStringLiteral("0 candidates · 0 selected · 0.0 s of source material"));
+            // Nor anything to select.
+            ASSERT_NE(builder.selectAllButton(scene), nullptr);
+            EXPECT_FALSE(builder.selectAllButton(scene)->isEnabled());
             continue;
         }
         ++built;
+        ASSERT_TRUE(builder.selectAllButton(scene)->isEnabled());
         // The command line stitches from every candidate of the scene.
         if (builder.selection(scene).size() != builder.candidates(scene).size()) builder.toggleAll(scene);
         EXPECT_EQ(builder.summaryText(scene).section(QStringLiteral(" · "), 1, 1),
