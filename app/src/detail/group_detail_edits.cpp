@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <cmath>
 #include <set>
 
@@ -138,6 +139,13 @@ void GroupDetailView::refreshStrip(const korvel::SyncGroup& group, const std::ve
 void GroupDetailView::refreshEditRows(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings) {
     transport_->setGroup(group, frameRate());
     transport_->setZoomScale(timelineZoom().zoomScale);
+    // The picture's pane is as wide as the transport's controls have needed and never narrows
+    // again: a lock changes a control's width, and the inspector column beside it stays put.
+    QWidget* pane = split_ ? split_->widget(0) : nullptr;
+    if (pane && transport_->minimumSizeHint().width() > pane->minimumWidth()) {
+        pane->setMinimumWidth(transport_->minimumSizeHint().width());
+        split_->refresh();  // now, not at a later turn: the columns settle before they are seen
+    }
     banner_->setGroup(group, siblings, frameRate());
     audioRow_->setGroup(group);
 

@@ -162,15 +162,13 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     split_ = new QSplitter(Qt::Horizontal, this);
     split_->setChildrenCollapsible(false);
     auto* mainPane = new QWidget(split_);
+    mainPane->setMinimumWidth(500);  // widened to what its rows need once a clip is shown
     auto* paneLayout = new QVBoxLayout(mainPane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->setSpacing(0);
     layout->addWidget(split_, 1);
     player_ = new PlayerPage(mainPane);
     player_->hideTitle();
-    // The pane is at least 500 wide and as wide as its rows need: the floor sits on the picture,
-    // so that the controls' own widths still count and none is squeezed over its neighbour.
-    player_->setMinimumWidth(500);
     paneLayout->addWidget(player_, 1);
     transport_ = new DetailTransport(*player_, defaults_, mainPane);
     paneLayout->addWidget(transport_);

@@ -1,6 +1,7 @@
 #include "import/drop_zone_view.h"
 
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,8 +37,22 @@ QColor mix(const QColor& from, const QColor& to, double amount) {
                             float(lerp(from.blueF(), to.blueF())), float(lerp(from.alphaF(), to.alphaF())));
 }
 
+// The last folder chosen or dropped on a zone in this run: the next chooser opens beside it,
+// where a shooting day's other folder usually is (the sound folder next to the camera folder).
+fs::path& lastZoneFolder() {
+    static fs::path folder;
+    return folder;
+}
+
+QString chooserStart() {
+    std::error_code ec;
+    const fs::path beside = lastZoneFolder().parent_path();
+    if (!beside.empty() && fs::is_directory(beside, ec)) return QString::fromStdString(beside.string());
+    return QDir::homePath();
+}
+
 std::optional<fs::path> dialogFolderPicker(QWidget* parent, const QString& message) {
-    QFileDialog dialog(parent, message);
+    QFileDialog dialog(parent, message, chooserStart());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
@@ -235,6 +250,7 @@ QString DropZoneView::chooserMessage() const {
 
 void DropZoneView::chooseFolder() {
     if (std::optional<fs::path> chosen = folderPicker()(this, chooserMessage())) {
+        lastZoneFolder() = *chosen;
         binding_.set(std::move(chosen));
         refresh();
     }
@@ -245,6 +261,7 @@ bool DropZoneView::acceptDroppedUrls(const QList<QUrl>& urls) {
     const fs::path location(urls.front().toLocalFile().toStdString());
     std::error_code ec;
     if (!fs::is_directory(location, ec)) return false;
+    lastZoneFolder() = location;
     binding_.set(location);
     refresh();
     return true;

@@ -20,13 +20,13 @@
 #include "core/services/calibration/smart_audio_predictor.h"
 #include "core/timeline/track_entries.h"
 #include "core/utilities/group_naming.h"
+#include "core/utilities/sync_clustering.h"
 #include "design_kit/chip.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
-#include "shell/detail_routing.h"
 #include "inspector/inspector_rows.h"
 #include "view_parts.h"
 
@@ -162,8 +162,8 @@ void ClipNameSection::show(const korvel::SyncGroup& group) {
                             .value_or(korvel::GroupNaming::Source::sceneTake);
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
     const std::string separator = defaults_.stringValue("namingSeparator", "-");
-    const auto siblings = clusterMembers(korvel::GroupNaming::baseName(group, source, pattern, separator),
-                                         *controller_.syncGroups, defaults_);
+    // The camera letter follows the clip's cluster, as in the header and the export.
+    const auto siblings = korvel::SyncClustering::siblings(group, *controller_.syncGroups, source, pattern);
     const QString finalName = QString::fromStdString(korvel::GroupNaming::fcpClipName(
         group, source, pattern, static_cast<int64_t>(siblings.size()), separator, true));
     const QString value =

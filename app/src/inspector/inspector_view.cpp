@@ -282,7 +282,7 @@ void InspectorView::confirmRemoveVideo() {
     QMessageBox ask(QMessageBox::Warning, QStringLiteral("Remove video from sync?"),
                     QStringLiteral("Remove video from sync?"), QMessageBox::NoButton, window());
     ask.setInformativeText(QStringLiteral("%1 will be detached from this session. Audio matches will move back to the "
-                                          "wildtrack pool. The file on disk is not deleted. You can undo this with Cmd+Z.")
+                                          "wildtrack pool. The file on disk is not deleted. You can undo this with Ctrl+Z.")
                                .arg(QString::fromStdString(group->video.filename())));
     ask.setWindowModality(Qt::WindowModal);
     ask.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
@@ -313,7 +313,7 @@ QWidget* InspectorView::audioBody(const korvel::SyncGroup& group) {
         dk::Tooltip::install(attach,
                              QStringLiteral("Attach an additional audio file (MS stereo, atmo, second recorder\u2026) to "
                                             "this clip's sync container. Wildtracks and Raw Files are pulled from what you "
-                                            "already imported; Finder is only for files outside that."),
+                                            "already imported; the file chooser is only for files outside that."),
                              std::nullopt, dk::Edge::top);
         auto* menu = new QMenu(attach);
         // The items are made each time the menu opens, from the session as it is then.
@@ -345,7 +345,7 @@ QWidget* InspectorView::audioBody(const korvel::SyncGroup& group) {
                 }
                 menu->addSeparator();
             }
-            connect(menu->addAction(QStringLiteral("Choose audio file from Finder\u2026")), &QAction::triggered, this,
+            connect(menu->addAction(QStringLiteral("Choose audio file\u2026")), &QAction::triggered, this,
                     &InspectorView::chooseAndAttachAudio);
         });
         attach->setMenu(menu);

@@ -124,8 +124,8 @@ QWidget* atmoSettingsSection(korvel::ImportController& controller, settings::Set
     QLabel* lastFile = label({}, 12, dk::DS::statusOK());
     QLabel* lastFolder = label({}, 11, dk::DS::textDescription());
     QLabel* lastLength = label({}, 11, dk::DS::textDescription());
-    auto* reveal = new QPushButton(QStringLiteral("Reveal in Finder"));
-    reveal->setAccessibleName(QStringLiteral("Show atmo file in Finder"));
+    auto* reveal = new QPushButton(QStringLiteral("Show in Folder"));
+    reveal->setAccessibleName(QStringLiteral("Show the atmo file's folder"));
     QWidget* divider = settings::makeDivider();
     auto* last = new settings::SettingsRow(
         QStringLiteral("Last result"),
@@ -413,6 +413,8 @@ void RoomToneBuilder::refreshScene(const std::string& scene) {
     const bool all = !list.empty() && chosen.size() == list.size();
     parts.selectAll->setText(all ? QStringLiteral("Clear") : QStringLiteral("Select all"));
     parts.selectAll->setAccessibleName(parts.selectAll->text());
+    // With no candidate there is nothing to select.
+    parts.selectAll->setEnabled(!list.empty());
     for (const auto& [id, include] : parts.includes) include->setChecked(chosen.contains(id));
     for (const auto& [id, line] : parts.rows) {
         QPalette palette = line->palette();
@@ -453,6 +455,11 @@ void RoomToneBuilder::setIncluded(const std::string& scene, const korvel::Uuid& 
     else
         chosen.erase(id);
     refreshScene(scene);
+}
+
+QPushButton* RoomToneBuilder::selectAllButton(const std::string& scene) const {
+    const auto found = widgets_.find(scene);
+    return found == widgets_.end() ? nullptr : found->second.selectAll;
 }
 
 void RoomToneBuilder::toggleAll(const std::string& scene) {

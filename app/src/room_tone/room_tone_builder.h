@@ -55,6 +55,8 @@ class RoomToneBuilder final : public QDialog {
     SegmentPlayer& player() { return *player_; }
     // The summary line of a scene as shown.
     QString summaryText(const std::string& scene) const;
+    // The scene's button that selects or clears all its candidates; null for an unknown scene.
+    QPushButton* selectAllButton(const std::string& scene) const;
 
   protected:
     void done(int result) override;

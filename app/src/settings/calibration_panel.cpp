@@ -167,7 +167,7 @@ CalibrationPanel::CalibrationPanel(korvel::Executor& executor, korvel::UserDefau
     sourceFigures_ = settings::row({sourceLine_, sourceLevels_, nullptr}, 12);
     step1->layout()->addWidget(sourceFigures_);
     buildButton_ = smallButton(QStringLiteral("Build matrix"), QStringLiteral("wand.and.stars"));
-    revealButton_ = smallButton(QStringLiteral("Reveal in Finder"), QStringLiteral("folder"));
+    revealButton_ = smallButton(QStringLiteral("Show in Folder"), QStringLiteral("folder"));
     step1->layout()->addWidget(settings::row({buildButton_, revealButton_, nullptr}));
     matrixErrorLabel_ = text({}, 12, dk::DS::statusError());
     matrixErrorLabel_->setWordWrap(true);

@@ -178,7 +178,7 @@ QWidget* KeyboardSettingsTab::makeProfileSection() {
     QLabel* note = makeLabel(QStringLiteral("Profiles let editors swap their full keyboard layout "
                                             "per project (drama post vs. doc cut, your "
                                             "map vs. an assistant's). The active set is stored in "
-                                            "Application Support; profiles are JSON and "
+                                            "KorvelSync's data folder; profiles are JSON and "
                                             "portable across machines."),
                              "AvenirNext-Regular", 11, dk::DS::textDescription(), section);
     note->setWordWrap(true);

@@ -85,6 +85,8 @@ SettingsRow::SettingsRow(const QString& label, const std::vector<QWidget*>& cont
     line_->setSpacing(4);
     auto* text = makeText(label, 13, dk::DS::textInactive());
     text->setFixedWidth(labelWidth);
+    // A name longer than the column goes on to a second line rather than losing its start.
+    text->setWordWrap(true);
     text->setAlignment(Qt::AlignRight | Qt::AlignTop);
     line_->addWidget(text, 0, Qt::AlignTop);
     auto* controls = new QVBoxLayout;

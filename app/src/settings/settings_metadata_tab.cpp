@@ -76,7 +76,7 @@ void addLockitSection(QVBoxLayout* page, ServiceLockitAccount& account) {
     auto* section = settings::makeSection(QStringLiteral("network"), QStringLiteral("LockitNetwork"));
     section->addContent(makeNote(
         QStringLiteral("Pull scene/take/slate metadata from your shoot's LockitNetwork project. Sign in once here — your "
-                       "access token is stored in the macOS Keychain and refreshed automatically. To assign a Lockit "
+                       "access token is kept in the desktop keyring and refreshed automatically. To assign a Lockit "
                        "project to a production, click the network icon next to a folder in the Sessions sidebar."),
         dk::DS::textDescription(), false));
     section->addContent(new LockitAccountRow(account));

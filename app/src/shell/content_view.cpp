@@ -435,6 +435,9 @@ void ContentView::openProject(const QString& file) {
                                            [view = QPointer<ContentView>(this)] {
                                                if (view) view->setLoadingProject(false);
                                            });
+        // The project is a new session being scanned: the window shows its scan and then its
+        // clips, from whatever page the user opened it on.
+        selectTab(SidebarTab::import);
     } catch (const std::exception& error) {
         setLoadingProject(false);
         showError(projectProblem(QStringLiteral("open the project"), source, error.what()) +

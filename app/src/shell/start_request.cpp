@@ -38,6 +38,8 @@ void openStartRequest(const StartRequest& request, MainWindow& window, AppServic
     korvel::ImportController& controller = services.controller();
     // The folders are new work: they must not replace the groups of the session opened last.
     services.sessionManager().newSession(controller);
+    // The new session's scan shows, then its clips, whichever page the window was on.
+    window.contentView()->selectTab(SidebarTab::import);
     controller.videoFolderURL.set(folderPath(request.videoFolder));
     controller.audioFolderURL.set(folderPath(request.audioFolder));
     if (request.screenshotsFolder.isEmpty()) controller.startScan();

@@ -86,11 +86,16 @@ QStringList LockBadge::symbols() const {
                    : QStringList{QStringLiteral("circle")};
 }
 
-QSize LockBadge::sizeHint() const {
-    const double size = pointSize();
-    const auto count = static_cast<double>(symbols().size());
+namespace {
+// The room of `count` symbols of `size` side by side.
+QSize symbolsSize(double size, double count) {
     return QSizeF(count * size + (count - 1) * kSymbolGap, size).toSize() + QSize(1, 1);
 }
+}  // namespace
+
+QSize LockBadge::sizeHint() const { return symbolsSize(pointSize(), static_cast<double>(symbols().size())); }
+
+QSize LockBadge::minimumSizeHint() const { return symbolsSize(pointSize(), 2); }
 
 void LockBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);

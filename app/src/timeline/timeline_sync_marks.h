@@ -40,6 +40,8 @@ class LockBadge final : public QWidget {
     QStringList symbols() const;
     double pointSize() const { return compact_ ? 11 : 13; }
     QSize sizeHint() const override;
+    // As wide as its locked form whatever it shows: locking a clip does not reflow its row.
+    QSize minimumSizeHint() const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,6 @@
 // The clip page's timeline controls at the window's default size: a nudge adds its readout to
-// the row without squeezing the other controls over each other or cutting the readout, and
-// without moving the inspector column.
+// the row without squeezing the other controls over each other or cutting the readout (the
+// lock badge included), and without moving the inspector column.
 #include <QLabel>
 #include <QLayout>
 #include <QToolButton>
@@ -57,6 +57,7 @@ TEST_F(GroupDetailTest, ANudgeFitsItsReadoutIntoTheTimelineRowWithoutSqueezingIt
         const QWidget* control = controls[i];
         SCOPED_TRACE(testing::accessibleName(control).toStdString() + " " + testing::shownText(control).toStdString());
         EXPECT_GE(control->width(), control->minimumSizeHint().width()) << "squeezed";
+        EXPECT_GE(control->width(), control->sizeHint().width()) << "narrower than what it shows";
         EXPECT_LE(placeIn(control, transport).right(), transport->width()) << "past the row's end";
         if (i > 0) EXPECT_LE(placeIn(controls[i - 1], transport).right(), placeIn(control, transport).left()) << "overlaps";
     }

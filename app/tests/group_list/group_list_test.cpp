@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <fstream>
 
 #include "shell/content_view.h"
+#include "shell/start_request.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/session_manager.h"
 #include "navigator/sidebar_view.h"
@@ -438,6 +440,43 @@ TEST_F(GroupListTest, OpenIsDisabledWhileAProjectLoads) {
     ASSERT_TRUE(testing::waitUntil([&] { return !content().isLoadingProject(); }));
     EXPECT_TRUE(open->isEnabled());
     EXPECT_EQ(controller().syncGroups->size(), 5u);
+}
+
+// New work opened while the settings are on screen (a project through File ▸ Open Project, or
+// folders handed over by a second start) shows its scan and then its clips: the window leaves
+// the settings, and the sidebar's Global Settings is no longer marked.
+TEST_F(GroupListTest, WorkOpenedFromTheSettingsShowsItsClips) {
+    scanSampleDay();
+    const QString project = QString::fromStdString((folders_.root() / "Day.korvelsync").string());
+    content().saveProject(project);
+    QListView& workflow = *window_->findChild<SidebarView*>()->workflowList();
+    const auto openSettings = [&] {
+        const QModelIndex settings = workflow.model()->index(1, 0);
+        ASSERT_EQ(settings.data().toString(), QStringLiteral("Global Settings"));
+        ASSERT_TRUE(testing::click(workflow.viewport(), workflow.visualRect(settings).center()));
+        ASSERT_EQ(content().router()->currentPage(), Page::settings);
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    content().openProject(project);
+    EXPECT_EQ(content().router()->currentPage(), Page::import);
+    ASSERT_TRUE(testing::waitUntil([&] { return !content().isLoadingProject(); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return content().router()->currentPage() == Page::resultsList; }));
+    EXPECT_EQ(controller().syncGroups->size(), 5u);
+    EXPECT_FALSE(workflow.currentIndex().isValid());
+
+    testing::waitUntil([] { return false; }, 0.2);
+    services_->sessionManager().waitForPendingWrites();
+    ASSERT_NO_FATAL_FAILURE(openSettings());
+    StartRequest request;
+    request.videoFolder = QString::fromStdString((testing::sampleShoot() / "camera").string());
+    request.audioFolder = QString::fromStdString((testing::sampleShoot() / "sound").string());
+    openHandedOverRequest(request, *window_, *services_);
+    EXPECT_EQ(content().router()->currentPage(), Page::import);
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return content().router()->currentPage() == Page::resultsList; }));
+    EXPECT_EQ(controller().matchedCount(), 5u);
+    EXPECT_FALSE(workflow.currentIndex().isValid());
 }
 
 // A project opened while a scan runs (from the file manager, or Open while its item was still

@@ -1,11 +1,15 @@
 // The import screen over a real controller: its texts, its folders and button, and a scan of
 // the sample shooting day from the dropped folders to the results page.
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
@@ -56,6 +60,48 @@ class ImportScreenTest : public testing::MainWindowFixture {
     ImportView& importView() { return *window_->contentView()->router()->importView(); }
     korvel::ImportController& controller() { return services_->controller(); }
 };
+
+// While the folder dialog that a click on `zone` opens is up, runs `answer` with it (once it
+// shows); returns whether a dialog came.
+bool answerFolderDialog(QWidget* zone, const std::function<void(QFileDialog&)>& answer) {
+    bool came = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll.stop();
+        came = true;
+        answer(*dialog);
+    });
+    poll.start();
+    testing::click(zone);
+    poll.stop();
+    return came;
+}
+
+// A person picks the camera folder in the dialog, then clicks the sound zone: its dialog opens
+// beside the camera folder, where the sound folder is, not in whatever folder the application
+// was started from.
+TEST_F(ImportScreenTest, TheSecondFolderDialogOpensBesideTheFolderChosenFirst) {
+    const fs::path day = folders_.root() / "shooting day";
+    fs::create_directories(day / "camera");
+    fs::create_directories(day / "sound");
+    const QString camera = QString::fromStdString((day / "camera").string());
+    ASSERT_TRUE(answerFolderDialog(importView().videoZone(), [&](QFileDialog& dialog) {
+        dialog.selectFile(camera);
+        static_cast<QDialog&>(dialog).accept();  // as Select does
+    }));
+    ASSERT_EQ(importView().videoZone()->folder(), day / "camera");
+
+    QString openedIn;
+    ASSERT_TRUE(answerFolderDialog(importView().audioZone(), [&](QFileDialog& dialog) {
+        openedIn = dialog.directory().absolutePath();
+        dialog.reject();
+    }));
+    EXPECT_EQ(openedIn, QString::fromStdString(day.string()));
+    EXPECT_FALSE(importView().audioZone()->folder());
+}
 
 TEST_F(ImportScreenTest, ShowsTheTextsOfTheImportScreenAndNeedsAFolderToScan) {
     EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::import);

@@ -1,9 +1,11 @@
 // The inspector as a person uses it: the channel list of a group, activation through the
 // controller's undoable edits reaching the exported document, the cards a clip shows, and the
 // offspeed, loudness and clip-name edits, each an undo step.
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -548,6 +550,70 @@ TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
     EXPECT_FALSE(controller().syncGroups->front().manualClipName.has_value());
     EXPECT_EQ(clip->nameField()->text(), automatic);
     EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
+}
+
+// Attaching a file from outside the session goes through this desktop's file chooser, and the
+// menu and its tooltip say so in this desktop's words.
+TEST_F(InspectorPanelsTest, AttachAudioOffersTheFileChooserInThisDesktopsWords) {
+    const auto group = addGroup();
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.setGroup(group.id);
+    QToolButton* attach = nullptr;
+    for (auto* button : inspector.findChildren<QToolButton*>())
+        if (button->accessibleName() == QStringLiteral("Attach audio")) attach = button;
+    ASSERT_NE(attach, nullptr);
+    ASSERT_NE(attach->menu(), nullptr);
+    attach->menu()->popup(attach->mapToGlobal(QPoint(0, attach->height())));
+    QStringList items;
+    for (QAction* action : attach->menu()->actions()) items << action->text();
+    attach->menu()->close();
+    EXPECT_EQ(items.last(), QStringLiteral("Choose audio file\u2026"));
+    const QString tip = design_kit::Tooltip::of(attach)->text();
+    EXPECT_TRUE(tip.endsWith(QStringLiteral("the file chooser is only for files outside that."))) << tip.toStdString();
+    EXPECT_FALSE((items.join('\n') + tip).contains(QStringLiteral("Finder")));
+}
+
+TEST_F(InspectorPanelsTest, FinalNameCarriesTheCameraLetterUnderEverySeparator) {
+    // Two cameras on take 1 of scene 12A form one cluster whatever separator joins scene and
+    // take, so each is exported with its camera letter; the inspector names it the same way.
+    std::vector<korvel::SyncGroup> groups;
+    for (const char* camera : {"A001C004.mov", "B001C004.mov"}) {
+        korvel::SyncGroup group = addGroup();
+        group.video = korvel::MediaAsset(korvel::Uuid::random(), std::string("/media/") + camera,
+                                         korvel::AssetKind::video);
+        group.audioMatches.front().audio.ixmlData = korvel::IXMLData{};
+        group.audioMatches.front().audio.ixmlData->scene = "12A";
+        group.audioMatches.front().audio.ixmlData->take = "1";
+        groups.push_back(group);
+    }
+    controller().syncGroups.set(groups);
+    const struct {
+        const char* separator;
+        const char* cameraA;
+        const char* cameraB;
+    } cases[] = {{"-", "12A-1 Cam A", "12A-1 Cam B"},
+                 {"_", "12A_1 Cam A", "12A_1 Cam B"},
+                 {".", "12A.1 Cam A", "12A.1 Cam B"},
+                 {" ", "12A 1 Cam A", "12A 1 Cam B"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.separator);
+        defaults_->set("namingSeparator", std::string(c.separator));
+        InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+        ClipNameSection* clip = inspector.clipSection();
+        inspector.setGroup(groups[0].id);
+        EXPECT_EQ(clip->finalNameText(), QStringLiteral("Final FCP name: %1").arg(c.cameraA));
+        EXPECT_EQ(clip->nameField()->placeholderText(), c.cameraA);
+        inspector.setGroup(groups[1].id);
+        EXPECT_EQ(clip->finalNameText(), QStringLiteral("Final FCP name: %1").arg(c.cameraB));
+    }
+
+    // A name typed over the derived one keeps the camera letter too.
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    ClipNameSection* clip = inspector.clipSection();
+    inspector.setGroup(groups[0].id);
+    clip->nameField()->selectAll();
+    QTest::keyClicks(clip->nameField(), "Hero");
+    EXPECT_EQ(clip->finalNameText(), "Final FCP name: Hero Cam A");
 }
 
 TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {

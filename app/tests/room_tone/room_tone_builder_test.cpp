@@ -146,6 +146,21 @@ TEST_F(RoomToneBuilderTest, TheRoomToneSettingsShowTheLengthAndReachTheSession) 
     EXPECT_FALSE(defaults_->boolValue("atmo.includeInExport", true));
 }
 
+// The last result's button opens the folder in the desktop's file manager and says so.
+TEST_F(RoomToneBuilderTest, TheLastResultIsShownInItsFolder) {
+    RoomToneBuilder builder(*services_, std::make_unique<SilentAuditionOutput>());
+    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 60));
+    QPushButton* show = nullptr;
+    for (auto* button : builder.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->text().contains(QStringLiteral("Finder"))) << button->text().toStdString();
+        EXPECT_FALSE(button->accessibleName().contains(QStringLiteral("Finder")))
+            << button->accessibleName().toStdString();
+        if (button->text() == QStringLiteral("Show in Folder")) show = button;
+    }
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->accessibleName(), QStringLiteral("Show the atmo file's folder"));
+}
+
 TEST_F(RoomToneBuilderTest, ARoomToneBuiltInTheSheetIsTheCommandLinesFile) {
     const fs::path shoot = folders_.root() / "shoot";
     ASSERT_TRUE(testing::makeShootWithRoomTone(shoot));
@@ -178,9 +193,13 @@ TEST_F(RoomToneBuilderTest, ARoomToneBuiltInTheSheetIsTheCommandLinesFile) {
         // A scene without quiet stretches has nothing to build, here as on the command line.
         if (builder.candidates(scene).empty()) {
             EXPECT_EQ(builder.summaryText(scene), QStringLiteral("0 candidates · 0 selected · 0.0 s of source material"));
+            // Nor anything to select.
+            ASSERT_NE(builder.selectAllButton(scene), nullptr);
+            EXPECT_FALSE(builder.selectAllButton(scene)->isEnabled());
             continue;
         }
         ++built;
+        ASSERT_TRUE(builder.selectAllButton(scene)->isEnabled());
         // The command line stitches from every candidate of the scene.
         if (builder.selection(scene).size() != builder.candidates(scene).size()) builder.toggleAll(scene);
         EXPECT_EQ(builder.summaryText(scene).section(QStringLiteral(" · "), 1, 1),

@@ -19,6 +19,7 @@
 #include "core/services/presets/preset_manager.h"
 #include "shell/detail_routing.h"
 #include "naming/naming_pattern_editor.h"
+#include "settings/settings_form.h"
 #include "settings/settings_view.h"
 #include "support/user_input.h"
 #include "core/controllers/import_controller.h"
@@ -95,6 +96,56 @@ TEST_F(SettingsViewTest, TheDeveloperTabIsHiddenAgainOnceTheSettingsClose) {
     EXPECT_EQ(again.visibleTabs(), (std::vector<Tab>{Tab::output, Tab::audio, Tab::metadata, Tab::keyboard, Tab::models}));
     EXPECT_EQ(again.selectedTab(), Tab::output);
     EXPECT_EQ(testing::findShown(&again, QStringLiteral("Developer settings")), nullptr);
+}
+
+// Every tab, the developer tab too, names the places of this desktop: the keyring that keeps
+// the sign-in, the application's data folder and the file manager, never another system's.
+TEST_F(SettingsViewTest, EveryTabNamesThisDesktopsPlaces) {
+    using Tab = SettingsView::Tab;
+    SettingsView& view = openSettings();
+    testing::pressKey(window_.get(), Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(testing::waitUntil([&] { return view.isDeveloperTabRevealed(); }, 5));
+    QStringList shown;
+    for (const Tab tab : view.visibleTabs()) {
+        ASSERT_TRUE(testing::click(view.tabButton(tab)));
+        QWidget* page = view.currentTabWidget();
+        for (QLabel* label : page->findChildren<QLabel*>()) shown << label->text();
+        for (QAbstractButton* button : page->findChildren<QAbstractButton*>())
+            shown << button->text() << button->accessibleName();
+    }
+    const QString all = shown.join('\n');
+    for (const char* word : {"macOS", "Keychain", "Finder", "Application Support", "Cmd+"})
+        EXPECT_FALSE(all.contains(QLatin1String(word))) << word;
+    EXPECT_TRUE(all.contains(QStringLiteral("kept in the desktop keyring")));
+    EXPECT_TRUE(all.contains(QStringLiteral("stored in KorvelSync's data folder")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Show in Folder")));
+}
+
+// Every row of every tab shows the whole name of its setting: a name longer than the label
+// column ("Camera Name (Lockit)") takes a second line instead of losing its first letters.
+TEST_F(SettingsViewTest, EveryRowShowsItsWholeName) {
+    SettingsView& view = openSettings();
+    int rows = 0;
+    for (const SettingsView::Tab tab : view.visibleTabs()) {
+        ASSERT_TRUE(testing::click(view.tabButton(tab)));
+        QWidget* page = view.currentTabWidget();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        for (settings::SettingsRow* row : page->findChildren<settings::SettingsRow*>()) {
+            if (!row->isVisibleTo(page)) continue;
+            QLabel* name = nullptr;
+            for (QLabel* label : row->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                if (label->text() == row->label()) name = label;
+            ASSERT_NE(name, nullptr) << row->label().toStdString();
+            const QRect room = name->contentsRect();
+            const QRect needed = name->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),
+                                                                  Qt::TextWordWrap | Qt::AlignRight, name->text());
+            EXPECT_LE(needed.width(), room.width()) << name->text().toStdString();
+            EXPECT_LE(needed.height(), room.height()) << name->text().toStdString();
+            ++rows;
+        }
+    }
+    EXPECT_GT(rows, 20);
 }
 
 TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported) {

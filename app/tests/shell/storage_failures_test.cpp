@@ -225,4 +225,34 @@ TEST_F(StorageFailuresTest, AProjectThatCannotBeOpenedOrSavedIsNamedAndTheSessio
     EXPECT_EQ(controller().syncGroups->size(), clips);
 }
 
+// A project file that is not a project says how, in words: empty, cut short, or not JSON text
+// from some point on; never the parser's own identifiers.
+TEST_F(StorageFailuresTest, ADamagedProjectSaysWhatIsWrongWithIt) {
+    const fs::path projects = folders_.root() / "projects";
+    fs::create_directories(projects);
+    const struct {
+        const char* name;
+        const char* text;
+        const char* told;
+    } cases[] = {
+        {"empty.korvelsync", "", "Invalid value: not JSON: it is empty"},
+        {"blank.korvelsync", "\n  \n", "Invalid value: not JSON: it is empty"},
+        {"short.korvelsync", "{\n  \"groups\": [\n    {\n      \"clipName\": \"A001",
+         "Invalid value: not JSON: it ends too early (line 4, column 24): the file may have been cut short"},
+        {"other.korvelsync", "{\n  \"version\": 1,\n  oops\n}", "Invalid value: not JSON: it stops being JSON text at line 3, column 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = alerts.shown;
+        std::ofstream(projects / c.name) << c.text;
+        content().openProject(QString::fromStdString((projects / c.name).string()));
+        ASSERT_TRUE(testing::waitUntil([&] { return alerts.shown == before + 1; }, 5));
+        const QString text = alerts.last->text();
+        EXPECT_TRUE(text.contains(QLatin1String(c.told))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("json.exception"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("parse error"))) << text.toStdString();
+        ASSERT_NO_FATAL_FAILURE(dismiss(alerts.last));
+    }
+}
+
 }  // namespace korvel::app::storage_failures_testing

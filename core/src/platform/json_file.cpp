@@ -110,6 +110,23 @@ bool nestsTooDeep(std::string_view text) {
     return false;
 }
 
+// Why text is not JSON, as a person reads it: where it stops making sense, and whether it just
+// ends too soon, as a file cut short does. The parser's message reads "[json.exception.
+// parse_error.101] parse error at line 3, column 4: syntax error while parsing object - ...".
+std::string parseProblem(const nlohmann::json::parse_error& error, std::size_t length) {
+    const std::string message = error.what();
+    std::string where;
+    if (const auto at = message.find("at line "); at != std::string::npos) {
+        const auto end = message.find(':', at);
+        where = message.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
+    }
+    // Text cut short fails once the parser reads past its end, inside a value or between two.
+    if (error.byte > length || message.find("unexpected end of input") != std::string::npos)
+        return where.empty() ? "it ends too early: the file may have been cut short"
+                             : "it ends too early (" + where + "): the file may have been cut short";
+    return where.empty() ? "it is not JSON text" : "it stops being JSON text at " + where;
+}
+
 }  // namespace
 
 nlohmann::json parseJsonText(std::string_view text) {
@@ -117,8 +134,12 @@ nlohmann::json parseJsonText(std::string_view text) {
         throw JsonFileError("values are nested deeper than " + std::to_string(kMaxJsonNesting) +
                             " levels");
     }
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }))
+        throw JsonFileError("it is empty");
     try {
         return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        throw JsonFileError(parseProblem(error, text.size()));
     } catch (const nlohmann::json::exception& error) {
         throw JsonFileError(error.what());
     }

@@ -1,6 +1,7 @@
 #include "platform/json_text_tape.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -18,17 +19,18 @@ int jsonTapeHexDigit(char c) {
     return -1;
 }
 
-// Whether any of the eight bytes needs a closer look in a string: a quote, a backslash, a control
-// character or a byte outside ASCII. Never false when one does.
-bool jsonTapeWordNeedsCare(const char* bytes) {
+// The bytes of eight that need a closer look in a string (a quote, a backslash, a control
+// character or a byte outside ASCII), each marked by its high bit; never zero when one does. The
+// lowest mark is exact: a borrow marks only bytes above a marked one.
+uint64_t jsonTapeCareMarks(const char* bytes) {
     constexpr uint64_t ones = 0x0101010101010101ULL;
     constexpr uint64_t highs = 0x8080808080808080ULL;
     uint64_t word = 0;
     std::memcpy(&word, bytes, sizeof word);
     const auto zeroByte = [](uint64_t x) { return (x - ones) & ~x & highs; };
     const uint64_t below32 = (word - ones * 0x20) & ~word & highs;
-    return ((zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\')) | below32 |
-             (word & highs))) != 0;
+    return zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\')) | below32 |
+           (word & highs);
 }
 
 // Reads one text into a tape, recursing once per level of nesting (bounded by maxDepth).
@@ -86,7 +88,17 @@ class JsonTapeScanner {
         const char* start = ++at_;
         escaped = false;
         while (true) {
-            while (end_ - at_ >= 8 && !jsonTapeWordNeedsCare(at_)) at_ += 8;
+            // Eight bytes at a time, then straight to the first that needs care.
+            while (end_ - at_ >= 8) {
+                const uint64_t marks = jsonTapeCareMarks(at_);
+                if (marks == 0) {
+                    at_ += 8;
+                    continue;
+                }
+                if constexpr (std::endian::native == std::endian::little)
+                    at_ += std::countr_zero(marks) / 8;
+                break;
+            }
             if (at_ == end_) return false;
             const auto c = static_cast<unsigned char>(*at_);
             if (c == '"') break;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -460,6 +461,36 @@ TEST(ProbeCacheEntryTest, DamagedOrUnusualTextsReadAsTheTreeReadsThem) {
     }
     for (size_t length = 0; length < complete.size(); ++length)
         EXPECT_FALSE(expectAgreement(complete.substr(0, length))) << length;
+}
+
+// Strings are read eight bytes at a time and then from the first byte that needs a look: each
+// such byte (the closing quote, an escape, a control character, the start of a UTF-8 sequence,
+// valid or not) at every place in and across those eight bytes, and the string cut just after it.
+TEST(ProbeCacheEntryTest, EveryByteThatNeedsALookIsFoundWhereverItStandsInAString) {
+    const std::string complete = completeEntry();
+    const std::string name = "\"filename\":\"T0001.WAV\"";
+    const std::vector<std::string> marks = {
+        "\\\"", "\\/", "\\u00e9", "\\", "\"", "\x01", "\x1f", " ", "\x7f", "\xc3\xa9", "\xff",
+        "\x80", "\xc0\xaf", "\xc3", "\xe6\x97\xa5", "\xed\xa0\x80", "\xf0\x9f\x98\x80",
+        "\xf4\x90\x80\x80"};
+    int taken = 0;
+    for (const std::string& mark : marks) {
+        for (size_t before = 0; before < 18; ++before) {
+            for (const size_t after : std::initializer_list<size_t>{0, 1, 7, 8, 9}) {
+                const std::string text = std::string(before, 'a') + mark + std::string(after, 'b');
+                const std::string opening = "\"filename\":\"";
+                const std::string entry = replaced(complete, name, opening + text + "\"");
+                taken += expectAgreement(entry);
+                // The same string cut short: the text ends inside it.
+                const size_t start = entry.find(opening) + opening.size();
+                expectAgreement(entry.substr(0, start + before + mark.size()));
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+    // Every whole string without an escape is read directly (a blank, DEL and the three valid
+    // UTF-8 sequences, at each of 18 places before 5 tails): the readings were compared.
+    EXPECT_EQ(taken, 5 * 18 * 5);
 }
 
 }  // namespace
