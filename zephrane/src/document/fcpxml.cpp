@@ -57,7 +57,7 @@ FCPXML FCPXML::fromXMLString(std::string_view text) {
     {
         // The tree is this read's alone: each part is given back once it is in the model.
         const detail::ConsumedTreeScope consumed;
-        XMLNodePtr document = parseXMLDocument(text);
+        XMLNodePtr document = detail::parseRecordedDocument(text);
         try {
             FCPXML read = fromDocument(*document);
             if (!detail::readFailedInConsumedTree()) return read;

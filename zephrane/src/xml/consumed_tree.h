@@ -15,6 +15,11 @@
 
 namespace zephrane::detail {
 
+/// Parses a document for one read: the tree's content is built part by part as the read
+/// looks at it, never whole (the text need not outlive the tree). The same tree as
+/// parseXMLDocument() gives, and the same errors.
+XMLNodePtr parseRecordedDocument(std::string_view text);
+
 /// While one lives on this thread, reads give back what they have stored.
 class ConsumedTreeScope {
   public:

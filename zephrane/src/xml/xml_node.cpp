@@ -98,7 +98,7 @@ std::optional<std::string> XMLNode::stringValue() const {
         case Kind::document:
         case Kind::element: {
             std::string text;
-            for (const XMLNodePtr& child : children_) {
+            for (const XMLNodePtr& child : builtChildren()) {
                 if (child->kind_ == Kind::comment || child->kind_ == Kind::processingInstruction)
                     continue;
                 if (auto value = child->stringValue()) text += *value;
@@ -117,17 +117,19 @@ void XMLNode::addChild(XMLNodePtr child) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), child), siblings.end());
     }
     child->parent_ = this;
+    builtChildren();
     children_.push_back(std::move(child));
 }
 
 void XMLNode::removeAllChildren() {
+    pending_.reset();
     for (const XMLNodePtr& child : children_) child->parent_ = nullptr;
     children_.clear();
 }
 
 std::vector<XMLNodePtr> XMLNode::childElements() const {
     std::vector<XMLNodePtr> elements;
-    for (const XMLNodePtr& child : children_) {
+    for (const XMLNodePtr& child : builtChildren()) {
         if (child->isElement()) elements.push_back(child);
     }
     return elements;
@@ -135,7 +137,7 @@ std::vector<XMLNodePtr> XMLNode::childElements() const {
 
 XMLNodePtr XMLNode::rootElement() const {
     if (kind_ != Kind::document) return nullptr;
-    for (const XMLNodePtr& child : children_) {
+    for (const XMLNodePtr& child : builtChildren()) {
         if (child->isElement()) return child;
     }
     return nullptr;
@@ -392,7 +394,7 @@ void appendCollapsed(Out& out, std::string_view text, bool pretty, int depth) {
 }  // namespace
 
 bool XMLNode::collapsibleContent(std::size_t& budget) const {
-    for (const XMLNodePtr& child : children_) {
+    for (const XMLNodePtr& child : builtChildren()) {
         if (child->collapsed_) {
             if (child->text_.size() > budget) return false;
             budget -= child->text_.size();
@@ -438,7 +440,7 @@ void XMLNode::render(Out& out, bool pretty, int depth, std::size_t limit) const 
                 out += *doctype;
                 out += ">\n";
             }
-            for (const XMLNodePtr& child : children_) {
+            for (const XMLNodePtr& child : builtChildren()) {
                 if (out.size() > limit) return;
                 child->render(out, pretty, 0, limit);
                 out += '\n';
@@ -454,7 +456,7 @@ void XMLNode::render(Out& out, bool pretty, int depth, std::size_t limit) const 
                 appendEscaped(out, value, true);
                 out += '"';
             }
-            if (children_.empty()) {
+            if (builtChildren().empty()) {
                 out += "/>";
                 return;
             }
@@ -604,7 +606,7 @@ XMLNodePtr XMLNode::copy() const {
     duplicate->collapsed_ = collapsed_;
     duplicate->attributes_ = attributes_;
     duplicate->setDocumentTypeName(documentTypeName());
-    for (const XMLNodePtr& child : children_) duplicate->addChild(child->copy());
+    for (const XMLNodePtr& child : builtChildren()) duplicate->addChild(child->copy());
     return duplicate;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -24,12 +26,15 @@ namespace zephrane {
 /// detach from a former parent (they have none), and layout white space is dropped.
 class XMLTreeBuilder {
   public:
-    static void appendAttribute(XMLNode& node, std::string_view name, std::string_view value) {
-        node.appendAttribute(name, value);
-    }
-    /// Room for the packed attributes at once, so that they are never copied as they grow.
-    static void reserveAttributes(XMLNode& node, std::size_t bytes) {
-        node.attributes_.reserve(bytes);
+    /// The packed attributes of an element (XMLAttributeList), filled by the parser.
+    static std::string& attributes(XMLNode& node) { return node.attributes_; }
+    /// Leaves the content of an element, or of the document, to be built from the parser's
+    /// recording when first looked at.
+    static void setPending(XMLNode& node, std::shared_ptr<const std::string> record,
+                           std::uint32_t offset, std::uint32_t size) {
+        node.pending_ = std::move(record);
+        node.pendingOffset_ = offset;
+        node.pendingSize_ = size;
     }
     /// An element whose value is read and stored keeps only its name and place; returns
     /// about how many bytes that gives back.
@@ -37,6 +42,7 @@ class XMLTreeBuilder {
         const std::size_t bytes = sizeof(XMLNode) + element.attributes_.capacity() +
                                   element.children_.capacity() * sizeof(XMLNodePtr);
         std::string().swap(element.attributes_);
+        element.pending_.reset();
         for (const XMLNodePtr& child : element.children_) child->parent_ = nullptr;
         std::vector<XMLNodePtr>().swap(element.children_);
         return bytes;
@@ -53,6 +59,7 @@ class XMLTreeBuilder {
         return tag;
     }
     static std::vector<XMLNodePtr> takeChildren(XMLNode& parent) {
+        parent.builtChildren();
         return std::exchange(parent.children_, {});
     }
     /// Takes the children given back out of the parent (`given` in document order).
@@ -108,15 +115,58 @@ std::string qualifiedName(const xmlChar* localName, const xmlChar* prefix) {
 }
 
 /// The state of one parse, reached from libxml2's callbacks through the context.
+///
+/// A parse either builds the tree as it goes, or (for a tree read once, element by element)
+/// records the parser's events in one piece of text and leaves each element's content to be
+/// built from there when it is first looked at: the tree is then never held whole, only the
+/// part being read. The recording holds, one after the other:
+///   'E' name, packed attributes, content (each behind its 4-byte length)
+///   'T' text, 'C' CDATA, 'M' comment (behind its length)
+///   'P' target, data (each behind its length)
 struct TreeBuilding {
     XMLNodePtr document = XMLNode::makeDocument();
     std::vector<XMLNode*> open{document.get()};
     std::optional<std::string> refusal;
     libxml_errors::Capture errors;
+    std::shared_ptr<std::string> record;  // when recording
+    std::vector<std::size_t> openRecords;  // where the content length of each open element goes
 };
 
 TreeBuilding& building(void* context) {
     return *static_cast<TreeBuilding*>(static_cast<xmlParserCtxt*>(context)->_private);
+}
+
+using RecordLength = std::uint32_t;
+
+void appendLength(std::string& out, std::size_t length) {
+    const auto stored = static_cast<RecordLength>(length);
+    out.append(reinterpret_cast<const char*>(&stored), sizeof stored);
+}
+
+void setLength(std::string& out, std::size_t at, std::size_t length) {
+    const auto stored = static_cast<RecordLength>(length);
+    std::memcpy(out.data() + at, &stored, sizeof stored);
+}
+
+/// Appends text behind its length, as the packed attributes (XMLAttributeList) and the
+/// recording hold it.
+void appendSized(std::string& out, std::string_view text) {
+    appendLength(out, text.size());
+    out.append(text);
+}
+
+RecordLength readLength(const char*& at) {
+    RecordLength length;
+    std::memcpy(&length, at, sizeof length);
+    at += sizeof length;
+    return length;
+}
+
+std::string_view readSized(const char*& at) {
+    const RecordLength length = readLength(at);
+    const std::string_view text(at, length);
+    at += length;
+    return text;
 }
 
 void refuse(void* context, std::string reason) {
@@ -159,10 +209,50 @@ std::string attributeText(const xmlChar* begin, const xmlChar* end) {
     return value;
 }
 
+/// Appends the namespace declarations and attributes of a start tag, packed.
+void packAttributes(std::string& packed, int namespaceCount, const xmlChar** namespaces,
+                    int attributeCount, const xmlChar** attributes) {
+    for (int i = 0; i < namespaceCount; ++i) {
+        const xmlChar* namespacePrefix = namespaces[2 * i];
+        appendSized(packed, namespacePrefix ? "xmlns:" + text(namespacePrefix) : "xmlns");
+        appendSized(packed, text(namespaces[2 * i + 1]));
+    }
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar** attribute = attributes + 5 * i;
+        // Most names have no prefix and most values no "&": those are taken as they stand.
+        const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
+                                     static_cast<std::size_t>(attribute[4] - attribute[3]));
+        const bool plainValue = value.find('&') == std::string_view::npos;
+        if (!attribute[1] && plainValue) {
+            appendSized(packed, reinterpret_cast<const char*>(attribute[0]));
+            appendSized(packed, value);
+        } else {
+            appendSized(packed, qualifiedName(attribute[0], attribute[1]));
+            appendSized(packed, attributeText(attribute[3], attribute[4]));
+        }
+    }
+}
+
 void onStartElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
                     int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
                     const xmlChar** attributes) {
     TreeBuilding& state = building(context);
+    if (state.record) {
+        std::string& record = *state.record;
+        record += 'E';
+        if (prefix) {
+            appendSized(record, qualifiedName(localName, prefix));
+        } else {
+            appendSized(record, reinterpret_cast<const char*>(localName));
+        }
+        const std::size_t attributesAt = record.size();
+        appendLength(record, 0);
+        packAttributes(record, namespaceCount, namespaces, attributeCount, attributes);
+        setLength(record, attributesAt, record.size() - attributesAt - sizeof(RecordLength));
+        state.openRecords.push_back(record.size());
+        appendLength(record, 0);  // the content's, once it ends
+        return;
+    }
     XMLNodePtr element = XMLNode::makeElement(qualifiedName(localName, prefix));
     std::size_t packedBytes = 0;  // each name and value behind its 4-byte length
     for (int i = 0; i < attributeCount; ++i) {
@@ -172,27 +262,10 @@ void onStartElement(void* context, const xmlChar* localName, const xmlChar* pref
                        (attribute[1] ? 1 + std::strlen(reinterpret_cast<const char*>(attribute[1]))
                                      : 0);
     }
-    if (namespaceCount == 0) XMLTreeBuilder::reserveAttributes(*element, packedBytes);
-    for (int i = 0; i < namespaceCount; ++i) {
-        const xmlChar* namespacePrefix = namespaces[2 * i];
-        XMLTreeBuilder::appendAttribute(
-            *element, namespacePrefix ? "xmlns:" + text(namespacePrefix) : "xmlns",
-            text(namespaces[2 * i + 1]));
-    }
-    for (int i = 0; i < attributeCount; ++i) {
-        const xmlChar** attribute = attributes + 5 * i;
-        // Most names have no prefix and most values no "&": those are taken as they stand.
-        const std::string_view value(reinterpret_cast<const char*>(attribute[3]),
-                                     static_cast<std::size_t>(attribute[4] - attribute[3]));
-        const bool plainValue = value.find('&') == std::string_view::npos;
-        if (!attribute[1] && plainValue) {
-            XMLTreeBuilder::appendAttribute(
-                *element, reinterpret_cast<const char*>(attribute[0]), value);
-        } else {
-            XMLTreeBuilder::appendAttribute(*element, qualifiedName(attribute[0], attribute[1]),
-                                            attributeText(attribute[3], attribute[4]));
-        }
-    }
+    // Room for the packed attributes at once, so that they are never copied as they grow.
+    std::string& packed = XMLTreeBuilder::attributes(*element);
+    if (namespaceCount == 0) packed.reserve(packedBytes);
+    packAttributes(packed, namespaceCount, namespaces, attributeCount, attributes);
     XMLNode* node = element.get();
     XMLTreeBuilder::appendChild(*state.open.back(), std::move(element));
     state.open.push_back(node);
@@ -200,32 +273,56 @@ void onStartElement(void* context, const xmlChar* localName, const xmlChar* pref
 
 void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     TreeBuilding& state = building(context);
+    if (state.record) {
+        if (state.openRecords.empty()) return;
+        const std::size_t at = state.openRecords.back();
+        state.openRecords.pop_back();
+        setLength(*state.record, at, state.record->size() - at - sizeof(RecordLength));
+        return;
+    }
     if (state.open.size() <= 1) return;
     XMLTreeBuilder::finishElement(*state.open.back());
     state.open.pop_back();
 }
 
+void recordText(TreeBuilding& state, char kind, std::string_view content) {
+    *state.record += kind;
+    appendSized(*state.record, content);
+}
+
 void onCharacters(void* context, const xmlChar* characters, int length) {
     TreeBuilding& state = building(context);
+    const std::string_view content(reinterpret_cast<const char*>(characters),
+                                   static_cast<std::size_t>(length));
+    if (state.record) {
+        if (!state.openRecords.empty()) recordText(state, 'T', content);
+        return;
+    }
     if (state.open.size() <= 1) return;  // outside the root: white space only
-    XMLTreeBuilder::appendText(*state.open.back(), reinterpret_cast<const char*>(characters),
-                               static_cast<std::size_t>(length));
+    XMLTreeBuilder::appendText(*state.open.back(), content.data(), content.size());
 }
 
 void onCDATA(void* context, const xmlChar* characters, int length) {
     TreeBuilding& state = building(context);
-    XMLTreeBuilder::appendChild(*state.open.back(), XMLNode::makeCDATA(std::string(
-                                                        reinterpret_cast<const char*>(characters),
-                                                        static_cast<std::size_t>(length))));
+    std::string content(reinterpret_cast<const char*>(characters),
+                        static_cast<std::size_t>(length));
+    if (state.record) return recordText(state, 'C', content);
+    XMLTreeBuilder::appendChild(*state.open.back(), XMLNode::makeCDATA(std::move(content)));
 }
 
 void onComment(void* context, const xmlChar* value) {
     TreeBuilding& state = building(context);
+    if (state.record) return recordText(state, 'M', text(value));
     XMLTreeBuilder::appendChild(*state.open.back(), XMLNode::makeComment(text(value)));
 }
 
 void onProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data) {
     TreeBuilding& state = building(context);
+    if (state.record) {
+        recordText(state, 'P', text(target));
+        appendSized(*state.record, text(data));
+        return;
+    }
     XMLTreeBuilder::appendChild(*state.open.back(),
                                 XMLNode::makeProcessingInstruction(text(target), text(data)));
 }
@@ -374,9 +471,20 @@ void dropChildren(const XMLNode& parent, const std::vector<const XMLNode*>& give
 
 }  // namespace detail
 
-XMLNodePtr parseXMLDocument(std::string_view input) {
+namespace {
+
+// The largest text whose recording certainly fits the 4-byte lengths and offsets: an element
+// of a few bytes ("<a/>") records at most four times its text.
+constexpr std::size_t recordableText = std::numeric_limits<RecordLength>::max() / 4;
+
+XMLNodePtr parseDocument(std::string_view input, bool recording) {
     if (input.size() > static_cast<std::size_t>(INT_MAX)) throw XMLParseError("document too large");
     TreeBuilding state;
+    if (recording && input.size() <= recordableText) {
+        state.record = std::make_shared<std::string>();
+        // Only what is written is ever touched: the room beyond costs no memory.
+        state.record->reserve(input.size() + input.size() / 2 + 4096);
+    }
     xmlSAXHandler handler = treeBuildingHandler();
     std::unique_ptr<xmlParserCtxt, ParserContextDeleter> context(xmlCreateMemoryParserCtxt(
         input.empty() ? "" : input.data(), static_cast<int>(input.size())));
@@ -395,9 +503,68 @@ XMLNodePtr parseXMLDocument(std::string_view input) {
     if (!context->wellFormed || state.errors.first()) {
         throw XMLParseError(state.errors.first().value_or("the text is not well-formed XML"));
     }
+    if (state.record && !state.record->empty()) {
+        const auto size = static_cast<RecordLength>(state.record->size());
+        XMLTreeBuilder::setPending(*state.document, std::move(state.record), 0, size);
+    }
     if (!state.document->rootElement()) throw XMLParseError("the text holds no element");
     return std::move(state.document);
 }
+
+}  // namespace
+
+void XMLNode::buildPending() const {
+    const std::shared_ptr<const std::string> record = std::move(pending_);
+    pending_.reset();
+    XMLNode& node = const_cast<XMLNode&>(*this);
+    const char* at = record->data() + pendingOffset_;
+    const char* const end = at + pendingSize_;
+    while (at < end) {
+        switch (*at++) {
+            case 'E': {
+                XMLNodePtr element = makeElement(std::string(readSized(at)));
+                element->attributes_ = readSized(at);
+                const RecordLength content = readLength(at);
+                if (content > 0) {
+                    XMLTreeBuilder::setPending(*element, record,
+                                               static_cast<RecordLength>(at - record->data()),
+                                               content);
+                }
+                at += content;
+                XMLTreeBuilder::appendChild(node, std::move(element));
+                break;
+            }
+            case 'T': {
+                const std::string_view content = readSized(at);
+                XMLTreeBuilder::appendText(node, content.data(), content.size());
+                break;
+            }
+            case 'C':
+                XMLTreeBuilder::appendChild(node, makeCDATA(std::string(readSized(at))));
+                break;
+            case 'M':
+                XMLTreeBuilder::appendChild(node, makeComment(std::string(readSized(at))));
+                break;
+            case 'P': {
+                std::string target(readSized(at));
+                XMLTreeBuilder::appendChild(
+                    node, makeProcessingInstruction(std::move(target), std::string(readSized(at))));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (kind_ == Kind::element) XMLTreeBuilder::finishElement(node);
+}
+
+namespace detail {
+
+XMLNodePtr parseRecordedDocument(std::string_view text) { return parseDocument(text, true); }
+
+}  // namespace detail
+
+XMLNodePtr parseXMLDocument(std::string_view input) { return parseDocument(input, false); }
 
 XMLNodePtr parseXMLElement(std::string_view input) {
     XMLNodePtr document = parseXMLDocument(input);

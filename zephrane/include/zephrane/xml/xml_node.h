@@ -104,9 +104,9 @@ class XMLNode {
 
     // Tree
     XMLNode* parent() const { return parent_; }
-    const std::vector<XMLNodePtr>& children() const { return children_; }
-    bool hasChildren() const { return !children_.empty(); }
-    std::size_t childCount() const { return children_.size(); }
+    const std::vector<XMLNodePtr>& children() const { return builtChildren(); }
+    bool hasChildren() const { return pending_ != nullptr || !children_.empty(); }
+    std::size_t childCount() const { return builtChildren().size(); }
     /// Appends a child (detaching it from a former parent first).
     void addChild(XMLNodePtr child);
     void removeAllChildren();
@@ -192,9 +192,21 @@ class XMLNode {
     void appendAttribute(std::string_view name, std::string_view value);
 
     std::string attributes_;  // packed: see XMLAttributeList
-    std::vector<XMLNodePtr> children_;
+    mutable std::vector<XMLNodePtr> children_;
     XMLNode* parent_ = nullptr;
     std::unique_ptr<std::optional<std::string>> doctype_;  // documents only
+
+    /// Content the parser recorded rather than built (trees read once from text only): the
+    /// recording and where this node's content lies in it. The children are built from it
+    /// the first time anything looks at them, and content recorded is never empty.
+    mutable std::shared_ptr<const std::string> pending_;
+    mutable std::uint32_t pendingOffset_ = 0;
+    mutable std::uint32_t pendingSize_ = 0;
+    void buildPending() const;  // defined by the parser, which wrote the recording
+    const std::vector<XMLNodePtr>& builtChildren() const {
+        if (pending_) buildPending();
+        return children_;
+    }
 };
 
 /// XML nodes are quoted by their XML text, cut short, in matcher messages (found by argument
