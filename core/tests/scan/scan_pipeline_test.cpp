@@ -258,6 +258,57 @@ TEST_F(ScanPipelineTest, UnfinishedRecordingsAreNamedWithThePartThatCanBeUsed) {
                             "cannot be opened: No such file or directory", std::nullopt}));
 }
 
+// A recording that ends inside its header holds nothing that can be used, whatever its format
+// and bext chunks say: it is named, and like a file nothing could be read from it is neither
+// measured, placed nor matched, and no wild track is made of it. Its time reference would put
+// it over a clip.
+TEST_F(ScanPipelineTest, ARecordingWithNothingUsableIsNamedButNeitherMatchedNorKept) {
+    std::string whole;
+    {
+        std::ifstream in(sound() / "T01.wav", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t dataHeader = whole.rfind("data");
+    const size_t formatEnd = whole.find("fmt ") + 8 + 16;
+    ASSERT_LE(formatEnd, dataHeader);
+    const auto write = [&](const std::string& name, size_t bytes) {
+        std::ofstream(sound() / name, std::ios::binary) << whole.substr(0, bytes);
+    };
+    write("T01_in_data_header.wav", dataHeader + 6);
+    write("T01_after_format.wav", formatEnd);
+    write("T01_in_file_header.wav", 10);
+    std::ofstream(sound() / "notes.wav") << "not audio";
+    const std::vector<std::string> unusable = {"T01_after_format.wav", "T01_in_data_header.wav",
+                                               "T01_in_file_header.wav", "notes.wav"};
+
+    const ScanPipeline pipeline(probe_);
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan == 0 ? "first scan" : "rescan");
+        const ScanOutcome outcome = pipeline.run({camera()}, {sound()});
+        std::vector<std::string> named;
+        for (const ScanError& error : outcome.result.errors)
+            named.push_back(error.url.filename().string());
+        EXPECT_EQ(named, unusable);
+        for (const MediaAsset& asset : outcome.result.audioAssets) {
+            if (std::find(unusable.begin(), unusable.end(), asset.filename()) == unusable.end())
+                continue;
+            SCOPED_TRACE(asset.filename());
+            EXPECT_FALSE(asset.durationSeconds);
+            EXPECT_FALSE(asset.sampleRate);
+            EXPECT_FALSE(asset.channelCount);
+            EXPECT_FALSE(asset.startTimecode);
+        }
+        ASSERT_TRUE(outcome.matches);
+        ASSERT_EQ(outcome.matches->groups.size(), 2u);
+        for (const SyncGroup& group : outcome.matches->groups) {
+            ASSERT_EQ(group.audioMatches.size(), 1u);
+            EXPECT_NE(group.audioMatches.front().audio.filename().rfind("T01_", 0), 0u);
+        }
+        ASSERT_EQ(outcome.matches->wildTracks.size(), 1u);
+        EXPECT_EQ(outcome.matches->wildTracks.front().audio().filename(), "ATMO.wav");
+    }
+}
+
 // The result as one tree, formatted whole: what the written result must equal.
 std::string resultAsOneTree(const ScanOutcome& outcome) {
     nlohmann::json out = nlohmann::json::object();

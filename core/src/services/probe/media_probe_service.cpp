@@ -388,9 +388,17 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
 
     if (broadcastWave) attempt([&] { readBroadcastWave(url, wave, ltc, asset); });
     if (wave.damage) {
-        // Of a coding the walk leaves to the container layer, which counts what the header
-        // claims: measured here too by the whole frames held, where a frame is one block.
-        if (!wave.container && wave.chunks.format) {
+        if (wave.damage->kind == WaveDamage::Kind::endsInHeader) {
+            // No sound can be used, whatever the container layer made of its header: it keeps
+            // the metadata read, and like a file nothing could be read from it has no length,
+            // format or place in time, so it is neither matched nor exported.
+            asset.durationSeconds.reset();
+            asset.sampleRate.reset();
+            asset.channelCount.reset();
+            asset.startTimecode.reset();
+        } else if (!wave.container && wave.chunks.format) {
+            // Of a coding the walk leaves to the container layer, which counts what the header
+            // claims: measured here too by the whole frames held.
             if (const auto seconds =
                     secondsOfWholeFrames(wave.damage->heldBytes, *wave.chunks.format))
                 asset.durationSeconds = *seconds;

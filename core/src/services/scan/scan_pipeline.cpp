@@ -101,7 +101,8 @@ DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders) {
 
 std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& groups,
                                                 const std::vector<MediaAsset>& audios,
-                                                const std::vector<WildTrack>& earlier) {
+                                                const std::vector<WildTrack>& earlier,
+                                                const std::set<Uuid>& unusable) {
     std::set<Uuid> claimed;
     for (const SyncGroup& group : groups) {
         for (const AudioMatch& match : group.audioMatches) claimed.insert(match.audio.id());
@@ -113,7 +114,7 @@ std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& gr
     std::vector<const MediaAsset*> unclaimed;
     unclaimed.reserve(audios.size());
     for (const MediaAsset& audio : audios) {
-        if (!claimed.count(audio.id())) unclaimed.push_back(&audio);
+        if (!claimed.count(audio.id()) && !unusable.count(audio.id())) unclaimed.push_back(&audio);
     }
     const auto trackOf = [&](const MediaAsset& audio) {
         const auto before = earlierById.find(audio.id());
@@ -211,6 +212,9 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
     // A file the probe found a problem with is named with it (a damaged recording with the
     // part that can be used); any other file nothing could be read from, as such. The result
     // carries the same files, for whoever holds only the result.
+    // A recording nothing could be read from, or whose sound cannot be used, makes no wild
+    // track.
+    std::set<Uuid> unusable;
     for (const auto& [assets, problems] :
          {std::pair{&videos, &videoProblems}, std::pair{&audios, &audioProblems}}) {
         for (size_t i = 0; i < assets->size(); ++i) {
@@ -222,6 +226,7 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
                 problem = "nothing could be read";
             }
             if (!problem) continue;
+            if (nothingRead(asset)) unusable.insert(asset.id());
             outcome.result.errors.push_back({Uuid::random(), asset.url(), *problem});
             outcome.warnings.push_back({asset.url(), std::move(*problem)});
         }
@@ -236,7 +241,8 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
     tell(observer.progressChanged, ScanProgress{matchingPhase, 0, 0});
     ScanMatches matches;
     matches.groups = SyncEngine().match(outcome.result.videoAssets, outcome.result.audioAssets);
-    matches.wildTracks = wildTracks(matches.groups, outcome.result.audioAssets, earlierWildTracks);
+    matches.wildTracks =
+        wildTracks(matches.groups, outcome.result.audioAssets, earlierWildTracks, unusable);
     outcome.matches = std::move(matches);
     tell(observer.stateChanged, ScanState::done);
     tell(observer.progressChanged, ScanProgress::idle);
