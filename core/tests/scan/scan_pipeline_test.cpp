@@ -161,13 +161,16 @@ TEST_F(ScanPipelineTest, NoMediaEndsAfterDiscoveryAndKeepsEarlierMatches) {
 }
 
 // What the scan passed over is named: a folder it could not open, a file with nothing readable.
-// The result handed on before matching carries the file, not the folder.
+// The result handed on before matching carries the file as an error, the folder as passed over.
 TEST_F(ScanPipelineTest, FoldersAndFilesPassedOverAreNamed) {
     const testing::TooDeepFolder deep(sound());
     std::ofstream(sound() / "notes.wav") << "not audio";
-    std::vector<ScanError> heard;
+    std::vector<ScanError> heard, heardPassedOver;
     ScanPipeline::Observer observer;
-    observer.probed = [&](const ScanResult& result) { heard = result.errors; };
+    observer.probed = [&](const ScanResult& result) {
+        heard = result.errors;
+        heardPassedOver = result.passedOver;
+    };
     const ScanOutcome outcome = ScanPipeline(probe_).run({camera()}, {sound()}, {}, observer);
     ASSERT_EQ(outcome.warnings.size(), 2u);
     EXPECT_EQ(outcome.warnings[0].message, "folder passed over: File name too long");
@@ -178,6 +181,47 @@ TEST_F(ScanPipelineTest, FoldersAndFilesPassedOverAreNamed) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].url, sound() / "notes.wav");
     EXPECT_EQ(heard[0].message, "nothing could be read");
+    ASSERT_EQ(heardPassedOver.size(), 1u);
+    EXPECT_EQ(heardPassedOver[0].url, outcome.warnings[0].path);
+    EXPECT_EQ(heardPassedOver[0].message, outcome.warnings[0].message);
+}
+
+// The result carries the folders and the damaged cache passed over as the warnings name them,
+// in their order, also from a scan that finds no media; the next scan carries none of them.
+TEST_F(ScanPipelineTest, TheResultCarriesTheFoldersAndTheCachePassedOver) {
+    testing::ScopedTempFolder nothing;
+    for (const bool findsMedia : {true, false}) {
+        SCOPED_TRACE(findsMedia ? "media found" : "no media");
+        const fs::path root = findsMedia ? sound() : nothing.path();
+        const std::vector<fs::path> videoFolders =
+            findsMedia ? std::vector<fs::path>{camera()} : std::vector<fs::path>{};
+        std::optional<testing::TooDeepFolder> deep(std::in_place, root);
+        const fs::path cacheFile = folder_ / (findsMedia ? "found.json" : "none.json");
+        std::ofstream(cacheFile) << "{\"/a.wav\": " << std::string(100000, '[');
+        ProbeCache cache(cacheFile);
+        const MediaProbeService probe(cache, defaults_);
+        std::optional<ScanResult> heard;
+        ScanPipeline::Observer observer;
+        observer.probed = [&](const ScanResult& result) { heard = result; };
+        const ScanPipeline pipeline(probe);
+        const ScanOutcome outcome = pipeline.run(videoFolders, {root}, {}, observer);
+        EXPECT_EQ(outcome.matches.has_value(), findsMedia);
+        ASSERT_EQ(outcome.warnings.size(), 2u);
+        EXPECT_EQ(outcome.warnings[0].message, "folder passed over: File name too long");
+        EXPECT_EQ(outcome.warnings[1].path, cacheFile);
+        ASSERT_TRUE(heard);
+        std::vector<std::pair<fs::path, std::string>> carried, named;
+        for (const ScanError& passed : heard->passedOver)
+            carried.emplace_back(passed.url, passed.message);
+        for (const ScanWarning& warning : outcome.warnings)
+            named.emplace_back(warning.path, warning.message);
+        EXPECT_EQ(carried, named);
+        EXPECT_EQ(outcome.result.passedOver.size(), 2u);
+        EXPECT_TRUE(heard->errors.empty());
+
+        deep.reset();
+        EXPECT_TRUE(pipeline.run(videoFolders, {root}).result.passedOver.empty());
+    }
 }
 
 // A recording its recorder did not finish is named with the part that can be used and measured

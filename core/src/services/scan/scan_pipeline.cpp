@@ -171,16 +171,20 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
         });
         outcome.discovery = discover(folders);
     }
+    // What is passed over besides media files is named, and the result carries it too.
+    const auto passOver = [&](const fs::path& path, std::string message) {
+        outcome.result.passedOver.push_back({Uuid::random(), path, message});
+        outcome.warnings.push_back({path, std::move(message)});
+    };
     for (const FolderWalkProblem& problem : outcome.discovery.unreadableFolders) {
-        outcome.warnings.push_back({problem.folder, "folder passed over: " + problem.reason});
+        passOver(problem.folder, "folder passed over: " + problem.reason);
     }
     tell(observer.discovered, outcome.discovery);
     // A damaged cache file, set aside when it was read, is named once.
     const auto nameSetAsideCache = [&] {
         if (const auto aside = probe_.cache().takeSetAsideFile()) {
-            outcome.warnings.push_back(
-                {probe_.cache().file(), "damaged probe cache set aside as '" + aside->string() +
-                                            "'; its files are probed again"});
+            passOver(probe_.cache().file(), "damaged probe cache set aside as '" +
+                                                aside->string() + "'; its files are probed again");
         }
     };
     if (outcome.discovery.isEmpty()) {

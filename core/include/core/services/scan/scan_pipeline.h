@@ -37,8 +37,8 @@ struct ScanMatches {
 // What one scan produced.
 struct ScanOutcome {
     DiscoveryResult discovery;  // the files found, each once
-    // Probed assets; seconds for discovery and probing; as errors, the files of `warnings`
-    // (not the folders nor the probe cache), in the same order.
+    // Probed assets; seconds for discovery and probing; as errors, the files of `warnings`, and
+    // as passed over, its folders and probe cache, each in the same order.
     ScanResult result;
     // None when no media file was found: the caller keeps its earlier groups and wild tracks.
     std::optional<ScanMatches> matches;
