@@ -128,16 +128,13 @@ void readBroadcastWave(const fs::path& url, const WaveProbe& wave, const LtcSett
     }
 }
 
-// Seconds of the whole sample frames in `bytes` of a format whose every block is one frame;
-// none for other formats.
+// Seconds of the sample frames in the whole blocks of `bytes`; none for a format whose blocks
+// hold an unknown number of frames.
 std::optional<double> secondsOfWholeFrames(uint64_t bytes, const WaveFormat& format) {
-    const unsigned frameBits = unsigned{format.channelCount} * format.bitsPerSample;
-    if (format.blockAlign == 0 || format.sampleRate == 0 || format.bitsPerSample % 8 != 0 ||
-        frameBits != unsigned{format.blockAlign} * 8)
-        return std::nullopt;
+    const auto frames = format.framesIn(bytes);
+    if (!frames || format.sampleRate == 0) return std::nullopt;
     // The arithmetic of the walk's own measure (a whole number of frames times one's length).
-    return static_cast<double>(bytes / format.blockAlign) *
-           (1.0 / static_cast<double>(format.sampleRate));
+    return static_cast<double>(*frames) * (1.0 / static_cast<double>(format.sampleRate));
 }
 
 std::string oneDecimalSeconds(double seconds) {
