@@ -302,10 +302,10 @@ TEST_F(ScanPipelineTest, UnfinishedRecordingsAreNamedWithThePartThatCanBeUsed) {
                             "cannot be opened: No such file or directory", std::nullopt}));
 }
 
-// A recording that ends inside its header holds nothing that can be used, whatever its format
-// and bext chunks say: it is named, and like a file nothing could be read from it is neither
-// measured, placed nor matched, and no wild track is made of it. Its time reference would put
-// it over a clip.
+// A recording that ends inside its header, or before the end of its first sample frame, holds
+// nothing that can be used, whatever its format and bext chunks say: it is named, and like a
+// file nothing could be read from it is neither measured, placed nor matched, and no wild track
+// (of no length) is made of it. Its time reference would put it over a clip.
 TEST_F(ScanPipelineTest, ARecordingWithNothingUsableIsNamedButNeitherMatchedNorKept) {
     std::string whole;
     {
@@ -321,9 +321,12 @@ TEST_F(ScanPipelineTest, ARecordingWithNothingUsableIsNamedButNeitherMatchedNorK
     write("T01_in_data_header.wav", dataHeader + 6);
     write("T01_after_format.wav", formatEnd);
     write("T01_in_file_header.wav", 10);
+    write("T01_at_sound.wav", dataHeader + 8);
+    write("T01_in_first_frame.wav", dataHeader + 8 + 2);  // mono 24-bit: 3 bytes a frame
     std::ofstream(sound() / "notes.wav") << "not audio";
-    const std::vector<std::string> unusable = {"T01_after_format.wav", "T01_in_data_header.wav",
-                                               "T01_in_file_header.wav", "notes.wav"};
+    const std::vector<std::string> unusable = {
+        "T01_after_format.wav",   "T01_at_sound.wav",       "T01_in_data_header.wav",
+        "T01_in_file_header.wav", "T01_in_first_frame.wav", "notes.wav"};
 
     const ScanPipeline pipeline(probe_);
     for (int scan = 0; scan < 2; ++scan) {

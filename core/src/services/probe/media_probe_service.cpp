@@ -385,10 +385,16 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
 
     if (broadcastWave) attempt([&] { readBroadcastWave(url, wave, ltc, asset); });
     if (wave.damage) {
-        if (wave.damage->kind == WaveDamage::Kind::endsInHeader) {
-            // No sound can be used, whatever the container layer made of its header: it keeps
-            // the metadata read, and like a file nothing could be read from it has no length,
-            // format or place in time, so it is neither matched nor exported.
+        const WaveDamage& damage = *wave.damage;
+        const auto& format = wave.chunks.format;
+        const bool noWholeFrame = damage.kind == WaveDamage::Kind::endsInHeader ||
+                                  damage.heldBytes == 0 ||
+                                  (format && format->framesIn(damage.heldBytes) == 0u);
+        if (noWholeFrame) {
+            // No sound can be used (the file ends before its sound or inside its first frame),
+            // whatever the container layer made of its header: it keeps the metadata read, and
+            // like a file nothing could be read from it has no length, format or place in
+            // time, so it is neither matched nor exported.
             asset.durationSeconds.reset();
             asset.sampleRate.reset();
             asset.channelCount.reset();
