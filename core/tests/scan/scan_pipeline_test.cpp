@@ -356,6 +356,38 @@ TEST_F(ScanPipelineTest, ARecordingWithNothingUsableIsNamedButNeitherMatchedNorK
     }
 }
 
+// A recording whose format chunk leaves its length unknown (samples and blocks of no size) is
+// named, and not made a wild track whose length the export would have to guess.
+TEST_F(ScanPipelineTest, ARecordingWhoseLengthCannotBeReadIsNamedAndNotKept) {
+    std::string whole;
+    {
+        std::ifstream in(sound() / "T01.wav", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t format = whole.find("fmt ") + 8;
+    // Zeroes the 16-bit fields of the format chunk at the given offsets.
+    const auto write = [&](const std::string& name, std::vector<size_t> offsets) {
+        std::string changed = whole;
+        for (const size_t offset : offsets) changed.replace(format + offset, 2, "\0\0", 2);
+        std::ofstream(sound() / name, std::ios::binary) << changed;
+    };
+    write("T01_no_sample_size.wav", {12, 14});  // blocks and samples of no size
+
+    const ScanOutcome outcome = ScanPipeline(probe_).run({camera()}, {sound()});
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const ScanError& error : outcome.result.errors)
+        named.emplace_back(error.url.filename().string(), error.message);
+    EXPECT_EQ(named, (std::vector<std::pair<std::string, std::string>>{
+                         {"T01_no_sample_size.wav", "its length could not be read"}}));
+    ASSERT_TRUE(outcome.matches);
+    ASSERT_EQ(outcome.matches->wildTracks.size(), 1u);
+    EXPECT_EQ(outcome.matches->wildTracks.front().audio().filename(), "ATMO.wav");
+    for (const SyncGroup& group : outcome.matches->groups) {
+        ASSERT_EQ(group.audioMatches.size(), 1u);
+        EXPECT_NE(group.audioMatches.front().audio.filename().rfind("T01_", 0), 0u);
+    }
+}
+
 // The result as one tree, formatted whole: what the written result must equal.
 std::string resultAsOneTree(const ScanOutcome& outcome) {
     nlohmann::json out = nlohmann::json::object();

@@ -214,10 +214,10 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
         &audioProblems);
     nameSetAsideCache();
     // A file the probe found a problem with is named with it (a damaged recording with the
-    // part that can be used); any other file nothing could be read from, as such. The result
-    // carries the same files, for whoever holds only the result.
-    // A recording nothing could be read from, or whose sound cannot be used, makes no wild
-    // track.
+    // part that can be used); any other file nothing could be read from, or recording whose
+    // length could not be read, as such. The result carries the same files, for whoever holds
+    // only the result. A recording without a length (nothing could be read from it, or its
+    // sound cannot be used or measured) makes no wild track.
     std::set<Uuid> unusable;
     for (const auto& [assets, problems] :
          {std::pair{&videos, &videoProblems}, std::pair{&audios, &audioProblems}}) {
@@ -228,9 +228,11 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
                 problem = std::move((*problems)[i]);
             } else if (nothingRead(asset)) {
                 problem = "nothing could be read";
+            } else if (asset.kind() == AssetKind::audio && !asset.durationSeconds) {
+                problem = "its length could not be read";
             }
             if (!problem) continue;
-            if (nothingRead(asset)) unusable.insert(asset.id());
+            if (!asset.durationSeconds) unusable.insert(asset.id());
             outcome.result.errors.push_back({Uuid::random(), asset.url(), *problem});
             outcome.warnings.push_back({asset.url(), std::move(*problem)});
         }

@@ -50,7 +50,7 @@ struct ScanOutcome {
 // joined and freed of duplicates, every video and then every audio file probed (unchanged files
 // from the probe cache), the clips matched to the recordings by timecode, and a wild track made
 // of every recording no clip claimed (but for files nothing could be read from and recordings
-// whose sound cannot be used, which are only named). A wild track of an unchanged file keeps the
+// whose sound cannot be used or whose length cannot be read, which are only named). A wild track of an unchanged file keeps the
 // name and approval of the earlier wild track with its identifier. The command line and the
 // session controller both run it; it never throws for what it finds on disk.
 class ScanPipeline {
