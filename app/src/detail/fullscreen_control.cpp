@@ -16,6 +16,7 @@
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 #include "detail/fullscreen_player_window.h"
+#include "playback/missing_media_note.h"
 #include "playback/player_page.h"
 
 namespace korvel::app {
@@ -160,8 +161,9 @@ void FullscreenControl::chooseDisplay(std::size_t index) {
 }
 
 void FullscreenControl::toggle() {
-    // Without a clip there is no picture to send, also while an earlier clip's window is open.
-    if (!page_.engine().transport.player.get()) return;
+    // Without a clip there is no picture to send, also while an earlier clip's window is open. A
+    // clip whose camera file is gone has no player either, but the window opens to say so.
+    if (!page_.engine().transport.player.get() && !mediaFileGone(page_.shownCameraFile())) return;
     auto& manager = FullscreenManager::shared();
     if (manager.isShowing()) {
         manager.hide();
@@ -170,6 +172,14 @@ void FullscreenControl::toggle() {
     const QPointer<PlayerPage> page(&page_);
     manager.show(
         page_, [page] { return page ? page->currentFrame() : nullptr; }, preferredScreen(), act_);
+    FullscreenPlayerWindow* window = manager.window();
+    if (!window) return;
+    // The window names the files that are gone as the page does, for whatever clip it plays.
+    auto showMissing = [window, page] {
+        if (page) window->showMissingFiles(page->shownCameraFile(), page->shownRecording());
+    };
+    showMissing();
+    connect(&page_, &PlayerPage::missingFilesChecked, window, showMissing);
 }
 
 }  // namespace korvel::app

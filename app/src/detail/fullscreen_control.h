@@ -52,7 +52,7 @@ class FullscreenControl final : public QWidget {
                       std::function<void(korvel::ShortcutAction)> act, QWidget* parent = nullptr);
 
     // Closes the fullscreen window when it is open, else opens it on the chosen display; nothing
-    // before the page has a clip.
+    // before the page has a clip. The window names the clip's files that are gone.
     void toggle();
     int64_t preferredScreen() const;
     // Stores the choice; an open window moves to that display.

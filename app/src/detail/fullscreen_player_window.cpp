@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "design_kit/fonts.h"
+#include "playback/missing_media_note.h"
 #include "view_parts.h"
 
 namespace korvel::app {
@@ -95,7 +96,17 @@ FullscreenPlayerWindow::FullscreenPlayerWindow(VideoSurface::FrameSource source)
         fade->setEndValue(0.0);
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     });
+    // Farther in from the edges than on the page: the display may be a client's screen across
+    // the room, and the key hint keeps its corner.
+    missingNote_ = new MissingMediaNote(this, 64);
 }
+
+void FullscreenPlayerWindow::showMissingFiles(const std::filesystem::path& cameraFile,
+                                              const std::filesystem::path& recording) {
+    missingNote_->showFor(cameraFile, recording);
+}
+
+QLabel* FullscreenPlayerWindow::missingNote() const { return missingNote_; }
 
 QString FullscreenPlayerWindow::hintText() const { return hint_->text(); }
 double FullscreenPlayerWindow::hintOpacity() const { return hintOpacity_->opacity(); }

@@ -2,11 +2,13 @@
 // The picture of a player on a whole display: no window chrome, above ordinary windows, black
 // around the picture, and a few keys of its own (Escape or F exits, Space plays and pauses, J/K/L
 // shuttle, the arrows step a frame, five with Shift). A hint line at the bottom left names the
-// keys and fades away after a few seconds. At most one such window is open, through the shared
+// keys and fades away after a few seconds. A camera file or recording of the clip that is gone is
+// named over the picture as on the page. At most one such window is open, through the shared
 // FullscreenManager.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -17,6 +19,8 @@ class QGraphicsOpacityEffect;
 class QLabel;
 
 namespace korvel::app {
+
+class MissingMediaNote;
 
 // What a key does in the fullscreen window: exit, a playback action, or nothing (the key is
 // passed on).
@@ -47,6 +51,9 @@ class FullscreenPlayerWindow final : public QWidget {
     std::function<void(korvel::ShortcutAction)> onAction;
 
     VideoSurface* surface() const { return surface_; }
+    // Names those of the clip's two files that are gone over the picture, or hides the note.
+    void showMissingFiles(const std::filesystem::path& cameraFile, const std::filesystem::path& recording);
+    QLabel* missingNote() const;
     QString hintText() const;
     double hintOpacity() const;
 
@@ -61,6 +68,7 @@ class FullscreenPlayerWindow final : public QWidget {
     VideoSurface* surface_;
     QLabel* hint_;
     QGraphicsOpacityEffect* hintOpacity_;
+    MissingMediaNote* missingNote_;
 };
 
 // The one fullscreen window of the application. Opening it again moves it (the open one closes

@@ -289,17 +289,28 @@ void DiagnosticsView::refresh() {
             QStringLiteral("Scanning (%1 of %2 files)").arg(progress.current).arg(progress.total);
     if (state == korvel::ScanState::done && scan)
         discovery = QStringLiteral("Last scan: %1 files").arg(scan->totalFiles());
-    // The files the last scan found a problem with (a recording cut short, an empty file), each
-    // on a line of its own by its name and why; the paths are one hover away.
-    const bool scanProblems = scan && scan->hasErrors();
+    // What the last scan passed over (a folder it could not read, a damaged probe cache) and
+    // the files it found a problem with (a recording cut short, an empty file), in the order the
+    // command line warns of them, each on a line of its own by its name and why; the paths are
+    // one hover away.
+    const bool scanProblems = scan && (scan->hasErrors() || scan->hasPassedOver());
     QStringList problemPaths;
     if (scanProblems) {
-        discovery += QStringLiteral(", %1 with problems").arg(scan->errors.size());
-        for (const korvel::ScanError& error : scan->errors) {
-            const QString message = QString::fromStdString(error.message);
-            discovery += QLatin1Char('\n') + QString::fromStdString(error.url.filename().string()) +
-                         QStringLiteral(": ") + message;
-            problemPaths << QString::fromStdString(error.url.string()) + QStringLiteral(": ") + message;
+        if (scan->hasErrors())
+            discovery += QStringLiteral(", %1 with problems").arg(scan->errors.size());
+        if (scan->hasPassedOver())
+            discovery += QStringLiteral(", %1 passed over").arg(scan->passedOver.size());
+        for (const auto* list : {&scan->passedOver, &scan->errors}) {
+            for (const korvel::ScanError& error : *list) {
+                const QString message = QString::fromStdString(error.message);
+                // A folder named with a closing separator is named by its last component.
+                const auto& url = error.url;
+                const auto name = (url.has_filename() ? url : url.parent_path()).filename();
+                discovery += QLatin1Char('\n') + QString::fromStdString(name.string()) +
+                             QStringLiteral(": ") + message;
+                problemPaths << QString::fromStdString(error.url.string()) + QStringLiteral(": ") +
+                                    message;
+            }
         }
     }
     setComponent(QStringLiteral("File Discovery"), scanProblems ? Status::warning : Status::ok,

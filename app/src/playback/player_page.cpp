@@ -165,6 +165,7 @@ void PlayerPage::setGroup(const korvel::SyncGroup& group) {
 void PlayerPage::showMissingFiles() {
     // A file moved or deleted since the scan plays as nothing: the picture says which and why.
     missingNote_->showFor(shownVideo_, shownRecording_);
+    emit missingFilesChecked();
 }
 
 void PlayerPage::hideTitle() { title_->hide(); }

@@ -42,6 +42,9 @@ class PlayerPage final : public QWidget {
     // The note over the picture when the clip's camera file or recording is no longer where
     // the scan found it: which file, in which folder, and what to do. Hidden otherwise.
     QLabel* missingNote() const { return missingNote_; }
+    // The files of the clip shown (empty before one is), as the note names them.
+    const std::filesystem::path& shownCameraFile() const { return shownVideo_; }
+    const std::filesystem::path& shownRecording() const { return shownRecording_; }
     // Pages with a header of their own drop the file-name title.
     void hideTitle();
     // The transport row, for pages that add their own controls after the player's.
@@ -50,6 +53,11 @@ class PlayerPage final : public QWidget {
     void setMetersVisible(bool visible);
     // Whether the step buttons play a short blip of each frame (on unless a page says otherwise).
     void setStepBlips(bool on) { stepBlips_ = on; }
+
+  signals:
+    // The note over the picture was brought up to date: a clip was loaded, or playing or
+    // stepping found a file gone. Other views of the picture (the fullscreen output) follow it.
+    void missingFilesChecked();
 
   private:
     // Shows the note over the picture for the files of the shown clip that are gone, or hides it.

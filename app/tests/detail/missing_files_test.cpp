@@ -1,15 +1,19 @@
 // A clip whose camera file or recording was moved or deleted after the scan says so over its
 // picture (which file, in which folder, and what to do), where it would otherwise play black:
-// on the clip page, in each camera of the multicam page, and over a wild track's waveform.
+// on the clip page and its fullscreen output, in each camera of the multicam page, and over a
+// wild track's waveform.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 
 #include "activity_spinner.h"
+#include "detail/fullscreen_control.h"
+#include "detail/fullscreen_player_window.h"
 #include "detail/group_detail_fixture.h"
 #include "detail/wild_track_detail_view.h"
 #include "group_list/group_list_pane.h"
@@ -179,6 +183,83 @@ TEST_F(MissingFilesTest, AFileTakenAwayWhileItsClipIsShownIsNamedWhenTheUserPlay
         EXPECT_TRUE(testing::reachable(note)) << "drawn over the picture, not under it";
         if (view().player().engine().transport.isPlaying.get()) ASSERT_TRUE(testing::click(button));
     }
+}
+
+// The fullscreen output names a file that is gone as the page does, over its black picture:
+// a clip whose camera file is gone opens it all the same (the F key and the button are never
+// silent), and a file taken away while it is open is named there when the user plays or steps.
+TEST_F(MissingFilesTest, TheFullscreenPlayerNamesAFileThatIsGone) {
+    ASSERT_NO_FATAL_FAILURE(scanCopyOfTheDay());
+    const std::vector<korvel::SyncGroup> matched = matchedClips();
+    ASSERT_GE(matched.size(), 2u);
+    const korvel::SyncGroup* other = nullptr;  // a clip on a camera file and recording of its own
+    for (const korvel::SyncGroup& group : matched)
+        if (group.video.url() != matched[0].video.url() &&
+            group.audioMatches.front().audio.url() != matched[0].audioMatches.front().audio.url())
+            other = &group;
+    ASSERT_NE(other, nullptr);
+    const fs::path camera = matched[0].video.url();
+    const fs::path recording = other->audioMatches.front().audio.url();
+    auto& manager = FullscreenManager::shared();
+    auto fullscreenButton = [&] { return view().findChild<FullscreenControl*>()->button(); };
+    auto windowNote = [&]() -> QLabel* {
+        FullscreenPlayerWindow* window = manager.window();
+        return window ? window->missingNote() : nullptr;
+    };
+    auto closeWindow = [&] {
+        QTest::keyClick(manager.window(), Qt::Key_Escape);
+        ASSERT_TRUE(testing::waitUntil([&] { return !manager.isShowing(); }));
+    };
+
+    fs::remove(camera);
+    ASSERT_TRUE(noteFor(matched[0])->isVisible());
+    ASSERT_TRUE(testing::click(fullscreenButton()));
+    ASSERT_TRUE(manager.isShowing()) << "the button does something for a clip whose camera file is gone";
+    QLabel* note = windowNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), "The camera file \u201c" + camera.filename().string() +
+                                              "\u201d is missing from " + (shoot / "camera").string() +
+                                              ".\nPut it back, or scan its folder again.");
+    EXPECT_TRUE(testing::reachable(note)) << "drawn over the fullscreen picture";
+    EXPECT_TRUE(drawnWithText(note));
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+    // The F key of the page opens it as the button does.
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    QTest::keyClick(window_->windowHandle(), Qt::Key_F);
+    ASSERT_TRUE(manager.isShowing());
+    EXPECT_TRUE(windowNote()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
+
+    // Open over a clip that plays, the window says nothing until a file goes and the user steps
+    // with the window's own keys.
+    noteFor(*other);
+    ASSERT_TRUE(testing::waitUntil([&] { return view().player().engine().transport.isLoaded.get(); }, 10));
+    ASSERT_TRUE(testing::click(fullscreenButton()));
+    ASSERT_TRUE(manager.isShowing());
+    note = windowNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+    fs::create_directories(shoot / "elsewhere");
+    fs::rename(recording, shoot / "elsewhere" / recording.filename());
+    QTest::keyClick(manager.window(), Qt::Key_Right);
+    EXPECT_TRUE(testing::waitUntil([&] { return note->isVisible(); }, 5));
+    EXPECT_EQ(note->text().toStdString(), "The recording \u201c" + recording.filename().string() +
+                                              "\u201d is missing from " + (shoot / "sound").string() +
+                                              ".\nPut it back, or scan its folder again.");
+    EXPECT_TRUE(testing::reachable(note)) << "drawn over the fullscreen picture";
+    // The window follows the page to the next clip, and its note with it: a clip with both
+    // files in place shows its picture alone.
+    const korvel::SyncGroup* intact = nullptr;
+    for (const korvel::SyncGroup& group : matched)
+        if (group.video.url() != camera && group.audioMatches.front().audio.url() != recording) intact = &group;
+    ASSERT_NE(intact, nullptr);
+    noteFor(*intact);
+    EXPECT_EQ(manager.window()->missingNote(), note);
+    EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+    ASSERT_NO_FATAL_FAILURE(closeWindow());
 }
 
 // The multicam page plays every camera of a take at once: each camera whose file is gone names

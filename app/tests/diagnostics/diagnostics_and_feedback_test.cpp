@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "../../../core/tests/metadata/local_http_server.h"
+#include "../../../core/tests/support/folder_faults.h"
 #include "shell/commands.h"
 #include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
@@ -196,6 +198,92 @@ TEST_F(DiagnosticsTest, ARecordingCutShortAndAnEmptyOneAreEachNamedOnceAfterTheS
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(detail->toolTip(), warned.join(QLatin1Char('\n')));
     EXPECT_EQ(warned.size(), 2) << errors.toStdString();
+}
+
+// What the scan passed over besides media files (a folder it cannot open, a damaged probe
+// cache) is named on the page before the files with problems, in the order the command line
+// warns of them all, with the paths one hover away; a scan with none of them shows none.
+TEST_F(DiagnosticsTest, FoldersAndAProbeCacheTheScanPassedOverAreNamedAsTheCommandLineWarns) {
+    const fs::path day = folders_.root() / "day";
+    fs::copy(testing::sampleShoot(), day, fs::copy_options::recursive);
+    std::ofstream{day / "sound" / "empty.wav"};
+    std::optional<korvel::testing::TooDeepFolder> deep(std::in_place, day / "sound");
+    const fs::path cache = services_->probeCache().file();
+    const auto damageCache = [&] {
+        fs::create_directories(cache.parent_path());
+        std::ofstream(cache, std::ios::binary) << "[not a cache";
+    };
+    damageCache();
+
+    ImportView& import = *window_->contentView()->router()->importView();
+    controller().videoFolderURL.set(day / "camera");
+    controller().audioFolderURL.set(day / "sound");
+    ASSERT_TRUE(testing::click(import.scanButton()));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
+    QListView& workflow = *window_->findChild<SidebarView*>()->workflowList();
+    const QModelIndexList entries = workflow.model()->match(
+        workflow.model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Diagnostics"), 1,
+        Qt::MatchExactly);
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_TRUE(testing::click(workflow.viewport(), workflow.visualRect(entries[0]).center()));
+    auto* view = qobject_cast<DiagnosticsView*>(window_->contentView()->router()->currentWidget());
+    ASSERT_NE(view, nullptr);
+
+    // The command line, over the same folders and a cache damaged the same way.
+    damageCache();
+    QString errors;
+    ASSERT_EQ(testing::runCli({QStringLiteral("scan"), QStringLiteral("--video"),
+                               QString::fromStdString((day / "camera").string()),
+                               QStringLiteral("--audio"),
+                               QString::fromStdString((day / "sound").string())},
+                              &errors),
+              0)
+        << errors.toStdString();
+    QStringList warned, byName;
+    const QString prefix = QStringLiteral("korvelsync: warning: ");
+    for (const QString& line : errors.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(prefix)) continue;
+        warned << line.mid(prefix.size());
+        // Each line on the page: the last part of the path before ": ", and why.
+        const QString path = warned.back().section(QStringLiteral(": "), 0, 0);
+        byName << path.section(QLatin1Char('/'), -1) + warned.back().mid(path.size());
+    }
+    ASSERT_EQ(warned.size(), 3) << errors.toStdString();
+    EXPECT_TRUE(warned[0].startsWith(QString::fromStdString(deep->top().string() + "/")));
+    EXPECT_TRUE(warned[0].endsWith(QStringLiteral(": folder passed over: File name too long")));
+    EXPECT_EQ(warned[1], QString::fromStdString(cache.string() +
+                                                ": damaged probe cache set aside as '" +
+                                                cache.string() + ".damaged'; its files are "
+                                                "probed again"));
+    EXPECT_TRUE(warned[2].endsWith(QStringLiteral("empty.wav: the file is empty (0 bytes)")));
+
+    const auto& scan = **controller().scanResult;
+    EXPECT_EQ(view->rowText(QStringLiteral("File Discovery")),
+              QStringLiteral("Last scan: %1 files, 1 with problems, 2 passed over\n")
+                      .arg(scan.totalFiles()) +
+                  byName.join(QLatin1Char('\n')));
+    EXPECT_EQ(view->componentStatus(QStringLiteral("File Discovery")),
+              DiagnosticsView::Status::warning);
+    QLabel* detail = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->accessibleName() == QStringLiteral("File Discovery")) detail = label;
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->toolTip(), warned.join(QLatin1Char('\n')));
+
+    // Once the folder reads and the cache is whole, a scan names nothing of them.
+    fs::remove(day / "sound" / "empty.wav");
+    deep.reset();
+    window_->contentView()->selectTab(SidebarTab::import);
+    ASSERT_TRUE(testing::click(import.scanButton()));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return *controller().scanState == korvel::ScanState::done &&
+               !(*controller().scanResult)->hasErrors();
+    }));
+    window_->contentView()->selectTab(SidebarTab::diagnostics);
+    EXPECT_EQ(view->rowText(QStringLiteral("File Discovery")),
+              QStringLiteral("Last scan: %1 files").arg((*controller().scanResult)->totalFiles()));
+    EXPECT_EQ(view->componentStatus(QStringLiteral("File Discovery")), DiagnosticsView::Status::ok);
 }
 
 // Counts that differ, so that each line of the session summary can only be read from its own

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -452,6 +453,73 @@ TEST_F(MediaProbeServiceTest, DamagedFilesGiveAssetsWithEmptyProperties) {
         service().probe(write("short.wav", recorder.substr(0, 200000)), AssetKind::audio);
     EXPECT_EQ(startText(shortened), "12:39:59:00");
     EXPECT_TRUE(shortened.ixmlData);
+}
+
+// Sample frames ffmpeg decodes from the file, on `channels` channels.
+uint64_t framesDecoded(const fs::path& file, int channels) {
+    const std::string command =
+        "ffmpeg -nostdin -v quiet -i " + testing::quoted(file) + " -f s16le -";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return 0;
+    uint64_t bytes = 0;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes += n;
+    ::pclose(pipe);
+    return bytes / (2u * static_cast<unsigned>(channels));
+}
+
+// A compressed recording cut short inside a block is measured, and named, by the frames of the
+// whole blocks it holds (as decoding a file of just those blocks gives them), never by what its
+// header claims: ADPCM and GSM blocks of many frames, and codings that pack one or two frames
+// in a byte or two.
+TEST_F(MediaProbeServiceTest, CompressedRecordingCutShortIsMeasuredByItsWholeBlocks) {
+    struct Case {
+        const char* codec;
+        int channels;
+    };
+    for (const Case c : {Case{"adpcm_ima_wav", 2}, Case{"adpcm_ms", 2}, Case{"libgsm_ms", 1},
+                         Case{"pcm_alaw", 2}, Case{"g726", 1}}) {
+        SCOPED_TRACE(c.codec);
+        const fs::path whole = folder_ / (std::string(c.codec) + ".wav");
+        ASSERT_TRUE(testing::runFfmpeg("-f lavfi -i sine=frequency=440:sample_rate=8000:duration=10 "
+                                       "-ac " + std::to_string(c.channels) + " -c:a " + c.codec +
+                                       " " + testing::quoted(whole)));
+        const std::string bytes = test::readBytes(whole);
+        const size_t format = bytes.find("fmt ") + 8;
+        const size_t dataStart = bytes.find("data") + 8;
+        ASSERT_NE(format, std::string::npos + 8);
+        const auto blockAlign = static_cast<size_t>(static_cast<unsigned char>(bytes[format + 12]) |
+                                                    static_cast<unsigned char>(bytes[format + 13]) << 8);
+        ASSERT_GT(blockAlign, 0u);
+        // About a third of the sound, with half of the next block (of a block of more than a
+        // byte).
+        const size_t blocks = (bytes.size() - dataStart) / 3 / blockAlign;
+        const size_t held = blocks * blockAlign + blockAlign / 2;
+        const fs::path cut = folder_ / (std::string(c.codec) + "_cut.wav");
+        test::writeBytes(cut, bytes.substr(0, dataStart + held));
+        // The reference: a whole file of just the whole blocks, decoded.
+        std::string complete = bytes.substr(0, dataStart + blocks * blockAlign);
+        complete.replace(4, 4, test::le(complete.size() - 8, 4));
+        complete.replace(dataStart - 4, 4, test::le(blocks * blockAlign, 4));
+        const fs::path reference = folder_ / (std::string(c.codec) + "_blocks.wav");
+        test::writeBytes(reference, complete);
+        const uint64_t frames = framesDecoded(reference, c.channels);
+        const uint64_t claimed = framesDecoded(whole, c.channels);
+        ASSERT_GT(frames, 0u);
+
+        std::vector<std::optional<std::string>> problems;
+        const auto assets = service().probeAll({cut}, AssetKind::audio, {}, &problems);
+        ASSERT_EQ(assets.size(), 1u);
+        ASSERT_TRUE(assets[0].durationSeconds);
+        EXPECT_EQ(std::llround(*assets[0].durationSeconds * 8000), static_cast<long long>(frames));
+        EXPECT_EQ(assets[0].sampleRate, 8000);
+        char expected[160];
+        std::snprintf(expected, sizeof expected,
+                      "recording cut short: it holds %.1f s of the %.1f s its header gives; the "
+                      "rest is missing",
+                      static_cast<double>(frames) / 8000, static_cast<double>(claimed) / 8000);
+        EXPECT_EQ(problems, (std::vector<std::optional<std::string>>{std::string(expected)}));
+    }
 }
 
 TEST_F(MediaProbeServiceTest, TimeReferenceWithoutIXMLRateCountsAt24) {

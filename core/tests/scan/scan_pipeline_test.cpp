@@ -161,13 +161,16 @@ TEST_F(ScanPipelineTest, NoMediaEndsAfterDiscoveryAndKeepsEarlierMatches) {
 }
 
 // What the scan passed over is named: a folder it could not open, a file with nothing readable.
-// The result handed on before matching carries the file, not the folder.
+// The result handed on before matching carries the file as an error, the folder as passed over.
 TEST_F(ScanPipelineTest, FoldersAndFilesPassedOverAreNamed) {
     const testing::TooDeepFolder deep(sound());
     std::ofstream(sound() / "notes.wav") << "not audio";
-    std::vector<ScanError> heard;
+    std::vector<ScanError> heard, heardPassedOver;
     ScanPipeline::Observer observer;
-    observer.probed = [&](const ScanResult& result) { heard = result.errors; };
+    observer.probed = [&](const ScanResult& result) {
+        heard = result.errors;
+        heardPassedOver = result.passedOver;
+    };
     const ScanOutcome outcome = ScanPipeline(probe_).run({camera()}, {sound()}, {}, observer);
     ASSERT_EQ(outcome.warnings.size(), 2u);
     EXPECT_EQ(outcome.warnings[0].message, "folder passed over: File name too long");
@@ -178,6 +181,47 @@ TEST_F(ScanPipelineTest, FoldersAndFilesPassedOverAreNamed) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].url, sound() / "notes.wav");
     EXPECT_EQ(heard[0].message, "nothing could be read");
+    ASSERT_EQ(heardPassedOver.size(), 1u);
+    EXPECT_EQ(heardPassedOver[0].url, outcome.warnings[0].path);
+    EXPECT_EQ(heardPassedOver[0].message, outcome.warnings[0].message);
+}
+
+// The result carries the folders and the damaged cache passed over as the warnings name them,
+// in their order, also from a scan that finds no media; the next scan carries none of them.
+TEST_F(ScanPipelineTest, TheResultCarriesTheFoldersAndTheCachePassedOver) {
+    testing::ScopedTempFolder nothing;
+    for (const bool findsMedia : {true, false}) {
+        SCOPED_TRACE(findsMedia ? "media found" : "no media");
+        const fs::path root = findsMedia ? sound() : nothing.path();
+        const std::vector<fs::path> videoFolders =
+            findsMedia ? std::vector<fs::path>{camera()} : std::vector<fs::path>{};
+        std::optional<testing::TooDeepFolder> deep(std::in_place, root);
+        const fs::path cacheFile = folder_ / (findsMedia ? "found.json" : "none.json");
+        std::ofstream(cacheFile) << "{\"/a.wav\": " << std::string(100000, '[');
+        ProbeCache cache(cacheFile);
+        const MediaProbeService probe(cache, defaults_);
+        std::optional<ScanResult> heard;
+        ScanPipeline::Observer observer;
+        observer.probed = [&](const ScanResult& result) { heard = result; };
+        const ScanPipeline pipeline(probe);
+        const ScanOutcome outcome = pipeline.run(videoFolders, {root}, {}, observer);
+        EXPECT_EQ(outcome.matches.has_value(), findsMedia);
+        ASSERT_EQ(outcome.warnings.size(), 2u);
+        EXPECT_EQ(outcome.warnings[0].message, "folder passed over: File name too long");
+        EXPECT_EQ(outcome.warnings[1].path, cacheFile);
+        ASSERT_TRUE(heard);
+        std::vector<std::pair<fs::path, std::string>> carried, named;
+        for (const ScanError& passed : heard->passedOver)
+            carried.emplace_back(passed.url, passed.message);
+        for (const ScanWarning& warning : outcome.warnings)
+            named.emplace_back(warning.path, warning.message);
+        EXPECT_EQ(carried, named);
+        EXPECT_EQ(outcome.result.passedOver.size(), 2u);
+        EXPECT_TRUE(heard->errors.empty());
+
+        deep.reset();
+        EXPECT_TRUE(pipeline.run(videoFolders, {root}).result.passedOver.empty());
+    }
 }
 
 // A recording its recorder did not finish is named with the part that can be used and measured
@@ -256,6 +300,92 @@ TEST_F(ScanPipelineTest, UnfinishedRecordingsAreNamedWithThePartThatCanBeUsed) {
     probe_.probeAll({sound() / "gone.wav", sound() / "T01.wav"}, AssetKind::audio, {}, &problems);
     EXPECT_EQ(problems, (std::vector<std::optional<std::string>>{
                             "cannot be opened: No such file or directory", std::nullopt}));
+}
+
+// A recording that ends inside its header, or before the end of its first sample frame, holds
+// nothing that can be used, whatever its format and bext chunks say: it is named, and like a
+// file nothing could be read from it is neither measured, placed nor matched, and no wild track
+// (of no length) is made of it. Its time reference would put it over a clip.
+TEST_F(ScanPipelineTest, ARecordingWithNothingUsableIsNamedButNeitherMatchedNorKept) {
+    std::string whole;
+    {
+        std::ifstream in(sound() / "T01.wav", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t dataHeader = whole.rfind("data");
+    const size_t formatEnd = whole.find("fmt ") + 8 + 16;
+    ASSERT_LE(formatEnd, dataHeader);
+    const auto write = [&](const std::string& name, size_t bytes) {
+        std::ofstream(sound() / name, std::ios::binary) << whole.substr(0, bytes);
+    };
+    write("T01_in_data_header.wav", dataHeader + 6);
+    write("T01_after_format.wav", formatEnd);
+    write("T01_in_file_header.wav", 10);
+    write("T01_at_sound.wav", dataHeader + 8);
+    write("T01_in_first_frame.wav", dataHeader + 8 + 2);  // mono 24-bit: 3 bytes a frame
+    std::ofstream(sound() / "notes.wav") << "not audio";
+    const std::vector<std::string> unusable = {
+        "T01_after_format.wav",   "T01_at_sound.wav",       "T01_in_data_header.wav",
+        "T01_in_file_header.wav", "T01_in_first_frame.wav", "notes.wav"};
+
+    const ScanPipeline pipeline(probe_);
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan == 0 ? "first scan" : "rescan");
+        const ScanOutcome outcome = pipeline.run({camera()}, {sound()});
+        std::vector<std::string> named;
+        for (const ScanError& error : outcome.result.errors)
+            named.push_back(error.url.filename().string());
+        EXPECT_EQ(named, unusable);
+        for (const MediaAsset& asset : outcome.result.audioAssets) {
+            if (std::find(unusable.begin(), unusable.end(), asset.filename()) == unusable.end())
+                continue;
+            SCOPED_TRACE(asset.filename());
+            EXPECT_FALSE(asset.durationSeconds);
+            EXPECT_FALSE(asset.sampleRate);
+            EXPECT_FALSE(asset.channelCount);
+            EXPECT_FALSE(asset.startTimecode);
+        }
+        ASSERT_TRUE(outcome.matches);
+        ASSERT_EQ(outcome.matches->groups.size(), 2u);
+        for (const SyncGroup& group : outcome.matches->groups) {
+            ASSERT_EQ(group.audioMatches.size(), 1u);
+            EXPECT_NE(group.audioMatches.front().audio.filename().rfind("T01_", 0), 0u);
+        }
+        ASSERT_EQ(outcome.matches->wildTracks.size(), 1u);
+        EXPECT_EQ(outcome.matches->wildTracks.front().audio().filename(), "ATMO.wav");
+    }
+}
+
+// A recording whose format chunk leaves its length unknown (samples and blocks of no size) is
+// named, and not made a wild track whose length the export would have to guess.
+TEST_F(ScanPipelineTest, ARecordingWhoseLengthCannotBeReadIsNamedAndNotKept) {
+    std::string whole;
+    {
+        std::ifstream in(sound() / "T01.wav", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t format = whole.find("fmt ") + 8;
+    // Zeroes the 16-bit fields of the format chunk at the given offsets.
+    const auto write = [&](const std::string& name, std::vector<size_t> offsets) {
+        std::string changed = whole;
+        for (const size_t offset : offsets) changed.replace(format + offset, 2, "\0\0", 2);
+        std::ofstream(sound() / name, std::ios::binary) << changed;
+    };
+    write("T01_no_sample_size.wav", {12, 14});  // blocks and samples of no size
+
+    const ScanOutcome outcome = ScanPipeline(probe_).run({camera()}, {sound()});
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const ScanError& error : outcome.result.errors)
+        named.emplace_back(error.url.filename().string(), error.message);
+    EXPECT_EQ(named, (std::vector<std::pair<std::string, std::string>>{
+                         {"T01_no_sample_size.wav", "its length could not be read"}}));
+    ASSERT_TRUE(outcome.matches);
+    ASSERT_EQ(outcome.matches->wildTracks.size(), 1u);
+    EXPECT_EQ(outcome.matches->wildTracks.front().audio().filename(), "ATMO.wav");
+    for (const SyncGroup& group : outcome.matches->groups) {
+        ASSERT_EQ(group.audioMatches.size(), 1u);
+        EXPECT_NE(group.audioMatches.front().audio.filename().rfind("T01_", 0), 0u);
+    }
 }
 
 // The result as one tree, formatted whole: what the written result must equal.

@@ -578,6 +578,43 @@ PY
     "${as_user[@]}" "$tool" scan "$work/day" >/dev/null 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
     grep -qF "power.WAV: cannot be opened: Permission denied" "$work/err" || fail "$(cat "$work/err")"
     ;;
+  nothing_usable_left_out)
+    # A copy of a take that ends inside its header (its bext still places it over a clip), an
+    # empty file and one that is not audio: each is named, none is matched, listed as a wild
+    # track or exported, and the document stays valid.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    take=$(cd "$shoot/sound" && ls -- *_T01_*.wav)
+    python3 - "$shoot/sound/$take" "$shoot/sound/cut_in_header.wav" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+open(sys.argv[2], "wb").write(data[:data.find(b"data") + 6])
+PY
+    : >"$shoot/sound/empty.wav"
+    printf 'not audio' >"$shoot/sound/notes.wav"
+    "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" >"$work/out" 2>"$work/err" ||
+      fail "exit status $?: $(cat "$work/err")"
+    grep -qF "cut_in_header.wav: recording cut short: the file ends inside its header, before any sound; nothing can be used" \
+      "$work/err" || fail "$(cat "$work/err")"
+    [ "$(grep -c 'warning: ' "$work/err")" -eq 3 ] || fail "$(cat "$work/err")"
+    kept=$(python3 -c 'import json, sys
+d = json.load(open(sys.argv[1]))
+names = [t["audio"]["filename"] for t in d["wildTracks"]]
+names += [m["audio"]["filename"] for g in d["groups"] for m in g["audioMatches"]]
+print(" ".join(sorted(set(names))))' "$work/out")
+    for name in cut_in_header.wav empty.wav notes.wav; do
+      case " $kept " in *" $name "*) fail "$name is kept: $kept" ;; esac
+    done
+    case " $kept " in *" $take "*) ;; *) fail "$take is not kept: $kept" ;; esac
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day.fcpxml" \
+      >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$work/day.fcpxml" || fail "not valid"
+    for name in cut_in_header empty notes; do
+      ! grep -q "/sound/$name.wav\"" "$work/day.fcpxml" || fail "$name.wav is exported"
+    done
+    grep -q "/sound/$take\"" "$work/day.fcpxml" || fail "$take is not exported"
+    ! grep -q 'duration="0s"' "$work/day.fcpxml" || fail "a clip of no length"
+    ;;
   help_states_defaults)
     # The defaults the help states for the export's settings are those a run takes with none
     # set: multicam clips made, no Smart Audio run, the event named Synced.

@@ -41,11 +41,16 @@ struct ScanResult {
     std::vector<MediaAsset> audioAssets;
     double scanDuration = 0;  // seconds
     std::vector<ScanError> errors;
+    // What the scan passed over besides media files, in the order it met them: each folder it
+    // could not read ("folder passed over: Permission denied") and a damaged probe cache it set
+    // aside. `url` is the folder or the cache file; `message` words it as the scan's warnings do.
+    std::vector<ScanError> passedOver;
 
     int64_t totalFiles() const {
         return static_cast<int64_t>(videoAssets.size() + audioAssets.size());
     }
     bool hasErrors() const { return !errors.empty(); }
+    bool hasPassedOver() const { return !passedOver.empty(); }
 };
 
 }  // namespace korvel

@@ -327,6 +327,13 @@ std::optional<WaveFormat> parseFormat(const ChunkMap& map) {
     format.sampleRate = static_cast<std::uint32_t>(readLE(fmt.subspan(4), 4));
     format.blockAlign = static_cast<std::uint16_t>(readLE(fmt.subspan(12), 2));
     format.bitsPerSample = static_cast<std::uint16_t>(readLE(fmt.subspan(14), 2));
+    // The block codings whose extension starts with the frames in a block.
+    constexpr std::uint16_t kMsAdpcm = 0x0002, kImaAdpcm = 0x0011, kGsm610 = 0x0031;
+    const bool blockCoding = format.formatTag == kMsAdpcm || format.formatTag == kImaAdpcm ||
+                             format.formatTag == kGsm610;
+    if (blockCoding && fmt.size() >= 20 && readLE(fmt.subspan(16), 2) >= 2) {
+        format.samplesPerBlock = static_cast<std::uint16_t>(readLE(fmt.subspan(18), 2));
+    }
     format.dataBytes = map.dataBytes;
     return format;
 }
@@ -455,11 +462,34 @@ std::optional<TimecodeRate> IXMLChunk::timecodeRate() const {
     return rate->withDropFrame(*dropFrame);
 }
 
-std::optional<std::uint64_t> WaveFormat::frameCount() const {
-    if (!dataBytes || blockAlign == 0) {
+std::optional<std::uint64_t> WaveFormat::framesPerBlock() const {
+    if (blockAlign == 0) {
         return std::nullopt;
     }
-    return *dataBytes / blockAlign;
+    if (samplesPerBlock != 0) {
+        return samplesPerBlock;
+    }
+    // A block of integer or float samples is one frame, whatever padding its samples carry.
+    if (formatTag == 1 || formatTag == 3 || formatTag == 0xFFFE) {
+        return 1;
+    }
+    const std::uint64_t frameBits = std::uint64_t{channelCount} * bitsPerSample;
+    if (frameBits == 0 || (std::uint64_t{blockAlign} * 8) % frameBits != 0) {
+        return std::nullopt;
+    }
+    return std::uint64_t{blockAlign} * 8 / frameBits;
+}
+
+std::optional<std::uint64_t> WaveFormat::framesIn(std::uint64_t bytes) const {
+    const auto perBlock = framesPerBlock();
+    if (!perBlock) {
+        return std::nullopt;
+    }
+    return bytes / blockAlign * *perBlock;
+}
+
+std::optional<std::uint64_t> WaveFormat::frameCount() const {
+    return dataBytes ? framesIn(*dataBytes) : std::nullopt;
 }
 
 std::optional<IXMLChunk> IXMLReader::parseIXMLContent(std::span<const std::byte> bytes) {

@@ -128,16 +128,13 @@ void readBroadcastWave(const fs::path& url, const WaveProbe& wave, const LtcSett
     }
 }
 
-// Seconds of the whole sample frames in `bytes` of a format whose every block is one frame;
-// none for other formats.
+// Seconds of the sample frames in the whole blocks of `bytes`; none for a format whose blocks
+// hold an unknown number of frames.
 std::optional<double> secondsOfWholeFrames(uint64_t bytes, const WaveFormat& format) {
-    const unsigned frameBits = unsigned{format.channelCount} * format.bitsPerSample;
-    if (format.blockAlign == 0 || format.sampleRate == 0 || format.bitsPerSample % 8 != 0 ||
-        frameBits != unsigned{format.blockAlign} * 8)
-        return std::nullopt;
+    const auto frames = format.framesIn(bytes);
+    if (!frames || format.sampleRate == 0) return std::nullopt;
     // The arithmetic of the walk's own measure (a whole number of frames times one's length).
-    return static_cast<double>(bytes / format.blockAlign) *
-           (1.0 / static_cast<double>(format.sampleRate));
+    return static_cast<double>(*frames) * (1.0 / static_cast<double>(format.sampleRate));
 }
 
 std::string oneDecimalSeconds(double seconds) {
@@ -388,9 +385,23 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
 
     if (broadcastWave) attempt([&] { readBroadcastWave(url, wave, ltc, asset); });
     if (wave.damage) {
-        // Of a coding the walk leaves to the container layer, which counts what the header
-        // claims: measured here too by the whole frames held, where a frame is one block.
-        if (!wave.container && wave.chunks.format) {
+        const WaveDamage& damage = *wave.damage;
+        const auto& format = wave.chunks.format;
+        const bool noWholeFrame = damage.kind == WaveDamage::Kind::endsInHeader ||
+                                  damage.heldBytes == 0 ||
+                                  (format && format->framesIn(damage.heldBytes) == 0u);
+        if (noWholeFrame) {
+            // No sound can be used (the file ends before its sound or inside its first frame),
+            // whatever the container layer made of its header: it keeps the metadata read, and
+            // like a file nothing could be read from it has no length, format or place in
+            // time, so it is neither matched nor exported.
+            asset.durationSeconds.reset();
+            asset.sampleRate.reset();
+            asset.channelCount.reset();
+            asset.startTimecode.reset();
+        } else if (!wave.container && wave.chunks.format) {
+            // Of a coding the walk leaves to the container layer, which counts what the header
+            // claims: measured here too by the whole frames held.
             if (const auto seconds =
                     secondsOfWholeFrames(wave.damage->heldBytes, *wave.chunks.format))
                 asset.durationSeconds = *seconds;

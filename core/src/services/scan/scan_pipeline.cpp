@@ -101,7 +101,8 @@ DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders) {
 
 std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& groups,
                                                 const std::vector<MediaAsset>& audios,
-                                                const std::vector<WildTrack>& earlier) {
+                                                const std::vector<WildTrack>& earlier,
+                                                const std::set<Uuid>& unusable) {
     std::set<Uuid> claimed;
     for (const SyncGroup& group : groups) {
         for (const AudioMatch& match : group.audioMatches) claimed.insert(match.audio.id());
@@ -113,7 +114,7 @@ std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& gr
     std::vector<const MediaAsset*> unclaimed;
     unclaimed.reserve(audios.size());
     for (const MediaAsset& audio : audios) {
-        if (!claimed.count(audio.id())) unclaimed.push_back(&audio);
+        if (!claimed.count(audio.id()) && !unusable.count(audio.id())) unclaimed.push_back(&audio);
     }
     const auto trackOf = [&](const MediaAsset& audio) {
         const auto before = earlierById.find(audio.id());
@@ -170,16 +171,20 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
         });
         outcome.discovery = discover(folders);
     }
+    // What is passed over besides media files is named, and the result carries it too.
+    const auto passOver = [&](const fs::path& path, std::string message) {
+        outcome.result.passedOver.push_back({Uuid::random(), path, message});
+        outcome.warnings.push_back({path, std::move(message)});
+    };
     for (const FolderWalkProblem& problem : outcome.discovery.unreadableFolders) {
-        outcome.warnings.push_back({problem.folder, "folder passed over: " + problem.reason});
+        passOver(problem.folder, "folder passed over: " + problem.reason);
     }
     tell(observer.discovered, outcome.discovery);
     // A damaged cache file, set aside when it was read, is named once.
     const auto nameSetAsideCache = [&] {
         if (const auto aside = probe_.cache().takeSetAsideFile()) {
-            outcome.warnings.push_back(
-                {probe_.cache().file(), "damaged probe cache set aside as '" + aside->string() +
-                                            "'; its files are probed again"});
+            passOver(probe_.cache().file(), "damaged probe cache set aside as '" +
+                                                aside->string() + "'; its files are probed again");
         }
     };
     if (outcome.discovery.isEmpty()) {
@@ -209,8 +214,11 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
         &audioProblems);
     nameSetAsideCache();
     // A file the probe found a problem with is named with it (a damaged recording with the
-    // part that can be used); any other file nothing could be read from, as such. The result
-    // carries the same files, for whoever holds only the result.
+    // part that can be used); any other file nothing could be read from, or recording whose
+    // length could not be read, as such. The result carries the same files, for whoever holds
+    // only the result. A recording without a length (nothing could be read from it, or its
+    // sound cannot be used or measured) makes no wild track.
+    std::set<Uuid> unusable;
     for (const auto& [assets, problems] :
          {std::pair{&videos, &videoProblems}, std::pair{&audios, &audioProblems}}) {
         for (size_t i = 0; i < assets->size(); ++i) {
@@ -220,8 +228,11 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
                 problem = std::move((*problems)[i]);
             } else if (nothingRead(asset)) {
                 problem = "nothing could be read";
+            } else if (asset.kind() == AssetKind::audio && !asset.durationSeconds) {
+                problem = "its length could not be read";
             }
             if (!problem) continue;
+            if (!asset.durationSeconds) unusable.insert(asset.id());
             outcome.result.errors.push_back({Uuid::random(), asset.url(), *problem});
             outcome.warnings.push_back({asset.url(), std::move(*problem)});
         }
@@ -236,7 +247,8 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
     tell(observer.progressChanged, ScanProgress{matchingPhase, 0, 0});
     ScanMatches matches;
     matches.groups = SyncEngine().match(outcome.result.videoAssets, outcome.result.audioAssets);
-    matches.wildTracks = wildTracks(matches.groups, outcome.result.audioAssets, earlierWildTracks);
+    matches.wildTracks =
+        wildTracks(matches.groups, outcome.result.audioAssets, earlierWildTracks, unusable);
     outcome.matches = std::move(matches);
     tell(observer.stateChanged, ScanState::done);
     tell(observer.progressChanged, ScanProgress::idle);

@@ -46,11 +46,21 @@ struct WaveFormat {
     std::uint32_t sampleRate = 0;
     std::uint16_t blockAlign = 0;
     std::uint16_t bitsPerSample = 0;
+    // Sample frames in each block, as the format chunk's extension gives them for a coding that
+    // packs a block header with its samples (MS and IMA ADPCM, GSM 6.10); 0 when not given.
+    std::uint16_t samplesPerBlock = 0;
     // Bytes of the "data" chunk (from ds64 for RF64/BW64), clamped to the bytes left in the file
     // (all of them when its size was never written); absent when the walk did not reach a data
     // chunk.
     std::optional<std::uint64_t> dataBytes;
-    // Sample frames in the data chunk (dataBytes / blockAlign), absent when unknown.
+    // Sample frames in each block: `samplesPerBlock` for a coding that gives it, one for
+    // integer, float and extensible samples, else the frames of `bitsPerSample` per channel
+    // that fill a block exactly (one for A-law and mu-law, two for 4-bit G.726). Absent when
+    // the format says none of these.
+    std::optional<std::uint64_t> framesPerBlock() const;
+    // Sample frames in the whole blocks of `bytes` of data, absent when unknown.
+    std::optional<std::uint64_t> framesIn(std::uint64_t bytes) const;
+    // Sample frames in the data chunk (framesIn(dataBytes)), absent when unknown.
     std::optional<std::uint64_t> frameCount() const;
 };
 

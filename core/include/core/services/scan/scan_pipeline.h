@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ struct ScanMatches {
 // What one scan produced.
 struct ScanOutcome {
     DiscoveryResult discovery;  // the files found, each once
-    // Probed assets; seconds for discovery and probing; as errors, the files of `warnings`
-    // (not the folders nor the probe cache), in the same order.
+    // Probed assets; seconds for discovery and probing; as errors, the files of `warnings`, and
+    // as passed over, its folders and probe cache, each in the same order.
     ScanResult result;
     // None when no media file was found: the caller keeps its earlier groups and wild tracks.
     std::optional<ScanMatches> matches;
@@ -48,9 +49,10 @@ struct ScanOutcome {
 // folders and then the audio folders (each folder contributes both kinds of file), the lists
 // joined and freed of duplicates, every video and then every audio file probed (unchanged files
 // from the probe cache), the clips matched to the recordings by timecode, and a wild track made
-// of every recording no clip claimed. A wild track of an unchanged file keeps the name and
-// approval of the earlier wild track with its identifier. The command line and the session
-// controller both run it; it never throws for what it finds on disk.
+// of every recording no clip claimed (but for files nothing could be read from and recordings
+// whose sound cannot be used or whose length cannot be read, which are only named). A wild track of an unchanged file keeps the
+// name and approval of the earlier wild track with its identifier. The command line and the
+// session controller both run it; it never throws for what it finds on disk.
 class ScanPipeline {
   public:
     // Hears the scan's steps on the calling thread, in order; any of them may be empty.
@@ -78,11 +80,13 @@ class ScanPipeline {
     // The files of every folder, each location ("." and ".." resolved) once, sorted by path.
     static DiscoveryResult discover(const std::vector<std::filesystem::path>& folders);
 
-    // A wild track for every recording that no group claims, in the order of `audios`, with the
-    // name and approval of the earlier wild track of the same identifier.
+    // A wild track for every recording that no group claims and that is not `unusable`, in the
+    // order of `audios`, with the name and approval of the earlier wild track of the same
+    // identifier.
     static std::vector<WildTrack> wildTracks(const std::vector<SyncGroup>& groups,
                                              const std::vector<MediaAsset>& audios,
-                                             const std::vector<WildTrack>& earlier);
+                                             const std::vector<WildTrack>& earlier,
+                                             const std::set<Uuid>& unusable = {});
 
   private:
     const MediaProbeService& probe_;
