@@ -114,11 +114,14 @@ TEST_F(SettingsViewTest, EveryTabNamesThisDesktopsPlaces) {
             shown << button->text() << button->accessibleName();
     }
     const QString all = shown.join('\n');
-    for (const char* word : {"macOS", "Keychain", "Finder", "Application Support", "Cmd+"})
+    for (const char* word : {"macOS", "Keychain", "Finder", "Application Support", "Cmd+", "vDSP",
+                             "Accelerate", "CoreML"})
         EXPECT_FALSE(all.contains(QLatin1String(word))) << word;
     EXPECT_TRUE(all.contains(QStringLiteral("kept in the desktop keyring")));
     EXPECT_TRUE(all.contains(QStringLiteral("stored in KorvelSync's data folder")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Show in Folder")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Peak-based clap/sync-point detection (libsndfile)")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("VAD + SNR analysis (speech-band filters, SSE/AVX)")));
 }
 
 // Every row of every tab shows the whole name of its setting: a name longer than the label
