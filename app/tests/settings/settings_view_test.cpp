@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -149,6 +150,20 @@ TEST_F(SettingsViewTest, EveryRowShowsItsWholeName) {
         }
     }
     EXPECT_GT(rows, 20);
+}
+
+// Each tab scrolls with the page: one scroll bar at the right, none nested inside it.
+TEST_F(SettingsViewTest, EveryTabScrollsWithThePageAlone) {
+    SettingsView& view = openSettings();
+    for (const SettingsView::Tab tab : view.visibleTabs()) {
+        ASSERT_TRUE(testing::click(view.tabButton(tab)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        int bars = 0;
+        for (QScrollBar* bar : view.findChildren<QScrollBar*>())
+            if (bar->isVisible() && bar->orientation() == Qt::Vertical) ++bars;
+        EXPECT_EQ(bars, 1) << testing::accessibleName(view.tabButton(tab)).toStdString();
+    }
 }
 
 TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported) {
