@@ -89,15 +89,9 @@ KeyboardSettingsTab::KeyboardSettingsTab(AppServices& services, QWidget* parent)
     setAccessibleName(QStringLiteral("Keyboard"));
     recorder_ = new KeyRecorder(store_, this);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
+    // No scroll area of its own: the settings page scrolls the tab, and the shortcuts window
+    // puts it in one.
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
     column->addWidget(makeProfileSection());
@@ -108,11 +102,6 @@ KeyboardSettingsTab::KeyboardSettingsTab(AppServices& services, QWidget* parent)
     column->addSpacing(8);
     column->addWidget(makeResetBar());
     column->addStretch(1);
-    scroll->setWidget(content);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
 
     connect(&services_, &AppServices::bindingsChanged, this, &KeyboardSettingsTab::refresh);
     connect(recorder_, &KeyRecorder::recordingChanged, this, &KeyboardSettingsTab::refresh);
@@ -538,7 +527,16 @@ QWidget* showKeyboardSettingsWindow(AppServices& services, QWidget* parent) {
         shared->setPalette(palette);
         auto* layout = new QVBoxLayout(shared);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new KeyboardSettingsTab(services, shared));
+        auto* scroll = new QScrollArea(shared);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* tab = new KeyboardSettingsTab(services, scroll);
+        tab->setAutoFillBackground(false);
+        scroll->setWidget(tab);
+        layout->addWidget(scroll);
         shared->resize(760, 800);
     }
     shared->show();

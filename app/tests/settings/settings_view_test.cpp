@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -114,11 +115,14 @@ TEST_F(SettingsViewTest, EveryTabNamesThisDesktopsPlaces) {
             shown << button->text() << button->accessibleName();
     }
     const QString all = shown.join('\n');
-    for (const char* word : {"macOS", "Keychain", "Finder", "Application Support", "Cmd+"})
+    for (const char* word : {"macOS", "Keychain", "Finder", "Application Support", "Cmd+", "vDSP",
+                             "Accelerate", "CoreML"})
         EXPECT_FALSE(all.contains(QLatin1String(word))) << word;
     EXPECT_TRUE(all.contains(QStringLiteral("kept in the desktop keyring")));
     EXPECT_TRUE(all.contains(QStringLiteral("stored in KorvelSync's data folder")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Show in Folder")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Peak-based clap/sync-point detection (libsndfile)")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("VAD + SNR analysis (speech-band filters, SSE/AVX)")));
 }
 
 // Every row of every tab shows the whole name of its setting: a name longer than the label
@@ -146,6 +150,20 @@ TEST_F(SettingsViewTest, EveryRowShowsItsWholeName) {
         }
     }
     EXPECT_GT(rows, 20);
+}
+
+// Each tab scrolls with the page: one scroll bar at the right, none nested inside it.
+TEST_F(SettingsViewTest, EveryTabScrollsWithThePageAlone) {
+    SettingsView& view = openSettings();
+    for (const SettingsView::Tab tab : view.visibleTabs()) {
+        ASSERT_TRUE(testing::click(view.tabButton(tab)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        int bars = 0;
+        for (QScrollBar* bar : view.findChildren<QScrollBar*>())
+            if (bar->isVisible() && bar->orientation() == Qt::Vertical) ++bars;
+        EXPECT_EQ(bars, 1) << testing::accessibleName(view.tabButton(tab)).toStdString();
+    }
 }
 
 TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported) {

@@ -36,7 +36,7 @@ std::vector<ModelInfo> ModelManager::standardCatalogue() {
     clip.name = "CinemaCLIP Slate Detector";
     clip.description =
         "Experimental \u2014 not active yet. Intended for visual slate/clapperboard detection "
-        "via CoreML, but the app currently detects the sync point from audio (clap peak) and "
+        "on this computer, but the app currently detects the sync point from audio (clap peak) and "
         "manual anchoring. This model isn't loaded by any feature today, so downloading it has "
         "no effect. Left here for a future release.";
     clip.size = "~170 MB";
@@ -58,8 +58,8 @@ std::vector<ModelInfo> ModelManager::standardCatalogue() {
 
 const std::vector<BuiltInFeature>& ModelManager::builtInFeatureList() {
     static const std::vector<BuiltInFeature> features = {
-        {"Audio Clap Detection", "Peak-based clap/sync-point detection (vDSP)"},
-        {"Smart Audio Analysis", "VAD + SNR analysis (Accelerate)"},
+        {"Audio Clap Detection", "Peak-based clap/sync-point detection (libsndfile)"},
+        {"Smart Audio Analysis", "VAD + SNR analysis (speech-band filters, SSE/AVX)"},
         {"FCP Audio Enhancers", "Voice Isolation, Loudness via FCPXML"},
     };
     return features;
