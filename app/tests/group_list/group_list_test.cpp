@@ -151,6 +151,53 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
 }
 
+// A clip-name pattern joins clips into one cluster only when it names their shot: a take
+// without its scene or a camera letter is shared by unrelated clips, which then each stand
+// alone without a camera suffix; scene and take still join the cameras of one take.
+TEST_F(GroupListTest, APatternWithoutTheShotLeavesEveryClipAlone) {
+    scanSampleDay();
+    const auto headers = [&] {
+        QStringList labels;
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().entry(row).kind == GroupListEntry::Kind::clusterHeader) labels << model().entry(row).label;
+        return labels;
+    };
+    const auto clipLabels = [&] {
+        QStringList labels;
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().entry(row).group) labels << model().entry(row).label;
+        return labels;
+    };
+    defaults_->set("clipNamingSource", std::string("custom"));
+    const struct {
+        std::string pattern;
+        QStringList headers;
+    } cases[] = {
+        {"{take}_{counter}", {}},
+        {"{camera}-{counter}", {}},
+        {"{reel}", {}},
+        {"{scene}-{take}_{counter}", {QStringLiteral("12A-1_1"), QStringLiteral("12B-1_1")}},
+    };
+    for (const auto& test : cases) {
+        const std::string& pattern = test.pattern;
+        const QStringList& expected = test.headers;
+        SCOPED_TRACE(pattern);
+        defaults_->set("customNamingPattern", pattern);
+        ASSERT_TRUE(testing::waitUntil([&] {
+            QStringList shown = headers();
+            shown.sort();
+            return shown == expected;
+        }, 5)) << headers().join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(clipLabels().filter(QStringLiteral(" Cam ")).size(), expected.size() * 2)
+            << clipLabels().join(QStringLiteral(", ")).toStdString();
+    }
+    // The cluster's header opens the multicam of its two cameras.
+    QTest::mouseClick(pane().list()->viewport(), Qt::LeftButton, {},
+                      pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12B-1_1")))).center());
+    EXPECT_EQ(content().router()->currentPage(), Page::multicam);
+    EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
+}
+
 // The list as it shows its rows now.
 QImage shownList(QListView& list) {
     QApplication::processEvents();
