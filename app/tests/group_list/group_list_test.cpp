@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -432,6 +435,34 @@ TEST_F(GroupListTest, ASingleClipExportIsAValidDocumentOfThatClipAlone) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Group not found"));
     alert->close();
+}
+
+// The save dialog of a single clip offers the clip's name as one file name in the folder it
+// shows, whatever the name holds.
+TEST_F(GroupListTest, ASingleClipExportOffersItsNameAsOneFileName) {
+    scanSampleDay();
+    korvel::SyncGroup clip = groupOfFile(QStringLiteral("B001C002_240315.mov"));
+    for (const auto& [name, offered] : {std::pair{"12/A-3", "12-A-3.fcpxml"}, std::pair{"../up", "--up.fcpxml"},
+                                        std::pair{"Day 1", "Day 1.fcpxml"}}) {
+        SCOPED_TRACE(name);
+        clip.clipName = name;
+        QString selected, folder;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            poll.stop();
+            selected = dialog->selectedFiles().value(0);
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        poll.start();
+        EXPECT_FALSE(content().exportSingleClip(clip, QString()));
+        poll.stop();
+        EXPECT_EQ(QFileInfo(selected).fileName().toStdString(), offered);
+        EXPECT_EQ(QFileInfo(selected).absolutePath().toStdString(), folder.toStdString());
+    }
 }
 
 TEST_F(GroupListTest, DroppedRecordingsAreAttachedAndOtherFilesRefusedByName) {
