@@ -17,6 +17,7 @@
 #include "core/platform/user_defaults.h"
 #include "core/timeline/offset_editing.h"
 #include "core/utilities/group_naming.h"
+#include "core/utilities/sync_clustering.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
@@ -129,7 +130,7 @@ void GroupDetailView::refreshStrip(const korvel::SyncGroup& group, const std::ve
         auto* plus = new QLabel(strip_);
         plus->setPixmap(dk::symbolPixmap(QStringLiteral("plus"), 8, dk::color::textTertiary()));
         stripRow_->addWidget(plus);
-        const QString base = QString::fromStdString(korvel::GroupNaming::baseName(group, source, pattern, "-"));
+        const QString base = QString::fromStdString(korvel::SyncClustering::clusterKey(group, source, pattern));
         stripRow_->addWidget(stripChip(QStringLiteral("rectangle.stack.fill"), base, false,
                                        QStringLiteral("multicam"), strip_));
     }

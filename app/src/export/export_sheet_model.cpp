@@ -138,7 +138,16 @@ korvel::ExportSettings buildSettings(const korvel::UserDefaults& defaults, const
 std::string sendFileName(const std::string& eventName) {
     // A blank name keeps the bare extension rather than a made-up name.
     if (blank(eventName)) return ".fcpxml";
-    return korvel::QuietAmbientGenerator::sanitizeFilenameComponent(eventName) + ".fcpxml";
+    std::string stem = korvel::QuietAmbientGenerator::sanitizeFilenameComponent(eventName);
+    // A file name holds at most 255 bytes, and the atomic write's temporary file beside it adds
+    // up to 23 (".<name>.tmp-<pid>-XXXXXX"): a longer event name is cut at a whole character.
+    constexpr std::size_t kMaxStem = 255 - 23 - std::string_view(".fcpxml").size();
+    if (stem.size() > kMaxStem) {
+        std::size_t cut = kMaxStem;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        stem.resize(cut);
+    }
+    return stem + ".fcpxml";
 }
 
 std::vector<std::string> missingMediaWarnings(const std::string& fcpxml) {

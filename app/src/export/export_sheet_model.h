@@ -56,7 +56,9 @@ korvel::ExportSettings buildSettings(const korvel::UserDefaults& defaults, const
                                      const korvel::SessionManager* sessions);
 
 // The document's file name for the editing application: the event name made one safe
-// file-name component (no folder separators, no "." or ".." of its own) with ".fcpxml".
+// file-name component (no folder separators, no "." or ".." of its own, cut at a whole
+// character to at most 232 bytes with ".fcpxml", so that the temporary file of the write fits
+// a file name too) with ".fcpxml".
 std::string sendFileName(const std::string& eventName);
 
 // The camera files and recordings a written document points at that are no longer there, one

@@ -68,8 +68,9 @@ bool exportSingleClip(QWidget* parent, const korvel::ImportController& controlle
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral("FCPXML Document (*.fcpxml)"));
         dialog.setDefaultSuffix(QStringLiteral("fcpxml"));
-        // The stored clip name, not a manual name given in the rename sheet.
-        dialog.selectFile(QString::fromStdString(group.clipName) + QStringLiteral(".fcpxml"));
+        // The stored clip name, not a manual name given in the rename sheet, made one file name:
+        // a "/" of a scene such as "12/A" must not open the dialog in another folder.
+        dialog.selectFile(QString::fromStdString(export_sheet::sendFileName(group.clipName)));
         dialog.setWindowModality(Qt::WindowModal);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         target = dialog.selectedFiles().front();

@@ -11,6 +11,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/utilities/group_naming.h"
+#include "core/utilities/sync_clustering.h"
 #include "design_kit/fonts.h"
 #include "diagnostics/diagnostics_view.h"
 #include "detail/group_detail_view.h"
@@ -66,7 +67,7 @@ std::vector<korvel::SyncGroup> clusterMembers(const std::string& key, const std:
     const std::string pattern = defaults.stringValue("customNamingPattern", "{scene}-{take}");
     std::vector<korvel::SyncGroup> members;
     for (const korvel::SyncGroup& group : groups)
-        if (korvel::GroupNaming::baseName(group, source, pattern, "-") == key) members.push_back(group);
+        if (korvel::SyncClustering::clusterKey(group, source, pattern) == key) members.push_back(group);
     return members;
 }
 

@@ -201,6 +201,37 @@ TEST_F(ExportSheetTest, SendToFCPKeepsTheEventNameInsideTheTemporaryFolder) {
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
 }
 
+// An event name longer than a file name may be still sends a document: its name is cut, at a
+// whole character, so that it and the temporary file of its write fit the 255 bytes of a name.
+TEST_F(ExportSheetTest, SendToFCPWritesALongEventNameCutToAFileName) {
+    const std::string accents = [] {
+        std::string text;
+        for (int i = 0; i < 200; ++i) text += "\u00e9";  // two bytes each
+        return text;
+    }();
+    for (const std::string& name : {std::string(300, 'x'), "a" + accents, accents}) {
+        const std::string file = export_sheet::sendFileName(name);
+        EXPECT_LE(file.size(), 232u);
+        EXPECT_GE(file.size(), 231u);
+        EXPECT_EQ(file.substr(file.size() - 7), ".fcpxml");
+        EXPECT_TRUE(QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size())).toUtf8().toStdString() == file)
+            << "cut inside a character";
+    }
+
+    controller().syncGroups.set({group(korvel::MatchStatus::mos())});
+    defaults_->set("eventName", "Day 1 " + accents);
+    const fs::path temporary = folders_.root() / "tmp";
+    fs::create_directories(temporary);
+    Desk desk;
+    ExportSheet sheet(*services_);
+    sheet.setPlatform(desk.platform(temporary));
+    sheet.sendButton()->click();
+    ASSERT_TRUE(sheet.writtenFile().has_value()) << sheet.exportError().value_or(QString()).toStdString();
+    EXPECT_TRUE(fs::exists(*sheet.writtenFile()));
+    EXPECT_EQ(sheet.writtenFile()->parent_path(), temporary);
+    EXPECT_EQ(sheet.writtenFile()->filename().string().rfind("Day 1 \u00e9", 0), 0u);
+}
+
 TEST_F(ExportSheetTest, ExcludedGroupsOnlyShowTheErrorAndWriteNothing) {
     controller().syncGroups.set({group(korvel::MatchStatus::mos())});
     auto groups = *controller().syncGroups;

@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -149,6 +152,53 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
     EXPECT_EQ(content().router()->currentPage(), Page::multicam);
     EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
+}
+
+// A clip-name pattern joins clips into one cluster only when it names their shot: a take
+// without its scene or a camera letter is shared by unrelated clips, which then each stand
+// alone without a camera suffix; scene and take still join the cameras of one take.
+TEST_F(GroupListTest, APatternWithoutTheShotLeavesEveryClipAlone) {
+    scanSampleDay();
+    const auto headers = [&] {
+        QStringList labels;
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().entry(row).kind == GroupListEntry::Kind::clusterHeader) labels << model().entry(row).label;
+        return labels;
+    };
+    const auto clipLabels = [&] {
+        QStringList labels;
+        for (int row = 0; row < model().rowCount(); ++row)
+            if (model().entry(row).group) labels << model().entry(row).label;
+        return labels;
+    };
+    defaults_->set("clipNamingSource", std::string("custom"));
+    const struct {
+        std::string pattern;
+        QStringList headers;
+    } cases[] = {
+        {"{take}_{counter}", {}},
+        {"{camera}-{counter}", {}},
+        {"{reel}", {}},
+        {"{scene}-{take}_{counter}", {QStringLiteral("12A-1_1"), QStringLiteral("12B-1_1")}},
+    };
+    for (const auto& test : cases) {
+        const std::string& pattern = test.pattern;
+        const QStringList& expected = test.headers;
+        SCOPED_TRACE(pattern);
+        defaults_->set("customNamingPattern", pattern);
+        ASSERT_TRUE(testing::waitUntil([&] {
+            QStringList shown = headers();
+            shown.sort();
+            return shown == expected;
+        }, 5)) << headers().join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(clipLabels().filter(QStringLiteral(" Cam ")).size(), expected.size() * 2)
+            << clipLabels().join(QStringLiteral(", ")).toStdString();
+    }
+    // The cluster's header opens the multicam of its two cameras.
+    QTest::mouseClick(pane().list()->viewport(), Qt::LeftButton, {},
+                      pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12B-1_1")))).center());
+    EXPECT_EQ(content().router()->currentPage(), Page::multicam);
+    EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
 }
 
 // The list as it shows its rows now.
@@ -385,6 +435,34 @@ TEST_F(GroupListTest, ASingleClipExportIsAValidDocumentOfThatClipAlone) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Group not found"));
     alert->close();
+}
+
+// The save dialog of a single clip offers the clip's name as one file name in the folder it
+// shows, whatever the name holds.
+TEST_F(GroupListTest, ASingleClipExportOffersItsNameAsOneFileName) {
+    scanSampleDay();
+    korvel::SyncGroup clip = groupOfFile(QStringLiteral("B001C002_240315.mov"));
+    for (const auto& [name, offered] : {std::pair{"12/A-3", "12-A-3.fcpxml"}, std::pair{"../up", "--up.fcpxml"},
+                                        std::pair{"Day 1", "Day 1.fcpxml"}}) {
+        SCOPED_TRACE(name);
+        clip.clipName = name;
+        QString selected, folder;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            poll.stop();
+            selected = dialog->selectedFiles().value(0);
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        poll.start();
+        EXPECT_FALSE(content().exportSingleClip(clip, QString()));
+        poll.stop();
+        EXPECT_EQ(QFileInfo(selected).fileName().toStdString(), offered);
+        EXPECT_EQ(QFileInfo(selected).absolutePath().toStdString(), folder.toStdString());
+    }
 }
 
 TEST_F(GroupListTest, DroppedRecordingsAreAttachedAndOtherFilesRefusedByName) {

@@ -4,6 +4,7 @@
 
 #include "core/controllers/import_controller.h"
 #include "core/utilities/filename_utils.h"
+#include "core/utilities/sync_clustering.h"
 #include "services/metadata/metadata_text.h"
 
 namespace korvel {
@@ -139,11 +140,11 @@ void ImportController::lockAllInCluster(const Uuid& groupID, GroupNaming::Source
     withUndo("Lock Cluster", 0, [&] {
         const SyncGroup* reference = findGroup(groupID);
         if (!reference) return;
-        const auto key = GroupNaming::baseName(*reference, source, customPattern, "-");
+        const auto key = SyncClustering::clusterKey(*reference, source, customPattern);
         changeGroups([&](std::vector<SyncGroup>& groups) {
             for (auto& group : groups) {
                 if (!group.isLocked &&
-                    GroupNaming::baseName(group, source, customPattern, "-") == key) {
+                    SyncClustering::clusterKey(group, source, customPattern) == key) {
                     lock(group);
                 }
             }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "core/utilities/sync_clustering.h"
+
 namespace korvel::SidebarOutline {
 
 namespace {
@@ -19,7 +21,7 @@ std::vector<SidebarNode> build(const std::vector<SyncGroup>& groups, GroupNaming
     std::vector<std::string> keys;
     std::map<std::string, std::vector<const SyncGroup*>> byKey;
     for (const SyncGroup& group : groups) {
-        std::string key = GroupNaming::baseName(group, source, customPattern, "-");
+        std::string key = SyncClustering::clusterKey(group, source, customPattern);
         if (group.isExcludedFromMulticam()) key = "__excluded__" + group.id.toString();
         auto [slot, added] = byKey.try_emplace(key);
         if (added) keys.push_back(key);

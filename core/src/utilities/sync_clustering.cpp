@@ -4,12 +4,36 @@
 #include <map>
 
 #include "core/services/sync/file_name_order.h"
+#include "core/utilities/filename_utils.h"
 
 namespace korvel::SyncClustering {
 
+namespace {
+
+// The tokens that tell one shot from another. A take without its scene, a camera letter, a
+// reel, a date and a counter are shared by clips of unrelated shots.
+constexpr std::string_view kShotTokens[] = {"{scene}", "{video}", "{audio}", "{tc}"};
+
+void erase(std::string& text, std::string_view token) {
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at))
+        text.erase(at, token.size());
+}
+
+}  // namespace
+
 std::string clusterKey(const SyncGroup& group, GroupNaming::Source source,
                        const std::optional<std::string>& customPattern) {
-    return GroupNaming::baseName(group, source, customPattern, "-");
+    std::string name = GroupNaming::baseName(group, source, customPattern, "-");
+    if (source != GroupNaming::Source::custom) return name;
+    // A pattern name joins clips only through what it says of their shot: when the shot
+    // tokens add nothing to it ("{scene}-{take}_{counter}" without a scene gives "1" for
+    // every clip), the clip keeps its own video stem and stays alone.
+    std::string pattern =
+        customPattern && !customPattern->empty() ? *customPattern : "{scene}-{take}";
+    for (std::string_view token : kShotTokens) erase(pattern, token);
+    if (GroupNaming::resolve(pattern, group, 1) == name)
+        return FilenameUtils::deletingPathExtension(group.video.filename());
+    return name;
 }
 
 std::vector<SyncGroup> siblings(const SyncGroup& group, const std::vector<SyncGroup>& groups,

@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "core/navigation/sidebar_outline.h"
+#include "core/services/export/fcpxml_exporter.h"
 #include "core/services/export/project_frame_rate_resolver.h"
 #include "core/utilities/aspect_ratio.h"
 #include "core/utilities/group_naming.h"
@@ -163,6 +169,125 @@ TEST(SyncClusteringTest, ClustersSortInFileBrowserOrder) {
     EXPECT_EQ(clusters[0].key, "1B-1");
     EXPECT_EQ(clusters[1].key, "2-1");
     EXPECT_EQ(clusters[2].key, "10-1");
+}
+
+// Clips join a camera cluster only when their names say they are one shot; a custom pattern
+// whose shot tokens are empty for them must not join them through what is left (the counter,
+// the camera letter, a take without a scene, the pattern's own text).
+TEST(SyncClusteringTest, CustomPatternsClusterOnlyClipsOfOneShot) {
+    struct Clip {
+        std::string label, video;
+        std::optional<std::string> scene, take, audio, tape;
+    };
+    const std::vector<Clip> clips{
+        {"a", "A001C001.mov", "12", "3", std::nullopt, std::nullopt},
+        {"b", "B001C001.mov", "12", "03", std::nullopt, std::nullopt},
+        {"c", "A001C002.mov", "12", "4", std::nullopt, std::nullopt},
+        {"d", "A001C005.mov", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"e", "B001C005.mov", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {"f", "A001C006.mov", std::nullopt, std::nullopt, "T006.WAV", std::nullopt},
+        {"g", "B001C006.mov", std::nullopt, std::nullopt, "T006.WAV", std::nullopt},
+        {"h", "A001C007.mov", " ", "2", std::nullopt, "R1"},
+        {"i", "B001C008.mov", std::nullopt, "2", std::nullopt, "R1"},
+        {"j", "C0001.MP4", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    };
+    std::vector<SyncGroup> groups;
+    for (const Clip& clip : clips)
+        groups.push_back(exportGroup(clip.video, clip.scene, clip.take, clip.audio, clip.tape));
+
+    // The reference, from the clips' own fields: what the pattern names of a shot.
+    enum class Shot { sceneAndTake, scene, recording, nothing };
+    const auto trim = [](std::string text) {
+        while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    };
+    const auto referenceKey = [&](const Clip& clip, Shot shot) -> std::optional<std::string> {
+        const std::string scene = trim(clip.scene.value_or(""));
+        switch (shot) {
+            case Shot::sceneAndTake:
+                if (scene.empty()) return std::nullopt;
+                return scene + "/" + std::to_string(std::stoi(clip.take.value_or("0")));
+            case Shot::scene: return scene.empty() ? std::nullopt : std::optional(scene);
+            case Shot::recording:
+                if (!clip.scene && !clip.take && !clip.audio && !clip.tape) return std::nullopt;
+                return clip.audio.value_or("T001.WAV");
+            case Shot::nothing: return std::nullopt;
+        }
+        return std::nullopt;
+    };
+    const auto clusterLabels = [&](const std::vector<SyncCluster>& clusters) {
+        std::set<std::set<std::string>> result;
+        for (const SyncCluster& cluster : clusters) {
+            std::set<std::string> labels;
+            for (const Uuid& id : cluster.memberIDs)
+                for (size_t i = 0; i < groups.size(); ++i)
+                    if (groups[i].id == id) labels.insert(clips[i].label);
+            result.insert(labels);
+        }
+        return result;
+    };
+
+    const struct {
+        std::optional<std::string> pattern;
+        Shot shot;
+    } cases[] = {
+        {"{scene}-{take}_{counter}", Shot::sceneAndTake},
+        {"{scene}-{take}", Shot::sceneAndTake},
+        {std::nullopt, Shot::sceneAndTake},
+        {"", Shot::sceneAndTake},
+        {"{counter:3}_{scene}_{take}", Shot::sceneAndTake},
+        {"{scene}", Shot::scene},
+        {"{scene}_{counter}", Shot::scene},
+        {"{audio}", Shot::recording},
+        {"{counter}", Shot::nothing},
+        {"{take}_{counter}", Shot::nothing},
+        {"{scene}-{take}_{camera}", Shot::nothing},
+        {"{camera}", Shot::nothing},
+        {"{tape}-{counter}", Shot::nothing},
+        {"{reel}", Shot::nothing},
+        {"Day 1 - {counter:2}", Shot::nothing},
+        {"-_ _-", Shot::nothing},
+        {"{video}", Shot::nothing},
+    };
+    for (const auto& [pattern, shot] : cases) {
+        SCOPED_TRACE(pattern.value_or("(none)"));
+        std::map<std::string, std::set<std::string>> byKey;
+        for (const Clip& clip : clips)
+            if (auto key = referenceKey(clip, shot)) byKey[*key].insert(clip.label);
+        std::set<std::set<std::string>> expected;
+        for (const auto& [key, labels] : byKey)
+            if (labels.size() >= 2) expected.insert(labels);
+
+        EXPECT_EQ(clusterLabels(SyncClustering::clusters(groups, Source::custom, pattern)), expected);
+        // The navigator shows the same clusters, and a lone clip has no camera suffix.
+        const auto outline = SidebarOutline::build(groups, Source::custom, pattern);
+        const auto shown = std::count_if(outline.begin(), outline.end(),
+                                         [](const SidebarNode& node) { return !node.group; });
+        EXPECT_EQ(static_cast<size_t>(shown), expected.size());
+        for (size_t i = 0; i < groups.size(); ++i) {
+            const auto siblings = SyncClustering::siblings(groups[i], groups, Source::custom, pattern);
+            const bool clustered = std::any_of(expected.begin(), expected.end(), [&](const auto& labels) {
+                return labels.count(clips[i].label) > 0;
+            });
+            EXPECT_EQ(siblings.size() >= 2, clustered) << clips[i].label;
+        }
+    }
+
+    // The editor's case: without scene and take every clip was named "1 Cam A" and joined one
+    // cluster; now each keeps its pattern name without a camera suffix.
+    const ExportSettings settings = [] {
+        ExportSettings value;
+        value.clipNamingSource = Source::custom;
+        value.customNamingPattern = "{scene}-{take}_{counter}";
+        return value;
+    }();
+    const auto names = FCPXMLExporter::exportClipNames(groups, settings);
+    EXPECT_EQ(names.at(groups[0].id), "12-3_1 Cam A");
+    EXPECT_EQ(names.at(groups[1].id), "12-3_1 Cam B");
+    EXPECT_EQ(names.at(groups[3].id), "1");
+    EXPECT_EQ(names.at(groups[4].id), "1");
+    EXPECT_EQ(names.at(groups[7].id), "2_1");
 }
 
 TEST(AspectRatioTest, HeightsFromWidths) {

@@ -663,6 +663,40 @@ print(" ".join(sorted(set(names))))' "$work/out")
     [ "$status" -eq 2 ] || fail "--out twice: exit status $status"
     grep -qx 'korvelsync: --out given more than once' "$work/err" || fail "$(cat "$work/err")"
     ;;
+  multicam_without_scene)
+    # Clips whose recordings carry no scene or take, named by "{scene}-{take}_{counter}": each
+    # pair of cameras that rolled together makes one multicam, and the clips of other takes
+    # are no camera siblings of theirs (no " Cam " suffix, no shared name). A take that has its
+    # scene keeps its camera suffixes.
+    mkdir -p "$work/camera" "$work/sound"
+    roll() { # HOUR SCENE TAKE
+      for camera in A B; do
+        ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 4 \
+          -timecode "$1:00:00:00" -c:v mpeg4 "$work/camera/${camera}001C0$1.mov" || fail "ffmpeg failed"
+      done
+      "$SAMPLE_MEDIA_TOOL" "$work/sound/T$1.wav" --start "$(($1 - 1)):59:59:00" --rate 25 --seconds 6 \
+        --scene "$2" --take "$3" || fail "sample recording failed"
+    }
+    roll 10 "" ""; roll 11 "" ""; roll 12 5 02
+    printf '{"clipNamingSource": "custom", "customNamingPattern": "{scene}-{take}_{counter}"}' >"$work/run.json"
+    "$tool" export --video "$work/camera" --audio "$work/sound" --settings "$work/run.json" \
+      --out "$work/day.fcpxml" >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    grep -q '^Wrote .*: 6 synchronized clips, 3 multicam clips, ' "$work/summary" || fail "$(cat "$work/summary")"
+    doc=$work/day.fcpxml
+    xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$doc" || fail "not valid"
+    count() { xmllint --xpath "count($1)" "$doc"; }
+    for start in 36000s 39600s 43200s; do
+      [ "$(count "//media/multicam[@tcStart=\"$start\"]")" = 1 ] || fail "no single multicam at $start"
+      [ "$(count "//media/multicam[@tcStart=\"$start\"]/mc-angle")" = 2 ] || fail "angles at $start"
+      [ "$(count "//media/multicam[@tcStart=\"$start\"]//asset-clip[@start!=\"$start\"]")" = 0 ] ||
+        fail "a camera of another take in the multicam at $start"
+    done
+    [ "$(count '//event/sync-clip[@name="1"]')" = 4 ] || fail "names: $(xmllint --xpath '//event/sync-clip/@name' "$doc")"
+    [ "$(count '//event/sync-clip[@name="5-2_1 Cam A" or @name="5-2_1 Cam B"]')" = 2 ] ||
+      fail "names: $(xmllint --xpath '//event/sync-clip/@name' "$doc")"
+    [ "$(count '//event/mc-clip[@name="5-2_1 Cam A + 5-2_1 Cam B"]')" = 1 ] ||
+      fail "multicams: $(xmllint --xpath '//event/mc-clip/@name' "$doc")"
+    ;;
   *)
     fail "unknown case"
     ;;

@@ -20,7 +20,11 @@ struct SyncCluster {
 
 namespace SyncClustering {
 
-// The cluster key of a group: its base name by source with the separator "-".
+// The cluster key of a group: its base name by source with the separator "-". A custom
+// pattern's name is the key only when its scene, video, audio or timecode token gives it
+// something; a name made of the rest alone (a take without a scene, the camera letter, the
+// reel, the date, the counter, the pattern's own text) is shared by unrelated clips, so the
+// key is then the video stem.
 std::string clusterKey(const SyncGroup& group, GroupNaming::Source source,
                        const std::optional<std::string>& customPattern);
 // The groups of `groups` (in their order) whose key equals the group's; groups excluded from
