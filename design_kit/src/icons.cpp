@@ -1,12 +1,15 @@
 #include "design_kit/icons.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace design_kit {
 
@@ -418,11 +421,98 @@ QPixmap drawnSymbolPixmap(const QString& symbol, double size, const QColor& colo
     return pixmap;
 }
 
+namespace {
+
+// A symbol's icon holds its picture at one and at two device pixels per point, and answers as an
+// icon holding both would: at a ratio up to 1 with the first, above it with the second. Each is
+// rendered when first asked for, so that an icon only shown at one ratio (or not yet shown)
+// never renders the other. A picture is answered by an ordinary icon holding it alone.
+class SymbolIconEngine final : public QIconEngine {
+  public:
+    SymbolIconEngine(QString symbol, QColor color, double size)
+        : symbol_(std::move(symbol)), color_(std::move(color)), size_(size) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        if (added_) {
+            // Asked through the held icon at the same ratio: the size back in points.
+            if (scale <= 1.0) return all().pixmap(size, 1.0, mode, state);
+            return all().pixmap(QSize(qRound(size.width() / scale), qRound(size.height() / scale)), scale, mode, state);
+        }
+        // Ratio 1 for the held icon: its engine answers exactly this size from its one picture.
+        return held(scale > 1.0 ? 2.0 : 1.0).pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (added_) return all().actualSize(size, mode, state);
+        // The first picture's size, scaled down into `size` when larger; nothing rendered.
+        const int pixels = pixelsAt(1.0);
+        QSize actual(pixels, pixels);
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        // The picture for the rectangle in device pixels, drawn into it.
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device != nullptr ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        if (added_) return all().availableSizes(mode, state);
+        if (mode != QIcon::Normal || state != QIcon::Off) return {};
+        return {QSize(pixelsAt(1.0), pixelsAt(1.0)), QSize(pixelsAt(2.0), pixelsAt(2.0))};
+    }
+    QString key() const override { return QStringLiteral("KorvelSymbol"); }
+    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
+    bool isNull() override { return false; }
+    // Pictures a caller adds join both of the symbol's in an ordinary icon that answers from then on.
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
+        all().addPixmap(pixmap, mode, state);
+        added_ = true;
+    }
+    void addFile(const QString& file, const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        all().addFile(file, size, mode, state);
+        added_ = true;
+    }
+    void virtual_hook(int id, void* data) override {
+        if (id == QIconEngine::ScaledPixmapHook) {
+            auto& arg = *static_cast<QIconEngine::ScaledPixmapArgument*>(data);
+            arg.pixmap = scaledPixmap(arg.size, arg.mode, arg.state, arg.scale);
+            return;
+        }
+        QIconEngine::virtual_hook(id, data);
+    }
+
+  private:
+    int pixelsAt(double ratio) const { return std::max(1, static_cast<int>(std::lround(size_ * ratio))); }
+    QIcon& held(double ratio) {
+        QIcon& icon = ratio > 1.0 ? two_ : one_;
+        if (icon.isNull()) icon.addPixmap(symbolPixmap(symbol_, size_, color_, ratio));
+        return icon;
+    }
+    QIcon& all() {
+        if (all_.isNull()) {
+            all_.addPixmap(symbolPixmap(symbol_, size_, color_, 1.0));
+            all_.addPixmap(symbolPixmap(symbol_, size_, color_, 2.0));
+        }
+        return all_;
+    }
+
+    QString symbol_;
+    QColor color_;
+    double size_;
+    QIcon one_;
+    QIcon two_;
+    QIcon all_;
+    bool added_ = false;  // the caller added pictures besides the symbol's own
+};
+
+}  // namespace
+
 QIcon symbolIcon(const QString& symbol, const QColor& color, double size) {
-    QIcon icon;
-    icon.addPixmap(symbolPixmap(symbol, size, color, 1.0));
-    icon.addPixmap(symbolPixmap(symbol, size, color, 2.0));
-    return icon;
+    return QIcon(new SymbolIconEngine(symbol, color, size));
 }
 
 void ensureIconTheme() {

@@ -27,7 +27,8 @@ QPixmap renderSymbolPixmap(const QString& symbol, double size, const QColor& col
 // The kit's drawn glyph of the symbol, whatever the theme has (crisper at tiny sizes).
 QPixmap drawnSymbolPixmap(const QString& symbol, double size, const QColor& color,
                           double devicePixelRatio = 1.0);
-// An icon of the symbol in `color` (a themed icon recoloured, or the drawn glyph).
+// An icon of the symbol in `color` (a themed icon recoloured, or the drawn glyph), with its
+// picture at one and at two device pixels per point; each is rendered when first shown.
 QIcon symbolIcon(const QString& symbol, const QColor& color, double size = 16);
 
 // Sets the icon theme fallback (Adwaita) so that symbols resolve on any desktop.
