@@ -57,6 +57,23 @@ class DiagnosticsTest : public testing::MainWindowFixture {
         ASSERT_TRUE(
             testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
     }
+    // Scan & Match over the day's camera/ and sound/ as a person clicks it, then the page through
+    // its entry in the sidebar; null when either fails.
+    DiagnosticsView* scanThenOpenPage(const fs::path& day) {
+        ImportView& import = *window_->contentView()->router()->importView();
+        controller().videoFolderURL.set(day / "camera");
+        controller().audioFolderURL.set(day / "sound");
+        if (!testing::click(import.scanButton()) ||
+            !testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }))
+            return nullptr;
+        QListView& workflow = *window_->findChild<SidebarView*>()->workflowList();
+        const QModelIndexList entries = workflow.model()->match(
+            workflow.model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Diagnostics"), 1,
+            Qt::MatchExactly);
+        if (entries.size() != 1 || !testing::click(workflow.viewport(), workflow.visualRect(entries[0]).center()))
+            return nullptr;
+        return qobject_cast<DiagnosticsView*>(window_->contentView()->router()->currentWidget());
+    }
 };
 
 TEST_F(DiagnosticsTest, BeforeAnyScanTheSummaryAndThePageShowAnEmptySession) {
@@ -151,20 +168,7 @@ TEST_F(DiagnosticsTest, ARecordingCutShortAndAnEmptyOneAreEachNamedOnceAfterTheS
     fs::resize_file(cut, 600000);
     std::ofstream{empty};
 
-    ImportView& import = *window_->contentView()->router()->importView();
-    controller().videoFolderURL.set(day / "camera");
-    controller().audioFolderURL.set(day / "sound");
-    ASSERT_TRUE(testing::click(import.scanButton()));
-    ASSERT_TRUE(
-        testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
-
-    QListView& workflow = *window_->findChild<SidebarView*>()->workflowList();
-    const QModelIndexList entries = workflow.model()->match(
-        workflow.model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Diagnostics"), 1,
-        Qt::MatchExactly);
-    ASSERT_EQ(entries.size(), 1);
-    ASSERT_TRUE(testing::click(workflow.viewport(), workflow.visualRect(entries[0]).center()));
-    auto* view = qobject_cast<DiagnosticsView*>(window_->contentView()->router()->currentWidget());
+    DiagnosticsView* view = scanThenOpenPage(day);
     ASSERT_NE(view, nullptr);
 
     const QString shown = view->rowText(QStringLiteral("File Discovery"));
@@ -215,19 +219,7 @@ TEST_F(DiagnosticsTest, FoldersAndAProbeCacheTheScanPassedOverAreNamedAsTheComma
     };
     damageCache();
 
-    ImportView& import = *window_->contentView()->router()->importView();
-    controller().videoFolderURL.set(day / "camera");
-    controller().audioFolderURL.set(day / "sound");
-    ASSERT_TRUE(testing::click(import.scanButton()));
-    ASSERT_TRUE(
-        testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
-    QListView& workflow = *window_->findChild<SidebarView*>()->workflowList();
-    const QModelIndexList entries = workflow.model()->match(
-        workflow.model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Diagnostics"), 1,
-        Qt::MatchExactly);
-    ASSERT_EQ(entries.size(), 1);
-    ASSERT_TRUE(testing::click(workflow.viewport(), workflow.visualRect(entries[0]).center()));
-    auto* view = qobject_cast<DiagnosticsView*>(window_->contentView()->router()->currentWidget());
+    DiagnosticsView* view = scanThenOpenPage(day);
     ASSERT_NE(view, nullptr);
 
     // The command line, over the same folders and a cache damaged the same way.
@@ -275,7 +267,7 @@ TEST_F(DiagnosticsTest, FoldersAndAProbeCacheTheScanPassedOverAreNamedAsTheComma
     fs::remove(day / "sound" / "empty.wav");
     deep.reset();
     window_->contentView()->selectTab(SidebarTab::import);
-    ASSERT_TRUE(testing::click(import.scanButton()));
+    ASSERT_TRUE(testing::click(window_->contentView()->router()->importView()->scanButton()));
     ASSERT_TRUE(testing::waitUntil([&] {
         return *controller().scanState == korvel::ScanState::done &&
                !(*controller().scanResult)->hasErrors();

@@ -447,19 +447,12 @@ TEST_F(GroupListTest, ASingleClipExportOffersItsNameAsOneFileName) {
         SCOPED_TRACE(name);
         clip.clipName = name;
         QString selected, folder;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible()) return;
-            poll.stop();
-            selected = dialog->selectedFiles().value(0);
-            folder = dialog->directory().absolutePath();
-            dialog->reject();
-        });
-        poll.start();
-        EXPECT_FALSE(content().exportSingleClip(clip, QString()));
-        poll.stop();
+        EXPECT_TRUE(testing::answerFileDialog([&] { EXPECT_FALSE(content().exportSingleClip(clip, QString())); },
+                                              [&](QFileDialog& dialog) {
+                                                  selected = dialog.selectedFiles().value(0);
+                                                  folder = dialog.directory().absolutePath();
+                                                  dialog.reject();
+                                              }));
         EXPECT_EQ(QFileInfo(selected).fileName().toStdString(), offered);
         EXPECT_EQ(QFileInfo(selected).absolutePath().toStdString(), folder.toStdString());
     }

@@ -64,20 +64,7 @@ class ImportScreenTest : public testing::MainWindowFixture {
 // While the folder dialog that a click on `zone` opens is up, runs `answer` with it (once it
 // shows); returns whether a dialog came.
 bool answerFolderDialog(QWidget* zone, const std::function<void(QFileDialog&)>& answer) {
-    bool came = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
-        poll.stop();
-        came = true;
-        answer(*dialog);
-    });
-    poll.start();
-    testing::click(zone);
-    poll.stop();
-    return came;
+    return testing::answerFileDialog([zone] { testing::click(zone); }, answer);
 }
 
 // A person picks the camera folder in the dialog, then clicks the sound zone: its dialog opens

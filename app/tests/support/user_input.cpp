@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTextDocument>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -161,6 +163,23 @@ void type(QWidget* window, const QString& text) {
         QTest::sendKeyEvent(QTest::Release, handle, key, QString(c), modifiers);
     }
     QApplication::processEvents();
+}
+
+bool answerFileDialog(const std::function<void()>& open, const std::function<void(QFileDialog&)>& answer) {
+    bool came = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll.stop();
+        came = true;
+        answer(*dialog);
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return came;
 }
 
 bool chooseMenuItem(QMenu* menu, const QString& text) {

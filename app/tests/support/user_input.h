@@ -14,8 +14,10 @@
 #include <QRect>
 #include <QString>
 #include <Qt>
+#include <functional>
 
 class QComboBox;
+class QFileDialog;
 class QMenu;
 class QWidget;
 
@@ -61,6 +63,10 @@ void pressKeyInSameTurn(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modi
                         const QString& text = {});
 // Types `text` into whatever has the focus in `window`'s window.
 void type(QWidget* window, const QString& text);
+
+// Runs `open`, which puts up a modal file dialog, and `answer` with the dialog once it shows
+// (accept or reject it there, as a person's click would); returns whether a dialog came.
+bool answerFileDialog(const std::function<void()>& open, const std::function<void(QFileDialog&)>& answer);
 
 // The menu item called `text` of an open menu, clicked where it is drawn. False when the menu
 // has no such visible, enabled item.
