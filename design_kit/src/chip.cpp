@@ -153,6 +153,47 @@ QSize Chip::sizeHint() const {
                  static_cast<int>(std::ceil(height)) + pad.top() + pad.bottom());
 }
 
+void Chip::setWrapsLabel(bool wraps) {
+    if (wraps_ == wraps) return;
+    wraps_ = wraps;
+    QSizePolicy policy(wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed,
+                       wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(wraps);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+// The width beside the label: padding, the icon and the trailing widget.
+static double chipChromeWidth(ChipSize size, bool icon, bool emptyLabel, const QWidget* trailing) {
+    const QMargins pad = chipPadding(size);
+    double width = pad.left() + pad.right();
+    if (icon) width += chipIconSize + (emptyLabel ? 0 : chipSpacing);
+    if (trailing) width += trailing->sizeHint().width() + chipSpacing;
+    return width;
+}
+
+QSize Chip::minimumSizeHint() const {
+    const QSize whole = sizeHint();
+    if (!wraps_) return whole;
+    const QFontMetricsF metrics(labelFont());
+    double widest = 0;
+    for (const QString& word : label_.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    const double chrome = chipChromeWidth(size_, !icon_.isEmpty(), label_.isEmpty(), trailing_);
+    return QSize(std::min(whole.width(), static_cast<int>(std::ceil(widest + chrome))), whole.height());
+}
+
+int Chip::heightForWidth(int width) const {
+    const QSize whole = sizeHint();
+    if (!wraps_ || width >= whole.width()) return whole.height();
+    const QMargins pad = chipPadding(size_);
+    const double room = width - chipChromeWidth(size_, !icon_.isEmpty(), label_.isEmpty(), trailing_);
+    const QFontMetricsF metrics(labelFont());
+    const QRectF text = metrics.boundingRect(QRectF(0, 0, std::max(1.0, room), 100000), Qt::TextWordWrap, label_);
+    const double inner = std::max(text.height(), icon_.isEmpty() ? 0.0 : chipIconSize);
+    return std::max(whole.height(), static_cast<int>(std::ceil(inner)) + pad.top() + pad.bottom());
+}
+
 void Chip::relayout() {
     if (!trailing_) return;
     const QMargins pad = chipPadding(size_);
@@ -183,6 +224,12 @@ void Chip::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont());
     painter.setPen(c.foreground);
     const QFontMetricsF metrics(labelFont());
+    const double room = width() - x - pad.right() - (trailing_ ? trailing_->width() + chipSpacing : 0);
+    if (wraps_ && metrics.horizontalAdvance(label_) > room) {
+        painter.drawText(QRectF(x, pad.top(), room, height() - pad.top() - pad.bottom()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, label_);
+        return;
+    }
     painter.drawText(QPointF(x, mid + (metrics.ascent() - metrics.descent()) / 2), label_);
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -75,6 +76,66 @@ dk::Chip* accentChip(const QString& label, const QString& icon, QWidget* parent,
     return chip;
 }
 
+// Two controls on one line, the first at the leading and the second at the trailing edge; when
+// the line is too narrow for both, the second goes under the first at the leading edge.
+class FoldingPair final : public QWidget {
+  public:
+    FoldingPair(QWidget* lead, QWidget* trail, QWidget* parent) : QWidget(parent), lead_(lead), trail_(trail) {
+        for (QWidget* part : {lead_, trail_}) {
+            part->setParent(this);
+            part->installEventFilter(this);
+        }
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QSize sizeHint() const override {
+        const QSize lead = lead_->sizeHint();
+        if (trail_->isHidden()) return lead;
+        const QSize trail = trail_->sizeHint();
+        return {lead.width() + gap + trail.width(), std::max(lead.height(), trail.height())};
+    }
+    QSize minimumSizeHint() const override {
+        const QSize lead = lead_->minimumSizeHint();
+        if (trail_->isHidden()) return lead;
+        return {std::max(lead.width(), trail_->minimumSizeHint().width()), sizeHint().height()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (trail_->isHidden() || width >= sizeHint().width()) return sizeHint().height();
+        return lead_->sizeHint().height() + gap + trail_->sizeHint().height();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+  private:
+    static constexpr int gap = 6;
+    void place() {
+        const QSize lead = lead_->sizeHint();
+        const QSize trail = trail_->sizeHint();
+        if (trail_->isHidden() || width() >= sizeHint().width()) {
+            const int line = std::max(lead.height(), trail_->isHidden() ? 0 : trail.height());
+            lead_->setGeometry(0, (line - lead.height()) / 2, lead.width(), lead.height());
+            trail_->setGeometry(width() - trail.width(), (line - trail.height()) / 2, trail.width(), trail.height());
+            return;
+        }
+        lead_->setGeometry(0, 0, lead.width(), lead.height());
+        trail_->setGeometry(0, lead.height() + gap, trail.width(), trail.height());
+    }
+    QWidget* lead_;
+    QWidget* trail_;
+};
 
 }  // namespace inspector_card_parts
 
@@ -104,7 +165,9 @@ ClipNameSection::ClipNameSection(korvel::ImportController& controller, korvel::U
     dk::Tooltip::install(clear_, QStringLiteral("Clear override"), std::nullopt, dk::Edge::bottom);
     fieldRow->addWidget(clear_);
     nameBlock->addLayout(fieldRow);
-    finalName_ = makeLabel({}, "AvenirNext-Regular", 9, dk::color::textTertiary(), this);
+    // One line, cut at its end where the column is narrow.
+    finalName_ = new ElidedTextLabel(Qt::ElideRight, this);
+    dk::setForeground(finalName_, dk::color::textTertiary());
     QFont mono = dk::systemFont(9);
     mono.setStyleHint(QFont::Monospace);
     finalName_->setFont(mono);
@@ -113,17 +176,15 @@ ClipNameSection::ClipNameSection(korvel::ImportController& controller, korvel::U
     column->addLayout(nameBlock);
     column->addWidget(makeInsetDivider(this));
 
-    auto* pickupRow = new QHBoxLayout;
     pickup_ = accentChip(QStringLiteral("Pickup (PU)"), QStringLiteral("tag"), this);
-    pickupRow->addWidget(pickup_);
-    pickupRow->addStretch(1);
     scenePickup_ = new QPushButton(QStringLiteral("from here \u2193"), this);
     scenePickup_->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
     scenePickup_->setAccessibleName(QStringLiteral("Mark later takes as pickups"));
     dk::Tooltip::install(scenePickup_, QStringLiteral("Mark later takes as pickups"), std::nullopt, dk::Edge::bottom);
-    pickupRow->addWidget(scenePickup_);
-    column->addLayout(pickupRow);
+    // At the inspector's narrowest the button goes under the chip.
+    column->addWidget(new FoldingPair(pickup_, scenePickup_, this));
     exclude_ = accentChip(QStringLiteral("Exclude from FCPXML export"), QStringLiteral("trash"), this);
+    exclude_->setWrapsLabel(true);
     dk::Tooltip::install(exclude_, QStringLiteral("Group stays visible in KorvelSync but won't be written to the FCPXML."),
                          std::nullopt, dk::Edge::bottom);
     column->addWidget(exclude_, 0, Qt::AlignLeft);
@@ -140,7 +201,7 @@ ClipNameSection::ClipNameSection(korvel::ImportController& controller, korvel::U
     connect(exclude_, &QAbstractButton::clicked, this, [this] { controller_.toggleExcludedFromExport(groupID_); });
 }
 
-QString ClipNameSection::finalNameText() const { return finalName_->text(); }
+QString ClipNameSection::finalNameText() const { return finalName_->fullText(); }
 
 bool ClipNameSection::eventFilter(QObject* watched, QEvent* event) {
     if (watched != field_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
@@ -179,12 +240,13 @@ void ClipNameSection::show(const korvel::SyncGroup& group) {
     field_->setPlaceholderText(finalName);
     clear_->setVisible(group.manualClipName.has_value());
     dk::Tooltip::of(clear_)->setText(QStringLiteral("Clear override \u2014 fall back to auto-naming (%1)").arg(finalName));
-    finalName_->setText(QStringLiteral("Final FCP name: %1").arg(finalName));
+    finalName_->setFullText(QStringLiteral("Final FCP name: %1").arg(finalName));
     pickup_->setSelected(group.isPickup);
     exclude_->setSelected(group.isExcludedFromExport);
     const auto primary = group.primaryAudio();
     const bool offered = primary && primary->ixmlData && primary->ixmlData->scene && primary->ixmlData->take;
     scenePickup_->setVisible(offered);
+    scenePickup_->parentWidget()->updateGeometry();
     if (offered) {
         dk::Tooltip::of(scenePickup_)
             ->setText(QStringLiteral("Mark every higher-numbered take in scene %1 (current take %2) as Pickup. You can "

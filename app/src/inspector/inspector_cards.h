@@ -29,6 +29,8 @@ class Chip;
 
 namespace korvel::app {
 
+class ElidedTextLabel;
+
 // The clip's name in the editing application, its pickup flag (and the scene's later takes)
 // and its exclusion from the export.
 class ClipNameSection final : public QWidget {
@@ -53,7 +55,7 @@ class ClipNameSection final : public QWidget {
     korvel::Uuid groupID_;
     QLineEdit* field_;
     QToolButton* clear_;
-    QLabel* finalName_;
+    ElidedTextLabel* finalName_;
     design_kit::Chip* pickup_;
     QPushButton* scenePickup_;
     design_kit::Chip* exclude_;

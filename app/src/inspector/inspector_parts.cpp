@@ -86,9 +86,64 @@ QPushButton* cardButton(const QString& title, const QString& symbol, const QColo
     return button;
 }
 
+namespace {
+
+// A borderless button whose words fold onto more lines, beside its icon, when the card is
+// narrower than its one line.
+class FoldingFlatButton final : public QPushButton {
+  public:
+    FoldingFlatButton(const QString& title, const QColor& tone, QWidget* parent) : QPushButton(title, parent), tone_(tone) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QSize minimumSizeHint() const override {
+        const QSize whole = sizeHint();
+        int widest = 0;
+        for (const QString& word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, fontMetrics().horizontalAdvance(word));
+        return {std::min(whole.width(), chrome() + widest + 1), whole.height()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QSize whole = sizeHint();
+        if (width >= whole.width()) return whole.height();
+        const QRect text = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - chrome()), 100000),
+                                                      Qt::TextWordWrap, this->text());
+        return std::max(whole.height(), text.height() + whole.height() - fontMetrics().height());
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (width() >= sizeHint().width()) {
+            QPushButton::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QSize symbol = iconSize();
+        const int lead = symbol.width() + iconGap;
+        icon().paint(&painter, QRect(0, (height() - symbol.height()) / 2, symbol.width(), symbol.height()));
+        painter.setPen(isEnabled() ? tone_ : palette().color(QPalette::Disabled, QPalette::ButtonText));
+        painter.setFont(font());
+        painter.drawText(QRect(lead, 0, width() - lead, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                         text());
+    }
+
+  private:
+    static constexpr int iconGap = 4;
+    // What the button takes beside its text.
+    int chrome() const { return std::max(0, sizeHint().width() - fontMetrics().horizontalAdvance(text())); }
+    QColor tone_;
+};
+
+}  // namespace
+
 // A borderless button in one colour (the destructive text buttons of the cards).
 QPushButton* plainButton(const QString& title, const QString& symbol, const QColor& tone, QWidget* parent) {
-    QPushButton* button = cardButton(title, symbol, tone, parent);
+    QPushButton* button = new FoldingFlatButton(title, tone, parent);
+    button->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12));
+    button->setIcon(dk::symbolIcon(symbol, tone, 12));
+    button->setAccessibleName(title);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton{color:%1;border:none;text-align:left;padding:2px 0;}")

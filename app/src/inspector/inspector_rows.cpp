@@ -54,6 +54,34 @@ QToolButton* foldButton(const QString& title, QWidget* parent) {
 
 using namespace inspector_rows_parts;
 
+ElidedTextLabel::ElidedTextLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidedTextLabel::setFullText(const QString& text) {
+    whole_ = text;
+    setToolTip(text);
+    // Read by whoever checks that no text is cut without its whole form at hand.
+    setProperty("elidedFrom", text);
+    elide();
+    updateGeometry();
+}
+
+QSize ElidedTextLabel::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(whole_) + 1 + margins.left() + margins.right(), QLabel::sizeHint().height()};
+}
+
+QSize ElidedTextLabel::minimumSizeHint() const { return {40, QLabel::minimumSizeHint().height()}; }
+
+void ElidedTextLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedTextLabel::elide() { setText(fontMetrics().elidedText(whole_, mode_, contentsRect().width())); }
+
 QString humanReadableCodec(const QString& fourCC) {
     if (fourCC.isEmpty()) return QStringLiteral("Unknown");
     static const std::map<QString, QString> names{
@@ -124,9 +152,12 @@ QWidget* makeMetadataRow(const QString& label, const QString& value, QWidget* pa
     QLabel* name = makeLabel(label, "AvenirNext-Regular", 12, dk::color::textTertiary(), row);
     name->setMinimumWidth(std::max(70, name->sizeHint().width()));
     name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // A path may break after each folder separator; other values wrap between words.
+    // A path may break after each folder separator, a file name after its underscores and dots;
+    // other values wrap between words.
     QString shown = value;
     if (label == QLatin1String("Path")) shown.replace(QLatin1Char('/'), QStringLiteral("/\u200b"));
+    if (label == QLatin1String("File"))
+        for (const QChar mark : {QLatin1Char('_'), QLatin1Char('.')}) shown.replace(mark, QString(mark) + QChar(0x200b));
     QLabel* text = makeLabel(shown, "AvenirNext-Regular", 12, dk::DS::textActive(), row);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);

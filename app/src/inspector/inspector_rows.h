@@ -2,6 +2,7 @@
 // The inspector's facts as label and value rows: the row itself, readable codec names, the
 // folded "More" blocks of less important file facts, and imported production metadata in
 // titled sections. The row lists are plain data so that the column and its tests share them.
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -19,6 +20,24 @@ class MediaAsset;
 namespace korvel::app {
 
 using InspectorRowList = std::vector<std::pair<QString, QString>>;
+
+// A one-line text cut to the width it gets, with the whole text as its tooltip.
+class ElidedTextLabel final : public QLabel {
+  public:
+    ElidedTextLabel(Qt::TextElideMode mode, QWidget* parent);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return whole_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void elide();
+    Qt::TextElideMode mode_;
+    QString whole_;
+};
 
 // "ProRes 422 HQ (apch)" for a known four-character code (compared without case), the code
 // itself for an unknown one, "Unknown" for the empty text.

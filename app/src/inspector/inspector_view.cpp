@@ -48,6 +48,7 @@ namespace korvel::app {
 namespace dk = design_kit;
 using namespace inspector_panel_parts;
 
+
 // ---- The inspector column -------------------------------------------------------------------
 
 InspectorView::InspectorView(korvel::ImportController& controller, ControllerBridge& bridge,
@@ -442,10 +443,12 @@ QWidget* InspectorView::filesBody(const korvel::SyncGroup& group) {
                                      .arg(tone.name(QColor::HexArgb), fillColor.name(QColor::HexArgb)));
             header->addWidget(badge);
         }
-        QLabel* name = makeLabel(QString::fromStdString(file.filename()), "AvenirNext-Medium", 13, dk::DS::textActive(), body);
+        // The name is cut in the middle to the width it gets, keeping the take number readable.
+        auto* name = new ElidedTextLabel(Qt::ElideMiddle, body);
+        name->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 13));
+        dk::setForeground(name, dk::DS::textActive());
+        name->setFullText(QString::fromStdString(file.filename()));
         name->setAccessibleName(QStringLiteral("Audio file"));
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setMinimumWidth(40);
         header->addWidget(name, 1);
         if (!group.isLocked) {
             auto* trash = new QToolButton(body);
@@ -462,8 +465,6 @@ QWidget* InspectorView::filesBody(const korvel::SyncGroup& group) {
             header->addWidget(trash);
         }
         column->addLayout(header);
-        // The name is cut in the middle to the width it gets, keeping the take number readable.
-        name->setToolTip(name->text());
         column->addWidget(makeMetadataRow(QStringLiteral("Format"), QString::fromStdString(file.formatDescription()), body));
         if (file.startTimecode)
             column->addWidget(makeMetadataRow(QStringLiteral("Start TC"), QString::fromStdString(file.startTimecode->text), body));

@@ -84,8 +84,15 @@ class Chip : public QAbstractButton {
     bool isDisabledChip() const { return !isEnabled(); }
     ChipColors colors() const;
 
+    // A chip that wraps folds its label onto more lines, between words, when it is given less
+    // width than one line needs; otherwise it is always as wide as its label.
+    void setWrapsLabel(bool wraps);
+    bool wrapsLabel() const { return wraps_; }
+
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return wraps_; }
+    int heightForWidth(int width) const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +111,7 @@ class Chip : public QAbstractButton {
     ChipStyle style_;
     ChipSize size_;
     QWidget* trailing_;
+    bool wraps_ = false;
 };
 
 }  // namespace design_kit

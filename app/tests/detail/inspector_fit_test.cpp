@@ -1,0 +1,143 @@
+// The clip page's inspector at the smallest window and at the default one, the clip locked and
+// unlocked: every label and button it shows lies inside its viewport and reads whole, or is cut
+// with the whole text as its tooltip.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <gtest/gtest.h>
+
+#include "design_kit/tooltip.h"
+#include "detail/group_detail_fixture.h"
+#include "inspector/inspector_view.h"
+#include "support/user_input.h"
+
+namespace korvel::app::group_detail_testing {
+
+namespace {
+
+// The widest line `text` needs when wrapped between words at `width`, and the height it takes.
+QSizeF wrapped(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double widest = 0;
+    double height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        widest = std::max(widest, line.naturalTextWidth());
+        height += line.height();
+    }
+    layout.endLayout();
+    return {widest, height};
+}
+
+QString tooltipOf(QWidget* widget) {
+    if (auto* tip = design_kit::Tooltip::of(widget)) return tip->text();
+    return widget->toolTip();
+}
+
+// Why `widget` does not show its whole text, or empty when it does.
+QString cutText(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull()) return {};
+        QString text = label->text();
+        if (Qt::mightBeRichText(text)) {
+            QTextDocument doc;
+            doc.setHtml(text);
+            text = doc.toPlainText();
+        }
+        const QRect room = label->contentsRect();
+        if (label->property("elidedFrom").isValid()) {
+            const QString whole = label->property("elidedFrom").toString();
+            if (text != whole && tooltipOf(label) != whole) return QStringLiteral("cut without the whole text as tooltip");
+            return {};
+        }
+        if (label->wordWrap()) {
+            const QSizeF need = wrapped(text, label->font(), room.width());
+            if (need.width() > room.width() + 0.5) return QStringLiteral("a word wider than the label");
+            if (need.height() > room.height() + 1) return QStringLiteral("lines below the label's foot");
+            return {};
+        }
+        const QFontMetricsF metrics(label->font());
+        double widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, metrics.horizontalAdvance(line));
+        if (widest > room.width() + 0.5) return QStringLiteral("text wider than the label");
+        return {};
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        if (button->width() < button->minimumSizeHint().width()) return QStringLiteral("narrower than its text");
+        if (!button->hasHeightForWidth() && button->width() < button->sizeHint().width())
+            return QStringLiteral("narrower than its text");
+        if (button->hasHeightForWidth() && button->height() < button->heightForWidth(button->width()))
+            return QStringLiteral("shorter than its wrapped text");
+    }
+    return {};
+}
+
+struct Case {
+    QSize window;
+    bool locked;
+};
+
+class InspectorFitTest : public GroupDetailTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(InspectorFitTest, EveryTextOfTheInspectorLiesWholeInItsViewport) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    if (GetParam().locked) controller().toggleLocked(group->id);
+    ASSERT_EQ(current(group->id).isLocked, GetParam().locked);
+    window_->resize(GetParam().window);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    auto* inspector = view().findChild<InspectorView*>();
+    ASSERT_NE(inspector, nullptr);
+    // The cards' rows are shown once the column has laid them out (again after the late
+    // refreshes of a fresh scan).
+    const auto rowsShown = [&] {
+        for (QLabel* label : inspector->widget()->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Resolution") && label->isVisible()) return true;
+        return false;
+    };
+    ASSERT_TRUE(testing::waitUntil(rowsShown, 5));
+    QTest::qWait(300);
+    ASSERT_TRUE(testing::waitUntil(rowsShown, 5));
+    QCoreApplication::processEvents();
+    EXPECT_GE(inspector->width(), 240);
+    QWidget* port = inspector->viewport();
+    EXPECT_FALSE(inspector->horizontalScrollBar()->isVisible());
+    EXPECT_LE(inspector->widget()->width(), port->width()) << "the column is wider than its viewport";
+
+    int checked = 0;
+    for (QWidget* widget : inspector->widget()->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->width() <= 0) continue;
+        if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QAbstractButton*>(widget)) continue;
+        if (qobject_cast<QLabel*>(widget) && static_cast<QLabel*>(widget)->text().isEmpty()) continue;
+        SCOPED_TRACE(testing::accessibleName(widget).toStdString() + " \"" + testing::shownText(widget).toStdString() +
+                     "\"");
+        const QRect place(widget->mapTo(port, QPoint(0, 0)), widget->size());
+        EXPECT_GE(place.left(), 0);
+        EXPECT_LE(place.right(), port->width() - 1) << "past the viewport's right edge";
+        EXPECT_EQ(cutText(widget), QString()) << widget->width() << " px wide";
+        ++checked;
+    }
+    EXPECT_GE(checked, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, InspectorFitTest,
+                         ::testing::Values(Case{{1360, 720}, false}, Case{{1360, 720}, true},
+                                           Case{{1440, 800}, false}, Case{{1440, 800}, true}),
+                         [](const auto& info) {
+                             return QStringLiteral("%1x%2%3")
+                                 .arg(info.param.window.width())
+                                 .arg(info.param.window.height())
+                                 .arg(info.param.locked ? "Locked" : "Unlocked")
+                                 .toStdString();
+                         });
+
+}  // namespace
+
+}  // namespace korvel::app::group_detail_testing
