@@ -10,11 +10,6 @@ namespace korvel::app {
 
 namespace dk = design_kit;
 
-bool mediaFileGone(const std::filesystem::path& file) {
-    std::error_code error;
-    return !file.empty() && !std::filesystem::exists(file, error);
-}
-
 std::optional<QString> missingMediaLine(MediaRole role, const std::filesystem::path& file) {
     if (!mediaFileGone(file)) return std::nullopt;
     return QStringLiteral("The %1 \u201c%2\u201d is missing from %3.")

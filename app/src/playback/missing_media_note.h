@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/playback/video_engine.h"
+
 namespace korvel::app {
 
-// Whether a file a clip names is no longer there (an empty path names no file).
-bool mediaFileGone(const std::filesystem::path& file);
+// Whether a file a clip names is no longer there: the engine's own test, so that the pages and
+// the player agree.
+using korvel::playback::mediaFileGone;
 
 enum class MediaRole { cameraFile, recording };
 

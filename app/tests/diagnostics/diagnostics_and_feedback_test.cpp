@@ -57,6 +57,30 @@ class DiagnosticsTest : public testing::MainWindowFixture {
         ASSERT_TRUE(
             testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
     }
+    // The warnings `korvelsync scan` prints over the day's camera/ and sound/, without the
+    // program's prefix, in its order.
+    static QStringList cliScanWarnings(const fs::path& day) {
+        QString errors;
+        const int status = testing::runCli({QStringLiteral("scan"), QStringLiteral("--video"),
+                                            QString::fromStdString((day / "camera").string()),
+                                            QStringLiteral("--audio"),
+                                            QString::fromStdString((day / "sound").string())},
+                                           &errors);
+        EXPECT_EQ(status, 0) << errors.toStdString();
+        QStringList warned;
+        const QString prefix = QStringLiteral("korvelsync: warning: ");
+        for (const QString& line : errors.split(QLatin1Char('\n')))
+            if (line.startsWith(prefix)) warned << line.mid(prefix.size());
+        return warned;
+    }
+    // The "File Discovery" row's detail (the last label of that name), whose tooltip holds the
+    // whole paths.
+    static QLabel* discoveryDetail(DiagnosticsView& view) {
+        QLabel* detail = nullptr;
+        for (QLabel* label : view.findChildren<QLabel*>())
+            if (label->accessibleName() == QStringLiteral("File Discovery")) detail = label;
+        return detail;
+    }
     // Scan & Match over the day's camera/ and sound/ as a person clicks it, then the page through
     // its entry in the sidebar; null when either fails.
     DiagnosticsView* scanThenOpenPage(const fs::path& day) {
@@ -183,25 +207,12 @@ TEST_F(DiagnosticsTest, ARecordingCutShortAndAnEmptyOneAreEachNamedOnceAfterTheS
               DiagnosticsView::Status::warning);
 
     // Hovering gives the paths: each line as the command line warns of the same file.
-    QString errors;
-    ASSERT_EQ(testing::runCli({QStringLiteral("scan"), QStringLiteral("--video"),
-                               QString::fromStdString((day / "camera").string()),
-                               QStringLiteral("--audio"),
-                               QString::fromStdString((day / "sound").string())},
-                              &errors),
-              0)
-        << errors.toStdString();
-    QStringList warned;
-    const QString prefix = QStringLiteral("korvelsync: warning: ");
-    for (const QString& line : errors.split(QLatin1Char('\n')))
-        if (line.startsWith(prefix)) warned << line.mid(prefix.size());
-    QLabel* detail = nullptr;
-    for (QLabel* label : view->findChildren<QLabel*>())
-        if (label->accessibleName() == QStringLiteral("File Discovery")) detail = label;
+    const QStringList warned = cliScanWarnings(day);
+    QLabel* detail = discoveryDetail(*view);
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(detail->toolTip(), warned.join(QLatin1Char('\n')));
-    EXPECT_EQ(warned.size(), 2) << errors.toStdString();
+    EXPECT_EQ(warned.size(), 2) << warned.join(QLatin1Char('\n')).toStdString();
 }
 
 // What the scan passed over besides media files (a folder it cannot open, a damaged probe
@@ -224,24 +235,14 @@ TEST_F(DiagnosticsTest, FoldersAndAProbeCacheTheScanPassedOverAreNamedAsTheComma
 
     // The command line, over the same folders and a cache damaged the same way.
     damageCache();
-    QString errors;
-    ASSERT_EQ(testing::runCli({QStringLiteral("scan"), QStringLiteral("--video"),
-                               QString::fromStdString((day / "camera").string()),
-                               QStringLiteral("--audio"),
-                               QString::fromStdString((day / "sound").string())},
-                              &errors),
-              0)
-        << errors.toStdString();
-    QStringList warned, byName;
-    const QString prefix = QStringLiteral("korvelsync: warning: ");
-    for (const QString& line : errors.split(QLatin1Char('\n'))) {
-        if (!line.startsWith(prefix)) continue;
-        warned << line.mid(prefix.size());
+    const QStringList warned = cliScanWarnings(day);
+    QStringList byName;
+    for (const QString& warning : warned) {
         // Each line on the page: the last part of the path before ": ", and why.
-        const QString path = warned.back().section(QStringLiteral(": "), 0, 0);
-        byName << path.section(QLatin1Char('/'), -1) + warned.back().mid(path.size());
+        const QString path = warning.section(QStringLiteral(": "), 0, 0);
+        byName << path.section(QLatin1Char('/'), -1) + warning.mid(path.size());
     }
-    ASSERT_EQ(warned.size(), 3) << errors.toStdString();
+    ASSERT_EQ(warned.size(), 3) << warned.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(warned[0].startsWith(QString::fromStdString(deep->top().string() + "/")));
     EXPECT_TRUE(warned[0].endsWith(QStringLiteral(": folder passed over: File name too long")));
     EXPECT_EQ(warned[1], QString::fromStdString(cache.string() +
@@ -257,9 +258,7 @@ TEST_F(DiagnosticsTest, FoldersAndAProbeCacheTheScanPassedOverAreNamedAsTheComma
                   byName.join(QLatin1Char('\n')));
     EXPECT_EQ(view->componentStatus(QStringLiteral("File Discovery")),
               DiagnosticsView::Status::warning);
-    QLabel* detail = nullptr;
-    for (QLabel* label : view->findChildren<QLabel*>())
-        if (label->accessibleName() == QStringLiteral("File Discovery")) detail = label;
+    QLabel* detail = discoveryDetail(*view);
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->toolTip(), warned.join(QLatin1Char('\n')));
 

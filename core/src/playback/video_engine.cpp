@@ -139,11 +139,13 @@ void VideoEngine::install(LoadedClip clip) {
     transport.isLoaded.set(true);
 }
 
+bool mediaFileGone(const std::filesystem::path& file) {
+    std::error_code error;
+    return !file.empty() && !std::filesystem::exists(file, error);
+}
+
 void VideoEngine::noticeMissingMedia() {
-    auto gone = [](const std::optional<std::string>& path) {
-        std::error_code error;
-        return path && !path->empty() && !std::filesystem::exists(*path, error);
-    };
+    auto gone = [](const std::optional<std::string>& path) { return path && mediaFileGone(*path); };
     const bool missing = gone(videoPath_) || gone(audioPath_);
     if (missing != mediaGone.get()) mediaGone.set(missing);
 }

@@ -251,14 +251,16 @@ std::string baseName(const SyncGroup& group, Source source,
             if (auto name = sceneTakeName(group, separator)) return *name;
             return videoStem(group);
         case Source::custom: {
-            const std::string pattern = customPattern && !customPattern->empty()
-                                            ? *customPattern
-                                            : "{scene}" + std::string(separator) + "{take}";
-            std::string name = resolve(pattern, group, 1);
+            std::string name = resolve(effectivePattern(customPattern, separator), group, 1);
             return name.empty() ? videoStem(group) : name;
         }
     }
     return videoStem(group);
+}
+
+std::string effectivePattern(const std::optional<std::string>& customPattern, std::string_view separator) {
+    return customPattern && !customPattern->empty() ? *customPattern
+                                                    : "{scene}" + std::string(separator) + "{take}";
 }
 
 std::string prefillClipNameFieldValue(const SyncGroup& group, Source source,

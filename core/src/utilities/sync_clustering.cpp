@@ -28,8 +28,7 @@ std::string clusterKey(const SyncGroup& group, GroupNaming::Source source,
     // A pattern name joins clips only through what it says of their shot: when the shot
     // tokens add nothing to it ("{scene}-{take}_{counter}" without a scene gives "1" for
     // every clip), the clip keeps its own video stem and stays alone.
-    std::string pattern =
-        customPattern && !customPattern->empty() ? *customPattern : "{scene}-{take}";
+    std::string pattern = GroupNaming::effectivePattern(customPattern, "-");
     for (std::string_view token : kShotTokens) erase(pattern, token);
     if (GroupNaming::resolve(pattern, group, 1) == name)
         return FilenameUtils::deletingPathExtension(group.video.filename());

@@ -8,6 +8,7 @@
 // Everything runs on the scheduler's thread. Deferred work (loads, seek completions, ticks,
 // blip returns) holds the engine weakly and does nothing once it is gone.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@
 #include "core/playback/waveform_state.h"
 
 namespace korvel::playback {
+
+// Whether a file a clip names is no longer there (an empty path names no file).
+bool mediaFileGone(const std::filesystem::path& file);
 
 class VideoEngine : public ObservableObject {
   public:

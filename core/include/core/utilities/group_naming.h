@@ -51,6 +51,9 @@ std::string fcpClipName(const SyncGroup& group, Source source,
 // The name by source alone; the manual name plays no part (camera clusters share it).
 std::string baseName(const SyncGroup& group, Source source,
                      const std::optional<std::string>& customPattern, std::string_view separator);
+// The pattern the custom source names clips by: `customPattern` when present and not empty
+// (untrimmed), else "{scene}", the separator and "{take}".
+std::string effectivePattern(const std::optional<std::string>& customPattern, std::string_view separator);
 // What a rename field starts with: the trimmed manual name, else the base name.
 std::string prefillClipNameFieldValue(const SyncGroup& group, Source source,
                                       const std::optional<std::string>& customPattern,
