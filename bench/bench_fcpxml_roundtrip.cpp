@@ -10,8 +10,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -226,12 +224,36 @@ double median(std::vector<double> values) {
 
 constexpr std::string_view kPeakOption = "--read-write-peak";
 
+// The document of `megabytes` MB in a file of its own, written once for the runs that measure
+// memory (removed as the program ends).
+const std::string& documentFile(int megabytes) {
+    struct Files {
+        std::map<int, std::string> paths;
+        ~Files() {
+            for (const auto& [size, path] : paths) std::remove(path.c_str());
+        }
+    };
+    static Files files;
+    std::string& path = files.paths[megabytes];
+    if (!path.empty()) return path;
+    std::string pattern = "/tmp/bench_fcpxml_roundtrip_XXXXXX";
+    const int descriptor = ::mkstemp(pattern.data());
+    if (descriptor < 0) return path;
+    ::close(descriptor);
+    std::ofstream(pattern, std::ios::binary) << generatedDocument(megabytes);
+    return path = pattern;
+}
+
 // The peak resident memory of one read and write of the document of `megabytes` MB in a
 // process of its own (this program started again with --read-write-peak), as a multiple of the
 // document's size; -1 when that run failed. `libxml2` measures the bare libxml2 round trip.
+// That process reads the document from a file: had it made the document with the model
+// itself, the round trip would reuse the memory the making left in the model's pools.
 double readWritePeak(int megabytes, bool libxml2) {
+    const std::string& path = documentFile(megabytes);
+    if (path.empty()) return -1;
     const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " +
-                                std::string(kPeakOption) + " " + std::to_string(megabytes) +
+                                std::string(kPeakOption) + " " + path +
                                 (libxml2 ? " libxml2" : " model");
     std::FILE* child = ::popen(command.c_str(), "r");
     if (child == nullptr) return -1;
@@ -293,12 +315,16 @@ int main(int argc, char** argv) {
         std::ofstream(argv[2], std::ios::binary) << generatedDocument();
         return 0;
     }
-    // --read-write-peak MB model|libxml2: one round trip; prints its peak memory over what
-    // the process held before it, as a multiple of the document's size.
+    // --read-write-peak PATH model|libxml2: one round trip of the document in the file;
+    // prints its peak memory over what the process held before it (the text read), as a
+    // multiple of the document's size.
     if (argc == 4 && argv[1] == kPeakOption) {
-        const std::string text = generatedDocument(std::atoi(argv[2]));
+        std::ifstream file(argv[2], std::ios::binary | std::ios::ate);
+        std::string text(static_cast<std::size_t>(file.tellg()), '\0');
+        file.seekg(0);
+        if (text.empty() || !file.read(text.data(), static_cast<std::streamsize>(text.size())))
+            return 1;
         const bool libxml2 = std::strcmp(argv[3], "libxml2") == 0;
-        ::malloc_trim(0);  // the generation's freed memory is not the round trip's
         const std::int64_t before = korvel::bench::residentBytes();
         korvel::bench::resetPeakResident();
         const std::string written = libxml2 ? libxml2ReadWrite(text) : modelReadWrite(text);
