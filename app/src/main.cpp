@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     // A first start's settings and keyboard bindings reach the disk once the window is on
     // screen, or as the run ends if it ends before; a change made meanwhile writes them first.
     korvel::app::afterFirstPaint(window, [&services] { services.finishStartWrites(); });
+    korvel::app::paintFirstFrameWithOneHelper(window);
     // Watching from later, the report comes before those writes.
     if (request.reportFirstPaint) korvel::app::reportFirstPaint(window, sinceStart);
     std::unique_ptr<korvel::app::ScanShownReporter> scanShown;

@@ -6,6 +6,7 @@
 #include <QBackingStore>
 #include <QEvent>
 #include <QImage>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -101,6 +102,13 @@ void mapFirstFrameAtOnce(QWidget& window) {
 
 void afterFirstPaint(QWidget& window, std::function<void()> action) {
     new FirstPaintWatch(window, std::move(action));
+}
+
+void paintFirstFrameWithOneHelper(QWidget& window) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int usual = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    afterFirstPaint(window, [pool, usual] { pool->setMaxThreadCount(usual); });
 }
 
 void reportFirstPaint(QWidget& window, QElapsedTimer sinceStart) {

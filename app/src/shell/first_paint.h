@@ -28,6 +28,13 @@ void reportFirstPaint(QWidget& window, QElapsedTimer sinceStart);
 // Call it once the window is shown (it has its native window), before the event loop runs.
 void mapFirstFrameAtOnce(QWidget& window);
 
+// Has the window's first frame painted with at most one helper thread, and the usual number
+// after it. Qt's raster painter hands the rows of a large fill (a rounded card, a dashed border)
+// to the global thread pool and waits for them; the first frame would otherwise start a thread
+// per core and wait for each to be scheduled, on a busy machine longer than the fill takes.
+// Nothing else of the application uses that pool. Call it before the window is shown.
+void paintFirstFrameWithOneHelper(QWidget& window);
+
 class ScanShownReporter final : public QObject {
   public:
     ScanShownReporter(QWidget& window, AppServices& services, QElapsedTimer sinceStart);

@@ -1,5 +1,6 @@
 // The first frame's memory mapped at once: the first paint finds it mapped, and paints what a
-// window left to map it page by page paints.
+// window left to map it page by page paints. The first frame painted with one helper thread
+// paints what the usual pool paints, and the pool has its usual size again after it.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 #include <QWindow>
 
@@ -96,6 +98,53 @@ TEST(FirstFrame, ThePaintFindsTheFrameMappedAndPaintsTheSamePixels) {
     const QImage plainFrame = frameOf(plain), mappedFrame = frameOf(mapped);
     ASSERT_EQ(mappedFrame.size(), size);
     EXPECT_TRUE(mappedFrame == plainFrame);
+}
+
+// A card over the whole window, translucent and rounded with a dashed edge: fills the raster
+// painter splits into rows for the thread pool. Notes the pool's limit as its first frame paints.
+class CardWindow : public QWidget {
+  public:
+    int poolLimitAtFirstPaint = -1;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (poolLimitAtFirstPaint < 0) poolLimitAtFirstPaint = QThreadPool::globalInstance()->maxThreadCount();
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(20, 21, 24));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(60, 120, 200, 190));
+        painter.setPen(QPen(QColor(255, 255, 255, 120), 1.5, Qt::DashLine));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(10.5, 10.5, -10.5, -10.5), 14, 14);
+        painter.setBrush(QColor(240, 140, 40, 120));
+        painter.drawEllipse(QRectF(200.3, 100.7, 900, 600));
+    }
+};
+
+TEST(FirstFrame, OneHelperPaintsTheSamePixelsAndThePoolGetsItsSizeBack) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int usual = pool->maxThreadCount();
+    const QSize size(1440, 800);
+
+    CardWindow limited;
+    limited.resize(size);
+    paintFirstFrameWithOneHelper(limited);
+    EXPECT_EQ(pool->maxThreadCount(), 1);
+    limited.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&limited));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return limited.poolLimitAtFirstPaint >= 0 && pool->maxThreadCount() == usual; }));
+    EXPECT_EQ(limited.poolLimitAtFirstPaint, 1);
+
+    // The same window painted with the pool as it usually is.
+    CardWindow usualPool;
+    usualPool.resize(size);
+    usualPool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&usualPool));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return usualPool.poolLimitAtFirstPaint >= 0; }));
+    EXPECT_EQ(usualPool.poolLimitAtFirstPaint, usual);
+
+    const QImage limitedFrame = frameOf(limited), usualFrame = frameOf(usualPool);
+    ASSERT_EQ(limitedFrame.size(), size);
+    EXPECT_TRUE(limitedFrame == usualFrame);
 }
 
 }  // namespace
