@@ -1,0 +1,243 @@
+// The rescan as its user meets it: `korvelsync scan --audio FOLDER` of 1,000 and 10,000
+// eight-channel Broadcast Wave recordings, each run a process of its own timed from its spawn to
+// its exit, the scan result going to /dev/null:
+//   cold  with an empty probe cache (every file probed, the cache written)
+//   warm  with the cache a cold scan of the same folder wrote (every file answered from it)
+// Cold and warm runs alternate, and which of the two goes first alternates too, so that a busy
+// machine slows both alike; `cold_vs_warm` is the ratio of their medians (goal: at least 3).
+// The CPU time of each run (user and system, from the kernel) is reported beside it, as a
+// figure that moves less with the load than the wall time.
+//
+// Unlike BM_RescanWarm of bench_probe, which probes in a process that has everything loaded,
+// every run here pays what a run of the command line pays: starting the process and loading its
+// libraries, reading the settings, starting the workers, reading the whole cache file, matching
+// and writing the result.
+//
+// KORVEL_BENCH_CLI names another build's korvelsync to time instead of this build's.
+//
+// The recordings (iXML with scene, take and eight named tracks, bext with a time reference,
+// three seconds of 24-bit audio declared as a sparse hole, so they cost the disk only their
+// headers; a hundred a folder) are written once into $TMPDIR/korvel-cli-rescan-N and reused.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_ratio.h"
+#include "bench_size.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kChannels = 8;
+constexpr int kRate = 48000;
+constexpr int kBytesPerSample = 3;
+constexpr int kRecordingSeconds = 3;
+// A warm rescan at least this many times faster than a cold scan.
+constexpr double kWarmGoal = 3;
+
+void put16(std::string& out, uint16_t v) { out.append({char(v & 0xff), char(v >> 8)}); }
+void put32(std::string& out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(char((v >> shift) & 0xff));
+}
+
+std::string chunk(const char* id, const std::string& body) {
+    std::string out(id, 4);
+    put32(out, uint32_t(body.size()));
+    out += body;
+    if (body.size() % 2 != 0) out.push_back('\0');
+    return out;
+}
+
+// The header of take `take`, up to the data chunk's size; the data follows as a hole.
+std::string recordingHeader(int take, uint32_t dataBytes) {
+    std::string fmt;
+    put16(fmt, 1);
+    put16(fmt, kChannels);
+    put32(fmt, kRate);
+    put32(fmt, kRate * kChannels * kBytesPerSample);
+    put16(fmt, kChannels * kBytesPerSample);
+    put16(fmt, 8 * kBytesPerSample);
+    std::string bext(602, '\0');
+    std::memcpy(&bext[256], "BENCH RECORDER", 14);
+    std::memcpy(&bext[320], "2026-03-15", 10);
+    std::memcpy(&bext[330], "08:00:00", 8);
+    const uint64_t timeReference = uint64_t(8 * 3600 + 40 * take) * kRate;
+    for (int i = 0; i < 8; ++i) bext[338 + i] = char((timeReference >> (8 * i)) & 0xff);
+    std::string tracks;
+    for (int c = 1; c <= kChannels; ++c)
+        tracks += "<TRACK><CHANNEL_INDEX>" + std::to_string(c) +
+                  "</CHANNEL_INDEX><INTERLEAVE_INDEX>" + std::to_string(c) +
+                  "</INTERLEAVE_INDEX><NAME>Track " + std::to_string(c) + "</NAME></TRACK>";
+    const std::string ixml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><IXML_VERSION>1.61</IXML_VERSION>"
+        "<PROJECT>BENCH</PROJECT><SCENE>" +
+        std::to_string(1 + take / 8) + "A</SCENE><TAKE>" + std::to_string(1 + take % 8) +
+        "</TAKE><TAPE>DAY01</TAPE><SPEED><TIMECODE_RATE>24000/1001</TIMECODE_RATE>"
+        "<TIMECODE_FLAG>NDF</TIMECODE_FLAG></SPEED><TRACK_LIST><TRACK_COUNT>" +
+        std::to_string(kChannels) + "</TRACK_COUNT>" + tracks + "</TRACK_LIST></BWFXML>";
+    const std::string body =
+        "WAVE" + chunk("fmt ", fmt) + chunk("bext", bext) + chunk("iXML", ixml);
+    std::string header = "RIFF";
+    put32(header, uint32_t(body.size() + 8 + dataBytes));
+    header += body;
+    header += "data";
+    put32(header, dataBytes);
+    return header;
+}
+
+fs::path recordings(int count) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("korvel-cli-rescan-" + std::to_string(count));
+    if (fs::exists(folder / ".complete")) return folder;
+    fs::remove_all(folder);
+    const uint32_t dataBytes = kRate * kRecordingSeconds * kChannels * kBytesPerSample;
+    for (int take = 0; take < count; ++take) {
+        char sub[16], name[32];
+        std::snprintf(sub, sizeof sub, "DAY%03d", take / 100);
+        std::snprintf(name, sizeof name, "T%05d.WAV", take);
+        fs::create_directories(folder / sub);
+        const std::string header = recordingHeader(take, dataBytes);
+        const fs::path file = folder / sub / name;
+        std::ofstream(file, std::ios::binary) << header;
+        fs::resize_file(file, header.size() + dataBytes);
+    }
+    std::ofstream(folder / ".complete");
+    return folder;
+}
+
+struct RunTimes {
+    double wallMs = -1;
+    double cpuMs = -1;
+};
+
+// Runs `argv` with `extraEnv` laid over this environment and its standard output to /dev/null;
+// negative times when it did not start or did not exit with 0.
+RunTimes timedRun(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        bool replaced = false;
+        for (const std::string& extra : extraEnv)
+            replaced = replaced ||
+                       entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp, args;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (std::string& arg : argCopy) args.push_back(arg.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {};
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return {};
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return {std::chrono::duration<double, std::milli>(end - start).count(),
+            ms(usage.ru_utime) + ms(usage.ru_stime)};
+}
+
+void BM_CliRescan(benchmark::State& state) {
+    const int files = korvel::bench::sized(int(state.range(0)), 20);
+    const int rounds = korvel::bench::sized(files <= 1000 ? 15 : 7, 1);
+    const fs::path folder = recordings(files);
+    const fs::path home =
+        fs::temp_directory_path() / ("korvel-bench-cli-rescan-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    // Settings and session folders shared by every run, both empty; a cache folder for each kind.
+    for (const char* sub : {"config", "data", "cold-cache", "warm-cache"})
+        fs::create_directories(home / sub);
+    const char* other = std::getenv("KORVEL_BENCH_CLI");
+    const std::string program = other != nullptr && *other != '\0' ? other : KORVEL_CLI_EXECUTABLE;
+    const std::vector<std::string> scan = {program, "scan", "--audio", folder.string()};
+    const auto environment = [&](const char* cache) {
+        return std::vector<std::string>{"XDG_CONFIG_HOME=" + (home / "config").string(),
+                                        "XDG_DATA_HOME=" + (home / "data").string(),
+                                        "XDG_CACHE_HOME=" + (home / cache).string()};
+    };
+    const auto cold = [&] {
+        fs::remove_all(home / "cold-cache");
+        fs::create_directories(home / "cold-cache");
+        return timedRun(scan, environment("cold-cache"));
+    };
+    const auto warm = [&] { return timedRun(scan, environment("warm-cache")); };
+    // The warm runs' cache, written by a cold scan; the page cache holds the files from then on.
+    if (timedRun(scan, environment("warm-cache")).wallMs < 0) {
+        state.SkipWithError("the scan failed");
+        fs::remove_all(home);
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> coldWall, warmWall, coldCpu, warmCpu;
+        bool failed = false;
+        for (int round = 0; round < rounds && !failed; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool coldTurn = (turn == 0) == (round % 2 == 0);
+                const RunTimes times = coldTurn ? cold() : warm();
+                failed = failed || times.wallMs < 0;
+                (coldTurn ? coldWall : warmWall).push_back(times.wallMs);
+                (coldTurn ? coldCpu : warmCpu).push_back(times.cpuMs);
+            }
+        }
+        if (failed) {
+            state.SkipWithError("the scan failed");
+            break;
+        }
+        const double coldMs = korvel::bench::medianOf(coldWall),
+                     warmMs = korvel::bench::medianOf(warmWall);
+        const double coldCpuMs = korvel::bench::medianOf(coldCpu),
+                     warmCpuMs = korvel::bench::medianOf(warmCpu);
+        state.counters["files"] = files;
+        state.counters["cold_ms"] = coldMs;
+        state.counters["warm_ms"] = warmMs;
+        state.counters["cold_vs_warm"] = coldMs / warmMs;
+        state.counters["cold_cpu_ms"] = coldCpuMs;
+        state.counters["warm_cpu_ms"] = warmCpuMs;
+        state.counters["cold_vs_warm_cpu"] = coldCpuMs / warmCpuMs;
+        double load[3] = {};
+        if (getloadavg(load, 3) < 1) load[0] = -1;
+        std::printf(
+            "%d files: cold %.1f ms, warm %.1f ms (medians of %d each, alternated): %.2f × "
+            "(goal >= %g); CPU time %.1f against %.1f ms: %.2f ×; load %.1f\n",
+            files, coldMs, warmMs, rounds, coldMs / warmMs, kWarmGoal, coldCpuMs, warmCpuMs,
+            coldCpuMs / warmCpuMs, load[0]);
+        std::fflush(stdout);
+    }
+    fs::remove_all(home);
+}
+BENCHMARK(BM_CliRescan)->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
