@@ -1,12 +1,6 @@
 #include "command_line.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
 
 #include "core/services/scan/scan_settings.h"
 
@@ -84,41 +78,6 @@ Options parseArguments(const std::vector<std::string_view>& args) {
     }
     if (exporting && options.out.empty()) throw UsageError("export needs --out FILE.fcpxml");
     return options;
-}
-
-std::optional<std::string> outputFolderProblem(const std::filesystem::path& out) {
-    namespace fs = std::filesystem;
-    // A link to a file is written through: the file it leads to is replaced, in its folder.
-    fs::path file = out;
-    std::error_code error;
-    if (fs::is_symlink(out, error)) {
-        if (fs::path target = fs::canonical(out, error); !error) file = std::move(target);
-    }
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    // Missing folders are made when the file is written: the nearest one there must take them.
-    fs::path existing = folder;
-    struct stat info {};
-    int cause = 0;
-    while (::stat(existing.c_str(), &info) != 0) {
-        cause = errno;
-        fs::path above = existing.parent_path();
-        if (above.empty()) above = ".";
-        if ((cause != ENOENT && cause != ENOTDIR) || above == existing) break;
-        existing = std::move(above);
-        cause = 0;
-    }
-    const std::string named = "its folder '" + folder.string() + "' ";
-    const std::string where =
-        existing == folder ? named : named + "cannot be made: '" + existing.string() + "' ";
-    const auto reason = [](int code) {
-        return std::error_code(code, std::generic_category()).message();
-    };
-    if (cause != 0) return where + "cannot be reached: " + reason(cause);
-    if (!S_ISDIR(info.st_mode))
-        return where + (S_ISREG(info.st_mode) ? "is a file, not a folder" : "is not a folder");
-    if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return where + "is not writable: " + reason(errno);
-    return std::nullopt;
 }
 
 std::string usage() {

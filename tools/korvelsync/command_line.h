@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform/file_access.h"
+
 // The arguments of korvelsync.
 namespace korvel::cli {
 
@@ -35,11 +37,8 @@ struct Options {
 // everything else. Throws UsageError.
 Options parseArguments(const std::vector<std::string_view>& args);
 
-// Why no file can be written at `out` (a new path or a file to replace): its folder, or the
-// nearest folder above it that exists when it is to be made, is a file or cannot be written
-// (permissions, a read-only file system). None when it can, as far as can be told before
-// writing. A link is judged by the folder of the file it leads to.
-std::optional<std::string> outputFolderProblem(const std::filesystem::path& out);
+// Why no file can be written at `out`, before the run (core/platform/file_access.h).
+using korvel::outputFolderProblem;
 
 // The help text (ends with a line break).
 std::string usage();

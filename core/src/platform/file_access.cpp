@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -83,6 +84,56 @@ std::optional<std::string> outputProblem(const std::filesystem::path& file) {
     if (::stat(file.c_str(), &info) != 0) return std::nullopt;  // a new path (or a dangling link)
     if (S_ISREG(info.st_mode)) return std::nullopt;
     return "it is " + typeName(info.st_mode) + ", not a regular file, and is not replaced";
+}
+
+std::optional<std::string> outputFolderProblem(const std::filesystem::path& out) {
+    namespace fs = std::filesystem;
+    // A link to a file is written through: the file it leads to is replaced, in its folder.
+    fs::path file = out;
+    std::error_code error;
+    if (fs::is_symlink(out, error)) {
+        if (fs::path target = fs::canonical(out, error); !error) file = std::move(target);
+    }
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    // Missing folders are made when the file is written: the nearest one there must take them.
+    fs::path existing = folder;
+    struct stat info {};
+    int cause = 0;
+    while (::stat(existing.c_str(), &info) != 0) {
+        cause = errno;
+        fs::path above = existing.parent_path();
+        if (above.empty()) above = ".";
+        if ((cause != ENOENT && cause != ENOTDIR) || above == existing) break;
+        existing = std::move(above);
+        cause = 0;
+    }
+    const std::string named = "its folder '" + folder.string() + "' ";
+    const std::string where =
+        existing == folder ? named : named + "cannot be made: '" + existing.string() + "' ";
+    const auto reason = [](int code) {
+        return std::error_code(code, std::generic_category()).message();
+    };
+    if (cause != 0) return where + "cannot be reached: " + reason(cause);
+    if (!S_ISDIR(info.st_mode))
+        return where + (S_ISREG(info.st_mode) ? "is a file, not a folder" : "is not a folder");
+    if (::faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return where + "is not writable: " + reason(errno);
+    // The permission bits do not bind the superuser, and some folders take no file from anyone:
+    // a trial file says what the write would meet.
+    static std::atomic<uint64_t> trials{0};
+    const fs::path trial = existing / (".korvelsync-trial-" + std::to_string(::getpid()) + "-" +
+                                       std::to_string(trials.fetch_add(1)));
+    const int fd = ::open(trial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int refused = errno;
+        if (refused == EEXIST) return std::nullopt;  // a file can be made there
+        if (refused == EACCES || refused == EPERM || refused == EROFS)
+            return where + "is not writable: " + reason(refused);
+        return where + "takes no new file (" + reason(refused) + ")";
+    }
+    ::close(fd);
+    ::unlink(trial.c_str());
+    return std::nullopt;
 }
 
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {

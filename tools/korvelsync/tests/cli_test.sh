@@ -353,9 +353,10 @@ PY
     status=0; "$tool" export "${folders[@]}" --settings "$work/run.json" --out /proc/korvel-day.fcpxml \
       >/dev/null 2>"$work/err" || status=$?
     [ "$status" -eq 1 ] || fail "export into /proc: exit status $status"
-    # (A user other than root is refused before the scan, for the folder it may not write in.)
-    grep -Eq "^korvelsync: cannot write '/proc/korvel-day.fcpxml': (its folder '/proc' is not writable: )?[A-Z][a-z]" \
+    # Refused before the scan, for root as for any user: no file can be made there.
+    grep -Eq "^korvelsync: cannot write '/proc/korvel-day.fcpxml': its folder '/proc' (is not writable: |takes no new file \()[A-Z][a-z]" \
       "$work/err" || fail "$(cat "$work/err")"
+    ! grep -q 'Found' "$work/err" || fail "export into /proc: scanned anyway"
     [ "$(grep -o 'korvel-day.fcpxml' "$work/err" | wc -l)" -eq 1 ] || fail "the file named twice: $(cat "$work/err")"
     [ -p "$work/pipe" ] || fail "the FIFO was replaced"
     [ -L "$work/link-to-pipe" ] || fail "the link to the FIFO was replaced"

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -103,7 +104,8 @@ TEST(CommandLineTest, FileOptionGivenTwiceIsAUsageErrorNamingIt) {
 }
 
 // An output is refused when its folder (or the nearest one there, when it is to be made) is a
-// file or cannot be written; a folder still to be made in a writable one is fine.
+// file or cannot be written; a folder still to be made in a writable one is fine, and the
+// trial file that finds out is not left behind.
 TEST(OutputFolderTest, FolderThatIsAFileOrNotWritableIsNamed) {
     std::string pattern = (fs::temp_directory_path() / "korvel-output-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -137,6 +139,12 @@ TEST(OutputFolderTest, FolderThatIsAFileOrNotWritableIsNamed) {
          superuser ? std::nullopt
                    : std::optional("its folder '" + locked + "/new' cannot be made: '" + locked +
                                    "' is not writable: Permission denied")},
+        // A folder that takes no file from anyone, the superuser included.
+        {"/proc/day.fcpxml",
+         superuser ? std::optional<std::string>(
+                         "its folder '/proc' takes no new file (No such file or directory)")
+                   : std::optional<std::string>(
+                         "its folder '/proc' is not writable: Permission denied")},
         // Written through the link, in the folder of the file it leads to.
         {root / "link.fcpxml", superuser ? std::nullopt
                                          : std::optional("its folder '" + locked +
@@ -144,6 +152,11 @@ TEST(OutputFolderTest, FolderThatIsAFileOrNotWritableIsNamed) {
     };
     for (const Case& c : cases) EXPECT_EQ(outputFolderProblem(c.out), c.problem) << c.out;
     fs::permissions(root / "locked", fs::perms::owner_all);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"day.fcpxml", "link.fcpxml", "locked", "notes.txt"}));
     fs::remove_all(root);
 }
 

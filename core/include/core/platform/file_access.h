@@ -39,6 +39,13 @@ std::string readRegularFile(const std::filesystem::path& file, uint64_t maxBytes
 // leads to) is a FIFO, device, socket or folder. None for a regular file or a new path.
 std::optional<std::string> outputProblem(const std::filesystem::path& file);
 
+// Why no file can be written at `out` in its folder, worked out before any work is done for it:
+// the folder (or the nearest one there, when it is still to be made) is a file or takes no new
+// file. A trial file is made and removed there, so a folder that refuses even the superuser
+// (a read-only disk, a system folder such as /proc) is named too. A link is followed to the
+// folder of the file it leads to. None when the file can be written.
+std::optional<std::string> outputFolderProblem(const std::filesystem::path& out);
+
 // Whether both paths name one existing file (the same device and inode, links followed).
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
