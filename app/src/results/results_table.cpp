@@ -152,6 +152,15 @@ ResultsTableModel::ResultsTableModel(korvel::ImportController& controller, Contr
     connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
         if (field == QLatin1String("syncGroups") || field == QLatin1String("smartAudio.results")) rebuild();
     });
+    // The names follow the naming settings at once, as the clip list does; a change may come
+    // from any thread, and the lines are built again on this one.
+    auto rename = [this](const std::string&) {
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+    };
+    korvel::UserDefaults& defaults = controller_.defaults();
+    namingObservations_[0] = defaults.observe("clipNamingSource", rename);
+    namingObservations_[1] = defaults.observe("customNamingPattern", rename);
+    namingObservations_[2] = defaults.observe("namingSeparator", rename);
     rebuild();
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/user_defaults.h"
 #include "core/platform/uuid.h"
 #include "core/utilities/group_naming.h"
 #include "core/utilities/match_results.h"
@@ -116,7 +117,8 @@ class ResultsTableModel final : public QAbstractTableModel {
 
     korvel::MatchResults::FilterMode filterMode() const { return filterMode_; }
     void setFilterMode(korvel::MatchResults::FilterMode mode);
-    // Builds the lines again from the controller's groups (also after a naming setting changed).
+    // Builds the lines again from the controller's groups and the naming settings (done by
+    // itself after either changes).
     void rebuild();
 
     const results::Line& line(int row) const { return lines_[static_cast<std::size_t>(row)]; }
@@ -146,6 +148,7 @@ class ResultsTableModel final : public QAbstractTableModel {
     mutable std::vector<std::string> fcpNames_;
     results::NamingSettings naming_;
     std::optional<korvel::Uuid> selectedGroupID_;
+    korvel::UserDefaults::Observation namingObservations_[3];
 };
 
 // Paints one cell of a line in the column grid.

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "core/controllers/clock.h"
+#include "design_kit/floating_panel.h"
 #include "core/shortcuts/binding_store.h"
 #include "core/timeline/offset_editing.h"
 #include "detail/group_detail_fixture.h"
 #include "group_list/group_list_pane.h"
 #include "settings/settings_view.h"
 #include "shell/commands.h"
+#include "timeline/mini_timeline_view.h"
 #include "support/user_input.h"
 
 namespace korvel::app::group_detail_testing {
@@ -151,6 +153,187 @@ TEST_F(DetailKeysTest, ANewClapBringsThePictureThereUntilThePlayheadIsMoved) {
     placeAnchor(clap - total + 0.3);
     testing::waitUntil([] { return false; }, 0.3);
     EXPECT_NEAR(engine.playhead.seconds.get(), before, 1e-9);
+}
+
+// What the clip page shows of the things its keys change, read from its controls.
+struct ShownOnPage {
+    QString shuttle;   // the shuttle readout: "STOP", "▶", "◀ 2×"…
+    QString playButton;  // the symbol the play button shows
+    QString timecode;
+    QString offset;    // the hand-made nudge, empty while there is none
+    QString approve;   // the approve button's title
+    QString lock;      // the lock button's title
+    QString channels;  // the disclosure's name: "Expand channels" or "Collapse channels"
+    QString zoom;
+    bool looping = false;  // the clap-check loop toggle is lit
+};
+
+// The zoom readout "150%" as a number; 0 when it shows none.
+int percentOf(QString text) { return text.remove(QLatin1Char('%')).toInt(); }
+
+TEST_F(DetailKeysTest, EveryKeyOfTheClipPageDoesWhatTheKeyboardSettingsSay) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    auto& engine = view().player().engine();
+    // From a second into the clip, so that a step back has room.
+    engine.seek(1.0);
+    ASSERT_TRUE(testing::waitUntil([&] { return std::fabs(engine.playhead.seconds.get() - 1.0) < 0.001; }, 10));
+    auto control = [&](const QString& name) -> QWidget* {
+        QWidget* found = nullptr;
+        for (QWidget* widget : view().findChildren<QWidget*>())
+            if (widget->isVisible() && testing::accessibleName(widget) == name) found = widget;
+        return found;
+    };
+    auto text = [&](const QString& name) {
+        QWidget* widget = control(name);
+        return widget ? testing::shownText(widget) : QStringLiteral("(no %1)").arg(name);
+    };
+    auto shown = [&] {
+        ShownOnPage now;
+        now.shuttle = text(QStringLiteral("Shuttle"));
+        if (QWidget* play = control(QStringLiteral("Play / Pause"))) now.playButton = play->property("symbol").toString();
+        now.timecode = text(QStringLiteral("Timecode"));
+        now.offset = view().offsetText();
+        now.approve = text(QStringLiteral("Approve clip"));
+        QWidget* lock = control(QStringLiteral("Lock sync as verified"));
+        if (!lock) lock = control(QStringLiteral("Unlock sync verification"));
+        now.lock = lock ? testing::shownText(lock) : QString();
+        now.channels = control(QStringLiteral("Collapse channels")) ? QStringLiteral("Collapse channels")
+                                                                    : QStringLiteral("Expand channels");
+        now.zoom = text(QStringLiteral("Zoom"));
+        if (auto* loop = dynamic_cast<design_kit::PanelToggleButton*>(control(QStringLiteral("Toggle clap-check loop"))))
+            now.looping = loop->isActive();
+        return now;
+    };
+    const double frame = 1.0 / engine.playhead.frameRate;
+    double mark = engine.playhead.seconds.get();
+    auto movedBy = [&](int frames) {
+        return [&, frames](const ShownOnPage&, const ShownOnPage& now) {
+            return std::fabs(engine.playhead.seconds.get() - (mark + frames * frame)) < 0.001 &&
+                   now.timecode == QString::fromStdString(engine.playhead.timecodeString());
+        };
+    };
+    // The zoom at which the clip alone fills the timeline, between the rolls before and after it.
+    auto fitted = [&] {
+        const korvel::TimelineZoomState& zoom = view().zoom();
+        const double scale = std::clamp((zoom.preRollSeconds + zoom.clipDuration + zoom.postRollSeconds) / zoom.clipDuration,
+                                        korvel::TimelineZoomState::minimumZoom, korvel::TimelineZoomState::maximumZoom);
+        return QStringLiteral("%1%").arg(static_cast<long long>(std::trunc(scale * 100)));
+    };
+    using Check = std::function<bool(const ShownOnPage& before, const ShownOnPage& now)>;
+    struct Press {
+        const char* label;  // the action's name in the keyboard settings
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        Check shows;
+    };
+    const Check plays = [](const ShownOnPage&, const ShownOnPage& now) {
+        return now.shuttle == QStringLiteral("▶") && now.playButton == QStringLiteral("pause.fill");
+    };
+    const Check stopped = [](const ShownOnPage&, const ShownOnPage& now) {
+        return now.playButton == QStringLiteral("play.fill");
+    };
+    const Press presses[] = {
+        {"Play / Pause", Qt::Key_Space, Qt::NoModifier, " ", plays},
+        {"Play / Pause", Qt::Key_Space, Qt::NoModifier, " ", stopped},
+        {"Shuttle Stop", Qt::Key_K, Qt::NoModifier, "k", plays},
+        {"Shuttle Stop", Qt::Key_K, Qt::NoModifier, "k", stopped},
+        {"Shuttle Forward", Qt::Key_L, Qt::NoModifier, "l", plays},
+        {"Shuttle Forward", Qt::Key_L, Qt::NoModifier, "l",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.shuttle == QStringLiteral("▶ 2×"); }},
+        {"Shuttle Stop", Qt::Key_K, Qt::NoModifier, "k", stopped},
+        {"Shuttle Reverse", Qt::Key_J, Qt::NoModifier, "j",
+         [](const ShownOnPage&, const ShownOnPage& now) {
+             return now.shuttle.startsWith(QStringLiteral("◀")) && now.playButton == QStringLiteral("pause.fill");
+         }},
+        {"Shuttle Stop", Qt::Key_K, Qt::NoModifier, "k", stopped},
+        {"Step Forward 1 Frame", Qt::Key_Right, Qt::NoModifier, "", movedBy(1)},
+        {"Step Backward 1 Frame", Qt::Key_Left, Qt::NoModifier, "", movedBy(-1)},
+        {"Step Forward 5 Frames", Qt::Key_Right, Qt::ShiftModifier, "", movedBy(5)},
+        {"Step Backward 5 Frames", Qt::Key_Left, Qt::ShiftModifier, "", movedBy(-5)},
+        {"Nudge Clip +1 Frame", Qt::Key_Period, Qt::NoModifier, ".",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.offset == QStringLiteral("+1f"); }},
+        {"Nudge Clip −1 Frame", Qt::Key_Comma, Qt::NoModifier, ",",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.offset.isEmpty(); }},
+        {"Nudge Clip +10 Frames", Qt::Key_Period, Qt::ShiftModifier, ".",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.offset == QStringLiteral("+10f"); }},
+        {"Nudge Clip −10 Frames", Qt::Key_Comma, Qt::ShiftModifier, ",",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.offset.isEmpty(); }},
+        {"Mark Synced", Qt::Key_Return, Qt::NoModifier, "\r",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.approve == QStringLiteral("Approved"); }},
+        {"Mark Synced", Qt::Key_Return, Qt::NoModifier, "\r",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.approve == QStringLiteral("Approve"); }},
+        {"Clap Check Loop", Qt::Key_C, Qt::NoModifier, "c",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.looping; }},
+        {"Clear Loop", Qt::Key_Escape, Qt::NoModifier, "",
+         [](const ShownOnPage&, const ShownOnPage& now) { return !now.looping; }},
+        {"Toggle Audio Tracks", Qt::Key_A, Qt::NoModifier, "a",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.channels == QStringLiteral("Collapse channels"); }},
+        {"Toggle Audio Tracks", Qt::Key_A, Qt::NoModifier, "a",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.channels == QStringLiteral("Expand channels"); }},
+        {"Zoom In", Qt::Key_Plus, Qt::ShiftModifier, "+",
+         [](const ShownOnPage& before, const ShownOnPage& now) { return percentOf(now.zoom) > percentOf(before.zoom); }},
+        {"Zoom Out", Qt::Key_Minus, Qt::NoModifier, "-",
+         [](const ShownOnPage& before, const ShownOnPage& now) { return percentOf(now.zoom) < percentOf(before.zoom); }},
+        {"Zoom In", Qt::Key_Plus, Qt::ShiftModifier, "+",
+         [](const ShownOnPage& before, const ShownOnPage& now) { return percentOf(now.zoom) > percentOf(before.zoom); }},
+        {"Zoom Fit", Qt::Key_0, Qt::NoModifier, "0",
+         [&](const ShownOnPage& before, const ShownOnPage& now) { return before.zoom != fitted() && now.zoom == fitted(); }},
+        {"Lock Current Clip", Qt::Key_L, Qt::ControlModifier, "",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.lock == QStringLiteral("Locked"); }},
+        {"Lock Current Clip", Qt::Key_L, Qt::ControlModifier, "",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.lock == QStringLiteral("Lock Sync"); }},
+        {"Lock All Cams in Cluster", Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier, "",
+         [](const ShownOnPage&, const ShownOnPage& now) { return now.lock == QStringLiteral("Locked"); }},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.label);
+        const ShownOnPage before = shown();
+        mark = engine.playhead.seconds.get();
+        testing::pressKey(window_.get(), press.key, press.modifiers, QString::fromUtf8(press.text));
+        const bool done = testing::waitUntil([&] { return press.shows(before, shown()); }, 10);
+        const ShownOnPage now = shown();
+        EXPECT_TRUE(done) << "shuttle " << now.shuttle.toStdString() << ", play button " << now.playButton.toStdString()
+                          << ", timecode " << now.timecode.toStdString() << ", offset " << now.offset.toStdString()
+                          << ", " << now.approve.toStdString() << ", " << now.lock.toStdString() << ", "
+                          << now.channels.toStdString() << ", zoom " << now.zoom.toStdString() << ", loop "
+                          << now.looping;
+        if (!done) break;
+    }
+}
+
+// While the clip-name field has the keyboard, the page's keys are letters of the name: typed
+// there, they neither play, nudge, loop nor lock; Return ends the name without marking the
+// clip synced.
+TEST_F(DetailKeysTest, TheClipNameFieldKeepsThePagesKeysAsItsText) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    QLineEdit* field = nullptr;
+    for (auto* edit : view().findChildren<QLineEdit*>())
+        if (edit->accessibleName() == QStringLiteral("Clip name")) field = edit;
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(testing::click(field));
+    ASSERT_TRUE(field->hasFocus());
+    testing::pressKey(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    auto& engine = view().player().engine();
+    const double playhead = engine.playhead.seconds.get();
+
+    testing::type(window_.get(), QStringLiteral("Cal kj, fa."));
+    testing::pressKey(window_.get(), Qt::Key_L, Qt::ControlModifier);
+    testing::pressKey(window_.get(), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    testing::waitUntil([] { return false; }, 0.3);
+    EXPECT_EQ(current(group->id).manualClipName, std::optional<std::string>("Cal kj, fa."));
+    EXPECT_FALSE(engine.transport.isPlaying.get());
+    EXPECT_FALSE(engine.loop.isLooping.get());
+    EXPECT_DOUBLE_EQ(engine.playhead.seconds.get(), playhead);
+    EXPECT_TRUE(view().offsetText().isEmpty()) << view().offsetText().toStdString();
+    EXPECT_FALSE(view().timeline().isExpanded());
+    EXPECT_FALSE(current(group->id).isApproved);
+    EXPECT_FALSE(current(group->id).isLocked);
+    EXPECT_EQ(rowButton(QStringLiteral("Approve clip"))->text(), QStringLiteral("Approve"));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->isVisible() && top->windowTitle() == QStringLiteral("KorvelSync Fullscreen"));
 }
 
 // Ctrl+Z and Ctrl+Shift+Z reach the Edit menu's items straight after an edit, without the menu

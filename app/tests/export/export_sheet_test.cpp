@@ -3,13 +3,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFileDialog>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
 #include "shell/app_services.h"
+#include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "design_kit/chip.h"
@@ -388,6 +393,99 @@ TEST_F(ExportSheetTest, TheSheetExportsTheSmartAudioResultsAsTheCommandLineDoes)
         << "the sheet's document departs at byte " << (differ.first - sheetText.begin()) << ": \""
         << std::string(differ.first, std::min(differ.first + 160, sheetText.end())) << "\" instead of \""
         << std::string(differ.second, std::min(differ.second + 160, analysed.end())) << "\"";
+}
+
+// The sheet as a person meets it in the window: opened from the results' Export button, its
+// event name typed, its events split by scene with a pattern typed and a token chosen from its
+// menu, multicam clips switched off, and its Export button answered with a file name typed in
+// the save dialog. The file written is the command line's document with those settings.
+class ExportSheetInWindowTest : public testing::MainWindowFixture {};
+
+TEST_F(ExportSheetInWindowTest, WhatIsSetInTheSheetIsWhatItsExportWrites) {
+    testing::scanSampleDayInto(services_->controller());
+    window_->contentView()->selectTab(SidebarTab::results);
+    QWidget* openSheet = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (openSheet = testing::findShown(window_.get(), QStringLiteral("Export FCPXML"))); }, 10));
+    const fs::path written = folders_.root() / "Day Two.fcpxml";
+    QString preview;
+    bool saveDialogCame = false;
+    const bool sheetCame = testing::answerModal([&] { EXPECT_TRUE(testing::click(openSheet)); }, [&](QWidget& modal) {
+        auto* sheet = qobject_cast<ExportSheet*>(&modal);
+        ASSERT_NE(sheet, nullptr) << modal.metaObject()->className();
+        sheet->setPlatform([&] {
+            // The desktop's save dialog, but no application opened and no alert left waiting.
+            ExportSheet::Platform platform = ExportSheet::desktopPlatform();
+            platform.open = [](const fs::path&) { return true; };
+            platform.alert = [](QWidget*, const QString& message, const QString& informative) {
+                ADD_FAILURE() << message.toStdString() << ": " << informative.toStdString();
+            };
+            return platform;
+        }());
+        QWidget* eventName = testing::findShown(sheet, QStringLiteral("Event Name"));
+        ASSERT_NE(eventName, nullptr);
+        ASSERT_TRUE(testing::click(eventName));
+        testing::pressKey(sheet, Qt::Key_A, Qt::ControlModifier);
+        testing::type(sheet, QStringLiteral("Day Two"));
+
+        ASSERT_TRUE(testing::click(testing::findShown(sheet, QStringLiteral("Split into one Event per Scene"))));
+        QWidget* pattern = nullptr;
+        ASSERT_TRUE(testing::waitUntil([&] { return (pattern = testing::findShown(sheet, QStringLiteral("Pattern"))); }, 5));
+        ASSERT_TRUE(testing::click(pattern));
+        testing::pressKey(sheet, Qt::Key_A, Qt::ControlModifier);
+        testing::type(sheet, QStringLiteral("{eventName} Sc "));
+        auto* tokens = qobject_cast<QToolButton*>(testing::findShown(sheet, QStringLiteral("Insert a token")));
+        ASSERT_NE(tokens, nullptr);
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(testing::waitUntil([&] { return tokens->menu()->isVisible(); }, 5));
+            EXPECT_TRUE(testing::chooseMenuItem(tokens->menu(), QStringLiteral("{scene:3}  (012)")));
+        });
+        testing::click(tokens);
+        testing::waitUntil([&] { return !tokens->menu()->isVisible(); }, 5);
+        preview = sheet->previewText();
+
+        auto* multicam = qobject_cast<design_kit::Chip*>(testing::findShown(sheet, QStringLiteral("Multicam Clips")));
+        ASSERT_NE(multicam, nullptr);
+        ASSERT_TRUE(testing::click(multicam));
+        EXPECT_FALSE(multicam->isSelected());
+
+        QWidget* exportFile = testing::findShown(sheet, QStringLiteral("Export FCPXML file"));
+        ASSERT_NE(exportFile, nullptr);
+        // Escape in the save dialog: nothing written, and the sheet stays, ready to export.
+        EXPECT_TRUE(testing::answerFileDialog([&] { EXPECT_TRUE(testing::click(exportFile)); },
+                                              [&](QFileDialog& dialog) { testing::pressKey(&dialog, Qt::Key_Escape); }));
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(exportFile->isEnabled());
+        EXPECT_FALSE(sheet->exportError().has_value());
+        EXPECT_FALSE(fs::exists(written));
+        saveDialogCame = testing::answerFileDialog([&] { EXPECT_TRUE(testing::click(exportFile)); }, [&](QFileDialog& dialog) {
+            testing::typeIntoFileDialog(dialog, QString::fromStdString(written.string()));
+        });
+        if (sheet->isVisible()) sheet->reject();
+    });
+    ASSERT_TRUE(sheetCame);
+    EXPECT_TRUE(saveDialogCame);
+    EXPECT_TRUE(preview.contains(QStringLiteral("Preview: Day Two Sc 12A"))) << preview.toStdString();
+    ASSERT_TRUE(fs::exists(written));
+
+    const fs::path settings = folders_.root() / "settings.json";
+    std::ofstream(settings) << R"({"eventName": "Day Two", "export.splitEventsByScene": true,)"
+                            << R"( "export.eventNamePattern": "{eventName} Sc {scene:3}", "generateMulticam": false})";
+    const fs::path cli = folders_.root() / "cli.fcpxml";
+    const fs::path shoot = testing::sampleShoot();
+    QString errors;
+    ASSERT_EQ(testing::runCli({QStringLiteral("export"), QStringLiteral("--video"),
+                               QString::fromStdString((shoot / "camera").string()), QStringLiteral("--audio"),
+                               QString::fromStdString((shoot / "sound").string()), QStringLiteral("--settings"),
+                               QString::fromStdString(settings.string()), QStringLiteral("--out"),
+                               QString::fromStdString(cli.string())},
+                              &errors),
+              0)
+        << errors.toStdString();
+    const std::string document = readFile(written);
+    for (const char* event : {"<event name=\"Day Two Sc 12A\"", "<event name=\"Day Two Sc 12B\""})
+        EXPECT_NE(document.find(event), std::string::npos) << event;
+    EXPECT_EQ(document.find("<mc-clip"), std::string::npos);
+    EXPECT_EQ(document, readFile(cli));
 }
 
 }  // namespace export_sheet_test

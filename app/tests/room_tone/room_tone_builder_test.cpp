@@ -1,6 +1,7 @@
 // The room-tone builder: its texts, the starting selection, the audition of one channel, and a
 // room tone equal to the one the command line builds.
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <fstream>
@@ -10,7 +11,10 @@
 #include "shell/app_services.h"
 #include "core/audio/audio_file.h"
 #include "core/controllers/import_controller.h"
+#include "group_list/group_list_pane.h"
 #include "room_tone/room_tone_builder.h"
+#include "shell/content_view.h"
+#include "support/user_input.h"
 #include "room_tone/segment_player.h"
 #include "support/app_fixture.h"
 
@@ -218,6 +222,76 @@ TEST_F(RoomToneBuilderTest, ARoomToneBuiltInTheSheetIsTheCommandLinesFile) {
     EXPECT_EQ(built, 1);
     // The built room tone is a wild track of the session now.
     EXPECT_FALSE(controller.wildTracks->empty());
+}
+
+// The builder as a person uses it: chosen from the File menu, a scene's quiet stretches all
+// selected and generated with its buttons, the sheet closed with Done; the result is said under
+// the scene and joins the clip list as a wild track.
+class RoomToneInWindowTest : public testing::MainWindowFixture {
+  protected:
+    RoomToneInWindowTest() : savedTmp_(qgetenv("TMPDIR")) {
+        fs::create_directories(folders_.root() / "tmp");
+        qputenv("TMPDIR", QByteArray::fromStdString((folders_.root() / "tmp").string()));
+    }
+    ~RoomToneInWindowTest() override {
+        if (savedTmp_.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTmp_);
+    }
+    QByteArray savedTmp_;
+};
+
+TEST_F(RoomToneInWindowTest, ARoomToneIsBuiltWithTheSheetsButtonsAndJoinsTheClipList) {
+    const fs::path shoot = folders_.root() / "shoot";
+    ASSERT_TRUE(testing::makeShootWithRoomTone(shoot));
+    korvel::ImportController& controller = services_->controller();
+    controller.videoFolderURL.set(shoot / "camera");
+    controller.audioFolderURL.set(shoot / "sound");
+    controller.startScan();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller.scanState == korvel::ScanState::done; }, 300));
+    // The day's own atmo recording is a wild track already.
+    const std::size_t wildTracks = controller.wildTracks->size();
+
+    QString said;
+    const bool came = testing::answerModal(
+        [&] { EXPECT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("File"), QStringLiteral("Room Tone Builder…"))); },
+        [&](QWidget& modal) {
+            auto* builder = qobject_cast<RoomToneBuilder*>(&modal);
+            ASSERT_NE(builder, nullptr) << modal.metaObject()->className();
+            ASSERT_TRUE(testing::waitUntil([&] { return !builder->isLoading(); }, 300));
+            QWidget* section = nullptr;
+            for (const std::string& scene : builder->scenes()) {
+                if (builder->candidates(scene).empty()) continue;
+                QPushButton* all = builder->selectAllButton(scene);
+                section = all->parentWidget()->parentWidget();
+                while (section && !testing::findShown(section, QStringLiteral("Generate"))) section = section->parentWidget();
+                if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(testing::click(all));
+                EXPECT_EQ(testing::shownText(all), QStringLiteral("Clear"));
+                break;
+            }
+            ASSERT_NE(section, nullptr) << "no scene with a quiet stretch";
+            QWidget* generate = testing::findShown(section, QStringLiteral("Generate"));
+            ASSERT_TRUE(testing::click(generate));
+            QLabel* status = nullptr;
+            ASSERT_TRUE(testing::waitUntil([&] {
+                for (QLabel* label : section->findChildren<QLabel*>())
+                    if (label->isVisible() && label->text().startsWith(QStringLiteral("✓ Generated: "))) status = label;
+                return status != nullptr;
+            }, 300));
+            said = status->text();
+            EXPECT_TRUE(generate->isEnabled());
+            ASSERT_TRUE(testing::click(testing::findShown(builder, QStringLiteral("Done"))));
+        });
+    ASSERT_TRUE(came);
+    const QString name = said.mid(13);
+    EXPECT_TRUE(fs::exists(folders_.root() / "tmp" / name.toStdString())) << name.toStdString();
+    EXPECT_EQ(controller.wildTracks->size(), wildTracks + 1);
+    GroupListModel& list = *window_->contentView()->groupList()->model();
+    QStringList shown;
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (list.entry(row).kind == GroupListEntry::Kind::wildTrack) shown << list.entry(row).label;
+    EXPECT_TRUE(shown.contains(QFileInfo(name).completeBaseName()) || shown.contains(name)) << shown.join(", ").toStdString();
 }
 
 }  // namespace room_tone_test

@@ -17,6 +17,10 @@
 
 #include "shell/commands.h"
 #include "shell/content_view.h"
+#include "detail/group_detail_view.h"
+#include "group_list/group_list_pane.h"
+#include "results/results_table.h"
+#include "results/results_view.h"
 #include "core/services/presets/preset_manager.h"
 #include "shell/detail_routing.h"
 #include "naming/naming_pattern_editor.h"
@@ -351,6 +355,80 @@ TEST_F(SettingsViewTest, CustomNamingOffersThePatternEditorWithTokensPreviewAndC
     bringIntoView(scene);
     ASSERT_TRUE(testing::click(scene));
     EXPECT_FALSE(editor->isVisible());
+}
+
+// The clip names follow the Name Source and the Separator clicked on the Output tab, wherever
+// a clip's name is shown: the clip list, the results table and the clip's page. What each shows
+// is worked out here from the clip's files and scene and take.
+TEST_F(SettingsViewTest, TheNamingClickedOnTheOutputTabRenamesTheClipsWhereverTheyAreShown) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    ContentView& content = *window_->contentView();
+    ASSERT_TRUE(testing::waitUntil([&] { return content.state().selectedTab == SidebarTab::results; }));
+    window_->activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5));
+    const std::vector<korvel::SyncGroup> groups = *services_->controller().syncGroups;
+    // A clip whose recording names its scene and take, as the sound recorder wrote them.
+    const korvel::SyncGroup* take = nullptr;
+    auto iXML = [](const korvel::SyncGroup& group) {
+        return group.audioMatches.empty() ? std::nullopt : group.audioMatches.front().audio.ixmlData;
+    };
+    for (const korvel::SyncGroup& group : groups)
+        if (const auto data = iXML(group); data && data->scene && data->take) take = &group;
+    ASSERT_NE(take, nullptr);
+    const QString scene = QString::fromStdString(*iXML(*take)->scene);
+    const QString takeNumber = QString::fromStdString(*iXML(*take)->take);
+    const QString videoStem = QString::fromStdString(take->video.url().stem().string());
+
+    auto listLabel = [&] {
+        GroupListModel& list = *content.groupList()->model();
+        const int row = list.rowOf(selection::Group{take->id});
+        return row < 0 ? QString() : list.entry(row).label;
+    };
+    auto tableName = [&] {
+        ResultsTableModel& table = *content.router()->resultsList()->view()->model();
+        for (int row = 0; row < table.rowCount(); ++row) {
+            const QString video = table.index(row, results::videoColumn).data(Qt::DisplayRole).toString();
+            if (video.contains(videoStem)) return table.index(row, results::fcpNameColumn).data(Qt::DisplayRole).toString();
+        }
+        return QString();
+    };
+    auto pageName = [&] {
+        content.select(selection::Group{take->id});
+        auto* page = static_cast<GroupDetailView*>(content.router()->pageWidget(Page::groupDetail));
+        const QString name = page->clipNameText();
+        content.select(std::nullopt);
+        return name;
+    };
+    auto clickOnOutputTab = [&](const QString& text) {
+        testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_EQ(content.router()->currentPage(), Page::settings);
+        SettingsView& view = *content.router()->pageWidget(Page::settings)->findChild<SettingsView*>();
+        ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::output)));
+        QWidget* control = testing::findShown(view.currentTabWidget(), text);
+        ASSERT_NE(control, nullptr) << text.toStdString();
+        for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, 120);
+        ASSERT_TRUE(testing::click(control)) << text.toStdString();
+        content.selectTab(SidebarTab::results);
+    };
+    struct Choice {
+        const char* clicked;
+        QString named;  // how the clip's name starts
+    };
+    const Choice choices[] = {
+        {"Underscore  ( _ )", scene + QStringLiteral("_") + takeNumber},
+        {"Video Filename", videoStem},
+        {"Scene-Take", scene + QStringLiteral("_") + takeNumber},
+        {"Dot   ( . )", scene + QStringLiteral(".") + takeNumber},
+        {"Hyphen   ( - )", scene + QStringLiteral("-") + takeNumber},
+    };
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.clicked);
+        ASSERT_NO_FATAL_FAILURE(clickOnOutputTab(QString::fromUtf8(choice.clicked)));
+        EXPECT_TRUE(listLabel().startsWith(choice.named)) << "the clip list shows " << listLabel().toStdString();
+        EXPECT_TRUE(tableName().startsWith(choice.named)) << "the results table shows " << tableName().toStdString();
+        EXPECT_TRUE(pageName().startsWith(choice.named)) << "the clip's page shows " << pageName().toStdString();
+    }
 }
 
 }  // namespace settings_test

@@ -1,6 +1,8 @@
 #include "support/user_input.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QKeySequence>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
@@ -10,7 +12,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -19,6 +23,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/QTest>
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
 
@@ -182,6 +187,40 @@ bool answerFileDialog(const std::function<void()>& open, const std::function<voi
     return came;
 }
 
+void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!field || !field->isVisible()) {
+        ADD_FAILURE() << "the file dialog shows no file name field";
+        dialog.reject();
+        return;
+    }
+    click(field);
+    pressKey(field, Qt::Key_A, Qt::ControlModifier);
+    type(field, path);
+    pressKey(field, Qt::Key_Return);
+}
+
+bool answerModal(const std::function<void()>& open, const std::function<void(QWidget&)>& answer) {
+    bool came = false;
+    QWidget* before = QApplication::activeModalWidget();
+    auto look = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (came || !modal || modal == before || !modal->isVisible()) return;
+        came = true;
+        answer(*modal);
+    };
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, look);
+    poll.start();
+    open();
+    poll.stop();
+    // A modal window that is shown without a loop of its own is up once `open` returns.
+    QApplication::processEvents();
+    look();
+    return came;
+}
+
 bool chooseMenuItem(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions()) {
         QString label = action->text();
@@ -194,6 +233,60 @@ bool chooseMenuItem(QMenu* menu, const QString& text) {
         return true;
     }
     return false;
+}
+
+namespace {
+
+QMenuBar* menuBarOf(QWidget* window) {
+    QWidget* top = window->window();
+    if (auto* main = qobject_cast<QMainWindow*>(top)) return main->menuBar();
+    return top->findChild<QMenuBar*>();
+}
+
+// Opens the menu titled `title` with a click on it; null when the bar has no such menu.
+QMenu* openMenuBarMenu(QWidget* window, const QString& title) {
+    QMenuBar* bar = menuBarOf(window);
+    if (!bar) return nullptr;
+    for (QAction* top : bar->actions()) {
+        QString text = top->text();
+        text.remove(QLatin1Char('&'));
+        if (text != title || !top->menu()) continue;
+        click(bar, bar->actionGeometry(top).center());
+        for (int wait = 0; wait < 100 && !top->menu()->isVisible(); ++wait) QTest::qWait(10);
+        return top->menu()->isVisible() ? top->menu() : nullptr;
+    }
+    return nullptr;
+}
+
+void closeMenu(QMenu* menu) {
+    // As a person does: Escape closes the open menu, and the menu bar lets go of the keyboard.
+    if (menu->isVisible()) QTest::keyClick(windowOf(menu), Qt::Key_Escape);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+bool chooseFromMenuBar(QWidget* window, const QString& menu, const QString& item) {
+    QMenu* open = openMenuBarMenu(window, menu);
+    if (!open) return false;
+    if (chooseMenuItem(open, item)) return true;
+    closeMenu(open);
+    return false;
+}
+
+QStringList menuBarItems(QWidget* window, const QString& menu) {
+    QMenu* open = openMenuBarMenu(window, menu);
+    if (!open) return {};
+    QStringList items;
+    for (QAction* action : open->actions()) {
+        if (!action->isVisible()) continue;
+        QString text = action->isSeparator() ? QString() : action->text().remove(QLatin1Char('&'));
+        if (!action->shortcut().isEmpty())
+            text += QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
+        items << text;
+    }
+    closeMenu(open);
+    return items;
 }
 
 bool chooseComboItem(QComboBox* box, const QString& text) {

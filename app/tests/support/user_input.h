@@ -13,12 +13,14 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <functional>
 
 class QComboBox;
 class QFileDialog;
 class QMenu;
+class QMenuBar;
 class QWidget;
 
 namespace korvel::app::testing {
@@ -68,9 +70,25 @@ void type(QWidget* window, const QString& text);
 // (accept or reject it there, as a person's click would); returns whether a dialog came.
 bool answerFileDialog(const std::function<void()>& open, const std::function<void(QFileDialog&)>& answer);
 
+// Answers an open file dialog as a person does: `path` typed into its file name field over what
+// is there, then Return.
+void typeIntoFileDialog(QFileDialog& dialog, const QString& path);
+
+// Runs `open`, which puts up a modal window (a sheet, an alert, a file dialog; run in a loop of
+// its own or merely shown), and `answer` with it once it shows (close, accept or reject it there,
+// as a person's click would); returns whether one came.
+bool answerModal(const std::function<void()>& open, const std::function<void(QWidget&)>& answer);
+
 // The menu item called `text` of an open menu, clicked where it is drawn. False when the menu
 // has no such visible, enabled item.
 bool chooseMenuItem(QMenu* menu, const QString& text);
+// Opens the menu titled `menu` of the menu bar of `window`'s window with a click on its title,
+// and clicks its item called `item` as `chooseMenuItem` does. False when the bar has no such
+// menu or the menu no such visible, enabled item (the menu is closed again then).
+bool chooseFromMenuBar(QWidget* window, const QString& menu, const QString& item);
+// The items of the menu bar's menu titled `menu` as it shows them when opened with a click: each
+// item's text, then a tab and its key when it has one; an empty line for a separator.
+QStringList menuBarItems(QWidget* window, const QString& menu);
 
 // Opens `box` with a click and clicks its item called `text` in the list that drops down. False
 // when the list did not open or has no such item.

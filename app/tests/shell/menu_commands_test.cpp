@@ -1,0 +1,190 @@
+// The menu bar as a person uses it: every command chosen with clicks on the menu title and the
+// item, and pressed as its key on the window, with the keyboard nowhere in particular and with a
+// text field holding it; each time, what comes to the front is what the item names.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "core/shortcuts/shortcut_action.h"
+#include "settings/keyboard_settings_tab.h"
+#include "shell/content_view.h"
+#include "shell/detail_routing.h"
+#include "shell/main_window.h"
+#include "support/app_fixture.h"
+#include "support/user_input.h"
+
+namespace korvel::app {
+namespace {
+
+class MenuCommandsTest : public testing::MainWindowFixture {
+  protected:
+    ContentView& content() { return *window_->contentView(); }
+
+    // Does `act` and says what came to the front: the title of a modal window or of another
+    // window that opened (each closed again here, as a person would close it), else "the
+    // settings page" when that page came in front; empty when nothing came.
+    QString cameToFront(const std::function<void()>& act) {
+        const Page pageBefore = content().router()->currentPage();
+        std::vector<QWidget*> shownBefore;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible()) shownBefore.push_back(top);
+        QString came;
+        testing::answerModal(act, [&](QWidget& modal) {
+            came = modal.windowTitle();
+            modal.close();
+        });
+        QApplication::processEvents();
+        if (!came.isEmpty()) return came;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || top->windowTitle().isEmpty() ||
+                std::find(shownBefore.begin(), shownBefore.end(), top) != shownBefore.end())
+                continue;
+            came = top->windowTitle();
+            top->close();
+            QApplication::processEvents();
+            return came;
+        }
+        if (content().router()->currentPage() == Page::settings && pageBefore != Page::settings)
+            return QStringLiteral("the settings page");
+        return {};
+    }
+
+    // Back to the list of clips, with the keyboard on the window.
+    void startOver() {
+        content().selectTab(SidebarTab::results);
+        content().select(std::nullopt);
+        if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+        window_->activateWindow();
+        ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5));
+    }
+
+    // A clip's page with its name field given the keyboard by a click.
+    QLineEdit* clickTheClipNameField() {
+        startOver();
+        const auto& groups = *services_->controller().syncGroups;
+        if (groups.empty()) return nullptr;
+        content().select(selection::Group{groups.front().id});
+        QLineEdit* field = nullptr;
+        for (QLineEdit* edit : window_->findChildren<QLineEdit*>())
+            if (edit->isVisible() && edit->accessibleName() == QStringLiteral("Clip name")) field = edit;
+        if (!field || !testing::click(field) || !field->hasFocus()) return nullptr;
+        return field;
+    }
+};
+
+struct MenuCommand {
+    const char* menu;
+    const char* item;
+    Qt::Key key;  // Qt::Key_unknown: the item has no key
+    Qt::KeyboardModifiers modifiers;
+    const char* shows;
+};
+
+const MenuCommand kCommands[] = {
+    {"KorvelSync", "About KorvelSync", Qt::Key_unknown, Qt::NoModifier, "About KorvelSync"},
+    {"KorvelSync", "Check for Updates…", Qt::Key_unknown, Qt::NoModifier, "Check for Updates"},
+    {"KorvelSync", "Settings…", Qt::Key_Comma, Qt::ControlModifier, "the settings page"},
+    {"KorvelSync", "Keyboard Shortcuts…", Qt::Key_unknown, Qt::NoModifier, "Keyboard Shortcuts"},
+    {"File", "Open Project…", Qt::Key_O, Qt::ControlModifier, "Open KorvelSync Project"},
+    {"File", "Save Project…", Qt::Key_S, Qt::ControlModifier, "Save KorvelSync Project"},
+    {"File", "Export FCPXML…", Qt::Key_E, Qt::ControlModifier, "Export FCPXML"},
+    {"File", "Room Tone Builder…", Qt::Key_unknown, Qt::NoModifier, "Atmo Builder"},
+    {"Help", "Send Feedback…", Qt::Key_Question, Qt::ControlModifier, "Send Feedback"},
+};
+
+TEST_F(MenuCommandsTest, EachCommandComesFromItsMenuItemAndFromItsKeyWhereverTheKeyboardIs) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    for (const MenuCommand& command : kCommands) {
+        SCOPED_TRACE(command.item);
+        const QString shows = QString::fromUtf8(command.shows);
+        ASSERT_NO_FATAL_FAILURE(startOver());
+        bool chosen = false;
+        EXPECT_EQ(cameToFront([&] {
+                      chosen = testing::chooseFromMenuBar(window_.get(), QString::fromUtf8(command.menu),
+                                                          QString::fromUtf8(command.item));
+                  }),
+                  shows);
+        EXPECT_TRUE(chosen) << "no such item in the " << command.menu << " menu";
+        if (command.key == Qt::Key_unknown) continue;
+
+        ASSERT_NO_FATAL_FAILURE(startOver());
+        EXPECT_EQ(cameToFront([&] { testing::pressKey(window_.get(), command.key, command.modifiers); }), shows)
+            << "pressed on the window";
+
+        // The key of a command is the command's in a text field too; the field keeps its text.
+        QLineEdit* field = clickTheClipNameField();
+        ASSERT_NE(field, nullptr) << "no clip name field took the keyboard";
+        const QString text = field->text();
+        EXPECT_EQ(cameToFront([&] { testing::pressKey(window_.get(), command.key, command.modifiers); }), shows)
+            << "pressed in the field " << testing::accessibleName(field).toStdString();
+        EXPECT_EQ(field->text(), text);
+    }
+}
+
+// The menus list their items with the keys that work, as the window starts.
+TEST_F(MenuCommandsTest, TheMenusShowTheirItemsWithTheirKeys) {
+    const QString tab = QStringLiteral("\t");
+    auto withKey = [&](const char* item, QKeySequence key) {
+        // The platform's Quit key may be none (the offscreen platform's).
+        return QString::fromUtf8(item) + (key.isEmpty() ? QString() : tab + key.toString(QKeySequence::NativeText));
+    };
+    EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("KorvelSync")),
+              (QStringList{QStringLiteral("About KorvelSync"), QStringLiteral("Check for Updates…"), QString(),
+                           withKey("Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+                           QStringLiteral("Keyboard Shortcuts…"), QString(),
+                           withKey("Quit KorvelSync", QKeySequence::Quit)}));
+    EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("File")),
+              (QStringList{withKey("Open Project…", QKeySequence(Qt::CTRL | Qt::Key_O)),
+                           withKey("Save Project…", QKeySequence(Qt::CTRL | Qt::Key_S)), QString(),
+                           withKey("Export FCPXML…", QKeySequence(Qt::CTRL | Qt::Key_E)),
+                           QStringLiteral("Room Tone Builder…")}));
+    EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("Help")),
+              (QStringList{withKey("Send Feedback…", QKeySequence(Qt::CTRL | Qt::Key_Question))}));
+    EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("Playback")),
+              (QStringList{QStringLiteral("Space — Play / Pause"), QStringLiteral("J / K / L — Shuttle"),
+                           QStringLiteral("Nudge Audio +1 Frame"), QStringLiteral("Nudge Audio −1 Frame"), QString(),
+                           QStringLiteral("C — Clap Check Loop"), QStringLiteral("⇧C — Update Clap Point"),
+                           QStringLiteral("A — Toggle Audio Tracks"), QStringLiteral("⏎ — Mark Synced"),
+                           QStringLiteral("F — Fullscreen Player"), QStringLiteral("⎋ — Clear Loop")}));
+}
+
+// A key given to Open Project in the keyboard settings (its key cap clicked, the new key pressed
+// there) opens the project dialog from the window at once, the File menu shows it, and the old
+// key no longer opens anything.
+TEST_F(MenuCommandsTest, AKeyRecordedInTheKeyboardSettingsIsTheCommandsKeyFromThenOn) {
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    ASSERT_EQ(cameToFront([&] {
+                  EXPECT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"),
+                                                         QStringLiteral("Keyboard Shortcuts…")));
+                  // Left open for the recording below.
+                  QWidget* shortcuts = window_->findChild<QWidget*>(QStringLiteral("keyboardSettingsWindow"));
+                  ASSERT_NE(shortcuts, nullptr);
+                  auto* tab = shortcuts->findChild<KeyboardSettingsTab*>();
+                  ASSERT_NE(tab, nullptr);
+                  ASSERT_TRUE(QTest::qWaitForWindowActive(shortcuts));
+                  QPushButton* cap = tab->keyCap(korvel::ShortcutAction::openProject);
+                  for (QWidget* parent = cap->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+                      if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(cap);
+                  ASSERT_TRUE(testing::click(cap));
+                  EXPECT_EQ(testing::shownText(cap), QStringLiteral("Press a key…"));
+                  testing::pressKey(shortcuts, Qt::Key_P, Qt::ControlModifier);
+                  QTest::keyRelease(shortcuts->windowHandle(), Qt::Key_P);
+                  EXPECT_EQ(testing::shownText(cap), QStringLiteral("⌘P"));
+              }),
+              QStringLiteral("Keyboard Shortcuts"));
+
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    EXPECT_EQ(cameToFront([&] { testing::pressKey(window_.get(), Qt::Key_P, Qt::ControlModifier); }),
+              QStringLiteral("Open KorvelSync Project"));
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    EXPECT_EQ(cameToFront([&] { testing::pressKey(window_.get(), Qt::Key_O, Qt::ControlModifier); }), QString());
+    EXPECT_TRUE(testing::menuBarItems(window_.get(), QStringLiteral("File"))
+                    .contains(QStringLiteral("Open Project…\t") + QKeySequence(Qt::CTRL | Qt::Key_P).toString(QKeySequence::NativeText)));
+}
+
+}  // namespace
+}  // namespace korvel::app
