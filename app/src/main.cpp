@@ -20,12 +20,14 @@
 #include "shell/main_window.h"
 #include "screenshots/screenshot_driver.h"
 #include "shell/single_instance.h"
+#include "shell/session_bus.h"
 #include "shell/start_request.h"
 #include "shell/update_checker.h"
 
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    const std::jthread sessionBus = korvel::app::connectSessionBusMeanwhile();
     // The font configuration (some fifty files) is read the first time a font is asked for, in
     // the middle of building the window; it is read meanwhile, while the application connects
     // to the display, and is there when the window asks.
