@@ -4,6 +4,7 @@
 // folders to the running one and ends.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
 #include <fontconfig/fontconfig.h>
@@ -34,6 +35,11 @@ int main(int argc, char** argv) {
     std::thread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
     fontConfiguration.join();
+    // Qt's font database (every installed face listed and registered) is filled at the first
+    // text measured, after the first symbols are looked up in the icon theme; it is one for all
+    // threads and guarded, so it is filled here meanwhile, and a measure that comes sooner waits
+    // for it as it would have filled it. The font engines stay with the thread that uses them.
+    const std::jthread fontDatabase([] { QFontDatabase::families(); });
     QApplication::setApplicationName(QStringLiteral("KorvelSync"));
     QApplication::setApplicationDisplayName(QStringLiteral("KorvelSync"));
     QApplication::setOrganizationName(QStringLiteral("Korvel Plintar"));
