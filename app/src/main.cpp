@@ -4,6 +4,7 @@
 // folders to the running one and ends.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QTimer>
 #include <cstdio>
 #include <fontconfig/fontconfig.h>
@@ -20,18 +21,25 @@
 #include "shell/main_window.h"
 #include "screenshots/screenshot_driver.h"
 #include "shell/single_instance.h"
+#include "shell/session_bus.h"
 #include "shell/start_request.h"
 #include "shell/update_checker.h"
 
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    const std::jthread sessionBus = korvel::app::connectSessionBusMeanwhile();
     // The font configuration (some fifty files) is read the first time a font is asked for, in
     // the middle of building the window; it is read meanwhile, while the application connects
     // to the display, and is there when the window asks.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
     fontConfiguration.join();
+    // Qt's font database (every installed face listed and registered) is filled at the first
+    // text measured, after the first symbols are looked up in the icon theme; it is one for all
+    // threads and guarded, so it is filled here meanwhile, and a measure that comes sooner waits
+    // for it as it would have filled it. The font engines stay with the thread that uses them.
+    const std::jthread fontDatabase([] { QFontDatabase::families(); });
     QApplication::setApplicationName(QStringLiteral("KorvelSync"));
     QApplication::setApplicationDisplayName(QStringLiteral("KorvelSync"));
     QApplication::setOrganizationName(QStringLiteral("Korvel Plintar"));
