@@ -62,12 +62,13 @@ TEST(FileUrlTest, PathsRoundTripWithPercentEncoding) {
     EXPECT_EQ(pathFromFileUrl("file://localhost/a/b.mov"), std::filesystem::path("/a/b.mov"));
     EXPECT_EQ(pathFromFileUrl("/plain/path.wav"), std::filesystem::path("/plain/path.wav"));
     EXPECT_EQ(pathFromFileUrl("file:///caf%C3%A9.wav"), std::filesystem::path("/café.wav"));
-    EXPECT_EQ(pathFromFileUrl("file:///a%20b/c%2fd%41.wav"), std::filesystem::path("/a b/c/dA.wav"));
+    EXPECT_EQ(pathFromFileUrl("file:///a%20b/c%2fd%41.wav"),
+              std::filesystem::path("/a b/c/dA.wav"));
     EXPECT_EQ(pathFromFileUrl("file:///a/b.wav#x?y"), std::filesystem::path("/a/b.wav"));
     EXPECT_EQ(pathFromFileUrl("file:///a/b.wav?x#y"), std::filesystem::path("/a/b.wav"));
-    for (const char* bad : {"", "clip.mov", "http://host/a.mov", "file://server/a.mov",
-                            "file:///a%2", "file:///a%zz", "file:///a%00b", "file:///a%",
-                            "file:///a%4", "file:///a%20%2", "file:///a%2x.wav"}) {
+    for (const char* bad :
+         {"", "clip.mov", "http://host/a.mov", "file://server/a.mov", "file:///a%2", "file:///a%zz",
+          "file:///a%00b", "file:///a%", "file:///a%4", "file:///a%20%2", "file:///a%2x.wav"}) {
         EXPECT_FALSE(pathFromFileUrl(bad).has_value()) << bad;
     }
 }
