@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "command_line.h"
@@ -469,6 +470,23 @@ void restartWithHugePages(const cli::Options& options, char** argv) {
 
 int runScan(const cli::Options& options) {
     keepMemoryForTheRun();
+    // The probe cache is read, and the settings copies of earlier versions removed, while the
+    // settings are read and the folders walked: a rescan answered from the cache waits for the
+    // cache before anything else, and for the copies not at all.
+    std::jthread cacheReader([] {
+        try {
+            ProbeCache::shared().load();
+        } catch (const std::exception&) {
+            // Read again, on the scan's own thread, by the first lookup.
+        }
+    });
+    std::jthread leftovers([] {
+        try {
+            removeOldSettingsCopies();
+        } catch (const std::exception&) {
+            // Left for the next run.
+        }
+    });
     if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
     const RunSettings settings(std::nullopt);
     const ScanOutcome outcome = scanFolders(options, settings.defaults());
@@ -481,6 +499,7 @@ int runScan(const cli::Options& options) {
             writeResult(piece);
         }
     });
+    leftovers.join();
     endScanRun();
     return 0;
 }
@@ -699,7 +718,6 @@ int main(int argc, char** argv) {
                 return 0;
             case cli::Options::Action::scan:
                 restartWithHugePages(options, argv);
-                removeOldSettingsCopies();
                 return runScan(options);
             case cli::Options::Action::exportDocument:
                 removeOldSettingsCopies();

@@ -80,11 +80,26 @@ void appendRecordTextIndented(std::string& out, std::string_view text, size_t sp
     }
 }
 
-// One member's key at `spaces` in: `"key": `.
+// One member's key at `spaces` in: `"key": `. The keys are the records' own field names, short
+// and with nothing to escape: such a key goes out as one piece, where a record of a thousand
+// members would otherwise make four appends of each.
 void appendRecordKey(std::string& out, size_t spaces, std::string_view key) {
-    appendRecordSpaces(out, spaces);
-    appendJsonText(out, key);
-    out += ": "sv;
+    constexpr size_t kLongestPiece = 128;
+    const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+        return kRecordTextPlain[static_cast<unsigned char>(c)];
+    });
+    if (!plain || spaces + key.size() + 4 > kLongestPiece) {
+        appendRecordSpaces(out, spaces);
+        appendJsonText(out, key);
+        out += ": "sv;
+        return;
+    }
+    char piece[kLongestPiece];
+    std::memset(piece, ' ', spaces);
+    piece[spaces] = '"';
+    std::memcpy(piece + spaces + 1, key.data(), key.size());
+    std::memcpy(piece + spaces + 1 + key.size(), "\": ", 3);
+    out.append(piece, spaces + key.size() + 4);
 }
 
 void appendIxmlJson(std::string& out, const IXMLData& data, unsigned indent) {

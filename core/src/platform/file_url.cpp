@@ -1,6 +1,8 @@
 #include "core/platform/file_url.h"
 
+#include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "utilities/ascii_text.h"
 
@@ -35,21 +37,21 @@ bool isPathCharacter(unsigned char c) {
     }
 }
 
+// The text between escapes is copied a stretch at a time: most paths hold few escapes or none.
 std::optional<std::string> percentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
+    size_t plain = 0;  // the characters from here on are copied as they are
+    for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', plain)) {
         if (i + 2 >= text.size()) return std::nullopt;
         const int high = ascii::hexDigitValue(text[i + 1]);
         const int low = ascii::hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
+        out.append(text.substr(plain, i - plain));
         out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
+        plain = i + 3;
     }
+    out.append(text.substr(plain));
     return out;
 }
 
@@ -102,10 +104,10 @@ std::optional<std::filesystem::path> pathFromFileUrl(std::string_view url) {
     }
     if (rest.empty() || rest.front() != '/') return std::nullopt;
     // Query and fragment are not part of a file's location.
-    rest = rest.substr(0, rest.find_first_of("?#"));
+    rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
     std::optional<std::string> decoded = percentDecode(rest);
     if (!decoded || decoded->find('\0') != std::string::npos) return std::nullopt;
-    return std::filesystem::path(*decoded);
+    return std::filesystem::path(std::move(*decoded));
 }
 
 }  // namespace korvel

@@ -62,9 +62,47 @@ TEST(FileUrlTest, PathsRoundTripWithPercentEncoding) {
     EXPECT_EQ(pathFromFileUrl("file://localhost/a/b.mov"), std::filesystem::path("/a/b.mov"));
     EXPECT_EQ(pathFromFileUrl("/plain/path.wav"), std::filesystem::path("/plain/path.wav"));
     EXPECT_EQ(pathFromFileUrl("file:///caf%C3%A9.wav"), std::filesystem::path("/café.wav"));
-    for (const char* bad : {"", "clip.mov", "http://host/a.mov", "file://server/a.mov",
-                            "file:///a%2", "file:///a%zz", "file:///a%00b"}) {
+    EXPECT_EQ(pathFromFileUrl("file:///a%20b/c%2fd%41.wav"),
+              std::filesystem::path("/a b/c/dA.wav"));
+    EXPECT_EQ(pathFromFileUrl("file:///a/b.wav#x?y"), std::filesystem::path("/a/b.wav"));
+    EXPECT_EQ(pathFromFileUrl("file:///a/b.wav?x#y"), std::filesystem::path("/a/b.wav"));
+    for (const char* bad :
+         {"", "clip.mov", "http://host/a.mov", "file://server/a.mov", "file:///a%2", "file:///a%zz",
+          "file:///a%00b", "file:///a%", "file:///a%4", "file:///a%20%2", "file:///a%2x.wav"}) {
         EXPECT_FALSE(pathFromFileUrl(bad).has_value()) << bad;
+    }
+}
+
+// Any path of bytes but NUL comes back from its URL as it was, against a plain decoding of the
+// URL byte by byte.
+TEST(FileUrlTest, RandomPathsRoundTrip) {
+    std::mt19937 random(20261216);
+    const auto plainDecode = [](const std::string& url) {
+        std::string out;
+        for (size_t i = std::string("file://").size(); i < url.size(); ++i) {
+            if (url[i] == '%') {
+                out.push_back(static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                out.push_back(url[i]);
+            }
+        }
+        return out;
+    };
+    for (int round = 0; round < 500; ++round) {
+        std::string path = "/";
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i) {
+            // Mostly plain characters, with escapes, '%' itself and bytes past ASCII among them.
+            const unsigned pick = random() % 8;
+            path.push_back(pick < 5 ? static_cast<char>('a' + random() % 26)
+                                    : static_cast<char>(1 + random() % 255));
+        }
+        const std::string url = fileUrlFromPath(path);
+        ASSERT_EQ(plainDecode(url), path) << url;
+        const auto back = pathFromFileUrl(url);
+        ASSERT_TRUE(back.has_value()) << url;
+        EXPECT_EQ(back->native(), path) << url;
     }
 }
 

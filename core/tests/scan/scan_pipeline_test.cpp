@@ -722,6 +722,28 @@ TEST(ScanResultWriter, RecordsOfEveryShapeAreWrittenAsTheWholeTreeFormatsThem) {
     }
 }
 
+// A record far in (keys past the width written as one piece, and keys next to it) is laid out as
+// the tree lays it out at that depth.
+TEST(ScanResultWriter, RecordsFarInAreWrittenAsTheTreeFormatsThem) {
+    RandomRecords random(11);
+    for (int i = 0; i < 40; ++i) {
+        const MediaAsset asset = random.asset(i % 2 ? AssetKind::audio : AssetKind::video);
+        const WildTrack track(asset, random.text());
+        for (const unsigned indent : {0u, 4u, 100u, 110u, 117u, 118u, 124u, 200u}) {
+            SCOPED_TRACE(indent);
+            std::string text, expected;
+            appendMediaAssetJson(text, asset, indent);
+            appendPrettyJson(expected, asset.toJson(), indent);
+            ASSERT_EQ(text == expected, true) << firstDifference(text, expected);
+            text.clear();
+            expected.clear();
+            appendWildTrackJson(text, track, indent, {});
+            appendPrettyJson(expected, track.toJson(), indent);
+            ASSERT_EQ(text == expected, true) << firstDifference(text, expected);
+        }
+    }
+}
+
 // Texts and numbers alone, against the tree's dump of each.
 TEST(ScanResultWriter, TextsAndNumbersAreWrittenAsTheTreeDumpsThem) {
     constexpr auto replace = nlohmann::json::error_handler_t::replace;

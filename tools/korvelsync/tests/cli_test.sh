@@ -198,6 +198,21 @@ case $case_name in
     entries=$(grep -o '"fileSize"' "$cache_file" | wc -l)
     [ "$entries" -eq 36 ] || fail "$entries of 36 entries in the shared cache"
     ;;
+  scan_removes_settings_copies)
+    # A scan removes the settings copies earlier versions left in the temporary folder (a
+    # folder "korvelsync-XXXXXX" holding only settings) while it scans, and nothing else there;
+    # its result is the result of a scan with nothing to remove.
+    export TMPDIR=$work/tmp; mkdir -p "$TMPDIR"
+    "$tool" scan --audio "$testdata/bwf-real" >"$work/clean.json" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    mkdir -p "$TMPDIR/korvelsync-Ab12Cd" "$TMPDIR/korvelsync-Ef34Gh" "$TMPDIR/korvelsync-other"
+    printf '{"lockit.clientSecret": "s3cret"}' >"$TMPDIR/korvelsync-Ab12Cd/defaults.json"
+    touch "$TMPDIR/korvelsync-Ab12Cd/.defaults.json.tmp-123"
+    printf '{}' >"$TMPDIR/korvelsync-Ef34Gh/defaults.json"; touch "$TMPDIR/korvelsync-Ef34Gh/notes.txt"
+    "$tool" scan --audio "$testdata/bwf-real" >"$work/out.json" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    [ "$(ls -A "$TMPDIR" | sort | tr '\n' ' ')" = "korvelsync-Ef34Gh korvelsync-other " ] \
+      || fail "left in the temporary folder: $(ls -A "$TMPDIR")"
+    cmp -s "$work/clean.json" "$work/out.json" || fail "the result differs from a scan with nothing to remove"
+    ;;
   rescan_same_result)
     # A rescan answered from the probe cache prints byte for byte what the scan that probed the
     # files printed (but for the identifiers matching gives its groups on every run); a scan of
