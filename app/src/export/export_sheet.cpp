@@ -16,10 +16,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "save_dialog.h"
 #include "shell/app_services.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
+#include "core/platform/file_access.h"
 #include "core/platform/json_file.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/export/fcpxml_exporter.h"
@@ -88,13 +90,11 @@ bool openWithRegisteredApplication(const fs::path& file) {
 ExportSheet::Platform ExportSheet::desktopPlatform() {
     Platform platform;
     platform.saveLocation = [](QWidget* parent, const QString& name, const QString& message) -> std::optional<fs::path> {
-        QFileDialog dialog(parent, message);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        SaveDialog dialog(parent, message);
         dialog.setNameFilter(QStringLiteral("FCPXML Document (*.fcpxml)"));
         dialog.setDefaultSuffix(QStringLiteral("fcpxml"));
         dialog.selectFile(name);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Save"));
-        dialog.setWindowModality(Qt::WindowModal);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
         return fs::path(dialog.selectedFiles().front().toStdString());
     };
@@ -366,13 +366,16 @@ void ExportSheet::exportToFile(bool openAfter) {
 }
 
 void ExportSheet::sendToFCP() {
-    const std::optional<korvel::ExportResult> exported = buildDocument();
-    if (!exported) return;
-    const korvel::ExportResult& result = *exported;
     // One file-name component: a "/" or ".." in the event name cannot leave the folder.
     const fs::path file =
         platform_.temporaryFolder /
         model::sendFileName(services_.defaults().stringValue("eventName", model::kDefaultEventName));
+    // A temporary folder that takes no file is said before the document is built.
+    if (const auto problem = korvel::outputFolderProblem(file))
+        return fail(QString::fromStdString(korvel::cannotWriteMessage(file, *problem)));
+    const std::optional<korvel::ExportResult> exported = buildDocument();
+    if (!exported) return;
+    const korvel::ExportResult& result = *exported;
     try {
         korvel::writeFileAtomically(file, result.fcpxmlString);
     } catch (const std::exception& error) {

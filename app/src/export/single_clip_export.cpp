@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "core/controllers/import_controller.h"
+#include "save_dialog.h"
 #include "core/controllers/session_manager.h"
 #include "core/platform/user_defaults.h"
 #include "export/export_sheet_model.h"
@@ -64,14 +65,12 @@ bool exportSingleClip(QWidget* parent, const korvel::ImportController& controlle
 
     QString target = file;
     if (target.isEmpty()) {
-        QFileDialog dialog(parent, QStringLiteral("Save FCPXML for this clip"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        SaveDialog dialog(parent, QStringLiteral("Save FCPXML for this clip"));
         dialog.setNameFilter(QStringLiteral("FCPXML Document (*.fcpxml)"));
         dialog.setDefaultSuffix(QStringLiteral("fcpxml"));
         // The stored clip name, not a manual name given in the rename sheet, made one file name:
         // a "/" of a scene such as "12/A" must not open the dialog in another folder.
         dialog.selectFile(QString::fromStdString(export_sheet::sendFileName(group.clipName)));
-        dialog.setWindowModality(Qt::WindowModal);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         target = dialog.selectedFiles().front();
     }

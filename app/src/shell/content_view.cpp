@@ -17,6 +17,7 @@
 #include <exception>
 #include <memory>
 
+#include "save_dialog.h"
 #include "shell/app_services.h"
 #include "shell/commands.h"
 #include "shell/controller_bridge.h"
@@ -396,12 +397,10 @@ void ContentView::saveProject(const QString& file) {
             name = QString::fromStdString(current->stem().string());
         else if (const std::string event = services_.defaults().stringValue("eventName"); !event.empty())
             name = QString::fromStdString(event);
-        QFileDialog dialog(window(), QStringLiteral("Save KorvelSync Project"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        SaveDialog dialog(window(), QStringLiteral("Save KorvelSync Project"));
         dialog.setNameFilter(projectFilter);
         dialog.setDefaultSuffix(QStringLiteral("korvelsync"));
         dialog.selectFile(name + QStringLiteral(".korvelsync"));
-        dialog.setWindowModality(Qt::WindowModal);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
         chosen = dialog.selectedFiles().front();
     }

@@ -1,10 +1,13 @@
 // The export sheet over the real controller: its height, its buttons, the scene suggestion,
 // the document it writes against the command line's, and the name of the document it sends.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -307,6 +310,68 @@ TEST_F(ExportSheetTest, AnExportNamesTheFilesItPointsAtThatAreGone) {
     // The document still names them where they were: put back, they are found again.
     const std::string written = readFile(folders_.root() / "gone.fcpxml");
     EXPECT_NE(written.find(camera.filename().string()), std::string::npos);
+}
+
+// The message box over `dialog` once it shows: its texts are kept in `said` and its OK is
+// clicked, as a person reads and closes it.
+void closeMessageWhenShown(QTimer& poll, QString& said) {
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &said] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll.stop();
+        said = box->text() + QLatin1Char('|') + box->informativeText();
+        testing::click(box->button(QMessageBox::Ok));
+    });
+    poll.start();
+}
+
+// A folder that takes no file: the save dialog does not take it, says why in plain words and
+// stays open for another folder; cancelled, nothing is written and no error is left in the
+// sheet. "Send to FCP" into a temporary folder that takes no file, even from the superuser,
+// says so before the document is built.
+TEST_F(ExportSheetTest, AFolderThatTakesNoFileIsRefusedBeforeTheWrite) {
+    controller().syncGroups.set({group(korvel::MatchStatus::mos())});
+    const fs::path notes = folders_.root() / "notes.txt";
+    std::ofstream(notes) << "call sheet";
+    Desk desk;
+    ExportSheet sheet(*services_);
+    ExportSheet::Platform platform = desk.platform("/proc/korvel-nowhere");
+    platform.saveLocation = ExportSheet::desktopPlatform().saveLocation;
+    sheet.setPlatform(platform);
+    sheet.show();
+    QString said;
+    bool stayedOpen = false;
+    QTimer poll;
+    ASSERT_TRUE(testing::answerFileDialog([&] { testing::click(sheet.exportButton()); }, [&](QFileDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString((notes / "Day 1.fcpxml").string()));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        closeMessageWhenShown(poll, said);
+        testing::click(buttons->button(QDialogButtonBox::Save));
+        stayedOpen = dialog.isVisible();
+        dialog.reject();
+    }));
+    EXPECT_EQ(said, QStringLiteral("“Day 1.fcpxml” can’t be saved there|Its folder '%1' is a file, not a folder. "
+                                   "Choose another folder.")
+                        .arg(QString::fromStdString(notes.string())));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_FALSE(sheet.writtenFile().has_value());
+    EXPECT_FALSE(sheet.exportError().has_value());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(sheet.exportButton()->isEnabled());
+
+    // Send to FCP: the error box names the file and why.
+    testing::click(sheet.sendButton());
+    ASSERT_TRUE(sheet.exportError().has_value());
+    EXPECT_TRUE(sheet.exportError()->startsWith(QStringLiteral("Cannot write /proc/korvel-nowhere/")))
+        << sheet.exportError()->toStdString();
+    EXPECT_TRUE(sheet.exportError()->contains(QStringLiteral("its folder '/proc/korvel-nowhere' cannot be made")))
+        << sheet.exportError()->toStdString();
+    EXPECT_TRUE(desk.opened.empty());
+    EXPECT_TRUE(sheet.isVisible());
 }
 
 // Settings never changed ("generateMulticam" among them) mean the same to both.

@@ -36,11 +36,13 @@ TEST(ExportTimeTest, FrameGrid) {
 // Positions land on the nearest frame of the exact grid; lengths hold the whole frames the
 // media has: ten seconds at 23.976 are 239.76 frames, so a ten-second file lasts 239 frames
 // (240 would claim a hundredth of a second past its end), while 240 frames' worth stays 240.
+// A file shorter than a frame lasts one frame: no length at all is not a clip.
 TEST(ExportTimeTest, PositionsRoundToTheNearestFrameAndLengthsDown) {
     EXPECT_EQ(FCPXMLExporter::durationTime(10, 23.976), Time(239 * 1001, 24000));
     EXPECT_EQ(FCPXMLExporter::durationTime(240 * 1001 / 24000.0, 23.976), Time(240 * 1001, 24000));
     EXPECT_EQ(FCPXMLExporter::durationTime(575232 / 48000.0, 25), Time(299, 25));  // 11.984 s
-    EXPECT_EQ(FCPXMLExporter::durationTime(0.039, 25), Time());
+    EXPECT_EQ(FCPXMLExporter::durationTime(0.039, 25), Time(1, 25));
+    EXPECT_EQ(FCPXMLExporter::durationTime(1 / 48000.0, 59.94), Time(1001, 60000));
     EXPECT_EQ(FCPXMLExporter::durationTime(0, 25), std::nullopt);
     EXPECT_EQ(FCPXMLExporter::durationTime(-1, 25), std::nullopt);
     EXPECT_EQ(FCPXMLExporter::manualOffsetTime(0.00005, 25), Time());

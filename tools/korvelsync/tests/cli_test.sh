@@ -631,6 +631,28 @@ print(" ".join(sorted(set(names))))' "$work/out")
     grep -q "/sound/$take\"" "$work/day.fcpxml" || fail "$take is not exported"
     ! grep -q 'duration="0s"' "$work/day.fcpxml" || fail "a clip of no length"
     ;;
+  shorter_than_a_frame)
+    # A recorder's false start of ten milliseconds, under no clip: a wild track and a file of
+    # the source media, each one frame long in the document, which stays valid.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T09_15-1.wav" --start 10:20:00:00 --seconds 0.01 \
+      --scene 15 --take 1 --channels 2 || fail "sample recording failed"
+    "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" >"$work/out" 2>"$work/err" ||
+      fail "exit status $?: $(cat "$work/err")"
+    python3 -c 'import json, sys
+d = json.load(open(sys.argv[1]))
+assert "240315_T09_15-1.wav" in [t["audio"]["filename"] for t in d["wildTracks"]], d["wildTracks"]' \
+      "$work/out" || fail "not a wild track"
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day.fcpxml" \
+      >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$work/day.fcpxml" || fail "not valid"
+    ! grep -q 'duration="0s"' "$work/day.fcpxml" || fail "a clip of no length: $(grep 'duration="0s"' "$work/day.fcpxml")"
+    [ "$(xmllint --xpath 'string(//asset[@name="240315_t09_15-1"]/@duration)' "$work/day.fcpxml")" = 1001/24000s ] ||
+      fail "asset: $(xmllint --xpath '//asset[@name="240315_t09_15-1"]' "$work/day.fcpxml")"
+    [ "$(xmllint --xpath 'string(//asset-clip[@name="240315_T09_15-1.wav"]/@duration)' "$work/day.fcpxml")" = 1001/24000s ] ||
+      fail "clip: $(xmllint --xpath '//asset-clip[@name="240315_T09_15-1.wav"]' "$work/day.fcpxml")"
+    ;;
   help_states_defaults)
     # The defaults the help states for the export's settings are those a run takes with none
     # set: multicam clips made, no Smart Audio run, the event named Synced.

@@ -1,4 +1,5 @@
 // Times, rates and roles of the export.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -144,7 +145,9 @@ std::optional<Time> FCPXMLExporter::timecodeToTime(const std::optional<StartTime
 
 std::optional<Time> FCPXMLExporter::durationTime(std::optional<double> seconds, double fps) {
     if (!seconds || !(*seconds > 0)) return std::nullopt;
-    return timeFromFrames(wholeFrames(*seconds, fps), fps);
+    // A file shorter than one frame (a recorder's false start) still holds something: it lasts
+    // the one frame an editor can hold, not a clip of no length that the editor refuses.
+    return timeFromFrames(std::max<int64_t>(wholeFrames(*seconds, fps), 1), fps);
 }
 
 Time FCPXMLExporter::manualOffsetTime(double seconds, double fps) {

@@ -88,7 +88,7 @@ class FCPXMLExporter {
     // A file's start label, read at its own rate and numbering when it carries them.
     static std::optional<zephrane::Time> timecodeToTime(const std::optional<StartTimecode>& start,
                                                         double fps);
-    // Whole frames (rounded down); none when absent or not above zero.
+    // Whole frames (rounded down), one at least; none when absent or not above zero.
     static std::optional<zephrane::Time> durationTime(std::optional<double> seconds, double fps);
     // Whole frames; magnitudes below 0.0001 s are zero.
     static zephrane::Time manualOffsetTime(double seconds, double fps);
