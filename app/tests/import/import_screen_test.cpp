@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/app_fixture.h"
+#include "support/unanswering_folder.h"
 #include "support/user_input.h"
 #include "shell/content_view.h"
 #include "shell/controller_bridge.h"
@@ -171,6 +172,31 @@ TEST_F(ImportScreenTest, AFolderThatCannotBeReadIsNamedAndMakesNoSession) {
     ASSERT_TRUE(testing::click(view.scanButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
     EXPECT_FALSE(error->isVisible());
+}
+
+// A camera folder on a network share that stopped answering: the window answers while the scan
+// waits for it, and once the share is gone for good the scan ends, naming the folder it passed
+// over, with the sound folder's recordings.
+TEST_F(ImportScreenTest, AScanWaitingOnAShareThatStoppedAnsweringLeavesTheWindowAnswering) {
+    testing::UnansweringFolder share(folders_.root() / "share");
+    if (!share.isAvailable()) GTEST_SKIP() << "no share can be made here: " << share.problem();
+    ImportView& view = importView();
+    controller().videoFolderURL.set(share.path());
+    controller().audioFolderURL.set(testing::sampleShoot() / "sound");
+    {
+        const testing::UnansweringFolder::Deadline deadline(share, 20);
+        ASSERT_TRUE(testing::click(view.scanButton()));
+        EXPECT_FALSE(deadline.fired()) << "the window waited for the share";
+        EXPECT_TRUE(testing::waitUntil([&] { return view.progressView()->isVisible(); }, 5));
+        EXPECT_EQ(view.scanButton()->label(), QStringLiteral("Scanning..."));
+        EXPECT_FALSE(deadline.fired()) << "the window waited for the share";
+    }
+    share.letGo();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }, 30));
+    ASSERT_TRUE(controller().scanResult->has_value());
+    ASSERT_EQ((*controller().scanResult)->passedOver.size(), 1u);
+    EXPECT_EQ((*controller().scanResult)->passedOver.front().url, share.path());
+    EXPECT_FALSE(controller().wildTracks->empty());
 }
 
 // Dropping the sample day's folders and pressing the button: the three phases with counts, the

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "core/platform/folder_walk.h"
 #include "core/controllers/import_controller.h"
@@ -33,25 +34,9 @@ void ImportController::startScan(std::function<void()> done) {
         if (done) executor_.post(std::move(done));
         return;
     }
-    // Folders none of which can be read (a typo, a card no longer mounted) scan nothing: say
-    // why, and make no session for them. A folder that cannot be read beside one that can is
-    // passed over by the walk, which reports it.
-    std::string why;
-    bool anyReadable = false;
-    for (const auto& [folder, role] : {std::pair{*videoFolderURL, "camera"}, std::pair{*audioFolderURL, "sound"}}) {
-        if (!folder) continue;
-        const std::string problem = folderReadProblem(*folder);
-        anyReadable = anyReadable || problem.empty();
-        if (!problem.empty() && why.empty())
-            why = "Cannot read the " + std::string(role) + " folder \u201c" + folder->string() + "\u201d: " + problem;
-    }
-    if (!anyReadable) {
-        scanError.set(why);
-        if (done) executor_.post(std::move(done));
-        return;
-    }
-    if (scanError->has_value()) scanError.set(std::nullopt);
-    sessionNeeded();
+    // The scan shows at once; even whether its folders can be read is asked on the scan's
+    // thread, since a folder on a share that stopped answering keeps the asker waiting.
+    const ScanState before = *scanState;
     scanState.set(ScanState::discovering);
     progress.set(ScanProgress::idle);
 
@@ -86,11 +71,36 @@ void ImportController::startScan(std::function<void()> done) {
     };
 
     runInBackground(
-        [probe = probeService_, videoFolders, audioFolders, earlier = *wildTracks, observer] {
+        [probe = probeService_, videoFolders, audioFolders, earlier = *wildTracks, observer,
+         publish, this]() -> std::variant<std::string, ScanOutcome> {
+            // Folders none of which can be read (a typo, a card no longer mounted) scan nothing:
+            // say why, and make no session for them. A folder that cannot be read beside one
+            // that can is passed over by the walk, which reports it.
+            std::string why;
+            bool anyReadable = false;
+            for (const auto& [folders, role] : {std::pair{&videoFolders, "camera"}, std::pair{&audioFolders, "sound"}}) {
+                for (const std::filesystem::path& folder : *folders) {
+                    const std::string problem = folderReadProblem(folder);
+                    anyReadable = anyReadable || problem.empty();
+                    if (!problem.empty() && why.empty())
+                        why = "Cannot read the " + std::string(role) + " folder \u201c" + folder.string() +
+                              "\u201d: " + problem;
+                }
+            }
+            if (!anyReadable) return why;
+            publish([this] {
+                if (scanError->has_value()) scanError.set(std::nullopt);
+                sessionNeeded();
+            });
             return ScanPipeline(probe).run(videoFolders, audioFolders, earlier, *observer);
         },
-        [this, done = std::move(done)](ScanOutcome outcome) mutable {
-            finishScan(std::move(outcome));
+        [this, before, done = std::move(done)](std::variant<std::string, ScanOutcome> scanned) mutable {
+            if (auto* why = std::get_if<std::string>(&scanned)) {
+                scanError.set(std::move(*why));
+                scanState.set(before);
+            } else {
+                finishScan(std::move(std::get<ScanOutcome>(scanned)));
+            }
             if (done) done();
         });
 }
