@@ -367,6 +367,54 @@ TEST_F(GroupListTest, TheContextMenuFollowsTheClipAndEachEditIsOneUndoStep) {
     EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
 }
 
+// The menu as a person uses it: a right click on a clip's row opens that clip's menu where the
+// pointer is, its items act on that clip and the row follows; a cluster's header opens none.
+TEST_F(GroupListTest, ARightClickOnAClipRowOpensItsMenuAndItsItemsActOnThatClip) {
+    scanSampleDay();
+    QListView& list = *pane().list();
+    QPoint pointer;
+    auto rightClick = [&](int row) -> QMenu* {
+        const QModelIndex index = model().index(row);
+        list.scrollTo(index);
+        pointer = list.visualRect(index).center();
+        return testing::openContextMenu(list.viewport(), pointer);
+    };
+    const QString file = QStringLiteral("A001C002_240315.mov");
+    QMenu* menu = rightClick(rowOfFile(file));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(*menu).value(2), QStringLiteral("Rename clip…"));
+    EXPECT_LE((menu->pos() - list.viewport()->mapToGlobal(pointer)).manhattanLength(), 2);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Rename clip…")));
+    ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() && content().renameSheet()->isVisible(); }, 5));
+    RenameSheet* sheet = content().renameSheet();
+    ASSERT_TRUE(testing::click(sheet->field()));
+    testing::type(sheet->field(), QStringLiteral("Hero"));
+    testing::pressKey(sheet->field(), Qt::Key_Return);
+    EXPECT_EQ(groupOfFile(file).manualClipName, std::optional<std::string>("Hero"));
+    EXPECT_TRUE(model().entry(rowOfFile(file)).label.startsWith(QStringLiteral("Hero")))
+        << model().entry(rowOfFile(file)).label.toStdString();
+
+    menu = rightClick(rowOfFile(file));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Lock Sync")));
+    EXPECT_TRUE(groupOfFile(file).isLocked);
+    // Escape closes the menu and changes nothing.
+    menu = rightClick(rowOfFile(file));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menuTexts(*menu).contains(QStringLiteral("Unlock Sync")));
+    QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(testing::waitUntil([&] { return !menu->isVisible(); }, 5));
+    EXPECT_TRUE(groupOfFile(file).isLocked);
+
+    EXPECT_EQ(rightClick(rowLabelled(QStringLiteral("12A-1"))), nullptr);
+
+    menu = rightClick(rowOfFile(file));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Open in Detail")));
+    EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
+    EXPECT_EQ(content().state().selectedSidebarItem, std::optional<SidebarSelection>(selection::Group{groupOfFile(file).id}));
+}
+
 TEST_F(GroupListTest, RenamingStoresTheTrimmedNameAsOneMergedUndoStep) {
     scanSampleDay();
     const QString file = QStringLiteral("A001C002_240315.mov");
