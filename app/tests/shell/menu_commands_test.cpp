@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "core/controllers/import_controller.h"
 #include "core/shortcuts/shortcut_action.h"
 #include "settings/keyboard_settings_tab.h"
 #include "shell/content_view.h"
@@ -150,6 +151,33 @@ TEST_F(MenuCommandsTest, TheMenusShowTheirItemsWithTheirKeys) {
                            QStringLiteral("C — Clap Check Loop"), QStringLiteral("⇧C — Update Clap Point"),
                            QStringLiteral("A — Toggle Audio Tracks"), QStringLiteral("⏎ — Mark Synced"),
                            QStringLiteral("F — Fullscreen Player"), QStringLiteral("⎋ — Clear Loop")}));
+}
+
+// The Edit menu, opened from the menu bar, names the step its items take back and bring again,
+// and choosing them does it.
+TEST_F(MenuCommandsTest, TheEditMenuNamesAndTakesTheStepBackAndBringsItAgain) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    korvel::ImportController& controller = services_->controller();
+    const korvel::Uuid clip = controller.syncGroups->front().id;
+    auto approved = [&] {
+        for (const korvel::SyncGroup& group : *controller.syncGroups)
+            if (group.id == clip) return group.isApproved;
+        return false;
+    };
+    controller.toggleApproved(clip);
+    ASSERT_TRUE(approved());
+    const QString undo = QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText);
+    const QString redo = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toString(QKeySequence::NativeText);
+    EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("Edit")),
+              (QStringList{QStringLiteral("Undo Toggle Approved\t") + undo, QStringLiteral("Redo\t") + redo}));
+    EXPECT_FALSE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("Edit"), QStringLiteral("Redo")))
+        << "nothing to bring again, yet Redo could be chosen";
+    ASSERT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("Edit"), QStringLiteral("Undo Toggle Approved")));
+    EXPECT_FALSE(approved());
+    EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("Edit")).value(1),
+              QStringLiteral("Redo Toggle Approved\t") + redo);
+    ASSERT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("Edit"), QStringLiteral("Redo Toggle Approved")));
+    EXPECT_TRUE(approved());
 }
 
 // A key given to Open Project in the keyboard settings (its key cap clicked, the new key pressed
