@@ -3,6 +3,7 @@
 // text field holding it; each time, what comes to the front is what the item names.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -123,6 +124,47 @@ TEST_F(MenuCommandsTest, EachCommandComesFromItsMenuItemAndFromItsKeyWhereverThe
         EXPECT_EQ(cameToFront([&] { testing::pressKey(window_.get(), command.key, command.modifiers); }), shows)
             << "pressed in the field " << testing::accessibleName(field).toStdString();
         EXPECT_EQ(field->text(), text);
+    }
+}
+
+// Escape, pressed in a sheet or dialog the menus open, closes it and the window is back as it
+// was.
+TEST_F(MenuCommandsTest, EscapeClosesWhatTheMenusOpen) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    for (const MenuCommand& command : kCommands) {
+        const QString shows = QString::fromUtf8(command.shows);
+        if (shows == QStringLiteral("the settings page") || shows == QStringLiteral("Keyboard Shortcuts")) continue;
+        SCOPED_TRACE(command.item);
+        ASSERT_NO_FATAL_FAILURE(startOver());
+        const Page page = content().router()->currentPage();
+        QPointer<QWidget> opened;  // gone once closed, for a window that is deleted on closing
+        bool sawWindow = false;
+        const QWidgetList before = QApplication::topLevelWidgets();
+        const bool came = testing::answerModal(
+            [&] {
+                EXPECT_TRUE(testing::chooseFromMenuBar(window_.get(), QString::fromUtf8(command.menu),
+                                                       QString::fromUtf8(command.item)));
+                if (opened) return;
+                // A window that is not modal is a new one on the screen.
+                testing::waitUntil([&] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (top->isVisible() && !top->windowTitle().isEmpty() && !before.contains(top)) opened = top;
+                    return opened != nullptr;
+                }, 1);
+                if (opened) {
+                    sawWindow = true;
+                    testing::pressKey(opened, Qt::Key_Escape);
+                }
+            },
+            [&](QWidget& modal) {
+                opened = &modal;
+                testing::pressKey(&modal, Qt::Key_Escape);
+            });
+        ASSERT_TRUE(came || sawWindow) << "nothing opened";
+        EXPECT_TRUE(testing::waitUntil([&] { return !opened || !opened->isVisible(); }, 5))
+            << opened->windowTitle().toStdString() << " is still open";
+        EXPECT_EQ(content().router()->currentPage(), page);
+        if (opened && opened->isVisible()) opened->close();
     }
 }
 
