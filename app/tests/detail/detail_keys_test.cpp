@@ -16,6 +16,7 @@
 #include "core/timeline/offset_editing.h"
 #include "detail/group_detail_fixture.h"
 #include "group_list/group_list_pane.h"
+#include "settings/keyboard_settings_tab.h"
 #include "settings/settings_view.h"
 #include "shell/commands.h"
 #include "timeline/mini_timeline_view.h"
@@ -334,6 +335,37 @@ TEST_F(DetailKeysTest, TheClipNameFieldKeepsThePagesKeysAsItsText) {
     EXPECT_EQ(rowButton(QStringLiteral("Approve clip"))->text(), QStringLiteral("Approve"));
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->isVisible() && top->windowTitle() == QStringLiteral("KorvelSync Fullscreen"));
+}
+
+// A key given in the keyboard settings to an action that has none by default (its key cap
+// clicked on the settings' Keyboard tab, the key pressed) does that action on the clip page, and
+// the Playback menu names it.
+TEST_F(DetailKeysTest, AKeyGivenToANudgeInTheKeyboardSettingsNudgesOnTheClipPage) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    testing::pressKey(window_.get(), Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    ASSERT_TRUE(view().offsetText().isEmpty()) << "N nudged before it was bound";
+
+    testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_EQ(content().router()->currentPage(), Page::settings);
+    SettingsView& settings = *content().router()->pageWidget(Page::settings)->findChild<SettingsView*>();
+    ASSERT_TRUE(testing::click(settings.tabButton(SettingsView::Tab::keyboard)));
+    auto* tab = settings.currentTabWidget()->findChild<KeyboardSettingsTab*>();
+    if (!tab) tab = qobject_cast<KeyboardSettingsTab*>(settings.currentTabWidget());
+    ASSERT_NE(tab, nullptr);
+    QPushButton* cap = tab->keyCap(korvel::ShortcutAction::audioOffsetPlus);
+    for (QWidget* parent = cap->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(cap);
+    ASSERT_TRUE(testing::click(cap));
+    testing::pressKey(window_.get(), Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    EXPECT_EQ(testing::shownText(cap), QStringLiteral("N"));
+
+    content().selectTab(SidebarTab::results);
+    content().select(selection::Group{group->id});
+    ASSERT_EQ(content().router()->currentPage(), Page::groupDetail);
+    testing::pressKey(window_.get(), Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
+    EXPECT_EQ(view().offsetText(), QStringLiteral("+1f"));
+    EXPECT_TRUE(testing::menuBarItems(window_.get(), QStringLiteral("Playback")).contains(QStringLiteral("N — Nudge Audio +1 Frame")));
 }
 
 // Ctrl+Z and Ctrl+Shift+Z reach the Edit menu's items straight after an edit, without the menu

@@ -1,6 +1,8 @@
 // The diagnostics page, the live session summary and the feedback sheet as a person meets
 // them: every row read from the running program, and a sheet that shows what it will send,
 // sends it to a local server and reports the answer.
+#include <QPointer>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -426,6 +428,44 @@ TEST_F(DiagnosticsTest, ALocalServerReceivesTheSixMembersAndItsAnswerIsShown) {
     EXPECT_EQ(body["text"], "Scrubbing stutters");
     EXPECT_EQ(body["user_name"], "");
     EXPECT_EQ(body["app_module"], "Korvel Plintar \u2013 Menu");
+}
+
+// Feedback as a person sends it: the diagnostics page's "Send Feedback…" clicked, the message
+// typed into the sheet, which only then lets it go, and "Send Feedback" clicked; the server gets
+// the typed text and the sheet says it was received.
+TEST_F(DiagnosticsTest, FeedbackTypedAndSentFromTheDiagnosticsPageReachesTheServer) {
+    LocalHttpServer server(
+        [&](const LocalHttpServer::Request&) { return LocalHttpServer::Response(201, R"({"id": "xyz"})"); });
+    defaults_->set(korvel::FeedbackConfiguration::kServerURLKey, server.baseURL());
+    DiagnosticsView& diagnostics = page();
+    auto* open = qobject_cast<QPushButton*>(testing::findShown(&diagnostics, QStringLiteral("Send Feedback…")));
+    ASSERT_NE(open, nullptr);
+    for (QWidget* parent = open->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(open);
+    ASSERT_TRUE(testing::click(open));
+    QPointer<FeedbackSheet> sheet = window_->findChild<FeedbackSheet*>();
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet && sheet->isVisible(); }, 5));
+    QPushButton* send = nullptr;  // the button, not the sheet's title of the same words
+    for (QPushButton* button : sheet->findChildren<QPushButton*>())
+        if (button->isVisible() && button->accessibleName() == QStringLiteral("Send Feedback")) send = button;
+    QPlainTextEdit* message = nullptr;  // the field, under its title of the same words
+    for (QPlainTextEdit* field : sheet->findChildren<QPlainTextEdit*>())
+        if (field->isVisible() && field->accessibleName() == QStringLiteral("Your Feedback")) message = field;
+    ASSERT_TRUE(send && message);
+    EXPECT_FALSE(send->isEnabled());
+    ASSERT_TRUE(testing::click(message));
+    testing::type(sheet, QStringLiteral("Scrubbing stutters"));
+    EXPECT_EQ(message->toPlainText(), QStringLiteral("Scrubbing stutters"));
+    EXPECT_TRUE(send->isEnabled());
+    ASSERT_TRUE(testing::click(send));
+    ASSERT_TRUE(testing::waitUntil([&] { return !sheet || sheet->statusOK().has_value(); }, 30));
+    if (sheet) EXPECT_EQ(sheet->statusText(), QStringLiteral("Thanks! Feedback received (ID: xyz)"));
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto body = nlohmann::json::parse(requests[0].body);
+    EXPECT_EQ(body["text"], "Scrubbing stutters");
+    EXPECT_EQ(body["app_module"], "Korvel Plintar \u2013 Menu");
+    if (sheet) sheet->close();
 }
 
 }  // namespace diagnostics_feedback_test

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <fstream>
+#include <map>
 
 #include "shell/content_view.h"
 #include "shell/start_request.h"
@@ -365,6 +366,100 @@ TEST_F(GroupListTest, TheContextMenuFollowsTheClipAndEachEditIsOneUndoStep) {
 
     menuItem(clip, QStringLiteral("Open in Detail"))->trigger();
     EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
+}
+
+// The menu as a person uses it: a right click on a clip's row opens that clip's menu where the
+// pointer is, its items act on that clip and the row follows; a cluster's header opens none.
+TEST_F(GroupListTest, ARightClickOnAClipRowOpensItsMenuAndItsItemsActOnThatClip) {
+    scanSampleDay();
+    QListView& list = *pane().list();
+    QPoint pointer;
+    auto rightClick = [&](int row) -> QMenu* {
+        const QModelIndex index = model().index(row);
+        list.scrollTo(index);
+        pointer = list.visualRect(index).center();
+        return testing::openContextMenu(list.viewport(), pointer);
+    };
+    const QString file = QStringLiteral("A001C002_240315.mov");
+    QMenu* menu = rightClick(rowOfFile(file));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTexts(*menu).value(2), QStringLiteral("Rename clip…"));
+    EXPECT_LE((menu->pos() - list.viewport()->mapToGlobal(pointer)).manhattanLength(), 2);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Rename clip…")));
+    ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() && content().renameSheet()->isVisible(); }, 5));
+    RenameSheet* sheet = content().renameSheet();
+    ASSERT_TRUE(testing::click(sheet->field()));
+    testing::type(sheet->field(), QStringLiteral("Hero"));
+    testing::pressKey(sheet->field(), Qt::Key_Return);
+    EXPECT_EQ(groupOfFile(file).manualClipName, std::optional<std::string>("Hero"));
+    EXPECT_TRUE(model().entry(rowOfFile(file)).label.startsWith(QStringLiteral("Hero")))
+        << model().entry(rowOfFile(file)).label.toStdString();
+
+    menu = rightClick(rowOfFile(file));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Lock Sync")));
+    EXPECT_TRUE(groupOfFile(file).isLocked);
+    // Escape closes the menu and changes nothing.
+    menu = rightClick(rowOfFile(file));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menuTexts(*menu).contains(QStringLiteral("Unlock Sync")));
+    QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(testing::waitUntil([&] { return !menu->isVisible(); }, 5));
+    EXPECT_TRUE(groupOfFile(file).isLocked);
+
+    EXPECT_EQ(rightClick(rowLabelled(QStringLiteral("12A-1"))), nullptr);
+
+    menu = rightClick(rowOfFile(file));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Open in Detail")));
+    EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
+    EXPECT_EQ(content().state().selectedSidebarItem, std::optional<SidebarSelection>(selection::Group{groupOfFile(file).id}));
+}
+
+// Batch Rename as a person does it: the results toolbar's button clicked, Find, Replace with and
+// Prefix typed, Apply clicked. Every clip of the list then shows its name so changed, but for a
+// clip still named after its camera file, which is left alone.
+TEST_F(GroupListTest, BatchRenameFromTheResultsToolbarRenamesEveryClipTheListShows) {
+    scanSampleDay();
+    std::map<QString, QString> before;  // camera file → the name the list showed
+    for (int row = 0; row < model().rowCount(); ++row)
+        if (model().entry(row).kind != GroupListEntry::Kind::clusterHeader && model().entry(row).group)
+            before[model().entry(row).detail] = model().entry(row).label.section(QLatin1Char(' '), 0, 0);
+    ASSERT_GE(before.size(), 3u);
+    QWidget* batchRename = testing::findShown(window_.get(), QStringLiteral("Batch rename clips"));
+    ASSERT_NE(batchRename, nullptr);
+    const bool came = testing::answerModal([&] { EXPECT_TRUE(testing::click(batchRename)); }, [&](QWidget& sheet) {
+        auto fieldNamed = [&](const QString& name) -> QLineEdit* {
+            for (QLineEdit* field : sheet.findChildren<QLineEdit*>())
+                if (field->isVisible() && field->accessibleName() == name) return field;
+            return nullptr;
+        };
+        for (const auto& [name, text] : {std::pair{"Find", "-"}, std::pair{"Replace with", "_"}, std::pair{"Prefix", "D1_"}}) {
+            QLineEdit* field = fieldNamed(QString::fromUtf8(name));
+            ASSERT_NE(field, nullptr) << name;
+            ASSERT_TRUE(testing::click(field)) << name;
+            testing::type(field, QString::fromUtf8(text));
+        }
+        QWidget* apply = testing::findShown(&sheet, QStringLiteral("Apply"));
+        ASSERT_NE(apply, nullptr);
+        EXPECT_TRUE(apply->isEnabled());
+        EXPECT_TRUE(testing::click(apply));
+        if (sheet.isVisible()) {
+            ADD_FAILURE() << "Apply left the sheet open";
+            sheet.close();
+        }
+    });
+    ASSERT_TRUE(came);
+    for (int row = 0; row < model().rowCount(); ++row) {
+        const GroupListEntry& entry = model().entry(row);
+        const auto old = before.find(entry.detail);
+        if (entry.kind == GroupListEntry::Kind::clusterHeader || !entry.group || old == before.end()) continue;
+        QString renamed = old->second;
+        // A clip still named after its camera file is left as it is.
+        if (renamed != QFileInfo(entry.detail).completeBaseName())
+            renamed = QStringLiteral("D1_") + renamed.replace(QLatin1Char('-'), QLatin1Char('_'));
+        EXPECT_TRUE(entry.label.startsWith(renamed)) << entry.detail.toStdString() << " shows " << entry.label.toStdString();
+    }
 }
 
 TEST_F(GroupListTest, RenamingStoresTheTrimmedNameAsOneMergedUndoStep) {

@@ -16,6 +16,7 @@
 
 #include "shell/content_view.h"
 #include "shell/controller_bridge.h"
+#include "shell/detail_routing.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "design_kit/tokens.h"
@@ -258,6 +259,49 @@ TEST_F(SidebarTest, ClickingASessionOpensImportOrResultsAndTheWorkflowFollows) {
 
     workflow.clicked(workflow.model()->index(2, 0));
     EXPECT_EQ(window_->contentView()->state().selectedTab, SidebarTab::diagnostics);
+}
+
+// The same entries clicked where they are drawn: each brings its page to the front and is
+// marked, and a click on the open session takes the window back to its clips.
+TEST_F(SidebarTest, ClickingTheWorkflowEntriesAndTheOpenSessionBringsTheirPages) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(controller()));
+    ContentView& content = *window_->contentView();
+    ASSERT_TRUE(testing::waitUntil([&] { return content.state().selectedTab == SidebarTab::results; }, 10));
+    QListView& workflow = *sidebar().workflowList();
+    auto clickEntry = [&](const QString& title) {
+        for (int row = 0; row < workflow.model()->rowCount(); ++row) {
+            const QModelIndex index = workflow.model()->index(row, 0);
+            if (index.data().toString() != title) continue;
+            return testing::click(workflow.viewport(), workflow.visualRect(index).center());
+        }
+        ADD_FAILURE() << "no entry " << title.toStdString();
+        return false;
+    };
+    const struct {
+        const char* entry;
+        Page page;
+    } entries[] = {{"Global Settings", Page::settings}, {"Diagnostics", Page::diagnostics}, {"Global Settings", Page::settings}};
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.entry);
+        ASSERT_TRUE(clickEntry(QString::fromUtf8(entry.entry)));
+        EXPECT_EQ(content.router()->currentPage(), entry.page);
+        EXPECT_TRUE(content.router()->currentWidget()->isVisible());
+        EXPECT_EQ(workflow.currentIndex().data().toString(), QString::fromUtf8(entry.entry));
+    }
+
+    QListView& sessions = *sidebar().sessionList();
+    const korvel::Uuid open = *store().currentSessionId.get();
+    QModelIndex row;
+    for (int i = 0; i < sidebar().sessionModel()->rowCount(); ++i)
+        if (!sidebar().sessionModel()->row(i).isHeader && sidebar().sessionModel()->row(i).session.id == open)
+            row = sidebar().sessionModel()->index(i);
+    ASSERT_TRUE(row.isValid());
+    const std::size_t clips = controller().syncGroups->size();
+    ASSERT_TRUE(testing::click(sessions.viewport(), sessions.visualRect(row).center()));
+    ASSERT_TRUE(testing::waitUntil([&] { return content.router()->currentPage() == Page::resultsList; }, 10))
+        << static_cast<int>(content.router()->currentPage());
+    EXPECT_FALSE(workflow.currentIndex().isValid());
+    EXPECT_EQ(controller().syncGroups->size(), clips);
 }
 
 // A scan lands in the session it was started in: while it runs, another session cannot be

@@ -431,6 +431,61 @@ TEST_F(SettingsViewTest, TheNamingClickedOnTheOutputTabRenamesTheClipsWhereverTh
     }
 }
 
+// The Audio tab worked as a person does (the global offset stepped up twice with its button,
+// a base role and a slot's subrole typed) reaches the next export from the sheet: it writes the
+// document the command line writes with those settings.
+TEST_F(SettingsViewTest, WhatIsClickedAndTypedOnTheAudioTabIsWhatTheSheetThenExports) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    window_->activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5));
+    testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
+    SettingsView& view = *window_->contentView()->router()->pageWidget(Page::settings)->findChild<SettingsView*>();
+    ASSERT_TRUE(view.isVisible());
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::audio)));
+    QWidget* tab = view.currentTabWidget();
+    auto bringIntoView = [](QWidget* control) {
+        for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, 60);
+        QApplication::processEvents();
+    };
+    auto typeInto = [&](const QString& name, const QString& text) {
+        QLineEdit* field = named<QLineEdit>(tab, name);
+        ASSERT_NE(field, nullptr) << name.toStdString();
+        bringIntoView(field);
+        ASSERT_TRUE(testing::click(field)) << name.toStdString();
+        testing::pressKey(window_.get(), Qt::Key_A, Qt::ControlModifier);
+        testing::type(window_.get(), text);
+        EXPECT_EQ(field->text(), text);
+    };
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Base Role"), QStringLiteral("Production")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Subrole A2"), QStringLiteral("Boom Op")));
+    QWidget* up = testing::findShown(tab, QStringLiteral("Offset up"));
+    ASSERT_NE(up, nullptr);
+    bringIntoView(up);
+    ASSERT_TRUE(testing::click(up));
+    ASSERT_TRUE(testing::click(up));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("+2 frames")));
+
+    window_->contentView()->selectTab(SidebarTab::results);
+    const std::filesystem::path written = folders_.root() / "audio-tab.fcpxml";
+    QStringList alerts;
+    ASSERT_TRUE(testing::exportWithTheSheet(window_.get(), written, &alerts));
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join('\n').toStdString();
+    const std::filesystem::path cli = folders_.root() / "cli.fcpxml";
+    QString errors;
+    ASSERT_EQ(testing::cliExportSampleDay(R"({"globalAudioOffset.frames": 2, "audioBaseRole": "Production",)"
+                                          R"( "defaultSubrole2": "Boom Op"})",
+                                          cli, &errors),
+              0)
+        << errors.toStdString();
+    std::ifstream sheetFile(written), cliFile(cli);
+    std::stringstream sheetText, cliText;
+    sheetText << sheetFile.rdbuf();
+    cliText << cliFile.rdbuf();
+    EXPECT_NE(sheetText.str().find("Production"), std::string::npos);
+    EXPECT_EQ(sheetText.str(), cliText.str());
+}
+
 }  // namespace settings_test
 
 }  // namespace korvel::app

@@ -3,12 +3,14 @@
 // text field holding it; each time, what comes to the front is what the item names.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "core/controllers/import_controller.h"
 #include "core/shortcuts/shortcut_action.h"
 #include "settings/keyboard_settings_tab.h"
 #include "shell/content_view.h"
@@ -125,6 +127,47 @@ TEST_F(MenuCommandsTest, EachCommandComesFromItsMenuItemAndFromItsKeyWhereverThe
     }
 }
 
+// Escape, pressed in a sheet or dialog the menus open, closes it and the window is back as it
+// was.
+TEST_F(MenuCommandsTest, EscapeClosesWhatTheMenusOpen) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    for (const MenuCommand& command : kCommands) {
+        const QString shows = QString::fromUtf8(command.shows);
+        if (shows == QStringLiteral("the settings page") || shows == QStringLiteral("Keyboard Shortcuts")) continue;
+        SCOPED_TRACE(command.item);
+        ASSERT_NO_FATAL_FAILURE(startOver());
+        const Page page = content().router()->currentPage();
+        QPointer<QWidget> opened;  // gone once closed, for a window that is deleted on closing
+        bool sawWindow = false;
+        const QWidgetList before = QApplication::topLevelWidgets();
+        const bool came = testing::answerModal(
+            [&] {
+                EXPECT_TRUE(testing::chooseFromMenuBar(window_.get(), QString::fromUtf8(command.menu),
+                                                       QString::fromUtf8(command.item)));
+                if (opened) return;
+                // A window that is not modal is a new one on the screen.
+                testing::waitUntil([&] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (top->isVisible() && !top->windowTitle().isEmpty() && !before.contains(top)) opened = top;
+                    return opened != nullptr;
+                }, 1);
+                if (opened) {
+                    sawWindow = true;
+                    testing::pressKey(opened, Qt::Key_Escape);
+                }
+            },
+            [&](QWidget& modal) {
+                opened = &modal;
+                testing::pressKey(&modal, Qt::Key_Escape);
+            });
+        ASSERT_TRUE(came || sawWindow) << "nothing opened";
+        EXPECT_TRUE(testing::waitUntil([&] { return !opened || !opened->isVisible(); }, 5))
+            << opened->windowTitle().toStdString() << " is still open";
+        EXPECT_EQ(content().router()->currentPage(), page);
+        if (opened && opened->isVisible()) opened->close();
+    }
+}
+
 // The menus list their items with the keys that work, as the window starts.
 TEST_F(MenuCommandsTest, TheMenusShowTheirItemsWithTheirKeys) {
     const QString tab = QStringLiteral("\t");
@@ -150,6 +193,33 @@ TEST_F(MenuCommandsTest, TheMenusShowTheirItemsWithTheirKeys) {
                            QStringLiteral("C — Clap Check Loop"), QStringLiteral("⇧C — Update Clap Point"),
                            QStringLiteral("A — Toggle Audio Tracks"), QStringLiteral("⏎ — Mark Synced"),
                            QStringLiteral("F — Fullscreen Player"), QStringLiteral("⎋ — Clear Loop")}));
+}
+
+// The Edit menu, opened from the menu bar, names the step its items take back and bring again,
+// and choosing them does it.
+TEST_F(MenuCommandsTest, TheEditMenuNamesAndTakesTheStepBackAndBringsItAgain) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    korvel::ImportController& controller = services_->controller();
+    const korvel::Uuid clip = controller.syncGroups->front().id;
+    auto approved = [&] {
+        for (const korvel::SyncGroup& group : *controller.syncGroups)
+            if (group.id == clip) return group.isApproved;
+        return false;
+    };
+    controller.toggleApproved(clip);
+    ASSERT_TRUE(approved());
+    const QString undo = QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText);
+    const QString redo = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toString(QKeySequence::NativeText);
+    EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("Edit")),
+              (QStringList{QStringLiteral("Undo Toggle Approved\t") + undo, QStringLiteral("Redo\t") + redo}));
+    EXPECT_FALSE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("Edit"), QStringLiteral("Redo")))
+        << "nothing to bring again, yet Redo could be chosen";
+    ASSERT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("Edit"), QStringLiteral("Undo Toggle Approved")));
+    EXPECT_FALSE(approved());
+    EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("Edit")).value(1),
+              QStringLiteral("Redo Toggle Approved\t") + redo);
+    ASSERT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("Edit"), QStringLiteral("Redo Toggle Approved")));
+    EXPECT_TRUE(approved());
 }
 
 // A key given to Open Project in the keyboard settings (its key cap clicked, the new key pressed

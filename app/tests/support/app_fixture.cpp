@@ -1,14 +1,20 @@
 #include "support/app_fixture.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 #include <QThread>
 #include <cstdlib>
+#include <fstream>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/controllers/import_controller.h"
 #include "shell/controller_bridge.h"
+#include "support/user_input.h"
 #include "core/platform/user_defaults.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +175,51 @@ int runCli(const QStringList& arguments, QString* errors) {
     cli.waitForFinished(300000);
     if (errors != nullptr) *errors = QString::fromUtf8(cli.readAllStandardError());
     return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+}
+
+int cliExportSampleDay(const std::string& settingsJson, const fs::path& out, QString* errors) {
+    const fs::path shoot = sampleShoot();
+    QStringList arguments{QStringLiteral("export"), QStringLiteral("--video"), QString::fromStdString((shoot / "camera").string()),
+                          QStringLiteral("--audio"), QString::fromStdString((shoot / "sound").string())};
+    if (!settingsJson.empty()) {
+        const fs::path settings = out.parent_path() / (out.stem().string() + "-settings.json");
+        std::ofstream(settings) << settingsJson;
+        arguments << QStringLiteral("--settings") << QString::fromStdString(settings.string());
+    }
+    arguments << QStringLiteral("--out") << QString::fromStdString(out.string());
+    return runCli(arguments, errors);
+}
+
+bool exportWithTheSheet(QWidget* window, const fs::path& file, QStringList* alerts) {
+    bool sheetCame = false;
+    bool dialogCame = false;
+    // Alerts are read and closed as they come, at any depth.
+    QTimer alertCloser;
+    alertCloser.setInterval(20);
+    QObject::connect(&alertCloser, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (alerts) *alerts << box->text() + QLatin1Char('|') + box->informativeText();
+        box->done(QMessageBox::Ok);
+    });
+    alertCloser.start();
+    answerModal([&] { pressKey(window, Qt::Key_E, Qt::ControlModifier); },
+                [&](QWidget& sheet) {
+                    if (sheet.objectName() != QStringLiteral("ExportSheet")) return;
+                    sheetCame = true;
+                    QWidget* exportFile = findShown(&sheet, QStringLiteral("Export FCPXML file"));
+                    if (!exportFile) {
+                        ADD_FAILURE() << "the sheet shows no Export FCPXML button";
+                        sheet.close();
+                        return;
+                    }
+                    dialogCame = answerFileDialog([&] { click(exportFile); }, [&](QFileDialog& dialog) {
+                        typeIntoFileDialog(dialog, QString::fromStdString(file.string()));
+                    });
+                    if (sheet.isVisible()) sheet.close();
+                });
+    alertCloser.stop();
+    return sheetCame && dialogCame;
 }
 
 }  // namespace korvel::app::testing

@@ -60,6 +60,15 @@ std::vector<korvel::MatchStatus> cliMatchStatuses(const std::filesystem::path& v
 // of the test); its exit code, with its standard error in `errors` when given.
 int runCli(const QStringList& arguments, QString* errors = nullptr);
 
+// Exports the sample day with `korvelsync export` and the settings in `settingsJson` (a settings
+// file's text; empty: none) into `out`; its exit code, with its standard error in `errors`.
+int cliExportSampleDay(const std::string& settingsJson, const std::filesystem::path& out, QString* errors = nullptr);
+
+// Exports as a person does from `window`: Ctrl+E brings the export sheet, its Export button is
+// clicked and `file` typed into the save dialog. The texts of alerts that came meanwhile go to
+// `alerts` (each closed with its default button). Returns whether the sheet and the dialog came.
+bool exportWithTheSheet(QWidget* window, const std::filesystem::path& file, QStringList* alerts = nullptr);
+
 // A test with the real main window shown over fresh services and temporary XDG folders.
 class MainWindowFixture : public ::testing::Test {
   protected:

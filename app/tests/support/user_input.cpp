@@ -289,6 +289,19 @@ QStringList menuBarItems(QWidget* window, const QString& menu) {
     return items;
 }
 
+QMenu* openContextMenu(QWidget* control, QPoint local) {
+    click(control, local, Qt::RightButton);
+    QMenu* menu = nullptr;
+    for (int wait = 0; wait < 100 && !menu; ++wait) {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) {
+            menu = nullptr;
+            QTest::qWait(10);
+        }
+    }
+    return menu;
+}
+
 bool chooseComboItem(QComboBox* box, const QString& text) {
     click(box);
     QAbstractItemView* list = box->view();

@@ -90,6 +90,9 @@ bool chooseFromMenuBar(QWidget* window, const QString& menu, const QString& item
 // item's text, then a tab and its key when it has one; an empty line for a separator.
 QStringList menuBarItems(QWidget* window, const QString& menu);
 
+// A right click at `local` of `control`, and the context menu it opened (null when none opened).
+QMenu* openContextMenu(QWidget* control, QPoint local);
+
 // Opens `box` with a click and clicks its item called `text` in the list that drops down. False
 // when the list did not open or has no such item.
 bool chooseComboItem(QComboBox* box, const QString& text);
