@@ -28,18 +28,15 @@
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    const std::jthread sessionBus = korvel::app::connectSessionBusMeanwhile();
+    std::jthread sessionBus = korvel::app::connectSessionBusMeanwhile();
     // The font configuration (some fifty files) is read the first time a font is asked for, in
     // the middle of building the window; it is read meanwhile, while the application connects
     // to the display, and is there when the window asks.
     std::thread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
     fontConfiguration.join();
-    // Qt's font database (every installed face listed and registered) is filled at the first
-    // text measured, after the first symbols are looked up in the icon theme; it is one for all
-    // threads and guarded, so it is filled here meanwhile, and a measure that comes sooner waits
-    // for it as it would have filled it. The font engines stay with the thread that uses them.
-    const std::jthread fontDatabase([] { QFontDatabase::families(); });
+    // --help and --version end the process from the parser, with no thread left running.
+    if (sessionBus.joinable()) sessionBus.join();
     QApplication::setApplicationName(QStringLiteral("KorvelSync"));
     QApplication::setApplicationDisplayName(QStringLiteral("KorvelSync"));
     QApplication::setOrganizationName(QStringLiteral("Korvel Plintar"));
@@ -51,6 +48,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvelsync-app: %s\n", qPrintable(request.error));
         return 2;
     }
+    // Qt's font database (every installed face listed and registered) is filled at the first
+    // text measured, after the first symbols are looked up in the icon theme; it is one for all
+    // threads and guarded, so it is filled here meanwhile, and a measure that comes sooner waits
+    // for it as it would have filled it. The font engines stay with the thread that uses them.
+    const std::jthread fontDatabase([] { QFontDatabase::families(); });
     // Screenshot and timing runs stand alone. Every other start takes this user's lock before
     // it builds or loads anything, so exactly one process ever owns the user's sessions; a
     // start that finds the lock taken hands its request over and ends.

@@ -3,7 +3,7 @@
 # settings and session folders and the sample shooting day's folders on the command line. Its
 # main window must appear, the scan must be saved as a session, and a close request (SIGTERM, as
 # a session log-out sends) must end it with status 0, leaving a session store that reads as JSON
-# with as many groups as `korvelsync scan` finds.
+# with as many groups as `korvelsync scan` finds. Before it, --version and --help end cleanly.
 #   app_start_test.sh APP KORVELSYNC SAMPLE_MEDIA_TOOL SOURCE_DIR WORK_DIR
 set -euo pipefail
 APP=$1 CLI=$2 TOOL=$3 SOURCE=$4 WORK=$5
@@ -36,6 +36,20 @@ done
 kill -TERM $pid
 wait $pid
 RUN
+# --version and --help end the process from the command line's parser, at once: nothing the
+# start runs on a thread may still be running then (Qt says so of a mutex destroyed held). On
+# the desktop's platform and on the offscreen one, whose starts run different threads.
+for platform in xcb offscreen; do
+  for flag in --version --help; do
+    said=$(QT_QPA_PLATFORM=$platform bash "$SOURCE/scripts/with-xvfb.sh" "$APP" $flag 2>&1 >/dev/null) ||
+      { echo "app_start_test: $flag ($platform) ended with an error: $said" >&2; exit 1; }
+    if grep -E 'QMutex|QThread|QObject|terminate' <<<"$said" >&2; then
+      echo "app_start_test: $flag ($platform) ended with work still running" >&2
+      exit 1
+    fi
+  done
+done
+
 status=0
 QT_QPA_PLATFORM=xcb bash "$SOURCE/scripts/with-xvfb.sh" bash "$WORK/run.sh" "$APP" "$WORK" "$expected" || status=$?
 if [ $status -ne 0 ]; then

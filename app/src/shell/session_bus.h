@@ -16,9 +16,9 @@ namespace korvel::app {
 bool platformUsesSessionBus(const QString& platformVariable);
 
 // Starts connecting to the session bus on a thread when the platform will use it; the thread
-// ends once the connection is made or has failed, and is joined when the handle goes. Call it
-// first thing in `main`, before the application object: it marks the calling thread as the
-// main thread first.
+// ends once the connection is made or has failed. Call it first thing in `main`, before the
+// application object (it marks the calling thread as the main thread first), and join it before
+// anything may end the process with `exit` (the command line's --help and --version do).
 std::jthread connectSessionBusMeanwhile();
 
 }  // namespace korvel::app
