@@ -77,8 +77,7 @@ TEST_F(ImportScreenTest, TheSecondFolderDialogOpensBesideTheFolderChosenFirst) {
     fs::create_directories(day / "sound");
     const QString camera = QString::fromStdString((day / "camera").string());
     ASSERT_TRUE(answerFolderDialog(importView().videoZone(), [&](QFileDialog& dialog) {
-        dialog.selectFile(camera);
-        static_cast<QDialog&>(dialog).accept();  // as Select does
+        testing::typeIntoFileDialog(dialog, camera);
     }));
     ASSERT_EQ(importView().videoZone()->folder(), day / "camera");
 
