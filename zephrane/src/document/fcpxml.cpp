@@ -6,6 +6,7 @@
 #include <string>
 
 #include "xml/consumed_tree.h"
+#include "xml/text_stream.h"
 #include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/element.h"
 #include "zephrane/xml/omissions.h"
@@ -176,20 +177,89 @@ std::string consumedDocumentXMLString(XMLNodePtr document) {
 
 }  // namespace
 
+namespace {
+
+thread_local bool lastTextStreamed = false;
+
+/// Writes the document's text straight from the model into `text` (see text_stream.h); false
+/// when it must be written from a whole tree instead, as documentForText() does: a reference
+/// the write leaves dangling is only known once everything is written, and then the text is
+/// thrown away (as it is for content the stream cannot lay out and for any error, which the
+/// tree's write then reports as it always has).
+bool streamDocumentText(const PropertyList& properties, FCPXMLVersion documentVersion,
+                        FCPXMLVersion version, detail::StreamedText& text) {
+    lastTextStreamed = false;
+    XMLContext context(version);
+    context.writingText = true;
+    const WrittenElementHookScope hook(nullptr);
+    std::map<std::string, std::size_t> omissions;
+    {
+        std::optional<OmissionRecording> recording;
+        if (recordingOmissions()) recording.emplace();
+        ReferenceScan scan;
+        try {
+            const detail::TextStream stream(text);
+            const XMLNodePtr document = XMLNode::makeDocument();
+            document->setDocumentTypeName("fcpxml");
+            writeDocumentHead(*document,
+                              [&text](std::string_view piece) { text.pending() += piece; });
+            const XMLNodePtr root = XMLNode::makeElement("fcpxml");
+            detail::writeAttributeProperties(properties, *root, context);
+            root->setAttribute("version", std::string(rawValue(context.version)));
+            noteWrittenReferences(*root);
+            detail::streamChildren(*root, properties, context);
+            text.pending() += '\n';
+        } catch (...) {
+            return false;
+        }
+        if (scan.dangling()) {
+            const std::unordered_set<std::string> ids = documentIds(properties, documentVersion);
+            for (const std::string& reference : scan.references()) {
+                if (!scan.ids().contains(reference) && ids.contains(reference)) return false;
+            }
+        }
+        if (recording) omissions = recording->counts();
+    }
+    for (const auto& [what, count] : omissions) noteOmission(what, count);
+    lastTextStreamed = true;
+    return true;
+}
+
+}  // namespace
+
 std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target) const {
-    return consumedDocumentXMLString(
-        documentForText(properties(), version, target.value_or(version)));
+    return toXMLString(target, nullptr);
 }
 
 std::string FCPXML::toXMLString(std::optional<FCPXMLVersion> target,
                                 WrittenElementHook finish) const {
+    if (!finish) {
+        std::optional<std::string> streamed;
+        {
+            detail::StreamedText text;  // what a write that cannot be streamed made goes first
+            if (streamDocumentText(properties(), version, target.value_or(version), text))
+                streamed = text.take();
+        }
+        if (streamed) return std::move(*streamed);
+    }
     return consumedDocumentXMLString(
         documentForText(properties(), version, target.value_or(version), finish));
 }
 
 void FCPXML::writeXML(const XMLTextSink& write, std::optional<FCPXMLVersion> target) const {
+    {
+        detail::StreamedText text;
+        if (streamDocumentText(properties(), version, target.value_or(version), text)) {
+            text.handTo(write);
+            return;
+        }
+    }
     writeDocumentXML(*documentForText(properties(), version, target.value_or(version)), write);
 }
+
+namespace detail {
+bool lastDocumentTextStreamed() { return lastTextStreamed; }
+}  // namespace detail
 
 std::optional<Project> FCPXML::project() const {
     for (const FCPXMLItem& item : items.get()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "xml/text_stream.h"
 #include "zephrane/xml/embedded.h"
 #include "zephrane/xml/omissions.h"
 
@@ -60,12 +61,23 @@ void writeProperties(const PropertyList& properties, XMLNode& element, const XML
     writeProperties(properties, element, context, {});
 }
 
+namespace {
+
+/// Which properties a write takes.
+enum class Written { all, attributes, children };
+
 void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context,
-                     const std::vector<const PropertyBox*>& mapped) {
+                     const std::vector<const PropertyBox*>& mapped, Written written) {
     for (PropertyBox* box : properties) {
-        if (box->kind() == PropertyBox::Kind::embedded) {
-            writeProperties(box->groupProperties(), element, context, mapped);
-        } else if (box->supports(context.version)) {
+        const PropertyBox::Kind kind = box->kind();
+        if (kind == PropertyBox::Kind::embedded) {
+            writeProperties(box->groupProperties(), element, context, mapped, written);
+            continue;
+        }
+        if (written != Written::all &&
+            (kind == PropertyBox::Kind::attribute) != (written == Written::attributes))
+            continue;
+        if (box->supports(context.version)) {
             box->write(element, context);
         } else if (recordingOmissions() &&
                    std::find(mapped.begin(), mapped.end(), box) == mapped.end()) {
@@ -73,6 +85,27 @@ void writeProperties(const PropertyList& properties, XMLNode& element, const XML
         }
     }
 }
+
+}  // namespace
+
+void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context,
+                     const std::vector<const PropertyBox*>& mapped) {
+    writeProperties(properties, element, context, mapped, Written::all);
+}
+
+namespace detail {
+
+void writeAttributeProperties(const PropertyList& properties, XMLNode& element,
+                              const XMLContext& context) {
+    writeProperties(properties, element, context, {}, Written::attributes);
+}
+
+void writeChildProperties(const PropertyList& properties, XMLNode& element,
+                          const XMLContext& context) {
+    writeProperties(properties, element, context, {}, Written::children);
+}
+
+}  // namespace detail
 
 void validateProperties(const PropertyList& properties, const Require& require) {
     for (PropertyBox* box : properties) {

@@ -527,6 +527,10 @@ void XMLNode::appendXMLString(std::string& out, bool prettyPrint) const {
     render(out, prettyPrint, 0, std::string::npos);
 }
 
+void XMLNode::appendXMLString(std::string& out, bool prettyPrint, int depth) const {
+    render(out, prettyPrint, depth, std::string::npos);
+}
+
 void XMLNode::writeXMLString(const XMLTextSink& write, bool prettyPrint) const {
     ChunkedOutput out(write);
     render(out, prettyPrint, 0, std::string::npos);

@@ -87,6 +87,17 @@ void noteReadFailure(const XMLNode& element);
 }  // namespace detail
 
 namespace detail {
+/// Writes an element that its properties write whole straight into the text stream active on
+/// this thread (text_stream.h): its start tag, each child as it is written, its end tag. False
+/// (nothing written) for an element of mixed content, which is built instead.
+bool streamElement(std::string_view name, const PropertyList& properties,
+                   const XMLContext& context);
+/// Writes a complete element (its ids and references noted) into the active text stream as
+/// the next child of the element open there.
+void streamNode(const XMLNode& node);
+}  // namespace detail
+
+namespace detail {
 /// The schema a value of Self is made for: the one being recorded when this value is the
 /// first, else the recorded one.
 template <class Self>
@@ -135,18 +146,30 @@ class Element : public PropertyOwner {
         return value;
     }
 
-    /// A new element, or nothing when the value does not exist in the context's version.
+    /// A new element, or nothing when the value does not exist in the context's version
+    /// (nothing too when the element goes straight into a text stream: see XMLContext).
     XMLNodePtr toXMLNode(const XMLContext& context) const {
         const Self& self = static_cast<const Self&>(*this);
         if constexpr (Versionable<Self>) {
             if (!self.available().contains(context.version)) return nullptr;
         }
+        if constexpr (writtenByProperties()) {
+            if (context.intoStream &&
+                detail::streamElement(Self::elementName, properties(), context))
+                return nullptr;
+        }
+        XMLContext own = context;
+        own.intoStream = false;  // its children are its own
         XMLNodePtr element = XMLNode::makeElement(std::string(Self::elementName));
-        self.prepare(*element, context);
+        self.prepare(*element, own);
         if (const WrittenElementHook finish = writtenElementHook()) finish(*element);
         if (context.writingText) {
             // Its ids and references are noted while they can still be read.
             noteWrittenReferences(*element);
+            if (context.intoStream) {
+                detail::streamNode(*element);
+                return nullptr;
+            }
             if (element->collapseToText()) return element;
         }
         element->shrinkToFit();
@@ -187,6 +210,23 @@ class Element : public PropertyOwner {
 
     /// The boxes of every value follow the schema of Self, recorded from its first value.
     Element() : PropertyOwner(detail::elementSchema<Self>()) {}
+
+  private:
+    /// Whether the element is what its properties write and nothing more (no hook before
+    /// writing, no writer of its own): then its attributes can be written before its children.
+    static constexpr bool writtenByProperties() {
+        constexpr bool hooked = requires(Self s, XMLNode& e, const XMLContext& c) {
+            s.beforePrepare(e, c);
+        };
+        if constexpr (hooked) {
+            return false;
+        } else {
+            return std::is_same_v<decltype(&Self::prepare),
+                                  void (Element::*)(XMLNode&, const XMLContext&) const>;
+        }
+    }
+
+  public:
     Element(const Element&) = default;
     Element& operator=(const Element&) = default;
 };

@@ -34,6 +34,10 @@ struct XMLContext {
     /// its text (XMLNode::collapseToText), so that a large document is never held as a
     /// whole tree while it is written.
     bool writingText = false;
+    /// The element written goes straight into the text stream active on this thread, as the
+    /// next child of the element open there (see text_stream.h), and its writer gives back no
+    /// node. Only the direct children of a streamed element are written so.
+    bool intoStream = false;
 
     constexpr XMLContext() = default;
     constexpr explicit XMLContext(FCPXMLVersion v) : version(v) {}

@@ -148,6 +148,9 @@ class XMLNode {
     std::size_t renderedSize(bool prettyPrint = false) const;
     /// Appends xmlString(prettyPrint) to `out`.
     void appendXMLString(std::string& out, bool prettyPrint = false) const;
+    /// Appends the node's text as it is rendered in place at `depth` of an indented parent
+    /// (its lines indented for that depth; `prettyPrint` as that parent renders its children).
+    void appendXMLString(std::string& out, bool prettyPrint, int depth) const;
     /// Hands xmlString(prettyPrint) to `write` in pieces of some 64 KB, never holding it whole.
     void writeXMLString(const XMLTextSink& write, bool prettyPrint = false) const;
     /// The node as XML text cut short for messages: an element's start tag whole, then at

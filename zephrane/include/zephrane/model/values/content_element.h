@@ -34,9 +34,12 @@ struct ContentElement {
         return Self::fromElement(node, context);
     }
 
+    // Given back as a node even into a text stream: the element it is written into takes it.
     XMLNodePtr toXMLNode(const XMLContext& context) const {
+        XMLContext own = context;
+        own.intoStream = false;  // its children are its own
         XMLNodePtr element = XMLNode::makeElement(std::string(Self::elementName));
-        static_cast<const Self&>(*this).prepare(*element, context);
+        static_cast<const Self&>(*this).prepare(*element, own);
         if (const WrittenElementHook finish = writtenElementHook()) finish(*element);
         return element;
     }
