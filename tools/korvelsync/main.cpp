@@ -468,11 +468,26 @@ void restartWithHugePages(const cli::Options& options, char** argv) {
     }
 }
 
+// Whether the temporary folder lies in one of the folders of the command line (or cannot be
+// told): a walk of it would meet the settings copies being removed.
+bool walksTemporaryFolder(const cli::Options& options) {
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    if (error) return true;
+    const fs::path real = fs::canonical(temporary, error);
+    if (error) return true;
+    for (const auto* list : {&options.videoFolders, &options.audioFolders, &options.folders})
+        for (const fs::path& folder : *list)
+            if (liesInside(real, folder)) return true;
+    return false;
+}
+
 int runScan(const cli::Options& options) {
     keepMemoryForTheRun();
     // The probe cache is read, and the settings copies of earlier versions removed, while the
     // settings are read and the folders walked: a rescan answered from the cache waits for the
-    // cache before anything else, and for the copies not at all.
+    // cache before anything else, and for the copies not at all. A scan of a folder that holds
+    // the temporary folder removes them first, so that its walk finds what stays.
     std::jthread cacheReader([] {
         try {
             ProbeCache::shared().load();
@@ -480,13 +495,19 @@ int runScan(const cli::Options& options) {
             // Read again, on the scan's own thread, by the first lookup.
         }
     });
-    std::jthread leftovers([] {
+    const auto removeLeftovers = [] {
         try {
             removeOldSettingsCopies();
         } catch (const std::exception&) {
             // Left for the next run.
         }
-    });
+    };
+    std::jthread leftovers;
+    if (walksTemporaryFolder(options)) {
+        removeLeftovers();
+    } else {
+        leftovers = std::jthread(removeLeftovers);
+    }
     if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
     const RunSettings settings(std::nullopt);
     const ScanOutcome outcome = scanFolders(options, settings.defaults());
@@ -499,7 +520,7 @@ int runScan(const cli::Options& options) {
             writeResult(piece);
         }
     });
-    leftovers.join();
+    if (leftovers.joinable()) leftovers.join();
     endScanRun();
     return 0;
 }

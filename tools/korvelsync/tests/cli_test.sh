@@ -212,6 +212,14 @@ case $case_name in
     [ "$(ls -A "$TMPDIR" | sort | tr '\n' ' ')" = "korvelsync-Ef34Gh korvelsync-other " ] \
       || fail "left in the temporary folder: $(ls -A "$TMPDIR")"
     cmp -s "$work/clean.json" "$work/out.json" || fail "the result differs from a scan with nothing to remove"
+    # A scanned folder that holds the temporary folder: the copies are gone before the walk, and
+    # the result names none of them.
+    export TMPDIR=$work/day/tmp; mkdir -p "$TMPDIR/korvelsync-Ij56Kl"
+    cp "$testdata"/bwf-real/sounddevices/*.WAV "$work/day/"
+    printf '{}' >"$TMPDIR/korvelsync-Ij56Kl/defaults.json"
+    "$tool" scan --audio "$work/day" >"$work/day.json" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    [ -z "$(ls -A "$TMPDIR")" ] || fail "left in the scanned temporary folder: $(ls -A "$TMPDIR")"
+    ! grep -q "korvelsync-Ij56Kl" "$work/day.json" "$work/err" || fail "the walk met a settings copy"
     ;;
   rescan_same_result)
     # A rescan answered from the probe cache prints byte for byte what the scan that probed the
