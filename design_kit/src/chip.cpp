@@ -135,6 +135,17 @@ QFont Chip::labelFont() const {
     return korvelFont(14, selected_ ? FontWeight::demiBold : FontWeight::medium);
 }
 
+QFont Chip::labelFontIn(double room) const {
+    QFont font = labelFont();
+    if (!wraps_ || label_.size() < 2) return font;
+    const double whole = QFontMetricsF(font).horizontalAdvance(label_);
+    if (whole <= room || whole > room * 1.05) return font;
+    // The spacing after every character but the last, less a hair for rounding.
+    const double tighter = (whole - room) / static_cast<double>(label_.size() - 1) + 0.01;
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -tighter);
+    return font;
+}
+
 QSize Chip::sizeHint() const {
     const QMargins pad = chipPadding(size_);
     const QFontMetricsF metrics(labelFont());
@@ -188,7 +199,8 @@ int Chip::heightForWidth(int width) const {
     if (!wraps_ || width >= whole.width()) return whole.height();
     const QMargins pad = chipPadding(size_);
     const double room = width - chipChromeWidth(size_, !icon_.isEmpty(), label_.isEmpty(), trailing_);
-    const QFontMetricsF metrics(labelFont());
+    const QFontMetricsF metrics(labelFontIn(room));
+    if (metrics.horizontalAdvance(label_) <= room) return whole.height();
     const QRectF text = metrics.boundingRect(QRectF(0, 0, std::max(1.0, room), 100000), Qt::TextWordWrap, label_);
     const double inner = std::max(text.height(), icon_.isEmpty() ? 0.0 : chipIconSize);
     return std::max(whole.height(), static_cast<int>(std::ceil(inner)) + pad.top() + pad.bottom());
@@ -221,10 +233,11 @@ void Chip::paintEvent(QPaintEvent*) {
         painter.drawPixmap(QPointF(x, mid - chipIconSize / 2), pixmap);
         x += chipIconSize + chipSpacing;
     }
-    painter.setFont(labelFont());
     painter.setPen(c.foreground);
-    const QFontMetricsF metrics(labelFont());
     const double room = width() - x - pad.right() - (trailing_ ? trailing_->width() + chipSpacing : 0);
+    const QFont font = labelFontIn(room);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
     if (wraps_ && metrics.horizontalAdvance(label_) > room) {
         painter.drawText(QRectF(x, pad.top(), room, height() - pad.top() - pad.bottom()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, label_);

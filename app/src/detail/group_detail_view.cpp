@@ -252,8 +252,8 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
     paneLayout->addWidget(row);
     buildTimeline(paneLayout);
     inspector_ = new InspectorView(controller_, bridge, defaults_, split_);
-    // The column of the design system's right sidebar: narrower, its rows would be cut.
-    const int inspectorWidth = static_cast<int>(dk::Layout::rightSidebar) + 40;
+    // 240 to 300 wide, 300 whenever the window has the room.
+    const int inspectorWidth = InspectorView::widest;
     inspector_->setMinimumWidth(240);
     inspector_->setMaximumWidth(inspectorWidth);
     split_->setStretchFactor(0, 1);

@@ -316,14 +316,18 @@ OffspeedPanel::OffspeedPanel(korvel::ImportController& controller, QWidget* pare
     output->addWidget(makeLabel(QStringLiteral("Output"), "AvenirNext-Regular", 13, dk::color::textSecondary(), content));
     chips_ = new QVBoxLayout;
     chips_->setSpacing(4);
+    // Each chip folds onto two lines where the column is too narrow for it.
     status_ = accentChip(QStringLiteral("Synced clip (slow-motion, no audio)"), {}, content, true, true);
+    status_->setWrapsLabel(true);
     chips_->addWidget(status_, 0, Qt::AlignLeft);
     warning_ = symbolTextRow(QStringLiteral("speaker.slash"), {}, dk::color::textTertiary(), &warningText_, content);
     warningText_->setAccessibleName(QStringLiteral("Video-only warning"));
     chips_->addWidget(warning_);
     nativeMOS_ = accentChip(QStringLiteral("Also export native MOS clip"), {}, content);
+    nativeMOS_->setWrapsLabel(true);
     chips_->addWidget(nativeMOS_, 0, Qt::AlignLeft);
     projectRate_ = accentChip(QStringLiteral("Also export project-rate clip"), {}, content);
+    projectRate_->setWrapsLabel(true);
     chips_->addWidget(projectRate_, 0, Qt::AlignLeft);
     nativeName_ = makeLabel({}, "AvenirNext-Regular", 12, dk::color::textTertiary(), content);
     nativeName_->setAccessibleName(QStringLiteral("Native MOS clip name"));
@@ -364,6 +368,7 @@ void OffspeedPanel::show(const korvel::SyncGroup& group) {
     if (status_->label() != statusLabel) {
         // A chip's label is fixed: the other state is a new chip in the same place.
         auto* fresh = accentChip(statusLabel, {}, status_->parentWidget(), true, true);
+        fresh->setWrapsLabel(true);
         delete chips_->replaceWidget(status_, fresh);
         delete status_;
         status_ = fresh;

@@ -18,7 +18,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -51,6 +53,22 @@ using namespace inspector_panel_parts;
 
 // ---- The inspector column -------------------------------------------------------------------
 
+namespace {
+
+// The scroll bar drawn over the viewport's edge rather than beside it, as the platform's
+// scroll indicators are: the column's 20-pixel padding lies under it.
+class OverlayScrollBarStyle final : public QProxyStyle {
+  public:
+    explicit OverlayScrollBarStyle(QObject* owner) { setParent(owner); }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_ScrollView_ScrollBarOverlap)
+            return QProxyStyle::pixelMetric(PM_ScrollBarExtent, option, widget);
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
 InspectorView::InspectorView(korvel::ImportController& controller, ControllerBridge& bridge,
                              korvel::UserDefaults& defaults, QWidget* parent)
     : QScrollArea(parent), controller_(controller), defaults_(defaults) {
@@ -59,6 +77,7 @@ InspectorView::InspectorView(korvel::ImportController& controller, ControllerBri
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    verticalScrollBar()->setStyle(new OverlayScrollBarStyle(this));
     auto* content = new QWidget;
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(20, 20, 20, 20);
@@ -257,7 +276,17 @@ QWidget* InspectorView::videoBody(const korvel::SyncGroup& group) {
         connect(menu->addAction(sensorResetText(video.projectFrameRate)), &QAction::triggered, this,
                 [this, id] { controller_.overrideSensorFrameRate(id, std::nullopt); });
         pick->setMenu(menu);
+        // The rate, then its chevron clear of the text, as on the clip page.
+        pick->setAutoRaise(true);
+        pick->setCursor(Qt::PointingHandCursor);
+        pick->setStyleSheet(QStringLiteral("QToolButton{color:%1;}QToolButton::menu-indicator{image:none;}")
+                                .arg(dk::DS::textActive().name(QColor::HexArgb)));
         row->addWidget(pick);
+        auto* chevron = new QLabel(body);
+        chevron->setPixmap(dk::symbolPixmap(QStringLiteral("chevron.down"), 8, dk::DS::textActive(), devicePixelRatioF()));
+        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addSpacing(-8);  // the chevron belongs to the rate it opens
+        row->addWidget(chevron);
         row->addStretch(1);
         column->addLayout(row);
     }

@@ -33,10 +33,14 @@ class ClipNameSection;
 class LoudnessPanel;
 class OffspeedPanel;
 
-// The whole inspector column for one group.
+// The whole inspector column for one group. Its scroll bar lies over the column's right
+// padding, so the cards have the column's whole width.
 class InspectorView final : public QScrollArea {
     Q_OBJECT
   public:
+    // The column's greatest width, which it has whenever the window leaves room for it.
+    static constexpr int widest = 300;
+
     InspectorView(korvel::ImportController& controller, ControllerBridge& bridge, korvel::UserDefaults& defaults,
                   QWidget* parent = nullptr);
     void setGroup(std::optional<korvel::Uuid> groupID);

@@ -22,7 +22,7 @@ void saveInspectorPicture(InspectorView& inspector, const QString& folder, const
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
     }
-    const int width = static_cast<int>(design_kit::Layout::rightSidebar) + 40;
+    const int width = InspectorView::widest;
     const int tall = inspector.widget()->heightForWidth(width);
     inspector.resize(width, std::max(MainWindow::defaultSize.height(),
                                       std::max(tall, inspector.widget()->sizeHint().height())));

@@ -465,7 +465,7 @@ TEST_F(DetailEditRowsTest, TheInspectorStandsBesideTheMainPaneAndItsToggleHidesI
     InspectorView& inspector = view().inspector();
     ASSERT_TRUE(testing::waitUntil([&] { return inspector.isVisible(); }));
     EXPECT_GE(inspector.width(), 240);
-    EXPECT_LE(inspector.width(), 370);
+    EXPECT_LE(inspector.width(), InspectorView::widest);
     // It follows the page's clip.
     EXPECT_EQ(inspector.groupID(), group.id);
     ASSERT_NO_FATAL_FAILURE(open(sibling));

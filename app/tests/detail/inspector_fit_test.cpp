@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollBar>
+#include <QToolButton>
+#include "design_kit/chip.h"
 #include <QTextDocument>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -139,5 +141,64 @@ INSTANTIATE_TEST_SUITE_P(Windows, InspectorFitTest,
                          });
 
 }  // namespace
+
+}  // namespace korvel::app::group_detail_testing
+
+namespace korvel::app::group_detail_testing {
+
+// At the default window the inspector is as wide as it may be, 300, and its scroll bar lies over
+// its padding, so the cards have all of it: the exclusion chip reads on one line, and the
+// sensor rate's chevron stands clear of the rate as on the clip page.
+TEST_F(GroupDetailTest, AtTheDefaultWindowTheInspectorIsThreeHundredWideAndItsRowsReadOnOneLine) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    window_->resize(1440, 800);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    auto* inspector = view().findChild<InspectorView*>();
+    ASSERT_NE(inspector, nullptr);
+    QTest::qWait(300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inspector->width(), 300);
+    EXPECT_EQ(inspector->viewport()->width(), 300);
+    EXPECT_TRUE(inspector->verticalScrollBar()->isVisible());
+
+    design_kit::Chip* exclude = nullptr;
+    for (auto* chip : inspector->widget()->findChildren<design_kit::Chip*>())
+        if (chip->accessibleName() == QStringLiteral("Exclude from FCPXML export")) exclude = chip;
+    ASSERT_NE(exclude, nullptr);
+    ASSERT_TRUE(exclude->isVisible());
+    EXPECT_EQ(exclude->height(), exclude->sizeHint().height()) << "folded onto " << exclude->height() << " px";
+
+    QToolButton* rate = nullptr;
+    for (auto* button : inspector->widget()->findChildren<QToolButton*>())
+        if (button->accessibleName() == QStringLiteral("Sensor FPS") && button->isVisible()) rate = button;
+    ASSERT_NE(rate, nullptr);
+    // The chevron is a symbol of its own just right of the rate, not an arrow drawn into it.
+    QLabel* chevron = nullptr;
+    for (auto* label : rate->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (!label->pixmap().isNull() && label->isVisible() && label->y() < rate->geometry().bottom() &&
+            label->geometry().bottom() > rate->y() && label->x() >= rate->geometry().right() - 8 &&
+            label->x() <= rate->geometry().right() + 8)
+            chevron = label;
+    ASSERT_NE(chevron, nullptr) << "no chevron beside the rate";
+    const int textEnd = (rate->width() + QFontMetrics(rate->font()).horizontalAdvance(rate->text())) / 2;
+    EXPECT_GE(chevron->x(), rate->x() + textEnd) << "the chevron covers the rate";
+
+    // Shot at 120 fps: the offspeed card's chips fold where they must, and no card is wider
+    // than the column.
+    controller().overrideSensorFrameRate(group->id, 120);
+    ASSERT_TRUE(testing::waitUntil([&] { return inspector->sectionTitles().contains(QStringLiteral("Offspeed Handling")); }, 5));
+    QTest::qWait(300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inspector->width(), 300);
+    EXPECT_LE(inspector->widget()->width(), inspector->viewport()->width()) << "the cards are cut at the right";
+    for (auto* chip : inspector->widget()->findChildren<design_kit::Chip*>()) {
+        if (!chip->isVisible()) continue;
+        SCOPED_TRACE(chip->accessibleName().toStdString());
+        EXPECT_LE(chip->mapTo(inspector->viewport(), QPoint(chip->width(), 0)).x(), 300 - 20);
+        EXPECT_GE(chip->height(), chip->heightForWidth(chip->width()));
+    }
+}
 
 }  // namespace korvel::app::group_detail_testing

@@ -85,7 +85,8 @@ class Chip : public QAbstractButton {
     ChipColors colors() const;
 
     // A chip that wraps folds its label onto more lines, between words, when it is given less
-    // width than one line needs; otherwise it is always as wide as its label.
+    // width than one line needs; otherwise it is always as wide as its label. A label a few
+    // pixels too wide (up to 5 %) is set a little tighter on one line instead.
     void setWrapsLabel(bool wraps);
     bool wrapsLabel() const { return wraps_; }
 
@@ -103,6 +104,9 @@ class Chip : public QAbstractButton {
   private:
     void relayout();
     QFont labelFont() const;
+    // The label's font in `room` pixels: tightened to keep one line when that is a few pixels
+    // too narrow for it (a chip that wraps only).
+    QFont labelFontIn(double room) const;
 
     QString label_;
     QString icon_;
