@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <memory>
 #include <thread>
@@ -110,5 +112,15 @@ int main(int argc, char** argv) {
     }
     const int status = QApplication::exec();
     services.finishWrites();
+    // Work that reads the user's media (a scan above all) may wait on a folder that stopped
+    // answering, such as a network share gone away, for as long as it keeps silent. Everything
+    // the user made is on disk by now: the run ends without that work rather than wait for it,
+    // which would also keep the next start handing over to this one.
+    if (!services.backgroundWorkEnds(std::chrono::seconds(5))) {
+        std::fprintf(stderr, "korvelsync-app: ending while a scan or a recording still waits for a folder "
+                             "that does not answer\n");
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -177,6 +177,12 @@ void AppServices::finishStartWrites() {
     if (bindingStore_) bindingStore_->finishStartWrites();
 }
 
+bool AppServices::backgroundWorkEnds(std::chrono::milliseconds within) {
+    if (executor_.waitForBackgroundWork(within)) return true;
+    if (probeCache_) probeCache_->flush();
+    return false;
+}
+
 void AppServices::finishWrites() {
     finishStartWrites();
     if (!sessionManager_) return;

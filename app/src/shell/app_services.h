@@ -6,6 +6,7 @@
 // goes, the executor waits for background work, and the probe cache writes what it holds last.
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -83,6 +84,10 @@ class AppServices final : public QObject {
     // Lets every write of the store reach the disk (the end of a run, tests), the start's
     // included.
     void finishWrites();
+    // Waits at most `within` for the background work (scans, analyses, renders) to end; whether
+    // it did. When it did not, the probe results found meanwhile are written first, so that a
+    // run ended without that work loses none of them.
+    bool backgroundWorkEnds(std::chrono::milliseconds within);
 
   signals:
     void bindingsChanged();

@@ -23,4 +23,8 @@ void QtExecutor::runInBackground(Task task) { pool_.start(std::move(task)); }
 
 void QtExecutor::waitForBackgroundWork() { pool_.waitForDone(); }
 
+bool QtExecutor::waitForBackgroundWork(std::chrono::milliseconds within) {
+    return pool_.waitForDone(static_cast<int>(within.count()));
+}
+
 }  // namespace korvel::app

@@ -4,6 +4,7 @@
 // of its own, so that destroying the executor can wait for exactly the work it started.
 #include <QObject>
 #include <QThreadPool>
+#include <chrono>
 
 #include "core/controllers/executor.h"
 
@@ -22,6 +23,8 @@ class QtExecutor final : public korvel::Executor {
 
     // Waits until no background work is left (tests, shutdown).
     void waitForBackgroundWork();
+    // The same for at most `within`; whether none is left.
+    bool waitForBackgroundWork(std::chrono::milliseconds within);
 
   private:
     QThreadPool pool_;

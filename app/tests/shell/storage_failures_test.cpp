@@ -20,6 +20,7 @@
 #include "support/app_fixture.h"
 #include "support/file_size_limit.h"
 #include "support/scoped_temp_folder.h"
+#include "support/unanswering_folder.h"
 #include "support/user_input.h"
 
 namespace fs = std::filesystem;
@@ -123,6 +124,29 @@ TEST_F(StorageFailuresTest, ASessionThatCannotBeSavedIsToldOnceAndItsLastGoodSav
     EXPECT_FALSE(store().lastSaveError->has_value());
     EXPECT_NE(readText(folder / "groups.json").find("Hero 4"), std::string::npos);
     EXPECT_EQ(alerts.shown, 1);
+}
+
+// The camera folder sits on a network share that stopped answering after the scan: the edits
+// and the autosave still reach the disk, with the folder kept, and the window never waits for
+// the share.
+TEST_F(StorageFailuresTest, ASessionWhoseCameraFolderStoppedAnsweringIsSavedWithoutWaitingForIt) {
+    ASSERT_NO_FATAL_FAILURE(scanTheDay());
+    testing::UnansweringFolder share(folders_.root() / "share");
+    if (!share.isAvailable()) GTEST_SKIP() << "no share can be made here: " << share.problem();
+    const fs::path folder = store().sessionDirectory(store().currentSessionId->value());
+    const korvel::Uuid clip = controller().syncGroups->front().id;
+    controller().videoFolderURL.set(share.path());
+    {
+        const testing::UnansweringFolder::Deadline deadline(share, 20);
+        controller().setManualClipName(clip, std::string("Hero"));
+        settle();
+        store().autosaveTimerFired();
+        settle();
+        EXPECT_FALSE(deadline.fired()) << "the save waited for the share";
+        EXPECT_NE(readText(folder / "groups.json").find("Hero"), std::string::npos);
+        EXPECT_EQ(readJsonFile(folder / "folders.json").value("videoFolder", std::string()), share.path().string());
+    }
+    EXPECT_EQ(alerts.shown, 0);
 }
 
 TEST_F(StorageFailuresTest, ASaveThatFailsAfterItsSessionWasLeftNamesThatSession) {

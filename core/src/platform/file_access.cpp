@@ -9,13 +9,36 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace korvel {
 namespace {
+
+// One look at a path that may not be answered: its answer once the file system gives it.
+struct PendingLook {
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::optional<bool> exists;
+};
+
+// The looks still waiting for their file system, by path. Never destroyed: a look that is never
+// answered outlives every static object, and is ended with the process.
+struct PendingLooks {
+    std::mutex mutex;
+    std::map<std::filesystem::path, std::shared_ptr<PendingLook>> byPath;
+};
+PendingLooks& pendingLooks() {
+    static auto* looks = new PendingLooks;
+    return *looks;
+}
 
 std::string typeName(mode_t mode) {
     if (S_ISDIR(mode)) return "a folder";
@@ -167,6 +190,38 @@ void removeLeftoversOfDeadProcesses(const std::filesystem::path& folder, std::st
         std::error_code ignored;
         std::filesystem::remove_all(folder / name, ignored);
     }
+}
+
+std::optional<bool> existsWithin(const std::filesystem::path& path, std::chrono::milliseconds within) {
+    PendingLooks& looks = pendingLooks();
+    auto look = std::make_shared<PendingLook>();
+    {
+        std::lock_guard lock(looks.mutex);
+        if (!looks.byPath.try_emplace(path, look).second) return std::nullopt;
+    }
+    try {
+        std::thread([look, path, &looks] {
+            std::error_code error;
+            const bool exists = std::filesystem::exists(path, error);
+            {
+                std::lock_guard lock(look->mutex);
+                look->exists = exists;
+            }
+            look->answered.notify_all();
+            std::lock_guard lock(looks.mutex);
+            looks.byPath.erase(path);
+        }).detach();
+    } catch (const std::system_error&) {  // no thread to be had: the look is made here
+        {
+            std::lock_guard lock(looks.mutex);
+            looks.byPath.erase(path);
+        }
+        std::error_code error;
+        return std::filesystem::exists(path, error);
+    }
+    std::unique_lock lock(look->mutex);
+    look->answered.wait_for(lock, within, [&] { return look->exists.has_value(); });
+    return look->exists;
 }
 
 }  // namespace korvel

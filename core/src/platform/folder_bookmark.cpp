@@ -1,13 +1,30 @@
 #include "core/platform/folder_bookmark.h"
 
+#include <chrono>
 #include <string>
 #include <system_error>
 
+#include "core/platform/file_access.h"
+
 namespace korvel::FolderBookmark {
+
+namespace {
+
+// The longest a look at a chosen folder holds its caller (a session's save, on the interface
+// thread) when the folder's file system does not answer, such as a network share gone away.
+constexpr std::chrono::milliseconds kLookLimit{250};
+
+// Whether the location exists; a location whose file system does not answer counts as there:
+// it is a share that is silent now, not one that is gone.
+bool existsOrIsSilent(const std::filesystem::path& location) {
+    return existsWithin(location, kLookLimit).value_or(true);
+}
+
+}  // namespace
 
 std::optional<std::vector<uint8_t>> create(const std::filesystem::path& location) {
     std::error_code error;
-    if (location.empty() || !std::filesystem::exists(location, error)) return std::nullopt;
+    if (location.empty() || !existsOrIsSilent(location)) return std::nullopt;
     const std::string path = std::filesystem::absolute(location, error).string();
     if (error) return std::nullopt;
     return std::vector<uint8_t>(path.begin(), path.end());
@@ -17,15 +34,11 @@ std::optional<Resolved> resolve(std::span<const uint8_t> bookmark) {
     const std::string text(bookmark.begin(), bookmark.end());
     if (text.empty() || text.front() != '/' || text.find('\0') != std::string::npos)
         return std::nullopt;
-    std::error_code error;
-    if (!std::filesystem::exists(text, error)) return std::nullopt;
+    if (!existsOrIsSilent(text)) return std::nullopt;
     return Resolved{std::filesystem::path(text), false};
 }
 
-bool startAccessing(const std::filesystem::path& location) {
-    std::error_code error;
-    return std::filesystem::exists(location, error);
-}
+bool startAccessing(const std::filesystem::path& location) { return existsOrIsSilent(location); }
 
 void stopAccessing(const std::filesystem::path&) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -48,6 +49,12 @@ std::optional<std::string> outputFolderProblem(const std::filesystem::path& out)
 
 // Whether both paths name one existing file (the same device and inode, links followed).
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Whether something exists at `path` (links followed), asked on a thread of its own and waited
+// for at most `within`: none when the file system has not answered by then, as a network share
+// that stopped answering does not. While an earlier question about the same path is still
+// unanswered the answer is none at once, so a silent share holds one thread, not one per look.
+std::optional<bool> existsWithin(const std::filesystem::path& path, std::chrono::milliseconds within);
 
 // Whether a process with this id runs (a process of another user counts as running).
 bool processIsRunning(int64_t pid);

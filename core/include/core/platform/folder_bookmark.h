@@ -9,7 +9,9 @@
 // Bookmarks of locations the user picked (camera and audio folders), kept in session and
 // project files so the location can be reached again later. On this platform there is no
 // sandbox: a bookmark holds the location's absolute path in UTF-8, resolving succeeds while
-// something exists at that path, and access needs no grant.
+// something exists at that path, and access needs no grant. A location whose file system does
+// not answer within a quarter of a second (a network share gone silent) counts as existing, so
+// that a save or a load is never held by it.
 namespace korvel::FolderBookmark {
 
 struct Resolved {
