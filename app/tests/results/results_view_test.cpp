@@ -83,7 +83,8 @@ class ResultsViewTest : public testing::MainWindowFixture {
         auto* button = qobject_cast<QAbstractButton*>(view().control(accessibleName));
         ASSERT_NE(button, nullptr) << accessibleName.toStdString();
         ASSERT_TRUE(button->isEnabled()) << accessibleName.toStdString();
-        button->click();
+        // Where it is drawn, as a person clicks it: a button covered or off the page fails here.
+        ASSERT_TRUE(testing::click(button)) << accessibleName.toStdString() << " does not take its own click";
     }
 };
 

@@ -3,6 +3,7 @@
 // filter, Reset, import and export behave as the tab says.
 #include "settings/keyboard_settings_tab.h"
 
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include "settings/key_recorder.h"
 #include "shell/main_window.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace keyboard_tab_test {
@@ -51,9 +53,8 @@ class KeyboardSettingsTabTest : public testing::MainWindowFixture {
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         // Opened as a person opens it, from the application menu.
-        QAction* item = menuItem(QStringLiteral("KorvelSync"), QStringLiteral("Keyboard Shortcuts…"));
-        ASSERT_NE(item, nullptr);
-        item->trigger();
+        ASSERT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"),
+                                               QStringLiteral("Keyboard Shortcuts…")));
         host_ = window_->findChild<QWidget*>(QStringLiteral("keyboardSettingsWindow"));
         ASSERT_NE(host_, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(host_));
@@ -68,9 +69,16 @@ class KeyboardSettingsTabTest : public testing::MainWindowFixture {
     korvel::BindingStore& store() const { return services_->bindingStore(); }
     std::string bindingsText() const { return fileText(store().bindingsFile()); }
     // Clicks the action's key cap and presses a key in the tab's window.
+    // A click where `control` is drawn, scrolled into view first as a person scrolls to it.
+    void clickOn(QWidget* control) {
+        for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control);
+        EXPECT_TRUE(testing::click(control)) << testing::accessibleName(control).toStdString()
+                                             << " does not take its own click";
+    }
     void record(ShortcutAction action, Qt::Key key,
                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        tab_->keyCap(action)->click();
+        clickOn(tab_->keyCap(action));
         ASSERT_EQ(tab_->keyCap(action)->text(), QStringLiteral("Press a key…"));
         QTest::keyClick(host_->windowHandle(), key, modifiers);
         // The hand lets go of the modifiers too: a release without them, so that the keys the
@@ -150,11 +158,11 @@ TEST_F(KeyboardSettingsTabTest, ARecordedKeyRewritesTheFileAtOnceAndTheMenusShow
     record(ShortcutAction::clapCheck, Qt::Key_X, Qt::ShiftModifier);
     EXPECT_NE(menuItem(QStringLiteral("Playback"), QStringLiteral("⇧X — Clap Check Loop")),
               nullptr);
-    tab_->clearButton(ShortcutAction::clapCheck)->click();
+    clickOn(tab_->clearButton(ShortcutAction::clapCheck));
     EXPECT_NE(menuItem(QStringLiteral("Playback"), QStringLiteral("Clap Check Loop")), nullptr);
     EXPECT_EQ(tab_->keyCap(ShortcutAction::clapCheck)->text(), QStringLiteral("—"));
     EXPECT_FALSE(tab_->clearButton(ShortcutAction::clapCheck)->isEnabled());
-    tab_->clearButton(ShortcutAction::saveProject)->click();
+    clickOn(tab_->clearButton(ShortcutAction::saveProject));
     EXPECT_TRUE(
         menuItem(QStringLiteral("File"), QStringLiteral("Save Project…"))->shortcut().isEmpty());
 }
@@ -169,21 +177,21 @@ TEST_F(KeyboardSettingsTabTest,
     EXPECT_EQ(tab_->keyCap(ShortcutAction::zoomIn)->text(), QStringLiteral("+"));
 
     // Shift alone keeps recording; Shift+C follows as one combination.
-    tab_->keyCap(ShortcutAction::zoomOut)->click();
+    clickOn(tab_->keyCap(ShortcutAction::zoomOut));
     QTest::keyClick(host_->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_TRUE(tab_->recorder().recordingAction().has_value());
     QTest::keyClick(host_->windowHandle(), Qt::Key_V, Qt::ShiftModifier);
     EXPECT_EQ(tab_->keyCap(ShortcutAction::zoomOut)->text(), QStringLiteral("⇧V"));
 
     // A second click on the key cap cancels; another key cap takes the recording over.
-    tab_->keyCap(ShortcutAction::zoomFit)->click();
-    tab_->keyCap(ShortcutAction::zoomFit)->click();
+    clickOn(tab_->keyCap(ShortcutAction::zoomFit));
+    clickOn(tab_->keyCap(ShortcutAction::zoomFit));
     EXPECT_FALSE(tab_->recorder().recordingAction().has_value());
-    tab_->keyCap(ShortcutAction::zoomFit)->click();
-    tab_->keyCap(ShortcutAction::jumpNextEdit)->click();
+    clickOn(tab_->keyCap(ShortcutAction::zoomFit));
+    clickOn(tab_->keyCap(ShortcutAction::jumpNextEdit));
     EXPECT_EQ(tab_->recorder().recordingAction(), ShortcutAction::jumpNextEdit);
     EXPECT_NE(tab_->keyCap(ShortcutAction::zoomFit)->text(), QStringLiteral("Press a key…"));
-    tab_->keyCap(ShortcutAction::jumpNextEdit)->click();
+    clickOn(tab_->keyCap(ShortcutAction::jumpNextEdit));
 
     record(ShortcutAction::toggleFullscreen, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(window_->isVisible());
@@ -191,7 +199,7 @@ TEST_F(KeyboardSettingsTabTest,
               korvel::Shortcut("q", korvel::Shortcut::ModifierSet(1)));
 
     // Closing the tab stops listening: the next key is the application's again.
-    tab_->keyCap(ShortcutAction::zoomFit)->click();
+    clickOn(tab_->keyCap(ShortcutAction::zoomFit));
     host_->hide();
     EXPECT_FALSE(tab_->recorder().recordingAction().has_value());
 }
@@ -255,7 +263,7 @@ TEST_F(KeyboardSettingsTabTest, ProfilesAreNamedAsOneSafeFileAndFailuresAreSaid)
     EXPECT_TRUE(tab_->deleteProfileButton()->isHidden());
     tab_->profileMenu()->actions().back()->trigger();  // Drama
     EXPECT_EQ(tab_->profileMenuButton()->text(), QStringLiteral("Drama"));
-    tab_->deleteProfileButton()->click();
+    clickOn(tab_->deleteProfileButton());
     EXPECT_FALSE(fs::exists(support / "keyboard-profiles" / "Drama.json"));
     EXPECT_TRUE(tab_->deleteProfileButton()->isHidden());
 }

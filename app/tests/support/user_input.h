@@ -20,7 +20,6 @@
 class QComboBox;
 class QFileDialog;
 class QMenu;
-class QMenuBar;
 class QWidget;
 
 namespace korvel::app::testing {
