@@ -18,7 +18,7 @@ namespace {
 thread_local TextStream* activeStream = nullptr;
 
 /// Mapped memory is given back in whole stretches of this size as the text is handed out.
-constexpr std::size_t givenBackStretch = std::size_t{2} << 20;
+constexpr std::size_t givenBackStretch = std::size_t{512} << 10;
 
 std::size_t pageSize() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));

@@ -23,7 +23,7 @@ namespace zephrane::detail {
 /// (deliberately no std::exception, so that nothing on the way takes it for one).
 struct StreamStopped {};
 
-/// The text written so far: up to a megabyte in a string, beyond that in memory mapped for it
+/// The text written so far: up to 256 KB in a string, beyond that in memory mapped for it
 /// alone, which grows without a copy and is given back piece by piece as it is handed out.
 class StreamedText {
   public:
@@ -43,7 +43,7 @@ class StreamedText {
     void handTo(const XMLTextSink& write);
 
   private:
-    static constexpr std::size_t spillSize = std::size_t{1} << 20;
+    static constexpr std::size_t spillSize = std::size_t{256} << 10;
     void moveOn();
     /// Hands out the mapped text and `pending_` in pieces of at most `piece` bytes, giving
     /// back each stretch of mapped memory once it is passed.
