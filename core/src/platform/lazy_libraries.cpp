@@ -60,6 +60,16 @@ extern "C" {
     X(EVP_DigestFinal_ex) X(EVP_DigestInit_ex) X(EVP_DigestUpdate) X(EVP_EncodeBlock)          \
     X(EVP_MD_CTX_free) X(EVP_MD_CTX_new) X(EVP_sha256) X(OpenSSL_version) X(RAND_bytes) X(SHA256)
 
+// SoundTouch is a C++ library: its functions go by their linker names, the constructor, the
+// destructor and the member functions the mixer calls (the rest it reaches through the object's
+// own table, which the library's constructor sets).
+#define KORVEL_TIME_STRETCH_FUNCTIONS(X)                                                       \
+    X(_ZN10soundtouch10SoundTouchC1Ev) X(_ZN10soundtouch10SoundTouchD1Ev)                      \
+    X(_ZN10soundtouch10SoundTouch10putSamplesEPKfj) X(_ZN10soundtouch10SoundTouch10setSettingEii) \
+    X(_ZN10soundtouch10SoundTouch11setChannelsEj) X(_ZN10soundtouch10SoundTouch13setSampleRateEj) \
+    X(_ZN10soundtouch10SoundTouch14receiveSamplesEPfj) X(_ZN10soundtouch10SoundTouch5clearEv)  \
+    X(_ZN10soundtouch10SoundTouch8setPitchEd) X(_ZN10soundtouch10SoundTouch8setTempoEd)
+
 KORVEL_FFMPEG_FUNCTIONS(KORVEL_LAZY_SYMBOL)
 KORVEL_CURL_FUNCTIONS(KORVEL_LAZY_SYMBOL)
 KORVEL_KEYRING_FUNCTIONS(KORVEL_LAZY_SYMBOL)
@@ -67,6 +77,7 @@ KORVEL_TESSERACT_FUNCTIONS(KORVEL_LAZY_SYMBOL)
 KORVEL_SOUND_FILE_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
 KORVEL_SPECTRUM_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
 KORVEL_HASHING_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
+KORVEL_TIME_STRETCH_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
 
 namespace korvel::lazy {
 namespace {
@@ -131,9 +142,16 @@ const LazyLibrary& hashing() {
     return library;
 }
 
+const LazyLibrary& timeStretching() {
+    static const Symbol symbols[] = {KORVEL_TIME_STRETCH_FUNCTIONS(KORVEL_LAZY_ENTRY)};
+    static const LazyLibrary library("time stretching (SoundTouch)", {{"libSoundTouch.so.1"}},
+                                     symbols);
+    return library;
+}
+
 const LazyLibrary* libraryHolding(void* const* slot) {
     for (const auto library : {&ffmpeg, &curl, &keyring, &textRecognition, &soundFiles, &spectra,
-                                &hashing}) {
+                                &hashing, &timeStretching}) {
         if (library().holds(slot)) return &library();
     }
     return registeredLibraryHolding(slot);

@@ -22,5 +22,7 @@ const LazyLibrary& soundFiles();
 const LazyLibrary& spectra();
 // OpenSSL's libcrypto: hashes and Base64.
 const LazyLibrary& hashing();
+// SoundTouch: playback at another speed or pitch.
+const LazyLibrary& timeStretching();
 
 }  // namespace korvel::lazy

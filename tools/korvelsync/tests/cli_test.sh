@@ -46,9 +46,10 @@ case $case_name in
     grep -Eq '^korvelsync [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "$(cat "$work/out")"
     ;;
   libraries_loaded_on_use)
-    # Video decoding, HTTP, the keyring and text recognition load when a feature needs them:
-    # neither the version nor a scan of recordings alone opens them; a camera file does.
-    loaded() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libavformat|libcurl|libsecret|libtesseract|libsndfile|libfftw3f|libcrypto)[^ ]*' | sort -u || true; }
+    # Video decoding, HTTP, the keyring, text recognition and time stretching load when a
+    # feature needs them: neither the version nor a scan of recordings alone opens them; a
+    # camera file opens video decoding.
+    loaded() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libavformat|libcurl|libsecret|libtesseract|libsndfile|libfftw3f|libcrypto|libSoundTouch)[^ ]*' | sort -u || true; }
     [ -z "$(loaded "$tool" --version)" ] || fail "--version loads $(loaded "$tool" --version)"
     [ -z "$(loaded "$tool" scan --audio "$testdata/bwf-real")" ] ||
       fail "a scan of recordings loads $(loaded "$tool" scan --audio "$testdata/bwf-real")"
