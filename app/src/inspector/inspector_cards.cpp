@@ -446,6 +446,10 @@ LoudnessPanel::LoudnessPanel(korvel::ImportController& controller, korvel::UserD
     prediction_ = new QLabel(content);
     prediction_->setFont(monospacedFace(12));
     prediction_->setAccessibleName(QStringLiteral("Predicted loudness"));
+    // Beside "Reset to auto" in a narrow column the prediction breaks onto a second line, rather
+    // than widening the column and with it every card.
+    prediction_->setWordWrap(true);
+    prediction_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     predictionRow->addWidget(prediction_);
     column->addLayout(predictionRow);
 

@@ -7,7 +7,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -406,6 +409,55 @@ TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
     EXPECT_EQ(panel->gainText()->text(), "+7.0 dB");
     EXPECT_FALSE(panel->resetButton()->isVisibleTo(panel));
     EXPECT_EQ(panel->gainText()->palette().color(QPalette::WindowText), automatic);
+}
+
+// Dragged with the inspector scrolled to its end, the gain slider stays under the mouse: the cards
+// built afresh for each new gain leave the scroll position where the person put it.
+TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) {
+    auto group = addGroup();
+    group.measuredLUFS = -30;
+    controller().syncGroups.set({group});
+    controller().resetMasterGain(group.id);
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.resize(300, 420);
+    inspector.setGroup(group.id);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    QScrollBar* bar = inspector.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QSlider* slider = inspector.loudnessPanel()->gainSlider();
+    inspector.ensureWidgetVisible(slider);
+    QTest::qWait(50);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const int scrolled = bar->value();
+    const QPoint sliderOnScreen = slider->mapToGlobal(QPoint(0, 0));
+
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    option.sliderValue = slider->value();
+    const QPoint handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+    for (int step = 1; step <= 4; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle + QPoint(3 * step, 0)),
+                         QPointF(slider->mapToGlobal(handle + QPoint(3 * step, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(slider, &move);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), scrolled) << "step " << step;
+        EXPECT_EQ(slider->mapToGlobal(QPoint(0, 0)), sliderOnScreen) << "step " << step;
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(12, 0));
+    EXPECT_FALSE(controller().syncGroups->front().masterGainAuto);
+    EXPECT_EQ(bar->value(), scrolled);
+    // "Reset to auto" beside the prediction leaves the cards as wide as the column.
+    ASSERT_TRUE(inspector.loudnessPanel()->resetButton()->isVisible());
+    EXPECT_LE(inspector.widget()->width(), inspector.viewport()->width());
 }
 
 // ---- Rows and cards -------------------------------------------------------------------------
