@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -458,6 +459,44 @@ TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) 
     // "Reset to auto" beside the prediction leaves the cards as wide as the column.
     ASSERT_TRUE(inspector.loudnessPanel()->resetButton()->isVisible());
     EXPECT_LE(inspector.widget()->width(), inspector.viewport()->width());
+}
+
+// The wheel that scrolls the inspector scrolls on when the gain slider passes under the pointer:
+// a person reading the cards does not set the gain by scrolling past it.
+TEST_F(InspectorPanelsTest, ScrollingOverTheGainSliderScrollsTheInspectorAndLeavesTheGain) {
+    auto group = addGroup();
+    group.measuredLUFS = -30;
+    controller().syncGroups.set({group});
+    controller().resetMasterGain(group.id);
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.resize(300, 420);
+    inspector.setGroup(group.id);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    QSlider* slider = inspector.loudnessPanel()->gainSlider();
+    inspector.ensureWidgetVisible(slider, 0, 200);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = inspector.verticalScrollBar();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    const QString gain = inspector.loudnessPanel()->gainText()->text();
+    const QString undo = QString::fromStdString(controller().undoManager.undoActionName());
+
+    // Left unaccepted by the slider, a turn of the wheel from the window system goes on to the
+    // scroll area, as every wheel event the slider does not take does.
+    const QPoint middle = slider->rect().center();
+    for (const int notch : {120, -120, 120}) {
+        QWheelEvent wheel(QPointF(middle), QPointF(slider->mapToGlobal(middle)), QPoint(), QPoint(0, notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(slider, &wheel);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(wheel.isAccepted()) << notch;
+    }
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(inspector.loudnessPanel()->gainText()->text(), gain);
+    EXPECT_TRUE(controller().syncGroups->front().masterGainAuto);
+    EXPECT_FALSE(inspector.loudnessPanel()->resetButton()->isVisibleTo(inspector.loudnessPanel()));
+    EXPECT_EQ(QString::fromStdString(controller().undoManager.undoActionName()), undo);
 }
 
 // ---- Rows and cards -------------------------------------------------------------------------
