@@ -88,6 +88,8 @@ bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
                 break;
             case QEvent::Leave:
             case QEvent::Hide:
+            // A wheel turned over the widget scrolls it from under the pointer, and no leave follows.
+            case QEvent::Wheel:
                 hoverLeft();
                 break;
             default:

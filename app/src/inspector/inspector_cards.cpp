@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -405,6 +406,20 @@ QStringList OffspeedPanel::nameLines() const {
 
 // ---- Loudness -------------------------------------------------------------------------------
 
+namespace {
+
+// A slider in a scrolling column that the wheel passes over: the wheel goes on scrolling the
+// column, and the gain changes only by dragging, clicking or the keys.
+class ScrolledPastSlider final : public QSlider {
+  public:
+    using QSlider::QSlider;
+
+  protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
+}  // namespace
+
 LoudnessPanel::LoudnessPanel(korvel::ImportController& controller, korvel::UserDefaults& defaults, QWidget* parent)
     : dk::GlassSection(QStringLiteral("speaker.wave.2.bubble"), QStringLiteral("Smart Audio Loudness"), parent),
       controller_(controller),
@@ -425,7 +440,7 @@ LoudnessPanel::LoudnessPanel(korvel::ImportController& controller, korvel::UserD
     gainRow->setSpacing(8);
     gainRow->addWidget(
         makeLabel(QStringLiteral("Master Gain"), "AvenirNext-Regular", 13, dk::color::textSecondary(), content));
-    slider_ = new QSlider(Qt::Horizontal, content);
+    slider_ = new ScrolledPastSlider(Qt::Horizontal, content);
     slider_->setRange(-120, 180);  // tenths of a dB
     slider_->setSingleStep(1);
     slider_->setPageStep(10);
@@ -451,6 +466,10 @@ LoudnessPanel::LoudnessPanel(korvel::ImportController& controller, korvel::UserD
     prediction_ = new QLabel(content);
     prediction_->setFont(monospacedFace(12));
     prediction_->setAccessibleName(QStringLiteral("Predicted loudness"));
+    // Beside "Reset to auto" in a narrow column the prediction breaks onto a second line, rather
+    // than widening the column and with it every card.
+    prediction_->setWordWrap(true);
+    prediction_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     predictionRow->addWidget(prediction_);
     column->addLayout(predictionRow);
 

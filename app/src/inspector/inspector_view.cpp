@@ -137,6 +137,9 @@ void InspectorView::fill(Card& card, QWidget* body) {
     }
     card.body = body;
     card.section->addContent(body);
+    // Shown at once, not when the layout gets round to it: a card laid out for a moment without
+    // its body shortens the column, and the scroll area would pull the person's place up with it.
+    if (card.section->isVisible()) body->show();
 }
 
 void InspectorView::retitle(Card& card, const QString& icon, const QString& title) {

@@ -7,8 +7,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -406,6 +410,93 @@ TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
     EXPECT_EQ(panel->gainText()->text(), "+7.0 dB");
     EXPECT_FALSE(panel->resetButton()->isVisibleTo(panel));
     EXPECT_EQ(panel->gainText()->palette().color(QPalette::WindowText), automatic);
+}
+
+// Dragged with the inspector scrolled to its end, the gain slider stays under the mouse: the cards
+// built afresh for each new gain leave the scroll position where the person put it.
+TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) {
+    auto group = addGroup();
+    group.measuredLUFS = -30;
+    controller().syncGroups.set({group});
+    controller().resetMasterGain(group.id);
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.resize(300, 420);
+    inspector.setGroup(group.id);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    QScrollBar* bar = inspector.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QSlider* slider = inspector.loudnessPanel()->gainSlider();
+    inspector.ensureWidgetVisible(slider);
+    QTest::qWait(50);
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const int scrolled = bar->value();
+    const QPoint sliderOnScreen = slider->mapToGlobal(QPoint(0, 0));
+
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    option.sliderValue = slider->value();
+    const QPoint handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+    for (int step = 1; step <= 4; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle + QPoint(3 * step, 0)),
+                         QPointF(slider->mapToGlobal(handle + QPoint(3 * step, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(slider, &move);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), scrolled) << "step " << step;
+        EXPECT_EQ(slider->mapToGlobal(QPoint(0, 0)), sliderOnScreen) << "step " << step;
+    }
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(12, 0));
+    EXPECT_FALSE(controller().syncGroups->front().masterGainAuto);
+    EXPECT_EQ(bar->value(), scrolled);
+    // "Reset to auto" beside the prediction leaves the cards as wide as the column.
+    ASSERT_TRUE(inspector.loudnessPanel()->resetButton()->isVisible());
+    EXPECT_LE(inspector.widget()->width(), inspector.viewport()->width());
+}
+
+// The wheel that scrolls the inspector scrolls on when the gain slider passes under the pointer:
+// a person reading the cards does not set the gain by scrolling past it.
+TEST_F(InspectorPanelsTest, ScrollingOverTheGainSliderScrollsTheInspectorAndLeavesTheGain) {
+    auto group = addGroup();
+    group.measuredLUFS = -30;
+    controller().syncGroups.set({group});
+    controller().resetMasterGain(group.id);
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.resize(300, 420);
+    inspector.setGroup(group.id);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    QSlider* slider = inspector.loudnessPanel()->gainSlider();
+    inspector.ensureWidgetVisible(slider, 0, 200);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = inspector.verticalScrollBar();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    const QString gain = inspector.loudnessPanel()->gainText()->text();
+    const QString undo = QString::fromStdString(controller().undoManager.undoActionName());
+
+    // Left unaccepted by the slider, a turn of the wheel from the window system goes on to the
+    // scroll area, as every wheel event the slider does not take does.
+    const QPoint middle = slider->rect().center();
+    for (const int notch : {120, -120, 120}) {
+        QWheelEvent wheel(QPointF(middle), QPointF(slider->mapToGlobal(middle)), QPoint(), QPoint(0, notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(slider, &wheel);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(wheel.isAccepted()) << notch;
+    }
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(inspector.loudnessPanel()->gainText()->text(), gain);
+    EXPECT_TRUE(controller().syncGroups->front().masterGainAuto);
+    EXPECT_FALSE(inspector.loudnessPanel()->resetButton()->isVisibleTo(inspector.loudnessPanel()));
+    EXPECT_EQ(QString::fromStdString(controller().undoManager.undoActionName()), undo);
 }
 
 // ---- Rows and cards -------------------------------------------------------------------------

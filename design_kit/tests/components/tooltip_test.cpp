@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace design_kit {
 namespace {
@@ -53,6 +54,23 @@ TEST(Tooltip, ARealPointerEntryAndLeaveDriveIt) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(host.target, &leave);
     EXPECT_FALSE(tip->isHovering());
+    EXPECT_FALSE(tip->isShown());
+}
+
+// The wheel turned over the widget scrolls it away from the pointer with no leave from the
+// window system: the bubble goes with the turn rather than staying over whatever scrolls in.
+TEST(Tooltip, AWheelTurnOverTheWidgetHidesTheBubble) {
+    Host host;
+    Tooltip* tip = Tooltip::install(host.target, "Remove video from sync");
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(host.target, &enter);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isShown(); }, 5000));
+    const QPoint middle = host.target->rect().center();
+    QWheelEvent wheel(QPointF(middle), QPointF(host.target->mapToGlobal(middle)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(host.target, &wheel);
+    EXPECT_FALSE(tip->isShown());
+    QTest::qWait(Tooltip::delayMs + 150);
     EXPECT_FALSE(tip->isShown());
 }
 
