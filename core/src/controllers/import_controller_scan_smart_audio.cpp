@@ -101,7 +101,6 @@ void ImportController::startScan(std::function<void()> done) {
             return ScanPipeline(probe).run(videoFolders, audioFolders, earlier, *observer);
         },
         [this, before, done = std::move(done)](std::variant<std::string, ScanOutcome> scanned) mutable {
-            scanFolder.set(std::nullopt);
             if (auto* why = std::get_if<std::string>(&scanned)) {
                 scanError.set(std::move(*why));
                 scanState.set(before);
