@@ -217,6 +217,16 @@ ImportView::ImportView(korvel::ImportController& controller, ControllerBridge& b
     scanErrorLabel_->setAlignment(Qt::AlignHCenter);
     scanErrorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(scanErrorLabel_);
+    waitingLabel_ = makeLabel({}, "AvenirNext-Medium", 12, dk::DS::statusWarning(), this);
+    waitingLabel_->setObjectName(QStringLiteral("scanWaiting"));
+    waitingLabel_->setWordWrap(true);
+    waitingLabel_->setAlignment(Qt::AlignHCenter);
+    waitingLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    waitingLabel_->hide();
+    layout->addWidget(waitingLabel_);
+    silentFolder_.setSingleShot(true);
+    silentFolder_.setInterval(silentFolderMs);
+    connect(&silentFolder_, &QTimer::timeout, this, &ImportView::refreshWaiting);
 
     doneSection_ = new QWidget(this);
     auto* doneLayout = new QVBoxLayout(doneSection_);
@@ -250,6 +260,13 @@ void ImportView::refresh(const QString& field) {
         refreshScan();
     } else if (field == QLatin1String("scanError")) {
         refreshScan();
+    } else if (field == QLatin1String("scanFolder")) {
+        // Each folder gets its own time to answer.
+        if (controller_.scanFolder->has_value())
+            silentFolder_.start();
+        else
+            silentFolder_.stop();
+        refreshWaiting();
     } else if (field == QLatin1String("scanState") || field == QLatin1String("progress")) {
         refreshScan();
         refreshDone();
@@ -277,7 +294,21 @@ void ImportView::refreshScan() {
     scanErrorLabel_->setText(error ? QString::fromStdString(*error) : QString());
     scanErrorLabel_->setAccessibleName(scanErrorLabel_->text());
     scanErrorLabel_->setVisible(error.has_value() && !scanning);
+    refreshWaiting();
 }
+
+void ImportView::refreshWaiting() {
+    const auto& folder = *controller_.scanFolder;
+    const bool waiting = folder && isScanning(*controller_.scanState) && !silentFolder_.isActive();
+    waitingLabel_->setText(waiting ? QStringLiteral("Waiting for \u201c%1\u201d to answer. A network share or a disk "
+                                                    "that stopped answering holds the scan until it answers again.")
+                                         .arg(QString::fromStdString(folder->string()))
+                                   : QString());
+    waitingLabel_->setAccessibleName(waitingLabel_->text());
+    waitingLabel_->setVisible(waiting);
+}
+
+QString ImportView::waitingText() const { return waitingLabel_->isVisibleTo(this) ? waitingLabel_->text() : QString(); }
 
 void ImportView::refreshCounts() {
     const auto& discovery = *controller_.discoveryResult;

@@ -4,6 +4,7 @@
 // shows the controller's published fields and changes only the two folders and starts the scan.
 #include <QAbstractButton>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/services/scan/scan_pipeline.h"
@@ -63,6 +64,11 @@ class ImportView final : public QWidget {
 
     // The progress view's phase text for a scan state; empty when no scan runs.
     static QString phaseText(korvel::ScanState state);
+    // How long the scan looks at one folder before the screen says that it waits for it.
+    static constexpr int silentFolderMs = 3000;
+    // What the screen says while the scan waits for a folder that does not answer; empty
+    // otherwise.
+    QString waitingText() const;
 
   private:
     void refresh(const QString& field);
@@ -70,6 +76,7 @@ class ImportView final : public QWidget {
     void refreshScan();
     void refreshCounts();
     void refreshDone();
+    void refreshWaiting();
 
     korvel::ImportController& controller_;
     DropZoneView* combinedZone_;
@@ -85,6 +92,8 @@ class ImportView final : public QWidget {
     QLabel* unmatchedLabel_;
     QLabel* scannedLabel_;
     QLabel* scanErrorLabel_;  // why the last scan could not start
+    QLabel* waitingLabel_;    // the folder a scan has waited for too long
+    QTimer silentFolder_;     // runs while the scan looks at one folder
 };
 
 }  // namespace korvel::app

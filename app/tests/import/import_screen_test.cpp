@@ -175,8 +175,8 @@ TEST_F(ImportScreenTest, AFolderThatCannotBeReadIsNamedAndMakesNoSession) {
 }
 
 // A camera folder on a network share that stopped answering: the window answers while the scan
-// waits for it, and once the share is gone for good the scan ends, naming the folder it passed
-// over, with the sound folder's recordings.
+// waits for it and, after a while, names the folder it waits for; once the share is gone for
+// good the scan ends, naming the folder it passed over, with the sound folder's recordings.
 TEST_F(ImportScreenTest, AScanWaitingOnAShareThatStoppedAnsweringLeavesTheWindowAnswering) {
     testing::UnansweringFolder share(folders_.root() / "share");
     if (!share.isAvailable()) GTEST_SKIP() << "no share can be made here: " << share.problem();
@@ -189,6 +189,12 @@ TEST_F(ImportScreenTest, AScanWaitingOnAShareThatStoppedAnsweringLeavesTheWindow
         EXPECT_FALSE(deadline.fired()) << "the window waited for the share";
         EXPECT_TRUE(testing::waitUntil([&] { return view.progressView()->isVisible(); }, 5));
         EXPECT_EQ(view.scanButton()->label(), QStringLiteral("Scanning..."));
+        EXPECT_TRUE(view.waitingText().isEmpty()) << "a folder gets its time to answer";
+        // Then the screen says what the scan waits for.
+        EXPECT_TRUE(testing::waitUntil([&] { return !view.waitingText().isEmpty(); }, 15));
+        EXPECT_EQ(view.waitingText(), QStringLiteral("Waiting for \u201c%1\u201d to answer. A network share or a disk that "
+                                                     "stopped answering holds the scan until it answers again.")
+                                          .arg(QString::fromStdString(share.path().string())));
         EXPECT_FALSE(deadline.fired()) << "the window waited for the share";
     }
     share.letGo();
@@ -197,6 +203,7 @@ TEST_F(ImportScreenTest, AScanWaitingOnAShareThatStoppedAnsweringLeavesTheWindow
     ASSERT_EQ((*controller().scanResult)->passedOver.size(), 1u);
     EXPECT_EQ((*controller().scanResult)->passedOver.front().url, share.path());
     EXPECT_FALSE(controller().wildTracks->empty());
+    EXPECT_TRUE(view.waitingText().isEmpty());
 }
 
 // Dropping the sample day's folders and pressing the button: the three phases with counts, the

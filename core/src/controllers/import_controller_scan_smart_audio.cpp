@@ -69,10 +69,14 @@ void ImportController::startScan(std::function<void()> done) {
     observer->probed = [this, publish](const ScanResult& result) {
         publish([this, result] { scanResult.set(result); });
     };
+    // The folder whose answer the scan waits for, as it asks whether each can be read.
+    auto looking = [this, publish](std::optional<std::filesystem::path> folder) {
+        publish([this, folder = std::move(folder)] { scanFolder.set(folder); });
+    };
 
     runInBackground(
         [probe = probeService_, videoFolders, audioFolders, earlier = *wildTracks, observer,
-         publish, this]() -> std::variant<std::string, ScanOutcome> {
+         publish, looking, this]() -> std::variant<std::string, ScanOutcome> {
             // Folders none of which can be read (a typo, a card no longer mounted) scan nothing:
             // say why, and make no session for them. A folder that cannot be read beside one
             // that can is passed over by the walk, which reports it.
@@ -80,6 +84,7 @@ void ImportController::startScan(std::function<void()> done) {
             bool anyReadable = false;
             for (const auto& [folders, role] : {std::pair{&videoFolders, "camera"}, std::pair{&audioFolders, "sound"}}) {
                 for (const std::filesystem::path& folder : *folders) {
+                    looking(folder);
                     const std::string problem = folderReadProblem(folder);
                     anyReadable = anyReadable || problem.empty();
                     if (!problem.empty() && why.empty())
@@ -87,6 +92,7 @@ void ImportController::startScan(std::function<void()> done) {
                               "\u201d: " + problem;
                 }
             }
+            looking(std::nullopt);
             if (!anyReadable) return why;
             publish([this] {
                 if (scanError->has_value()) scanError.set(std::nullopt);

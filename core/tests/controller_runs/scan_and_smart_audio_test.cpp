@@ -43,7 +43,7 @@ TEST_F(RunsScanTest, ScanPublishesEachStepInOrderAndKeepsWildTrackNamesOnARescan
     executor_.runUntilIdle();
 
     const std::vector<std::string> expected = {
-        "scanState=1", "progress= 0/0", "discoveryResult", "scanState=2",
+        "scanState=1", "progress= 0/0", "scanFolder", "scanFolder", "scanFolder", "discoveryResult", "scanState=2",
         "progress=Probing video files 1/5", "progress=Probing video files 2/5",
         "progress=Probing audio files 3/5", "progress=Probing audio files 4/5",
         "progress=Probing audio files 5/5", "scanResult", "scanState=3",

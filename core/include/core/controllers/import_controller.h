@@ -102,6 +102,9 @@ class ImportController final : public ObservableObject {
     // Why the last scan could not start ("Cannot read the camera folder “/Volumes/A001”: No such
     // file or directory"); none once a scan starts.
     Published<std::optional<std::string>> scanError{*this, "scanError"};
+    // The folder a starting scan waits on while it asks whether each of its folders can be read;
+    // none once they answered. One that keeps it long is on a share that stopped answering.
+    Published<std::optional<std::filesystem::path>> scanFolder{*this, "scanFolder"};
 
     // Child states; each change of theirs is announced by the controller too.
     SmartAudioState smartAudio;
