@@ -29,6 +29,7 @@
 #include "settings/settings_view.h"
 #include "support/user_input.h"
 #include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
 #include "core/services/export/lockit_field_mapping.h"
 #include "core/services/models/model_manager.h"
 #include "core/services/models/model_storage.h"
@@ -618,6 +619,38 @@ TEST_F(SettingsViewTest, MetadataTabMapsLockitFieldsToCustomKeysAndResetsThem) {
     EXPECT_FALSE(sceneKey->isVisible());
     EXPECT_EQ(LockitFieldMapping::customKey(store(), LockitField::scene), "");
     EXPECT_EQ(LockitFieldMapping::target(store(), LockitField::setName), FCPMetaTarget::off);
+}
+
+TEST_F(SettingsViewTest, MetadataTabPrefixFollowsTheSessionIntoAFolderAndStoresItTrimmed) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    korvel::SessionManager& sessions = services_->sessionManager();
+    ASSERT_TRUE(testing::waitUntil([&] { return sessions.currentSessionId->has_value(); }, 10));
+    SettingsView& view = openSettings();
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::metadata)));
+    QWidget* tab = view.currentTabWidget();
+    const QString noFolder = QStringLiteral(
+        "This session isn't in a project folder yet, so there's nothing to attach a prefix to. Sidebar → right-click "
+        "the session → “Move to folder” (or create one), then set its prefix here.");
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(noFolder));
+    EXPECT_EQ(named<QLineEdit>(tab, QStringLiteral("Metadata prefix")), nullptr);
+
+    // The session moved into a folder while the tab is on screen: the prefix row comes.
+    ASSERT_TRUE(sessions.createFolder("Quarry"));
+    sessions.setFolder(**sessions.currentSessionId, "Quarry");
+    ASSERT_TRUE(testing::waitUntil([&] { return named<QLineEdit>(tab, QStringLiteral("Metadata prefix")) != nullptr; }, 5));
+    EXPECT_FALSE(visibleLabelTexts(tab).contains(noFolder));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("for project “Quarry” — leave blank for no prefix")));
+
+    QLineEdit* prefix = named<QLineEdit>(tab, QStringLiteral("Metadata prefix"));
+    showInPage(prefix);
+    ASSERT_TRUE(testing::click(prefix));
+    testing::type(window_.get(), QStringLiteral("  QDX_ "));
+    ASSERT_TRUE(sessions.folderInfo("Quarry").has_value());
+    EXPECT_EQ(sessions.folderInfo("Quarry")->metadataPrefix, std::optional<std::string>("QDX_"));
+    // Blank: no prefix.
+    testing::pressKey(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    testing::type(window_.get(), QStringLiteral("   "));
+    EXPECT_EQ(sessions.folderInfo("Quarry")->metadataPrefix, std::nullopt);
 }
 
 }  // namespace settings_test
