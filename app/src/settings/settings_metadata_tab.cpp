@@ -1,9 +1,11 @@
 // The Metadata tab: how ALE rows pair with clips, the Lockit Network account, where each
 // Lockit field goes in the FCPXML, and the metadata prefix of the session's project folder.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -137,6 +139,68 @@ void addMappingSection(QVBoxLayout* page, settings::SettingsForm& form) {
     page->addWidget(section);
 }
 
+// The prefix row of the session's folder, or the note that the session is in none; made anew
+// when the session or its folder changes, so that it follows moves made in the sidebar.
+class PrefixRows final : public QWidget {
+  public:
+    explicit PrefixRows(korvel::SessionManager& sessions) : sessions_(sessions) {
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        layout_->setSpacing(4);
+        rebuild();
+        QPointer<PrefixRows> self(this);
+        subscription_ = sessions_.objectDidChange().subscribe([self](std::string_view field) {
+            if (field != "currentSessionId" && field != "sessions" && field != "folderInfos") return;
+            // After the change has landed; the row the user types in stays while its folder does.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [self] {
+                    if (self && self->sessions_.currentSessionFolderName() != self->folder_) self->rebuild();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+  private:
+    void rebuild() {
+        while (QLayoutItem* item = layout_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        folder_ = sessions_.currentSessionFolderName();
+        if (!folder_) {
+            layout_->addWidget(makeNote(
+                QStringLiteral("This session isn't in a project folder yet, so there's nothing to attach a prefix to. "
+                               "Sidebar → right-click the session → “Move to folder” (or create one), then set its "
+                               "prefix here."),
+                dk::DS::textInactive()));
+            return;
+        }
+        auto* field = new QLineEdit;
+        field->setPlaceholderText(QStringLiteral("e.g. QDX_"));
+        field->setAccessibleName(QStringLiteral("Metadata prefix"));
+        field->setFixedWidth(160);
+        if (const auto info = sessions_.folderInfo(*folder_); info && info->metadataPrefix)
+            field->setText(QString::fromStdString(*info->metadataPrefix));
+        korvel::SessionManager& sessions = sessions_;
+        const std::string name = *folder_;
+        QObject::connect(field, &QLineEdit::textEdited, field, [&sessions, name](const QString& text) {
+            sessions.setMetadataPrefix(name, text.toStdString());
+        });
+        layout_->addWidget(new SettingsRow(
+            QStringLiteral("Prefix"),
+            settings::row({field,
+                           settings::makeText(QStringLiteral("for project “%1” — leave blank for no prefix")
+                                                  .arg(QString::fromStdString(name)),
+                                              11, dk::DS::textInactive()),
+                           nullptr})));
+    }
+
+    korvel::SessionManager& sessions_;
+    QVBoxLayout* layout_;
+    std::optional<std::string> folder_;
+    korvel::Subscription subscription_;
+};
+
 void addPrefixSection(QVBoxLayout* page, korvel::SessionManager& sessions) {
     auto* section = settings::makeSection(QStringLiteral("tag"), QStringLiteral("Custom Metadata Prefix"));
     section->addContent(makeNote(
@@ -145,32 +209,7 @@ void addPrefixSection(QVBoxLayout* page, korvel::SessionManager& sessions) {
                        "project, in any field. Applies per PROJECT (the folder grouping this session in the sidebar), "
                        "not globally — each production keeps its own prefix."),
         dk::DS::textDescription(), false));
-    const auto folder = sessions.currentSessionFolderName();
-    if (!folder) {
-        section->addContent(makeNote(
-            QStringLiteral("This session isn't in a project folder yet, so there's nothing to attach a prefix to. "
-                           "Sidebar → right-click the session → “Move to folder” (or create one), then set its prefix "
-                           "here."),
-            dk::DS::textInactive()));
-    } else {
-        auto* field = new QLineEdit;
-        field->setPlaceholderText(QStringLiteral("e.g. QDX_"));
-        field->setAccessibleName(QStringLiteral("Metadata prefix"));
-        field->setFixedWidth(160);
-        if (const auto info = sessions.folderInfo(*folder); info && info->metadataPrefix)
-            field->setText(QString::fromStdString(*info->metadataPrefix));
-        const std::string name = *folder;
-        QObject::connect(field, &QLineEdit::textEdited, field, [&sessions, name](const QString& text) {
-            sessions.setMetadataPrefix(name, text.toStdString());
-        });
-        section->addContent(new SettingsRow(
-            QStringLiteral("Prefix"),
-            settings::row({field,
-                           settings::makeText(QStringLiteral("for project “%1” — leave blank for no prefix")
-                                                  .arg(QString::fromStdString(name)),
-                                              11, dk::DS::textInactive()),
-                           nullptr})));
-    }
+    section->addContent(new PrefixRows(sessions));
     page->addWidget(section);
 }
 

@@ -1,8 +1,10 @@
 // The multicam page's keys pressed on the main window: the transport keys play, shuttle and step
 // every camera together, and the keys of the single clip's page (nudges, approval, locks) leave
-// the cameras' clips as they were.
+// the cameras' clips as they were. Its buttons, clicked, do the same, and its audio menu picks
+// the camera that is heard.
 #include <QApplication>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -17,7 +19,26 @@
 namespace korvel::app {
 namespace {
 
-class MulticamKeysTest : public testing::MainWindowFixture {};
+class MulticamKeysTest : public testing::MainWindowFixture {
+  protected:
+    // Scene 12A take 1 of the sample day picked, every camera's clip loaded; the page.
+    ClusterSplitView* openCluster() {
+        [&] { ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller())); }();
+        if (HasFatalFailure()) return nullptr;
+        ContentView& content = *window_->contentView();
+        if (!testing::waitUntil([&] { return content.state().selectedTab == SidebarTab::results; })) return nullptr;
+        content.select(selection::Multicam{"12A-1"});
+        if (content.router()->currentPage() != Page::multicam) return nullptr;
+        auto* page = static_cast<ClusterSplitView*>(content.router()->currentWidget());
+        if (page->cells().size() < 2) return nullptr;
+        const bool loaded = testing::waitUntil([&] {
+            const auto& engines = *page->engines().engines;
+            return engines.size() == page->cells().size() &&
+                   std::all_of(engines.begin(), engines.end(), [](const auto& entry) { return entry.second->transport.isLoaded.get(); });
+        }, 30);
+        return loaded ? page : nullptr;
+    }
+};
 
 TEST_F(MulticamKeysTest, TheTransportKeysMoveEveryCameraAndTheClipKeysChangeNothing) {
     ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
@@ -86,6 +107,62 @@ TEST_F(MulticamKeysTest, TheTransportKeysMoveEveryCameraAndTheClipKeysChangeNoth
         EXPECT_EQ(groupsAfter[i].isLocked, groupsBefore[i].isLocked) << i;
         EXPECT_EQ(groupsAfter[i].manualAudioOffsetSeconds, groupsBefore[i].manualAudioOffsetSeconds) << i;
     }
+}
+
+TEST_F(MulticamKeysTest, TheTransportButtonsMoveEveryCameraAndTheAudioMenuPicksWhoIsHeard) {
+    ClusterSplitView* found = openCluster();
+    ASSERT_NE(found, nullptr) << "the sample day's scene 12A take 1 shows its cameras";
+    ClusterSplitView& page = *found;
+    const auto& engines = *page.engines().engines;
+    auto everyCamera = [&](bool playing) {
+        return std::all_of(engines.begin(), engines.end(),
+                           [&](const auto& entry) { return entry.second->transport.isPlaying.get() == playing; });
+    };
+    const long fps = std::lround(engines.begin()->second->playhead.frameRate);
+    auto frameOf = [&] {
+        const QStringList parts = page.timecodeText().split(QRegularExpression(QStringLiteral("[:;]")));
+        if (parts.size() != 4) return -1L;
+        return ((parts[0].toLong() * 60 + parts[1].toLong()) * 60 + parts[2].toLong()) * fps + parts[3].toLong();
+    };
+    auto button = [&](const char* name) {
+        QWidget* found = testing::findShown(&page, QString::fromUtf8(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+
+    QWidget* play = button("Play / Pause all cameras");
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(testing::click(play));
+    EXPECT_TRUE(testing::waitUntil([&] { return page.playPauseSymbol() == QStringLiteral("pause.fill") && everyCamera(true); }, 10));
+    ASSERT_TRUE(testing::click(play));
+    EXPECT_TRUE(testing::waitUntil([&] { return page.playPauseSymbol() == QStringLiteral("play.fill") && everyCamera(false); }, 10));
+
+    const struct {
+        const char* button;
+        int frames;
+    } steps[] = {{"Step forward 1 frame (K+L)", 1}, {"Step forward 1 frame (K+L)", 1}, {"Step back 1 frame (K+J)", -1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.button);
+        QWidget* control = button(step.button);
+        ASSERT_NE(control, nullptr);
+        const long before = frameOf();
+        ASSERT_TRUE(testing::click(control));
+        EXPECT_TRUE(testing::waitUntil([&] { return frameOf() - before == step.frames; }, 5))
+            << page.timecodeText().toStdString() << " from frame " << before;
+        EXPECT_TRUE(everyCamera(false));
+    }
+
+    // The audio menu: the first camera is heard; another picked in the menu is, and the button says so.
+    const auto labels = page.engines().memberLabels.get();
+    ASSERT_GE(labels.size(), 2u);
+    QToolButton* audio = page.audioSourceButton();
+    ASSERT_TRUE(audio->isVisible());
+    EXPECT_EQ(testing::shownText(audio), QStringLiteral("Audio: ") + QString::fromStdString(labels.front().label));
+    const QString second = QString::fromStdString(labels[1].label);
+    ASSERT_TRUE(testing::chooseFromMenuButton(audio, second));
+    EXPECT_EQ(page.engines().audioSourceMemberID.get(), std::optional<korvel::Uuid>(labels[1].id));
+    EXPECT_EQ(testing::shownText(audio), QStringLiteral("Audio: ") + second);
+    EXPECT_EQ(testing::accessibleName(audio), QStringLiteral("Audio: ") + second);
 }
 
 }  // namespace

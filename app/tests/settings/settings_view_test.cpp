@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +29,10 @@
 #include "settings/settings_view.h"
 #include "support/user_input.h"
 #include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
+#include "core/services/export/lockit_field_mapping.h"
+#include "core/services/models/model_manager.h"
+#include "core/services/models/model_storage.h"
 #include "core/utilities/group_naming.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
@@ -248,6 +253,29 @@ TEST_F(SettingsViewTest, ModelsTabWithoutModelsOnDisk) {
     EXPECT_EQ(visibleLabelTexts(tab).count(QStringLiteral("Not active yet")), 2);
     EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Disk usage: 0 MB")));
     EXPECT_EQ(visibleLabelTexts(tab).count(QStringLiteral("Built-in")), 3);
+}
+
+TEST_F(SettingsViewTest, AModelOnDiskShowsReadyAndItsDeleteButtonRemovesIt) {
+    // A model placed in the models folder by hand, two mebibytes long.
+    const korvel::ModelInfo model = korvel::ModelManager::standardCatalogue().front();
+    const std::filesystem::path file = korvel::ModelStorage::localURL(model.id);
+    ASSERT_TRUE(file.string().starts_with(folders_.root().string())) << file;
+    std::ofstream(file, std::ios::binary) << std::string(2 * 1024 * 1024, 'm');
+
+    SettingsView& view = openSettings();
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::models)));
+    QWidget* tab = view.currentTabWidget();
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Ready")));
+    EXPECT_EQ(visibleLabelTexts(tab).count(QStringLiteral("Not active yet")), 1);
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Disk usage: 2 MB")));
+
+    auto* remove = named<QPushButton>(tab, QStringLiteral("Delete ") + QString::fromStdString(model.name));
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(testing::click(remove));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_TRUE(testing::waitUntil([&] { return visibleLabelTexts(tab).contains(QStringLiteral("Disk usage: 0 MB")); }, 5));
+    EXPECT_FALSE(visibleLabelTexts(tab).contains(QStringLiteral("Ready")));
+    EXPECT_EQ(visibleLabelTexts(tab).count(QStringLiteral("Not active yet")), 2);
 }
 
 TEST_F(SettingsViewTest, APresetSavedInTheViewLoadsBackEveryManagedKey) {
@@ -484,6 +512,145 @@ TEST_F(SettingsViewTest, WhatIsClickedAndTypedOnTheAudioTabIsWhatTheSheetThenExp
     cliText << cliFile.rdbuf();
     EXPECT_NE(sheetText.str().find("Production"), std::string::npos);
     EXPECT_EQ(sheetText.str(), cliText.str());
+}
+
+// Brings `control` into the scrolled page so that a click at it lands on it.
+void showInPage(QWidget* control) {
+    for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, 60);
+    QApplication::processEvents();
+}
+
+TEST_F(SettingsViewTest, MetadataTabMatchesByAColumnTypedOrPickedFromThePresets) {
+    SettingsView& view = openSettings();
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::metadata)));
+    QWidget* tab = view.currentTabWidget();
+    auto* column = named<QLineEdit>(tab, QStringLiteral("e.g. Tape, Camroll, Soundroll"));
+    auto* presets = named<QToolButton>(tab, QStringLiteral("Presets"));
+    const QString note = QStringLiteral("App takes the leading token of each video filename (everything before the "
+                                        "first '_') and looks for an ALE row where the chosen column equals that token.");
+    ASSERT_TRUE(column && presets);
+    EXPECT_FALSE(column->isVisibleTo(tab));
+    EXPECT_FALSE(visibleLabelTexts(tab).contains(note));
+
+    QWidget* byColumn = testing::findShown(tab, QStringLiteral("Column value"));
+    ASSERT_NE(byColumn, nullptr);
+    ASSERT_TRUE(testing::click(byColumn));
+    EXPECT_EQ(store().stringValue("ale.matchField"), "column");
+    ASSERT_TRUE(column->isVisible());
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(note));
+    EXPECT_EQ(testing::shownText(column), QStringLiteral("Tape"));
+
+    showInPage(column);
+    ASSERT_TRUE(testing::click(column));
+    testing::pressKey(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    testing::type(window_.get(), QStringLiteral("Reel"));
+    EXPECT_EQ(store().stringValue("ale.matchColumn"), "Reel");
+
+    // Each preset replaces whatever was typed, and the field shows it.
+    for (const QString& item : {QStringLiteral("Camera"), QStringLiteral("Soundroll"), QStringLiteral("Camroll")}) {
+        ASSERT_TRUE(testing::chooseFromMenuButton(presets, item)) << item.toStdString();
+        EXPECT_EQ(store().stringValue("ale.matchColumn"), item.toStdString());
+        EXPECT_EQ(testing::shownText(column), item);
+    }
+
+    // Back to file names: the column row goes, the column stays stored.
+    ASSERT_TRUE(testing::click(testing::findShown(tab, QStringLiteral("Filename"))));
+    EXPECT_EQ(store().stringValue("ale.matchField"), "name");
+    EXPECT_FALSE(column->isVisible());
+    EXPECT_FALSE(visibleLabelTexts(tab).contains(note));
+    EXPECT_EQ(store().stringValue("ale.matchColumn"), "Camroll");
+}
+
+TEST_F(SettingsViewTest, MetadataTabMapsLockitFieldsToCustomKeysAndResetsThem) {
+    SettingsView& view = openSettings();
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::metadata)));
+    QWidget* tab = view.currentTabWidget();
+    auto picker = [&](const char* field) { return named<QComboBox>(tab, QString::fromUtf8(field)); };
+    // The custom key fields, one a field in the order of the rows; the first is the scene's.
+    QList<QLineEdit*> keys;
+    for (QLineEdit* field : tab->findChildren<QLineEdit*>())
+        if (field->accessibleName() == QStringLiteral("Custom key")) keys << field;
+    ASSERT_EQ(keys.size(), static_cast<qsizetype>(allLockitFields().size()));
+    QLineEdit* sceneKey = keys.front();
+    for (QLineEdit* key : keys) EXPECT_FALSE(key->isVisibleTo(tab));
+
+    QComboBox* scene = picker("Scene");
+    ASSERT_NE(scene, nullptr);
+    showInPage(scene);
+    ASSERT_TRUE(testing::chooseComboItem(scene, QStringLiteral("Custom…")));
+    EXPECT_EQ(LockitFieldMapping::target(store(), LockitField::scene), FCPMetaTarget::custom);
+    ASSERT_TRUE(sceneKey->isVisible());
+    showInPage(sceneKey);
+    ASSERT_TRUE(testing::click(sceneKey));
+    testing::type(window_.get(), QStringLiteral("com.example.scene"));
+    EXPECT_EQ(LockitFieldMapping::customKey(store(), LockitField::scene), "com.example.scene");
+
+    // Another target hides the key and keeps it; Custom… again shows it as it was.
+    ASSERT_TRUE(testing::chooseComboItem(scene, QStringLiteral("Keyword")));
+    EXPECT_FALSE(sceneKey->isVisible());
+    EXPECT_EQ(LockitFieldMapping::customKey(store(), LockitField::scene), "com.example.scene");
+    ASSERT_TRUE(testing::chooseComboItem(scene, QStringLiteral("Custom…")));
+    ASSERT_TRUE(sceneKey->isVisible());
+    EXPECT_EQ(testing::shownText(sceneKey), QStringLiteral("com.example.scene"));
+
+    QComboBox* setName = picker("Set");
+    QComboBox* comment = picker("Take Comment");
+    ASSERT_TRUE(setName && comment);
+    showInPage(setName);
+    ASSERT_TRUE(testing::chooseComboItem(setName, QStringLiteral("Description")));
+    showInPage(comment);
+    ASSERT_TRUE(testing::chooseComboItem(comment, QStringLiteral("— Off —")));
+
+    auto* reset = named<QPushButton>(tab, QStringLiteral("Reset to defaults"));
+    ASSERT_NE(reset, nullptr);
+    showInPage(reset);
+    ASSERT_TRUE(testing::click(reset));
+    // Every picker shows its field's default target again and no custom key is left.
+    const struct {
+        const char* field;
+        const char* shown;
+    } defaults[] = {{"Scene", "Scene"}, {"Take", "Shot/Take"}, {"Shot Description", "Description"},
+                    {"Take Comment", "Notes"}, {"Set", "— Off —"}, {"Camera Name (Lockit)", "Camera Name"}};
+    for (const auto& row : defaults) {
+        ASSERT_NE(picker(row.field), nullptr) << row.field;
+        EXPECT_EQ(picker(row.field)->currentText(), QString::fromUtf8(row.shown)) << row.field;
+    }
+    EXPECT_FALSE(sceneKey->isVisible());
+    EXPECT_EQ(LockitFieldMapping::customKey(store(), LockitField::scene), "");
+    EXPECT_EQ(LockitFieldMapping::target(store(), LockitField::setName), FCPMetaTarget::off);
+}
+
+TEST_F(SettingsViewTest, MetadataTabPrefixFollowsTheSessionIntoAFolderAndStoresItTrimmed) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    korvel::SessionManager& sessions = services_->sessionManager();
+    ASSERT_TRUE(testing::waitUntil([&] { return sessions.currentSessionId->has_value(); }, 10));
+    SettingsView& view = openSettings();
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::metadata)));
+    QWidget* tab = view.currentTabWidget();
+    const QString noFolder = QStringLiteral(
+        "This session isn't in a project folder yet, so there's nothing to attach a prefix to. Sidebar → right-click "
+        "the session → “Move to folder” (or create one), then set its prefix here.");
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(noFolder));
+    EXPECT_EQ(named<QLineEdit>(tab, QStringLiteral("Metadata prefix")), nullptr);
+
+    // The session moved into a folder while the tab is on screen: the prefix row comes.
+    ASSERT_TRUE(sessions.createFolder("Quarry"));
+    sessions.setFolder(**sessions.currentSessionId, "Quarry");
+    ASSERT_TRUE(testing::waitUntil([&] { return named<QLineEdit>(tab, QStringLiteral("Metadata prefix")) != nullptr; }, 5));
+    EXPECT_FALSE(visibleLabelTexts(tab).contains(noFolder));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("for project “Quarry” — leave blank for no prefix")));
+
+    QLineEdit* prefix = named<QLineEdit>(tab, QStringLiteral("Metadata prefix"));
+    showInPage(prefix);
+    ASSERT_TRUE(testing::click(prefix));
+    testing::type(window_.get(), QStringLiteral("  QDX_ "));
+    ASSERT_TRUE(sessions.folderInfo("Quarry").has_value());
+    EXPECT_EQ(sessions.folderInfo("Quarry")->metadataPrefix, std::optional<std::string>("QDX_"));
+    // Blank: no prefix.
+    testing::pressKey(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    testing::type(window_.get(), QStringLiteral("   "));
+    EXPECT_EQ(sessions.folderInfo("Quarry")->metadataPrefix, std::nullopt);
 }
 
 }  // namespace settings_test

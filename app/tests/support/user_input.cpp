@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -287,6 +288,26 @@ QStringList menuBarItems(QWidget* window, const QString& menu) {
     }
     closeMenu(open);
     return items;
+}
+
+bool chooseFromMenuButton(QToolButton* button, const QString& text) {
+    // The menu runs a loop of its own from the press: it is answered from a timer in that loop.
+    bool came = false;
+    bool chosen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (came || menu == nullptr || !menu->isVisible()) return;
+        came = true;
+        chosen = chooseMenuItem(menu, text);
+        if (!chosen) menu->close();
+    });
+    poll.start();
+    click(button);
+    poll.stop();
+    QApplication::processEvents();
+    return chosen;
 }
 
 QMenu* openContextMenu(QWidget* control, QPoint local) {

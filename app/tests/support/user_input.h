@@ -20,6 +20,7 @@
 class QComboBox;
 class QFileDialog;
 class QMenu;
+class QToolButton;
 class QWidget;
 
 namespace korvel::app::testing {
@@ -91,6 +92,11 @@ QStringList menuBarItems(QWidget* window, const QString& menu);
 
 // A right click at `local` of `control`, and the context menu it opened (null when none opened).
 QMenu* openContextMenu(QWidget* control, QPoint local);
+
+// Clicks `button`, which drops a menu down as it is pressed, and the menu's item called `text` as
+// `chooseMenuItem` does. False when no menu came or it has no such visible, enabled item (it is
+// closed again then).
+bool chooseFromMenuButton(QToolButton* button, const QString& text);
 
 // Opens `box` with a click and clicks its item called `text` in the list that drops down. False
 // when the list did not open or has no such item.
