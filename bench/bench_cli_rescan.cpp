@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "bench_recordings.h"
 #include "bench_size.h"
 
 extern char** environ;
@@ -45,62 +46,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kChannels = 8;
-constexpr int kRate = 48000;
-constexpr int kBytesPerSample = 3;
+using korvel::bench::recordingHeader;
+constexpr int kChannels = korvel::bench::kRecordingChannels;
+constexpr int kRate = korvel::bench::kRecordingRate;
+constexpr int kBytesPerSample = korvel::bench::kRecordingBytesPerSample;
 constexpr int kRecordingSeconds = 3;
 // A warm rescan at least this many times faster than a cold scan.
 constexpr double kWarmGoal = 3;
-
-void put16(std::string& out, uint16_t v) { out.append({char(v & 0xff), char(v >> 8)}); }
-void put32(std::string& out, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(char((v >> shift) & 0xff));
-}
-
-std::string chunk(const char* id, const std::string& body) {
-    std::string out(id, 4);
-    put32(out, uint32_t(body.size()));
-    out += body;
-    if (body.size() % 2 != 0) out.push_back('\0');
-    return out;
-}
-
-// The header of take `take`, up to the data chunk's size; the data follows as a hole.
-std::string recordingHeader(int take, uint32_t dataBytes) {
-    std::string fmt;
-    put16(fmt, 1);
-    put16(fmt, kChannels);
-    put32(fmt, kRate);
-    put32(fmt, kRate * kChannels * kBytesPerSample);
-    put16(fmt, kChannels * kBytesPerSample);
-    put16(fmt, 8 * kBytesPerSample);
-    std::string bext(602, '\0');
-    std::memcpy(&bext[256], "BENCH RECORDER", 14);
-    std::memcpy(&bext[320], "2026-03-15", 10);
-    std::memcpy(&bext[330], "08:00:00", 8);
-    const uint64_t timeReference = uint64_t(8 * 3600 + 40 * take) * kRate;
-    for (int i = 0; i < 8; ++i) bext[338 + i] = char((timeReference >> (8 * i)) & 0xff);
-    std::string tracks;
-    for (int c = 1; c <= kChannels; ++c)
-        tracks += "<TRACK><CHANNEL_INDEX>" + std::to_string(c) +
-                  "</CHANNEL_INDEX><INTERLEAVE_INDEX>" + std::to_string(c) +
-                  "</INTERLEAVE_INDEX><NAME>Track " + std::to_string(c) + "</NAME></TRACK>";
-    const std::string ixml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><IXML_VERSION>1.61</IXML_VERSION>"
-        "<PROJECT>BENCH</PROJECT><SCENE>" +
-        std::to_string(1 + take / 8) + "A</SCENE><TAKE>" + std::to_string(1 + take % 8) +
-        "</TAKE><TAPE>DAY01</TAPE><SPEED><TIMECODE_RATE>24000/1001</TIMECODE_RATE>"
-        "<TIMECODE_FLAG>NDF</TIMECODE_FLAG></SPEED><TRACK_LIST><TRACK_COUNT>" +
-        std::to_string(kChannels) + "</TRACK_COUNT>" + tracks + "</TRACK_LIST></BWFXML>";
-    const std::string body =
-        "WAVE" + chunk("fmt ", fmt) + chunk("bext", bext) + chunk("iXML", ixml);
-    std::string header = "RIFF";
-    put32(header, uint32_t(body.size() + 8 + dataBytes));
-    header += body;
-    header += "data";
-    put32(header, dataBytes);
-    return header;
-}
 
 fs::path recordings(int count) {
     const fs::path folder =
@@ -113,7 +65,7 @@ fs::path recordings(int count) {
         std::snprintf(sub, sizeof sub, "DAY%03d", take / 100);
         std::snprintf(name, sizeof name, "T%05d.WAV", take);
         fs::create_directories(folder / sub);
-        const std::string header = recordingHeader(take, dataBytes);
+        const std::string header = recordingHeader(take, dataBytes, "24000/1001");
         const fs::path file = folder / sub / name;
         std::ofstream(file, std::ios::binary) << header;
         fs::resize_file(file, header.size() + dataBytes);

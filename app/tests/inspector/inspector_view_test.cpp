@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
@@ -58,6 +59,19 @@ class InspectorPanelsTest : public ::testing::Test {
         return group;
     }
     korvel::ImportController& controller() { return services_->controller(); }
+    // A clip whose loudness is measured, its gain automatic, in an inspector shown 300 × 420: too
+    // short for its cards, so it scrolls.
+    std::unique_ptr<InspectorView> showMeasuredClipInAShortInspector() {
+        auto group = addGroup();
+        group.measuredLUFS = -30;
+        controller().syncGroups.set({group});
+        controller().resetMasterGain(group.id);
+        auto inspector = std::make_unique<InspectorView>(controller(), services_->controllerBridge(), *defaults_);
+        inspector->resize(300, 420);
+        inspector->setGroup(group.id);
+        inspector->show();
+        return inspector;
+    }
     std::string exported(const korvel::Uuid& id) {
         return controller()
             .exportSingleClip(id, korvel::ExportSettings::fromUserDefaults(
@@ -415,15 +429,9 @@ TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
 // Dragged with the inspector scrolled to its end, the gain slider stays under the mouse: the cards
 // built afresh for each new gain leave the scroll position where the person put it.
 TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) {
-    auto group = addGroup();
-    group.measuredLUFS = -30;
-    controller().syncGroups.set({group});
-    controller().resetMasterGain(group.id);
-    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
-    inspector.resize(300, 420);
-    inspector.setGroup(group.id);
-    inspector.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    auto inspectorOwner = showMeasuredClipInAShortInspector();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inspectorOwner.get()));
+    InspectorView& inspector = *inspectorOwner;
     QScrollBar* bar = inspector.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     QSlider* slider = inspector.loudnessPanel()->gainSlider();
@@ -464,15 +472,9 @@ TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) 
 // The wheel that scrolls the inspector scrolls on when the gain slider passes under the pointer:
 // a person reading the cards does not set the gain by scrolling past it.
 TEST_F(InspectorPanelsTest, ScrollingOverTheGainSliderScrollsTheInspectorAndLeavesTheGain) {
-    auto group = addGroup();
-    group.measuredLUFS = -30;
-    controller().syncGroups.set({group});
-    controller().resetMasterGain(group.id);
-    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
-    inspector.resize(300, 420);
-    inspector.setGroup(group.id);
-    inspector.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    auto inspectorOwner = showMeasuredClipInAShortInspector();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(inspectorOwner.get()));
+    InspectorView& inspector = *inspectorOwner;
     QSlider* slider = inspector.loudnessPanel()->gainSlider();
     inspector.ensureWidgetVisible(slider, 0, 200);
     QCoreApplication::processEvents();
