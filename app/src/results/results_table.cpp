@@ -556,6 +556,8 @@ ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : 
     setShowGrid(false);
     setFrameShape(QFrame::NoFrame);
     setWordWrap(false);
+    // The keyboard moves from line to line; Tab goes on to the next control.
+    setTabKeyNavigation(false);
     setMouseTracking(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -248,6 +248,27 @@ TEST_F(ResultsViewTest, TheKeyboardsLineStaysOnItsClipWhenTheSessionChanges) {
     for (int row = 0; row < 5; ++row) EXPECT_FALSE(ringed(row)) << row;
 }
 
+// Tab leaves the results list for the next control, as it leaves any other list, instead of
+// walking unseen through the cells of the line; the ring goes with the keyboard.
+TEST_F(ResultsViewTest, TabLeavesTheResultsList) {
+    std::vector<korvel::SyncGroup> groups;
+    for (int i = 0; i < 10; ++i) groups.push_back(camera("V" + std::to_string(i) + ".mov", {}, korvel::MatchStatus::mos()));
+    controller().syncGroups.set(groups);
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 10; }, 5));
+    const auto ringed = [&](int row) {
+        const QPoint edge(table->columnViewportPosition(0) + 7, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
+        return testing::nearColour(testing::colourAt(table->viewport(), edge), dk::color::accent(), 40);
+    };
+    ASSERT_TRUE(testing::click(table->viewport(),
+                               QPoint(table->columnViewportPosition(results::videoColumn) + 20, table->rowViewportPosition(2) + 18)));
+    ASSERT_TRUE(table->hasFocus());
+    ASSERT_TRUE(ringed(2));
+    testing::pressKey(window_.get(), Qt::Key_Tab);
+    EXPECT_FALSE(table->hasFocus());
+    for (int row = 0; row < 10; ++row) EXPECT_FALSE(ringed(row)) << row;
+}
+
 // The grid at every table width: the full grid with room to spare (the rest to the issues
 // column); below that the names alone give way first, then the gaps and the badge columns; never
 // under their minimum; and the narrowest grid, scrolled sideways, below that.
