@@ -573,29 +573,6 @@ ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : 
     fitColumns();
     setStyleSheet(QStringLiteral("QTableView { background: %1; border: none; outline: 0; }")
                       .arg(dk::DS::tolvaneBase().name()));
-    // Every change to the session builds the lines again; the keyboard's line stays on its clip.
-    // Every change to the session builds the lines again, and the controller's list has changed
-    // by then: the keyboard's line is known by the clip it was on when it moved there.
-    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        rebuilding_ = true;
-        hadKeptLine_ = currentIndex().isValid();
-    });
-    connect(&model, &QAbstractItemModel::modelReset, this, [this] {
-        rebuilding_ = false;
-        if (!hadKeptLine_ || !keptLine_) return;
-        const KeptLine kept = *keptLine_;
-        for (int row = 0; row < model_.rowCount(); ++row) {
-            const Line& l = model_.line(row);
-            if (l.kind != kept.kind) continue;
-            // A shared recording's line is its bundle's; a camera's line is its clip's.
-            const bool same = l.kind == LineKind::bundleCentre ? model_.bundles()[l.bundle].id == kept.bundle
-                                                               : model_.group(row).id == kept.group;
-            if (!same) continue;
-            selectionModel()->setCurrentIndex(model_.index(row, kept.column), QItemSelectionModel::NoUpdate);
-            return;
-        }
-        keptLine_.reset();
-    });
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { activateCell(index.row(), index.column()); });
     connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
@@ -692,13 +669,6 @@ void ResultsTableView::paintEvent(QPaintEvent* event) {
 
 void ResultsTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (!rebuilding_) {
-        keptLine_.reset();
-        if (current.isValid()) {
-            const Line& l = model_.line(current.row());
-            keptLine_ = KeptLine{model_.group(current.row()).id, model_.bundles()[l.bundle].id, l.kind, current.column()};
-        }
-    }
     // The ring spans the whole line, not just the cell the base class repaints.
     viewport()->update();
 }

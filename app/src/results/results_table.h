@@ -209,17 +209,6 @@ class ResultsTableView final : public QTableView {
 
     ResultsTableModel& model_;
     int gap_ = results::gap;
-    // The keyboard's line as it was when it moved there, to be found again after a rebuild of the
-    // lines: its group (its bundle for a shared recording's line), its kind and its column.
-    struct KeptLine {
-        korvel::Uuid group;
-        std::string bundle;
-        results::LineKind kind;
-        int column;
-    };
-    std::optional<KeptLine> keptLine_;
-    bool rebuilding_ = false;
-    bool hadKeptLine_ = false;
 };
 
 }  // namespace korvel::app

@@ -213,41 +213,6 @@ TEST_F(ResultsViewTest, TheArrowKeysRingTheLineTheyReachAndReturnOpensIt) {
     EXPECT_EQ(picked, groups[3].id);
 }
 
-// The keyboard's line outlives a change to the session made elsewhere (a lock from the clip list,
-// an undo): the ring stays on that clip, and the next arrow goes on from there, not from the top.
-TEST_F(ResultsViewTest, TheKeyboardsLineStaysOnItsClipWhenTheSessionChanges) {
-    std::vector<korvel::SyncGroup> groups;
-    for (int i = 0; i < 40; ++i) groups.push_back(camera("V" + std::to_string(i) + ".mov", {}, korvel::MatchStatus::mos()));
-    controller().syncGroups.set(groups);
-    ResultsTableView* table = view().table();
-    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 40; }, 5));
-    std::optional<korvel::Uuid> picked;
-    view().onSelectClip = [&](const korvel::Uuid& id) { picked = id; };
-    const QPoint onName(table->columnViewportPosition(results::videoColumn) + 20, table->rowViewportPosition(5) + 18);
-    ASSERT_TRUE(testing::click(table->viewport(), onName));
-    const auto ringed = [&](int row) {
-        const QPoint edge(table->columnViewportPosition(0) + 7, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
-        return testing::nearColour(testing::colourAt(table->viewport(), edge), dk::color::accent(), 40);
-    };
-    ASSERT_TRUE(ringed(5));
-
-    controller().toggleLocked(groups[9].id);
-    ASSERT_TRUE((*controller().syncGroups)[9].isLocked);
-    EXPECT_TRUE(ringed(5)) << "after a lock";
-    controller().undo();
-    ASSERT_FALSE((*controller().syncGroups)[9].isLocked);
-    EXPECT_TRUE(ringed(5)) << "after its undo";
-    testing::pressKey(window_.get(), Qt::Key_Down);
-    EXPECT_TRUE(ringed(6));
-    testing::pressKey(window_.get(), Qt::Key_Return);
-    EXPECT_EQ(picked, groups[6].id);
-
-    // Its clip gone from the session, the line is no longer ringed anywhere.
-    controller().syncGroups.set(std::vector<korvel::SyncGroup>(groups.begin(), groups.begin() + 5));
-    ASSERT_EQ(model().rowCount(), 5);
-    for (int row = 0; row < 5; ++row) EXPECT_FALSE(ringed(row)) << row;
-}
-
 // Tab leaves the results list for the next control, as it leaves any other list, instead of
 // walking unseen through the cells of the line; the ring goes with the keyboard.
 TEST_F(ResultsViewTest, TabLeavesTheResultsList) {
