@@ -556,6 +556,8 @@ ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : 
     setShowGrid(false);
     setFrameShape(QFrame::NoFrame);
     setWordWrap(false);
+    // The keyboard moves from line to line; Tab goes on to the next control.
+    setTabKeyNavigation(false);
     setMouseTracking(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -652,6 +654,33 @@ void ResultsTableView::paintEvent(QPaintEvent* event) {
     }
     painter.end();
     QTableView::paintEvent(event);
+
+    // The keyboard's line, ringed over its cells so that Return never opens a line not shown.
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid()) return;
+    const int top = rowViewportPosition(current.row());
+    const QRectF ring(left + 1, top + 1, right - 6 - left - 2, rowHeight(current.row()) - 2 - 2);
+    QPainter over(viewport());
+    over.setRenderHint(QPainter::Antialiasing);
+    over.setPen(QPen(dk::color::accent(), 2));
+    over.setBrush(Qt::NoBrush);
+    over.drawRoundedRect(ring, 6, 6);
+}
+
+void ResultsTableView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    // The ring spans the whole line, not just the cell the base class repaints.
+    viewport()->update();
+}
+
+void ResultsTableView::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ResultsTableView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 }  // namespace korvel::app

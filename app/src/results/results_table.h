@@ -175,7 +175,8 @@ class ResultsHeader final : public QHeaderView {
 };
 
 // The table: paints each entry's rounded surface under its lines and turns clicks on the name
-// chip and the issue cell into picks.
+// chip and the issue cell into picks. While it has the keyboard, the line the arrow keys moved to
+// (the one Return opens) is ringed in the accent colour.
 class ResultsTableView final : public QTableView {
     Q_OBJECT
   public:
@@ -198,6 +199,9 @@ class ResultsTableView final : public QTableView {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     // Sizes the columns to the width the table is given.

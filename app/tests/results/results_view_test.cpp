@@ -182,6 +182,59 @@ TEST_F(ResultsViewTest, ChangingTheFilterWhileScrolledReturnsToTheTop) {
     EXPECT_TRUE(model().index(0, results::issuesColumn).data().toString().startsWith(QStringLiteral("No audio match")));
 }
 
+// A person who clicks a line and walks the list with the arrow keys sees the line they are on,
+// and Return opens that line.
+TEST_F(ResultsViewTest, TheArrowKeysRingTheLineTheyReachAndReturnOpensIt) {
+    std::vector<korvel::SyncGroup> groups;
+    for (int i = 0; i < 40; ++i) groups.push_back(camera("V" + std::to_string(i) + ".mov", {}, korvel::MatchStatus::mos()));
+    controller().syncGroups.set(groups);
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 40; }, 5));
+    std::optional<korvel::Uuid> picked;
+    view().onSelectClip = [&](const korvel::Uuid& id) { picked = id; };
+    const auto middleOf = [&](int row, int column) {
+        return QPoint(table->columnViewportPosition(column) + table->columnWidth(column) / 2,
+                      table->rowViewportPosition(row) + table->rowHeight(row) / 2);
+    };
+    // The ring's left side, on the line's surface.
+    const auto ringed = [&](int row) {
+        const QPoint edge(table->columnViewportPosition(0) + 7, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
+        return testing::nearColour(testing::colourAt(table->viewport(), edge), dk::color::accent(), 40);
+    };
+
+    // A click on the file name opens nothing, and gives the table the keyboard on that line.
+    ASSERT_TRUE(testing::click(table->viewport(), middleOf(1, results::videoColumn)));
+    EXPECT_FALSE(picked);
+    EXPECT_TRUE(ringed(1));
+    testing::pressKey(window_.get(), Qt::Key_Down);
+    testing::pressKey(window_.get(), Qt::Key_Down);
+    for (int row : {0, 1, 2, 4}) EXPECT_FALSE(ringed(row)) << row;
+    EXPECT_TRUE(ringed(3));
+    testing::pressKey(window_.get(), Qt::Key_Return);
+    EXPECT_EQ(picked, groups[3].id);
+}
+
+// Tab leaves the results list for the next control, as it leaves any other list, instead of
+// walking unseen through the cells of the line; the ring goes with the keyboard.
+TEST_F(ResultsViewTest, TabLeavesTheResultsList) {
+    std::vector<korvel::SyncGroup> groups;
+    for (int i = 0; i < 10; ++i) groups.push_back(camera("V" + std::to_string(i) + ".mov", {}, korvel::MatchStatus::mos()));
+    controller().syncGroups.set(groups);
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 10; }, 5));
+    const auto ringed = [&](int row) {
+        const QPoint edge(table->columnViewportPosition(0) + 7, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
+        return testing::nearColour(testing::colourAt(table->viewport(), edge), dk::color::accent(), 40);
+    };
+    ASSERT_TRUE(testing::click(table->viewport(),
+                               QPoint(table->columnViewportPosition(results::videoColumn) + 20, table->rowViewportPosition(2) + 18)));
+    ASSERT_TRUE(table->hasFocus());
+    ASSERT_TRUE(ringed(2));
+    testing::pressKey(window_.get(), Qt::Key_Tab);
+    EXPECT_FALSE(table->hasFocus());
+    for (int row = 0; row < 10; ++row) EXPECT_FALSE(ringed(row)) << row;
+}
+
 // The grid at every table width: the full grid with room to spare (the rest to the issues
 // column); below that the names alone give way first, then the gaps and the badge columns; never
 // under their minimum; and the narrowest grid, scrolled sideways, below that.
