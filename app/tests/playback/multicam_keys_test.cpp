@@ -4,6 +4,7 @@
 // the camera that is heard.
 #include <QApplication>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,15 @@ TEST_F(MulticamKeysTest, TheTransportButtonsMoveEveryCameraAndTheAudioMenuPicksW
         SCOPED_TRACE(step.button);
         QWidget* control = button(step.button);
         ASSERT_NE(control, nullptr);
-        const long before = frameOf();
+        // The readout may still be catching up with where the pause or the last step left the
+        // cameras: a person reads it once it stands still.
+        long before = frameOf();
+        for (int still = 0; still < 6;) {
+            QTest::qWait(50);
+            const long now = frameOf();
+            still = now == before ? still + 1 : 0;
+            before = now;
+        }
         ASSERT_TRUE(testing::click(control));
         EXPECT_TRUE(testing::waitUntil([&] { return frameOf() - before == step.frames; }, 5))
             << page.timecodeText().toStdString() << " from frame " << before;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTextDocument>
@@ -171,6 +173,22 @@ void type(QWidget* window, const QString& text) {
     QApplication::processEvents();
 }
 
+namespace {
+
+// An answer stopped by a failed assertion leaves its modal window up, and the test would wait in
+// the window's own loop for ever: the window is closed so that the failure is reported.
+void closeIfLeftOpenByAFailure(QWidget* modal) {
+    QPointer<QWidget> shown(modal);
+    QApplication::processEvents();
+    if (!shown || !shown->isVisible() || !::testing::Test::HasFailure()) return;
+    if (auto* dialog = qobject_cast<QDialog*>(shown.data()))
+        dialog->reject();
+    else
+        shown->close();
+}
+
+}  // namespace
+
 bool answerFileDialog(const std::function<void()>& open, const std::function<void(QFileDialog&)>& answer) {
     bool came = false;
     QTimer poll;
@@ -181,6 +199,7 @@ bool answerFileDialog(const std::function<void()>& open, const std::function<voi
         poll.stop();
         came = true;
         answer(*dialog);
+        closeIfLeftOpenByAFailure(dialog);
     });
     poll.start();
     open();
@@ -209,6 +228,7 @@ bool answerModal(const std::function<void()>& open, const std::function<void(QWi
         if (came || !modal || modal == before || !modal->isVisible()) return;
         came = true;
         answer(*modal);
+        closeIfLeftOpenByAFailure(modal);
     };
     QTimer poll;
     poll.setInterval(20);

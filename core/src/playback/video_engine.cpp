@@ -228,7 +228,9 @@ void VideoEngine::play() {
 
 void VideoEngine::pause(bool silenceAudio) {
     isSlowMotionScrubbing_ = false;
-    if (auto* current = player(); current && current->rate() != 0) {
+    // A lockstep start still waiting for its host time has rate 0 but plays once the time comes:
+    // a pause right after Play must call it off too.
+    if (auto* current = player(); current && (current->rate() != 0 || transport.isPlaying.get())) {
         current->setRate(0);
         // The player's clock reports once more when it stops, so the playhead shows the frame
         // that stays on screen rather than the last tick before it.
