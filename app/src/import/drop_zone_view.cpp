@@ -12,8 +12,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <chrono>
 #include <system_error>
 
+#include "core/platform/file_access.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/painting.h"
@@ -39,15 +41,19 @@ QColor mix(const QColor& from, const QColor& to, double amount) {
 
 // The last folder chosen or dropped on a zone in this run: the next chooser opens beside it,
 // where a shooting day's other folder usually is (the sound folder next to the camera folder).
+// How long a drop or a chooser waits for the file system to say what a folder is.
+constexpr std::chrono::milliseconds kLookLimit{250};
+
 fs::path& lastZoneFolder() {
     static fs::path folder;
     return folder;
 }
 
 QString chooserStart() {
-    std::error_code ec;
+    // A folder on a share that stopped answering would hold the dialog too: home instead.
     const fs::path beside = lastZoneFolder().parent_path();
-    if (!beside.empty() && fs::is_directory(beside, ec)) return QString::fromStdString(beside.string());
+    if (!beside.empty() && korvel::typeWithin(beside, kLookLimit) == fs::file_type::directory)
+        return QString::fromStdString(beside.string());
     return QDir::homePath();
 }
 
@@ -259,8 +265,10 @@ void DropZoneView::chooseFolder() {
 bool DropZoneView::acceptDroppedUrls(const QList<QUrl>& urls) {
     if (urls.isEmpty() || !urls.front().isLocalFile()) return false;
     const fs::path location(urls.front().toLocalFile().toStdString());
-    std::error_code ec;
-    if (!fs::is_directory(location, ec)) return false;
+    // Asked on a thread and waited for briefly: a folder of a share that stopped answering is
+    // taken as the folder it was dropped as, and the scan says what it waits for.
+    const std::optional<fs::file_type> type = korvel::typeWithin(location, kLookLimit);
+    if (type && *type != fs::file_type::directory) return false;
     lastZoneFolder() = location;
     binding_.set(location);
     refresh();

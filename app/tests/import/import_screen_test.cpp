@@ -206,6 +206,21 @@ TEST_F(ImportScreenTest, AScanWaitingOnAShareThatStoppedAnsweringLeavesTheWindow
     EXPECT_TRUE(view.waitingText().isEmpty());
 }
 
+// A folder dragged from a share that has stopped answering: the zone takes it at once as the
+// folder it was dropped as, instead of the window waiting with the share.
+TEST_F(ImportScreenTest, AFolderDroppedFromAShareThatStoppedAnsweringIsTakenWithoutWaiting) {
+    testing::UnansweringFolder share(folders_.root() / "share");
+    if (!share.isAvailable()) GTEST_SKIP() << "no share can be made here: " << share.problem();
+    ImportView& view = importView();
+    {
+        const testing::UnansweringFolder::Deadline deadline(share, 20);
+        EXPECT_TRUE(dropFolder(*view.videoZone(), share.path()));
+        EXPECT_FALSE(deadline.fired()) << "the window waited for the share";
+        EXPECT_EQ(view.videoZone()->folder(), share.path());
+    }
+    share.letGo();
+}
+
 // Dropping the sample day's folders and pressing the button: the three phases with counts, the
 // results page with the groups the command line finds, and the session again after a restart.
 TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterARestart) {

@@ -26,7 +26,7 @@ namespace {
 struct PendingLook {
     std::mutex mutex;
     std::condition_variable answered;
-    std::optional<bool> exists;
+    std::optional<std::filesystem::file_type> type;
 };
 
 // The looks still waiting for their file system, by path. Never destroyed: a look that is never
@@ -192,7 +192,8 @@ void removeLeftoversOfDeadProcesses(const std::filesystem::path& folder, std::st
     }
 }
 
-std::optional<bool> existsWithin(const std::filesystem::path& path, std::chrono::milliseconds within) {
+std::optional<std::filesystem::file_type> typeWithin(const std::filesystem::path& path,
+                                                     std::chrono::milliseconds within) {
     PendingLooks& looks = pendingLooks();
     auto look = std::make_shared<PendingLook>();
     {
@@ -202,10 +203,10 @@ std::optional<bool> existsWithin(const std::filesystem::path& path, std::chrono:
     try {
         std::thread([look, path, &looks] {
             std::error_code error;
-            const bool exists = std::filesystem::exists(path, error);
+            const std::filesystem::file_type type = std::filesystem::status(path, error).type();
             {
                 std::lock_guard lock(look->mutex);
-                look->exists = exists;
+                look->type = type;
             }
             look->answered.notify_all();
             std::lock_guard lock(looks.mutex);
@@ -217,11 +218,17 @@ std::optional<bool> existsWithin(const std::filesystem::path& path, std::chrono:
             looks.byPath.erase(path);
         }
         std::error_code error;
-        return std::filesystem::exists(path, error);
+        return std::filesystem::status(path, error).type();
     }
     std::unique_lock lock(look->mutex);
-    look->answered.wait_for(lock, within, [&] { return look->exists.has_value(); });
-    return look->exists;
+    look->answered.wait_for(lock, within, [&] { return look->type.has_value(); });
+    return look->type;
+}
+
+std::optional<bool> existsWithin(const std::filesystem::path& path, std::chrono::milliseconds within) {
+    const auto type = typeWithin(path, within);
+    if (!type) return std::nullopt;
+    return *type != std::filesystem::file_type::not_found && *type != std::filesystem::file_type::none;
 }
 
 }  // namespace korvel

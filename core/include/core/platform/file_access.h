@@ -55,6 +55,10 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // that stopped answering does not. While an earlier question about the same path is still
 // unanswered the answer is none at once, so a silent share holds one thread, not one per look.
 std::optional<bool> existsWithin(const std::filesystem::path& path, std::chrono::milliseconds within);
+// The type of what is at `path` (links followed; `not_found` when nothing is), asked as
+// `existsWithin` asks: none when the file system has not answered within `within`.
+std::optional<std::filesystem::file_type> typeWithin(const std::filesystem::path& path,
+                                                     std::chrono::milliseconds within);
 
 // Whether a process with this id runs (a process of another user counts as running).
 bool processIsRunning(int64_t pid);
