@@ -33,6 +33,13 @@ class DetailKeysTest : public GroupDetailTest {
         window_->activateWindow();
         ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5));
     }
+    // The page's clip-name field, found by the name a screen reader gives it.
+    QLineEdit* clipNameField() {
+        QLineEdit* field = nullptr;
+        for (auto* edit : view().findChildren<QLineEdit*>())
+            if (edit->accessibleName() == QStringLiteral("Clip name")) field = edit;
+        return field;
+    }
     // The clips in the order the list shows them.
     std::vector<korvel::Uuid> listedClips() {
         std::vector<korvel::Uuid> clips;
@@ -310,9 +317,7 @@ TEST_F(DetailKeysTest, EveryKeyOfTheClipPageDoesWhatTheKeyboardSettingsSay) {
 TEST_F(DetailKeysTest, TheClipNameFieldKeepsThePagesKeysAsItsText) {
     std::optional<korvel::SyncGroup> group;
     ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
-    QLineEdit* field = nullptr;
-    for (auto* edit : view().findChildren<QLineEdit*>())
-        if (edit->accessibleName() == QStringLiteral("Clip name")) field = edit;
+    QLineEdit* field = clipNameField();
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(testing::click(field));
     ASSERT_TRUE(field->hasFocus());
@@ -399,9 +404,7 @@ class ClipNameUndoTest : public DetailKeysTest {
 TEST_F(ClipNameUndoTest, CtrlZInTheClipNameFieldTakesBackTheRename) {
     std::optional<korvel::SyncGroup> group;
     ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
-    QLineEdit* field = nullptr;
-    for (auto* edit : view().findChildren<QLineEdit*>())
-        if (edit->accessibleName() == QStringLiteral("Clip name")) field = edit;
+    QLineEdit* field = clipNameField();
     ASSERT_NE(field, nullptr);
     QLabel* finalName = nullptr;
     for (auto* label : view().findChildren<QLabel*>())

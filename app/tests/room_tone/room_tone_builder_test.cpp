@@ -106,6 +106,15 @@ TEST(SegmentPlayerTest, PlaysTheCandidatesChannelAloneAndTogglesOff) {
     EXPECT_TRUE(played.empty());
 }
 
+// Makes a day whose scene has quiet stretches in `shoot` and scans it to the end.
+void scanShootWithRoomTone(korvel::ImportController& controller, const fs::path& shoot) {
+    ASSERT_TRUE(testing::makeShootWithRoomTone(shoot));
+    controller.videoFolderURL.set(shoot / "camera");
+    controller.audioFolderURL.set(shoot / "sound");
+    controller.startScan();
+    ASSERT_TRUE(testing::waitUntil([&] { return *controller.scanState == korvel::ScanState::done; }, 300));
+}
+
 class RoomToneBuilderTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -167,12 +176,8 @@ TEST_F(RoomToneBuilderTest, TheLastResultIsShownInItsFolder) {
 
 TEST_F(RoomToneBuilderTest, ARoomToneBuiltInTheSheetIsTheCommandLinesFile) {
     const fs::path shoot = folders_.root() / "shoot";
-    ASSERT_TRUE(testing::makeShootWithRoomTone(shoot));
     korvel::ImportController& controller = services_->controller();
-    controller.videoFolderURL.set(shoot / "camera");
-    controller.audioFolderURL.set(shoot / "sound");
-    controller.startScan();
-    ASSERT_TRUE(testing::waitUntil([&] { return *controller.scanState == korvel::ScanState::done; }, 300));
+    ASSERT_NO_FATAL_FAILURE(scanShootWithRoomTone(controller, shoot));
 
     std::vector<float> played;
     int stops = 0;
@@ -244,12 +249,8 @@ class RoomToneInWindowTest : public testing::MainWindowFixture {
 
 TEST_F(RoomToneInWindowTest, ARoomToneIsBuiltWithTheSheetsButtonsAndJoinsTheClipList) {
     const fs::path shoot = folders_.root() / "shoot";
-    ASSERT_TRUE(testing::makeShootWithRoomTone(shoot));
     korvel::ImportController& controller = services_->controller();
-    controller.videoFolderURL.set(shoot / "camera");
-    controller.audioFolderURL.set(shoot / "sound");
-    controller.startScan();
-    ASSERT_TRUE(testing::waitUntil([&] { return *controller.scanState == korvel::ScanState::done; }, 300));
+    ASSERT_NO_FATAL_FAILURE(scanShootWithRoomTone(controller, shoot));
     // The day's own atmo recording is a wild track already.
     const std::size_t wildTracks = controller.wildTracks->size();
 
