@@ -45,13 +45,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using korvel::bench::recordingHeader;
-constexpr int kChannels = korvel::bench::kRecordingChannels;
-constexpr int kRate = korvel::bench::kRecordingRate;
-constexpr int kBytesPerSample = korvel::bench::kRecordingBytesPerSample;
 constexpr int kRecordingSeconds = 3;
 constexpr int kFramesPerSecond = 25;
-constexpr int kDayStartSeconds = korvel::bench::kDayStartSeconds;
-constexpr int kSecondsApart = korvel::bench::kTakesSecondsApart;
+using korvel::bench::kDayStartSeconds;
+using korvel::bench::kTakesSecondsApart;
 
 int run(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const char* out,
         long* peakKiB = nullptr, std::string* firstLine = nullptr);
@@ -89,7 +86,7 @@ fs::path shootingDay(int clips) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const auto [clip, offset] = templateClip(folder);
-    const uint32_t dataBytes = kRate * kRecordingSeconds * kChannels * kBytesPerSample;
+    const uint32_t dataBytes = korvel::bench::recordingDataBytes(kRecordingSeconds);
     for (int take = 0; take < clips; ++take) {
         // A hundred files a folder, as a card holds a folder a day.
         char sub[16], name[32];
@@ -99,7 +96,7 @@ fs::path shootingDay(int clips) {
         fs::create_directories(sound);
         std::snprintf(name, sizeof name, "C%05d.MOV", take);
         writeClip(camera / name, clip, offset,
-                  uint32_t(kDayStartSeconds + kSecondsApart * take + 1) * kFramesPerSecond);
+                  uint32_t(kDayStartSeconds + kTakesSecondsApart * take + 1) * kFramesPerSecond);
         std::snprintf(name, sizeof name, "T%05d.WAV", take);
         const fs::path recording = sound / name;
         const std::string header = recordingHeader(take, dataBytes, "25/1");

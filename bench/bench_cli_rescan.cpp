@@ -47,9 +47,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using korvel::bench::recordingHeader;
-constexpr int kChannels = korvel::bench::kRecordingChannels;
-constexpr int kRate = korvel::bench::kRecordingRate;
-constexpr int kBytesPerSample = korvel::bench::kRecordingBytesPerSample;
 constexpr int kRecordingSeconds = 3;
 // A warm rescan at least this many times faster than a cold scan.
 constexpr double kWarmGoal = 3;
@@ -59,7 +56,7 @@ fs::path recordings(int count) {
         fs::temp_directory_path() / ("korvel-cli-rescan-" + std::to_string(count));
     if (fs::exists(folder / ".complete")) return folder;
     fs::remove_all(folder);
-    const uint32_t dataBytes = kRate * kRecordingSeconds * kChannels * kBytesPerSample;
+    const uint32_t dataBytes = korvel::bench::recordingDataBytes(kRecordingSeconds);
     for (int take = 0; take < count; ++take) {
         char sub[16], name[32];
         std::snprintf(sub, sizeof sub, "DAY%03d", take / 100);

@@ -15,6 +15,11 @@ inline constexpr int kRecordingBytesPerSample = 3;
 inline constexpr int kDayStartSeconds = 8 * 3600;
 inline constexpr int kTakesSecondsApart = 40;  // between one take and the next
 
+// The bytes of `seconds` of a recording's audio.
+inline constexpr uint32_t recordingDataBytes(int seconds) {
+    return uint32_t(kRecordingRate) * uint32_t(seconds) * kRecordingChannels * kRecordingBytesPerSample;
+}
+
 inline void put16(std::string& out, uint16_t v) { out.append({char(v & 0xff), char(v >> 8)}); }
 inline void put32(std::string& out, uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(char((v >> shift) & 0xff));
