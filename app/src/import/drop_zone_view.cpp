@@ -12,7 +12,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <chrono>
 #include <system_error>
 
 #include "core/platform/file_access.h"
@@ -41,9 +40,6 @@ QColor mix(const QColor& from, const QColor& to, double amount) {
 
 // The last folder chosen or dropped on a zone in this run: the next chooser opens beside it,
 // where a shooting day's other folder usually is (the sound folder next to the camera folder).
-// How long a drop or a chooser waits for the file system to say what a folder is.
-constexpr std::chrono::milliseconds kLookLimit{250};
-
 fs::path& lastZoneFolder() {
     static fs::path folder;
     return folder;
@@ -52,7 +48,7 @@ fs::path& lastZoneFolder() {
 QString chooserStart() {
     // A folder on a share that stopped answering would hold the dialog too: home instead.
     const fs::path beside = lastZoneFolder().parent_path();
-    if (!beside.empty() && korvel::typeWithin(beside, kLookLimit) == fs::file_type::directory)
+    if (!beside.empty() && korvel::typeWithin(beside, korvel::kInterfaceLookLimit) == fs::file_type::directory)
         return QString::fromStdString(beside.string());
     return QDir::homePath();
 }
@@ -267,7 +263,7 @@ bool DropZoneView::acceptDroppedUrls(const QList<QUrl>& urls) {
     const fs::path location(urls.front().toLocalFile().toStdString());
     // Asked on a thread and waited for briefly: a folder of a share that stopped answering is
     // taken as the folder it was dropped as, and the scan says what it waits for.
-    const std::optional<fs::file_type> type = korvel::typeWithin(location, kLookLimit);
+    const std::optional<fs::file_type> type = korvel::typeWithin(location, korvel::kInterfaceLookLimit);
     if (type && *type != fs::file_type::directory) return false;
     lastZoneFolder() = location;
     binding_.set(location);

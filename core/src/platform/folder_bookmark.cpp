@@ -1,6 +1,5 @@
 #include "core/platform/folder_bookmark.h"
 
-#include <chrono>
 #include <string>
 #include <system_error>
 
@@ -10,14 +9,10 @@ namespace korvel::FolderBookmark {
 
 namespace {
 
-// The longest a look at a chosen folder holds its caller (a session's save, on the interface
-// thread) when the folder's file system does not answer, such as a network share gone away.
-constexpr std::chrono::milliseconds kLookLimit{250};
-
 // Whether the location exists; a location whose file system does not answer counts as there:
 // it is a share that is silent now, not one that is gone.
 bool existsOrIsSilent(const std::filesystem::path& location) {
-    return existsWithin(location, kLookLimit).value_or(true);
+    return existsWithin(location, kInterfaceLookLimit).value_or(true);
 }
 
 }  // namespace

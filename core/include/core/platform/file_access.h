@@ -54,6 +54,10 @@ bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // for at most `within`: none when the file system has not answered by then, as a network share
 // that stopped answering does not. While an earlier question about the same path is still
 // unanswered the answer is none at once, so a silent share holds one thread, not one per look.
+// How long a look from the interface thread waits for a folder's file system before taking it as
+// silent, such as a network share gone away: short enough not to be felt.
+inline constexpr std::chrono::milliseconds kInterfaceLookLimit{250};
+
 std::optional<bool> existsWithin(const std::filesystem::path& path, std::chrono::milliseconds within);
 // The type of what is at `path` (links followed; `not_found` when nothing is), asked as
 // `existsWithin` asks: none when the file system has not answered within `within`.
