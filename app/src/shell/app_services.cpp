@@ -108,12 +108,14 @@ void AppServices::sessionSaved() {
     sessionFailureTold_ = true;
     // The session the save was of: the user may have gone to another while it was written.
     const std::filesystem::path folder = sessionManager_->sessionDirectory(failure->session);
+    const QString kept = failure->nothingSaved
+                             ? QStringLiteral("Nothing of this session is on disk yet, and your work stays open here")
+                             : QStringLiteral("The last good save there is kept as it was, and your work stays open here");
     emit storageFailed(
         QStringLiteral("KorvelSync could not save this session in %1 (%2).\n\n"
-                       "The last good save there is kept as it was, and your work stays open here; KorvelSync "
-                       "saves it again every few seconds and whenever you make a change. Free some space on "
-                       "that disk, or check that the folder's permissions let you write to it.")
-            .arg(QString::fromStdString(folder.string()), QString::fromStdString(failure->reason)));
+                       "%3; KorvelSync saves it again every few seconds and whenever you make a change. Free some "
+                       "space on that disk, or check that the folder's permissions let you write to it.")
+            .arg(QString::fromStdString(folder.string()), QString::fromStdString(failure->reason), kept));
 }
 
 void AppServices::settingsWritten(const std::optional<std::string>& failure) {

@@ -102,7 +102,8 @@ TEST_F(StorageFailuresTest, ASessionThatCannotBeSavedIsToldOnceAndItsLastGoodSav
         ASSERT_NE(box, nullptr);
         const QString text = box->text();
         EXPECT_EQ(occurrences(text, QString::fromStdString(folder.string())), 1) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("groups.json: File too large"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("groups.json, folders.json, wildtracks.json: File too large)")))
+            << "each reason once, after the files it kept out: " << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("last good save"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Free some space"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("permissions"))) << text.toStdString();
@@ -124,6 +125,28 @@ TEST_F(StorageFailuresTest, ASessionThatCannotBeSavedIsToldOnceAndItsLastGoodSav
     EXPECT_FALSE(store().lastSaveError->has_value());
     EXPECT_NE(readText(folder / "groups.json").find("Hero 4"), std::string::npos);
     EXPECT_EQ(alerts.shown, 1);
+}
+
+// The sessions' folder cannot take the session's own (a file stands at its name, as a data
+// folder the user may not write to would refuse it): the alert says which folder is in the way,
+// once for the files it kept out, and promises no earlier save where there is none.
+TEST_F(StorageFailuresTest, AFirstSaveThatCannotMakeItsFolderSaysWhichFolderIsInTheWay) {
+    const fs::path sessions = folders_.sessionsFolder();
+    fs::remove_all(sessions);
+    std::ofstream(sessions) << "not a folder";
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(controller()));
+    ASSERT_TRUE(testing::waitUntil([&] { return alerts.shown > 0; }, 30));
+    settle();
+    ASSERT_EQ(alerts.shown, 1);
+    const QString text = alerts.last->text();
+    const QString inTheWay = QStringLiteral("'%1' is a file, not a folder").arg(QString::fromStdString(sessions.string()));
+    EXPECT_EQ(occurrences(text, inTheWay), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("groups.json, folders.json, wildtracks.json: its folder"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("No such file"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("last good save"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Nothing of this session is on disk yet"))) << text.toStdString();
+    EXPECT_FALSE(controller().syncGroups->empty()) << "the scan stays open";
+    ASSERT_NO_FATAL_FAILURE(dismiss(alerts.last));
 }
 
 // The camera folder sits on a network share that stopped answering after the scan: the edits

@@ -342,7 +342,9 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
 
     writer_->enqueue([job = std::move(job), tokens = tokens_,
                       weak = std::weak_ptr(self_), &executor = executor_] {
-        std::vector<std::string> errors;
+        // Each reason once, after the names of the files it kept from the disk, in the order
+        // they were written: they share the session's folder, which is not repeated.
+        std::vector<std::pair<std::string, std::string>> errors;  // file names, reason
         {
             std::lock_guard lock(tokens->mutex);
             if (!tokens->isNewestSave(job.id, job.token)) return;
@@ -352,8 +354,14 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
             try {
                 writeFileAtomically(file, *text);
             } catch (const std::exception& failure) {
-                // Each file by its name and the reason alone: they share the session's folder.
-                errors.push_back(file.filename().string() + ": " + cannotWriteReason(failure.what(), file));
+                const std::string name = file.filename().string();
+                const std::string reason = cannotWriteReason(failure.what(), file);
+                const auto same = std::find_if(errors.begin(), errors.end(),
+                                               [&](const auto& error) { return error.second == reason; });
+                if (same != errors.end())
+                    same->first += ", " + name;
+                else
+                    errors.emplace_back(name, reason);
             }
         };
         write(job.groupsFile, job.groupsDocument);
@@ -367,9 +375,12 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
         std::optional<SaveFailure> error;
         if (!errors.empty()) {
             std::string joined;
-            for (const std::string& text : errors) joined += (joined.empty() ? "" : "; ") + text;
+            for (const auto& [names, reason] : errors) joined += (joined.empty() ? "" : "; ") + names + ": " + reason;
             session_store::logError("Session save failed: " + joined);
-            error = SaveFailure{job.id, std::move(joined)};
+            std::error_code missing;
+            const bool nothingSaved =
+                fs::symlink_status(job.sessionFile, missing).type() == fs::file_type::not_found;
+            error = SaveFailure{job.id, std::move(joined), nothingSaved};
         }
         executor.post([weak, error = std::move(error)]() mutable {
             if (const auto self = weak.lock(); self && *self)

@@ -259,7 +259,11 @@ void replaceFileAtomically(const std::filesystem::path& requested, const std::fu
     std::string pattern;
     const int fd = createTemporary(folder, file, pattern);
     if (fd < 0) {
-        throw JsonFileError(cannotWriteMessage(requested, describeErrno(errno)));
+        // A folder that could not be made reads as "No such file or directory" here: the
+        // folder's own problem says which folder stands in the way, and why.
+        const int cause = errno;
+        throw JsonFileError(
+            cannotWriteMessage(requested, outputFolderProblem(file).value_or(describeErrno(cause))));
     }
     // A replaced file keeps its permissions and, where this process may set it, its owner.
     struct stat old {};

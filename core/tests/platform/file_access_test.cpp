@@ -165,6 +165,59 @@ TEST(FileAccessTest, AtomicWritesKeepModesAndLinks) {
     EXPECT_TRUE(S_ISFIFO(modeOf(folder / "pipe")));
 }
 
+// The message of a write that fails, or "written".
+std::string writeFailure(const fs::path& file) {
+    try {
+        writeFileAtomically(file, "{}");
+    } catch (const JsonFileError& error) {
+        return error.what();
+    }
+    return "written";
+}
+
+// A file whose folder cannot be made (a settings folder under a folder the user may not write
+// to, or under a file) is refused with the folder that stands in the way, not with the
+// "No such file or directory" of the temporary file beside it.
+TEST(FileAccessTest, AWriteWhoseFolderCannotBeMadeNamesTheFolderInTheWay) {
+    ScopedTempFolder folder;
+    std::ofstream(folder / "plain") << "x";
+    const fs::path underFile = folder / "plain/KorvelSync/defaults.json";
+    EXPECT_EQ(writeFailure(underFile), "Cannot write " + underFile.string() + ": its folder '" +
+                                           underFile.parent_path().string() + "' cannot be made: '" +
+                                           (folder / "plain").string() + "' is a file, not a folder");
+
+    // A folder of mode 0555, written by a user the modes bind (the superuser writes anywhere).
+    const fs::path locked = folder / "config";
+    fs::create_directories(locked);
+    const fs::path file = locked / "KorvelSync/defaults.json";
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        ::chmod(folder.path().c_str(), 0755);
+        if (::getuid() == 0 && (::chown(locked.c_str(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 ||
+                                ::setuid(kNobody) != 0))
+            ::_exit(2);
+        ::chmod(locked.c_str(), 0555);
+        const std::string message = writeFailure(file);
+        const bool sent = ::write(report[1], message.data(), message.size()) == ssize_t(message.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(report[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) message.append(buffer, size_t(got));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(message, "Cannot write " + file.string() + ": its folder '" + file.parent_path().string() +
+                           "' cannot be made: '" + locked.string() + "' is not writable: Permission denied");
+    EXPECT_FALSE(fs::exists(file.parent_path()));
+}
+
 // Runs `write` in a child process whose files may not grow past 4 KiB; returns the child's
 // wait status.
 template <typename Write>

@@ -84,6 +84,9 @@ class SessionManager : public ObservableObject {
     struct SaveFailure {
         Uuid session;
         std::string reason;
+        // No save of the session has reached the disk yet (its first one failed): there is no
+        // last good save to fall back on.
+        bool nothingSaved = false;
     };
     // The failure of the last save whose writes ran to their end; none after a clean save. A
     // save that fails leaves the last good save on disk: the files it could not replace and the
