@@ -83,14 +83,30 @@ bool isPrivateFolder(const QString& path) {
            status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
 }
 
+namespace {
+
+// Whether this user's lock file opens in `folder` (made when missing). In a folder that takes no
+// file, one of mode 0500 say, the lock could never be taken, and every start would read as a
+// second one and end.
+bool lockOpensIn(const QString& folder) {
+    const QByteArray lockPath = QFile::encodeName(QDir(folder).filePath(instanceFileName()) + QStringLiteral(".lock"));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return false;
+    ::close(lock);  // a lock this process holds stays: it is held by another descriptor
+    return true;
+}
+
+}  // namespace
+
 QString instanceFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime)) return runtime;
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime) && lockOpensIn(runtime))
+        return runtime;
     for (const QString& base : {QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)}) {
         if (base.isEmpty()) continue;
         QDir().mkpath(base);
         const QString folder = QDir(base).filePath(instanceFileName());
-        if (privateFolderAt(folder)) return folder;
+        if (privateFolderAt(folder) && lockOpensIn(folder)) return folder;
     }
     return {};
 }

@@ -18,8 +18,9 @@ namespace korvel::app {
 
 // This user's private folder for the socket: XDG_RUNTIME_DIR when it is this user's own folder
 // that no one else may enter, else "korvelsync-app-<uid>" in the temporary folder, else the same
-// in the cache folder, each made with mode 0700. A folder of another owner, a link, or a folder
-// others may enter is never used. Empty when no folder is usable.
+// in the cache folder, each made with mode 0700. A folder of another owner, a link, a folder
+// others may enter, or one where the lock file cannot be opened is never used. Empty when no
+// folder is usable.
 QString instanceFolder();
 // This user's socket in that folder; empty when there is none.
 QString instanceServerName();

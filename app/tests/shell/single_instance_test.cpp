@@ -77,6 +77,30 @@ TEST(SingleInstance, ASecondStartFindsTheRunningOneAndNeverTakesItsPlace) {
     EXPECT_TRUE(received[0].schemeURL.isEmpty());
 }
 
+// A runtime folder where the lock cannot be made (one of mode 0500, or, whoever runs, a folder
+// standing at the lock's name) is passed over for a private folder of the temporary folder:
+// the start runs as the one application instead of ending as a second one, and a later start
+// finds it there.
+TEST(SingleInstance, ARuntimeFolderThatTakesNoLockIsPassedOver) {
+    QTemporaryDir runtime;
+    QTemporaryDir temporary;
+    const korvel::testing::ScopedEnvironment runtimeFolder("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()).constData());
+    const korvel::testing::ScopedEnvironment tmp("TMPDIR", QFile::encodeName(temporary.path()).constData());
+    ASSERT_TRUE(isPrivateFolder(runtime.path()));
+    const QString fileName = QStringLiteral("korvelsync-app-%1").arg(::getuid());
+    ASSERT_TRUE(QDir(runtime.path()).mkdir(fileName + QStringLiteral(".lock")));
+
+    const QString name = instanceServerName();
+    EXPECT_EQ(name, QDir(temporary.path()).filePath(fileName + QLatin1Char('/') + fileName));
+    InstanceServer running;
+    ASSERT_TRUE(running.listen(name));
+    EXPECT_EQ(instanceServerName(), name);
+    std::vector<StartRequest> received;
+    QObject::connect(&running, &InstanceServer::requestReceived, [&](const StartRequest& r) { received.push_back(r); });
+    EXPECT_TRUE(handOverToRunningInstance(instanceServerName(), parseStartRequest({kAppPath, QStringLiteral("day.korvelsync")})));
+    EXPECT_TRUE(testing::waitUntil([&] { return received.size() == 1; }));
+}
+
 TEST(SingleInstance, AMessageIsReadAsDataAndOnlyTheCallbackSchemeIsTaken) {
     struct Case {
         const char* name;
