@@ -175,7 +175,7 @@ RunInputs inputsOf(const cli::Options& options) {
     if (options.metadataFile) inputs.files.push_back({*options.metadataFile, "metadata file"});
     if (options.settings) inputs.files.push_back({*options.settings, "settings file"});
     if (options.project) inputs.files.push_back({*options.project, "project file"});
-    inputs.files.push_back({UserDefaults::standard().file(), "stored settings"});
+    inputs.files.push_back({UserDefaults::standardFile(), "stored settings"});
     return inputs;
 }
 
@@ -271,7 +271,10 @@ void removeOldSettingsCopies() {
 class RunSettings {
   public:
     explicit RunSettings(const std::optional<fs::path>& overrides) {
-        const UserDefaults& stored = UserDefaults::standard();
+        // Read as they are: a damaged file stays in place for the application to set aside and
+        // tell of when it starts.
+        const std::unique_ptr<UserDefaults> storedSettings = UserDefaults::readOnly(UserDefaults::standardFile());
+        const UserDefaults& stored = *storedSettings;
         for (const ScanWarning& warning : checkSettings(stored))
             warn(warning.path, warning.message);
         nlohmann::json values = nlohmann::json::object();

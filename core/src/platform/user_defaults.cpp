@@ -116,27 +116,44 @@ UserDefaults::UserDefaults(std::filesystem::path file)
     : file_(std::move(file)),
       state_(std::make_unique<State>()),
       registry_(std::make_shared<Observation::Registry>()) {
+    const std::optional<std::string> problem = load();
+    if (!problem) return;
+    // Keep an unreadable file for inspection instead of overwriting it with the next change.
     std::error_code error;
-    if (!std::filesystem::exists(file_, error)) return;
-    std::string problem;
+    // A name no earlier damaged file holds: each one is kept.
+    std::filesystem::path aside = file_;
+    aside += ".corrupt";
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)) && n < 1000; ++n) {
+        aside = file_;
+        aside += ".corrupt-" + std::to_string(n);
+    }
+    std::filesystem::rename(file_, aside, error);
+    loadProblem_ = *problem +
+                   (error ? "; it could not be moved aside (" + error.message() + ")"
+                          : "; it was moved to " + aside.string()) +
+                   ", and the settings take their defaults";
+}
+
+std::optional<std::string> UserDefaults::load() {
+    std::error_code error;
+    if (!std::filesystem::exists(file_, error)) return std::nullopt;
     try {
         nlohmann::json loaded = readJsonFile(file_, kSettingsFileMaxBytes);
         if (loaded.is_object()) {
             state_->stored = std::move(loaded);
-            return;
+            return std::nullopt;
         }
-        problem = "The settings file " + file_.string() + " holds no JSON object";
+        return "The settings file " + file_.string() + " holds no JSON object";
     } catch (const JsonFileError& failure) {
-        problem = failure.what();
+        return failure.what();
     }
-    // Keep an unreadable file for inspection instead of overwriting it with the next change.
-    std::filesystem::path aside = file_;
-    aside += ".corrupt";
-    std::filesystem::rename(file_, aside, error);
-    loadProblem_ = problem +
-                   (error ? "; it could not be moved aside (" + error.message() + ")"
-                          : "; it was moved to " + aside.string()) +
-                   ", and the settings take their defaults";
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::readOnly(std::filesystem::path file) {
+    std::unique_ptr<UserDefaults> store(new UserDefaults(std::move(file), nlohmann::json::object(), MemoryOnly{}));
+    if (const std::optional<std::string> problem = store->load())
+        store->loadProblem_ = *problem + "; it was left as it is, and the settings take their defaults";
+    return store;
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file, nlohmann::json values, MemoryOnly)
@@ -155,13 +172,15 @@ std::unique_ptr<UserDefaults> UserDefaults::inMemory(std::filesystem::path file,
 
 UserDefaults::~UserDefaults() = default;
 
+std::filesystem::path UserDefaults::standardFile() {
+    const std::filesystem::path folder =
+        StoragePaths::configDirectory().value_or(StoragePaths::temporaryDirectory() / "KorvelSync");
+    return folder / "defaults.json";
+}
+
 UserDefaults& UserDefaults::standard() {
     // Never destroyed: observers and late writers may run during static destruction.
-    static UserDefaults* instance = [] {
-        const std::filesystem::path folder = StoragePaths::configDirectory().value_or(
-            StoragePaths::temporaryDirectory() / "KorvelSync");
-        return new UserDefaults(folder / "defaults.json");
-    }();
+    static UserDefaults* instance = new UserDefaults(standardFile());
     return *instance;
 }
 

@@ -108,6 +108,38 @@ TEST(FileAccessTest, DeeplyNestedStoredDefaultsAreSetAside) {
     EXPECT_TRUE(defaults.storedKeys().empty());
     defaults.set("a", 1);
     EXPECT_EQ(readJsonFile(file), (nlohmann::json{{"a", 1}}));
+
+    // Damaged again: the first damaged file stays as it was, the second goes beside it.
+    std::ofstream(file) << "{\"a\": 1,";
+    const UserDefaults again(file);
+    ASSERT_TRUE(again.loadProblem().has_value());
+    EXPECT_NE(again.loadProblem()->find("moved to " + file.string() + ".corrupt-2"), std::string::npos)
+        << *again.loadProblem();
+    EXPECT_EQ(fs::file_size(file.string() + ".corrupt"), 200'007u);
+    std::ifstream second(file.string() + ".corrupt-2");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(second), {}), "{\"a\": 1,");
+}
+
+// A store that only reads another program's settings (the command line reading the
+// application's) names a damaged file but leaves it where it is, for the application to set
+// aside and tell of; it reads an intact file and writes nothing back.
+TEST(FileAccessTest, AReadOnlyStoreLeavesADamagedFileInPlace) {
+    ScopedTempFolder folder;
+    const fs::path file = folder / "defaults.json";
+    std::ofstream(file) << "{\"eventName\": \"Day 1\", ";
+    const std::unique_ptr<UserDefaults> damaged = UserDefaults::readOnly(file);
+    ASSERT_TRUE(damaged->loadProblem().has_value());
+    EXPECT_NE(damaged->loadProblem()->find("it was left as it is, and the settings take their defaults"),
+              std::string::npos)
+        << *damaged->loadProblem();
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"defaults.json"});
+
+    std::ofstream(file) << "{\"eventName\": \"Day 1\"}";
+    const std::unique_ptr<UserDefaults> intact = UserDefaults::readOnly(file);
+    EXPECT_FALSE(intact->loadProblem().has_value());
+    EXPECT_EQ(intact->stringValue("eventName"), "Day 1");
+    intact->set("eventName", "Day 2");
+    EXPECT_EQ(readJsonFile(file), (nlohmann::json{{"eventName", "Day 1"}}));
 }
 
 // Many keys cost one write: every observer hears its key, and the file holds them all.

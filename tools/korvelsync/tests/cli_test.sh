@@ -152,7 +152,8 @@ case $case_name in
     printf '{"ltc.enabled": true,}' >"$settings"
     "$tool" scan --audio "$testdata/bwf-real/zoom-f8" >/dev/null 2>"$work/err" || fail "exit status $?"
     grep -q "Cannot parse $settings" "$work/err" || fail "$(cat "$work/err")"
-    grep -q "moved to $settings.corrupt" "$work/err" || fail "where the file went is not said"
+    grep -q "it was left as it is, and the settings take their defaults" "$work/err" || fail "what became of the file is not said"
+    [ -e "$settings" ] && [ ! -e "$settings.corrupt" ] || fail "the application's file was moved by the command line"
     ;;
   metadata_merge)
     # A camera clip without sound and its row in a metadata file: merged, report on stderr.
@@ -386,15 +387,16 @@ PY
     [ -L "$work/link-to-pipe" ] || fail "the link to the FIFO was replaced"
     ;;
   damaged_stored_files)
-    # A value nested 100,000 deep: the stored settings are moved aside with a message and the
-    # run goes on; a settings file given for the run is refused with the reason. No crash.
+    # A value nested 100,000 deep: the stored settings are named with the reason and left in
+    # place for the application to set aside and tell of, and the run goes on; a settings file
+    # given for the run is refused with the reason. No crash.
     deep=$(python3 -c 'print("{\"x\": " + "[" * 100000 + "]" * 100000 + "}")')
     printf '%s' "$deep" >"$settings"
     printf '%s' "$deep" >"$work/run.json"
     "$tool" scan --audio "$testdata/bwf-real/zoom-f8" >/dev/null 2>"$work/err" || fail "scan: exit status $?"
     grep -q "Cannot parse $settings: values are nested deeper than 256 levels" "$work/err" || fail "$(cat "$work/err")"
-    grep -q "moved to $settings.corrupt" "$work/err" || fail "not set aside"
-    [ ! -e "$settings" ] && [ -e "$settings.corrupt" ] || fail "the stored file is still in place"
+    grep -q "it was left as it is" "$work/err" || fail "$(cat "$work/err")"
+    [ -e "$settings" ] && [ ! -e "$settings.corrupt" ] || fail "the stored file was moved by the command line"
     status=0; "$tool" export --audio "$testdata/bwf-real/zoom-f8" --settings "$work/run.json" \
       --out "$work/day.fcpxml" >/dev/null 2>"$work/err" || status=$?
     [ "$status" -eq 1 ] || fail "export: exit status $status"

@@ -20,8 +20,9 @@ namespace korvel {
 // read as true); a value that does not convert answers with the next source.
 //
 // Every change is written at once, atomically (temporary file, fsync, rename). A file that
-// cannot be parsed at start, or holds no JSON object, is kept aside as "<name>.corrupt" rather
-// than overwritten, and `loadProblem()` says so for the user to see.
+// cannot be parsed at start, or holds no JSON object, is kept aside as "<name>.corrupt" (or
+// "<name>.corrupt-2" and on, beside an earlier one) rather than overwritten, and `loadProblem()`
+// says so for the user to see.
 // Observers hear about a key after its stored value changed, outside the store's lock, on
 // the thread that made the change. All members are thread-safe.
 class UserDefaults {
@@ -53,6 +54,10 @@ class UserDefaults {
     // only names it in messages. For a run's settings that must not be written back.
     static std::unique_ptr<UserDefaults> inMemory(std::filesystem::path file,
                                                   nlohmann::json values);
+    // A store that holds what `file` holds in memory only and never writes it: for a run that
+    // reads the settings another program owns. A file that cannot be used is left where it is
+    // (its owner sets it aside when it starts) and `loadProblem()` says so.
+    static std::unique_ptr<UserDefaults> readOnly(std::filesystem::path file);
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -60,6 +65,8 @@ class UserDefaults {
     // The process-wide store: <config folder>/KorvelSync/defaults.json (XDG_CONFIG_HOME or
     // ~/.config), or a file in the temporary folder when there is no home.
     static UserDefaults& standard();
+    // The file of that store, without loading it.
+    static std::filesystem::path standardFile();
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -113,6 +120,8 @@ class UserDefaults {
     struct MemoryOnly {};
     UserDefaults(std::filesystem::path file, nlohmann::json values, MemoryOnly);
     void store(const std::vector<std::pair<std::string, std::optional<nlohmann::json>>>& changes);
+    // Reads the file into the stored values; why it cannot be used, none when it can or is missing.
+    std::optional<std::string> load();
 
     std::filesystem::path file_;
     bool persistent_ = true;
