@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <set>
 
 #include "core/platform/json_file.h"
@@ -91,7 +93,11 @@ TEST_F(PresetManagerTest, SnapshotsThatCannotApplyChangeNothing) {
         {R"({"eventName": "Day 2", "trimMode": null})", "AnyCodable: unsupported type"},
         {R"({"eventName": "Day 2", "lockit.fieldMapping.v1": {"a": null}})",
          "AnyCodable: unsupported type"},
-        {R"({"eventName": )", "not JSON"},
+        {R"({"eventName": )", "not JSON: it ends too early"},
+        {"", "not JSON: it is empty"},
+        // Deeper than any setting: refused as read, before a check recurses through it.
+        {R"({"eventName": "Day 2", "x": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+         "nested deeper than"},
     };
     for (const auto& [text, message] : cases) {
         try {
@@ -137,6 +143,39 @@ TEST_F(PresetManagerTest, NamedPresetsSaveLoadListAndRemove) {
     defaults.set("eventName", "changed");
     EXPECT_THROW(presets.load("missing", defaults), JsonFileError);
     EXPECT_EQ(defaults.stringValue("eventName"), "changed");
+}
+
+// A preset that does not read says which preset, which file and why, and changes nothing; a
+// pipe standing in the folder under a preset's name is refused, not waited on.
+TEST_F(PresetManagerTest, APresetThatCannotBeUsedIsNamedWithItsFileAndChangesNothing) {
+    defaults.set("eventName", "kept");
+    const auto folder = PresetManager::presetsDirectory();
+    testing::writeText(folder / "Cut.json", R"({"eventName": "Day 2", "trimMode": "none")");
+    try {
+        presets.load("Cut", defaults);
+        ADD_FAILURE() << "a preset cut short applied";
+    } catch (const PresetError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "The preset \"Cut\" (" + (folder / "Cut.json").string() +
+                      ") cannot be used. The settings snapshot is not JSON: it ends too early (line 1, "
+                      "column 42): the file may have been cut short. The settings stay as they were.");
+    }
+    testing::writeText(folder / "Null.json", R"({"eventName": "Day 2", "ltc.enabled": null})");
+    try {
+        presets.load("Null", defaults);
+        ADD_FAILURE() << "a preset with a null applied";
+    } catch (const PresetError& error) {
+        EXPECT_NE(std::string(error.what()).find("a null value at \"ltc.enabled\""), std::string::npos)
+            << error.what();
+    }
+    ASSERT_EQ(::mkfifo((folder / "Pipe.json").c_str(), 0600), 0);
+    try {
+        presets.load("Pipe", defaults);
+        ADD_FAILURE() << "a pipe read as a preset";
+    } catch (const JsonFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(defaults.stringValue("eventName"), "kept");
 }
 
 TEST_F(PresetManagerTest, EmptyOrUnreadablePresetFolderListsNothing) {

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
+#include "core/platform/file_access.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/json_numbers.h"
 #include "core/platform/json_file.h"
@@ -80,17 +79,6 @@ const PresetManager::ManagedKey* managedKey(std::string_view key) {
     for (const PresetManager::ManagedKey& managed : PresetManager::managedKeys)
         if (managed.key == key) return &managed;
     return nullptr;
-}
-
-std::string readWholeFile(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw JsonFileError("Cannot read " + file.string() + ": " +
-                            std::make_error_code(std::errc::no_such_file_or_directory).message());
-    }
-    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) throw JsonFileError("Cannot read " + file.string());
-    return text;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -167,17 +155,24 @@ void PresetManager::applySnapshot(std::span<const uint8_t> snapshot,
                                   UserDefaults& defaults) const {
     nlohmann::json object;
     try {
-        object = nlohmann::json::parse(snapshot.begin(), snapshot.end());
-    } catch (const nlohmann::json::exception& error) {
+        // Bounded nesting: the checks below recurse once per level.
+        object = parseJsonText(std::string_view(reinterpret_cast<const char*>(snapshot.data()), snapshot.size()));
+    } catch (const JsonFileError& error) {
         throw PresetError(std::string("The settings snapshot is not JSON: ") + error.what());
     }
     if (!object.is_object()) throw PresetError("The settings snapshot is not a JSON object");
     std::vector<std::pair<std::string_view, nlohmann::json>> writes;
     for (const auto& [key, member] : object.items()) {
-        const AnyCodable value = AnyCodable::decode(member);
+        std::optional<AnyCodable> value;
+        try {
+            value = AnyCodable::decode(member);
+        } catch (const PresetError& error) {
+            throw PresetError("The settings snapshot holds a null value at \"" + key +
+                              "\", which no setting takes (" + error.what() + ")");
+        }
         const ManagedKey* managed = managedKey(key);
         if (managed == nullptr) continue;
-        if (std::optional<nlohmann::json> typed = asKind(value.value, managed->kind))
+        if (std::optional<nlohmann::json> typed = asKind(value->value, managed->kind))
             writes.emplace_back(managed->key, std::move(*typed));
     }
     for (auto& [key, value] : writes) defaults.set(key, std::move(value));
@@ -200,8 +195,20 @@ void PresetManager::save(std::string_view name, const UserDefaults& defaults) co
 }
 
 void PresetManager::load(std::string_view name, UserDefaults& defaults) const {
-    const std::string text = readWholeFile(presetFile(name));
-    applySnapshot(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), defaults);
+    const std::filesystem::path file = presetFile(name);
+    std::string text;
+    try {
+        // A regular file of settings' size only: a pipe in the folder is not waited on.
+        text = readRegularFile(file, kSettingsFileMaxBytes);
+    } catch (const FileReadError& error) {
+        throw JsonFileError(error.what());
+    }
+    try {
+        applySnapshot(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), defaults);
+    } catch (const PresetError& error) {
+        throw PresetError("The preset \"" + std::string(name) + "\" (" + file.string() + ") cannot be used. " +
+                          error.what() + ". The settings stay as they were.");
+    }
 }
 
 void PresetManager::remove(std::string_view name) const {

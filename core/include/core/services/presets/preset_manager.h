@@ -56,7 +56,8 @@ class PresetManager {
 
     // Writes every managed member of a snapshot of its key's kind into the store; managed keys
     // the snapshot does not hold keep their values. Throws PresetError, changing nothing, when
-    // the bytes are not a JSON object or hold a null; throws JsonFileError when the store
+    // the bytes are not a JSON object (or nest deeper than kMaxJsonNesting) or hold a null;
+    // throws JsonFileError when the store
     // cannot write its file.
     void applySnapshot(std::span<const uint8_t> snapshot, UserDefaults& defaults) const;
 
@@ -69,8 +70,9 @@ class PresetManager {
     // name. Throws JsonFileError.
     void save(std::string_view name, const UserDefaults& defaults) const;
     // Applies a saved preset. Throws JsonFileError when the file cannot be read (a missing
-    // preset included) and PresetError when it cannot be applied; the settings stay as they
-    // were.
+    // preset included, or anything but a regular file of at most kSettingsFileMaxBytes) and
+    // PresetError, naming the preset and its file, when it cannot be applied; the settings
+    // stay as they were.
     void load(std::string_view name, UserDefaults& defaults) const;
     // Removes a preset; throws std::filesystem::filesystem_error when it cannot (also when it
     // does not exist).
