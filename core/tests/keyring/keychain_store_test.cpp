@@ -121,6 +121,7 @@ class KeyringTest : public ::testing::Test {
 
 TEST_F(KeyringTest, TokensRoundTripThroughTheKeyring) {
     KeychainStore store;
+    EXPECT_EQ(store.unavailable(), std::nullopt) << "a keyring that answers";
     EXPECT_EQ(store.read("lockit.never"), std::nullopt);
     const std::string token = "eyJhbGciOi+/=&\xC3\xA9";
     ASSERT_TRUE(store.save(token, "lockit.accessToken"));

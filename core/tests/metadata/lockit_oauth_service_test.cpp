@@ -259,6 +259,32 @@ TEST_F(LockitOAuthServiceTest, ReportsAMissingConfigurationAndRefusedWrites) {
     }
 }
 
+// No keyring answers (no D-Bus session, no Secret Service on it): signing in says so, and what
+// to do, before the browser is opened; a keyring that goes away while the user signs in loses
+// the token with the same words. No token is kept anywhere.
+TEST_F(LockitOAuthServiceTest, WithoutAKeyringSigningInSaysWhatToDoAndKeepsNoToken) {
+    const std::string expected =
+        "KorvelSync keeps the LockitNetwork sign-in in the desktop's keyring, and no keyring answers "
+        "(Cannot autolaunch D-Bus without X11 $DISPLAY). Start one (GNOME Keyring or KWallet, as the "
+        "Secret Service) and sign in again; the sign-in is never kept anywhere else.";
+    store.unavailableReason = "Cannot autolaunch D-Bus without X11 $DISPLAY";
+    auto service = makeService();
+    EXPECT_EQ(failureOf([&] { service->signIn(); }), OAuthError::Kind::keychainWriteFailed);
+    EXPECT_EQ(service->state().lastError, expected);
+    EXPECT_FALSE(service->state().isAuthenticating);
+    EXPECT_FALSE(service->state().isSignedIn);
+    EXPECT_TRUE(session.authorizationURL.empty()) << "the browser was opened";
+    EXPECT_TRUE(lockit.server.requests().empty());
+
+    store.unavailableReason.reset();
+    store.goesAwayAtSave = "Cannot autolaunch D-Bus without X11 $DISPLAY";
+    EXPECT_EQ(failureOf([&] { service->signIn(); }), OAuthError::Kind::keychainWriteFailed);
+    EXPECT_EQ(service->state().lastError, expected);
+    EXPECT_FALSE(service->state().isSignedIn);
+    EXPECT_EQ(lockit.server.count("/api/oauth/access-token"), 1u);
+    EXPECT_TRUE(store.items.empty());
+}
+
 TEST_F(LockitOAuthServiceTest, RefreshesShortlyBeforeExpiry) {
     auto service = makeService();
     storeTokens(kNow + 61);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/services/metadata/keychain_store.h"
 
@@ -13,10 +14,16 @@ namespace korvel::testing {
 class MemorySecretStore final : public SecretStore {
   public:
     bool refuseSaves = false;
+    // What `unavailable` answers; every save is refused while it is set.
+    std::optional<std::string> unavailableReason;
+    // A keyring that goes away at the next save: the save is refused, and from then on the
+    // store is unavailable for this reason.
+    std::optional<std::string> goesAwayAtSave;
     std::map<std::string, std::string> items;
 
     bool save(std::string_view value, std::string_view key) override {
-        if (refuseSaves) return false;
+        if (goesAwayAtSave) unavailableReason = std::exchange(goesAwayAtSave, std::nullopt);
+        if (refuseSaves || unavailableReason) return false;
         std::lock_guard lock(mutex_);
         items[std::string(key)] = value;
         return true;
@@ -31,6 +38,7 @@ class MemorySecretStore final : public SecretStore {
         std::lock_guard lock(mutex_);
         items.erase(std::string(key));
     }
+    std::optional<std::string> unavailable() const override { return unavailableReason; }
 
   private:
     mutable std::mutex mutex_;

@@ -55,6 +55,19 @@ std::optional<std::string> KeychainStore::read(std::string_view key) const {
     return text;
 }
 
+std::optional<std::string> KeychainStore::unavailable() const {
+    if (!lazy::keyring().load()) return lazy::keyring().problem();
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", service_.c_str(),
+                                                "account", "", nullptr);
+    if (secret) secret_password_free(secret);
+    if (!error) return std::nullopt;
+    std::string reason = error->message != nullptr && error->message[0] != '\0' ? error->message
+                                                                                 : "the keyring did not answer";
+    clearError(error);
+    return reason;
+}
+
 void KeychainStore::remove(std::string_view key) {
     if (!lazy::keyring().load()) return;
     const std::string account(key);

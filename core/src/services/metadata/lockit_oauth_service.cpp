@@ -170,6 +170,13 @@ OAuthError OAuthError::tokenRequestFailed(long status, std::string body) {
     return OAuthError(Kind::tokenRequestFailed, status, std::move(body), message);
 }
 
+OAuthError OAuthError::keyringUnavailable(const std::string& reason) {
+    return OAuthError(Kind::keychainWriteFailed, 0, {},
+                      "KorvelSync keeps the LockitNetwork sign-in in the desktop's keyring, and no keyring "
+                      "answers (" + reason + "). Start one (GNOME Keyring or KWallet, as the Secret Service) "
+                      "and sign in again; the sign-in is never kept anywhere else.");
+}
+
 PKCE PKCE::generate() {
     std::array<unsigned char, 64> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
@@ -350,6 +357,10 @@ void LockitOAuthService::signIn() {
     });
     try {
         configuration();  // fails first when the service is not configured
+        // Then when the tokens could not be kept: before the browser, not after the user
+        // signed in there.
+        if (const std::optional<std::string> reason = store_.unavailable())
+            throw OAuthError::keyringUnavailable(*reason);
         const PKCE pkce = PKCE::generate();
         const std::string state = Uuid::random().toString();
         log(SystemLog::Level::info, "Sign-in started");
@@ -459,6 +470,8 @@ TokenResponse LockitOAuthService::tokenRequest(
 
 void LockitOAuthService::persist(const TokenResponse& answer) {
     if (!store_.save(answer.access_token, kAccessTokenKey)) {
+        if (const std::optional<std::string> reason = store_.unavailable())
+            throw OAuthError::keyringUnavailable(*reason);
         throw OAuthError(OAuthError::Kind::keychainWriteFailed);
     }
     if (answer.refresh_token) store_.save(*answer.refresh_token, kRefreshTokenKey);

@@ -16,6 +16,9 @@ class SecretStore {
     virtual std::optional<std::string> read(std::string_view key) const = 0;
     // Silent when there is nothing to remove.
     virtual void remove(std::string_view key) = 0;
+    // Why the store cannot keep secrets now (no keyring answers, say), in the words of the
+    // system that failed; none when it can.
+    virtual std::optional<std::string> unavailable() const { return std::nullopt; }
 };
 
 // The desktop keyring through the Secret Service (libsecret): one item per key, found by the
@@ -32,6 +35,10 @@ class KeychainStore final : public SecretStore {
     bool save(std::string_view value, std::string_view key) override;
     std::optional<std::string> read(std::string_view key) const override;
     void remove(std::string_view key) override;
+    // Asks the keyring for an item that no one stores: a keyring that answers finds none, and
+    // one that cannot be reached (no D-Bus session, no Secret Service on it, the library
+    // missing) says why. Unlocks nothing and stores nothing.
+    std::optional<std::string> unavailable() const override;
 
   private:
     std::string service_;

@@ -56,6 +56,9 @@ class OAuthError : public std::runtime_error {
     explicit OAuthError(Kind kind);
     // "Lockit token endpoint returned HTTP <status>: <body>".
     static OAuthError tokenRequestFailed(long status, std::string body);
+    // A keychainWriteFailed error for a keyring that cannot be reached, with the reason and
+    // what to do about it.
+    static OAuthError keyringUnavailable(const std::string& reason);
 
     Kind kind() const { return kind_; }
     long status() const { return status_; }
