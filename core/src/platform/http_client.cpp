@@ -67,6 +67,10 @@ size_t appendHeader(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
+// A failed transfer as its user can act on it: where the request went, libcurl's words, and,
+// when the server could not be reached at all, what to check.
+std::string transportProblem(CURLcode result, std::string_view url);
+
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -132,10 +136,33 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
                                  std::to_string(request.maxResponseBytes) +
                                  " bytes this request accepts");
     }
-    if (result != CURLE_OK) throw HttpTransportError(curl_easy_strerror(result));
+    if (result != CURLE_OK) throw HttpTransportError(transportProblem(result, request.url));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     return response;
 }
+
+namespace {
+
+std::string transportProblem(CURLcode result, std::string_view url) {
+    const std::optional<URLParts> parts = parseURL(url);
+    const std::string server = parts && !parts->host.empty() ? parts->host : "the server";
+    const std::string cause = curl_easy_strerror(result);
+    switch (result) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+            return "Could not reach " + server + " (" + cause +
+                   "). Check the network connection, then try again.";
+        default:
+            return server + ": " + cause;
+    }
+}
+
+}  // namespace
 
 std::optional<URLParts> parseURL(std::string_view text) {
     if (!lazy::curl().load()) return std::nullopt;

@@ -35,8 +35,9 @@ struct HttpResponse {
     std::optional<std::string> header(std::string_view name) const;
 };
 
-// No usable answer: no connection, a time-out, a TLS failure (what() is libcurl's
-// description), or an answer longer than the request allows.
+// No usable answer: no connection, a time-out, a TLS failure (what() names the server and
+// gives libcurl's description; when the server could not be reached at all it says to check
+// the network connection), or an answer longer than the request allows.
 class HttpTransportError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
