@@ -30,8 +30,9 @@ std::vector<SyncGroup> groupList(size_t count) {
     return groups;
 }
 
-// The child: opens the session (or starts it) and saves the two lists in turn, forever,
-// writing one byte to `progress` after each save is on disk.
+// The child: opens the session (or starts it) and saves the two lists in turn, forever, each
+// time with a setting changed (a list as long as the clip list's, so that a kill can land in its
+// write too), writing one byte to `progress` after each save is on disk.
 [[noreturn]] void saveForever(const fs::path& sessions, int progress) {
     RunLoopExecutor executor(RunLoopExecutor::BackgroundWork::onLoop);
     UserDefaults settings(sessions.parent_path() / "settings.json");
@@ -44,6 +45,7 @@ std::vector<SyncGroup> groupList(size_t count) {
     const std::vector<SyncGroup> lists[] = {groupList(kSmallList), groupList(kLargeList)};
     for (size_t round = 0;; ++round) {
         controller.syncGroups.set(lists[round % 2]);
+        settings.set("round", nlohmann::json{{"list", std::vector<size_t>(round % 2 ? kLargeList * 40 : kSmallList * 40, round)}});
         store.save(controller);
         store.waitForPendingWrites();
         const char byte = 1;
@@ -67,6 +69,12 @@ void expectWholeSession(const fs::path& sessions) {
     EXPECT_TRUE(groups.empty() || groups.size() == kSmallList || groups.size() == kLargeList)
         << groups.size();
     EXPECT_NO_THROW(SessionFolders::fromJson(readJsonFile(directory / "folders.json")));
+
+    // The settings read as the last change written before the kill or the one it was in.
+    const UserDefaults settings(sessions.parent_path() / "settings.json");
+    EXPECT_EQ(settings.loadProblem(), std::nullopt);
+    const size_t length = settings.jsonObject("round")["list"].size();
+    EXPECT_TRUE(length == kSmallList * 40 || length == kLargeList * 40) << length;
 }
 
 TEST(KilledSaveTest, FilesStayWholeWhenTheProcessIsKilledDuringSaves) {
