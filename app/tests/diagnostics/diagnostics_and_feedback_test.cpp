@@ -2,6 +2,10 @@
 // them: every row read from the running program, and a sheet that shows what it will send,
 // sends it to a local server and reports the answer.
 #include <QPointer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -386,6 +390,35 @@ TEST_F(DiagnosticsTest, WithoutAServerSendingSaysFeedbackIsNotConfigured) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(sheet->sendButton()->isEnabled());
     EXPECT_EQ(sheet->messageField()->toPlainText(), QStringLiteral("Hello"));
+    sheet->close();
+}
+
+// No server answers at the address (the network is down, or the server is): the sheet says
+// which server could not be reached and what to check, keeps the message and lets it be sent
+// again; the window answers meanwhile.
+TEST_F(DiagnosticsTest, AServerThatCannotBeReachedIsNamedAndTheMessageKept) {
+    // A port bound without listening: every connection is refused.
+    const int port = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(port, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(port, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    defaults_->set(korvel::FeedbackConfiguration::kServerURLKey,
+                   "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    FeedbackSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->messageField()->setPlainText(QStringLiteral("Scrubbing stutters"));
+    ASSERT_TRUE(testing::click(sheet->sendButton()));
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet->statusOK().has_value(); }, 30));
+    ::close(port);
+    EXPECT_FALSE(*sheet->statusOK());
+    EXPECT_EQ(sheet->statusText(), QStringLiteral("Send failed: Could not reach 127.0.0.1 (Couldn't connect to server). "
+                                                  "Check the network connection, then try again."));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(sheet->sendButton()->isEnabled());
+    EXPECT_EQ(sheet->messageField()->toPlainText(), QStringLiteral("Scrubbing stutters"));
     sheet->close();
 }
 
