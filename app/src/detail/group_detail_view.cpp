@@ -316,8 +316,8 @@ void GroupDetailView::refresh() {
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
     const std::string separator = defaults_.stringValue("namingSeparator", "-");
     const auto siblings = korvel::SyncClustering::siblings(*group, *controller_.syncGroups, source, pattern);
-    name_->setText(QString::fromStdString(korvel::GroupNaming::fcpClipName(
-        *group, source, pattern, static_cast<int64_t>(siblings.size()), separator, true)));
+    name_->setText(QString::fromStdString(
+        korvel::SyncClustering::finalClipName(*group, *controller_.syncGroups, source, pattern, separator)));
     fileLine_->setText(QStringLiteral("%1  ·  %2").arg(QString::fromStdString(group->video.filename()),
                                                       QString::fromStdString(group->video.formatDescription())));
     const auto count = group->audioMatches.size();
