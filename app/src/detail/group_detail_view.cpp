@@ -107,6 +107,10 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
                                  korvel::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), controller_(controller), defaults_(defaults) {
     setAccessibleName(QStringLiteral("Clip Detail"));
+    // A click anywhere on the page that no control takes (the picture, the timeline) takes the
+    // keyboard back from a control that had it, such as the gain slider stepping with the arrows:
+    // the keys go to the picture again.
+    setFocusPolicy(Qt::ClickFocus);
     fillBackground(this, dk::DS::tolvaneBase());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
