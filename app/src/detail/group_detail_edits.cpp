@@ -115,15 +115,16 @@ void GroupDetailView::refreshStrip(const korvel::SyncGroup& group, const std::ve
     strip_->setVisible(!siblings.empty());
     const auto source = namingSource(defaults_);
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
+    const std::string separator = defaults_.stringValue("namingSeparator", "-");
     auto* caption = new QLabel(QStringLiteral("In FCP:"), strip_);
     caption->setFont(dk::fontNamed("AvenirNext-Regular", 12));
     caption->setStyleSheet(QStringLiteral("color:%1;").arg(dk::color::textTertiary().name(QColor::HexArgb)));
     stripRow_->addWidget(caption);
-    // Chips name every clip as the editor will see it in its cluster: always with its camera
-    // letter, always with "-", whatever separator the clip names use.
+    // Chips name every clip of the cluster as Final Cut Pro will show it: the name the clip's page
+    // gives as its final name and the export writes, a lone clip without a camera letter.
     for (const korvel::SyncGroup& sibling : siblings) {
-        const QString name =
-            QString::fromStdString(korvel::GroupNaming::fcpClipName(sibling, source, pattern, 2, "-", true));
+        const QString name = QString::fromStdString(
+            korvel::SyncClustering::finalClipName(sibling, *controller_.syncGroups, source, pattern, separator));
         stripRow_->addWidget(stripChip(QStringLiteral("video.fill"), name, sibling.id == group.id, {}, strip_));
     }
     if (siblings.size() >= 2) {

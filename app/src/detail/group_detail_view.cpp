@@ -107,6 +107,10 @@ GroupDetailView::GroupDetailView(korvel::ImportController& controller, Controlle
                                  korvel::UserDefaults& defaults, QWidget* parent)
     : QWidget(parent), controller_(controller), defaults_(defaults) {
     setAccessibleName(QStringLiteral("Clip Detail"));
+    // A click anywhere on the page that no control takes (the picture, the timeline) takes the
+    // keyboard back from a control that had it, such as the gain slider stepping with the arrows:
+    // the keys go to the picture again.
+    setFocusPolicy(Qt::ClickFocus);
     fillBackground(this, dk::DS::tolvaneBase());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -316,8 +320,8 @@ void GroupDetailView::refresh() {
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
     const std::string separator = defaults_.stringValue("namingSeparator", "-");
     const auto siblings = korvel::SyncClustering::siblings(*group, *controller_.syncGroups, source, pattern);
-    name_->setText(QString::fromStdString(korvel::GroupNaming::fcpClipName(
-        *group, source, pattern, static_cast<int64_t>(siblings.size()), separator, true)));
+    name_->setText(QString::fromStdString(
+        korvel::SyncClustering::finalClipName(*group, *controller_.syncGroups, source, pattern, separator)));
     fileLine_->setText(QStringLiteral("%1  ·  %2").arg(QString::fromStdString(group->video.filename()),
                                                       QString::fromStdString(group->video.formatDescription())));
     const auto count = group->audioMatches.size();

@@ -224,10 +224,8 @@ void ClipNameSection::show(const korvel::SyncGroup& group) {
                             .value_or(korvel::GroupNaming::Source::sceneTake);
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
     const std::string separator = defaults_.stringValue("namingSeparator", "-");
-    // The camera letter follows the clip's cluster, as in the header and the export.
-    const auto siblings = korvel::SyncClustering::siblings(group, *controller_.syncGroups, source, pattern);
-    const QString finalName = QString::fromStdString(korvel::GroupNaming::fcpClipName(
-        group, source, pattern, static_cast<int64_t>(siblings.size()), separator, true));
+    const QString finalName = QString::fromStdString(
+        korvel::SyncClustering::finalClipName(group, *controller_.syncGroups, source, pattern, separator));
     const QString value =
         QString::fromStdString(korvel::GroupNaming::prefillClipNameFieldValue(group, source, pattern, separator));
     // While typing, the field keeps what was typed as long as the stored name is its trimmed form.

@@ -1,5 +1,6 @@
 #include "timeline/timeline_key_monitor.h"
 
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -56,6 +57,19 @@ NamedKey namedKeyOf(const QKeyEvent& event) {
     }
 }
 
+// A slider with the keyboard (one the person clicked or tabbed to) steps with the arrow keys,
+// by its own fine step; the timeline keeps every other key.
+bool steppedBySlider(const QKeyEvent& event) {
+    if (!qobject_cast<QAbstractSlider*>(QApplication::focusWidget())) return false;
+    switch (event.key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 TimelineKeyMonitor::TimelineKeyMonitor(const korvel::BindingStore& store, QWidget* host)
@@ -99,6 +113,7 @@ bool TimelineKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
     const bool press = event->type() == QEvent::KeyPress;
     if ((!press && event->type() != QEvent::KeyRelease) || !listens(watched)) return false;
     const auto& keyEvent = static_cast<const QKeyEvent&>(*event);
+    if (steppedBySlider(keyEvent)) return false;
     // An auto-repeat arrives as a release and a press; only the press counts.
     if (!press && keyEvent.isAutoRepeat()) return keyEvent.key() == Qt::Key_K;
     const korvel::KeyEvent core{press ? korvel::KeyEvent::Type::down : korvel::KeyEvent::Type::up,

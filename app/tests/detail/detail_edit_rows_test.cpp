@@ -11,7 +11,11 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
 
 #include "detail/audio_tracks_row.h"
 #include "core/platform/user_defaults.h"
@@ -23,6 +27,7 @@
 #include "detail/detail_transport.h"
 #include "group_detail_fixture.h"
 #include "support/user_input.h"
+#include "inspector/inspector_cards.h"
 #include "inspector/inspector_view.h"
 
 namespace korvel::app::group_detail_testing {
@@ -96,12 +101,48 @@ TEST_F(DetailEditRowsTest, TheCameraStripNamesEveryCameraOfTheClusterWithItsMult
     EXPECT_TRUE(view().stripHasMulticamChip());
     EXPECT_EQ(view().audioCountText(), "1 audio file");
 
-    // Out of multicam the clip stands alone: its own chip, still with its camera letter.
+    // Out of multicam the clip stands alone: its own chip, under the name it now goes out with.
     controller().toggleExcludedFromMulticam(group.id);
     ASSERT_EQ(view().stripNames().size(), 1);
-    EXPECT_TRUE(view().stripNames().front().contains(QStringLiteral(" Cam ")));
     EXPECT_FALSE(view().stripHasMulticamChip());
     EXPECT_FALSE(view().clipNameText().contains(QStringLiteral(" Cam ")));
+    EXPECT_EQ(view().stripNames().front(), view().clipNameText());
+}
+
+// What the page says a clip will be called in Final Cut Pro is what the export calls it: the
+// strip's chips, the header and the final name under the clip name field agree with the
+// synchronized clips of `korvelsync export` of the same day, for the lone clip named after its
+// camera file and for the cameras of a cluster, with either separator.
+TEST_F(DetailEditRowsTest, ThePageNamesEachClipAsTheExportDoes) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto [clustered, other] = clusterPair();
+    const std::optional<korvel::SyncGroup> lone = firstGroup(korvel::MatchStatus::Case::mos);
+    ASSERT_TRUE(lone);
+    ASSERT_TRUE(korvel::GroupNaming::cameraLetter(lone->video.filename()));
+    for (const std::string separator : {"-", "_"}) {
+        SCOPED_TRACE(separator);
+        QTemporaryDir folder;
+        const std::filesystem::path out = std::filesystem::path(folder.path().toStdString()) / "day.fcpxml";
+        ASSERT_EQ(testing::cliExportSampleDay(R"({"namingSeparator": ")" + separator + R"("})", out), 0);
+        std::ifstream file(out);
+        const std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        QStringList exported;
+        static const std::regex syncClip(R"re(<sync-clip [^>]*name="([^"]*)")re");
+        for (auto it = std::sregex_iterator(document.begin(), document.end(), syncClip); it != std::sregex_iterator(); ++it)
+            exported << QString::fromStdString((*it)[1].str());
+        ASSERT_FALSE(exported.isEmpty());
+
+        controller().defaults().set("namingSeparator", separator);
+        for (const korvel::SyncGroup& group : {*lone, clustered}) {
+            ASSERT_NO_FATAL_FAILURE(open(group));
+            const QString name = view().clipNameText();
+            EXPECT_TRUE(exported.contains(name)) << name.toStdString() << " not in " << exported.join(", ").toStdString();
+            EXPECT_EQ(view().inspector().clipSection()->finalNameText(), QStringLiteral("Final FCP name: ") + name);
+            const QStringList chips = view().stripNames();
+            EXPECT_TRUE(chips.contains(name)) << chips.join(", ").toStdString();
+            for (const QString& chip : chips) EXPECT_TRUE(exported.contains(chip)) << chip.toStdString();
+        }
+    }
 }
 
 TEST_F(DetailEditRowsTest, ASiblingsShiftIsProposedAppliedAsOneUndoStepAndDismissed) {
