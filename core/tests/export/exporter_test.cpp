@@ -103,6 +103,53 @@ TEST_F(ExporterTest, SynchronizedClipResourcesRolesAndLanes) {
     EXPECT_EQ(attr(keywords[0], "value"), "Synced");
 }
 
+// A recorder track that carries timecode is no dialogue: it gets a role of its own and is not
+// heard, whatever the analysis picked, unless the user chose it. Two ways to know it: the
+// recorder named it, or the recording's start was read from linear timecode on it.
+TEST_F(ExporterTest, ATimecodeTrackIsExportedSilentUnderARoleOfItsOwn) {
+    SyncGroup named = fourChannelGroup("A001C003.mov", "12", "3");
+    named.audioMatches[0].audio.ixmlData->tracks = {{1, "Boom"}, {2, "Lav"}, {3, "SMPTE LTC"}, {4, "Mix"}};
+    SyncGroup decoded = exportGroup("A001C004.mov", "12", "4", "T4.WAV");
+    MediaAsset& sound = decoded.audioMatches[0].audio;
+    sound.channelCount = 3;
+    sound.bextTimeReference = 0;
+    sound.startTimecode = StartTimecode("09:59:59:00", TimecodeRate::fps24, 35999.0);
+    settings.ltcChannel = 2;
+    SmartAudioResult analysis;
+    analysis.bestTrackIndex = 3;  // the analysis took the loud buzz: every other track is heard
+    settings.smartAudioResults[named.id] = analysis;
+    SyncGroup chosen = decoded;
+    chosen.id = Uuid::random();
+    chosen.video = MediaAsset(Uuid::random(), "/camera/A001C005.mov", AssetKind::video);
+    chosen.video.frameRate = 24;
+    chosen.video.durationSeconds = 10;
+    chosen.video.startTimecode = StartTimecode("10:00:00:00");
+    chosen.manualActiveTracks = {1, 2};
+    run({named, decoded, chosen});
+
+    const auto clips = children(firstEvent(), "sync-clip");
+    ASSERT_EQ(clips.size(), 3u);
+    const auto sources = [&](size_t clip) {
+        std::vector<std::string> out;
+        for (const auto& r : descendants(clips[clip], "audio-role-source"))
+            out.push_back(attr(r, "role") + " " + attr(r, "active"));
+        return out;
+    };
+    EXPECT_THAT(sources(0), ElementsAre("dialogue.Boom <none>", "dialogue.Lav <none>",
+                                        "timecode.SMPTE LTC 0", "dialogue.Mix <none>"));
+    EXPECT_THAT(sources(1), ElementsAre("dialogue.Mix <none>", "timecode.LTC 0", "dialogue.Lav 1 <none>"));
+    EXPECT_THAT(sources(2), ElementsAre("dialogue.Mix <none>", "timecode.LTC <none>", "dialogue.Lav 1 0"));
+    // The channel's audio element carries the same role, so the timeline shows it under it.
+    std::vector<std::string> roles;
+    for (const auto& audio : descendants(clips[1], "audio")) roles.push_back(attr(audio, "role"));
+    EXPECT_THAT(roles, ElementsAre("dialogue.Mix", "timecode.LTC", "dialogue.Lav 1"));
+
+    // A recording with a time reference was not read from its LTC channel: that channel's
+    // number alone does not make it a timecode track.
+    sound.bextTimeReference = 48000ull * 36000;
+    EXPECT_EQ(FCPXMLExporter::audioRoleName(2, sound, settings), "dialogue.Boom");
+}
+
 TEST_F(ExporterTest, OffsetsMoveEveryRecordingOfAGroup) {
     SyncGroup group = exportGroup("A001C003.mov", "12", "3", "T1.WAV");
     group.audioMatches.emplace_back(Uuid::random(),

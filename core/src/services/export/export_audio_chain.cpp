@@ -165,6 +165,15 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
         for (int64_t t = 1; t <= channelCount(i); ++t)
             recorderChannels.emplace_back(&group.audioMatches[i].audio, t);
     const std::vector<std::string> roles = clipRoles(recorderChannels, settings);
+    // A timecode track is never heard unless the user chose it: its signal is a loud buzz.
+    std::vector<bool> timecodeTracks;
+    timecodeTracks.reserve(recorderChannels.size());
+    for (const auto& [audio, track] : recorderChannels)
+        timecodeTracks.push_back(carriesTimecode(track, *audio, settings));
+    const auto isTimecode = [&](int64_t index) {
+        return index >= 1 && index <= static_cast<int64_t>(timecodeTracks.size()) &&
+               timecodeTracks[static_cast<size_t>(index - 1)];
+    };
 
     channels.emplace_back(1, roles.front());
     std::vector<AnchorItem> laneItems;
@@ -250,7 +259,9 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
         bool active = true;
         if (!group.manualActiveTracks.empty())
             active = group.manualActiveTracks.count(index) > 0;
-        else if (result && result->bestTrackIndex)
+        else if (isTimecode(index))
+            active = false;
+        else if (result && result->bestTrackIndex && !isTimecode(*result->bestTrackIndex))
             active = index == *result->bestTrackIndex;
         AudioRoleSource& source = chain.audioRoleSources.emplace_back();
         source.role = AudioRole(role);
