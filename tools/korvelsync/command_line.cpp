@@ -8,10 +8,18 @@ namespace korvel::cli {
 
 Options parseArguments(const std::vector<std::string_view>& args) {
     Options options;
+    // An option anywhere on the line, but not a folder after "--" nor the file or folder an
+    // option names: a folder called "-h" is scanned, not taken for a request for help.
     const auto given = [&](std::initializer_list<std::string_view> names) {
-        return std::any_of(args.begin(), args.end(), [&](std::string_view arg) {
-            return std::find(names.begin(), names.end(), arg) != names.end();
-        });
+        static constexpr std::string_view valued[] = {"--out",   "--settings", "--project",
+                                                      "--save-project", "--video", "--audio",
+                                                      "--metadata"};
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--") return false;
+            if (std::find(names.begin(), names.end(), args[i]) != names.end()) return true;
+            if (std::find(std::begin(valued), std::end(valued), args[i]) != std::end(valued)) ++i;
+        }
+        return false;
     };
     if (given({"--help", "-h"})) {
         options.action = Options::Action::help;

@@ -70,6 +70,11 @@ TEST(CommandLineTest, HelpAndVersionWinAndBadLinesAreUsageErrors) {
     EXPECT_EQ(parseArguments({"scan", "--bogus", "-h"}).action, Options::Action::help);
     EXPECT_EQ(parseArguments({"--version"}).action, Options::Action::version);
     EXPECT_EQ(parseArguments({"scan", "X", "--version"}).action, Options::Action::version);
+    // A folder or file that is called like the option is what it is.
+    EXPECT_EQ(parseArguments({"scan", "--", "-h"}).folders, (std::vector<fs::path>{"-h"}));
+    EXPECT_EQ(parseArguments({"scan", "--video", "--help", "--audio", "--version"}).videoFolders,
+              (std::vector<fs::path>{"--help"}));
+    EXPECT_EQ(parseArguments({"export", "F", "--out", "-h"}).out, fs::path("-h"));
     for (const std::vector<std::string_view>& bad : std::vector<std::vector<std::string_view>>{
              {}, {"probe", "X"}, {"scan"}, {"scan", "--video"}, {"scan", "--fast", "X"}}) {
         EXPECT_THROW(parseArguments(bad), UsageError) << bad.size();
