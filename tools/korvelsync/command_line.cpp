@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "core/services/scan/scan_settings.h"
 
@@ -60,6 +62,11 @@ Options parseArguments(const std::vector<std::string_view>& args) {
             options.folders.insert(options.folders.end(), args.begin() + i + 1, args.end());
             break;
         } else if (!arg.empty() && arg.front() == '-') {
+            std::error_code error;
+            if (std::filesystem::exists(std::filesystem::path(arg), error))
+                throw UsageError("unknown option '" + std::string(arg) + "'; to scan the folder '" +
+                                 std::string(arg) + "', name it after -- or as ./" +
+                                 std::string(arg));
             throw UsageError("unknown option '" + std::string(arg) + "'");
         } else {
             options.folders.emplace_back(arg);
