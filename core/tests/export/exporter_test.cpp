@@ -150,6 +150,31 @@ TEST_F(ExporterTest, ATimecodeTrackIsExportedSilentUnderARoleOfItsOwn) {
     EXPECT_EQ(FCPXMLExporter::audioRoleName(2, sound, settings), "dialogue.Boom");
 }
 
+// A card copied twice brings each recording twice: the copy is laid under the clip but not
+// heard. A second recorder rolling at the same sample is no copy, nor is a file of the same
+// name that starts elsewhere.
+TEST_F(ExporterTest, ARecordingCopiedTwiceIsHeardOnce) {
+    SyncGroup group = exportGroup("A001C001.mov", "1", "1", "T1.WAV");
+    group.audioMatches[0].audio.bextTimeReference = 48000ull * 35999;
+    const MediaAsset first = group.audioMatches[0].audio;
+    const auto another = [&](const std::string& path, uint64_t reference) {
+        MediaAsset audio(Uuid::random(), path, AssetKind::audio);
+        audio.sampleRate = first.sampleRate;
+        audio.channelCount = first.channelCount;
+        audio.durationSeconds = first.durationSeconds;
+        audio.bextTimeReference = reference;
+        group.audioMatches.emplace_back(Uuid::random(), audio, -1.0, 10.0);
+    };
+    another("/backup/T1.WAV", 48000ull * 35999);
+    another("/recorder2/T1_B.WAV", 48000ull * 35999);
+    another("/elsewhere/T1.WAV", 48000ull * 35999 + 1);
+    group.matchStatus = MatchStatus::matched();
+    run({group});
+    std::vector<std::string> active;
+    for (const auto& r : descendants(firstEvent(), "audio-role-source")) active.push_back(attr(r, "active"));
+    EXPECT_THAT(active, ElementsAre("<none>", "<none>", "0", "0", "<none>", "<none>", "<none>", "<none>"));
+}
+
 TEST_F(ExporterTest, OffsetsMoveEveryRecordingOfAGroup) {
     SyncGroup group = exportGroup("A001C003.mov", "12", "3", "T1.WAV");
     group.audioMatches.emplace_back(Uuid::random(),
