@@ -251,6 +251,38 @@ TEST_F(ExporterTest, ARecordingThatDoesNotOverlapItsClipIsNamedInTheWarnings) {
     EXPECT_EQ(result.syncClipCount, 4);
 }
 
+// A camera at 23.976 against sound stamped 24 meets no recording: the same timecode text is
+// another moment on each clock. The warning names the recording that carries the clip's
+// timecode and the two rates; a recording at the camera's rate that lies elsewhere is no cause.
+TEST_F(ExporterTest, AClipMissedForATimecodeRateMismatchSaysSo) {
+    SyncGroup alone = exportGroup("B001C001.mov");
+    alone.video.frameRate = 24000.0 / 1001;
+    alone.video.startTimecode = StartTimecode("11:00:00:00", TimecodeRate::fps23_976);
+    alone.video.durationSeconds = 5;
+    alone.matchStatus = MatchStatus::unmatched();
+    SyncGroup matched = exportGroup("A001C001.mov", "1", "1");
+    const auto recording = [](const std::string& name, const char* start, TimecodeRate rate) {
+        MediaAsset audio(Uuid::random(), "/sound/" + name, AssetKind::audio);
+        audio.sampleRate = 48000;
+        audio.channelCount = 2;
+        audio.durationSeconds = 10;
+        audio.startTimecode = StartTimecode(start, rate);
+        audio.bextTimeReference =
+            static_cast<uint64_t>(Timecode::read(start, rate)->realTimeSeconds() * 48000);
+        return WildTrack(audio);
+    };
+    const std::vector<WildTrack> wild = {
+        recording("ELSEWHERE.WAV", "14:00:00:00", TimecodeRate::fps23_976),
+        recording("T02.WAV", "10:59:58:00", TimecodeRate::fps24)};
+    const ExportResult result = run({alone, matched}, wild);
+    EXPECT_THAT(result.warnings,
+                ElementsAre("Skipped (not matched): B001C001.mov \u2014 no recording matched: no "
+                            "recording's timecode overlaps it; T02.WAV carries its timecode, but "
+                            "counted at 24 fps against the camera's 23.976 fps: set both to one "
+                            "rate, or attach the recording by hand"));
+    EXPECT_THAT(run({alone, matched}, {wild[0]}).warnings[0], ::testing::EndsWith("overlaps it"));
+}
+
 TEST_F(ExporterTest, MOSWarningsAndSkippedGroups) {
     SyncGroup mos = exportGroup("A001C010.mov");
     SyncGroup ambiguous = exportGroup("A001C011.mov", "4", "1");
