@@ -342,7 +342,11 @@ TEST_F(ExporterTest, RawMediaEventListsEveryFileOnce) {
     SyncGroup excluded = exportGroup("C001C001.mov");
     excluded.isExcludedFromExport = true;
     WildTrack wild(MediaAsset(Uuid::random(), "/sound/WILD.WAV", AssetKind::audio));
-    run({a, b, excluded}, {wild});
+    // A camera file of which the scan read nothing (zero bytes, or cut before anything) holds
+    // no media: it is not listed with a made-up length.
+    SyncGroup unreadable(Uuid::random(), MediaAsset(Uuid::random(), "/camera/EMPTY.mov", AssetKind::video),
+                         {}, MatchStatus::unmatched());
+    run({a, b, excluded, unreadable}, {wild});
     const auto events = children(children(root, "library")[0], "event");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(attr(events[1], "name"), "Source Media");

@@ -114,6 +114,14 @@ std::optional<std::string> rateMismatchNote(const MediaAsset& video,
     return std::nullopt;
 }
 
+// Whether the scan read anything of a camera file. One of zero bytes, or one of which nothing
+// could be read (both named by the scan), holds no media an editor could use, and is left out
+// of the source media rather than declared with a length it does not have.
+bool anythingRead(const MediaAsset& video) {
+    return video.durationSeconds || video.startTimecode || video.frameRate || video.width ||
+           video.height;
+}
+
 // The text of the error when no camera clip is left: every clip and why, the first few by name.
 std::string nothingLeftReason(const std::vector<SyncGroup>& groups) {
     if (groups.empty()) return "no camera clips were given";
@@ -402,7 +410,8 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
     if (settings.generateRawMediaEvent) {
         const auto reusable = rawMediaReusableAudioAssetIDs(exportable, audioAssetIDsByGroup);
         for (const SyncGroup& group : groups)
-            rawItems.emplace_back(rawVideoAssetClip(group, videoAssetIDByGroup, resources, settings));
+            if (anythingRead(group.video))
+                rawItems.emplace_back(rawVideoAssetClip(group, videoAssetIDByGroup, resources, settings));
         std::set<Uuid> seen;
         const auto addAudio = [&](const MediaAsset& audio) {
             if (!seen.insert(audio.id()).second) return;
