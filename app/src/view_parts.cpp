@@ -82,4 +82,12 @@ void paintPeaks(QPainter& painter, const QRect& area, const std::vector<float>& 
     painter.restore();
 }
 
+QString secondsText(double seconds, int decimals) {
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= 1e15) return {};
+    const double scale = std::pow(10.0, decimals);
+    const double shown = decimals == 0 ? std::trunc(seconds) : std::round(seconds * scale) / scale;
+    if (shown == 0 && seconds > 0) return QString::number(std::ceil(seconds * 1000) / 1000, 'g', 3);
+    return QString::number(shown == 0 ? 0.0 : shown, 'f', decimals);
+}
+
 }  // namespace korvel::app

@@ -35,5 +35,10 @@ QWidget* makeInsetDivider(QWidget* parent);
 // the loudest bin under the column, scaled to the loudest peak and on a square-root scale, so
 // that dialogue under a loud clap still shows its shape.
 void paintPeaks(QPainter& painter, const QRect& area, const std::vector<float>& peaks, const QColor& color);
+// A length in seconds, without its unit, at `decimals` places (whole seconds are truncated, so a
+// take never reads longer than it is); a length too short to show at those places reads to the
+// thousandth, rounded up, so that a 10 ms file reads 0.01 and never 0. Empty for a length that
+// is not finite or beyond any file.
+QString secondsText(double seconds, int decimals);
 
 }  // namespace korvel::app

@@ -1,6 +1,8 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "core/services/scan/scan_settings.h"
 
@@ -8,10 +10,18 @@ namespace korvel::cli {
 
 Options parseArguments(const std::vector<std::string_view>& args) {
     Options options;
+    // An option anywhere on the line, but not a folder after "--" nor the file or folder an
+    // option names: a folder called "-h" is scanned, not taken for a request for help.
     const auto given = [&](std::initializer_list<std::string_view> names) {
-        return std::any_of(args.begin(), args.end(), [&](std::string_view arg) {
-            return std::find(names.begin(), names.end(), arg) != names.end();
-        });
+        static constexpr std::string_view valued[] = {"--out",   "--settings", "--project",
+                                                      "--save-project", "--video", "--audio",
+                                                      "--metadata"};
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == "--") return false;
+            if (std::find(names.begin(), names.end(), args[i]) != names.end()) return true;
+            if (std::find(std::begin(valued), std::end(valued), args[i]) != std::end(valued)) ++i;
+        }
+        return false;
     };
     if (given({"--help", "-h"})) {
         options.action = Options::Action::help;
@@ -52,6 +62,11 @@ Options parseArguments(const std::vector<std::string_view>& args) {
             options.folders.insert(options.folders.end(), args.begin() + i + 1, args.end());
             break;
         } else if (!arg.empty() && arg.front() == '-') {
+            std::error_code error;
+            if (std::filesystem::exists(std::filesystem::path(arg), error))
+                throw UsageError("unknown option '" + std::string(arg) + "'; to scan the folder '" +
+                                 std::string(arg) + "', name it after -- or as ./" +
+                                 std::string(arg));
             throw UsageError("unknown option '" + std::string(arg) + "'");
         } else {
             options.folders.emplace_back(arg);

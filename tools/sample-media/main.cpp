@@ -27,7 +27,10 @@ constexpr const char* kUsage =
     "Usage: korvel-sample-media FILE --start TIMECODE --rate IXML_RATE --seconds N\n"
     "                           [--scene S] [--take T] [--tape T] [--channels N]\n"
     "                           [--originator TEXT] [--date YYYY-MM-DD] [--wild]\n"
-    "                           [--quiet-from SECONDS]\n";
+    "                           [--quiet-from SECONDS] [--sample-rate HZ]\n"
+    "                           [--names NAME,NAME,...]\n"
+    "--channels takes 1 to 64 tracks; --names names them in order (the others keep\n"
+    "Mix, Boom, Lav 1, ...).\n";
 
 std::string escapeXml(const std::string& text) {
     std::string out;
@@ -64,9 +67,16 @@ std::string ixmlDocument(const std::map<std::string, std::string>& o, int channe
         << "<SPEED>\n<TIMECODE_RATE>" << escapeXml(o.at("rate"))
         << "</TIMECODE_RATE>\n<TIMECODE_FLAG>NDF</TIMECODE_FLAG>\n</SPEED>\n"
         << "<TRACK_LIST>\n<TRACK_COUNT>" << channels << "</TRACK_COUNT>\n";
+    std::vector<std::string> names;
+    if (o.count("names")) {
+        std::istringstream list(o.at("names"));
+        for (std::string name; std::getline(list, name, ',');) names.push_back(name);
+    }
     for (int c = 0; c < channels; ++c) {
+        const std::string name =
+            static_cast<size_t>(c) < names.size() ? names[static_cast<size_t>(c)] : kTrackNames[c % 8];
         xml << "<TRACK><CHANNEL_INDEX>" << c + 1 << "</CHANNEL_INDEX><INTERLEAVE_INDEX>" << c + 1
-            << "</INTERLEAVE_INDEX><NAME>" << kTrackNames[c % 8] << "</NAME></TRACK>\n";
+            << "</INTERLEAVE_INDEX><NAME>" << escapeXml(name) << "</NAME></TRACK>\n";
     }
     xml << "</TRACK_LIST>\n</BWFXML>\n";
     return xml.str();
@@ -102,10 +112,11 @@ int run(int argc, char** argv) {
         std::cerr << "korvel-sample-media: unreadable rate '" << o.at("rate") << "'\n";
         return 2;
     }
-    const int channels = std::clamp(std::atoi(o.at("channels").c_str()), 1, 8);
+    const int channels = std::clamp(std::atoi(o.at("channels").c_str()), 1, 64);
     const double seconds = std::atof(o.at("seconds").c_str());
     const double quietFrom = o.count("quiet-from") ? std::atof(o.at("quiet-from").c_str()) : seconds;
-    constexpr double sampleRate = 48000;
+    const double sampleRate =
+        o.count("sample-rate") ? std::clamp(std::atof(o.at("sample-rate").c_str()), 8000.0, 384000.0) : 48000;
 
     BwfFormat format;
     format.sampleRate = static_cast<std::uint32_t>(sampleRate);

@@ -63,7 +63,9 @@ std::vector<std::pair<QString, QString>> metadataOf(const korvel::MediaAsset& au
     std::vector<std::pair<QString, QString>> rows;
     rows.emplace_back(QStringLiteral("File"), QString::fromStdString(audio.filename()));
     rows.emplace_back(QStringLiteral("Format"), QString::fromStdString(audio.formatDescription()));
-    if (audio.durationSeconds) rows.emplace_back(QStringLiteral("Duration"), QString::asprintf("%.1f s", *audio.durationSeconds));
+    if (const QString shown = audio.durationSeconds ? secondsText(*audio.durationSeconds, 1) : QString();
+        !shown.isEmpty())
+        rows.emplace_back(QStringLiteral("Duration"), shown + QStringLiteral(" s"));
     if (audio.startTimecode)
         rows.emplace_back(QStringLiteral("Start TC"), QString::fromStdString(audio.startTimecode->text));
     if (const auto& ixml = audio.ixmlData) {

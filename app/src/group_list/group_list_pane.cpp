@@ -23,6 +23,7 @@
 #include "design_kit/tokens.h"
 #include "raw_files/raw_files_panel.h"
 #include "timeline/timeline_overlays.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -77,13 +78,14 @@ ClipFacts clipFacts(const korvel::SyncGroup& group) {
     return facts;
 }
 
-// A wild track's second line: channels and rate, then the whole seconds when known.
+// A wild track's second line: channels and rate, then the whole seconds when known (the
+// thousandths of one shorter than a second).
 QString wildTrackFacts(const korvel::WildTrack& track) {
     QString text = QString::fromStdString(track.audio().formatDescription());
     const auto& seconds = track.audio().durationSeconds;
-    // A length that is not finite or beyond any file has no whole seconds to show.
-    if (seconds && std::isfinite(*seconds) && std::fabs(*seconds) < 1e15)
-        text += QStringLiteral(" %1s").arg(static_cast<long long>(std::trunc(*seconds)));
+    // A length that is not finite or beyond any file has no seconds to show.
+    if (const QString shown = seconds ? secondsText(*seconds, 0) : QString(); !shown.isEmpty())
+        text += QStringLiteral(" %1s").arg(shown);
     return text;
 }
 

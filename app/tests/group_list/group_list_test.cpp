@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <fstream>
+#include <limits>
 #include <map>
 
 #include "shell/content_view.h"
@@ -35,6 +36,7 @@
 #include "design_kit/theme.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
+#include "view_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -153,6 +155,37 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
     EXPECT_EQ(content().router()->currentPage(), Page::multicam);
     EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
+}
+
+// A wild track's row reads its length in whole seconds, and a file shorter than a second its
+// thousandths rounded up: a 10 ms file reads 0.01s, never 0s.
+TEST_F(GroupListTest, AWildTracksRowNeverReadsShorterThanItsFile) {
+    scanSampleDay();
+    const std::pair<double, QString> lengths[] = {
+        {0.01, QStringLiteral("1ch 48kHz 0.01s")},   {0.0004, QStringLiteral("1ch 48kHz 0.001s")},
+        {12.97, QStringLiteral("1ch 48kHz 12s")},    {1.0, QStringLiteral("1ch 48kHz 1s")},
+        {0.0, QStringLiteral("1ch 48kHz 0s")},
+    };
+    std::vector<korvel::WildTrack> tracks;
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        korvel::MediaAsset audio(korvel::Uuid::random(), "/sound/wild" + std::to_string(i) + ".wav",
+                                 korvel::AssetKind::audio);
+        audio.channelCount = 1;
+        audio.sampleRate = 48000;
+        audio.durationSeconds = lengths[i].first;
+        tracks.emplace_back(std::move(audio), "wild " + std::to_string(i));
+    }
+    controller().wildTracks.set(std::move(tracks));
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        const QString label = QStringLiteral("wild %1").arg(i);
+        ASSERT_TRUE(testing::waitUntil([&] { return rowLabelled(label) >= 0; }, 5)) << i;
+        EXPECT_EQ(model().entry(rowLabelled(label)).detail, lengths[i].second);
+    }
+    // The detail page's one decimal place follows the same rule.
+    EXPECT_EQ(secondsText(0.04, 1), QStringLiteral("0.04"));
+    EXPECT_EQ(secondsText(0.05, 1), QStringLiteral("0.1"));
+    EXPECT_EQ(secondsText(12.34, 1), QStringLiteral("12.3"));
+    EXPECT_EQ(secondsText(std::numeric_limits<double>::infinity(), 0), QString());
 }
 
 // A clip-name pattern joins clips into one cluster only when it names their shot: a take

@@ -98,9 +98,13 @@ std::optional<std::string> outTimecode(const std::optional<std::string>& start,
     if (fields.size() != 4) return std::nullopt;
     const auto rate = roundedFrames(*fps);
     const auto durationFrames = roundedFrames(*durationSeconds * *fps);
-    if (!rate || !durationFrames) return std::nullopt;
+    // No camera or recorder counts a million frames a second; a day of such frames would not fit.
+    if (!rate || !durationFrames || *rate > 1'000'000) return std::nullopt;
     const int64_t wholeRate = std::max<int64_t>(*rate, 1);
-    const int64_t total = ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * wholeRate + fields[3] + *durationFrames;
+    // The timecode clock wraps at 24 hours: a take rolling past midnight ends early next day.
+    const int64_t day = 86400 * wholeRate;
+    int64_t total = ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * wholeRate + fields[3] + *durationFrames;
+    total = (total % day + day) % day;
     const int64_t seconds = total / wholeRate;
     char text[64];
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),

@@ -127,6 +127,27 @@ TEST(ExportRolesTest, RoleNamesFromIXMLOrSubroles) {
     EXPECT_EQ(FCPXMLExporter::audioRoleName(5, audio, settings), "dialogue.Lav 3");
 }
 
+TEST(ExportRolesTest, TrackNamesThatMeanTimecode) {
+    const std::pair<const char*, bool> names[] = {
+        {"LTC", true},       {"ltc", true},    {"TC", true},      {"TC In", true},
+        {"Timecode", true},  {"Time Code", true}, {"SMPTE-LTC", true}, {"LTC 2", true},
+        {"Boom", false},     {"Mix-L", false}, {"MKH416 TCX", false}, {"Tactic", false},
+        {"Lav 1", false},    {"", false},
+    };
+    ExportSettings settings;
+    for (const auto& [name, timecode] : names) {
+        SCOPED_TRACE(name);
+        MediaAsset audio(Uuid::random(), "/sound/T1.WAV", AssetKind::audio);
+        IXMLData ixml;
+        ixml.tracks = {{1, name}};
+        audio.ixmlData = ixml;
+        EXPECT_EQ(FCPXMLExporter::carriesTimecode(1, audio, settings), timecode);
+        EXPECT_EQ(FCPXMLExporter::audioRoleName(1, audio, settings),
+                  timecode ? "timecode." + std::string(name)
+                           : "dialogue." + std::string(*name ? name : "Mix"));
+    }
+}
+
 class ExportMetadataTest : public ::testing::Test {
   protected:
     korvel::testing::ScopedTempFolder folder;

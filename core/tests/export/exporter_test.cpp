@@ -103,6 +103,78 @@ TEST_F(ExporterTest, SynchronizedClipResourcesRolesAndLanes) {
     EXPECT_EQ(attr(keywords[0], "value"), "Synced");
 }
 
+// A recorder track that carries timecode is no dialogue: it gets a role of its own and is not
+// heard, whatever the analysis picked, unless the user chose it. Two ways to know it: the
+// recorder named it, or the recording's start was read from linear timecode on it.
+TEST_F(ExporterTest, ATimecodeTrackIsExportedSilentUnderARoleOfItsOwn) {
+    SyncGroup named = fourChannelGroup("A001C003.mov", "12", "3");
+    named.audioMatches[0].audio.ixmlData->tracks = {{1, "Boom"}, {2, "Lav"}, {3, "SMPTE LTC"}, {4, "Mix"}};
+    SyncGroup decoded = exportGroup("A001C004.mov", "12", "4", "T4.WAV");
+    MediaAsset& sound = decoded.audioMatches[0].audio;
+    sound.channelCount = 3;
+    sound.bextTimeReference = 0;
+    sound.startTimecode = StartTimecode("09:59:59:00", TimecodeRate::fps24, 35999.0);
+    settings.ltcChannel = 2;
+    SmartAudioResult analysis;
+    analysis.bestTrackIndex = 3;  // the analysis took the loud buzz: every other track is heard
+    settings.smartAudioResults[named.id] = analysis;
+    SyncGroup chosen = decoded;
+    chosen.id = Uuid::random();
+    chosen.video = MediaAsset(Uuid::random(), "/camera/A001C005.mov", AssetKind::video);
+    chosen.video.frameRate = 24;
+    chosen.video.durationSeconds = 10;
+    chosen.video.startTimecode = StartTimecode("10:00:00:00");
+    chosen.manualActiveTracks = {1, 2};
+    run({named, decoded, chosen});
+
+    const auto clips = children(firstEvent(), "sync-clip");
+    ASSERT_EQ(clips.size(), 3u);
+    const auto sources = [&](size_t clip) {
+        std::vector<std::string> out;
+        for (const auto& r : descendants(clips[clip], "audio-role-source"))
+            out.push_back(attr(r, "role") + " " + attr(r, "active"));
+        return out;
+    };
+    EXPECT_THAT(sources(0), ElementsAre("dialogue.Boom <none>", "dialogue.Lav <none>",
+                                        "timecode.SMPTE LTC 0", "dialogue.Mix <none>"));
+    EXPECT_THAT(sources(1), ElementsAre("dialogue.Mix <none>", "timecode.LTC 0", "dialogue.Lav 1 <none>"));
+    EXPECT_THAT(sources(2), ElementsAre("dialogue.Mix <none>", "timecode.LTC <none>", "dialogue.Lav 1 0"));
+    // The channel's audio element carries the same role, so the timeline shows it under it.
+    std::vector<std::string> roles;
+    for (const auto& audio : descendants(clips[1], "audio")) roles.push_back(attr(audio, "role"));
+    EXPECT_THAT(roles, ElementsAre("dialogue.Mix", "timecode.LTC", "dialogue.Lav 1"));
+
+    // A recording with a time reference was not read from its LTC channel: that channel's
+    // number alone does not make it a timecode track.
+    sound.bextTimeReference = 48000ull * 36000;
+    EXPECT_EQ(FCPXMLExporter::audioRoleName(2, sound, settings), "dialogue.Boom");
+}
+
+// A card copied twice brings each recording twice: the copy is laid under the clip but not
+// heard. A second recorder rolling at the same sample is no copy, nor is a file of the same
+// name that starts elsewhere.
+TEST_F(ExporterTest, ARecordingCopiedTwiceIsHeardOnce) {
+    SyncGroup group = exportGroup("A001C001.mov", "1", "1", "T1.WAV");
+    group.audioMatches[0].audio.bextTimeReference = 48000ull * 35999;
+    const MediaAsset first = group.audioMatches[0].audio;
+    const auto another = [&](const std::string& path, uint64_t reference) {
+        MediaAsset audio(Uuid::random(), path, AssetKind::audio);
+        audio.sampleRate = first.sampleRate;
+        audio.channelCount = first.channelCount;
+        audio.durationSeconds = first.durationSeconds;
+        audio.bextTimeReference = reference;
+        group.audioMatches.emplace_back(Uuid::random(), audio, -1.0, 10.0);
+    };
+    another("/backup/T1.WAV", 48000ull * 35999);
+    another("/recorder2/T1_B.WAV", 48000ull * 35999);
+    another("/elsewhere/T1.WAV", 48000ull * 35999 + 1);
+    group.matchStatus = MatchStatus::matched();
+    run({group});
+    std::vector<std::string> active;
+    for (const auto& r : descendants(firstEvent(), "audio-role-source")) active.push_back(attr(r, "active"));
+    EXPECT_THAT(active, ElementsAre("<none>", "<none>", "0", "0", "<none>", "<none>", "<none>", "<none>"));
+}
+
 TEST_F(ExporterTest, OffsetsMoveEveryRecordingOfAGroup) {
     SyncGroup group = exportGroup("A001C003.mov", "12", "3", "T1.WAV");
     group.audioMatches.emplace_back(Uuid::random(),
@@ -179,6 +251,38 @@ TEST_F(ExporterTest, ARecordingThatDoesNotOverlapItsClipIsNamedInTheWarnings) {
     EXPECT_EQ(result.syncClipCount, 4);
 }
 
+// A camera at 23.976 against sound stamped 24 meets no recording: the same timecode text is
+// another moment on each clock. The warning names the recording that carries the clip's
+// timecode and the two rates; a recording at the camera's rate that lies elsewhere is no cause.
+TEST_F(ExporterTest, AClipMissedForATimecodeRateMismatchSaysSo) {
+    SyncGroup alone = exportGroup("B001C001.mov");
+    alone.video.frameRate = 24000.0 / 1001;
+    alone.video.startTimecode = StartTimecode("11:00:00:00", TimecodeRate::fps23_976);
+    alone.video.durationSeconds = 5;
+    alone.matchStatus = MatchStatus::unmatched();
+    SyncGroup matched = exportGroup("A001C001.mov", "1", "1");
+    const auto recording = [](const std::string& name, const char* start, TimecodeRate rate) {
+        MediaAsset audio(Uuid::random(), "/sound/" + name, AssetKind::audio);
+        audio.sampleRate = 48000;
+        audio.channelCount = 2;
+        audio.durationSeconds = 10;
+        audio.startTimecode = StartTimecode(start, rate);
+        audio.bextTimeReference =
+            static_cast<uint64_t>(Timecode::read(start, rate)->realTimeSeconds() * 48000);
+        return WildTrack(audio);
+    };
+    const std::vector<WildTrack> wild = {
+        recording("ELSEWHERE.WAV", "14:00:00:00", TimecodeRate::fps23_976),
+        recording("T02.WAV", "10:59:58:00", TimecodeRate::fps24)};
+    const ExportResult result = run({alone, matched}, wild);
+    EXPECT_THAT(result.warnings,
+                ElementsAre("Skipped (not matched): B001C001.mov \u2014 no recording matched: no "
+                            "recording's timecode overlaps it; T02.WAV carries its timecode, but "
+                            "counted at 24 fps against the camera's 23.976 fps: set both to one "
+                            "rate, or attach the recording by hand"));
+    EXPECT_THAT(run({alone, matched}, {wild[0]}).warnings[0], ::testing::EndsWith("overlaps it"));
+}
+
 TEST_F(ExporterTest, MOSWarningsAndSkippedGroups) {
     SyncGroup mos = exportGroup("A001C010.mov");
     SyncGroup ambiguous = exportGroup("A001C011.mov", "4", "1");
@@ -238,7 +342,11 @@ TEST_F(ExporterTest, RawMediaEventListsEveryFileOnce) {
     SyncGroup excluded = exportGroup("C001C001.mov");
     excluded.isExcludedFromExport = true;
     WildTrack wild(MediaAsset(Uuid::random(), "/sound/WILD.WAV", AssetKind::audio));
-    run({a, b, excluded}, {wild});
+    // A camera file of which the scan read nothing (zero bytes, or cut before anything) holds
+    // no media: it is not listed with a made-up length.
+    SyncGroup unreadable(Uuid::random(), MediaAsset(Uuid::random(), "/camera/EMPTY.mov", AssetKind::video),
+                         {}, MatchStatus::unmatched());
+    run({a, b, excluded, unreadable}, {wild});
     const auto events = children(children(root, "library")[0], "event");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(attr(events[1], "name"), "Source Media");

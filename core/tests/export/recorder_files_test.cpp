@@ -192,6 +192,33 @@ TEST_F(RecorderFilesTest, EveryCameraClipLandsOnItsRecordingsAtTheTimecodesFrame
     }
 }
 
+// The Sound Devices take A101_1 comes as one two-track file and as its two mono splits: under
+// the clip every track is there, but each is heard once, from the two-track file. The Zoom
+// take's three files carry different tracks and are all heard.
+TEST_F(RecorderFilesTest, ATakeWrittenBothWholeAndSplitIsHeardOnce) {
+    const XMLNodePtr root = zephrane::parseXMLDocument(result_->fcpxmlString)->rootElement();
+    std::map<std::string, std::string> fileByAsset;
+    for (const XMLNodePtr& asset : children(children(root, "resources")[0], "asset")) {
+        const std::string src = attr(children(asset, "media-rep")[0], "src");
+        fileByAsset[attr(asset, "id")] = src.substr(src.rfind('/') + 1);
+    }
+    std::map<std::string, std::set<std::string>> heard;  // camera file → recording:track heard
+    for (const XMLNodePtr& sync : descendants(children(root, "library")[0], "sync-clip")) {
+        const std::string camera = attr(children(sync, "asset-clip")[0], "name");
+        // Role sources follow the channels in order: the audio elements in document order.
+        const auto sources = descendants(sync, "audio-role-source");
+        const auto audios = descendants(sync, "audio");
+        ASSERT_EQ(sources.size(), audios.size()) << camera;
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (attr(sources[i], "active") != "0")
+                heard[camera].insert(fileByAsset.at(attr(audios[i], "ref")) + ":" +
+                                     attr(audios[i], "srcCh"));
+    }
+    EXPECT_EQ(heard["A001C001.mov"], (std::set<std::string>{"A101_1.WAV:1", "A101_1.WAV:2"}));
+    EXPECT_EQ(heard["B001C001.mov"].size(), 4u);
+    EXPECT_EQ(heard["A001C002.mov"], (std::set<std::string>{"A101_2.WAV:1", "A101_2.WAV:2"}));
+}
+
 // The length of the media in a file, from ffprobe: its samples at its rate, or its frames.
 std::optional<Time> fileLength(const fs::path& file) {
     const std::string command =

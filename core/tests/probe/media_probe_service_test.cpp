@@ -522,6 +522,30 @@ TEST_F(MediaProbeServiceTest, CompressedRecordingCutShortIsMeasuredByItsWholeBlo
     }
 }
 
+// A recording cut a few samples into its sound says how little it holds, never 0.0 s.
+TEST_F(MediaProbeServiceTest, ARecordingCutAfterAFewSamplesReadsThem) {
+    BwfFormat format;
+    format.bitsPerSample = 24;
+    format.channelCount = 16;
+    const std::vector<float> second(48000 * 16, 0.01f);
+    BwfWriter::writeFile(folder_ / "whole.wav", format, second);
+    const std::string bytes = test::readBytes(folder_ / "whole.wav");
+    const size_t dataStart = bytes.find("data") + 8;
+    const struct {
+        size_t frames;
+        const char* held;
+    } cuts[] = {{5, "0.001 s"}, {100, "0.003 s"}, {4800, "0.1 s"}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.frames);
+        test::writeBytes(folder_ / "cut.wav", bytes.substr(0, dataStart + cut.frames * 16 * 3));
+        std::vector<std::optional<std::string>> problems;
+        service().probeAll({folder_ / "cut.wav"}, AssetKind::audio, {}, &problems);
+        EXPECT_EQ(problems, (std::vector<std::optional<std::string>>{
+                                "recording cut short: it holds " + std::string(cut.held) +
+                                " of the 1.0 s its header gives; the rest is missing"}));
+    }
+}
+
 TEST_F(MediaProbeServiceTest, TimeReferenceWithoutIXMLRateCountsAt24) {
     BwfFormat format;
     format.bitsPerSample = 16;

@@ -70,10 +70,38 @@ TEST(CommandLineTest, HelpAndVersionWinAndBadLinesAreUsageErrors) {
     EXPECT_EQ(parseArguments({"scan", "--bogus", "-h"}).action, Options::Action::help);
     EXPECT_EQ(parseArguments({"--version"}).action, Options::Action::version);
     EXPECT_EQ(parseArguments({"scan", "X", "--version"}).action, Options::Action::version);
+    // A folder or file that is called like the option is what it is.
+    EXPECT_EQ(parseArguments({"scan", "--", "-h"}).folders, (std::vector<fs::path>{"-h"}));
+    EXPECT_EQ(parseArguments({"scan", "--video", "--help", "--audio", "--version"}).videoFolders,
+              (std::vector<fs::path>{"--help"}));
+    EXPECT_EQ(parseArguments({"export", "F", "--out", "-h"}).out, fs::path("-h"));
     for (const std::vector<std::string_view>& bad : std::vector<std::vector<std::string_view>>{
              {}, {"probe", "X"}, {"scan"}, {"scan", "--video"}, {"scan", "--fast", "X"}}) {
         EXPECT_THROW(parseArguments(bad), UsageError) << bad.size();
     }
+}
+
+// A folder whose name starts with a dash is taken for an option; when one of that name is
+// there, the error says how to name it.
+TEST(CommandLineTest, AnUnknownOptionThatNamesAFolderSaysHowToScanIt) {
+    const fs::path before = fs::current_path();
+    const fs::path here = fs::temp_directory_path() / ("korvelsync-cli-" + std::to_string(::getpid()));
+    fs::create_directories(here / "-day 1");
+    fs::current_path(here);
+    const auto message = [](std::vector<std::string_view> args) {
+        try {
+            parseArguments(args);
+        } catch (const UsageError& error) {
+            return std::string(error.what());
+        }
+        return std::string("parsed");
+    };
+    EXPECT_EQ(message({"scan", "-day 1"}),
+              "unknown option '-day 1'; to scan the folder '-day 1', name it after -- or as ./-day 1");
+    EXPECT_EQ(message({"scan", "-day 2"}), "unknown option '-day 2'");
+    EXPECT_EQ(parseArguments({"scan", "./-day 1"}).folders, (std::vector<fs::path>{"./-day 1"}));
+    fs::current_path(before);
+    fs::remove_all(here);
 }
 
 // One file per file option: the second is refused by the option's name, whichever came first.

@@ -52,7 +52,7 @@ std::vector<SharedAudioBundle> bundles(const std::vector<SyncGroup>& groups, Fil
 std::optional<std::string> issueExplanation(const SyncGroup& group);
 
 // The out point under a start timecode: the start ("HH:MM:SS:FF", ";" read as ":") plus the
-// duration at `fps`, counted in whole frames of the rounded rate; hours do not wrap. None when
+// duration at `fps`, counted in whole frames of the rounded rate, on the 24-hour clock. None when
 // a value is missing or the start is not four whole numbers.
 std::optional<std::string> outTimecode(const std::optional<std::string>& start,
                                        std::optional<double> durationSeconds,

@@ -103,6 +103,37 @@ std::vector<std::string> clipRoles(const std::vector<std::pair<const MediaAsset*
     return roles;
 }
 
+// Whether recording `copy` repeats recording `kept` of the same clip: a recorder writes a take
+// as one polyphonic file and also as one file per track, and a card copied twice brings each file
+// twice. A copy starts at the same sample, lasts as long and carries only tracks the kept one
+// carries: by the names the recorder gave them, or as the same file under another folder. The
+// kept one has more tracks, or as many and comes first.
+bool repeats(const MediaAsset& copy, size_t copyIndex, const MediaAsset& kept, size_t keptIndex,
+             int64_t copyTracks, int64_t keptTracks) {
+    if (copyTracks > keptTracks || (copyTracks == keptTracks && copyIndex < keptIndex)) return false;
+    const uint64_t reference = copy.bextTimeReference.value_or(0);
+    const bool sameStart =
+        reference != 0 ? reference == kept.bextTimeReference.value_or(0)
+                       : kept.bextTimeReference.value_or(0) == 0 && copy.startTimecode &&
+                             kept.startTimecode && copy.startTimecode->text == kept.startTimecode->text;
+    if (!sameStart || copy.sampleRate != kept.sampleRate || !copy.durationSeconds ||
+        !kept.durationSeconds || std::fabs(*copy.durationSeconds - *kept.durationSeconds) > 0.001)
+        return false;
+    const auto family = [](const MediaAsset& audio) {
+        return audio.ixmlData ? audio.ixmlData->familyUID : std::nullopt;
+    };
+    if (family(copy) && family(kept) && *family(copy) != *family(kept)) return false;
+    if (copyTracks == keptTracks && copy.filename() == kept.filename()) return true;
+    std::set<std::string> keptNames;
+    for (int64_t t = 1; t <= keptTracks; ++t)
+        if (const auto name = FCPXMLExporter::recorderTrackName(t, kept)) keptNames.insert(*name);
+    for (int64_t t = 1; t <= copyTracks; ++t) {
+        const auto name = FCPXMLExporter::recorderTrackName(t, copy);
+        if (!name || keptNames.count(*name) == 0) return false;
+    }
+    return true;
+}
+
 // An amount of the analysis (0 to 1) on the editing application's own scale for audio
 // enhancements, 0 to 100, to two decimals: 0.875 is written 87.5.
 double enhancementAmount(double fraction) { return exporting::roundTo2(fraction * 100); }
@@ -161,10 +192,30 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
                             group.audioMatches[i].audio.channelCount.value_or(settings.defaultAudioTracks), 1);
     };
     std::vector<std::pair<const MediaAsset*, int64_t>> recorderChannels;
-    for (size_t i = 0; i < recordings; ++i)
-        for (int64_t t = 1; t <= channelCount(i); ++t)
-            recorderChannels.emplace_back(&group.audioMatches[i].audio, t);
+    // Channels of a recording that repeats another of the clip: kept, but not heard unless
+    // chosen, as the tracks they repeat are.
+    std::vector<bool> repeatedTracks;
+    for (size_t i = 0; i < recordings; ++i) {
+        const MediaAsset& audio = group.audioMatches[i].audio;
+        bool repeated = false;
+        for (size_t k = 0; k < recordings && !repeated; ++k)
+            repeated = k != i && repeats(audio, i, group.audioMatches[k].audio, k, channelCount(i),
+                                         channelCount(k));
+        for (int64_t t = 1; t <= channelCount(i); ++t) {
+            recorderChannels.emplace_back(&audio, t);
+            repeatedTracks.push_back(repeated);
+        }
+    }
     const std::vector<std::string> roles = clipRoles(recorderChannels, settings);
+    // A timecode track is never heard unless the user chose it: its signal is a loud buzz.
+    std::vector<bool> timecodeTracks;
+    timecodeTracks.reserve(recorderChannels.size());
+    for (const auto& [audio, track] : recorderChannels)
+        timecodeTracks.push_back(carriesTimecode(track, *audio, settings));
+    const auto isTimecode = [&](int64_t index) {
+        return index >= 1 && index <= static_cast<int64_t>(timecodeTracks.size()) &&
+               timecodeTracks[static_cast<size_t>(index - 1)];
+    };
 
     channels.emplace_back(1, roles.front());
     std::vector<AnchorItem> laneItems;
@@ -250,8 +301,12 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
         bool active = true;
         if (!group.manualActiveTracks.empty())
             active = group.manualActiveTracks.count(index) > 0;
-        else if (result && result->bestTrackIndex)
+        else if (isTimecode(index))
+            active = false;
+        else if (result && result->bestTrackIndex && !isTimecode(*result->bestTrackIndex))
             active = index == *result->bestTrackIndex;
+        else
+            active = !repeatedTracks[static_cast<size_t>(index - 1)];
         AudioRoleSource& source = chain.audioRoleSources.emplace_back();
         source.role = AudioRole(role);
         source.enabled = true;

@@ -1,5 +1,6 @@
 #include "core/services/export/export_settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/platform/user_defaults.h"
@@ -205,6 +206,8 @@ ExportSettings ExportSettings::fromUserDefaults(const UserDefaults& defaults,
     for (int track = 1; track <= 8; ++track)
         s.subroleMap[track] =
             text(defaults, "defaultSubrole" + std::to_string(track), subroles[track - 1]);
+    if (defaults.boolValue("ltc.enabled", false))
+        s.ltcChannel = std::clamp<int64_t>(defaults.intValue("ltc.channelIndex", 0), -1, 1 << 20) + 1;
     s.videoResolution = text(defaults, "videoResolution", "") == "alternate"
                             ? VideoResolutionMode::useAlternateFrameSize
                             : VideoResolutionMode::useVideoFrameSize;

@@ -1,9 +1,12 @@
 // Times, rates and roles of the export.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/platform/timecode.h"
 #include "core/services/export/fcpxml_exporter.h"
@@ -198,8 +201,36 @@ std::optional<std::string> FCPXMLExporter::recorderTrackName(int64_t track,
     return std::nullopt;
 }
 
+bool FCPXMLExporter::carriesTimecode(int64_t track, const MediaAsset& audio,
+                                     const ExportSettings& settings) {
+    if (const auto name = recorderTrackName(track, audio)) {
+        // The name's words in lower case: "LTC", "TC In", "Timecode", "Time Code", "SMPTE-LTC".
+        std::vector<std::string> words(1);
+        for (const char c : *name) {
+            if (std::isalnum(static_cast<unsigned char>(c))) {
+                words.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (!words.back().empty()) {
+                words.emplace_back();
+            }
+        }
+        const auto has = [&](std::string_view word) {
+            return std::find(words.begin(), words.end(), word) != words.end();
+        };
+        if (has("ltc") || has("tc") || has("timecode") || has("smpte") ||
+            (has("time") && has("code")))
+            return true;
+    }
+    // The channel the start was decoded from: only a recording without a time reference is
+    // read that way, and its start is measured finer than a frame.
+    return settings.ltcChannel && *settings.ltcChannel == track &&
+           audio.bextTimeReference.value_or(0) == 0 && audio.startTimecode &&
+           audio.startTimecode->exactSeconds;
+}
+
 std::string FCPXMLExporter::audioRoleName(int64_t track, const MediaAsset& audio,
                                           const ExportSettings& settings) {
+    if (carriesTimecode(track, audio, settings))
+        return std::string(kTimecodeRole) + "." + recorderTrackName(track, audio).value_or("LTC");
     if (const auto name = recorderTrackName(track, audio)) return settings.audioBaseRole + "." + *name;
     const auto it = settings.subroleMap.find(track);
     const std::string subrole = it != settings.subroleMap.end() ? it->second : defaultSubrole(track);

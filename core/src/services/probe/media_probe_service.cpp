@@ -137,9 +137,15 @@ std::optional<double> secondsOfWholeFrames(uint64_t bytes, const WaveFormat& for
     return static_cast<double>(*frames) * (1.0 / static_cast<double>(format.sampleRate));
 }
 
+// Seconds to one decimal place; a length too short for it to the thousandth, rounded up, so that
+// a few samples never read as 0.0 s.
 std::string oneDecimalSeconds(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", seconds);
+    if (seconds > 0 && seconds < 0.05) {
+        std::snprintf(text, sizeof text, "%.3g s", std::ceil(seconds * 1000) / 1000);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f s", seconds);
+    }
     return text;
 }
 

@@ -63,6 +63,8 @@ struct ExportSettings {
     zephrane::FCPXMLVersion fcpxmlVersion = zephrane::FCPXMLVersion::v1_14;
     std::string audioBaseRole = "dialogue";
     std::map<int64_t, std::string> subroleMap;  // track number (from 1) → subrole
+    // The channel (from 1) the probe reads linear timecode from, when it reads it.
+    std::optional<int64_t> ltcChannel;
     int64_t defaultAudioTracks = 2;
     bool generateMulticam = false;
     bool generateSyncClips = true;

@@ -108,6 +108,13 @@ class FCPXMLExporter {
     // The name the recorder gave a track: that of the first iXML track of the channel, when
     // it is not empty.
     static std::optional<std::string> recorderTrackName(int64_t track, const MediaAsset& audio);
+    // Whether a track carries timecode, not sound: the recorder named it so (LTC, TC, Timecode,
+    // SMPTE), or the recording's start was read from linear timecode on that channel.
+    static bool carriesTimecode(int64_t track, const MediaAsset& audio,
+                                const ExportSettings& settings);
+    // The role of a timecode track: a role of its own, so that it stays out of the dialogue
+    // and an editor turns it off with one switch.
+    static constexpr const char* kTimecodeRole = "timecode";
 
     // --- Notes and production metadata -----------------------------------------------------------
     static LockitMappedItems lockitMappedItems(const SyncGroup& group, const ExportSettings& settings,
