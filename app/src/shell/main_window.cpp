@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
+#include <QCloseEvent>
 #include <QWindow>
 #include <optional>
 
@@ -18,6 +20,7 @@
 #include "shell/content_view.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
 #include "core/shortcuts/binding_store.h"
 #include "key_names.h"
 #include "settings/keyboard_settings_tab.h"
@@ -77,8 +80,31 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent) : QMainWindow(par
     setCentralWidget(content_);
     buildMenus();
     resize(defaultSize);
+    restoreFrame();
     applyMinimumSize();
     qApp->installEventFilter(this);
+}
+
+QString MainWindow::frameFile() const {
+    return QString::fromStdString((services_.defaults().file().parent_path() / "window.ini").string());
+}
+
+void MainWindow::restoreFrame() {
+    const QSettings settings(frameFile(), QSettings::IniFormat);
+    const QByteArray frame = settings.value(QStringLiteral("mainWindow/geometry")).toByteArray();
+    // A frame that does not read leaves the default size; one on a screen that is gone is
+    // brought onto the screens there are.
+    if (!frame.isEmpty()) restoreGeometry(frame);
+}
+
+void MainWindow::storeFrame() const {
+    QSettings settings(frameFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("mainWindow/geometry"), saveGeometry());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) storeFrame();
 }
 
 void MainWindow::buildMenus() {
