@@ -91,15 +91,26 @@ QString MainWindow::frameFile() const {
 
 void MainWindow::restoreFrame() {
     const QSettings settings(frameFile(), QSettings::IniFormat);
-    const QByteArray frame = settings.value(QStringLiteral("mainWindow/geometry")).toByteArray();
-    // A frame that does not read leaves the default size; one on a screen that is gone is
-    // brought onto the screens there are.
-    if (!frame.isEmpty()) restoreGeometry(frame);
+    QRect frame = settings.value(QStringLiteral("mainWindow/frame")).toRect();
+    if (frame.isValid()) {
+        // Kept whole on the screen it was on, or on the first screen when that one is gone.
+        QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr) {
+            const QRect available = screen->availableGeometry();
+            frame.setSize(frame.size().boundedTo(available.size()));
+            frame = clampedFrame(frame, frame.size(), available);
+        }
+        setGeometry(frame);
+    }
+    if (settings.value(QStringLiteral("mainWindow/maximized")).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindow::storeFrame() const {
     QSettings settings(frameFile(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("mainWindow/geometry"), saveGeometry());
+    // A maximised window keeps the frame it goes back to.
+    settings.setValue(QStringLiteral("mainWindow/frame"), isMaximized() ? normalGeometry() : geometry());
+    settings.setValue(QStringLiteral("mainWindow/maximized"), isMaximized());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -63,7 +63,8 @@ TEST_F(MainWindowTest, OpensTitledAtItsDefaultSizeAndKeepsItsMinimum) {
 // next start; a maximised one opens maximised. The stored settings do not carry it.
 TEST_F(MainWindowTest, OpensAgainAtTheSizeAndPlaceItWasClosedAt) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    const QRect left(QPoint(40, 30), QSize(1700, 950));
+    // At the screen's very top: a frameless window has no title bar to keep on the screen.
+    const QRect left(QPoint(0, 0), QSize(1700, 950));
     window_->setGeometry(left);  // as the window system resizes it from an edge
     ASSERT_TRUE(testing::waitUntil([&] { return window_->geometry() == left; }, 5));
     auto closeLight = [this] {
