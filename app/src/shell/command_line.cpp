@@ -1,6 +1,7 @@
 #include "shell/command_line.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "core/services/metadata/lockit_oauth_service.h"
@@ -21,8 +22,10 @@ StartRequest parseStartRequest(const QStringList& arguments) {
     QCommandLineOption scanShown(QStringLiteral("report-scan-shown"));
     scanShown.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({video, audio, screenshots, firstPaint, scanShown});
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A KorvelSync project file to open."),
-                                 QStringLiteral("[FILE.korvelsync]"));
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A KorvelSync project file to open, or one folder holding both the "
+                                                "camera and the sound files to scan."),
+                                 QStringLiteral("[FILE.korvelsync | FOLDER]"));
 
     StartRequest request;
     if (!parser.parse(arguments)) {
@@ -46,12 +49,26 @@ StartRequest parseStartRequest(const QStringList& arguments) {
         const QString callbackScheme =
             QString::fromUtf8(korvel::LockitOAuthService::kCallbackURLScheme.data(),
                               qsizetype(korvel::LockitOAuthService::kCallbackURLScheme.size()));
-        if (argument.startsWith(callbackScheme + QLatin1Char(':'), Qt::CaseInsensitive))
+        if (argument.startsWith(callbackScheme + QLatin1Char(':'), Qt::CaseInsensitive)) {
             request.schemeURL = argument;
-        else if (QUrl url(argument); url.isLocalFile())
-            request.projectFile = url.toLocalFile();  // the desktop may hand over a file URL
-        else
-            request.projectFile = argument;
+        } else {
+            // The desktop may hand over a file URL.
+            const QUrl url(argument);
+            const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+            // A folder (a card dragged onto the launcher, a shoot opened from the file
+            // manager) is one folder holding both, as on the import screen's top zone.
+            if (QFileInfo(path).isDir()) {
+                if (!request.videoFolder.isEmpty() || !request.audioFolder.isEmpty()) {
+                    request.error =
+                        QStringLiteral("give either one folder holding both or --video and --audio, not both");
+                    return request;
+                }
+                request.videoFolder = path;
+                request.audioFolder = path;
+            } else {
+                request.projectFile = path;
+            }
+        }
     }
     if (!request.projectFile.isEmpty() && (!request.videoFolder.isEmpty() || !request.audioFolder.isEmpty()))
         request.error = QStringLiteral("give either a project file or folders, not both");

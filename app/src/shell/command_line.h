@@ -1,6 +1,7 @@
 #pragma once
 // What the application is asked to open when it starts: a project file, camera and sound
-// folders, or a sign-in link of its callback URL scheme (handed over by the desktop).
+// folders (one folder given alone holds both), or a sign-in link of its callback URL scheme
+// (handed over by the desktop).
 #include <QString>
 #include <QStringList>
 #include <optional>

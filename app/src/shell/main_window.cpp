@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSettings>
+#include <QCloseEvent>
 #include <QWindow>
 #include <optional>
 
@@ -18,6 +20,7 @@
 #include "shell/content_view.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
+#include "core/platform/user_defaults.h"
 #include "core/shortcuts/binding_store.h"
 #include "key_names.h"
 #include "settings/keyboard_settings_tab.h"
@@ -77,8 +80,42 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent) : QMainWindow(par
     setCentralWidget(content_);
     buildMenus();
     resize(defaultSize);
+    restoreFrame();
     applyMinimumSize();
     qApp->installEventFilter(this);
+}
+
+QString MainWindow::frameFile() const {
+    return QString::fromStdString((services_.defaults().file().parent_path() / "window.ini").string());
+}
+
+void MainWindow::restoreFrame() {
+    const QSettings settings(frameFile(), QSettings::IniFormat);
+    QRect frame = settings.value(QStringLiteral("mainWindow/frame")).toRect();
+    if (frame.isValid()) {
+        // Kept whole on the screen it was on, or on the first screen when that one is gone.
+        QScreen* screen = QGuiApplication::screenAt(frame.center());
+        if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr) {
+            const QRect available = screen->availableGeometry();
+            frame.setSize(frame.size().boundedTo(available.size()));
+            frame = clampedFrame(frame, frame.size(), available);
+        }
+        setGeometry(frame);
+    }
+    if (settings.value(QStringLiteral("mainWindow/maximized")).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::storeFrame() const {
+    QSettings settings(frameFile(), QSettings::IniFormat);
+    // A maximised window keeps the frame it goes back to.
+    settings.setValue(QStringLiteral("mainWindow/frame"), isMaximized() ? normalGeometry() : geometry());
+    settings.setValue(QStringLiteral("mainWindow/maximized"), isMaximized());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) storeFrame();
 }
 
 void MainWindow::buildMenus() {

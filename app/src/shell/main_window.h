@@ -1,7 +1,8 @@
 #pragma once
 // The main window: titled "KorvelSync", 1440 × 800 by default and never smaller than 1360 × 720
 // (nor larger than its screen's free area makes that), frameless with the kit's own window
-// buttons, with the menu bar of the application's commands over the main content view.
+// buttons, with the menu bar of the application's commands over the main content view. It opens
+// where and as large as it was when it was last closed.
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
@@ -37,6 +38,7 @@ class MainWindow final : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether `event`, a shortcut override for a text field of this window, is the key of one
@@ -48,6 +50,11 @@ class MainWindow final : public QMainWindow {
     // Gives the menu items the keys the binding store holds now.
     void applyBindings();
     void applyMinimumSize();
+    // The window's place and size kept between runs, in a file beside the stored settings:
+    // the settings' presets and folder snapshots never carry it.
+    QString frameFile() const;
+    void restoreFrame();
+    void storeFrame() const;
 
     AppServices& services_;
     ContentView* content_;

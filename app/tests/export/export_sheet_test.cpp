@@ -1,6 +1,7 @@
 // The export sheet over the real controller: its height, its buttons, the scene suggestion,
 // the document it writes against the command line's, and the name of the document it sends.
 #include <QApplication>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 
 #include "shell/app_services.h"
@@ -551,6 +553,64 @@ TEST_F(ExportSheetInWindowTest, WhatIsSetInTheSheetIsWhatItsExportWrites) {
         EXPECT_NE(document.find(event), std::string::npos) << event;
     EXPECT_EQ(document.find("<mc-clip"), std::string::npos);
     EXPECT_EQ(document, readFile(cli));
+}
+
+// The save dialogs open where the run last saved a file: the day's second export and its
+// project file go beside the first export. The first one of a run never opens in the folder the
+// application happened to be started from.
+TEST_F(ExportSheetInWindowTest, SaveDialogsOpenWhereTheLastFileWasSaved) {
+    struct WorkingFolder {
+        QString before = QDir::currentPath();
+        ~WorkingFolder() { QDir::setCurrent(before); }
+    } workingFolder;
+    const QString startedIn = QString::fromStdString((folders_.root() / "started-here").string());
+    ASSERT_TRUE(QDir().mkpath(startedIn) && QDir::setCurrent(startedIn));
+    const fs::path exports = folders_.root() / "exports";
+    fs::create_directories(exports);
+    testing::scanSampleDayInto(services_->controller());
+    window_->contentView()->selectTab(SidebarTab::results);
+
+    // Exports from the sheet, answering its save dialog with `file` (none: Escape); the folder
+    // the dialog opened in.
+    auto exportFromTheSheet = [&](const std::optional<fs::path>& file) {
+        QString openedIn;
+        // Back in the window once the last sheet has gone, as a person's keys are.
+        window_->activateWindow();
+        EXPECT_TRUE(testing::waitUntil([&] { return window_->isActiveWindow(); }, 5));
+        const bool sheetCame = testing::answerModal([&] { testing::pressKey(window_.get(), Qt::Key_E, Qt::ControlModifier); },
+                                                    [&](QWidget& modal) {
+            auto* sheet = qobject_cast<ExportSheet*>(&modal);
+            ASSERT_NE(sheet, nullptr) << modal.metaObject()->className();
+            ExportSheet::Platform platform = ExportSheet::desktopPlatform();
+            platform.open = [](const fs::path&) { return true; };
+            platform.alert = [](QWidget*, const QString&, const QString&) {};
+            sheet->setPlatform(platform);
+            QWidget* exportFile = testing::findShown(sheet, QStringLiteral("Export FCPXML file"));
+            ASSERT_NE(exportFile, nullptr);
+            EXPECT_TRUE(testing::answerFileDialog([&] { EXPECT_TRUE(testing::click(exportFile)); }, [&](QFileDialog& dialog) {
+                openedIn = dialog.directory().absolutePath();
+                if (file) testing::typeIntoFileDialog(dialog, QString::fromStdString(file->string()));
+                else testing::pressKey(&dialog, Qt::Key_Escape);
+            }));
+            if (sheet->isVisible()) sheet->close();
+        });
+        EXPECT_TRUE(sheetCame);
+        return openedIn;
+    };
+
+    EXPECT_NE(exportFromTheSheet(exports / "Day One.fcpxml").toStdString(), startedIn.toStdString());
+    ASSERT_TRUE(fs::exists(exports / "Day One.fcpxml"));
+    EXPECT_EQ(exportFromTheSheet(std::nullopt).toStdString(), exports.string());
+
+    QString projectOpenedIn;
+    window_->activateWindow();
+    EXPECT_TRUE(testing::waitUntil([&] { return window_->isActiveWindow(); }, 5));
+    EXPECT_TRUE(testing::answerFileDialog([&] { testing::pressKey(window_.get(), Qt::Key_S, Qt::ControlModifier); },
+                                          [&](QFileDialog& dialog) {
+                                              projectOpenedIn = dialog.directory().absolutePath();
+                                              testing::pressKey(&dialog, Qt::Key_Escape);
+                                          }));
+    EXPECT_EQ(projectOpenedIn.toStdString(), exports.string());
 }
 
 }  // namespace export_sheet_test

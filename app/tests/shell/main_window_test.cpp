@@ -59,6 +59,39 @@ TEST_F(MainWindowTest, OpensTitledAtItsDefaultSizeAndKeepsItsMinimum) {
     EXPECT_GE(window_->height(), 720);
 }
 
+// A window made larger and closed with its own close light opens at that size and place on the
+// next start; a maximised one opens maximised. The stored settings do not carry it.
+TEST_F(MainWindowTest, OpensAgainAtTheSizeAndPlaceItWasClosedAt) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    // At the screen's very top: a frameless window has no title bar to keep on the screen.
+    const QRect left(QPoint(0, 0), QSize(1700, 950));
+    window_->setGeometry(left);  // as the window system resizes it from an edge
+    ASSERT_TRUE(testing::waitUntil([&] { return window_->geometry() == left; }, 5));
+    auto closeLight = [this] {
+        QWidget* lights = testing::findShown(window_.get(), QStringLiteral("Window Controls"));
+        return lights != nullptr ? testing::findShown(lights, QStringLiteral("Close")) : nullptr;
+    };
+    ASSERT_NE(closeLight(), nullptr);
+    EXPECT_TRUE(testing::click(closeLight()));
+    ASSERT_TRUE(testing::waitUntil([&] { return !window_->isVisible(); }, 5));
+
+    window_.reset();
+    services_.reset();
+    openWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    EXPECT_EQ(window_->geometry(), left);
+    for (const std::string& key : defaults_->storedKeys()) EXPECT_EQ(key.find("indow"), std::string::npos) << key;
+
+    window_->showMaximized();
+    ASSERT_TRUE(testing::waitUntil([&] { return window_->isMaximized(); }, 5));
+    EXPECT_TRUE(testing::click(closeLight()));
+    ASSERT_TRUE(testing::waitUntil([&] { return !window_->isVisible(); }, 5));
+    window_.reset();
+    services_.reset();
+    openWindow();
+    EXPECT_TRUE(testing::waitUntil([&] { return window_->isMaximized(); }, 5));
+}
+
 // Whatever the application keeps in the stored settings, the command line reads without a
 // warning: it shares the settings file and would otherwise count one on every run.
 TEST_F(MainWindowTest, TheCommandLineKnowsEverySettingTheApplicationStores) {

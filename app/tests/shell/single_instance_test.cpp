@@ -28,6 +28,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/platform/json_file.h"
+#include "group_list/group_list_pane.h"
 #include "sessions/session_test_support.h"
 #include "shell/content_view.h"
 #include "shell/qt_executor.h"
@@ -374,6 +375,35 @@ TEST_F(HandOverTest, AHandOverThatArrivesBeforeTheWindowIsOpenedOnceItIsThere) {
     ASSERT_TRUE(testing::waitUntil([&] { return openAlerts().size() == 1; }));
     EXPECT_TRUE(openAlerts().front()->text().contains(QStringLiteral("early.korvelsync")));
     EXPECT_EQ(queue.waiting(), 0u);
+}
+
+// `korvelsync-app SHOOT` while the application runs, as a launcher or a file manager hands
+// over a card's folder: the folder holds both the camera and the sound files, so the window
+// scans it in a new session and lists its clips, as the import screen's top zone does.
+TEST_F(HandOverTest, AFolderGivenAloneIsScannedAsOneFolderHoldingBoth) {
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(name_));
+    HandOverQueue queue(server);
+    queue.deliverTo(*window_, *services_);
+    const QString shoot = QString::fromStdString(testing::sampleShoot().string());
+
+    const StartRequest request = parseStartRequest({kAppPath, shoot});
+    ASSERT_TRUE(request.error.isEmpty()) << request.error.toStdString();
+    ASSERT_TRUE(handOverToRunningInstance(name_, request));
+
+    ContentView& content = *window_->contentView();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return !openAlerts().isEmpty() || content.groupList()->allClipsTab()->count() > 0;
+    }));
+    ASSERT_TRUE(openAlerts().isEmpty()) << openAlerts().front()->text().toStdString();
+    EXPECT_EQ(content.state().selectedTab, SidebarTab::results);
+    EXPECT_EQ(content.groupList()->allClipsTab()->count(),
+              testing::cliGroupCount(testing::sampleShoot(), testing::sampleShoot()));
+    EXPECT_EQ(*services_->controller().videoFolderURL, testing::sampleShoot());
+    EXPECT_EQ(*services_->controller().audioFolderURL, testing::sampleShoot());
+
+    // With --video or --audio as well it is not clear which is which: the start says so.
+    EXPECT_FALSE(parseStartRequest({kAppPath, shoot, QStringLiteral("--audio"), shoot}).error.isEmpty());
 }
 
 // Two starts of the real application 50 ms apart over a session of 3,000 clips: one hands over
