@@ -413,6 +413,30 @@ TEST_F(DetailEditRowsTest, TheTransportTogglesSwitchWhatTheyNameAndItsButtonsAre
     EXPECT_EQ(view().transport().zoomText(), "100%");
     for (int i = 0; i < 3; ++i) QTest::mouseClick(zoomIn, Qt::LeftButton);
     EXPECT_EQ(view().transport().zoomText(), "195%");
+    // Fit lets the clip fill the timeline, the span around it off to the sides: one zoom, from
+    // wherever the zoom was.
+    QToolButton* fit = named<QToolButton>(QStringLiteral("Fit (0)"));
+    ASSERT_TRUE(fit);
+    ASSERT_TRUE(testing::click(fit));
+    const QString fitted = view().transport().zoomText();
+    EXPECT_GT(fitted.chopped(1).toInt(), 100) << fitted.toStdString();
+    EXPECT_NE(fitted, QStringLiteral("195%"));
+    for (int i = 0; i < 12; ++i) QTest::mouseClick(zoomOut, Qt::LeftButton);
+    EXPECT_EQ(view().transport().zoomText(), "100%");
+    ASSERT_TRUE(testing::click(fit));
+    EXPECT_EQ(view().transport().zoomText(), fitted);
+
+    // The meters toggle shows the channel meters beside the picture and hides them again.
+    Toggle* meters = named<Toggle>(QStringLiteral("Audio level meters"));
+    ASSERT_TRUE(meters);
+    auto metersShown = [&] { return testing::findShown(&view(), QStringLiteral("Channel meters")) != nullptr; };
+    EXPECT_FALSE(metersShown());
+    ASSERT_TRUE(testing::click(meters));
+    EXPECT_TRUE(meters->isActive());
+    EXPECT_TRUE(metersShown());
+    ASSERT_TRUE(testing::click(meters));
+    EXPECT_FALSE(meters->isActive());
+    EXPECT_FALSE(metersShown());
 
     // The clap-check toggle starts and stops the loop; the fullscreen control is in the row.
     Toggle* loop = named<Toggle>(QStringLiteral("Toggle clap-check loop"));

@@ -1,27 +1,96 @@
 // The inspector beside a clip's page, worked with clicks: what its clip card changes shows in the
-// page's header and the clip list, and the export sheet opened afterwards counts as before.
+// page's header and the clip list, and the export sheet opened afterwards counts as before; its
+// audio, sync and video buttons change the clip they name; its analyse button asks before it
+// replaces channels chosen by hand.
 #include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "design_kit/chip.h"
+#include "design_kit/glass_section.h"
 #include "detail/group_detail_fixture.h"
 #include "export/export_sheet.h"
 #include "group_list/group_list_pane.h"
+#include "inspector/best_channel_panel.h"
+#include "inspector/channel_list_model.h"
 #include "inspector/inspector_cards.h"
+#include "inspector/inspector_rows.h"
 #include "inspector/inspector_view.h"
 #include "support/user_input.h"
 
 namespace korvel::app::group_detail_testing {
 namespace {
 
-// Clicks `control` where it is drawn, scrolled into view first as a person scrolls to it.
-bool clickInView(QWidget* control) {
-    for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control);
+// Scrolls `area` of `control` (all of it by default) into view as a person scrolls to it, once
+// the layouts waiting to run have placed it.
+void scrollTo(QWidget* control, QRect area = {}) {
+    if (area.isNull()) area = control->rect();
     QApplication::processEvents();
+    for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent); scroll && scroll->widget()) {
+            const QPoint at = control->mapTo(scroll->widget(), area.center());
+            scroll->ensureVisible(at.x(), at.y(), area.width() / 2 + 20, area.height() / 2 + 20);
+        }
+    QApplication::processEvents();
+}
+
+// Opens `button`'s menu with a click, then its submenu whose title starts with `submenu` with a
+// click on that, and clicks the item there whose text starts with `item`. The item's whole
+// text; empty when there was no such submenu or item (the menus are closed again then).
+QString chooseFromSubmenu(QToolButton* button, const QString& submenu, const QString& item) {
+    QString chosen;
+    QMenu* top = nullptr;
+    bool done = false;
+    auto closeAll = [] {
+        while (QWidget* open = QApplication::activePopupWidget()) open->close();
+    };
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (done || menu == nullptr || !menu->isVisible()) return;
+        if (top == nullptr) {
+            top = menu;
+            QString title;
+            for (QAction* action : menu->actions())
+                if (action->menu() && action->text().startsWith(submenu)) title = action->text();
+            if (!title.isEmpty() && testing::chooseMenuItem(menu, title)) return;
+            done = true;
+            closeAll();
+            return;
+        }
+        if (menu == top) return;  // the submenu is still on its way
+        done = true;
+        QString text;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(item)) text = action->text();
+        // The click may take the menu and its items away.
+        if (!text.isEmpty() && testing::chooseMenuItem(menu, text))
+            chosen = text;
+        else
+            closeAll();
+    });
+    poll.start();
+    testing::click(button);
+    poll.stop();
+    QApplication::processEvents();
+    return chosen;
+}
+
+// Clicks `control` where it is drawn, scrolled into view first.
+bool clickInView(QWidget* control) {
+    if (control == nullptr) return false;
+    scrollTo(control);
     return testing::click(control);
 }
 
@@ -124,6 +193,176 @@ TEST_F(GroupDetailTest, TheGainSliderStepsByATenthOfADecibelWithTheArrowKeys) {
     testing::pressKey(window_.get(), Qt::Key_Right);
     EXPECT_NEAR(current(group->id).masterGainDB, before - 0.2, 1e-9);
     EXPECT_TRUE(testing::waitUntil([&] { return playhead.get() > at; }, 5)) << "the arrow no longer steps the picture";
+}
+
+// The inspector's audio, sync and video buttons on a clip's page: the recording taken off with
+// its bin comes back from the Attach audio menu, Re-sync puts the
+// clip back as the scan matched it, the sensor rate chosen here is the one the page shows, and
+// Remove video from sync asks first, then takes the clip off the list and its page.
+TEST_F(GroupDetailTest, TheInspectorsAudioSyncAndVideoButtonsChangeTheClip) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    ASSERT_EQ(group->audioMatches.size(), 1u);
+    InspectorView& inspector = view().inspector();
+    const QString recording = QString::fromStdString(group->audioMatches.front().audio.filename());
+    auto inCard = [&](const QString& title, const QString& text) -> QWidget* {
+        QWidget* card = inspector.card(title);
+        return card ? testing::findShown(card, text) : nullptr;
+    };
+    // The card's control scrolled to and found again: the page's work in the background may
+    // have made the card anew meanwhile.
+    auto seenInCard = [&](const QString& title, const QString& text) -> QWidget* {
+        if (QWidget* control = inCard(title, text)) scrollTo(control);
+        return inCard(title, text);
+    };
+    auto files = [&] {
+        QStringList names;
+        if (QWidget* card = inspector.card(QStringLiteral("Audio Files")))
+            for (QLabel* label : card->findChildren<QLabel*>())
+                if (auto* name = dynamic_cast<ElidedTextLabel*>(label);
+                    name && name->isVisible() && name->accessibleName() == QStringLiteral("Audio file"))
+                    names << name->fullText();
+        return names;
+    };
+    auto syncRows = [&] { return inspector.rowsOf(QStringLiteral("Sync Match")); };
+    const QStringList matchedRows = syncRows();
+    EXPECT_EQ(files(), QStringList{recording});
+    EXPECT_TRUE(matchedRows.contains(QStringLiteral("Status: Matched"))) << matchedRows.join(", ").toStdString();
+
+    // The bin: the clip has no sound now.
+    ASSERT_TRUE(testing::click(seenInCard(QStringLiteral("Audio Files"), QStringLiteral("Remove audio match"))));
+    ASSERT_TRUE(testing::waitUntil([&] { return inspector.card(QStringLiteral("Audio (none \u2014 MOS)")) != nullptr; }, 5));
+    EXPECT_EQ(inspector.card(QStringLiteral("Sync Match")), nullptr);
+    EXPECT_NE(inCard(QStringLiteral("Audio (none \u2014 MOS)"), QStringLiteral("Mark as intentional MOS")), nullptr);
+    EXPECT_EQ(current(group->id).matchStatus, korvel::MatchStatus::unmatched());
+
+    // Attached again from the Attach audio menu: a match made by hand.
+    auto* attach = qobject_cast<QToolButton*>(seenInCard(QStringLiteral("Audio (none \u2014 MOS)"), QStringLiteral("Attach audio")));
+    ASSERT_NE(attach, nullptr);
+    // Another clip holds the recording too: it is among the imported files the menu offers.
+    const QString item = chooseFromSubmenu(attach, QStringLiteral("Raw Files ("), recording);
+    EXPECT_TRUE(item.startsWith(recording + QStringLiteral("  \u00b7  also on "))) << item.toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return files() == QStringList{recording}; }, 5));
+    EXPECT_TRUE(syncRows().contains(QStringLiteral("Status: Manual"))) << syncRows().join(", ").toStdString();
+
+    // Re-sync: matched as the scan matched it, with the same overlap.
+    ASSERT_TRUE(testing::click(seenInCard(QStringLiteral("Sync Match"), QStringLiteral("Re-sync this clip"))));
+    ASSERT_TRUE(testing::waitUntil([&] { return syncRows().contains(QStringLiteral("Status: Matched")); }, 5))
+        << syncRows().join(", ").toStdString();
+    EXPECT_EQ(syncRows(), matchedRows);
+    EXPECT_EQ(current(group->id).audioMatches.front().audio.id(), group->audioMatches.front().audio.id());
+    EXPECT_EQ(current(group->id).audioMatches.front().syncOffsetSeconds, group->audioMatches.front().syncOffsetSeconds);
+
+    // The sensor rate chosen in the Video card (its button, beside a caption of the same words)
+    // is the one the inspector and the page show.
+    auto sensorButton = [&]() -> QToolButton* {
+        if (QWidget* card = inspector.card(QStringLiteral("Video")))
+            for (auto* button : card->findChildren<QToolButton*>())
+                if (button->isVisible() && button->accessibleName() == QStringLiteral("Sensor FPS")) return button;
+        return nullptr;
+    };
+    ASSERT_NE(sensorButton(), nullptr);
+    scrollTo(sensorButton());
+    QToolButton* sensor = sensorButton();
+    ASSERT_NE(sensor, nullptr);
+    ASSERT_TRUE(testing::chooseFromMenuButton(sensor, QStringLiteral("50")));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        QToolButton* shown = sensorButton();
+        return shown && shown->text() == QStringLiteral("50 fps");
+    }, 5));
+    EXPECT_EQ(view().audioRow().sensorText(), QStringLiteral("50 fps"));
+
+    // Remove video from sync: Cancel keeps the clip on its page; Remove takes it off the list.
+    GroupListModel& list = *content().groupList()->model();
+    auto removeAnswering = [&](const QString& answer) {
+        QString asked;
+        const bool came = testing::answerModal(
+            [&] { EXPECT_TRUE(testing::click(seenInCard(QStringLiteral("Video"), QStringLiteral("Remove video from sync")))); },
+            [&](QWidget& modal) {
+                asked = modal.windowTitle();
+                EXPECT_TRUE(testing::click(testing::findShown(&modal, answer))) << answer.toStdString();
+            });
+        EXPECT_TRUE(came);
+        EXPECT_EQ(asked, QStringLiteral("Remove video from sync?"));
+        QApplication::processEvents();
+    };
+    removeAnswering(QStringLiteral("Cancel"));
+    EXPECT_GE(list.rowOf(selection::Group{group->id}), 0);
+    EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
+    removeAnswering(QStringLiteral("Remove"));
+    ASSERT_TRUE(testing::waitUntil([&] { return content().router()->currentPage() == Page::resultsList; }, 5));
+    EXPECT_LT(list.rowOf(selection::Group{group->id}), 0);
+    const auto& groups = *controller().syncGroups;
+    EXPECT_TRUE(std::none_of(groups.begin(), groups.end(), [&](const korvel::SyncGroup& g) { return g.id == group->id; }));
+}
+
+// The channel card's analyse button on a clip's page: the first analysis ticks the channels it
+// chooses; once a channel is taken off by hand, analysing again first asks, keeps the hand's
+// choice when told to, and puts the analysis' choice back when told to overwrite.
+TEST_F(GroupDetailTest, AnalysingAgainAsksBeforeItReplacesChannelsChosenByHand) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    InspectorView& inspector = view().inspector();
+    auto* panel = inspector.findChild<BestChannelPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QListView* list = panel->channelList();
+    ChannelListModel* model = panel->model();
+    auto ticked = [&] {
+        QList<int> rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->data(model->index(row), Qt::CheckStateRole).toInt() == Qt::Checked) rows << row;
+        return rows;
+    };
+    auto analysing = [&] { return *controller().smartAudio.isAnalyzing; };
+    auto analyseButton = [&]() -> QWidget* {
+        for (const char* name : {"Analyse this clip", "Re-analyse this clip"})
+            if (QWidget* button = testing::findShown(panel, QString::fromUtf8(name))) return button;
+        return nullptr;
+    };
+    ASSERT_GE(model->rowCount(), 2);
+    // Whatever the opening of the page started is over first.
+    ASSERT_TRUE(testing::waitUntil([&] { return !analysing(); }, 120));
+
+    ASSERT_TRUE(clickInView(analyseButton()));
+    ASSERT_TRUE(testing::waitUntil([&] { return !analysing() && testing::findShown(panel, QStringLiteral("Re-analyse this clip")); }, 120));
+    const QList<int> chosen = ticked();
+    ASSERT_FALSE(chosen.isEmpty());
+
+    // One channel's box clicked: one of the analysis' taken off, or one more put on when it chose one.
+    int row = chosen.front();
+    if (chosen.size() == 1) row = chosen.front() == 0 ? 1 : 0;
+    QList<int> byHand = chosen;
+    if (byHand.contains(row)) {
+        byHand.removeAll(row);
+    } else {
+        byHand << row;
+        std::sort(byHand.begin(), byHand.end());
+    }
+    scrollTo(list->viewport(), ChannelRowDelegate::checkboxRect(list->visualRect(model->index(row))));
+    const QRect box = ChannelRowDelegate::checkboxRect(list->visualRect(model->index(row)));
+    ASSERT_TRUE(testing::click(list->viewport(), box.center()));
+    ASSERT_TRUE(testing::waitUntil([&] { return ticked() == byHand; }, 5)) << ticked().size();
+    // The hand's choice is analysed in its turn; the button waits for that.
+    ASSERT_TRUE(testing::waitUntil([&] { return !analysing(); }, 120));
+    EXPECT_EQ(ticked(), byHand);
+    EXPECT_TRUE(testing::shownText(testing::findShown(panel, QStringLiteral("Channel status"))).startsWith(QStringLiteral("Manual")));
+
+    const struct {
+        const char* answer;
+        QList<int> ticked;
+    } answers[] = {{"Keep my selection", byHand}, {"Overwrite", chosen}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer);
+        QString asked;
+        const bool came = testing::answerModal([&] { EXPECT_TRUE(clickInView(analyseButton())); },
+                                               [&](QWidget& modal) {
+                                                   asked = modal.windowTitle();
+                                                   EXPECT_TRUE(testing::click(testing::findShown(&modal, QString::fromUtf8(a.answer))));
+                                               });
+        ASSERT_TRUE(came);
+        EXPECT_EQ(asked, QStringLiteral("Overwrite manual channel selection?"));
+        ASSERT_TRUE(testing::waitUntil([&] { return !analysing() && ticked() == a.ticked; }, 120)) << ticked().size();
+    }
 }
 
 }  // namespace

@@ -242,6 +242,42 @@ TEST_F(ExportSheetTest, SendToFCPWritesALongEventNameCutToAFileName) {
     EXPECT_EQ(sheet.writtenFile()->filename().string().rfind("Day 1 \u00e9", 0), 0u);
 }
 
+// Export & Open in FCP saves where the person says and opens that file; Export FCPXML saves
+// there and opens nothing; the save dialog's title says which of the two it is.
+TEST_F(ExportSheetTest, ExportAndOpenOpensTheSavedDocumentAndExportAloneDoesNot) {
+    controller().syncGroups.set({group(korvel::MatchStatus::mos())});
+    const struct {
+        const char* button;
+        const char* file;
+        const char* title;
+        bool opens;
+    } cases[] = {{"Export FCPXML and open in Final Cut Pro", "open.fcpxml", "Save FCPXML — will open in Final Cut Pro", true},
+                 {"Export FCPXML file", "plain.fcpxml", "Save FCPXML", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Desk desk;
+        desk.saveTo = folders_.root() / c.file;
+        ExportSheet::Platform platform = desk.platform(folders_.root());
+        QStringList titles;
+        platform.saveLocation = [&](QWidget*, const QString&, const QString& title) {
+            titles << title;
+            return desk.saveTo;
+        };
+        ExportSheet sheet(*services_);
+        sheet.setPlatform(platform);
+        sheet.show();
+        QWidget* button = testing::findShown(&sheet, QString::fromUtf8(c.button));
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(testing::click(button));
+        EXPECT_EQ(titles, QStringList{QString::fromUtf8(c.title)});
+        ASSERT_TRUE(fs::exists(*desk.saveTo)) << sheet.exportError().value_or(QString()).toStdString();
+        EXPECT_EQ(sheet.writtenFile(), desk.saveTo);
+        EXPECT_EQ(desk.opened, c.opens ? std::vector<fs::path>{*desk.saveTo} : std::vector<fs::path>{});
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    }
+}
+
 TEST_F(ExportSheetTest, ExcludedGroupsOnlyShowTheErrorAndWriteNothing) {
     controller().syncGroups.set({group(korvel::MatchStatus::mos())});
     auto groups = *controller().syncGroups;

@@ -2,6 +2,7 @@
 // controller's undoable edits reaching the exported document, the cards a clip shows, and the
 // offspeed, loudness and clip-name edits, each an undo step.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -29,6 +30,7 @@
 #include "inspector/inspector_view.h"
 #include "inspector/inspector_rows.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace inspector_testing {
@@ -596,6 +598,40 @@ TEST_F(InspectorPanelsTest, AudioFilesAndSyncMatchShowHowTheMatchWasMade) {
     inspector.card("Set Metadata (ALE)")->findChild<QPushButton*>()->click();
     EXPECT_EQ(controller().undoManager.undoActionName(), "Clear ALE Metadata");
     EXPECT_EQ(inspector.card("Set Metadata (ALE)"), nullptr);
+}
+
+// An ambiguous clip's Keep all button, clicked, keeps both recordings: the status reads Manual,
+// the button is gone, both files stay listed, and one undo brings the question back.
+TEST_F(InspectorPanelsTest, KeepAllKeepsEveryRecordingOfAnAmbiguousClip) {
+    auto group = addGroup();
+    group.matchStatus = korvel::MatchStatus::ambiguous(2);
+    controller().syncGroups.set({group});
+    InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.resize(320, 700);
+    inspector.setGroup(group.id);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    auto keep = [&]() -> QWidget* {
+        QWidget* card = inspector.card(QStringLiteral("Sync Match"));
+        return card ? testing::findShown(card, QStringLiteral("Keep all 2 audio files")) : nullptr;
+    };
+    ASSERT_NE(keep(), nullptr);
+    inspector.ensureWidgetVisible(keep());
+    QApplication::processEvents();
+    ASSERT_TRUE(testing::click(keep()));
+    ASSERT_TRUE(testing::waitUntil([&] { return keep() == nullptr; }, 5));
+    EXPECT_TRUE(inspector.rowsOf(QStringLiteral("Sync Match")).contains(QStringLiteral("Status: Manual")))
+        << inspector.rowsOf(QStringLiteral("Sync Match")).join(", ").toStdString();
+    EXPECT_EQ(controller().syncGroups->front().audioMatches.size(), 2u);
+    QStringList files;
+    // The file names are labels cut to their width, named "Audio file".
+    for (QLabel* label : inspector.card(QStringLiteral("Audio Files"))->findChildren<QLabel*>())
+        if (auto* name = dynamic_cast<ElidedTextLabel*>(label); name && name->isVisible() && name->accessibleName() == QStringLiteral("Audio file"))
+            files << name->fullText();
+    EXPECT_EQ(files, (QStringList{"T01.wav", "T02.wav"}));
+    controller().undo();
+    ASSERT_TRUE(testing::waitUntil([&] { return keep() != nullptr; }, 5));
+    EXPECT_TRUE(inspector.rowsOf(QStringLiteral("Sync Match")).contains(QStringLiteral("Status: Ambiguous (2)")));
 }
 
 TEST_F(InspectorPanelsTest, MosButtonTogglesTheStatusAsUndoSteps) {

@@ -1,9 +1,15 @@
 // The room-tone builder: its texts, the starting selection, the audition of one channel, and a
 // room tone equal to the one the command line builds.
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -227,6 +233,131 @@ TEST_F(RoomToneBuilderTest, ARoomToneBuiltInTheSheetIsTheCommandLinesFile) {
     EXPECT_EQ(built, 1);
     // The built room tone is a wild track of the session now.
     EXPECT_FALSE(controller.wildTracks->empty());
+}
+
+// A scene's rows as a person works them: an Include box takes its stretch in or out of the
+// summary and of the room tone built, Select all and Clear take every row, Generate waits for a
+// row to be chosen, the audition button plays its stretch and stops it, and the output folder
+// chosen with Choose... is where the file is written until Reset to default; the length and the
+// role set in the section below are what the export reads.
+TEST_F(RoomToneBuilderTest, TheRowsChosenAreTheRoomToneBuiltInTheChosenFolder) {
+    const fs::path shoot = folders_.root() / "shoot";
+    ASSERT_NO_FATAL_FAILURE(scanShootWithRoomTone(services_->controller(), shoot));
+    std::vector<float> played;
+    int stops = 0;
+    RoomToneBuilder builder(*services_, std::make_unique<RecordingOutput>(&played, &stops));
+    builder.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 300));
+    std::string scene;
+    for (const std::string& name : builder.scenes())
+        if (!builder.candidates(name).empty()) scene = name;
+    ASSERT_FALSE(scene.empty()) << "no scene with a quiet stretch";
+    QPushButton* all = builder.selectAllButton(scene);
+    QWidget* section = all->parentWidget();
+    while (section && !testing::findShown(section, QStringLiteral("Generate"))) section = section->parentWidget();
+    ASSERT_NE(section, nullptr);
+    auto* scroll = builder.findChild<QScrollArea*>();
+    auto clickSeen = [&](QWidget* control) {
+        if (control == nullptr) return false;
+        scroll->ensureWidgetVisible(control);
+        QApplication::processEvents();
+        return testing::click(control);
+    };
+    auto named = [&](const QString& name) {
+        std::vector<QPushButton*> found;
+        for (QPushButton* button : section->findChildren<QPushButton*>())
+            if (button->isVisible() && button->accessibleName() == name) found.push_back(button);
+        return found;
+    };
+    auto selected = [&] { return builder.summaryText(scene).section(QStringLiteral(" · "), 1, 1); };
+    const std::size_t rows = builder.candidates(scene).size();
+    QWidget* generate = testing::findShown(section, QStringLiteral("Generate"));
+
+    // Every row, then none: Generate has nothing to build then.
+    if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(clickSeen(all));
+    EXPECT_EQ(testing::shownText(all), QStringLiteral("Clear"));
+    EXPECT_EQ(selected(), QStringLiteral("%1 selected").arg(rows));
+    for (QPushButton* include : named(QStringLiteral("Include"))) EXPECT_TRUE(include->isChecked());
+    ASSERT_TRUE(clickSeen(all));
+    EXPECT_EQ(testing::shownText(all), QStringLiteral("Select all"));
+    EXPECT_EQ(selected(), QStringLiteral("0 selected"));
+    EXPECT_FALSE(generate->isEnabled());
+
+    // The first row alone.
+    const std::vector<QPushButton*> includes = named(QStringLiteral("Include"));
+    ASSERT_EQ(includes.size(), rows);
+    ASSERT_TRUE(clickSeen(includes.front()));
+    EXPECT_TRUE(includes.front()->isChecked());
+    EXPECT_EQ(selected(), QStringLiteral("1 selected"));
+    EXPECT_TRUE(generate->isEnabled());
+    const korvel::AtmoCandidate first = builder.candidates(scene).front();
+    EXPECT_TRUE(builder.summaryText(scene).endsWith(QStringLiteral("%1 s of source material").arg(QString::asprintf("%.1f", first.durationSeconds()))));
+
+    // Its audition plays it, and a second click stops it.
+    const std::vector<QPushButton*> auditions = named(QStringLiteral("Audition"));
+    ASSERT_EQ(auditions.size(), rows);
+    ASSERT_TRUE(clickSeen(auditions.front()));
+    EXPECT_EQ(testing::accessibleName(auditions.front()), QStringLiteral("Stop audition"));
+    EXPECT_EQ(static_cast<int64_t>(played.size()), first.endSample - first.startSample);
+    ASSERT_TRUE(clickSeen(auditions.front()));
+    EXPECT_EQ(testing::accessibleName(auditions.front()), QStringLiteral("Audition"));
+
+    // The output folder, chosen in the dialog Choose... brings.
+    const fs::path chosen = folders_.root() / "atmo out";
+    fs::create_directories(chosen);
+    QWidget* choose = testing::findShown(&builder, QStringLiteral("Choose atmo output directory"));
+    ASSERT_TRUE(testing::answerFileDialog([&] { EXPECT_TRUE(clickSeen(choose)); }, [&](QFileDialog& dialog) {
+        testing::typeIntoFileDialog(dialog, QString::fromStdString(chosen.string()));
+    }));
+    auto* folder = builder.findChild<QLabel*>(QStringLiteral("atmoOutputPath"));
+    EXPECT_EQ(folder->text(), QString::fromStdString(chosen.string()));
+
+    ASSERT_TRUE(clickSeen(generate));
+    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isGenerating(scene); }, 300));
+    const QString status = builder.status(scene).value_or(QString());
+    ASSERT_TRUE(status.startsWith(QStringLiteral("✓ Generated: "))) << status.toStdString();
+    const fs::path file = chosen / status.mid(13).toStdString();
+    const auto info = korvel::audioFileInfo(file);
+    ASSERT_TRUE(info) << file;
+    // The one stretch chosen, as long as its row says.
+    EXPECT_NEAR(info->durationSeconds(), first.durationSeconds(), 0.01);
+    EXPECT_FALSE(fs::exists(folders_.root() / "tmp" / file.filename()));
+
+    // The length slider, moved with its keys, and a role chosen from the Presets menu are the
+    // settings the export reads.
+    QSlider* length = nullptr;
+    for (QSlider* slider : builder.findChildren<QSlider*>())
+        if (slider->isVisible() && slider->accessibleName() == QStringLiteral("Length")) length = slider;
+    ASSERT_NE(length, nullptr);
+    auto* shown = builder.findChild<QLabel*>(QStringLiteral("atmoLength"));
+    ASSERT_TRUE(clickSeen(length));
+    const struct {
+        Qt::Key key;
+        const char* text;
+        double seconds;
+    } presses[] = {{Qt::Key_End, "10:00", 600}, {Qt::Key_Left, "9:50", 590}, {Qt::Key_Home, "0:30", 30}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.text);
+        testing::pressKey(&builder, press.key);
+        EXPECT_EQ(shown->text(), QString::fromUtf8(press.text));
+        EXPECT_EQ(defaults_->doubleValue("atmo.duration", 0), press.seconds);
+    }
+
+    auto* presets = qobject_cast<QToolButton*>(testing::findShown(&builder, QStringLiteral("Presets")));
+    ASSERT_NE(presets, nullptr);
+    scroll->ensureWidgetVisible(presets);
+    ASSERT_TRUE(testing::chooseFromMenuButton(presets, QStringLiteral("effects.room-tone")));
+    EXPECT_EQ(defaults_->stringValue("atmo.audioRole", ""), "effects.room-tone");
+    QLineEdit* role = nullptr;
+    for (QLineEdit* field : builder.findChildren<QLineEdit*>())
+        if (field->isVisible() && field->placeholderText() == QStringLiteral("e.g. effects.atmosphere")) role = field;
+    ASSERT_NE(role, nullptr);
+    EXPECT_EQ(role->text(), QStringLiteral("effects.room-tone"));
+
+    QWidget* reset = testing::findShown(&builder, QStringLiteral("Reset to default"));
+    ASSERT_TRUE(clickSeen(reset));
+    EXPECT_EQ(folder->text(), QStringLiteral("Temp directory (default)"));
+    EXPECT_FALSE(reset->isVisible());
 }
 
 // The builder as a person uses it: chosen from the File menu, a scene's quiet stretches all
