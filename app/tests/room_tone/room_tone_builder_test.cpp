@@ -392,17 +392,21 @@ TEST_F(RoomToneInWindowTest, ARoomToneIsBuiltWithTheSheetsButtonsAndJoinsTheClip
             auto* builder = qobject_cast<RoomToneBuilder*>(&modal);
             ASSERT_NE(builder, nullptr) << modal.metaObject()->className();
             ASSERT_TRUE(testing::waitUntil([&] { return !builder->isLoading(); }, 300));
+            // The first scene with a quiet stretch, once its section is on screen with its button.
             QWidget* section = nullptr;
-            for (const std::string& scene : builder->scenes()) {
-                if (builder->candidates(scene).empty()) continue;
-                QPushButton* all = builder->selectAllButton(scene);
-                section = all->parentWidget()->parentWidget();
-                while (section && !testing::findShown(section, QStringLiteral("Generate"))) section = section->parentWidget();
-                if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(testing::click(all));
-                EXPECT_EQ(testing::shownText(all), QStringLiteral("Clear"));
-                break;
-            }
-            ASSERT_NE(section, nullptr) << "no scene with a quiet stretch";
+            QPushButton* all = nullptr;
+            ASSERT_TRUE(testing::waitUntil([&] {
+                for (const std::string& scene : builder->scenes()) {
+                    if (builder->candidates(scene).empty()) continue;
+                    all = builder->selectAllButton(scene);
+                    section = all->parentWidget()->parentWidget();
+                    while (section && !testing::findShown(section, QStringLiteral("Generate"))) section = section->parentWidget();
+                    return section != nullptr && all->isVisible();
+                }
+                return false;
+            }, 30)) << "no scene with a quiet stretch on screen";
+            if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(testing::click(all));
+            EXPECT_EQ(testing::shownText(all), QStringLiteral("Clear"));
             QWidget* generate = testing::findShown(section, QStringLiteral("Generate"));
             ASSERT_TRUE(testing::click(generate));
             QLabel* status = nullptr;

@@ -638,8 +638,11 @@ TEST_F(SettingsViewTest, MetadataTabPrefixFollowsTheSessionIntoAFolderAndStoresI
     ASSERT_TRUE(sessions.createFolder("Quarry"));
     sessions.setFolder(**sessions.currentSessionId, "Quarry");
     ASSERT_TRUE(testing::waitUntil([&] { return named<QLineEdit>(tab, QStringLiteral("Metadata prefix")) != nullptr; }, 5));
+    // The rebuilt rows are shown once the tab has laid them out.
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return visibleLabelTexts(tab).contains(QStringLiteral("for project “Quarry” — leave blank for no prefix"));
+    }, 5)) << visibleLabelTexts(tab).join(" | ").toStdString();
     EXPECT_FALSE(visibleLabelTexts(tab).contains(noFolder));
-    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("for project “Quarry” — leave blank for no prefix")));
 
     QLineEdit* prefix = named<QLineEdit>(tab, QStringLiteral("Metadata prefix"));
     showInPage(prefix);
