@@ -328,6 +328,32 @@ TEST_F(CameraProbeTest, ClipsGiveStartTimecodeRatesAndPictureFields) {
     EXPECT_FALSE(service().probe(clip("B002.mp4"), AssetKind::video).channelCount);
 }
 
+// A clip whose frames come at varying intervals (two seconds at 24 fps, then two at 30, as a
+// phone records) has an average rate that is no capture rate: it is no offspeed clip beside its
+// 24 fps timecode, and a camera clip of one steady rate keeps its rate as the capture rate.
+TEST_F(CameraProbeTest, AClipOfVaryingFrameRateIsNoOffspeedClip) {
+    const fs::path dir = folder_ / "vfr";
+    fs::create_directories(dir);
+    ASSERT_TRUE(testing::runFfmpeg("-f lavfi -i testsrc=size=160x120:rate=24 -t 2 -c:v mpeg4 "
+                                   "-video_track_timescale 90000 " + testing::quoted(dir / "a.mp4")));
+    ASSERT_TRUE(testing::runFfmpeg("-f lavfi -i testsrc=size=160x120:rate=30 -t 2 -c:v mpeg4 "
+                                   "-video_track_timescale 90000 " + testing::quoted(dir / "b.mp4")));
+    {
+        std::ofstream list(dir / "list.txt");
+        list << "file '" << (dir / "a.mp4").string() << "'\nfile '" << (dir / "b.mp4").string() << "'\n";
+    }
+    ASSERT_TRUE(testing::runFfmpeg("-f concat -safe 0 -i " + testing::quoted(dir / "list.txt") +
+                                   " -c copy -timecode 01:00:00:00 " + testing::quoted(dir / "V001.mov")));
+    const MediaAsset varying = service().probe(dir / "V001.mov", AssetKind::video);
+    ASSERT_TRUE(varying.frameRate);
+    EXPECT_NEAR(*varying.frameRate, 108.0 / 4, 0.5);  // 48 + 60 frames in 4 s
+    EXPECT_FALSE(varying.sensorFrameRate);
+    EXPECT_EQ(varying.projectFrameRate, 24.0);
+    EXPECT_FALSE(varying.isOffspeed());
+    EXPECT_FALSE(varying.offspeedConfidence);
+    EXPECT_EQ(service().probe(clip("C003.mp4"), AssetKind::video).sensorFrameRate, 30.0);
+}
+
 TEST_F(CameraProbeTest, AudioKindGetsRatesButNoVerdict) {
     const MediaAsset asset = MediaProbeService::probeFile(clip("E005.mov"), AssetKind::audio,
                                                           IXMLReader(), LtcSettings());

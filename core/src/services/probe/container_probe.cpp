@@ -1,6 +1,7 @@
 #include "core/services/probe/container_probe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <memory>
 #include <mutex>
@@ -137,7 +138,14 @@ void readVideo(const AVStream& st, ContainerProperties& out) {
         out.height = par.height;
     }
     out.nominalFrameRate = rateOf(st.avg_frame_rate);
-    if (!out.nominalFrameRate) out.nominalFrameRate = rateOf(st.r_frame_rate);
+    const std::optional<double> base = rateOf(st.r_frame_rate);
+    if (!out.nominalFrameRate) out.nominalFrameRate = base;
+    // The base rate is the finest that states every frame's time: the average itself when the
+    // frames come evenly (twice it for a picture stored as fields), else a multiple of it.
+    if (base && out.nominalFrameRate) {
+        const double ratio = *base / *out.nominalFrameRate;
+        out.variableFrameRate = std::fabs(ratio - 1) > 0.05 && std::fabs(ratio - 2) > 0.02;
+    }
     if (par.codec_tag != 0)
         out.videoCodecFourCC = appleOrder(par.codec_tag);
     else

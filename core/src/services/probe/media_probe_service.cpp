@@ -52,7 +52,9 @@ void applyContainer(const ContainerProperties& props, MediaAsset& asset) {
     asset.height = props.height;
     if (props.nominalFrameRate && *props.nominalFrameRate > 0) {
         asset.frameRate = props.nominalFrameRate;
-        asset.sensorFrameRate = props.nominalFrameRate;
+        // The average of a clip of varying frame rate is no capture rate: taken for one, it
+        // would make the clip look slowed or sped up against its timecode.
+        if (!props.variableFrameRate) asset.sensorFrameRate = props.nominalFrameRate;
     }
     if (props.videoCodecFourCC) asset.videoCodecFourCC = fourCCToString(*props.videoCodecFourCC);
     asset.channelCount = props.channelCount;

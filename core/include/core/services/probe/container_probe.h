@@ -25,6 +25,9 @@ struct ContainerProperties {
     std::optional<std::int64_t> width;
     std::optional<std::int64_t> height;
     std::optional<double> nominalFrameRate;
+    // Whether the frames of the first video track come at varying intervals (a phone or a screen
+    // recording): its nominal rate is then only their average, not a rate the camera ran at.
+    bool variableFrameRate = false;
     // Four-character code of the video codec, most significant byte first ('avc1' is 0x61766331).
     std::optional<std::uint32_t> videoCodecFourCC;
     // First audio track.
