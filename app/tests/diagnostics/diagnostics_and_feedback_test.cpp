@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -498,6 +499,68 @@ TEST_F(DiagnosticsTest, FeedbackTypedAndSentFromTheDiagnosticsPageReachesTheServ
     const auto body = nlohmann::json::parse(requests[0].body);
     EXPECT_EQ(body["text"], "Scrubbing stutters");
     EXPECT_EQ(body["app_module"], "Korvel Plintar \u2013 Menu");
+    if (sheet) sheet->close();
+}
+
+// The sheet's switches as a person clicks them: the sender line says the login name only while
+// its switch is on, the screenshot switch shows the picture and its size, and Cancel closes the
+// sheet with nothing sent.
+TEST_F(DiagnosticsTest, TheSheetsSwitchesShowWhatTheyAddAndCancelSendsNothing) {
+    LocalHttpServer server(
+        [&](const LocalHttpServer::Request&) { return LocalHttpServer::Response(201, R"({"id": "xyz"})"); });
+    defaults_->set(korvel::FeedbackConfiguration::kServerURLKey, server.baseURL());
+    QPointer<FeedbackSheet> sheet = openSheet();
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet && sheet->isVisible(); }, 5));
+    const auto shown = [&](const QString& name) -> QWidget* {
+        for (QWidget* widget : sheet->findChildren<QWidget*>())
+            if (widget->isVisible() && testing::accessibleName(widget) == name) return widget;
+        return nullptr;
+    };
+    const auto sender = [&] {
+        // The value beside "Sender" in the facts.
+        auto* form = sheet->findChild<QFormLayout*>();
+        if (form == nullptr) return QString();
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem* value = form->itemAt(row, QFormLayout::FieldRole);
+            if (label && value && label->widget() && value->widget() &&
+                testing::shownText(label->widget()) == QStringLiteral("Sender"))
+                return testing::shownText(value->widget());
+        }
+        return QString();
+    };
+    const QString login = QString::fromStdString(korvel::FeedbackService::loginName());
+    ASSERT_FALSE(login.isEmpty());
+    QWidget* message = shown(QStringLiteral("Your Feedback"));
+    QWidget* userName = shown(QStringLiteral("Include my user name"));
+    QWidget* screenshot = shown(QStringLiteral("Include current screenshot"));
+    auto* preview = qobject_cast<QPlainTextEdit*>(shown(QStringLiteral("What will be sent")));
+    ASSERT_TRUE(message && userName && screenshot && preview);
+    // A switch takes a click on its box or its words, as a person aims at them.
+    const auto tick = [](QWidget* box) { return testing::click(box, QPoint(8, box->height() / 2)); };
+    EXPECT_EQ(sender(), QStringLiteral("not sent"));
+    ASSERT_TRUE(testing::click(message));
+    testing::type(sheet, QStringLiteral("Waveforms missing"));
+
+    ASSERT_TRUE(tick(userName));
+    EXPECT_EQ(sender(), login);
+    EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("user_name: ") + login)) << preview->toPlainText().toStdString();
+    ASSERT_TRUE(tick(userName));
+    EXPECT_EQ(sender(), QStringLiteral("not sent"));
+    EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("user_name: (empty)")));
+
+    EXPECT_EQ(shown(QStringLiteral("Screenshot")), nullptr);
+    ASSERT_TRUE(tick(screenshot));
+    EXPECT_NE(shown(QStringLiteral("Screenshot")), nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet->screenshotSizeText().startsWith(QStringLiteral("Size: ")); }, 10));
+    EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("screenshot: feedback.png")));
+
+    QWidget* cancel = shown(QStringLiteral("Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(testing::click(cancel));
+    EXPECT_TRUE(testing::waitUntil([&] { return !sheet || !sheet->isVisible(); }, 5));
+    testing::waitUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(server.requests().empty());
     if (sheet) sheet->close();
 }
 

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QImage>
@@ -537,6 +538,48 @@ TEST_F(GroupListTest, RenamingStoresTheTrimmedNameAsOneMergedUndoStep) {
     content().renameSheet()->field()->setText(QStringLiteral("Never"));
     content().renameSheet()->cancelButton()->click();
     EXPECT_EQ(groupOfFile(file).manualClipName, before.manualClipName);
+}
+
+// The rename sheet as a person leaves it: Cancel and Escape close it with the clip's name as it
+// was, Save clicked stores what was typed, and the row shows it.
+TEST_F(GroupListTest, TheRenameSheetsCancelAndEscapeKeepTheNameAndSaveStoresIt) {
+    scanSampleDay();
+    QListView& list = *pane().list();
+    const QString file = QStringLiteral("B001C002_240315.mov");
+    const QString shownBefore = model().entry(rowOfFile(file)).label;
+    // Opens the sheet from the row's menu, types `text` into its field and leaves it with `leave`.
+    const auto rename = [&](const QString& text, const std::function<void(RenameSheet&)>& leave) {
+        const QModelIndex index = model().index(rowOfFile(file));
+        list.scrollTo(index);
+        QMenu* menu = testing::openContextMenu(list.viewport(), list.visualRect(index).center());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Rename clip…")));
+        ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() && content().renameSheet()->isVisible(); }, 5));
+        QPointer<RenameSheet> sheet = content().renameSheet();
+        ASSERT_TRUE(testing::click(sheet->field()));
+        testing::type(sheet->field(), text);
+        leave(*sheet);
+        EXPECT_TRUE(testing::waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }, 5)) << "the sheet stayed open";
+        if (sheet && sheet->isVisible()) sheet->reject();
+    };
+    ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("Never"), [](RenameSheet& sheet) {
+        QWidget* cancel = testing::findShown(&sheet, QStringLiteral("Cancel"));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(testing::click(cancel));
+    }));
+    EXPECT_EQ(groupOfFile(file).manualClipName, std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("Never"), [](RenameSheet& sheet) { testing::pressKey(&sheet, Qt::Key_Escape); }));
+    EXPECT_EQ(groupOfFile(file).manualClipName, std::nullopt);
+    EXPECT_EQ(model().entry(rowOfFile(file)).label, shownBefore);
+
+    ASSERT_NO_FATAL_FAILURE(rename(QStringLiteral("Hero"), [](RenameSheet& sheet) {
+        QWidget* save = testing::findShown(&sheet, QStringLiteral("Save"));
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(testing::click(save));
+    }));
+    EXPECT_EQ(groupOfFile(file).manualClipName, std::optional<std::string>("Hero"));
+    EXPECT_TRUE(model().entry(rowOfFile(file)).label.startsWith(QStringLiteral("Hero")))
+        << model().entry(rowOfFile(file)).label.toStdString();
 }
 
 TEST_F(GroupListTest, ASingleClipExportIsAValidDocumentOfThatClipAlone) {

@@ -1,5 +1,6 @@
 // The import screen over a real controller: its texts, its folders and button, and a scan of
 // the sample shooting day from the dropped folders to the results page.
+#include <algorithm>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -261,6 +262,22 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
     EXPECT_EQ(static_cast<int>(controller().syncGroups->size()), expectedGroups);
     EXPECT_EQ(view.countsText(), QStringLiteral("5 videos 4 audios"));
     EXPECT_TRUE(view.doneText().contains(QStringLiteral("Scanned 9 files in "))) << view.doneText().toStdString();
+    // The summary counts the clips as the command line's scan finds them, and follows them: two
+    // that lose their sound are counted apart.
+    const auto statuses = testing::cliMatchStatuses(camera, sound);
+    const auto matched = std::count_if(statuses.begin(), statuses.end(), [](const korvel::MatchStatus& s) { return s.isOK(); });
+    EXPECT_TRUE(view.doneText().startsWith(
+        QStringLiteral("%1 matched %2 unmatched ").arg(matched).arg(static_cast<qsizetype>(statuses.size()) - matched)))
+        << view.doneText().toStdString();
+    controller().syncGroups.modify([](std::vector<korvel::SyncGroup>& all) {
+        for (std::size_t i : {0u, 1u}) {
+            all[i].audioMatches.clear();
+            all[i].matchStatus = korvel::MatchStatus::unmatched();
+        }
+    });
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return view.doneText().startsWith(QStringLiteral("%1 matched 2 unmatched ").arg(matched - 2));
+    }, 5)) << view.doneText().toStdString();
 
     // Quit and start again: the session store opens the same groups and folders.
     window_->close();

@@ -168,5 +168,68 @@ TEST_F(NamingViewsTest, ClearingKeepsTheSheetOpenAndShowsDerivedNames) {
     EXPECT_FALSE(controller().syncGroups->at(0).manualClipName.has_value());
 }
 
+// The sheet as a person uses it from the results toolbar: the suffix and the padding typed and
+// stepped show in the preview; Cancel and the close button leave every name as it was; Return
+// in a field applies, as one undo step.
+TEST_F(NamingViewsTest, TheSheetFromTheToolbarPreviewsWhatIsTypedAndOnlyApplyRenames) {
+    setGroups(3);
+    controller().clearUndoHistory();
+    QWidget* open = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        open = testing::findShown(window_.get(), QStringLiteral("Batch rename clips"));
+        return open && open->isEnabled();
+    }, 5));
+    const auto names = [&] {
+        std::vector<std::optional<std::string>> all;
+        for (const korvel::SyncGroup& group : *controller().syncGroups) all.push_back(group.manualClipName);
+        return all;
+    };
+    const auto before = names();
+    const auto fieldNamed = [](QWidget& sheet, const QString& name) -> QWidget* {
+        QWidget* field = testing::findShown(&sheet, name);
+        if (field == nullptr || !testing::click(field)) ADD_FAILURE() << "no field " << name.toStdString();
+        return field;
+    };
+    // Opens the sheet, types the suffix and answers it with `leave`.
+    const auto session = [&](const std::function<void(QWidget&)>& leave) {
+        return testing::answerModal([&] { EXPECT_TRUE(testing::click(open)); }, [&](QWidget& sheet) {
+            QWidget* suffix = fieldNamed(sheet, QStringLiteral("Suffix"));
+            ASSERT_NE(suffix, nullptr);
+            testing::type(suffix, QStringLiteral("_v2"));
+            leave(sheet);
+            EXPECT_FALSE(sheet.isVisible()) << "the sheet stayed open";
+        });
+    };
+
+    ASSERT_TRUE(session([&](QWidget& sheet) {
+        QWidget* pad = fieldNamed(sheet, QStringLiteral("Pad numbers to"));
+        ASSERT_NE(pad, nullptr);
+        testing::pressKey(pad, Qt::Key_Up);
+        testing::pressKey(pad, Qt::Key_Up);
+        EXPECT_EQ(testing::shownText(pad), QStringLiteral("2 digits"));
+        auto* preview = qobject_cast<BatchRenamePreviewView*>(testing::findShown(&sheet, QStringLiteral("Preview")));
+        ASSERT_NE(preview, nullptr);
+        ASSERT_EQ(preview->lines().size(), 3u);
+        EXPECT_EQ(preview->lines()[0].before, "12A-1");
+        EXPECT_EQ(preview->lines()[0].after, "12A-01_v2");
+        QWidget* cancel = testing::findShown(&sheet, QStringLiteral("Cancel"));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(testing::click(cancel));
+    }));
+    EXPECT_EQ(names(), before);
+    ASSERT_TRUE(session([&](QWidget& sheet) {
+        QWidget* close = testing::findShown(&sheet, QStringLiteral("Close"));
+        ASSERT_NE(close, nullptr);
+        EXPECT_TRUE(testing::click(close));
+    }));
+    EXPECT_EQ(names(), before);
+    EXPECT_EQ(controller().undoManager.undoCount(), 0u);
+
+    ASSERT_TRUE(session([&](QWidget& sheet) { testing::pressKey(&sheet, Qt::Key_Return); }));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(controller().syncGroups->at(i).manualClipName, "12A-" + std::to_string(i + 1) + "_v2") << i;
+    EXPECT_EQ(controller().undoManager.undoCount(), 1u);
+}
+
 }  // namespace naming_views_test
 }  // namespace korvel::app

@@ -339,6 +339,97 @@ TEST_F(SidebarTest, WhileAScanRunsTheSessionsStayAsTheyAre) {
     EXPECT_EQ(controller().matchedCount(), dayMatched);
 }
 
+// The list's own menu, opened with a right click where a row is drawn, acts on the row clicked;
+// the header's New folder button asks for the folder's name; the count beside the title follows.
+TEST_F(SidebarTest, ARightClickedRowsMenuActsOnThatRowAndTheHeaderMakesFolders) {
+    const korvel::Uuid first = addSession("Day 1");
+    const korvel::Uuid second = addSession("Day 2");
+    QListView& list = *sidebar().sessionList();
+    SessionListModel& model = *sidebar().sessionModel();
+    QWidget* count = testing::findShown(window_.get(), QStringLiteral("Number of sessions"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(testing::shownText(count), QStringLiteral("2"));
+    const auto sessionNamed = [&](const korvel::Uuid& id) {
+        for (const auto& session : *store().sessions)
+            if (session.id == id) return session;
+        ADD_FAILURE() << "no such session";
+        return store().sessions->front();
+    };
+    // Answers the prompt a menu item or button brings: `text` typed over its field, then the
+    // button `confirm` clicked.
+    const auto answerPrompt = [&](const std::function<void()>& open, const QString& text, const QString& confirm) {
+        return testing::answerModal(open, [&](QWidget& dialog) {
+            auto* field = dialog.findChild<QLineEdit*>();
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(testing::click(field));
+            testing::pressKey(field, Qt::Key_A, Qt::ControlModifier);
+            testing::type(field, text);
+            QWidget* button = testing::findShown(&dialog, confirm);
+            ASSERT_NE(button, nullptr) << confirm.toStdString();
+            EXPECT_TRUE(testing::click(button));
+        });
+    };
+    const auto menuOf = [&](const QModelIndex& row) {
+        return testing::openContextMenu(list.viewport(), list.visualRect(row).center());
+    };
+    // Opens the submenu `item` of `menu` with a click and clicks its `sub`.
+    const auto chooseSub = [&](QMenu* menu, const QString& item, const QString& sub) {
+        QMenu* inner = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == item) inner = action->menu();
+        if (!inner || !testing::chooseMenuItem(menu, item)) return false;
+        testing::waitUntil([&] { return inner->isVisible(); }, 5);
+        return testing::chooseMenuItem(inner, sub);
+    };
+
+    QWidget* newFolder = testing::findShown(window_.get(), QStringLiteral("New folder (group sessions)"));
+    ASSERT_NE(newFolder, nullptr);
+    ASSERT_TRUE(answerPrompt([&] { EXPECT_TRUE(testing::click(newFolder)); }, QStringLiteral("Shoot"), QStringLiteral("Create")));
+    EXPECT_EQ(store().folderNames(), std::vector<std::string>{"Shoot"});
+
+    QMenu* menu = menuOf(rowOfSession(first));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(chooseSub(menu, QStringLiteral("Move to folder"), QStringLiteral("Shoot")));
+    EXPECT_EQ(sessionNamed(first).folder, std::optional<std::string>("Shoot"));
+    EXPECT_FALSE(sessionNamed(second).folder.has_value());
+
+    menu = menuOf(rowOfSession(first));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Auto-name: Shoot DT 001")));
+    EXPECT_EQ(sessionNamed(first).name, "Shoot DT 001");
+    EXPECT_EQ(sessionNamed(second).name, "Day 2");
+
+    menu = menuOf(rowOfSession(second));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(answerPrompt([&] { EXPECT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Rename…"))); },
+                             QStringLiteral("Pickups"), QStringLiteral("Rename")));
+    EXPECT_EQ(sessionNamed(second).name, "Pickups");
+    EXPECT_EQ(sessionNamed(first).name, "Shoot DT 001");
+
+    menu = menuOf(rowOfSession(first));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(chooseSub(menu, QStringLiteral("Move to folder"), QStringLiteral("Remove from folder")));
+    EXPECT_FALSE(sessionNamed(first).folder.has_value());
+
+    // The folder, empty again, goes from its header's menu.
+    menu = menuOf(model.index(rowOf("#Shoot")));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Delete Folder")));
+    EXPECT_TRUE(store().folderNames().empty());
+
+    menu = menuOf(rowOfSession(second));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::answerModal([&] { EXPECT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Delete"))); },
+                                     [&](QWidget& alert) {
+                                         QWidget* button = testing::findShown(&alert, QStringLiteral("Delete"));
+                                         ASSERT_NE(button, nullptr);
+                                         EXPECT_TRUE(testing::click(button));
+                                     }));
+    ASSERT_EQ(store().sessions->size(), 1u);
+    EXPECT_EQ(store().sessions->front().id, first);
+    EXPECT_EQ(testing::shownText(count), QStringLiteral("1"));
+}
+
 TEST_F(SidebarTest, SessionRowTextsAndDates) {
     using M = SessionListModel;
     const QDateTime now(QDate(2026, 5, 4), QTime(14, 30));

@@ -3,12 +3,14 @@
 // toolbar's confirmations with their counts and undo, the Smart Audio question, and the preset
 // chip for each state of a project folder.
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -508,6 +510,145 @@ TEST_F(ResultsViewTest, PresetChipShowsTheFoldersPresetInItsColour) {
 
     chip.clearForProject();
     EXPECT_EQ(chip.label(), QStringLiteral("Custom"));
+}
+
+// A metadata file chosen where a person chooses it: the toolbar's button, the file typed into
+// the dialog. The alert tells how many clips it reached, the button then names the file, the
+// clips carry its scene and take, and the clear button, enabled now, asks before it takes the
+// metadata away again.
+TEST_F(ResultsViewTest, AMetadataFileChosenFromTheToolbarReachesItsClipsAndIsClearedAfterAsking) {
+    controller().syncGroups.set({camera("A001.mov", {recording("T1.wav")}), camera("A002.mov", {recording("T2.wav")})});
+    ASSERT_TRUE(testing::waitUntil([&] { return view().table()->isVisible() && model().rowCount() == 2; }, 5));
+    const fs::path file = folders_.root() / "day.csv";
+    std::ofstream(file) << "Name,Scene,Take\nA001.mov,12A,3\nA002.mov,12A,4\n";
+    QWidget* choose = view().control(QStringLiteral("Import ALE or CSV file"));
+    QWidget* clear = view().control(QStringLiteral("Clear ALE metadata from all clips"));
+    ASSERT_NE(choose, nullptr);
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(testing::shownText(choose), QStringLiteral("Import ALE / CSV"));
+    EXPECT_FALSE(clear->isEnabled());
+    // The clips whose line carries the metadata badge.
+    const auto badged = [&] {
+        int count = 0;
+        for (int row = 0; row < model().rowCount(); ++row)
+            count += model().index(row, results::aleColumn).data(Qt::AccessibleTextRole).toString() ==
+                     QStringLiteral("ALE metadata applied");
+        return count;
+    };
+    EXPECT_EQ(badged(), 0);
+
+    ASSERT_TRUE(testing::answerFileDialog([&] { click(QStringLiteral("Import ALE or CSV file")); },
+                                          [&](QFileDialog& dialog) {
+                                              testing::typeIntoFileDialog(dialog, QString::fromStdString(file.string()));
+                                          }));
+    ASSERT_TRUE(testing::waitUntil([&] { return view().openAlert() != nullptr; }, 5));
+    EXPECT_EQ(alertText(), QStringLiteral("ALE / CSV Import|ALE geladen: 2 von 2 Clips zugeordnet"));
+    ASSERT_TRUE(answer(QStringLiteral("OK")));
+    EXPECT_EQ(testing::shownText(choose), QStringLiteral("day.csv"));
+    EXPECT_EQ(badged(), 2);
+    ASSERT_TRUE(clear->isEnabled());
+
+    click(QStringLiteral("Clear ALE metadata from all clips"));
+    EXPECT_TRUE(alertText().startsWith(QStringLiteral("Clear ALE metadata from all clips?|"))) << alertText().toStdString();
+    EXPECT_TRUE(alertText().contains(QStringLiteral("from 2 clips."))) << alertText().toStdString();
+    ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+    EXPECT_TRUE(clear->isEnabled());
+    EXPECT_EQ(badged(), 2);
+    click(QStringLiteral("Clear ALE metadata from all clips"));
+    ASSERT_TRUE(answer(QStringLiteral("Clear Metadata")));
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_EQ(badged(), 0);
+}
+
+// Export is offered only while a clip has its sound; Re-sync all asks first, and then gives
+// clips that lost their sound their recordings back in one undo step.
+TEST_F(ResultsViewTest, ResyncAllAsksThenMatchesEveryClipAgainAsOneUndoStep) {
+    scanSampleDay();
+    const std::size_t matched = controller().matchedCount();
+    ASSERT_GT(matched, 0u);
+    QWidget* exportButton = view().control(QStringLiteral("Export FCPXML"));
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_TRUE(exportButton->isEnabled());
+    const std::vector<korvel::SyncGroup> scanned = *controller().syncGroups;
+    controller().syncGroups.modify([](std::vector<korvel::SyncGroup>& all) {
+        for (korvel::SyncGroup& group : all) {
+            group.audioMatches.clear();
+            group.matchStatus = korvel::MatchStatus::unmatched();
+        }
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return view().filterLabel(FilterMode::matched) == QStringLiteral("Matched (0)"); }, 5));
+    EXPECT_FALSE(exportButton->isEnabled());
+    // One clip keeps its sound: the others are for the re-sync to find again.
+    controller().syncGroups.modify([&](std::vector<korvel::SyncGroup>& all) { all[0] = scanned[0]; });
+    controller().clearUndoHistory();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller().matchedCount() == 1; }, 5));
+    EXPECT_TRUE(exportButton->isEnabled());
+
+    click(QStringLiteral("Re-sync all clips"));
+    EXPECT_TRUE(alertText().startsWith(QStringLiteral("Re-sync all clips?|"))) << alertText().toStdString();
+    ASSERT_TRUE(answer(QStringLiteral("Cancel")));
+    EXPECT_EQ(controller().matchedCount(), 1u);
+    click(QStringLiteral("Re-sync all clips"));
+    ASSERT_TRUE(answer(QStringLiteral("Re-sync all")));
+    ASSERT_TRUE(testing::waitUntil([&] { return controller().matchedCount() == matched; }, 60));
+    EXPECT_EQ(view().filterLabel(FilterMode::matched), QStringLiteral("Matched (%1)").arg(matched));
+    EXPECT_TRUE(exportButton->isEnabled());
+    EXPECT_EQ(controller().undoManager.undoCount(), 1u);
+}
+
+// The chip's menu, opened with a click on the chip: a preset picked there becomes the folder's
+// and the chip names it; "Clear for this project" lets it go; "Manage Presets…" and the gear
+// beside the chip each bring the settings.
+TEST_F(ResultsViewTest, ThePresetChipsMenuPicksAndClearsAPresetAndItAndTheGearOpenTheSettings) {
+    korvel::SessionManager& store = services_->sessionManager();
+    store.newSession(controller());
+    ASSERT_TRUE(store.createFolder("Day 1"));
+    store.setFolder(**store.currentSessionId, "Day 1");
+    store.captureActiveSettingsSnapshot();
+    korvel::PresetManager presets;
+    presets.save("Doc", controller().defaults());
+    presets.save("Feature", controller().defaults());
+    controller().syncGroups.set({camera("A001.mov", {recording("T1.wav")})});
+    ContentView& content = *window_->contentView();
+    ASSERT_TRUE(testing::waitUntil([&] { return view().presetSwitcher() && view().presetSwitcher()->isVisible(); }, 5));
+    QWidget* chip = testing::findShown(window_.get(), QStringLiteral("Choose the Settings preset for this project"));
+    ASSERT_NE(chip, nullptr);
+    // The chip's menu runs a loop of its own from the click: it is answered from a timer there.
+    const auto choose = [&](const QString& item) {
+        bool came = false;
+        bool chosen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (came || menu == nullptr || !menu->isVisible()) return;
+            came = true;
+            chosen = testing::chooseMenuItem(menu, item);
+            if (!chosen) menu->close();
+        });
+        poll.start();
+        testing::click(chip);
+        poll.stop();
+        QApplication::processEvents();
+        return chosen;
+    };
+    EXPECT_EQ(testing::shownText(chip), QStringLiteral("Custom"));
+
+    ASSERT_TRUE(choose(QStringLiteral("Feature")));
+    EXPECT_EQ(testing::shownText(chip), QStringLiteral("Feature"));
+    EXPECT_EQ(store.folderInfo("Day 1")->activePresetName, "Feature");
+    ASSERT_TRUE(choose(QStringLiteral("Clear for this project")));
+    EXPECT_EQ(testing::shownText(chip), QStringLiteral("Custom"));
+    EXPECT_FALSE(store.folderInfo("Day 1")->activePresetName.has_value());
+
+    ASSERT_TRUE(choose(QStringLiteral("Manage Presets\u2026")));
+    EXPECT_TRUE(testing::waitUntil([&] { return content.router()->currentPage() == Page::settings; }, 5));
+    content.selectTab(SidebarTab::results);
+    ASSERT_TRUE(testing::waitUntil([&] { return content.router()->currentPage() == Page::resultsList; }, 5));
+    QWidget* gear = testing::findShown(window_.get(), QStringLiteral("Open Global Settings"));
+    ASSERT_NE(gear, nullptr);
+    ASSERT_TRUE(testing::click(gear));
+    EXPECT_TRUE(testing::waitUntil([&] { return content.router()->currentPage() == Page::settings; }, 5));
 }
 
 }  // namespace results_view_testing

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QPushButton>
 #include <QScrollArea>
@@ -311,6 +313,63 @@ TEST_F(SettingsViewTest, APresetSavedInTheViewLoadsBackEveryManagedKey) {
     EXPECT_TRUE(view.presetNames().empty());
     EXPECT_TRUE(view.selectedPresetName().isEmpty());
     EXPECT_FALSE(view.presetError().has_value());
+}
+
+// The presets bar as a person uses it: Save… asks for the name and the menu button then shows
+// it; the preset picked from that menu brings its settings back into the field on screen; its
+// Delete submenu takes it out of the menu again.
+TEST_F(SettingsViewTest, ThePresetsBarSavesPicksAndDeletesFromItsButtonAndMenu) {
+    SettingsView& view = openSettings();
+    auto* eventName = named<QLineEdit>(view.currentTabWidget(), QStringLiteral("Event Name"));
+    ASSERT_NE(eventName, nullptr);
+    const auto retype = [&](QWidget* field, const QString& text) {
+        ASSERT_TRUE(testing::click(field));
+        testing::pressKey(field, Qt::Key_A, Qt::ControlModifier);
+        testing::type(field, text);
+    };
+    ASSERT_NO_FATAL_FAILURE(retype(eventName, QStringLiteral("Day Two")));
+    QWidget* save = testing::findShown(window_.get(), QStringLiteral("Save current settings as preset"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(testing::answerModal([&] { EXPECT_TRUE(testing::click(save)); }, [&](QWidget& prompt) {
+        auto* field = prompt.findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        ASSERT_NO_FATAL_FAILURE(retype(field, QStringLiteral("Day")));
+        QWidget* confirm = testing::findShown(&prompt, QStringLiteral("Save"));
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_TRUE(testing::click(confirm));
+    }));
+    auto* presetsButton = qobject_cast<QToolButton*>(testing::findShown(window_.get(), QStringLiteral("Choose preset")));
+    ASSERT_NE(presetsButton, nullptr);
+    EXPECT_EQ(testing::shownText(presetsButton), QStringLiteral("Day"));
+    EXPECT_EQ(korvel::PresetManager().list(), std::vector<std::string>{"Day"});
+
+    ASSERT_NO_FATAL_FAILURE(retype(eventName, QStringLiteral("Other")));
+    ASSERT_TRUE(testing::chooseFromMenuButton(presetsButton, QStringLiteral("Day")));
+    EXPECT_EQ(eventName->text(), QStringLiteral("Day Two"));
+
+    // Delete ▸ Day, through the submenu that opens from the menu.
+    bool chosen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible()) return;
+        poll.stop();
+        QMenu* remove = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Delete")) remove = action->menu();
+        if (remove && testing::chooseMenuItem(menu, QStringLiteral("Delete")) &&
+            testing::waitUntil([&] { return remove->isVisible(); }, 5))
+            chosen = testing::chooseMenuItem(remove, QStringLiteral("Day"));
+        if (!chosen) menu->close();
+    });
+    poll.start();
+    testing::click(presetsButton);
+    poll.stop();
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(korvel::PresetManager().list().empty());
+    EXPECT_EQ(testing::shownText(presetsButton), QStringLiteral("No preset"));
+    EXPECT_FALSE(testing::chooseFromMenuButton(presetsButton, QStringLiteral("Day")));
 }
 
 TEST_F(SettingsViewTest, ASettingChangedInTheViewReachesTheNextCommandLineExport) {
