@@ -277,7 +277,11 @@ TEST_F(GroupDetailTest, TheInspectorsAudioSyncAndVideoButtonsChangeTheClip) {
     auto removeAnswering = [&](const QString& answer) {
         QString asked;
         const bool came = testing::answerModal(
-            [&] { EXPECT_TRUE(testing::click(seenInCard(QStringLiteral("Video"), QStringLiteral("Remove video from sync")))); },
+            [&] {
+                QWidget* remove = seenInCard(QStringLiteral("Video"), QStringLiteral("Remove video from sync"));
+                ASSERT_NE(remove, nullptr);
+                EXPECT_TRUE(testing::click(remove));
+            },
             [&](QWidget& modal) {
                 asked = modal.windowTitle();
                 EXPECT_TRUE(testing::click(testing::findShown(&modal, answer))) << answer.toStdString();

@@ -293,6 +293,22 @@ TEST_F(RoomToneBuilderTest, TheRowsChosenAreTheRoomToneBuiltInTheChosenFolder) {
     const korvel::AtmoCandidate first = builder.candidates(scene).front();
     EXPECT_TRUE(builder.summaryText(scene).endsWith(QStringLiteral("%1 s of source material").arg(QString::asprintf("%.1f", first.durationSeconds()))));
 
+    // The target length, moved with the slider's keys, is shown beside it in seconds.
+    QSlider* target = nullptr;
+    for (QSlider* slider : section->findChildren<QSlider*>())
+        if (slider->isVisible() && slider->accessibleName() == QStringLiteral("Target")) target = slider;
+    ASSERT_NE(target, nullptr);
+    auto targetShown = [&] {
+        for (QLabel* label : section->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().endsWith(QStringLiteral(" s")) && label->text().size() <= 5) return label->text();
+        return QString();
+    };
+    ASSERT_TRUE(clickSeen(target));
+    for (const auto& [key, text] : {std::pair{Qt::Key_End, "300 s"}, std::pair{Qt::Key_Left, "295 s"}, std::pair{Qt::Key_Home, "10 s"}}) {
+        testing::pressKey(&builder, key);
+        EXPECT_EQ(targetShown(), QString::fromUtf8(text));
+    }
+
     // Its audition plays it, and a second click stops it.
     const std::vector<QPushButton*> auditions = named(QStringLiteral("Audition"));
     ASSERT_EQ(auditions.size(), rows);
