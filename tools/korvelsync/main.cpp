@@ -360,8 +360,9 @@ void saveProject(const cli::Options& options, const ScanOutcome& outcome) {
     try {
         service.save(service.snapshot(video, audio, metadata, groups), *options.saveProject);
     } catch (const std::exception& error) {
+        // The writer's message names the file already ("Cannot write <file>: <reason>").
         throw std::runtime_error("cannot write project '" + options.saveProject->string() +
-                                 "': " + error.what());
+                                 "': " + cannotWriteReason(error.what(), *options.saveProject));
     }
 }
 

@@ -409,6 +409,7 @@ std::vector<QString> ExportSheet::tileTexts() const {
 }
 
 QString ExportSheet::noticeText() const { return notice_->isVisibleTo(this) ? noticeText_->text() : QString(); }
+QString ExportSheet::errorText() const { return errorBox_->isVisibleTo(this) ? errorBox_->text() : QString(); }
 QString ExportSheet::previewText() const { return help_->text(); }
 QString ExportSheet::projectRateText() const { return rate_->text(); }
 

@@ -70,6 +70,8 @@ class ExportSheet final : public QDialog {
     // The tiles shown now, as "count label" texts in their order.
     std::vector<QString> tileTexts() const;
     QString noticeText() const;
+    // The error shown under the tiles; empty while none is.
+    QString errorText() const;
     QString previewText() const;
     QString projectRateText() const;
 

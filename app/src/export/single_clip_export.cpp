@@ -2,13 +2,13 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QStringList>
 #include <exception>
 
 #include "core/controllers/import_controller.h"
 #include "save_dialog.h"
 #include "core/controllers/session_manager.h"
+#include "core/platform/json_file.h"
 #include "core/platform/user_defaults.h"
 #include "export/export_sheet_model.h"
 
@@ -75,11 +75,13 @@ bool exportSingleClip(QWidget* parent, const korvel::ImportController& controlle
         target = dialog.selectedFiles().front();
     }
     // Through a temporary file, so a failed write leaves an earlier file untouched.
-    QSaveFile out(target);
-    const QByteArray bytes = QByteArray::fromStdString(result.fcpxmlString);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    const std::filesystem::path path = target.toStdString();
+    try {
+        korvel::writeFileAtomically(path, result.fcpxmlString);
+    } catch (const std::exception& error) {
         showAlert(parent, QMessageBox::Critical,
-                  QStringLiteral("The file “%1” could not be saved: %2").arg(target, out.errorString()));
+                  QStringLiteral("The file “%1” could not be saved: %2")
+                      .arg(target, QString::fromStdString(korvel::cannotWriteReason(error.what(), path))));
         return false;
     }
     // Written all the same: put back, the files are found again where the document names them.

@@ -12,13 +12,15 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
+#include <filesystem>
 
 #include "shell/app_services.h"
+#include "core/platform/json_file.h"
 #include "core/shortcuts/binding_store.h"
 #include "design_kit/fonts.h"
 #include "design_kit/glass_section.h"
@@ -279,15 +281,22 @@ void KeyboardSettingsTab::chooseExportFile() {
 }
 
 void KeyboardSettingsTab::exportBindings(const QString& file) {
-    // Written whole or not at all, and a failure is said.
-    QSaveFile out(file);
-    const std::string document = store_.exportText();
-    if (!out.open(QIODevice::WriteOnly) ||
-        out.write(document.data(), static_cast<qint64>(document.size())) !=
-            static_cast<qint64>(document.size()) ||
-        !out.commit()) {
+    // Written whole or not at all, and a failure is said with its reason.
+    const std::filesystem::path path = file.toStdString();
+    // Into a folder that is there: a name typed with a folder that is not is not made one.
+    std::error_code missing;
+    if (path.has_parent_path() && !std::filesystem::is_directory(path.parent_path(), missing)) {
         showWarning(this, QStringLiteral("Keyboard bindings not exported"),
-                    QStringLiteral("Could not write %1: %2").arg(file, out.errorString()));
+                    QStringLiteral("Could not write %1: its folder %2 does not exist")
+                        .arg(file, QString::fromStdString(path.parent_path().string())));
+        return;
+    }
+    try {
+        korvel::writeFileAtomically(path, store_.exportText());
+    } catch (const std::exception& error) {
+        showWarning(this, QStringLiteral("Keyboard bindings not exported"),
+                    QStringLiteral("Could not write %1: %2")
+                        .arg(file, QString::fromStdString(korvel::cannotWriteReason(error.what(), path))));
     }
 }
 

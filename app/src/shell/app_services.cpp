@@ -118,6 +118,20 @@ void AppServices::sessionSaved() {
             .arg(QString::fromStdString(folder.string()), QString::fromStdString(failure->reason), kept));
 }
 
+std::optional<QString> AppServices::saveBeforeQuitting() {
+    finishStartWrites();
+    if (!sessionManager_) return std::nullopt;
+    const auto failure = sessionManager_->saveAndWait();
+    if (!failure) return std::nullopt;
+    // The question asked as the window closes tells it: no alert of the same failure follows.
+    sessionFailureTold_ = true;
+    const std::filesystem::path folder = sessionManager_->sessionDirectory(failure->session);
+    return QStringLiteral("KorvelSync could not save the open session in %1 (%2).\n\n"
+                          "The last good save there is kept, but what you did since then is lost if KorvelSync "
+                          "quits now. Free some space on that disk and quit again, or keep KorvelSync open.")
+        .arg(QString::fromStdString(folder.string()), QString::fromStdString(failure->reason));
+}
+
 void AppServices::settingsWritten(const std::optional<std::string>& failure) {
     if (!failure) {
         settingsFailureTold_ = false;

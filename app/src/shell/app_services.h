@@ -84,6 +84,9 @@ class AppServices final : public QObject {
     // Lets every write of the store reach the disk (the end of a run, tests), the start's
     // included.
     void finishWrites();
+    // Saves the open session and waits for the save, as the window closes: none when it is on
+    // disk (or nothing was to be saved), else what to tell the user before the work goes.
+    std::optional<QString> saveBeforeQuitting();
     // Waits at most `within` for the background work (scans, analyses, renders) to end; whether
     // it did. When it did not, the probe results found meanwhile are written first, so that a
     // run ended without that work loses none of them.

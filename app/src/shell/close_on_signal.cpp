@@ -31,6 +31,7 @@ void closeWindowOnTerminationSignals(QWidget& window) {
         while (QWidget* modal = QApplication::activeModalWidget()) {
             if (!modal->close()) break;
         }
+        window.setProperty(kClosingForSignal, true);
         window.close();
     });
     struct sigaction action = {};

@@ -6,6 +6,10 @@ class QWidget;
 
 namespace korvel::app {
 
+// The property set on the window (true) when it is closed for a signal: no question is asked
+// then, as nobody may be there to answer it.
+inline constexpr char kClosingForSignal[] = "closingForSignal";
+
 void closeWindowOnTerminationSignals(QWidget& window);
 
 }  // namespace korvel::app

@@ -6,16 +6,21 @@
 #include <QKeyEvent>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QCloseEvent>
 #include <QWindow>
+#include <cstdio>
 #include <optional>
 
 #include "shell/about_window.h"
 #include "shell/app_services.h"
+#include "shell/close_on_signal.h"
 #include "shell/commands.h"
 #include "shell/content_view.h"
 #include "shell/controller_bridge.h"
@@ -217,6 +222,29 @@ void MainWindow::showEvent(QShowEvent* event) {
     applyMinimumSize();
     if (QWindow* handle = windowHandle())
         connect(handle, &QWindow::screenChanged, this, &MainWindow::applyMinimumSize, Qt::UniqueConnection);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    const std::optional<QString> unsaved = services_.saveBeforeQuitting();
+    if (unsaved && property(kClosingForSignal).toBool()) {
+        // Nobody may be there to answer: said where the run's output goes.
+        std::fprintf(stderr, "korvelsync-app: %s\n", unsaved->toLocal8Bit().constData());
+    } else if (unsaved) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("KorvelSync"),
+                        QStringLiteral("This session could not be saved"), QMessageBox::NoButton, this);
+        box.setInformativeText(*unsaved);
+        QPushButton* keep = box.addButton(QStringLiteral("Keep Open"), QMessageBox::RejectRole);
+        box.addButton(QStringLiteral("Quit Without Saving"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(keep);
+        box.setEscapeButton(keep);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+        if (box.clickedButton() == keep || box.clickedButton() == nullptr) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "export/export_sheet.h"
 #include "export/export_sheet_model.h"
 #include "support/app_fixture.h"
+#include "support/failing_writes.h"
 #include "support/user_input.h"
 
 namespace fs = std::filesystem;
@@ -410,6 +412,50 @@ TEST_F(ExportSheetTest, AFolderThatTakesNoFileIsRefusedBeforeTheWrite) {
         << sheet.exportError()->toStdString();
     EXPECT_TRUE(desk.opened.empty());
     EXPECT_TRUE(sheet.isVisible());
+}
+
+// A disk that fills, fails or runs out of quota while the document is written, from each of the
+// sheet's three buttons: the sheet stays open and shows the reason, nothing is opened or told as
+// written, and the document written there before is whole, with nothing left beside it.
+TEST_F(ExportSheetTest, AWriteTheDiskRefusesIsShownAndTheEarlierDocumentKept) {
+    controller().syncGroups.set({group(korvel::MatchStatus::mos())});
+    defaults_->set("eventName", "Day 1");
+    const fs::path temporary = folders_.root() / "tmp";
+    const fs::path chosen = folders_.root() / "exports";
+    for (const fs::path& folder : {temporary, chosen}) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "Day 1.fcpxml") << "the document of yesterday";
+    }
+    struct Case {
+        QPushButton* (ExportSheet::*button)() const;
+        fs::path target;
+        int error;
+        const char* reason;
+    };
+    for (const Case& c : {Case{&ExportSheet::exportButton, chosen, ENOSPC, "No space left on device"},
+                          Case{&ExportSheet::exportAndOpenButton, chosen, EIO, "Input/output error"},
+                          Case{&ExportSheet::sendButton, temporary, EDQUOT, "Disk quota exceeded"}}) {
+        SCOPED_TRACE(c.reason);
+        Desk desk;
+        desk.saveTo = chosen / "Day 1.fcpxml";
+        ExportSheet sheet(*services_);
+        sheet.setPlatform(desk.platform(temporary));
+        sheet.show();
+        {
+            const korvel::testing::FailingWrites refused(1, c.error, true);
+            ASSERT_TRUE(testing::click((sheet.*c.button)()));
+        }
+        EXPECT_EQ(sheet.errorText(), QStringLiteral("Cannot write %1: %2")
+                                         .arg(QString::fromStdString((c.target / "Day 1.fcpxml").string()),
+                                              QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_FALSE(sheet.writtenFile().has_value());
+        EXPECT_TRUE(desk.opened.empty());
+        EXPECT_TRUE(desk.alerts.empty()) << desk.alerts.front().toStdString();
+        EXPECT_TRUE((sheet.*c.button)()->isEnabled()) << "it can be tried again";
+        EXPECT_EQ(readFile(c.target / "Day 1.fcpxml"), "the document of yesterday");
+        EXPECT_EQ(std::distance(fs::directory_iterator(c.target), fs::directory_iterator()), 1);
+    }
 }
 
 // Settings never changed ("generateMulticam" among them) mean the same to both.

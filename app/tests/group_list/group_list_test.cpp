@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -36,6 +37,8 @@
 #include "naming/rename_sheet.h"
 #include "design_kit/theme.h"
 #include "support/app_fixture.h"
+#include "support/failing_writes.h"
+#include "support/scoped_temp_folder.h"
 #include "support/user_input.h"
 #include "view_parts.h"
 
@@ -606,6 +609,34 @@ TEST_F(GroupListTest, ASingleClipExportIsAValidDocumentOfThatClipAlone) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Group not found"));
     alert->close();
+}
+
+// A disk that fills while a single clip's document is written over an earlier one: the alert
+// says the file could not be saved and why, and the earlier document is whole, alone in its
+// folder.
+TEST_F(GroupListTest, ASingleClipExportTheDiskRefusesSaysWhyAndKeepsTheEarlierDocument) {
+    scanSampleDay();
+    const fs::path out = folders_.root() / "exports";
+    fs::create_directories(out);
+    const fs::path file = out / "clip.fcpxml";
+    std::ofstream(file) << "the document of yesterday";
+    {
+        const korvel::testing::FailingWrites full(1, ENOSPC, true);
+        EXPECT_FALSE(content().exportSingleClip(groupOfFile(QStringLiteral("B001C002_240315.mov")),
+                                                QString::fromStdString(file.string())));
+    }
+    const QString said = QStringLiteral("The file “%1” could not be saved: No space left on device")
+                             .arg(QString::fromStdString(file.string()));
+    ASSERT_TRUE(testing::waitUntil([&] { return openAlert() != nullptr; }, 5));
+    QStringList alerts;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            alerts << box->text();
+            box->close();
+        }
+    EXPECT_TRUE(alerts.contains(said)) << alerts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(korvel::testing::readText(file), "the document of yesterday");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
 }
 
 // The save dialog of a single clip offers the clip's name as one file name in the folder it

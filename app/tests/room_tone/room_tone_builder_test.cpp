@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "support/user_input.h"
 #include "room_tone/segment_player.h"
 #include "support/app_fixture.h"
+#include "support/failing_writes.h"
 
 namespace fs = std::filesystem;
 
@@ -374,6 +376,43 @@ TEST_F(RoomToneBuilderTest, TheRowsChosenAreTheRoomToneBuiltInTheChosenFolder) {
     ASSERT_TRUE(clickSeen(reset));
     EXPECT_EQ(folder->text(), QStringLiteral("Temp directory (default)"));
     EXPECT_FALSE(reset->isVisible());
+}
+
+// A disk that fills while the room tone is written: the scene's line says why under its
+// Generate button, which can be pressed again, and no room tone, whole or cut, is left.
+TEST_F(RoomToneBuilderTest, ARoomToneTheDiskRefusesSaysWhyUnderItsScene) {
+    const fs::path shoot = folders_.root() / "shoot";
+    ASSERT_NO_FATAL_FAILURE(scanShootWithRoomTone(services_->controller(), shoot));
+    RoomToneBuilder builder(*services_, std::make_unique<SilentAuditionOutput>());
+    builder.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 300));
+    QWidget* section = nullptr;
+    for (const std::string& scene : builder.scenes()) {
+        if (builder.candidates(scene).empty()) continue;
+        QPushButton* all = builder.selectAllButton(scene);
+        section = all->parentWidget()->parentWidget();
+        while (section && !testing::findShown(section, QStringLiteral("Generate"))) section = section->parentWidget();
+        if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(testing::click(all));
+        break;
+    }
+    ASSERT_NE(section, nullptr) << "no scene with a quiet stretch";
+    QWidget* generate = testing::findShown(section, QStringLiteral("Generate"));
+    QString said;
+    {
+        const korvel::testing::FailingWrites full(1, ENOSPC, true);
+        ASSERT_TRUE(testing::click(generate));
+        ASSERT_TRUE(testing::waitUntil([&] {
+            for (QLabel* label : section->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().startsWith(QStringLiteral("✗ "))) said = label->text();
+            return !said.isEmpty();
+        }, 300));
+    }
+    const QString folder = QString::fromStdString((folders_.root() / "tmp").string());
+    EXPECT_TRUE(said.contains(QStringLiteral(" audio file %1/").arg(folder))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("=Atmo.wav: No space left on device"))) << said.toStdString();
+    EXPECT_TRUE(generate->isEnabled());
+    for (const auto& entry : fs::directory_iterator(folders_.root() / "tmp"))
+        EXPECT_EQ(entry.path().filename().string().find("=Atmo.wav"), std::string::npos) << entry.path();
 }
 
 // The builder as a person uses it: chosen from the File menu, a scene's quiet stretches all

@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -24,6 +26,7 @@
 #include "settings/key_recorder.h"
 #include "shell/main_window.h"
 #include "support/app_fixture.h"
+#include "support/failing_writes.h"
 #include "support/user_input.h"
 
 namespace korvel::app {
@@ -322,6 +325,36 @@ TEST_F(KeyboardSettingsTabTest, ResetRestoresTheDefaultsAndExportAndImportCarryA
     refused = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->windowTitle(), QStringLiteral("Keyboard bindings not exported"));
+}
+
+// A disk that fills while a binding or an exported set is written: the warning says why, and
+// the files written before are whole. The binding stays in effect for the run.
+TEST_F(KeyboardSettingsTabTest, ABindingOrExportTheDiskRefusesSaysWhyAndKeepsTheFiles) {
+    const fs::path exported = folders_.root() / "exported.json";
+    tab_->exportBindings(QString::fromStdString(exported.string()));
+    const std::string bindings = bindingsText(), set = fileText(exported);
+    const auto warning = [&](const std::function<void()>& step) {
+        const korvel::testing::FailingWrites full(1, ENOSPC, true);
+        step();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return QString();
+        const QString said = box->windowTitle() + QLatin1Char('|') + box->text();
+        box->close();
+        return said;
+    };
+    const QString cleared = warning([&] { clickOn(tab_->clearButton(ShortcutAction::saveProject)); });
+    EXPECT_TRUE(cleared.startsWith(QStringLiteral("Keyboard bindings not saved|"))) << cleared.toStdString();
+    EXPECT_TRUE(cleared.endsWith(QStringLiteral(": No space left on device"))) << cleared.toStdString();
+    EXPECT_EQ(tab_->keyCap(ShortcutAction::saveProject)->text(), QStringLiteral("—"));
+    EXPECT_EQ(bindingsText(), bindings);
+
+    const QString refused = warning([&] { tab_->exportBindings(QString::fromStdString(exported.string())); });
+    EXPECT_EQ(refused, QStringLiteral("Keyboard bindings not exported|Could not write %1: No space left on device")
+                           .arg(QString::fromStdString(exported.string())));
+    EXPECT_EQ(fileText(exported), set);
+    for (const fs::path& folder : {folders_.root(), store().bindingsFile().parent_path()})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
 }
 
 }  // namespace keyboard_tab_test

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPointer>
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "shell/content_view.h"
 #include "shell/detail_routing.h"
 #include "support/app_fixture.h"
+#include "support/failing_writes.h"
 #include "support/file_size_limit.h"
 #include "support/scoped_temp_folder.h"
 #include "support/unanswering_folder.h"
@@ -147,6 +149,55 @@ TEST_F(StorageFailuresTest, AFirstSaveThatCannotMakeItsFolderSaysWhichFolderIsIn
     EXPECT_TRUE(text.contains(QStringLiteral("Nothing of this session is on disk yet"))) << text.toStdString();
     EXPECT_FALSE(controller().syncGroups->empty()) << "the scan stays open";
     ASSERT_NO_FATAL_FAILURE(dismiss(alerts.last));
+}
+
+// Quitting while the disk is full: the session's last save is tried and fails, so the window
+// asks before the work since the last good save goes. Keep Open keeps the window and the work;
+// Quit Without Saving closes it, with the last good save still whole on disk. With room, Quit
+// saves and closes without asking.
+TEST_F(StorageFailuresTest, QuittingWithASessionThatCannotBeSavedAsksFirst) {
+    ASSERT_NO_FATAL_FAILURE(scanTheDay());
+    const korvel::Uuid id = store().currentSessionId->value();
+    const korvel::Uuid clip = controller().syncGroups->front().id;
+    const fs::path folder = store().sessionDirectory(id);
+    const std::string goodGroups = readText(folder / "groups.json");
+    const auto quit = [&](const QString& answer) {
+        QString asked;
+        const bool came = testing::answerModal(
+            [&] { EXPECT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"), QStringLiteral("Quit KorvelSync"))); },
+            [&](QWidget& modal) {
+                auto* box = qobject_cast<QMessageBox*>(&modal);
+                ASSERT_NE(box, nullptr);
+                asked = box->text() + QLatin1Char('|') + box->informativeText();
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == answer) EXPECT_TRUE(testing::click(button));
+            });
+        return came ? asked : QString();
+    };
+    {
+        const korvel::testing::FailingWrites full(1, ENOSPC, true);
+        controller().setManualClipName(clip, std::string("Hero"));
+        settle();
+        ASSERT_EQ(alerts.shown, 1) << "the failed save after the edit is told";
+        ASSERT_NO_FATAL_FAILURE(dismiss(alerts.last));
+        const QString asked = quit(QStringLiteral("Keep Open"));
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("This session could not be saved|"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QString::fromStdString(folder.string()) + QStringLiteral(" (groups.json: No space left on device")))
+            << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("lost if KorvelSync quits now"))) << asked.toStdString();
+        EXPECT_TRUE(window_->isVisible());
+        EXPECT_EQ(controller().syncGroups->front().manualClipName, std::optional<std::string>("Hero"));
+
+        EXPECT_FALSE(quit(QStringLiteral("Quit Without Saving")).isEmpty());
+        EXPECT_FALSE(window_->isVisible());
+        EXPECT_EQ(readText(folder / "groups.json"), goodGroups);
+    }
+    // With room again the window closes at once, its work saved.
+    window_->show();
+    EXPECT_TRUE(quit(QString()).isEmpty()) << "asked with room on the disk";
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_NE(readText(folder / "groups.json").find("Hero"), std::string::npos);
+    EXPECT_EQ(alerts.shown, 3) << "the failure told after the edit, then the question twice";
 }
 
 // The camera folder sits on a network share that stopped answering after the scan: the edits

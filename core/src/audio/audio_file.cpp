@@ -1,6 +1,8 @@
 #include "core/audio/audio_file.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__x86_64__)
@@ -15,6 +17,7 @@
 #include <system_error>
 
 #include "core/platform/file_access.h"
+#include "core/platform/file_writes.h"
 #include "platform/lazy_libraries.h"
 
 namespace korvel {
@@ -125,18 +128,53 @@ std::optional<AudioFileInfo> audioFileInfo(const fs::path& file) {
     return AudioFileInfo{reader->channelCount(), reader->sampleRate(), reader->frameCount()};
 }
 
+// The samples reach the file through the file layer's writes (libsndfile's virtual input and
+// output), so a write the disk refuses leaves its reason here.
 struct AudioFileWriter::Handle {
     SNDFILE* file = nullptr;
+    int fd = -1;
     fs::path temporary;
     fs::path target;
     bool committed = false;
+    int writeError = 0;   // errno of the first refused write
+    std::string problem;  // why the file could not be written, once known
     ~Handle() {
         if (file != nullptr) sf_close(file);
-        if (!committed) {
+        if (fd >= 0) ::close(fd);
+        if (!committed && !temporary.empty()) {
             std::error_code error;
             fs::remove(temporary, error);
         }
     }
+
+    // The reason of a failure: the refused write's error, else libsndfile's own.
+    std::string reason(const char* fallback) const {
+        if (writeError != 0) return std::error_code(writeError, std::generic_category()).message();
+        return fallback;
+    }
+
+    static Handle& of(void* user) { return *static_cast<Handle*>(user); }
+    static sf_count_t length(void* user) {
+        struct stat info {};
+        return ::fstat(of(user).fd, &info) == 0 ? static_cast<sf_count_t>(info.st_size) : -1;
+    }
+    static sf_count_t seek(sf_count_t offset, int whence, void* user) {
+        return ::lseek(of(user).fd, static_cast<off_t>(offset), whence);
+    }
+    static sf_count_t read(void* data, sf_count_t count, void* user) {
+        const ssize_t got = ::read(of(user).fd, data, static_cast<size_t>(count));
+        return got < 0 ? 0 : got;
+    }
+    static sf_count_t write(const void* data, sf_count_t count, void* user) {
+        Handle& handle = of(user);
+        if (handle.writeError != 0) return 0;
+        if (!writeAllTo(handle.fd, data, static_cast<size_t>(count))) {
+            handle.writeError = errno;
+            return 0;
+        }
+        return count;
+    }
+    static sf_count_t tell(void* user) { return ::lseek(of(user).fd, 0, SEEK_CUR); }
 };
 
 AudioFileWriter::AudioFileWriter(std::unique_ptr<Handle> handle, int channels)
@@ -146,8 +184,12 @@ AudioFileWriter& AudioFileWriter::operator=(AudioFileWriter&&) noexcept = defaul
 AudioFileWriter::~AudioFileWriter() = default;
 
 std::optional<AudioFileWriter> AudioFileWriter::create(const fs::path& target, int sampleRate,
-                                                       int channels) {
-    if (sampleRate <= 0 || channels <= 0) return std::nullopt;
+                                                       int channels, std::string* problem) {
+    const auto refuse = [problem](std::string why) -> std::optional<AudioFileWriter> {
+        if (problem != nullptr) *problem = std::move(why);
+        return std::nullopt;
+    };
+    if (sampleRate <= 0 || channels <= 0) return refuse("no sample rate or no channels");
     static std::atomic<uint64_t> counter{0};
     lazy::soundFiles().require();
     auto handle = std::make_unique<Handle>();
@@ -155,15 +197,18 @@ std::optional<AudioFileWriter> AudioFileWriter::create(const fs::path& target, i
     // What writers of this target left when they were killed goes first.
     removeLeftoversOfDeadProcesses(target.parent_path(), target.filename().string() + ".partial-");
     // Unique per process and call, so concurrent writers of one target never share a file.
-    handle->temporary = target;
-    handle->temporary +=
-        ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    fs::path temporary = target;
+    temporary += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    handle->fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle->fd < 0) return refuse(std::error_code(errno, std::generic_category()).message());
+    handle->temporary = std::move(temporary);
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
-    handle->file = sf_open(handle->temporary.c_str(), SFM_WRITE, &info);
-    if (handle->file == nullptr) return std::nullopt;
+    SF_VIRTUAL_IO io{&Handle::length, &Handle::seek, &Handle::read, &Handle::write, &Handle::tell};
+    handle->file = sf_open_virtual(&io, SFM_WRITE, &info, handle.get());
+    if (handle->file == nullptr) return refuse(handle->reason(sf_strerror(nullptr)));
     // Plain WAV unless the data outgrows 4 GiB.
     sf_command(handle->file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     return AudioFileWriter(std::move(handle), channels);
@@ -171,24 +216,47 @@ std::optional<AudioFileWriter> AudioFileWriter::create(const fs::path& target, i
 
 bool AudioFileWriter::write(std::span<const float> interleaved) {
     if (!handle_ || handle_->file == nullptr) return false;
+    if (!handle_->problem.empty()) return false;
     const auto frames = static_cast<sf_count_t>(interleaved.size() / channels_);
     if (frames == 0) return true;
     const sf_count_t written = sf_writef_float(handle_->file, interleaved.data(), frames);
-    if (written != frames) return false;
+    if (written != frames) {
+        handle_->problem = handle_->reason(sf_strerror(handle_->file));
+        return false;
+    }
     frames_ += frames;
     return true;
 }
 
 bool AudioFileWriter::commit() {
     if (!handle_ || handle_->file == nullptr) return false;
+    if (!handle_->problem.empty()) return false;
     const int closed = sf_close(handle_->file);
     handle_->file = nullptr;
-    if (closed != 0) return false;
+    if (closed != 0 || handle_->writeError != 0) {
+        handle_->problem = handle_->reason("the sound file could not be finished");
+        return false;
+    }
+    // A file system that writes on close (a network share) may refuse the data only now.
+    const bool shut = ::close(handle_->fd) == 0;
+    handle_->fd = -1;
+    if (!shut) {
+        handle_->problem = std::error_code(errno, std::generic_category()).message();
+        return false;
+    }
     std::error_code error;
     fs::rename(handle_->temporary, handle_->target, error);
-    if (error) return false;
+    if (error) {
+        handle_->problem = error.message();
+        return false;
+    }
     handle_->committed = true;
     return true;
+}
+
+const std::string& AudioFileWriter::problem() const {
+    static const std::string none;
+    return handle_ ? handle_->problem : none;
 }
 
 }  // namespace korvel

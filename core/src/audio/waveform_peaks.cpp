@@ -15,6 +15,7 @@
 
 #include "core/audio/audio_file.h"
 #include "core/controllers/executor.h"
+#include "core/platform/file_writes.h"
 #include "core/utilities/app_storage_helper.h"
 
 namespace korvel {
@@ -308,10 +309,6 @@ std::optional<SourceStamp> stampOf(const fs::path& recording) {
 }
 
 template <typename T>
-void put(std::ostream& out, const T& value) {
-    out.write(reinterpret_cast<const char*>(&value), sizeof value);
-}
-template <typename T>
 bool get(std::istream& in, T& value) {
     return static_cast<bool>(in.read(reinterpret_cast<char*>(&value), sizeof value));
 }
@@ -358,39 +355,42 @@ std::optional<WaveformPeaks> readStored(const fs::path& file, const fs::path& re
     return peaks;
 }
 
+template <typename T>
+void append(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Written through a temporary file renamed into place: a write the disk refuses (or a crash in
+// it) leaves the earlier file or none, never a torn one, and no temporary file. A cache that
+// cannot be written costs the computation again on the next run, nothing more.
 void writeStored(const fs::path& file, const fs::path& recording, const SourceStamp& stamp,
                  const WaveformPeaks& peaks) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    fs::path partial = file;
-    static std::atomic<uint64_t> writes{0};
-    partial += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(writes++);
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(magic.data(), magic.size());
-        const std::string& path = recording.native();
-        put(out, static_cast<uint64_t>(path.size()));
-        out.write(path.data(), static_cast<std::streamsize>(path.size()));
-        put(out, stamp.size);
-        put(out, stamp.modified);
-        put(out, peaks.channels);
-        put(out, peaks.sampleRate);
-        put(out, peaks.frames);
-        put(out, static_cast<int32_t>(peaks.levels.size()));
-        for (const auto& level : peaks.levels) {
-            put(out, level.framesPerBin);
-            put(out, level.bins);
-            out.write(reinterpret_cast<const char*>(level.minMax.data()),
-                      static_cast<std::streamsize>(level.minMax.size() * sizeof(int16_t)));
-        }
-        if (!out.flush()) {
-            out.close();
-            fs::remove(partial, error);
-            return;
-        }
+    std::string head(magic.data(), magic.size());
+    const std::string& path = recording.native();
+    append(head, static_cast<uint64_t>(path.size()));
+    head += path;
+    append(head, stamp.size);
+    append(head, stamp.modified);
+    append(head, peaks.channels);
+    append(head, peaks.sampleRate);
+    append(head, peaks.frames);
+    append(head, static_cast<int32_t>(peaks.levels.size()));
+    std::vector<std::string> levelHeads(peaks.levels.size());
+    for (size_t i = 0; i < peaks.levels.size(); ++i) {
+        append(levelHeads[i], peaks.levels[i].framesPerBin);
+        append(levelHeads[i], peaks.levels[i].bins);
     }
-    fs::rename(partial, file, error);
-    if (error) fs::remove(partial, error);
+    std::vector<std::string_view> pieces{head};
+    for (size_t i = 0; i < peaks.levels.size(); ++i) {
+        const auto& minMax = peaks.levels[i].minMax;
+        pieces.emplace_back(levelHeads[i]);
+        pieces.emplace_back(reinterpret_cast<const char*>(minMax.data()), minMax.size() * sizeof(int16_t));
+    }
+    try {
+        writeCacheFileAtomically(file, pieces);
+    } catch (const std::exception&) {
+        // the peaks are answered all the same
+    }
 }
 
 // FNV-1a of the path's bytes: a stable file name per recording across runs.
@@ -459,7 +459,10 @@ std::pair<float, float> WaveformPeaks::range(int channel, int64_t from, int64_t 
     return {lo / 32768.0f, hi / 32768.0f};
 }
 
-WaveformPeaksCache::WaveformPeaksCache(fs::path folder) : folder_(std::move(folder)) {}
+WaveformPeaksCache::WaveformPeaksCache(fs::path folder) : folder_(std::move(folder)) {
+    // What writers that were killed left here, in this form and in the earlier ".partial-" one.
+    removeAbandonedWrites(folder_);
+}
 
 fs::path WaveformPeaksCache::defaultFolder() {
     return AppStorageHelper::probeCacheDirectory() / "Waveforms";

@@ -34,6 +34,7 @@ struct SessionManager::Tokens {
     std::mutex mutex;
     std::map<Uuid, uint64_t> generation;   // the newest token of any write
     std::map<Uuid, uint64_t> newestSave;   // the token of the newest save
+    std::map<Uuid, std::optional<std::string>> saveOutcome;  // why the newest save failed, if it did
 
     static bool matches(const std::map<Uuid, uint64_t>& tokens, const Uuid& id, uint64_t token) {
         const auto entry = tokens.find(id);
@@ -382,6 +383,10 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
                 fs::symlink_status(job.sessionFile, missing).type() == fs::file_type::not_found;
             error = SaveFailure{job.id, std::move(joined), nothingSaved};
         }
+        {
+            std::lock_guard lock(tokens->mutex);
+            tokens->saveOutcome[job.id] = error ? std::optional(error->reason) : std::nullopt;
+        }
         executor.post([weak, error = std::move(error)]() mutable {
             if (const auto self = weak.lock(); self && *self)
                 (*self)->lastSaveError.set(std::move(error));
@@ -416,6 +421,19 @@ void SessionManager::autosaveIfNeeded() {
         autosaveController_->syncGroups->empty())
         return;
     save(*autosaveController_);
+}
+
+std::optional<SessionManager::SaveFailure> SessionManager::saveAndWait() {
+    if (autosaveController_ == nullptr || !currentSessionId->has_value() ||
+        autosaveController_->syncGroups->empty())
+        return std::nullopt;
+    const Uuid id = **currentSessionId;
+    save(*autosaveController_);
+    waitForPendingWrites();
+    std::lock_guard lock(tokens_->mutex);
+    const auto outcome = tokens_->saveOutcome.find(id);
+    if (outcome == tokens_->saveOutcome.end() || !outcome->second) return std::nullopt;
+    return SaveFailure{id, *outcome->second};
 }
 
 void SessionManager::scheduleTimer() { timerScheduled_ = true; }

@@ -1,4 +1,5 @@
 #include "core/platform/file_access.h"
+#include "core/platform/file_writes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -53,6 +55,55 @@ std::string sizeText(uint64_t bytes) {
     if (bytes >= (1ull << 20) && bytes % (1ull << 20) == 0)
         return std::to_string(bytes >> 20) + " MiB";
     return std::to_string(bytes) + " bytes";
+}
+
+// A planned failure of a write (see write_faults::failNthWrite).
+struct WriteFault {
+    std::mutex mutex;
+    uint64_t countdown = 0;
+    int error = 0;
+    bool lasting = false;
+    bool failing = false;
+};
+std::atomic<bool> writeFaultArmed{false};
+WriteFault& writeFault() {
+    static auto* fault = new WriteFault;  // never destroyed: writes may run while the process ends
+    return *fault;
+}
+
+// A test run of a program may start with a failing write (see write_faults::failNthWrite).
+void armWriteFaultFromEnvironment() {
+    const char* setting = std::getenv("KORVEL_FAIL_WRITE");
+    if (setting == nullptr) return;
+    const std::string_view text = setting;
+    uint64_t nth = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), nth);
+    if (problem != std::errc()) return;
+    std::string_view rest(end, static_cast<size_t>(text.data() + text.size() - end));
+    const bool lasting = rest.starts_with('+');
+    if (lasting) rest.remove_prefix(1);
+    if (!rest.starts_with(':')) return;
+    rest.remove_prefix(1);
+    static const std::map<std::string_view, int> names{
+        {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG}, {"EROFS", EROFS}};
+    if (const auto named = names.find(rest); named != names.end()) write_faults::failNthWrite(nth, named->second, lasting);
+}
+
+// The error the write about to be made is to fail with; 0 when it goes through.
+int plannedWriteFailure() {
+    static std::once_flag fromEnvironment;
+    std::call_once(fromEnvironment, armWriteFaultFromEnvironment);
+    if (!writeFaultArmed.load(std::memory_order_acquire)) return 0;
+    WriteFault& fault = writeFault();
+    std::lock_guard lock(fault.mutex);
+    if (fault.failing) return fault.error;
+    if (fault.countdown == 0 || --fault.countdown > 0) return 0;
+    if (fault.lasting) {
+        fault.failing = true;
+    } else {
+        writeFaultArmed.store(false, std::memory_order_release);
+    }
+    return fault.error;
 }
 
 [[noreturn]] void failReading(const std::filesystem::path& file, const std::string& reason) {
@@ -158,6 +209,42 @@ std::optional<std::string> outputFolderProblem(const std::filesystem::path& out)
     ::unlink(trial.c_str());
     return std::nullopt;
 }
+
+bool writeAllTo(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    size_t left = size;
+    // A disk that fills in the middle of a write takes part of it, then nothing more.
+    const int planned = plannedWriteFailure();
+    if (planned != 0) left /= 2;
+    while (left > 0) {
+        const ssize_t written = ::write(fd, bytes, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (planned != 0) {
+        errno = planned;
+        return false;
+    }
+    return true;
+}
+
+namespace write_faults {
+
+void failNthWrite(uint64_t nth, int error, bool lasting) {
+    WriteFault& fault = writeFault();
+    std::lock_guard lock(fault.mutex);
+    fault.countdown = nth;
+    fault.error = error;
+    fault.lasting = lasting;
+    fault.failing = false;
+    writeFaultArmed.store(nth > 0, std::memory_order_release);
+}
+
+}  // namespace write_faults
 
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     struct stat first {}, second {};

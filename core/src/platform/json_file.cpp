@@ -1,4 +1,5 @@
 #include "core/platform/json_file.h"
+#include "core/platform/file_writes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,21 +27,7 @@ constexpr int64_t kReferenceDateUnixSeconds = 978307200;
 
 std::string describeErrno(int error) { return std::strerror(error); }
 
-// Writes all of `text` to `fd`, retrying short writes.
-bool writeAll(int fd, std::string_view text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
+bool writeAll(int fd, std::string_view text) { return writeAllTo(fd, text.data(), text.size()); }
 
 void syncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -246,7 +233,8 @@ namespace {
 
 // Writes the file's content through `writeBody` into a temporary beside it and renames that over
 // the file (see writeFileAtomically).
-void replaceFileAtomically(const std::filesystem::path& requested, const std::function<bool(int fd)>& writeBody) {
+void replaceFileAtomically(const std::filesystem::path& requested, const std::function<bool(int fd)>& writeBody,
+                           bool synced = true) {
     if (const std::optional<std::string> problem = outputProblem(requested)) {
         throw JsonFileError(cannotWriteMessage(requested, *problem));
     }
@@ -273,7 +261,7 @@ void replaceFileAtomically(const std::filesystem::path& requested, const std::fu
         }
         ::fchmod(fd, old.st_mode & 07777);
     }
-    bool ok = writeBody(fd) && ::fsync(fd) == 0;
+    bool ok = writeBody(fd) && (!synced || ::fsync(fd) == 0);
     int savedErrno = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -284,7 +272,7 @@ void replaceFileAtomically(const std::filesystem::path& requested, const std::fu
         ::unlink(pattern.c_str());
         throw JsonFileError(cannotWriteMessage(requested, describeErrno(cause)));
     }
-    syncFolder(folder);
+    if (synced) syncFolder(folder);
 }
 
 }  // namespace
@@ -297,6 +285,50 @@ void writeFileAtomically(const std::filesystem::path& file, const std::vector<st
     replaceFileAtomically(file, [&pieces](int fd) {
         return std::all_of(pieces.begin(), pieces.end(), [fd](const std::string& piece) { return writeAll(fd, piece); });
     });
+}
+
+void writeCacheFileAtomically(const std::filesystem::path& file, std::span<const std::string_view> pieces) {
+    replaceFileAtomically(
+        file,
+        [pieces](int fd) {
+            return std::all_of(pieces.begin(), pieces.end(), [fd](std::string_view piece) { return writeAll(fd, piece); });
+        },
+        false);
+}
+
+namespace {
+
+// The process id written after the last `marker` in `name` ("<marker><pid>-…"); none when the
+// name has no such part.
+std::optional<int64_t> writerAfter(std::string_view name, std::string_view marker) {
+    const size_t at = name.rfind(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = name.substr(at + marker.size());
+    int64_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc() || end == rest.data() + rest.size() || *end != '-' || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+}  // namespace
+
+void removeAbandonedWrites(const std::filesystem::path& folder) {
+    std::vector<std::string> dead;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string_view name = item->d_name;
+        std::optional<int64_t> writer;
+        if (name.starts_with('.')) writer = writerAfter(name, ".tmp-");
+        if (!writer) writer = writerAfter(name, ".partial-");
+        if (writer && *writer != ::getpid() && !processIsRunning(*writer)) dead.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : dead) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder / name, ignored);
+    }
 }
 
 void writeJsonFileAtomically(const std::filesystem::path& file, const nlohmann::json& value,

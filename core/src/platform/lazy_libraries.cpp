@@ -49,8 +49,8 @@ extern "C" {
     X(TessResultIteratorNext) X(TessVersion)
 
 #define KORVEL_SOUND_FILE_FUNCTIONS(X)                                                         \
-    X(sf_close) X(sf_command) X(sf_error) X(sf_open) X(sf_read_raw) X(sf_readf_float) X(sf_seek) \
-    X(sf_version_string) X(sf_writef_float)
+    X(sf_close) X(sf_command) X(sf_error) X(sf_open) X(sf_open_virtual) X(sf_read_raw)         \
+    X(sf_readf_float) X(sf_seek) X(sf_strerror) X(sf_version_string) X(sf_writef_float)
 
 #define KORVEL_SPECTRUM_FUNCTIONS(X)                                                           \
     X(fftwf_alloc_complex) X(fftwf_alloc_real) X(fftwf_destroy_plan) X(fftwf_execute)          \

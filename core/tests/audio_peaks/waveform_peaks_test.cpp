@@ -2,13 +2,20 @@
 // fast path reads and for a file only the decoder reads; and the cache across runs.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <random>
 #include <thread>
 
 #include "core/audio/waveform_peaks.h"
 #include "core/controllers/executor.h"
+#include "support/failing_writes.h"
 #include "support/scoped_temp_folder.h"
 
 namespace korvel::testing {
@@ -180,6 +187,40 @@ TEST(WaveformPeaksCacheTest, StoredPeaksAreReusedUntilTheRecordingChanges) {
     // A damaged stored file is replaced, never trusted.
     std::ofstream(stored, std::ios::trunc) << "KSPEAKS1garbage";
     EXPECT_EQ(cache.loadOrCompute(recording)->levels.front().minMax, third->levels.front().minMax);
+}
+
+// A disk that refuses the stored file costs the cache that file only: the peaks are answered
+// all the same, nothing torn or temporary is left, and the next write with room stores them.
+// What killed writers left in the folder goes as the cache opens.
+TEST(WaveformPeaksCacheTest, AStoreTheDiskRefusesLeavesNothingBehind) {
+    namespace fs = std::filesystem;
+    ScopedTempFolder folder;
+    const auto recording = folder / "take.wav";
+    write(recording, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, signal(2, 48000, 4));
+    const fs::path stored = folder / "Waveforms";
+    fs::create_directories(stored);
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    for (const std::string& leftover : {"9f.peaks.partial-" + std::to_string(gone) + "-0",
+                                        ".9f.peaks.tmp-" + std::to_string(gone) + "-a1b2c3"})
+        std::ofstream(stored / leftover) << "cut short";
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(stored)) found.push_back(entry.path().filename().string());
+        return found;
+    };
+    WaveformPeaksCache cache(stored);
+    EXPECT_EQ(names(), std::vector<std::string>{});
+    {
+        const FailingWrites full(1, ENOSPC, true);
+        const auto peaks = cache.loadOrCompute(recording);
+        ASSERT_TRUE(peaks);
+        EXPECT_EQ(peaks->levels.front().minMax, referenceBins(recording, true));
+        EXPECT_EQ(names(), std::vector<std::string>{});
+    }
+    ASSERT_TRUE(cache.loadOrCompute(recording));
+    EXPECT_EQ(names(), std::vector<std::string>{cache.fileFor(recording).filename().string()});
 }
 
 TEST(WaveformPeaksCacheTest, RequestsShareOneComputationOnAWorker) {

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string_view>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/platform/file_access.h"
+#include "core/platform/file_writes.h"
 #include "core/platform/json_file.h"
 #include "core/platform/user_defaults.h"
+#include "support/failing_writes.h"
 #include "support/scoped_temp_folder.h"
 
 namespace korvel {
@@ -318,6 +322,71 @@ TEST(FileAccessTest, LeftoversOfDeadProcessesAreRemoved) {
     removeLeftoversOfDeadProcesses(folder.path(), "a=Atmo.wav.partial-");
     EXPECT_EQ(namesIn(folder.path()),
               (std::vector<std::string>{alive, "a=Atmo.wav.partial-notanumber-0"}));
+}
+
+// A disk that fills, fails or runs out of quota part-way through a write: the write is an error
+// in the system's words, the file it would have replaced is whole, and nothing else is left in
+// the folder. A fault met once passes; a full disk stays full until room is made.
+TEST(FileAccessTest, AWriteTheDiskRefusesPartWaySaysWhyAndKeepsTheOldFile) {
+    using testing::FailingWrites;
+    struct Case {
+        int error;
+        const char* reason;  // as the C library words it
+        uint64_t nth;        // the write of the file's pieces that fails
+    };
+    const std::string pieces[] = {std::string(3000, 'a'), std::string(5000, 'b'), "end"};
+    for (const Case& c : {Case{ENOSPC, "No space left on device", 1}, Case{EIO, "Input/output error", 2},
+                          Case{EDQUOT, "Disk quota exceeded", 3}}) {
+        SCOPED_TRACE(c.reason);
+        ScopedTempFolder folder;
+        const fs::path file = folder / "day.fcpxml";
+        writeFileAtomically(file, "old document");
+        {
+            const FailingWrites refused(c.nth, c.error);
+            try {
+                writeFileAtomically(file, std::vector<std::string>(std::begin(pieces), std::end(pieces)));
+                ADD_FAILURE() << "the write did not fail";
+            } catch (const JsonFileError& error) {
+                EXPECT_EQ(std::string(error.what()), "Cannot write " + file.string() + ": " + c.reason);
+            }
+            writeFileAtomically(file, "next");  // the fault was met once
+        }
+        EXPECT_EQ(readText(file), "next");
+        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"day.fcpxml"});
+    }
+    ScopedTempFolder folder;
+    const fs::path file = folder / "settings.json";
+    writeFileAtomically(file, "old");
+    {
+        const FailingWrites full(1, ENOSPC, true);
+        for (const std::string_view text : {"one", "two"})
+            EXPECT_THROW(writeFileAtomically(file, text), JsonFileError) << text;
+        EXPECT_EQ(readText(file), "old");
+    }
+    writeFileAtomically(file, "room again");
+    EXPECT_EQ(readText(file), "room again");
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"settings.json"});
+}
+
+// A folder of many files (a cache) is cleared as it opens of what killed writers left in it, in
+// either form of name; a living writer's files and the cache's own files stay.
+TEST(FileAccessTest, AbandonedWritesOfDeadProcessesAreRemovedFromAFolder) {
+    ScopedTempFolder folder;
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+    const std::vector<std::string> kept{".a1.peaks.tmp-" + alive + "-0f3a2b", "a1.peaks", "b2.peaks",
+                                        "b2.peaks.partial-" + alive + "-3", "notes.tmp-" + dead + "-x",
+                                        "x.partial-later"};
+    for (const std::string& name : kept) std::ofstream(folder / name) << "x";
+    for (const std::string& name : {".a1.peaks.tmp-" + dead + "-abcdef", "b2.peaks.partial-" + dead + "-0",
+                                    "c3.peaks.partial-" + dead + "-12"})
+        std::ofstream(folder / name) << "x";
+    removeAbandonedWrites(folder.path());
+    std::vector<std::string> sorted = kept;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(namesIn(folder.path()), sorted);
 }
 
 }  // namespace

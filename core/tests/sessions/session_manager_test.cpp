@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "core/models/korvelsync_project.h"
 #include "core/platform/system_log.h"
 #include "session_store_fixture.h"
+#include "support/failing_writes.h"
 #include "support/file_size_limit.h"
 #include "support/record_fields.h"
 #include "utilities/ascii_text.h"
@@ -12,6 +15,7 @@ namespace korvel {
 namespace {
 
 using testing::editedGroup;
+using testing::FailingWrites;
 using testing::FileSizeLimit;
 using testing::kMarchFirst;
 using testing::readText;
@@ -567,6 +571,35 @@ TEST_F(SessionStoreTest, ASaveThatCannotBeWrittenKeepsTheLastGoodSave) {
     EXPECT_FALSE(store->lastSaveError->has_value());
     EXPECT_EQ(readSessionFile(id, "groups.json").size(), 2u);
     EXPECT_EQ(readSessionFile(id, "session.json")["groupCount"], 2);
+    store->disconnect();
+}
+
+// The save as the application ends waits for its files and answers with what became of them:
+// a disk that fills during it is named with every file it refused, the last good save stays,
+// and with room again the same call stores the work.
+TEST_F(SessionStoreTest, TheSaveAsTheApplicationEndsSaysWhetherItReachedTheDisk) {
+    store->connect(*controller);
+    controller->syncGroups.set({editedGroup("/c/a.mov")});
+    controller->toggleApproved(controller->syncGroups->front().id);
+    settle();
+    const Uuid id = current();
+    const std::string goodGroups = readText(sessionFile(id, "groups.json"));
+    const std::string goodRecord = readText(sessionFile(id, "session.json"));
+    {
+        const FailingWrites full(1, ENOSPC, true);
+        controller->syncGroups.modify([&](std::vector<SyncGroup>& groups) { groups.push_back(editedGroup("/c/b.mov")); });
+        const auto failure = store->saveAndWait();
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->session, id);
+        EXPECT_EQ(failure->reason,
+                  "groups.json: No space left on device; folders.json: No space left on device; "
+                  "wildtracks.json: No space left on device");
+        settle();
+    }
+    EXPECT_EQ(readText(sessionFile(id, "groups.json")), goodGroups);
+    EXPECT_EQ(readText(sessionFile(id, "session.json")), goodRecord);
+    EXPECT_FALSE(store->saveAndWait().has_value());
+    EXPECT_EQ(readSessionFile(id, "groups.json").size(), 2u);
     store->disconnect();
 }
 

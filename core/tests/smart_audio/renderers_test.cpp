@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "core/services/smart_audio/mixdown_renderer.h"
 #include "core/services/smart_audio/voice_isolation_processor.h"
 #include "smart_audio_fixtures.h"
+#include "support/failing_writes.h"
 #include "support/scoped_temp_folder.h"
 
 namespace korvel {
@@ -110,6 +112,36 @@ TEST(AudioFileWriterTest, ATargetAppearsOnlyWhenCommittedAndIsPlainWaveWhenSmall
     EXPECT_EQ(info->frameCount, 1000);
     EXPECT_EQ(info->channelCount, 2);
     EXPECT_FALSE(AudioFileWriter::create(folder / "no-such-folder" / "x.wav", kRate, 1));
+}
+
+// A disk that refuses the header, the samples or the header's final form: the writer says why in
+// the system's words, and the file it was to replace stays whole with nothing left beside it.
+TEST(AudioFileWriterTest, AWriteTheDiskRefusesSaysWhyAndKeepsTheOldFile) {
+    struct Case {
+        uint64_t nth;
+        int error;
+        bool lasting;
+        const char* reason;
+    };
+    for (const Case& c : {Case{1, ENOSPC, true, "No space left on device"}, Case{2, EIO, false, "Input/output error"},
+                          Case{3, EDQUOT, false, "Disk quota exceeded"}}) {
+        SCOPED_TRACE(c.reason);
+        ScopedTempFolder folder;
+        const fs::path target = folder / "14=Atmo.wav";
+        std::ofstream(target) << "the room tone of yesterday";
+        std::string problem;
+        {
+            const testing::FailingWrites refused(c.nth, c.error, c.lasting);
+            auto writer = AudioFileWriter::create(target, kRate, 1, &problem);
+            if (writer) {
+                EXPECT_FALSE(writer->write(std::vector<float>(4800, 0.25f)) && writer->commit());
+                problem = writer->problem();
+            }
+        }
+        EXPECT_EQ(problem, c.reason);
+        EXPECT_EQ(bytesOf(target), "the room tone of yesterday");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(MixdownRendererTest, SoftClipIsContinuousAndTheIdentityBelowTheKnee) {

@@ -497,6 +497,46 @@ PY
     [ -z "$(ls -A "$TMPDIR")" ] || fail "left in the temporary folder: $(ls -A "$TMPDIR")"
     ! grep -rq s3cret "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$TMPDIR" || fail "the secret was copied"
     ;;
+  disk_full_export)
+    # A disk that fills, fails or runs out of quota while the document or a room tone is
+    # written: exit 1 with the system's reason, no summary of a document written, and the
+    # document of the run before whole where it was, with nothing left beside it.
+    shoot=$work/shoot
+    shoot_with_room_tone "$shoot"
+    mkdir -p "$work/out"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    args=(export --video "$shoot/camera" --audio "$shoot/sound" --settings "$work/run.json" --out "$work/out/day.fcpxml")
+    "$tool" "${args[@]}" >/dev/null 2>"$work/err" || fail "the first export: $(cat "$work/err")"
+    cp "$work/out/day.fcpxml" "$work/good.fcpxml"
+    for fault in "ENOSPC:No space left on device" "EIO:Input/output error" "EDQUOT:Disk quota exceeded"; do
+      for room_tone in "" --room-tone; do
+        status=0
+        KORVEL_FAIL_WRITE="1+:${fault%%:*}" "$tool" "${args[@]}" $room_tone >"$work/summary" 2>"$work/err" || status=$?
+        [ "$status" -eq 1 ] || fail "${fault%%:*} $room_tone: exit status $status"
+        if [ -z "$room_tone" ]; then
+          grep -qxF "korvelsync: cannot write '$work/out/day.fcpxml': ${fault#*:}" "$work/err" || fail "$(cat "$work/err")"
+        else
+          grep -q "^korvelsync: cannot write the room tone of scene 14 in '$work/out': .*: ${fault#*:}$" "$work/err" ||
+            fail "$(cat "$work/err")"
+        fi
+        ! grep -q Wrote "$work/summary" || fail "${fault%%:*} $room_tone: told as written: $(cat "$work/summary")"
+        cmp -s "$work/out/day.fcpxml" "$work/good.fcpxml" || fail "${fault%%:*} $room_tone: the earlier document was changed"
+        [ "$(ls -A "$work/out")" = "day.fcpxml" ] || fail "${fault%%:*} $room_tone: left $(ls -A "$work/out")"
+      done
+    done
+    # The project file of a scan, the same way.
+    "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" --save-project "$work/out/day.korvelsync" \
+      >/dev/null 2>"$work/err" || fail "the first scan: $(cat "$work/err")"
+    cp "$work/out/day.korvelsync" "$work/good.korvelsync"
+    status=0
+    KORVEL_FAIL_WRITE=1+:ENOSPC "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" \
+      --save-project "$work/out/day.korvelsync" >/dev/null 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "project: exit status $status"
+    grep -qxF "korvelsync: cannot write project '$work/out/day.korvelsync': No space left on device" "$work/err" ||
+      fail "$(cat "$work/err")"
+    cmp -s "$work/out/day.korvelsync" "$work/good.korvelsync" || fail "the earlier project was changed"
+    [ "$(ls -A "$work/out" | sort | tr '\n' ' ')" = "day.fcpxml day.korvelsync " ] || fail "left $(ls -A "$work/out")"
+    ;;
   umask_modes)
     # New documents and projects follow the umask; a replaced file keeps its mode; a project
     # reached through a link stays a link.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace korvel {
 
@@ -44,11 +45,13 @@ class AudioFileReader {
 
 class AudioFileWriter {
   public:
-    // Starts a float WAV at the given rate and channel count; none when it cannot be created.
+    // Starts a float WAV at the given rate and channel count; none when it cannot be created,
+    // and then why in `problem` when given ("Permission denied").
     // The samples go to "<target>.partial-<pid>-<n>" until commit; the partial files of
     // writers of the same target whose process is gone are removed first.
     static std::optional<AudioFileWriter> create(const std::filesystem::path& target,
-                                                 int sampleRate, int channels);
+                                                 int sampleRate, int channels,
+                                                 std::string* problem = nullptr);
 
     AudioFileWriter(AudioFileWriter&&) noexcept;
     AudioFileWriter& operator=(AudioFileWriter&&) noexcept;
@@ -59,6 +62,9 @@ class AudioFileWriter {
     bool write(std::span<const float> interleaved);
     // Closes the file and renames it over the target; false (and no target change) on failure.
     bool commit();
+    // Why the last write or the commit failed, as the system says it ("No space left on
+    // device"); empty while nothing failed.
+    const std::string& problem() const;
 
     int channelCount() const { return channels_; }
     int64_t framesWritten() const { return frames_; }

@@ -143,6 +143,10 @@ class SessionManager : public ObservableObject {
     void setAutosaveController(ImportController* controller) { autosaveController_ = controller; }
     ImportController* autosaveController() const { return autosaveController_; }
     void autosaveIfNeeded();
+    // Saves the open session as autosave does and waits until the save is on disk, as the
+    // application ends: why the save failed, or none when it was written or nothing was to be
+    // saved. The last good save stays on disk either way.
+    std::optional<SaveFailure> saveAndWait();
     // The five-second autosave timer: the application calls `autosaveTimerFired()` every
     // `autosaveInterval` while `isTimerScheduled()`.
     static constexpr std::chrono::seconds autosaveInterval{5};

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/platform/file_lock.h"
+#include "core/platform/file_writes.h"
 #include "core/platform/file_url.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/user_defaults.h"
@@ -341,7 +342,10 @@ LtcSettings LtcSettings::fromDefaults(const UserDefaults& defaults) {
 }
 
 ProbeCache::ProbeCache(fs::path file, std::chrono::milliseconds saveDelay)
-    : file_(std::move(file)), saveDelay_(saveDelay) {}
+    : file_(std::move(file)), saveDelay_(saveDelay) {
+    // What writers of this folder's caches left when they were killed.
+    removeAbandonedWrites(file_.has_parent_path() ? file_.parent_path() : fs::path("."));
+}
 
 ProbeCache::~ProbeCache() { close(); }
 

@@ -258,10 +258,11 @@ double QuietAmbientGenerator::stitch(const std::vector<AtmoCandidate>& segments,
     output.insert(output.end(), tail.begin(), tail.end());
     if (output.empty()) throw QuietAtmoError(QuietAtmoError::Code::noQuietSegmentsFound);
 
-    auto writer = AudioFileWriter::create(file, rate, 1);
-    if (!writer) throw std::runtime_error("Could not create audio file " + file.string());
+    std::string problem;
+    auto writer = AudioFileWriter::create(file, rate, 1, &problem);
+    if (!writer) throw std::runtime_error("Could not create audio file " + file.string() + ": " + problem);
     if (!writer->write(output) || !writer->commit()) {
-        throw std::runtime_error("Could not write audio file " + file.string());
+        throw std::runtime_error("Could not write audio file " + file.string() + ": " + writer->problem());
     }
     return static_cast<double>(output.size()) / rate;
 }
