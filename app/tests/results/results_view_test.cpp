@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <QTextDocument>
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -214,6 +216,65 @@ TEST_F(ResultsViewTest, TheArrowKeysRingTheLineTheyReachAndReturnOpensIt) {
     EXPECT_EQ(picked, groups[3].id);
 }
 
+// The keyboard's line stays with its clip whenever the session changes, whether the clip moves to
+// another line (it leaves its multicam from the list's own menu) or stays (a rename, an exclusion
+// made elsewhere): the next arrow goes on from that clip, not from the top.
+TEST_F(ResultsViewTest, TheKeyboardsLineFollowsItsClipThroughChangesToTheSession) {
+    const auto take = recording("T01.wav");
+    const std::vector<korvel::SyncGroup> groups{camera("A001.mov", {take}), camera("B001.mov", {take}),
+                                                camera("C001.mov", {take}), camera("D001.mov", {}, korvel::MatchStatus::mos()),
+                                                camera("E001.mov", {}, korvel::MatchStatus::mos())};
+    controller().syncGroups.set(groups);
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 6; }, 5));
+    std::optional<korvel::Uuid> picked;
+    view().onSelectClip = [&](const korvel::Uuid& id) { picked = id; };
+    const auto onName = [&](int row) {
+        return QPoint(table->columnViewportPosition(results::videoColumn) + 20, table->rowViewportPosition(row) + 18);
+    };
+    const auto ringedRows = [&] {
+        std::vector<int> rows;
+        for (int row = 0; row < model().rowCount(); ++row) {
+            const QPoint edge(table->columnViewportPosition(0) + 7, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
+            if (testing::nearColour(testing::colourAt(table->viewport(), edge), dk::color::accent(), 40)) rows.push_back(row);
+        }
+        return rows;
+    };
+    const auto nameOn = [&](int row) { return model().index(row, results::videoColumn).data().toString(); };
+
+    // Camera A, the shared recording, cameras B and C, then D and E alone. The right click on B
+    // puts the keyboard on B; B leaves the multicam and is listed after C.
+    ASSERT_TRUE(testing::click(table->viewport(), onName(0)));
+    ASSERT_EQ(ringedRows(), std::vector<int>{0});
+    QMenu* menu = testing::openContextMenu(table->viewport(), onName(2));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Remove from Multicam")));
+    ASSERT_TRUE(testing::waitUntil([&] { return nameOn(3) == QStringLiteral("B001.mov"); }, 5));
+    EXPECT_EQ(ringedRows(), std::vector<int>{3}) << "on B after it left the multicam";
+
+    testing::pressKey(window_.get(), Qt::Key_Down);
+    EXPECT_EQ(ringedRows(), std::vector<int>{4});
+    // A rename and an exclusion from the export, made in the clip's page, keep the line where it is.
+    controller().setManualClipName(groups[3].id, std::string("Wide"));
+    EXPECT_EQ(ringedRows(), std::vector<int>{4}) << "after a rename";
+    controller().toggleExcludedFromExport(groups[0].id);
+    EXPECT_EQ(ringedRows(), std::vector<int>{4}) << "after an exclusion";
+    // Undone, B is back in the multicam ahead of C: D keeps the line, on the same row.
+    controller().undo();
+    controller().undo();
+    controller().undo();
+    ASSERT_EQ(nameOn(2), QStringLiteral("B001.mov"));
+    EXPECT_EQ(ringedRows(), std::vector<int>{4});
+    testing::pressKey(window_.get(), Qt::Key_Up);
+    testing::pressKey(window_.get(), Qt::Key_Return);
+    EXPECT_EQ(picked, groups[2].id);
+
+    // The line's clip gone from the session, no line is ringed, and nothing reads the clip gone.
+    controller().syncGroups.set(std::vector<korvel::SyncGroup>(groups.begin(), groups.begin() + 2));
+    ASSERT_EQ(model().rowCount(), 3);
+    EXPECT_TRUE(ringedRows().empty());
+}
+
 // Tab leaves the results list for the next control, as it leaves any other list, instead of
 // walking unseen through the cells of the line; the ring goes with the keyboard.
 TEST_F(ResultsViewTest, TabLeavesTheResultsList) {
@@ -272,6 +333,90 @@ TEST(ResultsColumnWidths, TheNamesGiveWayFirstAndTheIssuesTakeWhatIsLeft) {
         }
         EXPECT_EQ(total, std::max(available, results::narrowestWidth()));
         previousGap = grid.gap;
+    }
+}
+
+// The part of a camera file's name that tells it from the others listed: where it parts from the
+// name sharing the longest start with it, up to where it parts from the one sharing the longest end.
+TEST(ResultsNames, TheTellingPartOfANameIsWhereItPartsFromTheNamesMostLikeIt) {
+    const struct {
+        std::vector<QString> names;
+        std::vector<QString> telling;
+    } cases[] = {
+        // One camera's clips: the clip number.
+        {{"A001C001_240315_R1AB.mov", "A001C002_240315_R1AB.mov", "A001C013_240315_R1AB.mov"}, {"1", "2", "13"}},
+        // The counter at the end, a take with a suffix of its own, and one file like no other.
+        {{"Interview_Wide_0001.mov", "Interview_Wide_0002.mov", "Interview_Wide_0002b.mov", "Drone.mp4"},
+         {"1", "2", "b", "Drone"}},
+        // Two cameras' clips: told apart by the camera's letter and the clip number, whatever the
+        // extension.
+        {{"A001C001_240315.mov", "A001C002_240315.mov", "B001C001_240315.mp4", "B001C002_240315.mov"},
+         {"A001C001", "A001C002", "B001C001", "B001C002"}},
+        // A name listed twice is told by nothing: it is kept whole.
+        {{"C0001.MP4", "C0001.MP4"}, {"C0001", "C0001"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<results::Span> spans = results::tellingSpans(c.names);
+        ASSERT_EQ(spans.size(), c.names.size());
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            EXPECT_EQ(c.names[i].mid(spans[i].from, spans[i].to - spans[i].from), c.telling[i]) << c.names[i].toStdString();
+    }
+}
+
+// In the window as it opens, one camera's long file names are cut short, yet every line shows the
+// clip number that tells it from the others; the whole name is the line's tooltip.
+TEST_F(ResultsViewTest, FileNamesCutShortKeepTheClipNumberAndShowWholeInTheirTooltip) {
+    std::vector<korvel::SyncGroup> groups;
+    QStringList names;
+    for (int clip = 1; clip <= 12; ++clip) {
+        const QString name = QString::asprintf("A001C%03d_240315_R1AB_PRODUCTION.mov", clip);
+        names << name;
+        groups.push_back(camera(name.toStdString(), {}, korvel::MatchStatus::mos()));
+    }
+    for (const char* name : {"Interview_Wide_Camera_Take_0001.mov", "Interview_Wide_Camera_Take_0002.mov"}) {
+        names << QString::fromLatin1(name);
+        groups.push_back(camera(name, {}, korvel::MatchStatus::mos()));
+    }
+    controller().syncGroups.set(groups);
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == names.size(); }, 5));
+    ASSERT_EQ(window_->width(), 1440);
+
+    QStringList shown;
+    for (int row = 0; row < names.size(); ++row) {
+        const QString text = table->shownVideoName(row);
+        EXPECT_NE(text, names[row]) << "the column is too narrow for the whole name";
+        EXPECT_LE(QFontMetrics(dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 13)).horizontalAdvance(text),
+                  table->columnWidth(results::videoColumn) - table->gap());
+        shown << text;
+    }
+    for (int clip = 1; clip <= 12; ++clip)
+        EXPECT_TRUE(shown[clip - 1].contains(QString::asprintf("C%03d", clip))) << shown[clip - 1].toStdString();
+    EXPECT_TRUE(shown[12].endsWith(QStringLiteral("1.mov"))) << shown[12].toStdString();
+    EXPECT_TRUE(shown[13].endsWith(QStringLiteral("2.mov"))) << shown[13].toStdString();
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), names.size()) << shown.join(", ").toStdString();
+
+    // Rested on, a line's name tells itself whole.
+    const QPoint onName(table->columnViewportPosition(results::videoColumn) + 30, table->rowViewportPosition(4) + 18);
+    EXPECT_EQ(testing::tooltipAt(table->viewport(), onName), names[4]);
+}
+
+// An issue's explanation is more than two lines of its cell in the window as it opens: resting the
+// pointer on it shows it whole, with what a click on it does.
+TEST_F(ResultsViewTest, AnIssueCutShortInItsCellReadsWholeInItsTooltip) {
+    controller().syncGroups.set({camera("A001C001.mov", {}, korvel::MatchStatus::unmatched()),
+                                 camera("A001C002.mov", {recording("T1.wav"), recording("T2.wav")},
+                                        korvel::MatchStatus::ambiguous(2))});
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 2; }, 5));
+    for (int row = 0; row < 2; ++row) {
+        const QString explanation = QString::fromStdString(*korvel::MatchResults::issueExplanation((*controller().syncGroups)[static_cast<std::size_t>(row)]));
+        const QPoint onIssue(table->columnViewportPosition(results::issuesColumn) + 20, table->rowViewportPosition(row) + 18);
+        QTextDocument tip;
+        tip.setHtml(testing::tooltipAt(table->viewport(), onIssue));
+        const QString read = tip.toPlainText();
+        EXPECT_TRUE(read.contains(explanation)) << read.toStdString();
+        EXPECT_TRUE(read.contains(QStringLiteral("Open detail view to resolve this issue"))) << read.toStdString();
     }
 }
 
