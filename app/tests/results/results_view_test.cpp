@@ -259,6 +259,10 @@ TEST_F(ResultsViewTest, TheKeyboardsLineFollowsItsClipThroughChangesToTheSession
     EXPECT_EQ(ringedRows(), std::vector<int>{4}) << "after a rename";
     controller().toggleExcludedFromExport(groups[0].id);
     EXPECT_EQ(ringedRows(), std::vector<int>{4}) << "after an exclusion";
+    // An analysis finishing for another clip builds the lines anew too.
+    controller().smartAudio.results.set({{groups[4].id, korvel::SmartAudioResult{}}});
+    ASSERT_EQ(model().index(5, results::analyzedColumn).data().toString(), QStringLiteral("Smart Audio analyzed"));
+    EXPECT_EQ(ringedRows(), std::vector<int>{4}) << "after an analysis";
     // Undone, B is back in the multicam ahead of C: D keeps the line, on the same row.
     controller().undo();
     controller().undo();
