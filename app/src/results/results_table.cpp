@@ -305,6 +305,18 @@ void ResultsTableModel::rebuild() {
     const std::vector<results::Span> spans = results::tellingSpans(videoNames);
     videoSpans_.assign(lines_.size(), results::Span{});
     for (std::size_t k = 0; k < cameraLines.size(); ++k) videoSpans_[cameraLines[k]] = spans[k];
+    // The same for the recordings, on the lines that show one.
+    std::vector<QString> audioNames;
+    std::vector<std::size_t> audioLines;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const korvel::SyncGroup& g = (*controller_.syncGroups)[lines_[i].group];
+        if (lines_[i].kind == LineKind::bundleCamera || g.audioMatches.empty()) continue;
+        audioLines.push_back(i);
+        audioNames.push_back(QString::fromStdString(g.audioMatches.front().audio.filename()));
+    }
+    const std::vector<results::Span> audioSpans = results::tellingSpans(audioNames);
+    audioSpans_.assign(lines_.size(), results::Span{});
+    for (std::size_t k = 0; k < audioLines.size(); ++k) audioSpans_[audioLines[k]] = audioSpans[k];
     endResetModel();
 }
 
@@ -348,6 +360,10 @@ int ResultsTableModel::rowOf(const results::LineIdentity& identity) const {
 QString ResultsTableModel::shortenedVideoName(int row, const QFontMetrics& metrics, int width) const {
     return results::shortenedAround(QString::fromStdString(group(row).video.filename()),
                                     videoSpans_[static_cast<std::size_t>(row)], metrics, width);
+}
+
+QString ResultsTableModel::shortenedAudioName(int row, const QString& name, const QFontMetrics& metrics, int width) const {
+    return results::shortenedAround(name, audioSpans_[static_cast<std::size_t>(row)], metrics, width);
 }
 
 int ResultsTableModel::groupLineCount() const {
@@ -573,11 +589,14 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::TextAntialiasing);
+    const auto shortenAudio = [&](const QString& name, const QFontMetrics& metrics, int width) {
+        return model_.shortenedAudioName(index.row(), name, metrics, width);
+    };
     if (l.kind == LineKind::bundleCentre) {
         if (column == results::linkColumn) {
             row_chips::paintSymbol(*p, r, QStringLiteral("infinity"), 16, dk::color::textSecondary(), dpr);
         } else if (column == results::audioColumn) {
-            row_chips::paintAudioName(*p, r, g);
+            row_chips::paintAudioName(*p, r, g, shortenAudio);
         } else if (column == results::fcpNameColumn) {
             const std::string base = model_.multicamBaseName(l);
             if (!base.empty()) row_chips::paintMulticam(*p, r, QString::fromStdString(base), dpr);
@@ -610,7 +629,7 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             if (l.kind == LineKind::single) row_chips::paintSymbol(*p, r, QStringLiteral("infinity"), 16, dk::color::textSecondary(), dpr);
             break;
         case results::audioColumn:
-            if (l.kind == LineKind::single) row_chips::paintAudioName(*p, r, g);
+            if (l.kind == LineKind::single) row_chips::paintAudioName(*p, r, g, shortenAudio);
             break;
         case results::fcpNameColumn: row_chips::paintFcpName(*p, r, QString::fromStdString(model_.fcpName(l)), dpr); break;
         case results::lockColumn:
@@ -756,6 +775,16 @@ QString ResultsTableView::shownVideoName(int row) const {
     if (row < 0 || row >= model_.rowCount() || model_.line(row).kind == LineKind::bundleCentre) return {};
     const QRect cell(columnViewportPosition(results::videoColumn), 0, columnWidth(results::videoColumn), 36);
     return model_.shortenedVideoName(row, QFontMetrics(videoNameFont()), contentRect(cell, results::videoColumn, gap_).width());
+}
+
+QString ResultsTableView::shownAudioName(int row) const {
+    if (row < 0 || row >= model_.rowCount() || model_.line(row).kind == LineKind::bundleCamera) return {};
+    const korvel::SyncGroup& g = model_.group(row);
+    if (g.audioMatches.empty()) return {};
+    const QRect cell(columnViewportPosition(results::audioColumn), 0, columnWidth(results::audioColumn), 36);
+    return model_.shortenedAudioName(row, QString::fromStdString(g.audioMatches.front().audio.filename()),
+                                     QFontMetrics(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 13)),
+                                     contentRect(cell, results::audioColumn, gap_).width());
 }
 
 void ResultsTableView::activateCell(int row, int column) {

@@ -157,6 +157,8 @@ class ResultsTableModel final : public QAbstractTableModel {
     // A camera line's file name as it fits `width` in `metrics`: cut so that the part that tells
     // it from the other listed files stays.
     QString shortenedVideoName(int row, const QFontMetrics& metrics, int width) const;
+    // A line's recording name (`name`) cut the same way among the recordings listed.
+    QString shortenedAudioName(int row, const QString& name, const QFontMetrics& metrics, int width) const;
     const std::vector<korvel::MatchResults::SharedAudioBundle>& bundles() const { return bundles_; }
     std::size_t bundleSize(const results::Line& line) const { return bundles_[line.bundle].cams.size(); }
     // The number of camera clips listed (lines that are not shared-recording lines).
@@ -181,6 +183,7 @@ class ResultsTableModel final : public QAbstractTableModel {
     std::vector<results::Line> lines_;
     mutable std::vector<std::string> fcpNames_;
     std::vector<results::Span> videoSpans_;  // by line
+    std::vector<results::Span> audioSpans_;  // by line
     results::NamingSettings naming_;
     std::optional<korvel::Uuid> selectedGroupID_;
     korvel::UserDefaults::Observation namingObservations_[3];
@@ -221,6 +224,8 @@ class ResultsTableView final : public QTableView {
     int gap() const { return gap_; }
     // The camera file name that a line shows at the table's width now.
     QString shownVideoName(int row) const;
+    // The recording's file name that a line shows at the table's width now (empty for none).
+    QString shownAudioName(int row) const;
 
     // What a click on a line's chip or issue asks for, as a person would do it.
     void activateCell(int row, int column);

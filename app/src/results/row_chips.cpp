@@ -173,7 +173,8 @@ void paintOffspeed(QPainter& painter, const QRect& rect, double sensorFps, doubl
                      text);
 }
 
-void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGroup& group) {
+void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGroup& group,
+                    const std::function<QString(const QString&, const QFontMetrics&, int)>& shorten) {
     QFont font = dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 13);
     if (group.isMOS()) {
         font.setItalic(true);
@@ -186,8 +187,7 @@ void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGrou
     painter.setFont(font);
     painter.setPen(dk::DS::textActive());
     const QString name = QString::fromStdString(group.audioMatches.front().audio.filename());
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(name, Qt::ElideMiddle, rect.width()));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shorten(name, painter.fontMetrics(), rect.width()));
 }
 
 void paintIssue(QPainter& painter, const QRect& rect, const QString& text, double dpr) {

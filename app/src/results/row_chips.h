@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The chips and badges of the results table's lines, painted into a cell: the clip-name chip,
 // the multicam chip, the four status badges, the offspeed chip, the audio name and the issue
 // warning. Each takes plain values and paints inside the rectangle it is given.
@@ -35,8 +36,10 @@ void paintMulticam(QPainter& painter, const QRect& rect, const QString& name, do
 void paintIconBadge(QPainter& painter, const QRect& rect, Badge badge, double dpr);
 // The 18-point-high offspeed chip centred in `rect`: tortoise and the whole rate with "fps".
 void paintOffspeed(QPainter& painter, const QRect& rect, double sensorFps, double dpr);
-// The primary recording's file name, or "MOS (no audio)" in italics.
-void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGroup& group);
+// The primary recording's file name, cut to the width by `shorten` (given the name, the font's
+// metrics and the width), or "MOS (no audio)" in italics.
+void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGroup& group,
+                    const std::function<QString(const QString&, const QFontMetrics&, int)>& shorten);
 // The warning triangle and up to two lines of the explanation.
 void paintIssue(QPainter& painter, const QRect& rect, const QString& text, double dpr);
 

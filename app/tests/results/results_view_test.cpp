@@ -377,9 +377,11 @@ TEST_F(ResultsViewTest, FileNamesCutShortKeepTheClipNumberAndShowWholeInTheirToo
         names << name;
         groups.push_back(camera(name.toStdString(), {}, korvel::MatchStatus::mos()));
     }
+    // Two interviews, each with its own take of the recorder's day.
     for (const char* name : {"Interview_Wide_Camera_Take_0001.mov", "Interview_Wide_Camera_Take_0002.mov"}) {
         names << QString::fromLatin1(name);
-        groups.push_back(camera(name, {}, korvel::MatchStatus::mos()));
+        const std::string take = names.size() == 13 ? "240315_T01_12A-1.wav" : "240315_T02_12A-2.wav";
+        groups.push_back(camera(name, {recording(take)}));
     }
     controller().syncGroups.set(groups);
     ResultsTableView* table = view().table();
@@ -399,6 +401,13 @@ TEST_F(ResultsViewTest, FileNamesCutShortKeepTheClipNumberAndShowWholeInTheirToo
     EXPECT_TRUE(shown[12].endsWith(QStringLiteral("1.mov"))) << shown[12].toStdString();
     EXPECT_TRUE(shown[13].endsWith(QStringLiteral("2.mov"))) << shown[13].toStdString();
     EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), names.size()) << shown.join(", ").toStdString();
+
+    // The two recordings, cut short too, by their take.
+    const QString firstTake = table->shownAudioName(12), secondTake = table->shownAudioName(13);
+    EXPECT_NE(firstTake, QStringLiteral("240315_T01_12A-1.wav"));
+    EXPECT_TRUE(firstTake.contains(QStringLiteral("1_12A-1")) || firstTake.contains(QStringLiteral("T01"))) << firstTake.toStdString();
+    EXPECT_TRUE(secondTake.contains(QStringLiteral("2_12A-2")) || secondTake.contains(QStringLiteral("T02"))) << secondTake.toStdString();
+    EXPECT_NE(firstTake, secondTake);
 
     // Rested on, a line's name tells itself whole.
     const QPoint onName(table->columnViewportPosition(results::videoColumn) + 30, table->rowViewportPosition(4) + 18);
