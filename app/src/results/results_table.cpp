@@ -317,6 +317,20 @@ void ResultsTableModel::rebuild() {
     const std::vector<results::Span> audioSpans = results::tellingSpans(audioNames);
     audioSpans_.assign(lines_.size(), results::Span{});
     for (std::size_t k = 0; k < audioLines.size(); ++k) audioSpans_[audioLines[k]] = audioSpans[k];
+    // And for the names the clips take in FCP, on the camera lines. A clip named after its camera
+    // file (a silent one has no take to be named by) is told from the other clips of its camera,
+    // so the file names of the clips named otherwise are listed beside the FCP names.
+    std::vector<QString> fcpNames;
+    fcpNames.reserve(2 * cameraLines.size());
+    for (const std::size_t i : cameraLines) fcpNames.push_back(QString::fromStdString(fcpName(lines_[i])));
+    for (std::size_t k = 0; k < cameraLines.size(); ++k) {
+        const QString& file = videoNames[k];
+        const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+        if ((dot > 0 ? file.left(dot) : file) != fcpNames[k]) fcpNames.push_back(file);
+    }
+    const std::vector<results::Span> fcpSpans = results::tellingSpans(fcpNames);
+    fcpSpans_.assign(lines_.size(), results::Span{});
+    for (std::size_t k = 0; k < cameraLines.size(); ++k) fcpSpans_[cameraLines[k]] = fcpSpans[k];
     endResetModel();
 }
 
@@ -364,6 +378,10 @@ QString ResultsTableModel::shortenedVideoName(int row, const QFontMetrics& metri
 
 QString ResultsTableModel::shortenedAudioName(int row, const QString& name, const QFontMetrics& metrics, int width) const {
     return results::shortenedAround(name, audioSpans_[static_cast<std::size_t>(row)], metrics, width);
+}
+
+QString ResultsTableModel::shortenedFcpName(int row, const QString& name, const QFontMetrics& metrics, int width) const {
+    return results::shortenedAround(name, fcpSpans_[static_cast<std::size_t>(row)], metrics, width);
 }
 
 int ResultsTableModel::groupLineCount() const {
@@ -488,7 +506,9 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
             const QString shown = data(index, Qt::DisplayRole).toString();
             switch (index.column()) {
                 case results::videoColumn: return shown;
-                case results::fcpNameColumn: return QStringLiteral("Open clip detail");
+                case results::fcpNameColumn:
+                    // The chip cuts a long name short: its tooltip reads it whole.
+                    return QStringLiteral("<p>%1</p><p>Open clip detail</p>").arg(shown.toHtmlEscaped());
                 case results::lockColumn:
                 case results::analyzedColumn:
                 case results::lockitColumn:
@@ -592,6 +612,9 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const auto shortenAudio = [&](const QString& name, const QFontMetrics& metrics, int width) {
         return model_.shortenedAudioName(index.row(), name, metrics, width);
     };
+    const auto shortenFcpName = [&](const QString& name, const QFontMetrics& metrics, int width) {
+        return model_.shortenedFcpName(index.row(), name, metrics, width);
+    };
     if (l.kind == LineKind::bundleCentre) {
         if (column == results::linkColumn) {
             row_chips::paintSymbol(*p, r, QStringLiteral("infinity"), 16, dk::color::textSecondary(), dpr);
@@ -631,7 +654,9 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         case results::audioColumn:
             if (l.kind == LineKind::single) row_chips::paintAudioName(*p, r, g, shortenAudio);
             break;
-        case results::fcpNameColumn: row_chips::paintFcpName(*p, r, QString::fromStdString(model_.fcpName(l)), dpr); break;
+        case results::fcpNameColumn:
+            row_chips::paintFcpName(*p, r, QString::fromStdString(model_.fcpName(l)), shortenFcpName, dpr);
+            break;
         case results::lockColumn:
             if (g.isLocked) row_chips::paintIconBadge(*p, r, row_chips::Badge::locked, dpr);
             break;
@@ -785,6 +810,16 @@ QString ResultsTableView::shownAudioName(int row) const {
     return model_.shortenedAudioName(row, QString::fromStdString(g.audioMatches.front().audio.filename()),
                                      QFontMetrics(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 13)),
                                      contentRect(cell, results::audioColumn, gap_).width());
+}
+
+QString ResultsTableView::shownFcpName(int row) const {
+    if (row < 0 || row >= model_.rowCount() || model_.line(row).kind == LineKind::bundleCentre) return {};
+    const QRect cell(columnViewportPosition(results::fcpNameColumn), 0, columnWidth(results::fcpNameColumn), 36);
+    return row_chips::fcpNameAsShown(QString::fromStdString(model_.fcpName(model_.line(row))),
+                                     contentRect(cell, results::fcpNameColumn, gap_).width(),
+                                     [&](const QString& name, const QFontMetrics& metrics, int width) {
+                                         return model_.shortenedFcpName(row, name, metrics, width);
+                                     });
 }
 
 void ResultsTableView::activateCell(int row, int column) {

@@ -159,6 +159,8 @@ class ResultsTableModel final : public QAbstractTableModel {
     QString shortenedVideoName(int row, const QFontMetrics& metrics, int width) const;
     // A line's recording name (`name`) cut the same way among the recordings listed.
     QString shortenedAudioName(int row, const QString& name, const QFontMetrics& metrics, int width) const;
+    // A camera line's FCP name (`name`) cut the same way among the FCP names listed.
+    QString shortenedFcpName(int row, const QString& name, const QFontMetrics& metrics, int width) const;
     const std::vector<korvel::MatchResults::SharedAudioBundle>& bundles() const { return bundles_; }
     std::size_t bundleSize(const results::Line& line) const { return bundles_[line.bundle].cams.size(); }
     // The number of camera clips listed (lines that are not shared-recording lines).
@@ -184,6 +186,7 @@ class ResultsTableModel final : public QAbstractTableModel {
     mutable std::vector<std::string> fcpNames_;
     std::vector<results::Span> videoSpans_;  // by line
     std::vector<results::Span> audioSpans_;  // by line
+    std::vector<results::Span> fcpSpans_;    // by line
     results::NamingSettings naming_;
     std::optional<korvel::Uuid> selectedGroupID_;
     korvel::UserDefaults::Observation namingObservations_[3];
@@ -226,6 +229,8 @@ class ResultsTableView final : public QTableView {
     QString shownVideoName(int row) const;
     // The recording's file name that a line shows at the table's width now (empty for none).
     QString shownAudioName(int row) const;
+    // The FCP name that a camera line's chip shows at the table's width now.
+    QString shownFcpName(int row) const;
 
     // What a click on a line's chip or issue asks for, as a person would do it.
     void activateCell(int row, int column);

@@ -27,6 +27,7 @@
 #include "shell/detail_routing.h"
 #include "results/preset_switcher.h"
 #include "results/results_table.h"
+#include "results/row_chips.h"
 #include "results/results_view.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
@@ -412,6 +413,60 @@ TEST_F(ResultsViewTest, FileNamesCutShortKeepTheClipNumberAndShowWholeInTheirToo
     // Rested on, a line's name tells itself whole.
     const QPoint onName(table->columnViewportPosition(results::videoColumn) + 30, table->rowViewportPosition(4) + 18);
     EXPECT_EQ(testing::tooltipAt(table->viewport(), onName), names[4]);
+}
+
+// In the window as it opens, the chips of clips named in FCP after their long camera file names
+// are cut short yet each keeps the clip number, both when the camera's clips are all silent and
+// when a lone silent clip stands among takes named by their scene; resting the pointer on a chip
+// reads its name whole.
+TEST_F(ResultsViewTest, FcpNamesCutShortKeepTheClipNumberAndShowWholeInTheirTooltip) {
+    const auto file = [](int clip) { return QString::asprintf("A001C%03d_240315_R1AB", clip); };
+    const auto take = [](int clip) {
+        korvel::MediaAsset audio = recording(QString::asprintf("240315_T%02d.wav", clip).toStdString());
+        audio.ixmlData = korvel::IXMLData{};
+        audio.ixmlData->scene = "12A";
+        audio.ixmlData->take = std::to_string(clip);
+        return audio;
+    };
+    const struct {
+        int clips;
+        int takes;  // the first clips are takes of scene 12A, the rest silent
+    } days[] = {{12, 0}, {4, 3}};
+    for (const auto& day : days) {
+        std::vector<korvel::SyncGroup> groups;
+        for (int clip = 1; clip <= day.clips; ++clip) {
+            const std::string name = (file(clip) + QStringLiteral(".mov")).toStdString();
+            groups.push_back(clip <= day.takes ? camera(name, {take(clip)}) : camera(name, {}, korvel::MatchStatus::mos()));
+        }
+        controller().syncGroups.set(groups);
+        ResultsTableView* table = view().table();
+        ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == day.clips; }, 5));
+        ASSERT_EQ(window_->width(), 1440);
+
+        QStringList shown;
+        for (int row = 0; row < day.clips; ++row) {
+            const int clip = row + 1;
+            const QString name = model().data(model().index(row, results::fcpNameColumn), Qt::DisplayRole).toString();
+            const QString text = table->shownFcpName(row);
+            if (clip <= day.takes) {
+                EXPECT_EQ(text, QStringLiteral("12A-%1").arg(clip));
+            } else {
+                ASSERT_EQ(name, file(clip));
+                EXPECT_NE(text, name) << "the chip is too narrow for the whole name";
+                EXPECT_TRUE(text.startsWith(QString::asprintf("A001C%03d", clip))) << text.toStdString();
+            }
+            EXPECT_LE(QFontMetrics(row_chips::monoFont(12)).horizontalAdvance(text),
+                      table->columnWidth(results::fcpNameColumn) - table->gap());
+            shown << text;
+
+            const QPoint onChip(table->columnViewportPosition(results::fcpNameColumn) + 30,
+                                table->rowViewportPosition(row) + 18);
+            QTextDocument tip;
+            tip.setHtml(testing::tooltipAt(table->viewport(), onChip));
+            EXPECT_TRUE(tip.toPlainText().startsWith(name)) << tip.toPlainText().toStdString();
+        }
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), day.clips) << shown.join(", ").toStdString();
+    }
 }
 
 // An issue's explanation is more than two lines of its cell in the window as it opens: resting the
