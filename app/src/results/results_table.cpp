@@ -143,6 +143,104 @@ Qt::Alignment columnAlignment(int column) {
     }
 }
 
+namespace {
+
+qsizetype commonStart(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+qsizetype commonEnd(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
+    return i;
+}
+
+QString reversed(const QString& text) {
+    QString out(text);
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+std::vector<Span> tellingSpans(const std::vector<QString>& names) {
+    const std::size_t n = names.size();
+    // The extensions are left out: a camera's clips share theirs, and a clip written in another
+    // format is still told by its clip number.
+    std::vector<QString> stems(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const qsizetype dot = names[i].lastIndexOf(QLatin1Char('.'));
+        stems[i] = dot > 0 ? names[i].left(dot) : names[i];
+    }
+    std::vector<qsizetype> start(n, 0), end(n, 0);
+    // The stem sharing the longest start with a stem is one of its neighbours in sorted order;
+    // so is the one sharing the longest end, among the stems sorted back to front.
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return stems[a] < stems[b]; });
+    for (std::size_t k = 1; k < n; ++k) {
+        const qsizetype shared = commonStart(stems[order[k - 1]], stems[order[k]]);
+        start[order[k - 1]] = std::max(start[order[k - 1]], shared);
+        start[order[k]] = std::max(start[order[k]], shared);
+    }
+    std::vector<QString> backwards(n);
+    for (std::size_t i = 0; i < n; ++i) backwards[i] = reversed(stems[i]);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return backwards[a] < backwards[b]; });
+    for (std::size_t k = 1; k < n; ++k) {
+        const qsizetype shared = commonEnd(stems[order[k - 1]], stems[order[k]]);
+        end[order[k - 1]] = std::max(end[order[k - 1]], shared);
+        end[order[k]] = std::max(end[order[k]], shared);
+    }
+    std::vector<Span> spans(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const qsizetype length = stems[i].size();
+        const qsizetype from = std::min(start[i], length);
+        const qsizetype to = std::max<qsizetype>(0, length - end[i]);
+        // Told apart in two places (B001C002 from B001C001 at its end, from A001C002 at its start),
+        // or only by what another name has in addition here: both places and what lies between.
+        spans[i] = to > from ? Span{from, to} : Span{std::max<qsizetype>(0, to - 1), std::min(length, from + 1)};
+    }
+    return spans;
+}
+
+QString shortenedAround(const QString& text, Span keep, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    const QString ellipsis(QChar(0x2026));
+    keep.from = std::clamp<qsizetype>(keep.from, 0, text.size());
+    keep.to = std::clamp<qsizetype>(keep.to, keep.from, text.size());
+    // The start up to the end of the kept part, then as much of the end as fits.
+    const auto withStart = [&]() -> std::optional<QString> {
+        const QString head = text.left(keep.to);
+        const int room = width - metrics.horizontalAdvance(head + ellipsis);
+        if (room < 0) return std::nullopt;
+        qsizetype tail = 0;
+        while (tail < text.size() - keep.to && metrics.horizontalAdvance(text.right(tail + 1)) <= room) ++tail;
+        return head + ellipsis + text.right(tail);
+    };
+    // As much of the start as fits, then the end from the start of the kept part.
+    const auto withEnd = [&]() -> std::optional<QString> {
+        const QString tail = text.mid(keep.from);
+        const int room = width - metrics.horizontalAdvance(ellipsis + tail);
+        if (room < 0) return std::nullopt;
+        qsizetype head = 0;
+        while (head < keep.from && metrics.horizontalAdvance(text.left(head + 1)) <= room) ++head;
+        return text.left(head) + ellipsis + tail;
+    };
+    const bool nearStart = keep.to <= text.size() - keep.from;
+    if (auto shown = nearStart ? withStart() : withEnd()) return *shown;
+    if (auto shown = nearStart ? withEnd() : withStart()) return *shown;
+    // A name like no other is told apart at both ends.
+    if (keep.from == 0 && keep.to == text.size()) return metrics.elidedText(text, Qt::ElideMiddle, width);
+    // Not even the kept part with the start or the end fits: the kept part and what leads to it,
+    // with a mark where the rest is left out.
+    const int room = std::max(0, width - metrics.horizontalAdvance(ellipsis));
+    return metrics.elidedText(text.left(keep.to), Qt::ElideLeft, room) + ellipsis;
+}
+
 }  // namespace results
 
 // ---- Model --------------------------------------------------------------------------------
@@ -182,18 +280,57 @@ void ResultsTableModel::rebuild() {
     lines_.reserve(controller_.syncGroups->size() + bundles_.size());
     for (std::size_t b = 0; b < bundles_.size(); ++b) {
         const auto& cams = bundles_[b].cams;
+        const auto idOf = [&](std::size_t position) { return (*controller_.syncGroups)[position].id; };
         if (cams.size() == 1) {
-            lines_.push_back({LineKind::single, cams.front(), b, true, true});
+            lines_.push_back({LineKind::single, cams.front(), b, true, true, idOf(cams.front())});
             continue;
         }
         // The shared recording stands right under the first camera.
         for (std::size_t i = 0; i < cams.size(); ++i) {
-            lines_.push_back({LineKind::bundleCamera, cams[i], b, i == 0, false});
-            if (i == 0) lines_.push_back({LineKind::bundleCentre, cams[0], b, false, false});
+            lines_.push_back({LineKind::bundleCamera, cams[i], b, i == 0, false, idOf(cams[i])});
+            if (i == 0) lines_.push_back({LineKind::bundleCentre, cams[0], b, false, false, idOf(cams[0])});
         }
         lines_.back().lastOfEntry = true;
     }
     fcpNames_.assign(lines_.size(), std::string());
+    // What tells each camera file from the others listed, for names cut short in a narrow column.
+    std::vector<QString> videoNames;
+    std::vector<std::size_t> cameraLines;
+    videoNames.reserve(lines_.size());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind == LineKind::bundleCentre) continue;
+        cameraLines.push_back(i);
+        videoNames.push_back(QString::fromStdString((*controller_.syncGroups)[lines_[i].group].video.filename()));
+    }
+    const std::vector<results::Span> spans = results::tellingSpans(videoNames);
+    videoSpans_.assign(lines_.size(), results::Span{});
+    for (std::size_t k = 0; k < cameraLines.size(); ++k) videoSpans_[cameraLines[k]] = spans[k];
+    // The same for the recordings, on the lines that show one.
+    std::vector<QString> audioNames;
+    std::vector<std::size_t> audioLines;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const korvel::SyncGroup& g = (*controller_.syncGroups)[lines_[i].group];
+        if (lines_[i].kind == LineKind::bundleCamera || g.audioMatches.empty()) continue;
+        audioLines.push_back(i);
+        audioNames.push_back(QString::fromStdString(g.audioMatches.front().audio.filename()));
+    }
+    const std::vector<results::Span> audioSpans = results::tellingSpans(audioNames);
+    audioSpans_.assign(lines_.size(), results::Span{});
+    for (std::size_t k = 0; k < audioLines.size(); ++k) audioSpans_[audioLines[k]] = audioSpans[k];
+    // And for the names the clips take in FCP, on the camera lines. A clip named after its camera
+    // file (a silent one has no take to be named by) is told from the other clips of its camera,
+    // so the file names of the clips named otherwise are listed beside the FCP names.
+    std::vector<QString> fcpNames;
+    fcpNames.reserve(2 * cameraLines.size());
+    for (const std::size_t i : cameraLines) fcpNames.push_back(QString::fromStdString(fcpName(lines_[i])));
+    for (std::size_t k = 0; k < cameraLines.size(); ++k) {
+        const QString& file = videoNames[k];
+        const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+        if ((dot > 0 ? file.left(dot) : file) != fcpNames[k]) fcpNames.push_back(file);
+    }
+    const std::vector<results::Span> fcpSpans = results::tellingSpans(fcpNames);
+    fcpSpans_.assign(lines_.size(), results::Span{});
+    for (std::size_t k = 0; k < cameraLines.size(); ++k) fcpSpans_[cameraLines[k]] = fcpSpans[k];
     endResetModel();
 }
 
@@ -217,6 +354,35 @@ int ResultsTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 const korvel::SyncGroup& ResultsTableModel::group(int row) const { return (*controller_.syncGroups)[line(row).group]; }
+
+results::LineIdentity ResultsTableModel::identity(int row) const {
+    const Line& l = line(row);
+    if (l.kind == LineKind::bundleCentre) return {true, {}, bundles_[l.bundle].id};
+    return {false, l.groupID, {}};
+}
+
+int ResultsTableModel::rowOf(const results::LineIdentity& identity) const {
+    for (std::size_t row = 0; row < lines_.size(); ++row) {
+        const Line& l = lines_[row];
+        if ((l.kind == LineKind::bundleCentre) != identity.centre) continue;
+        if (identity.centre ? bundles_[l.bundle].id == identity.bundleID : l.groupID == identity.groupID)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+QString ResultsTableModel::shortenedVideoName(int row, const QFontMetrics& metrics, int width) const {
+    return results::shortenedAround(QString::fromStdString(group(row).video.filename()),
+                                    videoSpans_[static_cast<std::size_t>(row)], metrics, width);
+}
+
+QString ResultsTableModel::shortenedAudioName(int row, const QString& name, const QFontMetrics& metrics, int width) const {
+    return results::shortenedAround(name, audioSpans_[static_cast<std::size_t>(row)], metrics, width);
+}
+
+QString ResultsTableModel::shortenedFcpName(int row, const QString& name, const QFontMetrics& metrics, int width) const {
+    return results::shortenedAround(name, fcpSpans_[static_cast<std::size_t>(row)], metrics, width);
+}
 
 int ResultsTableModel::groupLineCount() const {
     int count = 0;
@@ -340,7 +506,9 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
             const QString shown = data(index, Qt::DisplayRole).toString();
             switch (index.column()) {
                 case results::videoColumn: return shown;
-                case results::fcpNameColumn: return QStringLiteral("Open clip detail");
+                case results::fcpNameColumn:
+                    // The chip cuts a long name short: its tooltip reads it whole.
+                    return QStringLiteral("<p>%1</p><p>Open clip detail</p>").arg(shown.toHtmlEscaped());
                 case results::lockColumn:
                 case results::analyzedColumn:
                 case results::lockitColumn:
@@ -349,7 +517,11 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
                     return shown.isEmpty() ? QVariant()
                                            : QStringLiteral("Offspeed \u2014 shot at %1 fps").arg(offspeedText(g.video));
                 case results::issuesColumn:
-                    return shown.isEmpty() ? QVariant() : QStringLiteral("Open detail view to resolve this issue");
+                    // The explanation is longer than two lines of its cell on most pages: the
+                    // tooltip reads it whole, wrapped, before saying what a click does.
+                    return shown.isEmpty() ? QVariant()
+                                           : QStringLiteral("<p>%1</p><p>Open detail view to resolve this issue</p>")
+                                                 .arg(shown.toHtmlEscaped());
             }
             return {};
         }
@@ -386,6 +558,8 @@ QRect contentRect(const QRect& cell, int column, int gap) {
     r.setWidth(std::max(0, cell.right() + 1 - r.left() - gap));
     return r;
 }
+
+QFont videoNameFont() { return dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 13); }
 
 // The gap of the table a delegate or header paints for.
 int gapOf(const QWidget* widget) {
@@ -435,11 +609,17 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setRenderHint(QPainter::TextAntialiasing);
+    const auto shortenAudio = [&](const QString& name, const QFontMetrics& metrics, int width) {
+        return model_.shortenedAudioName(index.row(), name, metrics, width);
+    };
+    const auto shortenFcpName = [&](const QString& name, const QFontMetrics& metrics, int width) {
+        return model_.shortenedFcpName(index.row(), name, metrics, width);
+    };
     if (l.kind == LineKind::bundleCentre) {
         if (column == results::linkColumn) {
             row_chips::paintSymbol(*p, r, QStringLiteral("infinity"), 16, dk::color::textSecondary(), dpr);
         } else if (column == results::audioColumn) {
-            row_chips::paintAudioName(*p, r, g);
+            row_chips::paintAudioName(*p, r, g, shortenAudio);
         } else if (column == results::fcpNameColumn) {
             const std::string base = model_.multicamBaseName(l);
             if (!base.empty()) row_chips::paintMulticam(*p, r, QString::fromStdString(base), dpr);
@@ -464,18 +644,19 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             break;
         }
         case results::videoColumn:
-            p->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 13));
+            p->setFont(videoNameFont());
             p->setPen(dk::DS::textActive());
-            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                        p->fontMetrics().elidedText(QString::fromStdString(g.video.filename()), Qt::ElideMiddle, r.width()));
+            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, model_.shortenedVideoName(index.row(), p->fontMetrics(), r.width()));
             break;
         case results::linkColumn:
             if (l.kind == LineKind::single) row_chips::paintSymbol(*p, r, QStringLiteral("infinity"), 16, dk::color::textSecondary(), dpr);
             break;
         case results::audioColumn:
-            if (l.kind == LineKind::single) row_chips::paintAudioName(*p, r, g);
+            if (l.kind == LineKind::single) row_chips::paintAudioName(*p, r, g, shortenAudio);
             break;
-        case results::fcpNameColumn: row_chips::paintFcpName(*p, r, QString::fromStdString(model_.fcpName(l)), dpr); break;
+        case results::fcpNameColumn:
+            row_chips::paintFcpName(*p, r, QString::fromStdString(model_.fcpName(l)), shortenFcpName, dpr);
+            break;
         case results::lockColumn:
             if (g.isLocked) row_chips::paintIconBadge(*p, r, row_chips::Badge::locked, dpr);
             break;
@@ -573,6 +754,21 @@ ResultsTableView::ResultsTableView(ResultsTableModel& model, QWidget* parent) : 
     fitColumns();
     setStyleSheet(QStringLiteral("QTableView { background: %1; border: none; outline: 0; }")
                       .arg(dk::DS::tolvaneBase().name()));
+    // Every change to the session builds the lines anew; the keyboard's line stays with its clip
+    // (or its shared recording), wherever that is listed now, and goes when it is gone.
+    connect(&model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = currentIndex();
+        keptLine_.reset();
+        if (current.isValid() && current.row() < model_.rowCount())
+            keptLine_.emplace(model_.identity(current.row()), current.column());
+    });
+    connect(&model, &QAbstractItemModel::modelReset, this, [this] {
+        if (!keptLine_) return;
+        const int row = model_.rowOf(keptLine_->first);
+        const int column = keptLine_->second;
+        keptLine_.reset();
+        if (row >= 0) selectionModel()->setCurrentIndex(model_.index(row, column), QItemSelectionModel::NoUpdate);
+    });
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { activateCell(index.row(), index.column()); });
     connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
@@ -600,6 +796,32 @@ void ResultsTableView::fitColumns() {
     }
 }
 
+QString ResultsTableView::shownVideoName(int row) const {
+    if (row < 0 || row >= model_.rowCount() || model_.line(row).kind == LineKind::bundleCentre) return {};
+    const QRect cell(columnViewportPosition(results::videoColumn), 0, columnWidth(results::videoColumn), 36);
+    return model_.shortenedVideoName(row, QFontMetrics(videoNameFont()), contentRect(cell, results::videoColumn, gap_).width());
+}
+
+QString ResultsTableView::shownAudioName(int row) const {
+    if (row < 0 || row >= model_.rowCount() || model_.line(row).kind == LineKind::bundleCamera) return {};
+    const korvel::SyncGroup& g = model_.group(row);
+    if (g.audioMatches.empty()) return {};
+    const QRect cell(columnViewportPosition(results::audioColumn), 0, columnWidth(results::audioColumn), 36);
+    return model_.shortenedAudioName(row, QString::fromStdString(g.audioMatches.front().audio.filename()),
+                                     QFontMetrics(dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 13)),
+                                     contentRect(cell, results::audioColumn, gap_).width());
+}
+
+QString ResultsTableView::shownFcpName(int row) const {
+    if (row < 0 || row >= model_.rowCount() || model_.line(row).kind == LineKind::bundleCentre) return {};
+    const QRect cell(columnViewportPosition(results::fcpNameColumn), 0, columnWidth(results::fcpNameColumn), 36);
+    return row_chips::fcpNameAsShown(QString::fromStdString(model_.fcpName(model_.line(row))),
+                                     contentRect(cell, results::fcpNameColumn, gap_).width(),
+                                     [&](const QString& name, const QFontMetrics& metrics, int width) {
+                                         return model_.shortenedFcpName(row, name, metrics, width);
+                                     });
+}
+
 void ResultsTableView::activateCell(int row, int column) {
     if (row < 0 || row >= model_.rowCount()) return;
     const Line& l = model_.line(row);
@@ -623,12 +845,18 @@ void ResultsTableView::removeFromMulticam(int row) {
 }
 
 void ResultsTableView::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    // A right click reaches the table through its viewport, in the viewport's coordinates; the
+    // menu key reaches the table itself, on the keyboard's line.
+    const QModelIndex index = event->reason() == QContextMenuEvent::Keyboard
+                                  ? currentIndex()
+                                  : indexAt(viewport()->mapFromGlobal(event->globalPos()));
     if (!index.isValid() || model_.line(index.row()).kind != LineKind::bundleCamera) return;
-    QMenu menu(this);
-    const int row = index.row();
-    menu.addAction(QStringLiteral("Remove from Multicam"), this, [this, row] { removeFromMulticam(row); });
-    menu.exec(event->globalPos());
+    // The menu names its camera by identity: the lines may be built anew while it is open.
+    const korvel::Uuid id = model_.line(index.row()).groupID;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Remove from Multicam"), this, [this, id] { emit multicamExclusionToggled(id); });
+    menu->popup(event->globalPos());
 }
 
 void ResultsTableView::paintEvent(QPaintEvent* event) {

@@ -4,6 +4,7 @@
 // model is flat (one row per drawn line) and a delegate paints the fixed column grid, so ten
 // thousand groups cost a list of small line records, never a widget per row.
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform/user_defaults.h"
@@ -79,6 +81,20 @@ Grid gridFor(int available);
 // The horizontal alignment of a column's content and header label.
 Qt::Alignment columnAlignment(int column);
 
+// A stretch of a text, from `from` up to (not including) `to`.
+struct Span {
+    qsizetype from = 0;
+    qsizetype to = 0;
+};
+// For each of `names`, the part of its name without the extension that tells it from the others:
+// from the first character in which it parts from the name sharing the longest start with it, to
+// the last in which it parts from the name sharing the longest end with it. One camera's clips
+// differ in a few characters of their clip number while the roll and date around it are alike.
+std::vector<Span> tellingSpans(const std::vector<QString>& names);
+// `text` within `width`: whole when it fits; else cut short around `keep`, which stays whole with
+// as much of the start before it or of the end after it as fits.
+QString shortenedAround(const QString& text, Span keep, const QFontMetrics& metrics, int width);
+
 // Custom roles of the model, for the delegate, the tests and assistive technology.
 enum Role {
     LineKindRole = Qt::UserRole + 1,  // LineKind as int
@@ -94,6 +110,17 @@ struct Line {
     std::size_t bundle;  // position in the bundle list
     bool firstOfEntry;
     bool lastOfEntry;
+    // The clip the line shows (the first camera's for a centre line), kept with the line so that
+    // it is known without the controller's list, which may already have changed under the lines.
+    korvel::Uuid groupID;
+};
+
+// What a line stands for, to find it again after the lines are built anew: a camera line by its
+// clip, whatever kind of entry the clip sits in now; a shared recording's line by its bundle.
+struct LineIdentity {
+    bool centre = false;
+    korvel::Uuid groupID;
+    std::string bundleID;
 };
 
 // The naming settings the rows read from the settings store.
@@ -123,6 +150,17 @@ class ResultsTableModel final : public QAbstractTableModel {
 
     const results::Line& line(int row) const { return lines_[static_cast<std::size_t>(row)]; }
     const korvel::SyncGroup& group(int row) const;
+    // The identity of a line, read from the lines themselves; and the line of an identity now
+    // (-1 when it is no longer listed).
+    results::LineIdentity identity(int row) const;
+    int rowOf(const results::LineIdentity& identity) const;
+    // A camera line's file name as it fits `width` in `metrics`: cut so that the part that tells
+    // it from the other listed files stays.
+    QString shortenedVideoName(int row, const QFontMetrics& metrics, int width) const;
+    // A line's recording name (`name`) cut the same way among the recordings listed.
+    QString shortenedAudioName(int row, const QString& name, const QFontMetrics& metrics, int width) const;
+    // A camera line's FCP name (`name`) cut the same way among the FCP names listed.
+    QString shortenedFcpName(int row, const QString& name, const QFontMetrics& metrics, int width) const;
     const std::vector<korvel::MatchResults::SharedAudioBundle>& bundles() const { return bundles_; }
     std::size_t bundleSize(const results::Line& line) const { return bundles_[line.bundle].cams.size(); }
     // The number of camera clips listed (lines that are not shared-recording lines).
@@ -146,6 +184,9 @@ class ResultsTableModel final : public QAbstractTableModel {
     std::vector<korvel::MatchResults::SharedAudioBundle> bundles_;
     std::vector<results::Line> lines_;
     mutable std::vector<std::string> fcpNames_;
+    std::vector<results::Span> videoSpans_;  // by line
+    std::vector<results::Span> audioSpans_;  // by line
+    std::vector<results::Span> fcpSpans_;    // by line
     results::NamingSettings naming_;
     std::optional<korvel::Uuid> selectedGroupID_;
     korvel::UserDefaults::Observation namingObservations_[3];
@@ -184,6 +225,12 @@ class ResultsTableView final : public QTableView {
     ResultsTableModel& resultsModel() const { return model_; }
     // The gap between the columns now (narrower on a narrow page).
     int gap() const { return gap_; }
+    // The camera file name that a line shows at the table's width now.
+    QString shownVideoName(int row) const;
+    // The recording's file name that a line shows at the table's width now (empty for none).
+    QString shownAudioName(int row) const;
+    // The FCP name that a camera line's chip shows at the table's width now.
+    QString shownFcpName(int row) const;
 
     // What a click on a line's chip or issue asks for, as a person would do it.
     void activateCell(int row, int column);
@@ -209,6 +256,8 @@ class ResultsTableView final : public QTableView {
 
     ResultsTableModel& model_;
     int gap_ = results::gap;
+    // The keyboard's line and column while the lines are built anew.
+    std::optional<std::pair<results::LineIdentity, int>> keptLine_;
 };
 
 }  // namespace korvel::app

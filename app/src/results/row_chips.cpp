@@ -91,29 +91,35 @@ struct ChipText {
     QColor color;
 };
 
+// The width of a chip holding `texts`.
+double chipWidth(const std::vector<ChipText>& texts) {
+    double width = 6 + 9 + 6;
+    for (const ChipText& t : texts) width += (t.text.isEmpty() ? 0 : 4 + QFontMetrics(t.font).horizontalAdvance(t.text));
+    return width;
+}
+
+// A chip wider than `available` gives up part of its first text (the name), as `shorten` cuts
+// it; the column clips what still does not fit.
+void fitFirstText(std::vector<ChipText>& texts, int available, const Shorten& shorten) {
+    const double width = chipWidth(texts);
+    if (width <= available || texts.empty() || texts.front().text.isEmpty()) return;
+    const QFontMetrics metrics(texts.front().font);
+    const int advance = metrics.horizontalAdvance(texts.front().text);
+    // At least its first letter and the ellipsis stay: a name is never cut away whole.
+    const QString first = texts.front().text.left(1) + QChar(0x2026);
+    const int room = std::max(metrics.horizontalAdvance(first), advance - static_cast<int>(std::ceil(width - available)));
+    texts.front().text = shorten(texts.front().text, metrics, room);
+}
+
 void paintLeadingChip(QPainter& painter, const QRect& rect, const QString& symbol, std::initializer_list<ChipText> given,
-                      double dpr) {
+                      const Shorten& shorten, double dpr) {
     const QColor secondary = dk::color::textSecondary();
     std::vector<ChipText> texts(given);
-    double width = 6 + 9 + 6;
+    fitFirstText(texts, rect.width(), shorten);
+    const double width = chipWidth(texts);
     int height = 0;
-    for (const ChipText& t : texts) {
-        const QFontMetrics metrics(t.font);
-        width += (t.text.isEmpty() ? 0 : 4 + metrics.horizontalAdvance(t.text));
-        height = std::max(height, metrics.height());
-    }
+    for (const ChipText& t : texts) height = std::max(height, QFontMetrics(t.font).height());
     height = std::max(height, 9) + 6;
-    // A chip wider than its column gives up the middle of its first text (the name); the column
-    // clips what still does not fit.
-    if (width > rect.width() && !texts.empty() && !texts.front().text.isEmpty()) {
-        const QFontMetrics metrics(texts.front().font);
-        const int advance = metrics.horizontalAdvance(texts.front().text);
-        // At least its first letter and the ellipsis stay: a name is never cut away whole.
-        const QString first = texts.front().text.left(1) + QChar(0x2026);
-        const int room = std::max(metrics.horizontalAdvance(first), advance - static_cast<int>(std::ceil(width - rect.width())));
-        texts.front().text = metrics.elidedText(texts.front().text, Qt::ElideMiddle, room);
-        width += metrics.horizontalAdvance(texts.front().text) - advance;
-    }
     const QRectF chip(rect.left(), rect.center().y() - height / 2.0 + 0.5, width, height);
     paintBacking(painter, chip, dk::DS::bgInput(), dk::DS::divider());
     double x = chip.left() + 6;
@@ -132,10 +138,17 @@ void paintLeadingChip(QPainter& painter, const QRect& rect, const QString& symbo
 
 }  // namespace chip_painting
 
-void paintFcpName(QPainter& painter, const QRect& rect, const QString& name, double dpr) {
+QString fcpNameAsShown(const QString& name, int width, const Shorten& shorten) {
+    std::vector<ChipText> texts{{name, monoFont(12), {}}};
+    fitFirstText(texts, width, shorten);
+    return texts.front().text;
+}
+
+void paintFcpName(QPainter& painter, const QRect& rect, const QString& name, const Shorten& shorten, double dpr) {
     painter.save();
     painter.setClipRect(rect);
-    paintLeadingChip(painter, rect, QStringLiteral("video.fill"), {{name, monoFont(12), dk::color::textSecondary()}}, dpr);
+    paintLeadingChip(painter, rect, QStringLiteral("video.fill"), {{name, monoFont(12), dk::color::textSecondary()}},
+                     shorten, dpr);
     painter.restore();
 }
 
@@ -146,6 +159,9 @@ void paintMulticam(QPainter& painter, const QRect& rect, const QString& name, do
                      {{name, monoFont(12), dk::color::textSecondary()},
                       {QStringLiteral("multicam"), dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 12),
                        dk::DS::statusOK()}},
+                     [](const QString& text, const QFontMetrics& metrics, int room) {
+                         return metrics.elidedText(text, Qt::ElideMiddle, room);
+                     },
                      dpr);
     painter.restore();
 }
@@ -173,7 +189,7 @@ void paintOffspeed(QPainter& painter, const QRect& rect, double sensorFps, doubl
                      text);
 }
 
-void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGroup& group) {
+void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGroup& group, const Shorten& shorten) {
     QFont font = dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 13);
     if (group.isMOS()) {
         font.setItalic(true);
@@ -186,8 +202,7 @@ void paintAudioName(QPainter& painter, const QRect& rect, const korvel::SyncGrou
     painter.setFont(font);
     painter.setPen(dk::DS::textActive());
     const QString name = QString::fromStdString(group.audioMatches.front().audio.filename());
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(name, Qt::ElideMiddle, rect.width()));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shorten(name, painter.fontMetrics(), rect.width()));
 }
 
 void paintIssue(QPainter& painter, const QRect& rect, const QString& text, double dpr) {

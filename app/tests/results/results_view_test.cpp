@@ -10,6 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -27,6 +29,7 @@
 #include "shell/detail_routing.h"
 #include "results/preset_switcher.h"
 #include "results/results_table.h"
+#include "results/row_chips.h"
 #include "results/results_view.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
@@ -216,6 +219,69 @@ TEST_F(ResultsViewTest, TheArrowKeysRingTheLineTheyReachAndReturnOpensIt) {
     EXPECT_EQ(picked, groups[3].id);
 }
 
+// The keyboard's line stays with its clip whenever the session changes, whether the clip moves to
+// another line (it leaves its multicam from the list's own menu) or stays (a rename, an exclusion
+// made elsewhere): the next arrow goes on from that clip, not from the top.
+TEST_F(ResultsViewTest, TheKeyboardsLineFollowsItsClipThroughChangesToTheSession) {
+    const auto take = recording("T01.wav");
+    const std::vector<korvel::SyncGroup> groups{camera("A001.mov", {take}), camera("B001.mov", {take}),
+                                                camera("C001.mov", {take}), camera("D001.mov", {}, korvel::MatchStatus::mos()),
+                                                camera("E001.mov", {}, korvel::MatchStatus::mos())};
+    controller().syncGroups.set(groups);
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 6; }, 5));
+    std::optional<korvel::Uuid> picked;
+    view().onSelectClip = [&](const korvel::Uuid& id) { picked = id; };
+    const auto onName = [&](int row) {
+        return QPoint(table->columnViewportPosition(results::videoColumn) + 20, table->rowViewportPosition(row) + 18);
+    };
+    const auto ringedRows = [&] {
+        std::vector<int> rows;
+        for (int row = 0; row < model().rowCount(); ++row) {
+            const QPoint edge(table->columnViewportPosition(0) + 7, table->rowViewportPosition(row) + table->rowHeight(row) / 2);
+            if (testing::nearColour(testing::colourAt(table->viewport(), edge), dk::color::accent(), 40)) rows.push_back(row);
+        }
+        return rows;
+    };
+    const auto nameOn = [&](int row) { return model().index(row, results::videoColumn).data().toString(); };
+
+    // Camera A, the shared recording, cameras B and C, then D and E alone. The right click on B
+    // puts the keyboard on B; B leaves the multicam and is listed after C.
+    ASSERT_TRUE(testing::click(table->viewport(), onName(0)));
+    ASSERT_EQ(ringedRows(), std::vector<int>{0});
+    QMenu* menu = testing::openContextMenu(table->viewport(), onName(2));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Remove from Multicam")));
+    ASSERT_TRUE(testing::waitUntil([&] { return nameOn(3) == QStringLiteral("B001.mov"); }, 5));
+    EXPECT_EQ(ringedRows(), std::vector<int>{3}) << "on B after it left the multicam";
+
+    testing::pressKey(window_.get(), Qt::Key_Down);
+    EXPECT_EQ(ringedRows(), std::vector<int>{4});
+    // A rename and an exclusion from the export, made in the clip's page, keep the line where it is.
+    controller().setManualClipName(groups[3].id, std::string("Wide"));
+    EXPECT_EQ(ringedRows(), std::vector<int>{4}) << "after a rename";
+    controller().toggleExcludedFromExport(groups[0].id);
+    EXPECT_EQ(ringedRows(), std::vector<int>{4}) << "after an exclusion";
+    // An analysis finishing for another clip builds the lines anew too.
+    controller().smartAudio.results.set({{groups[4].id, korvel::SmartAudioResult{}}});
+    ASSERT_EQ(model().index(5, results::analyzedColumn).data().toString(), QStringLiteral("Smart Audio analyzed"));
+    EXPECT_EQ(ringedRows(), std::vector<int>{4}) << "after an analysis";
+    // Undone, B is back in the multicam ahead of C: D keeps the line, on the same row.
+    controller().undo();
+    controller().undo();
+    controller().undo();
+    ASSERT_EQ(nameOn(2), QStringLiteral("B001.mov"));
+    EXPECT_EQ(ringedRows(), std::vector<int>{4});
+    testing::pressKey(window_.get(), Qt::Key_Up);
+    testing::pressKey(window_.get(), Qt::Key_Return);
+    EXPECT_EQ(picked, groups[2].id);
+
+    // The line's clip gone from the session, no line is ringed, and nothing reads the clip gone.
+    controller().syncGroups.set(std::vector<korvel::SyncGroup>(groups.begin(), groups.begin() + 2));
+    ASSERT_EQ(model().rowCount(), 3);
+    EXPECT_TRUE(ringedRows().empty());
+}
+
 // Tab leaves the results list for the next control, as it leaves any other list, instead of
 // walking unseen through the cells of the line; the ring goes with the keyboard.
 TEST_F(ResultsViewTest, TabLeavesTheResultsList) {
@@ -274,6 +340,153 @@ TEST(ResultsColumnWidths, TheNamesGiveWayFirstAndTheIssuesTakeWhatIsLeft) {
         }
         EXPECT_EQ(total, std::max(available, results::narrowestWidth()));
         previousGap = grid.gap;
+    }
+}
+
+// The part of a camera file's name that tells it from the others listed: where it parts from the
+// name sharing the longest start with it, up to where it parts from the one sharing the longest end.
+TEST(ResultsNames, TheTellingPartOfANameIsWhereItPartsFromTheNamesMostLikeIt) {
+    const struct {
+        std::vector<QString> names;
+        std::vector<QString> telling;
+    } cases[] = {
+        // One camera's clips: the clip number.
+        {{"A001C001_240315_R1AB.mov", "A001C002_240315_R1AB.mov", "A001C013_240315_R1AB.mov"}, {"1", "2", "13"}},
+        // The counter at the end, a take with a suffix of its own, and one file like no other.
+        {{"Interview_Wide_0001.mov", "Interview_Wide_0002.mov", "Interview_Wide_0002b.mov", "Drone.mp4"},
+         {"1", "2", "b", "Drone"}},
+        // Two cameras' clips: told apart by the camera's letter and the clip number, whatever the
+        // extension.
+        {{"A001C001_240315.mov", "A001C002_240315.mov", "B001C001_240315.mp4", "B001C002_240315.mov"},
+         {"A001C001", "A001C002", "B001C001", "B001C002"}},
+        // A name listed twice is told by nothing: it is kept whole.
+        {{"C0001.MP4", "C0001.MP4"}, {"C0001", "C0001"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<results::Span> spans = results::tellingSpans(c.names);
+        ASSERT_EQ(spans.size(), c.names.size());
+        for (std::size_t i = 0; i < spans.size(); ++i)
+            EXPECT_EQ(c.names[i].mid(spans[i].from, spans[i].to - spans[i].from), c.telling[i]) << c.names[i].toStdString();
+    }
+}
+
+// In the window as it opens, one camera's long file names are cut short, yet every line shows the
+// clip number that tells it from the others; the whole name is the line's tooltip.
+TEST_F(ResultsViewTest, FileNamesCutShortKeepTheClipNumberAndShowWholeInTheirTooltip) {
+    std::vector<korvel::SyncGroup> groups;
+    QStringList names;
+    for (int clip = 1; clip <= 12; ++clip) {
+        const QString name = QString::asprintf("A001C%03d_240315_R1AB_PRODUCTION.mov", clip);
+        names << name;
+        groups.push_back(camera(name.toStdString(), {}, korvel::MatchStatus::mos()));
+    }
+    // Two interviews, each with its own take of the recorder's day.
+    for (const char* name : {"Interview_Wide_Camera_Take_0001.mov", "Interview_Wide_Camera_Take_0002.mov"}) {
+        names << QString::fromLatin1(name);
+        const std::string take = names.size() == 13 ? "240315_T01_12A-1.wav" : "240315_T02_12A-2.wav";
+        groups.push_back(camera(name, {recording(take)}));
+    }
+    controller().syncGroups.set(groups);
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == names.size(); }, 5));
+    ASSERT_EQ(window_->width(), 1440);
+
+    QStringList shown;
+    for (int row = 0; row < names.size(); ++row) {
+        const QString text = table->shownVideoName(row);
+        EXPECT_NE(text, names[row]) << "the column is too narrow for the whole name";
+        EXPECT_LE(QFontMetrics(dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 13)).horizontalAdvance(text),
+                  table->columnWidth(results::videoColumn) - table->gap());
+        shown << text;
+    }
+    for (int clip = 1; clip <= 12; ++clip)
+        EXPECT_TRUE(shown[clip - 1].contains(QString::asprintf("C%03d", clip))) << shown[clip - 1].toStdString();
+    EXPECT_TRUE(shown[12].endsWith(QStringLiteral("1.mov"))) << shown[12].toStdString();
+    EXPECT_TRUE(shown[13].endsWith(QStringLiteral("2.mov"))) << shown[13].toStdString();
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), names.size()) << shown.join(", ").toStdString();
+
+    // The two recordings, cut short too, by their take.
+    const QString firstTake = table->shownAudioName(12), secondTake = table->shownAudioName(13);
+    EXPECT_NE(firstTake, QStringLiteral("240315_T01_12A-1.wav"));
+    EXPECT_TRUE(firstTake.contains(QStringLiteral("1_12A-1")) || firstTake.contains(QStringLiteral("T01"))) << firstTake.toStdString();
+    EXPECT_TRUE(secondTake.contains(QStringLiteral("2_12A-2")) || secondTake.contains(QStringLiteral("T02"))) << secondTake.toStdString();
+    EXPECT_NE(firstTake, secondTake);
+
+    // Rested on, a line's name tells itself whole.
+    const QPoint onName(table->columnViewportPosition(results::videoColumn) + 30, table->rowViewportPosition(4) + 18);
+    EXPECT_EQ(testing::tooltipAt(table->viewport(), onName), names[4]);
+}
+
+// In the window as it opens, the chips of clips named in FCP after their long camera file names
+// are cut short yet each keeps the clip number, both when the camera's clips are all silent and
+// when a lone silent clip stands among takes named by their scene; resting the pointer on a chip
+// reads its name whole.
+TEST_F(ResultsViewTest, FcpNamesCutShortKeepTheClipNumberAndShowWholeInTheirTooltip) {
+    const auto file = [](int clip) { return QString::asprintf("A001C%03d_240315_R1AB", clip); };
+    const auto take = [](int clip) {
+        korvel::MediaAsset audio = recording(QString::asprintf("240315_T%02d.wav", clip).toStdString());
+        audio.ixmlData = korvel::IXMLData{};
+        audio.ixmlData->scene = "12A";
+        audio.ixmlData->take = std::to_string(clip);
+        return audio;
+    };
+    const struct {
+        int clips;
+        int takes;  // the first clips are takes of scene 12A, the rest silent
+    } days[] = {{12, 0}, {4, 3}};
+    for (const auto& day : days) {
+        std::vector<korvel::SyncGroup> groups;
+        for (int clip = 1; clip <= day.clips; ++clip) {
+            const std::string name = (file(clip) + QStringLiteral(".mov")).toStdString();
+            groups.push_back(clip <= day.takes ? camera(name, {take(clip)}) : camera(name, {}, korvel::MatchStatus::mos()));
+        }
+        controller().syncGroups.set(groups);
+        ResultsTableView* table = view().table();
+        ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == day.clips; }, 5));
+        ASSERT_EQ(window_->width(), 1440);
+
+        QStringList shown;
+        for (int row = 0; row < day.clips; ++row) {
+            const int clip = row + 1;
+            const QString name = model().data(model().index(row, results::fcpNameColumn), Qt::DisplayRole).toString();
+            const QString text = table->shownFcpName(row);
+            if (clip <= day.takes) {
+                EXPECT_EQ(text, QStringLiteral("12A-%1").arg(clip));
+            } else {
+                ASSERT_EQ(name, file(clip));
+                EXPECT_NE(text, name) << "the chip is too narrow for the whole name";
+                EXPECT_TRUE(text.startsWith(QString::asprintf("A001C%03d", clip))) << text.toStdString();
+            }
+            EXPECT_LE(QFontMetrics(row_chips::monoFont(12)).horizontalAdvance(text),
+                      table->columnWidth(results::fcpNameColumn) - table->gap());
+            shown << text;
+
+            const QPoint onChip(table->columnViewportPosition(results::fcpNameColumn) + 30,
+                                table->rowViewportPosition(row) + 18);
+            QTextDocument tip;
+            tip.setHtml(testing::tooltipAt(table->viewport(), onChip));
+            EXPECT_TRUE(tip.toPlainText().startsWith(name)) << tip.toPlainText().toStdString();
+        }
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), day.clips) << shown.join(", ").toStdString();
+    }
+}
+
+// An issue's explanation is more than two lines of its cell in the window as it opens: resting the
+// pointer on it shows it whole, with what a click on it does.
+TEST_F(ResultsViewTest, AnIssueCutShortInItsCellReadsWholeInItsTooltip) {
+    controller().syncGroups.set({camera("A001C001.mov", {}, korvel::MatchStatus::unmatched()),
+                                 camera("A001C002.mov", {recording("T1.wav"), recording("T2.wav")},
+                                        korvel::MatchStatus::ambiguous(2))});
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 2; }, 5));
+    for (int row = 0; row < 2; ++row) {
+        const QString explanation = QString::fromStdString(*korvel::MatchResults::issueExplanation((*controller().syncGroups)[static_cast<std::size_t>(row)]));
+        const QPoint onIssue(table->columnViewportPosition(results::issuesColumn) + 20, table->rowViewportPosition(row) + 18);
+        QTextDocument tip;
+        tip.setHtml(testing::tooltipAt(table->viewport(), onIssue));
+        const QString read = tip.toPlainText();
+        EXPECT_TRUE(read.contains(explanation)) << read.toStdString();
+        EXPECT_TRUE(read.contains(QStringLiteral("Open detail view to resolve this issue"))) << read.toStdString();
     }
 }
 

@@ -23,6 +23,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWheelEvent>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -389,6 +391,17 @@ QWidget* findShown(QWidget* root, const QString& text) {
         if (shownText(widget) == text || accessibleName(widget) == text) return widget;
     }
     return nullptr;
+}
+
+QString tooltipAt(QWidget* control, QPoint local) {
+    QToolTip::hideText();
+    QTest::mouseMove(windowOf(control), inWindow(control, local));
+    QHelpEvent rest(QEvent::ToolTip, local, control->mapToGlobal(local));
+    QApplication::sendEvent(control, &rest);
+    for (int wait = 0; wait < 50 && !QToolTip::isVisible(); ++wait) QTest::qWait(10);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return text;
 }
 
 QColor colourAt(const QWidget* control, QPoint local) {

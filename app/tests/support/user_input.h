@@ -110,6 +110,10 @@ QString accessibleName(const QWidget* control);
 // The first visible widget under `root` whose shown text or accessible name is `text`.
 QWidget* findShown(QWidget* root, const QString& text);
 
+// The tooltip that resting the pointer at `local` of `control` brings up (the pointer moved there
+// and the window system's hover question delivered), hidden again; empty when none shows.
+QString tooltipAt(QWidget* control, QPoint local);
+
 // The colour drawn at `local` of `control`, read from a grab of its whole window (so that what
 // lies above it counts).
 QColor colourAt(const QWidget* control, QPoint local);
