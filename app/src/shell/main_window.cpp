@@ -92,17 +92,20 @@ QString MainWindow::frameFile() const {
 void MainWindow::restoreFrame() {
     const QSettings settings(frameFile(), QSettings::IniFormat);
     QRect frame = settings.value(QStringLiteral("mainWindow/frame")).toRect();
-    if (frame.isValid()) {
-        // Kept whole on the screen it was on, or on the first screen when that one is gone.
-        QScreen* screen = QGuiApplication::screenAt(frame.center());
-        if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-        if (screen != nullptr) {
-            const QRect available = screen->availableGeometry();
-            frame.setSize(frame.size().boundedTo(available.size()));
-            frame = clampedFrame(frame, frame.size(), available);
-        }
-        setGeometry(frame);
+    const bool stored = frame.isValid();
+    // The screen it was on, or the first screen when that one is gone or there is no frame.
+    QScreen* screen = stored ? QGuiApplication::screenAt(frame.center()) : nullptr;
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    if (!stored) frame = QRect(available.topLeft(), defaultSize);
+    // Kept whole on that screen: on a screen smaller than the default size, such as a small
+    // laptop's, the window fills the free area instead of reaching past its edges, where the
+    // buttons along its top right could not be reached.
+    if (available.isValid()) {
+        frame.setSize(frame.size().boundedTo(available.size()));
+        frame = clampedFrame(frame, frame.size(), available);
     }
+    if (stored || frame.size() != defaultSize) setGeometry(frame);
     if (settings.value(QStringLiteral("mainWindow/maximized")).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
