@@ -80,7 +80,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent) : QMainWindow(par
     setCentralWidget(content_);
     buildMenus();
     resize(defaultSize);
-    restoreFrame();
+    placeAt(std::nullopt);
     applyMinimumSize();
     qApp->installEventFilter(this);
 }
@@ -89,15 +89,21 @@ QString MainWindow::frameFile() const {
     return QString::fromStdString((services_.defaults().file().parent_path() / "window.ini").string());
 }
 
-void MainWindow::restoreFrame() {
+void MainWindow::rememberFrame() {
+    remembersFrame_ = true;
     const QSettings settings(frameFile(), QSettings::IniFormat);
-    QRect frame = settings.value(QStringLiteral("mainWindow/frame")).toRect();
-    const bool stored = frame.isValid();
+    const QRect frame = settings.value(QStringLiteral("mainWindow/frame")).toRect();
+    if (frame.isValid()) placeAt(frame);
+    if (settings.value(QStringLiteral("mainWindow/maximized")).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+    applyMinimumSize();
+}
+
+void MainWindow::placeAt(std::optional<QRect> stored) {
     // The screen it was on, or the first screen when that one is gone or there is no frame.
-    QScreen* screen = stored ? QGuiApplication::screenAt(frame.center()) : nullptr;
+    QScreen* screen = stored ? QGuiApplication::screenAt(stored->center()) : nullptr;
     if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
-    if (!stored) frame = QRect(available.topLeft(), defaultSize);
+    QRect frame = stored.value_or(QRect(available.topLeft(), defaultSize));
     // Kept whole on that screen: on a screen smaller than the default size, such as a small
     // laptop's, the window fills the free area instead of reaching past its edges, where the
     // buttons along its top right could not be reached.
@@ -106,7 +112,6 @@ void MainWindow::restoreFrame() {
         frame = clampedFrame(frame, frame.size(), available);
     }
     if (stored || frame.size() != defaultSize) setGeometry(frame);
-    if (settings.value(QStringLiteral("mainWindow/maximized")).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindow::storeFrame() const {
@@ -118,7 +123,7 @@ void MainWindow::storeFrame() const {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) storeFrame();
+    if (event->isAccepted() && remembersFrame_) storeFrame();
 }
 
 void MainWindow::buildMenus() {
