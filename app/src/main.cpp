@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     services.updateChecker().scheduleStart();
 
     korvel::app::MainWindow window(services);
+    if (ordinaryRun) window.rememberFrame();
     imageFormats.join();
     // A first start's settings and keyboard bindings reach the disk once the window is on
     // screen, or as the run ends if it ends before; a change made meanwhile writes them first.

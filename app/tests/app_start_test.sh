@@ -4,6 +4,8 @@
 # main window must appear, the scan must be saved as a session, and a close request (SIGTERM, as
 # a session log-out sends) must end it with status 0, leaving a session store that reads as JSON
 # with as many groups as `korvelsync scan` finds. Before it, --version and --help end cleanly.
+# After it, a first start on a screen smaller than the window's default size (a small laptop's)
+# opens the window whole on that screen.
 #   app_start_test.sh APP KORVELSYNC SAMPLE_MEDIA_TOOL SOURCE_DIR WORK_DIR
 set -euo pipefail
 APP=$1 CLI=$2 TOOL=$3 SOURCE=$4 WORK=$5
@@ -71,3 +73,32 @@ counts = [len(json.load(open(os.path.join(f, "groups.json")))) for f in sessions
 assert expected in counts, f"no session with {expected} groups: {counts}"
 print(f"app_start_test: {len(sessions)} session(s), {expected} groups saved")
 CHECK
+
+# A first start on a 1024 × 640 screen: the window lies whole on the screen, or the buttons at
+# its right would be out of reach.
+mkdir -p "$WORK/small-config"
+cat > "$WORK/small.sh" <<'SMALL'
+set -u
+XDG_CONFIG_HOME=$2/small-config "$1" &
+pid=$!
+for _ in $(seq 1200); do
+  xwininfo -root -tree 2>/dev/null | grep -q '"KorvelSync": ("korvelsync-app"' && break
+  sleep 0.1
+done
+sleep 1
+# The main window: the largest of the application's windows (an alert may be up over it).
+frame=$(xwininfo -root -tree | grep '"KorvelSync": ("korvelsync-app"' | grep -o '[0-9]*x[0-9]*+[-0-9]*+[-0-9]*' |
+  awk -Fx '{ split($2, r, "+"); print $1 * r[1], $0 }' | sort -n | tail -1 | cut -d' ' -f2)
+kill -TERM $pid
+wait $pid
+echo "$frame"
+SMALL
+frame=$(KORVEL_XVFB_SCREEN=1024x640x24 QT_QPA_PLATFORM=xcb bash "$SOURCE/scripts/with-xvfb.sh" bash "$WORK/small.sh" "$APP" "$WORK")
+python3 - "$frame" <<'FITS'
+import re, sys
+m = re.fullmatch(r"(\d+)x(\d+)\+(-?\d+)\+(-?\d+)", sys.argv[1])
+assert m, f"no main window on the small screen: {sys.argv[1]!r}"
+w, h, x, y = map(int, m.groups())
+assert x >= 0 and y >= 0 and x + w <= 1024 and y + h <= 640, f"the window {w}x{h}+{x}+{y} reaches past the 1024x640 screen"
+print(f"app_start_test: {w}x{h}+{x}+{y} on a 1024x640 screen")
+FITS

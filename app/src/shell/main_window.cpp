@@ -85,7 +85,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent) : QMainWindow(par
     setCentralWidget(content_);
     buildMenus();
     resize(defaultSize);
-    restoreFrame();
+    placeAt(std::nullopt);
     applyMinimumSize();
     qApp->installEventFilter(this);
 }
@@ -94,21 +94,29 @@ QString MainWindow::frameFile() const {
     return QString::fromStdString((services_.defaults().file().parent_path() / "window.ini").string());
 }
 
-void MainWindow::restoreFrame() {
+void MainWindow::rememberFrame() {
+    remembersFrame_ = true;
     const QSettings settings(frameFile(), QSettings::IniFormat);
-    QRect frame = settings.value(QStringLiteral("mainWindow/frame")).toRect();
-    if (frame.isValid()) {
-        // Kept whole on the screen it was on, or on the first screen when that one is gone.
-        QScreen* screen = QGuiApplication::screenAt(frame.center());
-        if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-        if (screen != nullptr) {
-            const QRect available = screen->availableGeometry();
-            frame.setSize(frame.size().boundedTo(available.size()));
-            frame = clampedFrame(frame, frame.size(), available);
-        }
-        setGeometry(frame);
-    }
+    const QRect frame = settings.value(QStringLiteral("mainWindow/frame")).toRect();
+    if (frame.isValid()) placeAt(frame);
     if (settings.value(QStringLiteral("mainWindow/maximized")).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+    applyMinimumSize();
+}
+
+void MainWindow::placeAt(std::optional<QRect> stored) {
+    // The screen it was on, or the first screen when that one is gone or there is no frame.
+    QScreen* screen = stored ? QGuiApplication::screenAt(stored->center()) : nullptr;
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    QRect frame = stored.value_or(QRect(available.topLeft(), defaultSize));
+    // Kept whole on that screen: on a screen smaller than the default size, such as a small
+    // laptop's, the window fills the free area instead of reaching past its edges, where the
+    // buttons along its top right could not be reached.
+    if (available.isValid()) {
+        frame.setSize(frame.size().boundedTo(available.size()));
+        frame = clampedFrame(frame, frame.size(), available);
+    }
+    if (stored || frame.size() != defaultSize) setGeometry(frame);
 }
 
 void MainWindow::storeFrame() const {
@@ -120,7 +128,7 @@ void MainWindow::storeFrame() const {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted()) storeFrame();
+    if (event->isAccepted() && remembersFrame_) storeFrame();
 }
 
 void MainWindow::buildMenus() {

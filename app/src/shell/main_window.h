@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
+#include <optional>
 #include <vector>
 
 #include "core/shortcuts/shortcut_action.h"
@@ -35,6 +36,10 @@ class MainWindow final : public QMainWindow {
     ContentView* contentView() const { return content_; }
     // Opens the About window, or raises the one that is open.
     void showAbout();
+    // From now on the window is where and as large as it was when it was last closed, and is
+    // closed into that place for the next start. Runs that stand alone (screenshots, timings)
+    // leave it out: they open at the default size and store nothing.
+    void rememberFrame();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -56,8 +61,10 @@ class MainWindow final : public QMainWindow {
     // The window's place and size kept between runs, in a file beside the stored settings:
     // the settings' presets and folder snapshots never carry it.
     QString frameFile() const;
-    void restoreFrame();
+    // Places the window at `stored` (none: the default size), kept whole on its screen.
+    void placeAt(std::optional<QRect> stored);
     void storeFrame() const;
+    bool remembersFrame_ = false;
 
     AppServices& services_;
     ContentView* content_;

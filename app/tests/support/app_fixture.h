@@ -86,6 +86,7 @@ class MainWindowFixture : public ::testing::Test {
     void openWindow() {
         services_ = makeServices(folders_, defaults_, clock_);
         window_ = std::make_unique<MainWindow>(*services_);
+        window_->rememberFrame();
         window_->show();
         // The most recent session is read in the background; tests start from it opened.
         waitUntil([this] { return !services_->isSessionLoading(); });
