@@ -126,11 +126,6 @@ void MainWindow::storeFrame() const {
     settings.setValue(QStringLiteral("mainWindow/maximized"), isMaximized());
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    QMainWindow::closeEvent(event);
-    if (event->isAccepted() && remembersFrame_) storeFrame();
-}
-
 void MainWindow::buildMenus() {
     QMenuBar* bar = menuBar();
     bar->setAccessibleName(QStringLiteral("Menu bar"));
@@ -253,6 +248,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted() && remembersFrame_) storeFrame();
 }
 
 bool MainWindow::event(QEvent* event) {

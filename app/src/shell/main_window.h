@@ -43,10 +43,10 @@ class MainWindow final : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     // The open session is saved before the window goes; when it cannot be, the user chooses
-    // between keeping the window open and quitting without it.
+    // between keeping the window open and quitting without it. A window that goes leaves its
+    // frame for the next start.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Whether `event`, a shortcut override for a text field of this window, is the key of one
