@@ -177,6 +177,13 @@ OAuthError OAuthError::keyringUnavailable(const std::string& reason) {
                       "and sign in again; the sign-in is never kept anywhere else.");
 }
 
+OAuthError OAuthError::keyringRefused(const std::string& reason) {
+    return OAuthError(Kind::keychainWriteFailed, 0, {},
+                      "Signed in with LockitNetwork, but the keyring did not keep the access token (" + reason +
+                          "). Check that the desktop's keyring is set up and unlocked, then sign in again; the "
+                          "sign-in is never kept anywhere else.");
+}
+
 PKCE PKCE::generate() {
     std::array<unsigned char, 64> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
@@ -472,6 +479,8 @@ void LockitOAuthService::persist(const TokenResponse& answer) {
     if (!store_.save(answer.access_token, kAccessTokenKey)) {
         if (const std::optional<std::string> reason = store_.unavailable())
             throw OAuthError::keyringUnavailable(*reason);
+        if (const std::optional<std::string> reason = store_.saveProblem())
+            throw OAuthError::keyringRefused(*reason);
         throw OAuthError(OAuthError::Kind::keychainWriteFailed);
     }
     if (answer.refresh_token) store_.save(*answer.refresh_token, kRefreshTokenKey);

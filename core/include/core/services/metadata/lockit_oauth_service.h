@@ -59,6 +59,9 @@ class OAuthError : public std::runtime_error {
     // A keychainWriteFailed error for a keyring that cannot be reached, with the reason and
     // what to do about it.
     static OAuthError keyringUnavailable(const std::string& reason);
+    // A keychainWriteFailed error for a keyring that answers but refused the token (no
+    // collection to keep it in, locked), with its reason and what to check.
+    static OAuthError keyringRefused(const std::string& reason);
 
     Kind kind() const { return kind_; }
     long status() const { return status_; }
