@@ -262,14 +262,25 @@ void BrowserAuthenticationSession::cancel() {
 
 LockitOAuthService::LockitOAuthService(std::optional<LockitServiceConfiguration> configuration,
                                        SecretStore& store, WebAuthenticationSession& session,
-                                       Clock clock, HttpClient http)
+                                       Clock clock, HttpClient http, StoreRead read)
     : configuration_(std::move(configuration)),
       store_(store),
       session_(session),
       clock_(clock ? std::move(clock) : Clock(systemNow)),
       http_(http) {
-    state_.isSignedIn = store_.read(kAccessTokenKey).has_value();
-    state_.accountEmail = store_.read(kAccountEmailKey);
+    if (read == StoreRead::atConstruction) {
+        state_.isSignedIn = store_.read(kAccessTokenKey).has_value();
+        state_.accountEmail = store_.read(kAccountEmailKey);
+    }
+}
+
+void LockitOAuthService::readStoredSignIn() {
+    const bool present = store_.read(kAccessTokenKey).has_value();
+    std::optional<std::string> email = store_.read(kAccountEmailKey);
+    update([&](State& s) {
+        s.isSignedIn = present;
+        s.accountEmail = std::move(email);
+    });
 }
 
 LockitOAuthService::State LockitOAuthService::state() const {
