@@ -48,8 +48,11 @@ ServiceLockitAccount::ServiceLockitAccount(std::optional<korvel::LockitServiceCo
     backend_ = std::make_shared<Backend>();
     backend_->store = store ? std::move(store) : std::make_unique<korvel::KeychainStore>();
     backend_->session = session ? std::move(session) : std::make_unique<korvel::BrowserAuthenticationSession>();
-    backend_->service = std::make_unique<korvel::LockitOAuthService>(std::move(configuration), *backend_->store,
-                                                                    *backend_->session);
+    // The keyring is read in the background: one that is on the bus but never answers would
+    // hold the window for each read.
+    backend_->service = std::make_unique<korvel::LockitOAuthService>(
+        std::move(configuration), *backend_->store, *backend_->session, korvel::LockitOAuthService::Clock(),
+        korvel::HttpClient(), korvel::LockitOAuthService::StoreRead::byCaller);
     // The service reports from any thread; the badges and the settings redraw on the main one.
     QPointer<ServiceLockitAccount> self(this);
     backend_->service->setObserver([self, &executor](const korvel::LockitOAuthService::State&) {
@@ -57,13 +60,14 @@ ServiceLockitAccount::ServiceLockitAccount(std::optional<korvel::LockitServiceCo
             if (self) emit self->signInChanged();
         });
     });
-    // Signed in from an earlier run without the account's e-mail: it is looked up once, in the
-    // background; with the e-mail stored nothing is sent.
-    const korvel::LockitOAuthService::State state = backend_->service->state();
-    if (state.isSignedIn && !state.accountEmail) {
-        std::shared_ptr<Backend> backend = backend_;
-        executor.runInBackground([backend] { backend->service->refreshAccountEmail(); });
-    }
+    // Signed in from an earlier run without the account's e-mail: it is looked up once, after
+    // the stored sign-in has been read; with the e-mail stored nothing is sent.
+    std::shared_ptr<Backend> backend = backend_;
+    executor.runInBackground([backend] {
+        backend->service->readStoredSignIn();
+        const korvel::LockitOAuthService::State state = backend->service->state();
+        if (state.isSignedIn && !state.accountEmail) backend->service->refreshAccountEmail();
+    });
 }
 
 ServiceLockitAccount::~ServiceLockitAccount() {

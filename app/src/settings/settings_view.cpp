@@ -86,6 +86,9 @@ SettingsView::SettingsView(AppServices& services, QWidget* parent) : QWidget(par
     connect(save, &QPushButton::clicked, this, &SettingsView::promptForPresetName);
     presetErrorLabel_ = settings::makeText({}, 11, dk::DS::statusError());
     presetErrorLabel_->setObjectName(QStringLiteral("presetError"));
+    // A message names the preset's file: it wraps beside the bar instead of running under the
+    // window's edge.
+    presetErrorLabel_->setWordWrap(true);
     presetErrorLabel_->hide();
     auto* bar = settings::row({bookmark, presetsMenu_, save, presetErrorLabel_}, 8);
     header->addWidget(bar);

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -154,6 +156,63 @@ TEST_F(LockitAccountRowTest, TheRowReadsTheStoredAccountWithoutAskingTheService)
     }
     EXPECT_EQ(server_.count("/api/oauth/access-token"), 0u);
     EXPECT_EQ(server_.count("/api/user"), 1u);  // only where the e-mail was missing
+}
+
+// A keyring on the bus that does not answer until the test lets it: each read waits for that
+// (at most ten seconds, so that a read on the interface thread fails the test instead of hanging
+// it), and reads made on the interface thread are counted.
+class HeldSecretStore final : public korvel::SecretStore {
+  public:
+    explicit HeldSecretStore(std::map<std::string, std::string> items) : items_(std::move(items)) {}
+    bool save(std::string_view value, std::string_view key) override {
+        std::lock_guard lock(mutex_);
+        items_[std::string(key)] = value;
+        return true;
+    }
+    std::optional<std::string> read(std::string_view key) const override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++readsOnInterfaceThread;
+        std::unique_lock lock(mutex_);
+        opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        const auto it = items_.find(std::string(key));
+        return it == items_.end() ? std::nullopt : std::optional(it->second);
+    }
+    void remove(std::string_view key) override {
+        std::lock_guard lock(mutex_);
+        items_.erase(std::string(key));
+    }
+    std::optional<std::string> unavailable() const override { return std::nullopt; }
+    std::optional<std::string> saveProblem() const override { return std::nullopt; }
+    void answer() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    mutable std::atomic<int> readsOnInterfaceThread = 0;
+
+  private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable opened_;
+    bool open_ = false;
+    std::map<std::string, std::string> items_;
+};
+
+// The window opens while the keyring has not answered yet: nothing waits for it on the
+// interface thread, and once it answers the row shows the stored account as it always does.
+TEST_F(LockitAccountRowTest, AKeyringThatHasNotAnsweredYetHoldsNothingOnTheInterfaceThread) {
+    auto held = std::make_unique<HeldSecretStore>(
+        std::map<std::string, std::string>{{"lockit.accessToken", "a"}, {"lockit.accountEmail", "editor@example.org"}});
+    HeldSecretStore& store = *held;
+    account_ = std::make_unique<ServiceLockitAccount>(
+        korvel::LockitServiceConfiguration{server_.baseURL() + "/api", "client", "secret"}, std::move(held),
+        std::make_unique<HeldBrowserSession>(), executor_);
+    row_ = std::make_unique<LockitAccountRow>(*account_);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store.readsOnInterfaceThread, 0);
+    store.answer();
+    ASSERT_TRUE(testing::waitUntil([this] { return reading() == QStringLiteral("Signed in | editor@example.org | Sign Out"); }))
+        << reading().toStdString();
+    EXPECT_EQ(store.readsOnInterfaceThread, 0);
+    EXPECT_EQ(server_.count("/api/user"), 0u) << "the e-mail was stored";
 }
 
 TEST_F(LockitAccountRowTest, AnAccountSignedInWithoutItsEmailLooksItUpOnce) {

@@ -372,6 +372,33 @@ TEST_F(SettingsViewTest, ThePresetsBarSavesPicksAndDeletesFromItsButtonAndMenu) 
     EXPECT_FALSE(testing::chooseFromMenuButton(presetsButton, QStringLiteral("Day")));
 }
 
+// A preset file cut short, picked from the preset menu as a person picks it: the page says which
+// preset cannot be used and why, in full, without widening the window, and no setting changes.
+TEST_F(SettingsViewTest, ADamagedPresetPickedFromTheMenuIsNamedAndChangesNothing) {
+    store().set("eventName", "Day One");
+    const std::filesystem::path file = korvel::PresetManager::presetsDirectory() / "Cut.json";
+    std::ofstream(file) << R"({"eventName": "Day Two", "trimMode": )";
+    SettingsView& view = openSettings();
+    const int width = window_->width();
+    auto* menu = named<QToolButton>(&view, QStringLiteral("Choose preset"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseFromMenuButton(menu, QStringLiteral("Cut")));
+    auto* error = view.findChild<QLabel*>(QStringLiteral("presetError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return error->isVisible(); }, 5));
+    EXPECT_EQ(error->text(), QStringLiteral("The preset \"Cut\" (%1) cannot be used. The settings snapshot is not JSON: it "
+                                            "ends too early (line 1, column 38): the file may have been cut short. The "
+                                            "settings stay as they were.")
+                                 .arg(QString::fromStdString(file.string())))
+        << error->text().toStdString();
+    EXPECT_EQ(window_->width(), width);
+    EXPECT_LE(error->mapTo(window_.get(), QPoint(error->width(), 0)).x(), window_->width()) << "the message runs off the window";
+    EXPECT_TRUE(error->wordWrap() || error->width() >= error->sizeHint().width())
+        << "the message is cut: " << error->width() << " of " << error->sizeHint().width();
+    EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the message is cut";
+    EXPECT_EQ(store().stringValue("eventName"), "Day One");
+}
+
 TEST_F(SettingsViewTest, ASettingChangedInTheViewReachesTheNextCommandLineExport) {
     SettingsView& view = openSettings();
     QWidget* tab = view.currentTabWidget();

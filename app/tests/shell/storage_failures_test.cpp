@@ -143,7 +143,10 @@ TEST_F(StorageFailuresTest, AFirstSaveThatCannotMakeItsFolderSaysWhichFolderIsIn
     const QString text = alerts.last->text();
     const QString inTheWay = QStringLiteral("'%1' is a file, not a folder").arg(QString::fromStdString(sessions.string()));
     EXPECT_EQ(occurrences(text, inTheWay), 1) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("groups.json, folders.json, wildtracks.json: its folder"))) << text.toStdString();
+    const QString own = QString::fromStdString(store().sessionDirectory(store().currentSessionId->value()).string());
+    EXPECT_EQ(occurrences(text, own), 1) << "the session's folder named once: " << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("groups.json, folders.json, wildtracks.json: the folder cannot be made")))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("No such file"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("last good save"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Nothing of this session is on disk yet"))) << text.toStdString();

@@ -356,7 +356,11 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
                 writeFileAtomically(file, *text);
             } catch (const std::exception& failure) {
                 const std::string name = file.filename().string();
-                const std::string reason = cannotWriteReason(failure.what(), file);
+                std::string reason = cannotWriteReason(failure.what(), file);
+                // The alert names the session's folder already: a problem of that folder is
+                // told without its path again.
+                const std::string ownFolder = "its folder '" + file.parent_path().string() + "' ";
+                if (reason.starts_with(ownFolder)) reason = "the folder " + reason.substr(ownFolder.size());
                 const auto same = std::find_if(errors.begin(), errors.end(),
                                                [&](const auto& error) { return error.second == reason; });
                 if (same != errors.end())

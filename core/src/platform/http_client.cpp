@@ -67,10 +67,6 @@ size_t appendHeader(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
-// A failed transfer as its user can act on it: where the request went, libcurl's words, and,
-// when the server could not be reached at all, what to check.
-std::string transportProblem(CURLcode result, std::string_view url);
-
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -136,14 +132,13 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
                                  std::to_string(request.maxResponseBytes) +
                                  " bytes this request accepts");
     }
-    if (result != CURLE_OK) throw HttpTransportError(transportProblem(result, request.url));
+    if (result != CURLE_OK) throw HttpTransportError(transportFailureMessage(result, request.url));
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     return response;
 }
 
-namespace {
-
-std::string transportProblem(CURLcode result, std::string_view url) {
+std::string transportFailureMessage(int curlCode, std::string_view url, std::string_view detail) {
+    const auto result = static_cast<CURLcode>(curlCode);
     const std::optional<URLParts> parts = parseURL(url);
     const std::string server = parts && !parts->host.empty() ? parts->host : "the server";
     const std::string cause = curl_easy_strerror(result);
@@ -158,11 +153,9 @@ std::string transportProblem(CURLcode result, std::string_view url) {
             return "Could not reach " + server + " (" + cause +
                    "). Check the network connection, then try again.";
         default:
-            return server + ": " + cause;
+            return server + ": " + (detail.empty() ? cause : std::string(detail));
     }
 }
-
-}  // namespace
 
 std::optional<URLParts> parseURL(std::string_view text) {
     if (!lazy::curl().load()) return std::nullopt;

@@ -125,6 +125,7 @@ TEST_F(KeyringTest, TokensRoundTripThroughTheKeyring) {
     EXPECT_EQ(store.read("lockit.never"), std::nullopt);
     const std::string token = "eyJhbGciOi+/=&\xC3\xA9";
     ASSERT_TRUE(store.save(token, "lockit.accessToken"));
+    EXPECT_EQ(store.saveProblem(), std::nullopt);
     EXPECT_EQ(store.read("lockit.accessToken"), token);
     ASSERT_TRUE(store.save("second", "lockit.accessToken"));  // updated in place
     EXPECT_EQ(store.read("lockit.accessToken"), "second");

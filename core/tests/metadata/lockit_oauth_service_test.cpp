@@ -283,6 +283,17 @@ TEST_F(LockitOAuthServiceTest, WithoutAKeyringSigningInSaysWhatToDoAndKeepsNoTok
     EXPECT_FALSE(service->state().isSignedIn);
     EXPECT_EQ(lockit.server.count("/api/oauth/access-token"), 1u);
     EXPECT_TRUE(store.items.empty());
+
+    // A keyring that answers but keeps nothing (no collection set up, or locked) is named too.
+    store.unavailableReason.reset();
+    store.refuseSaves = true;
+    store.refusalReason = "Object does not exist at path \u201c/org/freedesktop/secrets/collection/login\u201d";
+    EXPECT_EQ(failureOf([&] { service->signIn(); }), OAuthError::Kind::keychainWriteFailed);
+    EXPECT_EQ(service->state().lastError,
+              "Signed in with LockitNetwork, but the keyring did not keep the access token (Object does not exist "
+              "at path \u201c/org/freedesktop/secrets/collection/login\u201d). Check that the desktop's keyring is "
+              "set up and unlocked, then sign in again; the sign-in is never kept anywhere else.");
+    EXPECT_TRUE(store.items.empty());
 }
 
 TEST_F(LockitOAuthServiceTest, RefreshesShortlyBeforeExpiry) {

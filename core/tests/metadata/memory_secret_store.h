@@ -14,6 +14,8 @@ namespace korvel::testing {
 class MemorySecretStore final : public SecretStore {
   public:
     bool refuseSaves = false;
+    // What `saveProblem` answers.
+    std::optional<std::string> refusalReason;
     // What `unavailable` answers; every save is refused while it is set.
     std::optional<std::string> unavailableReason;
     // A keyring that goes away at the next save: the save is refused, and from then on the
@@ -39,6 +41,7 @@ class MemorySecretStore final : public SecretStore {
         items.erase(std::string(key));
     }
     std::optional<std::string> unavailable() const override { return unavailableReason; }
+    std::optional<std::string> saveProblem() const override { return refusalReason; }
 
   private:
     mutable std::mutex mutex_;

@@ -6,12 +6,15 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "core/services/models/model_downloader.h"
 #include "core/services/models/model_manager.h"
 #include "core/services/models/model_storage.h"
 #include "models_store/download_server.h"
+#include "support/local_port.h"
 #include "support/scoped_temp_folder.h"
 
 namespace korvel {
@@ -182,6 +185,30 @@ TEST_F(ModelStoreTest, FailedDownloadsLeaveTheEarlierFileAndSayWhy) {
     std::transform(digest.begin(), digest.end(), digest.begin(), ::toupper);
     downloader.download(server.url("/model.bin"), destination, digest, {});
     EXPECT_EQ(readFile(destination), "payload");
+}
+
+// No server, or one that never answers: the download says which server it could not reach
+// and what to check, in the words every feature that talks to a server uses.
+TEST_F(ModelStoreTest, ADownloadThatCannotReachItsServerSaysWhatToCheck) {
+    const testing::LocalPort refusing(false);
+    const testing::LocalPort silent(true);
+    const fs::path destination = ModelStorage::localURL("m");
+    writeFile(destination, "earlier");
+    ModelDownloader downloader({.allowLoopbackHTTP = true, .stallTimeoutSeconds = 1, .totalTimeoutSeconds = 2});
+    const std::pair<std::string, std::string> cases[] = {
+        {refusing.url("/model.bin"), "Download failed: Could not reach 127.0.0.1 (Couldn't connect to server). "
+                                     "Check the network connection, then try again."},
+        {silent.url("/model.bin"), "Download failed: Could not reach 127.0.0.1 (Timeout was reached). "
+                                   "Check the network connection, then try again."},
+    };
+    for (const auto& [url, message] : cases) {
+        const std::string& from = url;
+        const ModelDownloadError error = failure([&] { downloader.download(from, destination, std::nullopt, {}); });
+        EXPECT_EQ(error.code(), ModelDownloadError::Code::downloadFailed) << url;
+        EXPECT_EQ(error.what(), message) << url;
+    }
+    EXPECT_EQ(readFile(destination), "earlier");
+    EXPECT_FALSE(hasPartialFiles(destination.parent_path()));
 }
 
 TEST_F(ModelStoreTest, CancelStopsTheTransferAndKeepsTheEarlierFile) {

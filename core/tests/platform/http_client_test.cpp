@@ -2,17 +2,14 @@
 // answers no longer than the caller can use.
 #include "core/platform/http_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <utility>
 
 #include "metadata/local_http_server.h"
+#include "support/local_port.h"
 
 namespace korvel {
 namespace {
@@ -69,35 +66,12 @@ TEST(HttpClientTest, AnAnswerOverTheRequestsBoundIsRefused) {
     EXPECT_THROW(client.send({"GET", flooding.baseURL() + "/answer", {}, {}}), HttpTransportError);
 }
 
-// A port on this machine: bound and listening without ever answering, or bound without
-// listening, which refuses connections.
-class LocalPort {
-  public:
-    explicit LocalPort(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            (listening && ::listen(fd_, 4) != 0) ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no local port";
-        port_ = ntohs(address.sin_port);
-    }
-    ~LocalPort() { ::close(fd_); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api"; }
-
-  private:
-    int fd_;
-    int port_ = 0;
-};
-
 // No server, or one that never answers: the request ends within the client's bounds and says
 // where it could not go and what to check, as every feature that talks to a server shows it.
 TEST(HttpClientTest, AServerThatCannotBeReachedIsNamedWithWhatToCheck) {
     const HttpClient client(HttpClient::Timeouts{std::chrono::seconds(1), std::chrono::seconds(2)});
-    const LocalPort refusing(false);
-    const LocalPort silent(true);
+    const testing::LocalPort refusing(false);
+    const testing::LocalPort silent(true);
     const std::pair<std::string, std::string> cases[] = {
         {refusing.url(), "Could not reach 127.0.0.1 (Couldn't connect to server). Check the network connection, "
                          "then try again."},

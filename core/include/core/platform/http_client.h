@@ -64,6 +64,13 @@ class HttpClient {
     Timeouts timeouts_;
 };
 
+// A transfer libcurl could not finish, as its user can act on it: the server it went to, then
+// libcurl's description of `curlCode` (a CURLcode); when the server could not be reached at
+// all, "Could not reach <host> (<description>)" and the advice to check the network
+// connection. For other failures `detail`, libcurl's fuller account when it gave one, stands
+// in for the description.
+std::string transportFailureMessage(int curlCode, std::string_view url, std::string_view detail = {});
+
 // The scheme (lower case) and the host of an absolute URL, read as libcurl reads it when it
 // connects (user information, port and path set apart); none when it does not parse or libcurl
 // cannot be loaded.

@@ -20,6 +20,9 @@ const SecretSchema* schema() {
     return &kSchema;
 }
 
+// The reason of the last failed save of each thread: saves run on whichever thread signs in.
+thread_local std::optional<std::string> lastSaveProblem;
+
 void clearError(GError*& error) {
     if (error) g_error_free(error);
     error = nullptr;
@@ -28,7 +31,12 @@ void clearError(GError*& error) {
 }  // namespace
 
 bool KeychainStore::save(std::string_view value, std::string_view key) {
-    if (!metadata_text::isValidUtf8(value) || !lazy::keyring().load()) return false;
+    lastSaveProblem.reset();
+    if (!metadata_text::isValidUtf8(value)) return false;
+    if (!lazy::keyring().load()) {
+        lastSaveProblem = lazy::keyring().problem();
+        return false;
+    }
     const std::string text(value), account(key);
     const std::string label = service_ + " " + account;
     GError* error = nullptr;
@@ -36,9 +44,13 @@ bool KeychainStore::save(std::string_view value, std::string_view key) {
     const gboolean stored = secret_password_store_sync(
         schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), nullptr, &error,
         "service", service_.c_str(), "account", account.c_str(), nullptr);
+    if (stored == FALSE && error != nullptr && error->message != nullptr && error->message[0] != '\0')
+        lastSaveProblem = error->message;
     clearError(error);
     return stored != FALSE;
 }
+
+std::optional<std::string> KeychainStore::saveProblem() const { return lastSaveProblem; }
 
 std::optional<std::string> KeychainStore::read(std::string_view key) const {
     if (!lazy::keyring().load()) return std::nullopt;

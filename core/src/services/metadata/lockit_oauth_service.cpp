@@ -177,6 +177,13 @@ OAuthError OAuthError::keyringUnavailable(const std::string& reason) {
                       "and sign in again; the sign-in is never kept anywhere else.");
 }
 
+OAuthError OAuthError::keyringRefused(const std::string& reason) {
+    return OAuthError(Kind::keychainWriteFailed, 0, {},
+                      "Signed in with LockitNetwork, but the keyring did not keep the access token (" + reason +
+                          "). Check that the desktop's keyring is set up and unlocked, then sign in again; the "
+                          "sign-in is never kept anywhere else.");
+}
+
 PKCE PKCE::generate() {
     std::array<unsigned char, 64> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
@@ -255,14 +262,25 @@ void BrowserAuthenticationSession::cancel() {
 
 LockitOAuthService::LockitOAuthService(std::optional<LockitServiceConfiguration> configuration,
                                        SecretStore& store, WebAuthenticationSession& session,
-                                       Clock clock, HttpClient http)
+                                       Clock clock, HttpClient http, StoreRead read)
     : configuration_(std::move(configuration)),
       store_(store),
       session_(session),
       clock_(clock ? std::move(clock) : Clock(systemNow)),
       http_(http) {
-    state_.isSignedIn = store_.read(kAccessTokenKey).has_value();
-    state_.accountEmail = store_.read(kAccountEmailKey);
+    if (read == StoreRead::atConstruction) {
+        state_.isSignedIn = store_.read(kAccessTokenKey).has_value();
+        state_.accountEmail = store_.read(kAccountEmailKey);
+    }
+}
+
+void LockitOAuthService::readStoredSignIn() {
+    const bool present = store_.read(kAccessTokenKey).has_value();
+    std::optional<std::string> email = store_.read(kAccountEmailKey);
+    update([&](State& s) {
+        s.isSignedIn = present;
+        s.accountEmail = std::move(email);
+    });
 }
 
 LockitOAuthService::State LockitOAuthService::state() const {
@@ -472,6 +490,8 @@ void LockitOAuthService::persist(const TokenResponse& answer) {
     if (!store_.save(answer.access_token, kAccessTokenKey)) {
         if (const std::optional<std::string> reason = store_.unavailable())
             throw OAuthError::keyringUnavailable(*reason);
+        if (const std::optional<std::string> reason = store_.saveProblem())
+            throw OAuthError::keyringRefused(*reason);
         throw OAuthError(OAuthError::Kind::keychainWriteFailed);
     }
     if (answer.refresh_token) store_.save(*answer.refresh_token, kRefreshTokenKey);

@@ -158,8 +158,11 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
         throw ModelDownloadError::writeFailed("cannot write " + partial.string());
     }
     if (result != CURLE_OK) {
-        throw ModelDownloadError::downloadFailed(errorText[0] ? errorText
-                                                              : curl_easy_strerror(result));
+        // After a redirect the server that failed is the one last asked.
+        const char* last = nullptr;
+        curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &last);
+        throw ModelDownloadError::downloadFailed(
+            transportFailureMessage(result, last != nullptr ? std::string_view(last) : std::string_view(url), errorText));
     }
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);

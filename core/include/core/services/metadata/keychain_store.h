@@ -19,6 +19,9 @@ class SecretStore {
     // Why the store cannot keep secrets now (no keyring answers, say), in the words of the
     // system that failed; none when it can.
     virtual std::optional<std::string> unavailable() const { return std::nullopt; }
+    // Why the last save that failed on this thread failed, in the keyring's words (a keyring
+    // that answers but has no collection to keep it in, or stays locked); none when unknown.
+    virtual std::optional<std::string> saveProblem() const { return std::nullopt; }
 };
 
 // The desktop keyring through the Secret Service (libsecret): one item per key, found by the
@@ -39,6 +42,7 @@ class KeychainStore final : public SecretStore {
     // one that cannot be reached (no D-Bus session, no Secret Service on it, the library
     // missing) says why. Unlocks nothing and stores nothing.
     std::optional<std::string> unavailable() const override;
+    std::optional<std::string> saveProblem() const override;
 
   private:
     std::string service_;

@@ -59,6 +59,9 @@ class OAuthError : public std::runtime_error {
     // A keychainWriteFailed error for a keyring that cannot be reached, with the reason and
     // what to do about it.
     static OAuthError keyringUnavailable(const std::string& reason);
+    // A keychainWriteFailed error for a keyring that answers but refused the token (no
+    // collection to keep it in, locked), with its reason and what to check.
+    static OAuthError keyringRefused(const std::string& reason);
 
     Kind kind() const { return kind_; }
     long status() const { return status_; }
@@ -143,12 +146,16 @@ class LockitOAuthService {
         friend bool operator==(const State&, const State&) = default;
     };
     using Clock = std::function<double()>;  // seconds since 1970
+    // When the sign-in state is first read from the store: at construction, or by the caller
+    // through readStoredSignIn() (a keyring may take long to answer, so an interface thread
+    // leaves the read to a background one).
+    enum class StoreRead { atConstruction, byCaller };
 
-    // Reads the sign-in state from the store; sends nothing. A missing configuration lets
-    // every network operation fail with OAuthError(notConfigured).
+    // Sends nothing. A missing configuration lets every network operation fail with
+    // OAuthError(notConfigured). Until the store has been read the state is signed out.
     LockitOAuthService(std::optional<LockitServiceConfiguration> configuration, SecretStore& store,
                        WebAuthenticationSession& session, Clock clock = {},
-                       HttpClient http = HttpClient());
+                       HttpClient http = HttpClient(), StoreRead read = StoreRead::atConstruction);
 
     State state() const;
     // Called after every change of the state (outside the service's lock).
@@ -156,6 +163,8 @@ class LockitOAuthService {
 
     // Re-reads the store: signed in when an access token is stored (expiry not considered).
     bool revalidateSignInState();
+    // Reads whether an access token is stored and the account's e-mail, and publishes them.
+    void readStoredSignIn();
     // The access token, refreshed first when it expires within a minute or its expiry is
     // unknown. Throws OAuthError (notSignedIn, tokenRequestFailed, …) or HttpTransportError.
     std::string currentBearerToken();
