@@ -185,7 +185,7 @@ TEST_F(StorageFailuresTest, QuittingWithASessionThatCannotBeSavedAsksFirst) {
         ASSERT_NO_FATAL_FAILURE(dismiss(alerts.last));
         const QString asked = quit(QStringLiteral("Keep Open"));
         EXPECT_TRUE(asked.startsWith(QStringLiteral("This session could not be saved|"))) << asked.toStdString();
-        EXPECT_TRUE(asked.contains(QString::fromStdString(folder.string()) + QStringLiteral(" (groups.json: No space left on device")))
+        EXPECT_TRUE(asked.contains(QString::fromStdString(folder.string()) + QStringLiteral(" (groups.json, folders.json, wildtracks.json: No space left on device)")))
             << asked.toStdString();
         EXPECT_TRUE(asked.contains(QStringLiteral("lost if KorvelSync quits now"))) << asked.toStdString();
         EXPECT_TRUE(window_->isVisible());

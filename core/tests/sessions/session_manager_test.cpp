@@ -591,9 +591,8 @@ TEST_F(SessionStoreTest, TheSaveAsTheApplicationEndsSaysWhetherItReachedTheDisk)
         const auto failure = store->saveAndWait();
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->session, id);
-        EXPECT_EQ(failure->reason,
-                  "groups.json: No space left on device; folders.json: No space left on device; "
-                  "wildtracks.json: No space left on device");
+        // Each reason once, after the files it kept out.
+        EXPECT_EQ(failure->reason, "groups.json, folders.json, wildtracks.json: No space left on device");
         settle();
     }
     EXPECT_EQ(readText(sessionFile(id, "groups.json")), goodGroups);
