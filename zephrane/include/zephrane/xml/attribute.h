@@ -29,9 +29,16 @@ class AttributeBox final : public PropertyBox {
     static constexpr bool isOptional = IsOptional<T>::value;
 
     /// What the element type declares of the attribute (shared by all its values).
-    class Declaration final : public PropertyDeclaration {
+    class Declaration final : public BoxDeclaration<AttributeBox> {
       public:
-        using PropertyDeclaration::PropertyDeclaration;
+        explicit Declaration(std::string_view label)
+            : BoxDeclaration<AttributeBox>(label, PropertyKind::attribute) {}
+
+        bool isValidatable() const override { return Validatable<Content>; }
+        void validate(const PropertyBox& box, const Require& require) const override {
+            this->self(box).validate(require);
+        }
+        bool valuesHaveVersions() const override { return hasOwnAvailability<Content>; }
 
         std::optional<T> defaultValue;
         std::optional<T> initialValue;
@@ -39,7 +46,7 @@ class AttributeBox final : public PropertyBox {
         AttributeOutput output = AttributeOutput::whenNotDefault;
         FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
 
-        const std::string& name() const { return xmlName ? *xmlName : label; }
+        const std::string& name() const { return xmlName ? *xmlName : this->label; }
 
         void apply(XMLNameOption option) { xmlName = std::string(option.name); }
         void apply(AttributeOutput policy) { output = policy; }
@@ -70,9 +77,7 @@ class AttributeBox final : public PropertyBox {
     const std::optional<T>& defaultValue() const { return declaration().defaultValue; }
     AttributeOutput output() const { return declaration().output; }
 
-    Kind kind() const override { return Kind::attribute; }
-    std::vector<std::string> xmlNames() const override { return {name()}; }
-    bool valuesHaveVersions() const override { return hasOwnAvailability<Content>; }
+    std::vector<std::string> xmlNames() const { return {name()}; }
     const std::string& name() const { return declaration().name(); }
 
     /// Whether the property reads without falling back to nothing.
@@ -95,7 +100,7 @@ class AttributeBox final : public PropertyBox {
         return std::nullopt;
     }
 
-    FCPXMLVersionRange available() const override {
+    FCPXMLVersionRange available() const {
         if constexpr (hasOwnAvailability<Content>) {
             for (const std::optional<T>* candidate : {&value, &defaultValue()}) {
                 if (*candidate && holdsSomething(**candidate))
@@ -105,14 +110,14 @@ class AttributeBox final : public PropertyBox {
         return declared();
     }
 
-    void read(const XMLNode& element, NodeExpect&, const XMLContext& context) override {
+    void read(const XMLNode& element, NodeExpect&, const XMLContext& context) {
         std::optional<T> result = attributeValue<T>(element, name(), std::nullopt, context);
         if (result && holdsSomething(*result)) rejectOutsideVersion(content(*result), context);
         value = std::move(result);
         if (!initialized()) throw FCPXMLError::uninitializedAttribute(name(), typeName<T>());
     }
 
-    void write(XMLNode& element, const XMLContext& context) const override {
+    void write(XMLNode& element, const XMLContext& context) const {
         if (output() == AttributeOutput::never) return;
         if (!initialized()) throw FCPXMLError::invalidAttribute(name(), std::nullopt);
         if (value && holdsSomething(*value)) rejectOutsideVersion(content(*value), context);
@@ -121,8 +126,7 @@ class AttributeBox final : public PropertyBox {
         addAttribute<T>(element, name(), value, comparedDefault, context);
     }
 
-    bool isValidatable() const override { return Validatable<Content>; }
-    void validate(const Require& require) const override {
+    void validate(const Require& require) const {
         if constexpr (Validatable<Content>) {
             if (value && holdsSomething(*value)) content(*value).validate(require);
         } else {
@@ -130,14 +134,12 @@ class AttributeBox final : public PropertyBox {
         }
     }
 
-    bool equals(const PropertyBox& other) const override {
-        return propertyValue() == static_cast<const AttributeBox&>(other).propertyValue();
+    bool equals(const AttributeBox& other) const {
+        return propertyValue() == other.propertyValue();
     }
-    std::size_t hash() const override { return hashValue(propertyValue()); }
-    void assignDeepCopy(const PropertyBox& other) override { assignValue(other); }
-    void assignValue(const PropertyBox& other) override {
-        value = static_cast<const AttributeBox&>(other).value;
-    }
+    std::size_t hash() const { return hashValue(propertyValue()); }
+    void assignDeepCopy(const AttributeBox& other) { assignValue(other); }
+    void assignValue(const AttributeBox& other) { value = other.value; }
 
   private:
     FCPXMLVersionRange declared() const { return declaration().declared; }
