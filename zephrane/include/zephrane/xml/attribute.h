@@ -12,8 +12,11 @@
 // default. Reading a property gives the stored value, else the default, else nothing (an
 // empty optional); a required attribute with neither throws invalidValue with the reason
 // "a required attribute was not initialized".
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "zephrane/extensions/value_hash.h"
 #include "zephrane/validate/validate.h"
@@ -42,6 +45,8 @@ class AttributeBox final : public PropertyBox {
 
         std::optional<T> defaultValue;
         std::optional<T> initialValue;
+        /// What a box holds as made: the initial value, else (optional attribute) an empty T.
+        std::optional<T> initialState = isOptional ? std::optional<T>(T{}) : std::nullopt;
         std::optional<std::string> xmlName;
         AttributeOutput output = AttributeOutput::whenNotDefault;
         FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
@@ -58,16 +63,36 @@ class AttributeBox final : public PropertyBox {
         template <class V>
         void apply(InitialValueOption<V> option) {
             initialValue = T(std::move(option.value));
+            initialState = initialValue;
         }
     };
 
-    std::optional<T> value;
+    /// A value this large (an override such as a colour space or a LUT) is kept in an
+    /// allocation of its own, made when the property is first written: most such attributes
+    /// are never set, and an unset one takes a pointer instead of the value's room. Until
+    /// then the box reads as made (its declaration's initial state).
+    static constexpr bool keptApart = sizeof(std::optional<T>) >= 64;
 
     explicit AttributeBox(const Declaration& declaration) : PropertyBox(declaration) {
-        if (declaration.initialValue) {
-            value = declaration.initialValue;
-        } else if constexpr (isOptional) {
-            value = T{};
+        if constexpr (!keptApart) value_ = declaration.initialState;
+    }
+
+    /// The stored value (absent: none stored; an optional attribute holding nothing stores
+    /// an empty T).
+    const std::optional<T>& value() const {
+        if constexpr (keptApart) {
+            return apart_ ? *apart_ : declaration().initialState;
+        } else {
+            return value_;
+        }
+    }
+    /// The stored value, to be changed.
+    std::optional<T>& mutableValue() {
+        if constexpr (keptApart) {
+            if (!apart_) apart_ = std::make_unique<std::optional<T>>(declaration().initialState);
+            return *apart_;
+        } else {
+            return value_;
         }
     }
 
@@ -82,7 +107,7 @@ class AttributeBox final : public PropertyBox {
 
     /// Whether the property reads without falling back to nothing.
     bool initialized() const {
-        return isOptional || value.has_value() || defaultValue().has_value();
+        return isOptional || value().has_value() || defaultValue().has_value();
     }
     void checkInitialization() const {
         if (!initialized()) {
@@ -94,6 +119,7 @@ class AttributeBox final : public PropertyBox {
     /// The read rule: stored value (unless it is an optional holding nothing), else the
     /// default, else nothing.
     std::optional<T> propertyValue() const {
+        const std::optional<T>& value = this->value();
         if (value && holdsSomething(*value)) return value;
         if (defaultValue()) return defaultValue();
         if constexpr (isOptional) return T{};
@@ -102,7 +128,7 @@ class AttributeBox final : public PropertyBox {
 
     FCPXMLVersionRange available() const {
         if constexpr (hasOwnAvailability<Content>) {
-            for (const std::optional<T>* candidate : {&value, &defaultValue()}) {
+            for (const std::optional<T>* candidate : {&value(), &defaultValue()}) {
                 if (*candidate && holdsSomething(**candidate))
                     return availabilityOf(content(**candidate)).intersection(declared());
             }
@@ -113,13 +139,14 @@ class AttributeBox final : public PropertyBox {
     void read(const XMLNode& element, NodeExpect&, const XMLContext& context) {
         std::optional<T> result = attributeValue<T>(element, name(), std::nullopt, context);
         if (result && holdsSomething(*result)) rejectOutsideVersion(content(*result), context);
-        value = std::move(result);
+        store(std::move(result));
         if (!initialized()) throw FCPXMLError::uninitializedAttribute(name(), typeName<T>());
     }
 
     void write(XMLNode& element, const XMLContext& context) const {
         if (output() == AttributeOutput::never) return;
         if (!initialized()) throw FCPXMLError::invalidAttribute(name(), std::nullopt);
+        const std::optional<T>& value = this->value();
         if (value && holdsSomething(*value)) rejectOutsideVersion(content(*value), context);
         const std::optional<T> comparedDefault =
             output() == AttributeOutput::whenNotDefault ? defaultValue() : std::optional<T>();
@@ -128,6 +155,7 @@ class AttributeBox final : public PropertyBox {
 
     void validate(const Require& require) const {
         if constexpr (Validatable<Content>) {
+            const std::optional<T>& value = this->value();
             if (value && holdsSomething(*value)) content(*value).validate(require);
         } else {
             (void)require;
@@ -139,10 +167,32 @@ class AttributeBox final : public PropertyBox {
     }
     std::size_t hash() const { return hashValue(propertyValue()); }
     void assignDeepCopy(const AttributeBox& other) { assignValue(other); }
-    void assignValue(const AttributeBox& other) { value = other.value; }
+    void assignValue(const AttributeBox& other) {
+        if constexpr (keptApart) {
+            if (!other.apart_) {
+                apart_.reset();  // back as made, as the other box is
+                return;
+            }
+        }
+        mutableValue() = other.value();
+    }
+    /// Stores a value: one that is as the box was made needs no allocation of its own.
+    void store(std::optional<T> newValue) {
+        if constexpr (keptApart) {
+            if (!apart_ && asMade(newValue)) return;
+        }
+        mutableValue() = std::move(newValue);
+    }
 
   private:
     FCPXMLVersionRange declared() const { return declaration().declared; }
+    /// Whether a value is the declaration's initial state without comparing contents: both
+    /// absent, or both an optional attribute holding nothing.
+    bool asMade(const std::optional<T>& candidate) const {
+        const std::optional<T>& made = declaration().initialState;
+        if (candidate.has_value() != made.has_value()) return false;
+        return !candidate || (!holdsSomething(*candidate) && !holdsSomething(*made));
+    }
     static bool holdsSomething(const T& v) {
         if constexpr (isOptional) return v.has_value();
         (void)v;
@@ -166,6 +216,12 @@ class AttributeBox final : public PropertyBox {
             (void)context;
         }
     }
+
+    // The value in the box, or (kept apart) in its allocation while one is made.
+    struct Nothing {};
+    [[no_unique_address]] std::conditional_t<keptApart, Nothing, std::optional<T>> value_;
+    [[no_unique_address]] std::conditional_t<keptApart, std::unique_ptr<std::optional<T>>,
+                                             Nothing> apart_;
 };
 
 /// The property member of an attribute; see the header comment.
@@ -195,15 +251,18 @@ class Attribute : public PropertyHandle<AttributeBox<T>> {
         return std::move(*v);
     }
     T operator*() const { return get(); }
-    void set(T newValue) { box_->value = std::move(newValue); }
+    void set(T newValue) { box_->store(std::optional<T>(std::in_place, std::move(newValue))); }
     /// Clears the stored value (an optional attribute then holds nothing).
     void reset() {
-        box_->value.reset();
-        if constexpr (Box::isOptional) box_->value = T{};
+        if constexpr (Box::isOptional) {
+            box_->store(T{});
+        } else {
+            box_->store(std::nullopt);
+        }
     }
 
     /// The stored value, without the default.
-    const std::optional<T>& storedValue() const { return box_->value; }
+    const std::optional<T>& storedValue() const { return box_->value(); }
     const std::optional<T>& defaultValue() const { return box_->defaultValue(); }
     const std::string& name() const { return box_->name(); }
     AttributeOutput output() const { return box_->output(); }
