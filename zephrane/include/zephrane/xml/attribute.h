@@ -25,6 +25,53 @@
 
 namespace zephrane {
 
+/// The value of an attribute kept apart from its box: none yet (the box reads as made), the
+/// one shared state of no value stored (as read from an element without the attribute), or
+/// an allocation of its own.
+template <class T>
+class ApartValue {
+  public:
+    ApartValue() = default;
+    ApartValue(const ApartValue&) = delete;
+    ApartValue& operator=(const ApartValue&) = delete;
+    ~ApartValue() { release(); }
+
+    static ApartValue nothingStored() {
+        ApartValue state;
+        state.value_ = &nothing();
+        return state;
+    }
+    ApartValue(ApartValue&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+
+    /// The value, or nullptr while the box reads as made.
+    const std::optional<T>* get() const { return value_; }
+    std::optional<T>* get() { return owned() ? value_ : nullptr; }
+    bool owned() const { return value_ != nullptr && value_ != &nothing(); }
+    /// An allocation of its own, holding `value`.
+    void own(const std::optional<T>& value) {
+        auto* made = new std::optional<T>(value);
+        release();
+        value_ = made;
+    }
+    /// The same shared state as `other` (which owns nothing).
+    void share(const ApartValue& other) {
+        release();
+        value_ = other.value_;
+    }
+
+  private:
+    static std::optional<T>& nothing() {
+        static std::optional<T> state;  // never changed
+        return state;
+    }
+    void release() {
+        if (owned()) delete value_;
+        value_ = nullptr;
+    }
+
+    std::optional<T>* value_ = nullptr;
+};
+
 template <class T>
 class AttributeBox final : public PropertyBox {
   public:
@@ -81,7 +128,8 @@ class AttributeBox final : public PropertyBox {
     /// an empty T).
     const std::optional<T>& value() const {
         if constexpr (keptApart) {
-            return apart_ ? *apart_ : declaration().initialState;
+            const std::optional<T>* apart = apart_.get();
+            return apart ? *apart : declaration().initialState;
         } else {
             return value_;
         }
@@ -89,8 +137,8 @@ class AttributeBox final : public PropertyBox {
     /// The stored value, to be changed.
     std::optional<T>& mutableValue() {
         if constexpr (keptApart) {
-            if (!apart_) apart_ = std::make_unique<std::optional<T>>(declaration().initialState);
-            return *apart_;
+            if (!apart_.owned()) apart_.own(value());
+            return *apart_.get();
         } else {
             return value_;
         }
@@ -169,8 +217,8 @@ class AttributeBox final : public PropertyBox {
     void assignDeepCopy(const AttributeBox& other) { assignValue(other); }
     void assignValue(const AttributeBox& other) {
         if constexpr (keptApart) {
-            if (!other.apart_) {
-                apart_.reset();  // back as made, as the other box is
+            if (!other.apart_.owned()) {
+                apart_.share(other.apart_);  // as made, or nothing stored, as the other box is
                 return;
             }
         }
@@ -179,7 +227,14 @@ class AttributeBox final : public PropertyBox {
     /// Stores a value: one that is as the box was made needs no allocation of its own.
     void store(std::optional<T> newValue) {
         if constexpr (keptApart) {
-            if (!apart_ && asMade(newValue)) return;
+            if (asMade(newValue)) {
+                apart_.share({});
+                return;
+            }
+            if (!newValue) {
+                apart_.share(ApartValue<T>::nothingStored());
+                return;
+            }
         }
         mutableValue() = std::move(newValue);
     }
@@ -220,8 +275,7 @@ class AttributeBox final : public PropertyBox {
     // The value in the box, or (kept apart) in its allocation while one is made.
     struct Nothing {};
     [[no_unique_address]] std::conditional_t<keptApart, Nothing, std::optional<T>> value_;
-    [[no_unique_address]] std::conditional_t<keptApart, std::unique_ptr<std::optional<T>>,
-                                             Nothing> apart_;
+    [[no_unique_address]] std::conditional_t<keptApart, ApartValue<T>, Nothing> apart_;
 };
 
 /// The property member of an attribute; see the header comment.
