@@ -12,7 +12,8 @@
 
 namespace zephrane {
 
-PropertyList PropertyBox::groupProperties() const { return {}; }
+PropertyList PropertyDeclaration::groupProperties(const PropertyBox&) const { return {}; }
+PropertyList PropertyBox::groupProperties() const { return declaration_->groupProperties(*this); }
 
 namespace {
 
@@ -78,7 +79,10 @@ BoxBlock* BoxBlock::make(PropertySchema* schema) {
 }
 
 BoxBlock::~BoxBlock() {
-    for (std::size_t i = constructed_; i > 0; --i) box(i - 1)->~PropertyBox();
+    for (std::size_t i = constructed_; i > 0; --i) {
+        PropertyBox* ended = box(i - 1);
+        ended->declaration().destroy(*ended);
+    }
     if (ownsSchema_) delete schema_;
 }
 
@@ -120,16 +124,12 @@ void PropertyOwner::assignDeepCopy(const PropertyOwner& other) {
     assignList(properties(), other.properties(), true);
 }
 
-bool EmbeddedBox::equals(const PropertyBox& other) const {
+bool EmbeddedBox::equals(const EmbeddedBox& other) const {
     return listsEqual(groupProperties(), other.groupProperties());
 }
 std::size_t EmbeddedBox::hash() const { return listHash(groupProperties()); }
-void EmbeddedBox::assignDeepCopy(const PropertyBox& other) {
-    assignFrom(static_cast<const EmbeddedBox&>(other), true);
-}
-void EmbeddedBox::assignValue(const PropertyBox& other) {
-    assignFrom(static_cast<const EmbeddedBox&>(other), false);
-}
+void EmbeddedBox::assignDeepCopy(const EmbeddedBox& other) { assignFrom(other, true); }
+void EmbeddedBox::assignValue(const EmbeddedBox& other) { assignFrom(other, false); }
 
 void EmbeddedBox::assignFrom(const EmbeddedBox& source, bool deep) {
     if (source.own_) {

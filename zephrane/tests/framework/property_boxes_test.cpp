@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "test_elements.h"
+#include "zephrane/model/resources/asset.h"
 
 namespace zephrane::framework_testing {
 namespace {
@@ -79,6 +80,75 @@ TEST(PropertyBoxes, Lists) {
     EXPECT_FALSE(read.optionalList.storedValue()->has_value());
     read.optionalList.append(Note{});
     EXPECT_THROW(read.toXMLNode(XMLContext()), FCPXMLError);
+}
+
+// Large attribute values (overrides) take room only once set; the string attributes, kept in
+// their boxes, are the reference for every state an attribute goes through.
+struct Overrides : Element<Overrides> {
+    static constexpr std::string_view elementName = "overrides";
+    static constexpr std::string_view qualifiedTypeName = "Zephrane.Overrides";
+    Attribute<std::optional<LUTOverride>> lut{this, "lut"};
+    Attribute<std::optional<LUTOverride>> seeded{this, "seeded",
+                                                 initialValue(LUTOverride::bmdFilm())};
+    Attribute<std::optional<std::string>> name{this, "name"};
+    Attribute<std::optional<std::string>> seededName{this, "seededName", initialValue("n")};
+};
+static_assert(AttributeBox<std::optional<LUTOverride>>::keptApart &&
+              !AttributeBox<std::optional<std::string>>::keptApart);
+
+// Whether the large attribute is in the same state as the string one (stored or not,
+// holding something or not).
+template <class A, class B>
+::testing::AssertionResult sameState(const A& large, const B& reference) {
+    const auto shape = [](const auto& stored) {
+        return !stored ? std::string("none stored") : *stored ? "holding" : "holding nothing";
+    };
+    if (shape(large.storedValue()) == shape(reference.storedValue()) &&
+        large.get().has_value() == reference.get().has_value())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << shape(large.storedValue()) << " against "
+                                         << shape(reference.storedValue());
+}
+
+TEST(PropertyBoxes, LargeValuesTakeRoomOnceSetAndStayShared) {
+    const auto allInStep = [](const Overrides& value) {
+        return sameState(value.lut, value.name) && sameState(value.seeded, value.seededName);
+    };
+    Overrides fresh;
+    EXPECT_TRUE(allInStep(fresh));
+    EXPECT_EQ(fresh.seeded.get(), LUTOverride::bmdFilm());
+
+    Overrides read = Overrides::fromNode(*parseXMLElement("<overrides/>"), XMLContext());
+    EXPECT_TRUE(allInStep(read));
+    EXPECT_EQ(read.seeded.get(), std::nullopt);  // what the element holds, not the initial value
+    EXPECT_NE(read, fresh);
+
+    // Set through a copy sharing the boxes after it was read unset: both copies see it.
+    Overrides copy = read;
+    copy.lut = LUTOverride::bmdFilm4K();
+    copy.name = "set";
+    EXPECT_TRUE(allInStep(read));
+    EXPECT_EQ(read.lut.get(), LUTOverride::bmdFilm4K());
+    EXPECT_EQ(std::hash<Overrides>{}(read), std::hash<Overrides>{}(copy));
+
+    // A deep copy keeps its value when the shared one is cleared; clearing reads as nothing.
+    const Overrides deep = read.deepCopy();
+    read.lut.reset();
+    read.name.reset();
+    EXPECT_TRUE(allInStep(copy));
+    EXPECT_EQ(copy.lut.get(), std::nullopt);
+    EXPECT_EQ(deep.lut.get(), LUTOverride::bmdFilm4K());
+
+    // Assigning an unset value puts the initial state back; the written text reads back equal.
+    Overrides assigned = deep.deepCopy();
+    assigned = fresh;
+    EXPECT_TRUE(allInStep(assigned));
+    EXPECT_EQ(assigned, fresh);
+    EXPECT_EQ(std::hash<Overrides>{}(assigned), std::hash<Overrides>{}(fresh));
+    EXPECT_EQ(deep.lut.get(), LUTOverride::bmdFilm4K());
+    const XMLNodePtr written = deep.toXMLNode(XMLContext());
+    EXPECT_EQ(Overrides::fromNode(*written, XMLContext()), deep);
+    EXPECT_EQ(Overrides::fromNode(*fresh.toXMLNode(XMLContext()), XMLContext()), fresh);
 }
 
 // Every value of a type has boxes of its own: an initial child is copied into each value,

@@ -12,8 +12,11 @@
 // default. Reading a property gives the stored value, else the default, else nothing (an
 // empty optional); a required attribute with neither throws invalidValue with the reason
 // "a required attribute was not initialized".
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "zephrane/extensions/value_hash.h"
 #include "zephrane/validate/validate.h"
@@ -22,6 +25,53 @@
 
 namespace zephrane {
 
+/// The value of an attribute kept apart from its box: none yet (the box reads as made), the
+/// one shared state of no value stored (as read from an element without the attribute), or
+/// an allocation of its own.
+template <class T>
+class ApartValue {
+  public:
+    ApartValue() = default;
+    ApartValue(const ApartValue&) = delete;
+    ApartValue& operator=(const ApartValue&) = delete;
+    ~ApartValue() { release(); }
+
+    static ApartValue nothingStored() {
+        ApartValue state;
+        state.value_ = &nothing();
+        return state;
+    }
+    ApartValue(ApartValue&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+
+    /// The value, or nullptr while the box reads as made.
+    const std::optional<T>* get() const { return value_; }
+    std::optional<T>* get() { return owned() ? value_ : nullptr; }
+    bool owned() const { return value_ != nullptr && value_ != &nothing(); }
+    /// An allocation of its own, holding `value`.
+    void own(const std::optional<T>& value) {
+        auto* made = new std::optional<T>(value);
+        release();
+        value_ = made;
+    }
+    /// The same shared state as `other` (which owns nothing).
+    void share(const ApartValue& other) {
+        release();
+        value_ = other.value_;
+    }
+
+  private:
+    static std::optional<T>& nothing() {
+        static std::optional<T> state;  // never changed
+        return state;
+    }
+    void release() {
+        if (owned()) delete value_;
+        value_ = nullptr;
+    }
+
+    std::optional<T>* value_ = nullptr;
+};
+
 template <class T>
 class AttributeBox final : public PropertyBox {
   public:
@@ -29,17 +79,26 @@ class AttributeBox final : public PropertyBox {
     static constexpr bool isOptional = IsOptional<T>::value;
 
     /// What the element type declares of the attribute (shared by all its values).
-    class Declaration final : public PropertyDeclaration {
+    class Declaration final : public BoxDeclaration<AttributeBox> {
       public:
-        using PropertyDeclaration::PropertyDeclaration;
+        explicit Declaration(std::string_view label)
+            : BoxDeclaration<AttributeBox>(label, PropertyKind::attribute) {}
+
+        bool isValidatable() const override { return Validatable<Content>; }
+        void validate(const PropertyBox& box, const Require& require) const override {
+            this->self(box).validate(require);
+        }
+        bool valuesHaveVersions() const override { return hasOwnAvailability<Content>; }
 
         std::optional<T> defaultValue;
         std::optional<T> initialValue;
+        /// What a box holds as made: the initial value, else (optional attribute) an empty T.
+        std::optional<T> initialState = isOptional ? std::optional<T>(T{}) : std::nullopt;
         std::optional<std::string> xmlName;
         AttributeOutput output = AttributeOutput::whenNotDefault;
         FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
 
-        const std::string& name() const { return xmlName ? *xmlName : label; }
+        const std::string& name() const { return xmlName ? *xmlName : this->label; }
 
         void apply(XMLNameOption option) { xmlName = std::string(option.name); }
         void apply(AttributeOutput policy) { output = policy; }
@@ -51,16 +110,37 @@ class AttributeBox final : public PropertyBox {
         template <class V>
         void apply(InitialValueOption<V> option) {
             initialValue = T(std::move(option.value));
+            initialState = initialValue;
         }
     };
 
-    std::optional<T> value;
+    /// A value this large (an override such as a colour space or a LUT) is kept in an
+    /// allocation of its own, made when the property is first written: most such attributes
+    /// are never set, and an unset one takes a pointer instead of the value's room. Until
+    /// then the box reads as made (its declaration's initial state).
+    static constexpr bool keptApart = sizeof(std::optional<T>) >= 64;
 
     explicit AttributeBox(const Declaration& declaration) : PropertyBox(declaration) {
-        if (declaration.initialValue) {
-            value = declaration.initialValue;
-        } else if constexpr (isOptional) {
-            value = T{};
+        if constexpr (!keptApart) value_ = declaration.initialState;
+    }
+
+    /// The stored value (absent: none stored; an optional attribute holding nothing stores
+    /// an empty T).
+    const std::optional<T>& value() const {
+        if constexpr (keptApart) {
+            const std::optional<T>* apart = apart_.get();
+            return apart ? *apart : declaration().initialState;
+        } else {
+            return value_;
+        }
+    }
+    /// The stored value, to be changed.
+    std::optional<T>& mutableValue() {
+        if constexpr (keptApart) {
+            if (!apart_.owned()) apart_.own(value());
+            return *apart_.get();
+        } else {
+            return value_;
         }
     }
 
@@ -70,14 +150,12 @@ class AttributeBox final : public PropertyBox {
     const std::optional<T>& defaultValue() const { return declaration().defaultValue; }
     AttributeOutput output() const { return declaration().output; }
 
-    Kind kind() const override { return Kind::attribute; }
-    std::vector<std::string> xmlNames() const override { return {name()}; }
-    bool valuesHaveVersions() const override { return hasOwnAvailability<Content>; }
+    std::vector<std::string> xmlNames() const { return {name()}; }
     const std::string& name() const { return declaration().name(); }
 
     /// Whether the property reads without falling back to nothing.
     bool initialized() const {
-        return isOptional || value.has_value() || defaultValue().has_value();
+        return isOptional || value().has_value() || defaultValue().has_value();
     }
     void checkInitialization() const {
         if (!initialized()) {
@@ -89,15 +167,16 @@ class AttributeBox final : public PropertyBox {
     /// The read rule: stored value (unless it is an optional holding nothing), else the
     /// default, else nothing.
     std::optional<T> propertyValue() const {
+        const std::optional<T>& value = this->value();
         if (value && holdsSomething(*value)) return value;
         if (defaultValue()) return defaultValue();
         if constexpr (isOptional) return T{};
         return std::nullopt;
     }
 
-    FCPXMLVersionRange available() const override {
+    FCPXMLVersionRange available() const {
         if constexpr (hasOwnAvailability<Content>) {
-            for (const std::optional<T>* candidate : {&value, &defaultValue()}) {
+            for (const std::optional<T>* candidate : {&value(), &defaultValue()}) {
                 if (*candidate && holdsSomething(**candidate))
                     return availabilityOf(content(**candidate)).intersection(declared());
             }
@@ -105,42 +184,70 @@ class AttributeBox final : public PropertyBox {
         return declared();
     }
 
-    void read(const XMLNode& element, NodeExpect&, const XMLContext& context) override {
+    void read(const XMLNode& element, NodeExpect&, const XMLContext& context) {
         std::optional<T> result = attributeValue<T>(element, name(), std::nullopt, context);
         if (result && holdsSomething(*result)) rejectOutsideVersion(content(*result), context);
-        value = std::move(result);
+        store(std::move(result));
         if (!initialized()) throw FCPXMLError::uninitializedAttribute(name(), typeName<T>());
     }
 
-    void write(XMLNode& element, const XMLContext& context) const override {
+    void write(XMLNode& element, const XMLContext& context) const {
         if (output() == AttributeOutput::never) return;
         if (!initialized()) throw FCPXMLError::invalidAttribute(name(), std::nullopt);
+        const std::optional<T>& value = this->value();
         if (value && holdsSomething(*value)) rejectOutsideVersion(content(*value), context);
         const std::optional<T> comparedDefault =
             output() == AttributeOutput::whenNotDefault ? defaultValue() : std::optional<T>();
         addAttribute<T>(element, name(), value, comparedDefault, context);
     }
 
-    bool isValidatable() const override { return Validatable<Content>; }
-    void validate(const Require& require) const override {
+    void validate(const Require& require) const {
         if constexpr (Validatable<Content>) {
+            const std::optional<T>& value = this->value();
             if (value && holdsSomething(*value)) content(*value).validate(require);
         } else {
             (void)require;
         }
     }
 
-    bool equals(const PropertyBox& other) const override {
-        return propertyValue() == static_cast<const AttributeBox&>(other).propertyValue();
+    bool equals(const AttributeBox& other) const {
+        return propertyValue() == other.propertyValue();
     }
-    std::size_t hash() const override { return hashValue(propertyValue()); }
-    void assignDeepCopy(const PropertyBox& other) override { assignValue(other); }
-    void assignValue(const PropertyBox& other) override {
-        value = static_cast<const AttributeBox&>(other).value;
+    std::size_t hash() const { return hashValue(propertyValue()); }
+    void assignDeepCopy(const AttributeBox& other) { assignValue(other); }
+    void assignValue(const AttributeBox& other) {
+        if constexpr (keptApart) {
+            if (!other.apart_.owned()) {
+                apart_.share(other.apart_);  // as made, or nothing stored, as the other box is
+                return;
+            }
+        }
+        mutableValue() = other.value();
+    }
+    /// Stores a value: one that is as the box was made needs no allocation of its own.
+    void store(std::optional<T> newValue) {
+        if constexpr (keptApart) {
+            if (asMade(newValue)) {
+                apart_.share({});
+                return;
+            }
+            if (!newValue) {
+                apart_.share(ApartValue<T>::nothingStored());
+                return;
+            }
+        }
+        mutableValue() = std::move(newValue);
     }
 
   private:
     FCPXMLVersionRange declared() const { return declaration().declared; }
+    /// Whether a value is the declaration's initial state without comparing contents: both
+    /// absent, or both an optional attribute holding nothing.
+    bool asMade(const std::optional<T>& candidate) const {
+        const std::optional<T>& made = declaration().initialState;
+        if (candidate.has_value() != made.has_value()) return false;
+        return !candidate || (!holdsSomething(*candidate) && !holdsSomething(*made));
+    }
     static bool holdsSomething(const T& v) {
         if constexpr (isOptional) return v.has_value();
         (void)v;
@@ -164,6 +271,11 @@ class AttributeBox final : public PropertyBox {
             (void)context;
         }
     }
+
+    // The value in the box, or (kept apart) in its allocation while one is made.
+    struct Nothing {};
+    [[no_unique_address]] std::conditional_t<keptApart, Nothing, std::optional<T>> value_;
+    [[no_unique_address]] std::conditional_t<keptApart, ApartValue<T>, Nothing> apart_;
 };
 
 /// The property member of an attribute; see the header comment.
@@ -193,15 +305,18 @@ class Attribute : public PropertyHandle<AttributeBox<T>> {
         return std::move(*v);
     }
     T operator*() const { return get(); }
-    void set(T newValue) { box_->value = std::move(newValue); }
+    void set(T newValue) { box_->store(std::optional<T>(std::in_place, std::move(newValue))); }
     /// Clears the stored value (an optional attribute then holds nothing).
     void reset() {
-        box_->value.reset();
-        if constexpr (Box::isOptional) box_->value = T{};
+        if constexpr (Box::isOptional) {
+            box_->store(T{});
+        } else {
+            box_->store(std::nullopt);
+        }
     }
 
     /// The stored value, without the default.
-    const std::optional<T>& storedValue() const { return box_->value; }
+    const std::optional<T>& storedValue() const { return box_->value(); }
     const std::optional<T>& defaultValue() const { return box_->defaultValue(); }
     const std::string& name() const { return box_->name(); }
     AttributeOutput output() const { return box_->output(); }

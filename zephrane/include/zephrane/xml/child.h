@@ -23,9 +23,10 @@ class ChildBox final : public PropertyBox {
     static constexpr bool isOptional = IsOptional<T>::value;
 
     /// What the element type declares of the child (shared by all its values).
-    class Declaration final : public PropertyDeclaration {
+    class Declaration final : public BoxDeclaration<ChildBox> {
       public:
-        using PropertyDeclaration::PropertyDeclaration;
+        explicit Declaration(std::string_view label)
+            : BoxDeclaration<ChildBox>(label, PropertyKind::child) {}
 
         FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
         std::optional<Value> initialValue;
@@ -43,8 +44,7 @@ class ChildBox final : public PropertyBox {
         if (declaration.initialValue) value = deepCopyValue(declaration.initialValue);
     }
 
-    Kind kind() const override { return Kind::child; }
-    std::vector<std::string> xmlNames() const override { return elementNamesOf<Value>(); }
+    std::vector<std::string> xmlNames() const { return elementNamesOf<Value>(); }
     /// True when the child is optional or holds a value.
     bool valid() const { return isOptional || value.has_value(); }
     /// Throws invalidValue("nil", "a required Element was not initialized") when not valid.
@@ -53,14 +53,14 @@ class ChildBox final : public PropertyBox {
             throw FCPXMLError::invalidValue("nil", "a required Element was not initialized");
     }
 
-    FCPXMLVersionRange available() const override {
+    FCPXMLVersionRange available() const {
         if constexpr (hasOwnAvailability<Value>) {
             if (value) return availabilityOf(*value).intersection(declared());
         }
         return declared();
     }
 
-    void read(const XMLNode&, NodeExpect& expect, const XMLContext& context) override {
+    void read(const XMLNode&, NodeExpect& expect, const XMLContext& context) {
         expect.expect(
             isOptional ? 0 : 1, 1, NodeCodec<Value>::description(),
             [](const XMLNodePtr& node) { return NodeCodec<Value>::matches(*node); },
@@ -73,21 +73,15 @@ class ChildBox final : public PropertyBox {
             });
     }
 
-    void write(XMLNode& element, const XMLContext& context) const override {
+    void write(XMLNode& element, const XMLContext& context) const {
         if (!value) return;  // a required child without a value is not written
         element.addChild(NodeCodec<Value>::toXMLNode(*value, context));
     }
 
-    bool equals(const PropertyBox& other) const override {
-        return value == static_cast<const ChildBox&>(other).value;
-    }
-    std::size_t hash() const override { return hashValue(value); }
-    void assignDeepCopy(const PropertyBox& other) override {
-        value = deepCopyValue(static_cast<const ChildBox&>(other).value);
-    }
-    void assignValue(const PropertyBox& other) override {
-        value = static_cast<const ChildBox&>(other).value;
-    }
+    bool equals(const ChildBox& other) const { return value == other.value; }
+    std::size_t hash() const { return hashValue(value); }
+    void assignDeepCopy(const ChildBox& other) { value = deepCopyValue(other.value); }
+    void assignValue(const ChildBox& other) { value = other.value; }
 
   private:
     FCPXMLVersionRange declared() const {

@@ -30,9 +30,15 @@ class ChildrenBox final : public PropertyBox {
     using Value = typename List::value_type;
 
     /// What the element type declares of the list (shared by all its values).
-    class Declaration final : public PropertyDeclaration {
+    class Declaration final : public BoxDeclaration<ChildrenBox> {
       public:
-        using PropertyDeclaration::PropertyDeclaration;
+        explicit Declaration(std::string_view label)
+            : BoxDeclaration<ChildrenBox>(label, PropertyKind::children) {}
+
+        bool isValidatable() const override { return true; }
+        void validate(const PropertyBox& box, const Require& require) const override {
+            this->self(box).validate(require);
+        }
 
         ChildQuantity expect = ChildQuantity::unlimited();
         FCPXMLVersionRange declared = FCPXMLVersionRange::allVersions();
@@ -67,9 +73,8 @@ class ChildrenBox final : public PropertyBox {
 
     ChildQuantity expect() const { return declared().expect; }
 
-    Kind kind() const override { return Kind::children; }
-    std::vector<std::string> xmlNames() const override { return elementNamesOf<Value>(); }
-    FCPXMLVersionRange available() const override { return declared().declared; }
+    std::vector<std::string> xmlNames() const { return elementNamesOf<Value>(); }
+    FCPXMLVersionRange available() const { return declared().declared; }
 
     /// The list, or nothing when there is no collection (or an optional list holds none).
     const List* list() const {
@@ -91,7 +96,7 @@ class ChildrenBox final : public PropertyBox {
     }
     std::size_t count() const { return list() ? list()->size() : 0; }
 
-    void read(const XMLNode&, NodeExpect& expectation, const XMLContext& context) override {
+    void read(const XMLNode&, NodeExpect& expectation, const XMLContext& context) {
         expectation.expect(
             isOptional ? 0 : expect().min(), expect().max(), NodeCodec<Value>::description(),
             [](const XMLNodePtr& node) { return NodeCodec<Value>::matches(*node); },
@@ -104,7 +109,7 @@ class ChildrenBox final : public PropertyBox {
             });
     }
 
-    void write(XMLNode& element, const XMLContext& context) const override {
+    void write(XMLNode& element, const XMLContext& context) const {
         const List* values = list();
         if (!values) return;
         std::vector<const Value*> kept;
@@ -123,22 +128,15 @@ class ChildrenBox final : public PropertyBox {
         for (const Value* v : kept) element.addChild(NodeCodec<Value>::toXMLNode(*v, context));
     }
 
-    bool isValidatable() const override { return true; }
-    void validate(const Require& require) const override {
+    void validate(const Require& require) const {
         validateList(require, value.has_value(), list() != nullptr,
                      static_cast<std::int64_t>(count()), expect());
     }
 
-    bool equals(const PropertyBox& other) const override {
-        return value == static_cast<const ChildrenBox&>(other).value;
-    }
-    std::size_t hash() const override { return hashValue(value); }
-    void assignDeepCopy(const PropertyBox& other) override {
-        value = deepCopyValue(static_cast<const ChildrenBox&>(other).value);
-    }
-    void assignValue(const PropertyBox& other) override {
-        value = static_cast<const ChildrenBox&>(other).value;
-    }
+    bool equals(const ChildrenBox& other) const { return value == other.value; }
+    std::size_t hash() const { return hashValue(value); }
+    void assignDeepCopy(const ChildrenBox& other) { value = deepCopyValue(other.value); }
+    void assignValue(const ChildrenBox& other) { value = other.value; }
 
   private:
     const Declaration& declared() const { return static_cast<const Declaration&>(declaration()); }

@@ -43,9 +43,14 @@ class EmbeddedBox final : public PropertyBox {
         const PropertyGroup& (*fresh)() = nullptr;
     };
 
-    class Declaration final : public PropertyDeclaration {
+    class Declaration final : public BoxDeclaration<EmbeddedBox> {
       public:
-        using PropertyDeclaration::PropertyDeclaration;
+        explicit Declaration(std::string_view label)
+            : BoxDeclaration<EmbeddedBox>(label, PropertyKind::embedded) {}
+
+        PropertyList groupProperties(const PropertyBox& box) const override {
+            return self(box).groupProperties();
+        }
 
         GroupMaker maker;
 
@@ -54,19 +59,18 @@ class EmbeddedBox final : public PropertyBox {
 
     explicit EmbeddedBox(const Declaration& declaration) : PropertyBox(declaration) {}
 
-    Kind kind() const override { return Kind::embedded; }
-    std::vector<std::string> xmlNames() const override { return {}; }
-    FCPXMLVersionRange available() const override { return FCPXMLVersionRange::allVersions(); }
+    std::vector<std::string> xmlNames() const { return {}; }
+    FCPXMLVersionRange available() const { return FCPXMLVersionRange::allVersions(); }
     /// The boxes the group reads as (the shared fresh group's while the value has none).
-    PropertyList groupProperties() const override { return group().properties(); }
+    PropertyList groupProperties() const { return group().properties(); }
     // The engine walks the members itself.
-    void read(const XMLNode&, NodeExpect&, const XMLContext&) override {}
-    void write(XMLNode&, const XMLContext&) const override {}
+    void read(const XMLNode&, NodeExpect&, const XMLContext&) {}
+    void write(XMLNode&, const XMLContext&) const {}
 
-    bool equals(const PropertyBox& other) const override;
-    std::size_t hash() const override;
-    void assignDeepCopy(const PropertyBox& other) override;
-    void assignValue(const PropertyBox& other) override;
+    bool equals(const EmbeddedBox& other) const;
+    std::size_t hash() const;
+    void assignDeepCopy(const EmbeddedBox& other);
+    void assignValue(const EmbeddedBox& other);
 
     /// The group as it reads: the value's own, else the shared fresh one (never to be changed).
     const PropertyGroup& group() const { return own_ ? *own_ : maker().fresh(); }

@@ -46,67 +46,135 @@ using NodeExpect = Expect<XMLNodePtr>;
 
 class PropertySchema;
 
-/// What the declaration of every property holds: its label. Each kind of box adds what
-/// it needs (XML name, default, output, versions, quantity). Declarations belong to the
+/// What kind of property a box holds.
+enum class PropertyKind : std::uint8_t { attribute, child, children, embedded };
+
+class PropertyBox;
+class PropertyList;
+
+/// What the declaration of every property holds: its label and kind, and the operations of
+/// its boxes (a box holds only a pointer to its declaration and its value, the declaration
+/// serving all boxes of the property as their table of operations). Each kind of box adds
+/// what it needs (XML name, default, output, versions, quantity). Declarations belong to the
 /// schema of their element type and are shared by every value of that type.
 class PropertyDeclaration {
   public:
-    explicit PropertyDeclaration(std::string_view label) : label(label) {}
+    PropertyDeclaration(std::string_view label, PropertyKind kind) : label(label), kind(kind) {}
     virtual ~PropertyDeclaration() = default;
     PropertyDeclaration(const PropertyDeclaration&) = delete;
     PropertyDeclaration& operator=(const PropertyDeclaration&) = delete;
 
     const std::string label;
+    const PropertyKind kind;
+
+    // The operations of the boxes of this declaration (see PropertyBox).
+    virtual FCPXMLVersionRange available(const PropertyBox& box) const = 0;
+    virtual void read(PropertyBox& box, const XMLNode& element, NodeExpect& expect,
+                      const XMLContext& context) const = 0;
+    virtual void write(const PropertyBox& box, XMLNode& element,
+                       const XMLContext& context) const = 0;
+    virtual bool isValidatable() const { return false; }
+    virtual void validate(const PropertyBox&, const Require&) const {}
+    virtual bool equals(const PropertyBox& box, const PropertyBox& other) const = 0;
+    virtual std::size_t hash(const PropertyBox& box) const = 0;
+    virtual void assignDeepCopy(PropertyBox& box, const PropertyBox& other) const = 0;
+    virtual void assignValue(PropertyBox& box, const PropertyBox& other) const = 0;
+    virtual std::vector<std::string> xmlNames(const PropertyBox& box) const = 0;
+    virtual bool valuesHaveVersions() const { return false; }
+    virtual PropertyList groupProperties(const PropertyBox& box) const;
+    /// Ends the life of a box of this declaration.
+    virtual void destroy(PropertyBox& box) const = 0;
 };
 
-class PropertyList;
-
-/// The type-erased face of one property box, as the engine sees it.
+/// The type-erased face of one property box, as the engine sees it: each operation is the
+/// declaration's.
 class PropertyBox {
   public:
-    enum class Kind : std::uint8_t { attribute, child, children, embedded };
+    using Kind = PropertyKind;
 
-    virtual ~PropertyBox() = default;
     PropertyBox(const PropertyBox&) = delete;
     PropertyBox& operator=(const PropertyBox&) = delete;
 
-    virtual Kind kind() const = 0;
+    Kind kind() const { return declaration_->kind; }
     /// The property's name as declared (e.g. "keyframes"); validation names it "_keyframes".
     const std::string& label() const { return declaration_->label; }
     /// The effective versions of the property, narrowed by its value where that has its own.
-    virtual FCPXMLVersionRange available() const = 0;
+    FCPXMLVersionRange available() const { return declaration_->available(*this); }
     bool supports(FCPXMLVersion version) const { return available().contains(version); }
 
     /// Attributes: read from the element at once. Children: register an expectation.
-    virtual void read(const XMLNode& element, NodeExpect& expect, const XMLContext& context) = 0;
+    void read(const XMLNode& element, NodeExpect& expect, const XMLContext& context) {
+        declaration_->read(*this, element, expect, context);
+    }
     /// Writes the attribute or child elements into the element.
-    virtual void write(XMLNode& element, const XMLContext& context) const = 0;
+    void write(XMLNode& element, const XMLContext& context) const {
+        declaration_->write(*this, element, context);
+    }
     /// Whether validation looks at this property, and the check itself.
-    virtual bool isValidatable() const { return false; }
-    virtual void validate(const Require&) const {}
+    bool isValidatable() const { return declaration_->isValidatable(); }
+    void validate(const Require& require) const { declaration_->validate(*this, require); }
 
-    virtual bool equals(const PropertyBox& other) const = 0;
-    virtual std::size_t hash() const = 0;
+    bool equals(const PropertyBox& other) const { return declaration_->equals(*this, other); }
+    std::size_t hash() const { return declaration_->hash(*this); }
     /// Copies the value of a box of the same declaration, deeply (no box is shared afterwards).
-    virtual void assignDeepCopy(const PropertyBox& other) = 0;
+    void assignDeepCopy(const PropertyBox& other) { declaration_->assignDeepCopy(*this, other); }
     /// Copies the value of a box of the same declaration (element values inside it share boxes).
-    virtual void assignValue(const PropertyBox& other) = 0;
+    void assignValue(const PropertyBox& other) { declaration_->assignValue(*this, other); }
 
     /// Attributes: the XML name. Children: the element names the property reads.
-    virtual std::vector<std::string> xmlNames() const = 0;
+    std::vector<std::string> xmlNames() const { return declaration_->xmlNames(*this); }
     /// Whether the property's values carry versions of their own (an attribute or child
     /// whose values exist only in some versions is left out of the others when written).
-    virtual bool valuesHaveVersions() const { return false; }
+    bool valuesHaveVersions() const { return declaration_->valuesHaveVersions(); }
 
     /// For an embedded group: the group's own boxes; empty for every other kind.
-    virtual PropertyList groupProperties() const;
+    PropertyList groupProperties() const;
+
+    const PropertyDeclaration& declaration() const { return *declaration_; }
 
   protected:
     explicit PropertyBox(const PropertyDeclaration& declaration) : declaration_(&declaration) {}
-    const PropertyDeclaration& declaration() const { return *declaration_; }
+    ~PropertyBox() = default;
 
   private:
     const PropertyDeclaration* declaration_;
+};
+
+/// The declaration of the boxes of type Box: the operations every kind has, taken from the
+/// box's own members of the same names.
+template <class Box>
+class BoxDeclaration : public PropertyDeclaration {
+  public:
+    using PropertyDeclaration::PropertyDeclaration;
+
+    FCPXMLVersionRange available(const PropertyBox& box) const final {
+        return self(box).available();
+    }
+    void read(PropertyBox& box, const XMLNode& element, NodeExpect& expect,
+              const XMLContext& context) const final {
+        self(box).read(element, expect, context);
+    }
+    void write(const PropertyBox& box, XMLNode& element, const XMLContext& context) const final {
+        self(box).write(element, context);
+    }
+    bool equals(const PropertyBox& box, const PropertyBox& other) const final {
+        return self(box).equals(self(other));
+    }
+    std::size_t hash(const PropertyBox& box) const final { return self(box).hash(); }
+    void assignDeepCopy(PropertyBox& box, const PropertyBox& other) const final {
+        self(box).assignDeepCopy(self(other));
+    }
+    void assignValue(PropertyBox& box, const PropertyBox& other) const final {
+        self(box).assignValue(self(other));
+    }
+    std::vector<std::string> xmlNames(const PropertyBox& box) const final {
+        return self(box).xmlNames();
+    }
+    void destroy(PropertyBox& box) const final { self(box).~Box(); }
+
+  protected:
+    static Box& self(PropertyBox& box) { return static_cast<Box&>(box); }
+    static const Box& self(const PropertyBox& box) { return static_cast<const Box&>(box); }
 };
 
 /// The declarations of one element type (or embedded group), in declaration order, and
