@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -168,15 +167,7 @@ TEST_F(GroupDetailTest, TheGainSliderStepsByATenthOfADecibelWithTheArrowKeys) {
     const auto& playhead = view().player().engine().playhead.seconds;
     const double at = playhead.get();
 
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = Qt::Horizontal;
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->value();
-    option.sliderValue = slider->value();
-    const QPoint handle =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
+    const QPoint handle = testing::sliderHandleCentre(slider);
     ASSERT_TRUE(testing::click(slider, handle));
     ASSERT_TRUE(current(group->id).masterGainAuto) << "a click on the handle moves nothing";
     testing::pressKey(window_.get(), Qt::Key_Right);

@@ -826,25 +826,7 @@ TEST_F(ResultsViewTest, ThePresetChipsMenuPicksAndClearsAPresetAndItAndTheGearOp
     ASSERT_TRUE(testing::waitUntil([&] { return view().presetSwitcher() && view().presetSwitcher()->isVisible(); }, 5));
     QWidget* chip = testing::findShown(window_.get(), QStringLiteral("Choose the Settings preset for this project"));
     ASSERT_NE(chip, nullptr);
-    // The chip's menu runs a loop of its own from the click: it is answered from a timer there.
-    const auto choose = [&](const QString& item) {
-        bool came = false;
-        bool chosen = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (came || menu == nullptr || !menu->isVisible()) return;
-            came = true;
-            chosen = testing::chooseMenuItem(menu, item);
-            if (!chosen) menu->close();
-        });
-        poll.start();
-        testing::click(chip);
-        poll.stop();
-        QApplication::processEvents();
-        return chosen;
-    };
+    const auto choose = [&](const QString& item) { return testing::chooseFromMenuButton(chip, item); };
     EXPECT_EQ(testing::shownText(chip), QStringLiteral("Custom"));
 
     ASSERT_TRUE(choose(QStringLiteral("Feature")));

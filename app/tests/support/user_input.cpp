@@ -18,6 +18,9 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTextDocument>
@@ -312,7 +315,7 @@ QStringList menuBarItems(QWidget* window, const QString& menu) {
     return items;
 }
 
-bool chooseFromMenuButton(QToolButton* button, const QString& text) {
+bool chooseFromMenuButton(QWidget* button, const QString& text) {
     // The menu runs a loop of its own from the press: it is answered from a timer in that loop.
     bool came = false;
     bool chosen = false;
@@ -330,6 +333,17 @@ bool chooseFromMenuButton(QToolButton* button, const QString& text) {
     poll.stop();
     QApplication::processEvents();
     return chosen;
+}
+
+QPoint sliderHandleCentre(const QSlider* slider) {
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = Qt::Horizontal;
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    option.sliderValue = slider->value();
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).center();
 }
 
 QMenu* openContextMenu(QWidget* control, QPoint local) {

@@ -20,6 +20,7 @@
 class QComboBox;
 class QFileDialog;
 class QMenu;
+class QSlider;
 class QToolButton;
 class QWidget;
 
@@ -93,10 +94,13 @@ QStringList menuBarItems(QWidget* window, const QString& menu);
 // A right click at `local` of `control`, and the context menu it opened (null when none opened).
 QMenu* openContextMenu(QWidget* control, QPoint local);
 
-// Clicks `button`, which drops a menu down as it is pressed, and the menu's item called `text` as
-// `chooseMenuItem` does. False when no menu came or it has no such visible, enabled item (it is
-// closed again then).
-bool chooseFromMenuButton(QToolButton* button, const QString& text);
+// Clicks `button` (a menu button or any control that drops a menu down as it is pressed), and the
+// menu's item called `text` as `chooseMenuItem` does. False when no menu came or it has no such
+// visible, enabled item (it is closed again then).
+bool chooseFromMenuButton(QWidget* button, const QString& text);
+
+// The centre of a horizontal slider's handle, where a person grabs it.
+QPoint sliderHandleCentre(const QSlider* slider);
 
 // Opens `box` with a click and clicks its item called `text` in the list that drops down. False
 // when the list did not open or has no such item.
