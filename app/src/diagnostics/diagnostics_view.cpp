@@ -1,5 +1,7 @@
 #include "diagnostics/diagnostics_view.h"
 
+#include <set>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,17 +109,27 @@ QString libraryVersion(const std::vector<korvel::LibraryVersions::Library>& libr
     return {};
 }
 
+// The camera and sound files the session holds: those of the last scan, or, for a session
+// reopened without one, the distinct files of its groups and wild tracks.
+std::pair<std::size_t, std::size_t> filesFound(const korvel::ImportController& controller) {
+    if (const auto& scan = *controller.scanResult)
+        return {scan->videoAssets.size(), scan->audioAssets.size()};
+    std::set<korvel::Uuid> videos;
+    for (const korvel::SyncGroup& group : *controller.syncGroups) videos.insert(group.video.id());
+    return {videos.size(), controller.availableAudioPool().size()};
+}
+
 }  // namespace
 
 QString liveSessionDiagnostics(const korvel::ImportController& controller) {
-    const auto& scan = *controller.scanResult;
+    const auto found = filesFound(controller);
     const auto& ale = *controller.aleFile;
     const QStringList lines{
         QStringLiteral("=== Current Session ==="),
         QStringLiteral("Video folder: ") + folderPathText(*controller.videoFolderURL),
         QStringLiteral("Audio folder: ") + folderPathText(*controller.audioFolderURL),
-        QStringLiteral("Videos found: %1").arg(scan ? scan->videoAssets.size() : 0),
-        QStringLiteral("Audios found: %1").arg(scan ? scan->audioAssets.size() : 0),
+        QStringLiteral("Videos found: %1").arg(found.first),
+        QStringLiteral("Audios found: %1").arg(found.second),
         QStringLiteral("Sync groups: %1").arg(controller.syncGroups->size()),
         QStringLiteral("Matched: %1").arg(controller.matchedCount()),
         QStringLiteral("Unmatched: %1").arg(controller.unmatchedCount()),
@@ -353,8 +365,9 @@ void DiagnosticsView::refresh() {
             video ? QString::fromStdString(video->string()) : QString());
     setInfo(QStringLiteral("Audio Folder"), folderName(audio),
             audio ? QString::fromStdString(audio->string()) : QString());
-    setInfo(QStringLiteral("Videos Found"), QString::number(scan ? scan->videoAssets.size() : 0));
-    setInfo(QStringLiteral("Audios Found"), QString::number(scan ? scan->audioAssets.size() : 0));
+    const auto found = filesFound(c);
+    setInfo(QStringLiteral("Videos Found"), QString::number(found.first));
+    setInfo(QStringLiteral("Audios Found"), QString::number(found.second));
     setInfo(QStringLiteral("Sync Groups"), QString::number(c.syncGroups->size()));
     setInfo(QStringLiteral("Matched"), QString::number(c.matchedCount()));
     setInfo(QStringLiteral("Unmatched"), QString::number(c.unmatchedCount()));

@@ -13,6 +13,7 @@
 
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
+#include "core/utilities/match_results.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
@@ -227,7 +228,15 @@ korvel::BatchRenamer BatchRenamerSheet::renamer() const {
 }
 
 void BatchRenamerSheet::refresh() {
-    const korvel::BatchRenamePreview preview = renamer().preview(*controller_.syncGroups, fields());
+    // The preview lines follow the results list's rows, where the cameras of one recording stand
+    // together under the first of them. Only the rows shown are copied.
+    const std::vector<korvel::SyncGroup>& groups = *controller_.syncGroups;
+    std::vector<korvel::SyncGroup> rows;
+    for (const auto& bundle : korvel::MatchResults::bundles(groups, korvel::MatchResults::FilterMode::all))
+        for (std::size_t index : bundle.cams)
+            if (rows.size() < korvel::BatchRenamePreview::maxLines) rows.push_back(groups[index]);
+    korvel::BatchRenamePreview preview = renamer().preview(rows, fields());
+    preview.moreCount = groups.size() - preview.lines.size();
     preview_->setLines(preview.lines);
     more_->setVisible(preview.moreCount > 0);
     more_->setText(QStringLiteral("… and %1 more").arg(preview.moreCount));

@@ -33,6 +33,8 @@
 #include "diagnostics/diagnostics_view.h"
 #include "diagnostics/feedback_sheet.h"
 #include "import/import_view.h"
+#include "core/controllers/session_manager.h"
+#include "navigator/session_list_model.h"
 #include "navigator/sidebar_view.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
@@ -97,6 +99,10 @@ class DiagnosticsTest : public testing::MainWindowFixture {
         if (!testing::click(import.scanButton()) ||
             !testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }))
             return nullptr;
+        return openPageFromSidebar();
+    }
+    // The page through its entry in the sidebar; null when that fails.
+    DiagnosticsView* openPageFromSidebar() {
         QListView& workflow = *window_->findChild<SidebarView*>()->workflowList();
         const QModelIndexList entries = workflow.model()->match(
             workflow.model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Diagnostics"), 1,
@@ -185,6 +191,41 @@ TEST_F(DiagnosticsTest, AfterAScanTheSummaryAndThePageFollowTheSession) {
         << diagnose;
     EXPECT_EQ(diagnose.find(testing::sampleShoot().string()), std::string::npos);
     sheet->close();
+}
+
+// A session left and opened again from the sidebar has no scan of its own: the page counts the
+// camera and sound files the session holds, as many as the scan found.
+TEST_F(DiagnosticsTest, AReopenedSessionCountsTheFilesItHolds) {
+    DiagnosticsView* view = scanThenOpenPage(testing::sampleShoot());
+    ASSERT_NE(view, nullptr);
+    const QString videos = view->rowText(QStringLiteral("Videos Found"));
+    const QString audios = view->rowText(QStringLiteral("Audios Found"));
+    ASSERT_NE(videos.toInt(), 0);
+    ASSERT_NE(audios.toInt(), 0);
+    korvel::SessionManager& store = services_->sessionManager();
+    const korvel::Uuid day = store.currentSessionId->value();
+
+    SidebarView& sidebar = *window_->findChild<SidebarView*>();
+    ASSERT_TRUE(testing::click(sidebar.newSessionButton()));
+    ASSERT_NE(store.currentSessionId->value(), day);
+    SessionListModel& sessions = *sidebar.sessionModel();
+    QRect row;
+    for (int i = 0; i < sessions.rowCount(); ++i)
+        if (!sessions.row(i).isHeader && sessions.row(i).session.id == day)
+            row = sidebar.sessionList()->visualRect(sessions.index(i));
+    ASSERT_FALSE(row.isEmpty());
+    ASSERT_TRUE(testing::click(sidebar.sessionList()->viewport(), row.center()));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller().syncGroups->empty(); }, 10));
+    ASSERT_FALSE(controller().scanResult->has_value());
+
+    view = openPageFromSidebar();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->rowText(QStringLiteral("Videos Found")), videos);
+    EXPECT_EQ(view->rowText(QStringLiteral("Audios Found")), audios);
+    const QStringList lines = liveSessionDiagnostics(controller()).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[3].toStdString(), "Videos found: " + videos.toStdString());
+    EXPECT_EQ(lines[4].toStdString(), "Audios found: " + audios.toStdString());
 }
 
 // A day with a recording cut short and an empty one, scanned with the import screen's button:

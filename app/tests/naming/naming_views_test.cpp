@@ -12,6 +12,10 @@
 #include "core/platform/user_defaults.h"
 #include "shell/main_window.h"
 #include "naming/naming_pattern_editor.h"
+#include "results/results_table.h"
+#include "results/results_view.h"
+#include "shell/content_view.h"
+#include "shell/detail_routing.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
 
@@ -229,6 +233,49 @@ TEST_F(NamingViewsTest, TheSheetFromTheToolbarPreviewsWhatIsTypedAndOnlyApplyRen
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_EQ(controller().syncGroups->at(i).manualClipName, "12A-" + std::to_string(i + 1) + "_v2") << i;
     EXPECT_EQ(controller().undoManager.undoCount(), 1u);
+}
+
+// Cameras that share a recording stand together in the results list; the sheet opened from its
+// toolbar previews the list's first rows, in the list's order.
+TEST_F(NamingViewsTest, TheSheetPreviewsTheFirstRowsOfTheResultsList) {
+    setGroups(10);
+    std::vector<korvel::SyncGroup> groups = *controller().syncGroups;
+    // The sixth camera rolled on the first one's recording.
+    groups[5].audioMatches = groups[0].audioMatches;
+    for (std::size_t i = 0; i < groups.size(); ++i) groups[i].manualClipName = "Shot " + std::to_string(i + 1);
+    controller().syncGroups.set(groups);
+    controller().clearUndoHistory();
+
+    MatchResultsView& results = *window_->contentView()->router()->resultsList()->view();
+    ResultsTableModel& table = *results.model();
+    ASSERT_TRUE(testing::waitUntil([&] { return table.rowCount() > 0; }, 5));
+    std::vector<std::string> shownRows;
+    for (int row = 0; row < table.rowCount() && shownRows.size() < 8; ++row) {
+        const QModelIndex index = table.index(row, 0);
+        if (table.data(index, results::LineKindRole).toInt() == static_cast<int>(results::LineKind::bundleCentre)) continue;
+        const QString id = table.data(index, results::GroupIdRole).toString();
+        for (const korvel::SyncGroup& group : groups)
+            if (QString::fromStdString(group.id.toString()) == id) shownRows.push_back(*group.manualClipName);
+    }
+    ASSERT_EQ(shownRows.size(), 8u);
+    ASSERT_EQ(shownRows[1], "Shot 6");
+
+    QWidget* open = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        open = testing::findShown(window_.get(), QStringLiteral("Batch rename clips"));
+        return open && open->isEnabled();
+    }, 5));
+    ASSERT_TRUE(testing::answerModal([&] { EXPECT_TRUE(testing::click(open)); }, [&](QWidget& sheet) {
+        auto* preview = qobject_cast<BatchRenamePreviewView*>(testing::findShown(&sheet, QStringLiteral("Preview")));
+        ASSERT_NE(preview, nullptr);
+        std::vector<std::string> previewed;
+        for (const auto& line : preview->lines()) previewed.push_back(line.before);
+        EXPECT_EQ(previewed, shownRows);
+        EXPECT_NE(testing::findShown(&sheet, QStringLiteral("… and 2 more")), nullptr);
+        QWidget* cancel = testing::findShown(&sheet, QStringLiteral("Cancel"));
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(testing::click(cancel));
+    }));
 }
 
 }  // namespace naming_views_test
