@@ -262,6 +262,10 @@ ResultsTableModel::ResultsTableModel(korvel::ImportController& controller, Contr
     rebuild();
 }
 
+std::optional<std::string> ResultsTableModel::issueOf(const korvel::SyncGroup& group) const {
+    return korvel::MatchResults::issueExplanation(group, *controller_.wildTracks);
+}
+
 results::NamingSettings ResultsTableModel::readNaming() const {
     const korvel::UserDefaults& defaults = controller_.defaults();
     results::NamingSettings naming;
@@ -331,6 +335,16 @@ void ResultsTableModel::rebuild() {
     const std::vector<results::Span> fcpSpans = results::tellingSpans(fcpNames);
     fcpSpans_.assign(lines_.size(), results::Span{});
     for (std::size_t k = 0; k < cameraLines.size(); ++k) fcpSpans_[cameraLines[k]] = fcpSpans[k];
+    // And for the multicam chips, among the multicams listed: one take's cameras against another's.
+    std::vector<QString> multicamNames;
+    std::vector<std::size_t> centreLines;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind != LineKind::bundleCentre) continue;
+        centreLines.push_back(i);
+        multicamNames.push_back(QString::fromStdString(multicamBaseName(lines_[i])));
+    }
+    const std::vector<results::Span> multicamSpans = results::tellingSpans(multicamNames);
+    for (std::size_t k = 0; k < centreLines.size(); ++k) fcpSpans_[centreLines[k]] = multicamSpans[k];
     endResetModel();
 }
 
@@ -490,7 +504,7 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
                 }
                 case results::audioTCColumn: return audioTimecodeText(g);
                 case results::issuesColumn: {
-                    const auto issue = korvel::MatchResults::issueExplanation(g);
+                    const auto issue = issueOf(g);
                     return issue ? q(*issue) : QString();
                 }
             }
@@ -502,7 +516,13 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
                 const QString shown = data(index, Qt::DisplayRole).toString();
                 return shown.isEmpty() ? QVariant() : shown;
             }
-            if (centre) return index.column() == results::fcpNameColumn ? QStringLiteral("Open multicam view") : QVariant();
+            if (centre) {
+                if (index.column() != results::fcpNameColumn) return {};
+                // The chip cuts a long name short: its tooltip reads it whole.
+                const QString shown = data(index, Qt::DisplayRole).toString();
+                return shown.isEmpty() ? QStringLiteral("Open multicam view")
+                                       : QStringLiteral("<p>%1</p><p>Open multicam view</p>").arg(shown.toHtmlEscaped());
+            }
             const QString shown = data(index, Qt::DisplayRole).toString();
             switch (index.column()) {
                 case results::videoColumn: return shown;
@@ -622,7 +642,7 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             row_chips::paintAudioName(*p, r, g, shortenAudio);
         } else if (column == results::fcpNameColumn) {
             const std::string base = model_.multicamBaseName(l);
-            if (!base.empty()) row_chips::paintMulticam(*p, r, QString::fromStdString(base), dpr);
+            if (!base.empty()) row_chips::paintMulticam(*p, r, QString::fromStdString(base), shortenFcpName, dpr);
         }
         p->restore();
         return;
@@ -690,7 +710,7 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
             break;
         }
         case results::issuesColumn: {
-            const auto issue = korvel::MatchResults::issueExplanation(g);
+            const auto issue = model_.issueOf(g);
             if (issue) row_chips::paintIssue(*p, r, QString::fromStdString(*issue), dpr);
             break;
         }
@@ -813,8 +833,17 @@ QString ResultsTableView::shownAudioName(int row) const {
 }
 
 QString ResultsTableView::shownFcpName(int row) const {
-    if (row < 0 || row >= model_.rowCount() || model_.line(row).kind == LineKind::bundleCentre) return {};
+    if (row < 0 || row >= model_.rowCount()) return {};
     const QRect cell(columnViewportPosition(results::fcpNameColumn), 0, columnWidth(results::fcpNameColumn), 36);
+    if (model_.line(row).kind == LineKind::bundleCentre) {
+        const std::string base = model_.multicamBaseName(model_.line(row));
+        if (base.empty()) return {};
+        return row_chips::multicamNameAsShown(QString::fromStdString(base),
+                                              contentRect(cell, results::fcpNameColumn, gap_).width(),
+                                              [&](const QString& name, const QFontMetrics& metrics, int width) {
+                                                  return model_.shortenedFcpName(row, name, metrics, width);
+                                              });
+    }
     return row_chips::fcpNameAsShown(QString::fromStdString(model_.fcpName(model_.line(row))),
                                      contentRect(cell, results::fcpNameColumn, gap_).width(),
                                      [&](const QString& name, const QFontMetrics& metrics, int width) {
@@ -832,7 +861,7 @@ void ResultsTableView::activateCell(int row, int column) {
         return;
     }
     const korvel::SyncGroup& g = model_.group(row);
-    const bool onIssue = column == results::issuesColumn && korvel::MatchResults::issueExplanation(g);
+    const bool onIssue = column == results::issuesColumn && model_.issueOf(g);
     if (column != results::fcpNameColumn && !onIssue) return;
     const korvel::Uuid id = g.id;
     if (l.kind == LineKind::bundleCamera) model_.setSelectedGroupID(id);

@@ -136,6 +136,9 @@ class ResultsTableModel final : public QAbstractTableModel {
     Q_OBJECT
   public:
     ResultsTableModel(korvel::ImportController& controller, ControllerBridge& bridge, QObject* parent = nullptr);
+    // The issue a clip's Issues cell explains (none for a clip without one), told against the
+    // recordings no clip took.
+    std::optional<std::string> issueOf(const korvel::SyncGroup& group) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -159,7 +162,8 @@ class ResultsTableModel final : public QAbstractTableModel {
     QString shortenedVideoName(int row, const QFontMetrics& metrics, int width) const;
     // A line's recording name (`name`) cut the same way among the recordings listed.
     QString shortenedAudioName(int row, const QString& name, const QFontMetrics& metrics, int width) const;
-    // A camera line's FCP name (`name`) cut the same way among the FCP names listed.
+    // A camera line's FCP name (`name`) cut the same way among the FCP names listed; a multicam's
+    // base name among the multicams listed.
     QString shortenedFcpName(int row, const QString& name, const QFontMetrics& metrics, int width) const;
     const std::vector<korvel::MatchResults::SharedAudioBundle>& bundles() const { return bundles_; }
     std::size_t bundleSize(const results::Line& line) const { return bundles_[line.bundle].cams.size(); }
@@ -229,7 +233,8 @@ class ResultsTableView final : public QTableView {
     QString shownVideoName(int row) const;
     // The recording's file name that a line shows at the table's width now (empty for none).
     QString shownAudioName(int row) const;
-    // The FCP name that a camera line's chip shows at the table's width now.
+    // The FCP name that a line's chip shows at the table's width now (on a multicam's line, the
+    // name before the word "multicam").
     QString shownFcpName(int row) const;
 
     // What a click on a line's chip or issue asks for, as a person would do it.

@@ -152,17 +152,21 @@ void paintFcpName(QPainter& painter, const QRect& rect, const QString& name, con
     painter.restore();
 }
 
-void paintMulticam(QPainter& painter, const QRect& rect, const QString& name, double dpr) {
+QString multicamNameAsShown(const QString& name, int width, const Shorten& shorten) {
+    std::vector<ChipText> texts{{name, monoFont(12), {}},
+                                {QStringLiteral("multicam"), dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 12), {}}};
+    fitFirstText(texts, width, shorten);
+    return texts.front().text;
+}
+
+void paintMulticam(QPainter& painter, const QRect& rect, const QString& name, const Shorten& shorten, double dpr) {
     painter.save();
     painter.setClipRect(rect);
     paintLeadingChip(painter, rect, QStringLiteral("rectangle.stack.fill"),
                      {{name, monoFont(12), dk::color::textSecondary()},
                       {QStringLiteral("multicam"), dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 12),
                        dk::DS::statusOK()}},
-                     [](const QString& text, const QFontMetrics& metrics, int room) {
-                         return metrics.elidedText(text, Qt::ElideMiddle, room);
-                     },
-                     dpr);
+                     shorten, dpr);
     painter.restore();
 }
 

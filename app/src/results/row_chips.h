@@ -37,8 +37,11 @@ void paintSymbol(QPainter& painter, const QRect& rect, const QString& symbol, do
 void paintFcpName(QPainter& painter, const QRect& rect, const QString& name, const Shorten& shorten, double dpr);
 // The name the clip-name chip shows in a cell `width` wide.
 QString fcpNameAsShown(const QString& name, int width, const Shorten& shorten);
-// The multicam chip: stack symbol, the base name and the word "multicam" in the OK colour.
-void paintMulticam(QPainter& painter, const QRect& rect, const QString& name, double dpr);
+// The multicam chip: stack symbol, the base name and the word "multicam" in the OK colour, the
+// name cut by `shorten` when the chip is wider than `rect`.
+void paintMulticam(QPainter& painter, const QRect& rect, const QString& name, const Shorten& shorten, double dpr);
+// The base name the multicam chip shows in a cell `width` wide.
+QString multicamNameAsShown(const QString& name, int width, const Shorten& shorten);
 // A 22 × 18 badge centred in `rect`.
 void paintIconBadge(QPainter& painter, const QRect& rect, Badge badge, double dpr);
 // The 18-point-high offspeed chip centred in `rect`: tortoise and the whole rate with "fps".

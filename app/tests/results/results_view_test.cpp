@@ -471,6 +471,71 @@ TEST_F(ResultsViewTest, FcpNamesCutShortKeepTheClipNumberAndShowWholeInTheirTool
     }
 }
 
+// On the sample day two takes are each rolled by two cameras: in the window as it opens, their
+// multicam chips are cut short yet read apart, and resting the pointer on one reads its name whole
+// before what a click does.
+TEST_F(ResultsViewTest, MulticamChipsCutShortReadApartAndShowWholeInTheirTooltip) {
+    scanSampleDay();
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible(); }, 5));
+    ASSERT_EQ(window_->width(), 1440);
+    QStringList shown;
+    for (int row = 0; row < model().rowCount(); ++row) {
+        if (model().line(row).kind != results::LineKind::bundleCentre) continue;
+        const QString whole = model().data(model().index(row, results::fcpNameColumn), Qt::DisplayRole).toString();
+        ASSERT_TRUE(whole.endsWith(QStringLiteral(" multicam"))) << whole.toStdString();
+        const QString name = whole.chopped(9);
+        const QString text = table->shownFcpName(row);
+        EXPECT_NE(text, name) << "the chip is too narrow for the whole name";
+        shown << text;
+
+        const QPoint onChip(table->columnViewportPosition(results::fcpNameColumn) + 30,
+                            table->rowViewportPosition(row) + 18);
+        QTextDocument tip;
+        tip.setHtml(testing::tooltipAt(table->viewport(), onChip));
+        EXPECT_TRUE(tip.toPlainText().startsWith(whole)) << tip.toPlainText().toStdString();
+        EXPECT_TRUE(tip.toPlainText().contains(QStringLiteral("Open multicam view"))) << tip.toPlainText().toStdString();
+    }
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_NE(shown[0], shown[1]);
+}
+
+// A clip no recording met because the recorder counted its timecode at 24 against the camera's
+// 23.976 says so in its issue, naming the recording and both rates as the export does; a clip
+// with no recording near its timecode keeps the plain explanation.
+TEST_F(ResultsViewTest, AnIssueFromATimecodeRateMismatchNamesTheRecordingAndBothRates) {
+    const auto clip = [](const std::string& name, const char* start) {
+        korvel::SyncGroup group = camera(name, {}, korvel::MatchStatus::unmatched());
+        group.video.frameRate = 24000.0 / 1001;
+        group.video.startTimecode = korvel::StartTimecode(start, korvel::TimecodeRate::fps23_976);
+        group.video.durationSeconds = 5;
+        return group;
+    };
+    korvel::MediaAsset take = recording("T02.WAV");
+    take.sampleRate = 48000;
+    take.channelCount = 2;
+    take.durationSeconds = 10;
+    take.startTimecode = korvel::StartTimecode("10:59:58:00", korvel::TimecodeRate::fps24);
+    controller().wildTracks.set({korvel::WildTrack(take)});
+    controller().syncGroups.set({clip("B001C001.mov", "11:00:00:00"), clip("B001C002.mov", "15:00:00:00")});
+    ResultsTableView* table = view().table();
+    ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 2; }, 5));
+    const auto tipAt = [&](int row) {
+        QTextDocument tip;
+        tip.setHtml(testing::tooltipAt(table->viewport(), QPoint(table->columnViewportPosition(results::issuesColumn) + 20,
+                                                                 table->rowViewportPosition(row) + 18)));
+        return tip.toPlainText();
+    };
+    const QString mismatch = tipAt(0);
+    EXPECT_TRUE(mismatch.contains(QStringLiteral("T02.WAV carries its timecode, but counted at 24 fps against the "
+                                                 "camera's 23.976 fps: set both to one rate, or attach the recording by hand")))
+        << mismatch.toStdString();
+    EXPECT_TRUE(mismatch.contains(QStringLiteral("Open detail view to resolve this issue"))) << mismatch.toStdString();
+    const QString elsewhere = tipAt(1);
+    EXPECT_TRUE(elsewhere.contains(QStringLiteral("no TC overlap"))) << elsewhere.toStdString();
+    EXPECT_FALSE(elsewhere.contains(QStringLiteral("T02.WAV"))) << elsewhere.toStdString();
+}
+
 // An issue's explanation is more than two lines of its cell in the window as it opens: resting the
 // pointer on it shows it whole, with what a click on it does.
 TEST_F(ResultsViewTest, AnIssueCutShortInItsCellReadsWholeInItsTooltip) {

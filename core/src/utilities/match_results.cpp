@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "core/platform/timecode.h"
+#include "core/services/sync/sync_engine.h"
+#include "core/utilities/timecode_utils.h"
+
 namespace korvel::MatchResults {
 
 bool passesFilter(const SyncGroup& group, FilterMode mode) {
@@ -49,7 +53,34 @@ std::vector<SharedAudioBundle> bundles(const std::vector<SyncGroup>& groups, Fil
     return result;
 }
 
-std::optional<std::string> issueExplanation(const SyncGroup& group) {
+std::optional<std::string> rateMismatchNote(const MediaAsset& video,
+                                            const std::vector<WildTrack>& recordings) {
+    const auto clip = SyncEngine::tcRange(video);
+    if (!clip || !video.startTimecode) return std::nullopt;
+    const TimecodeRate cameraRate =
+        video.startTimecode->countingRate(TimecodeUtils::frameRate(video.frameRate.value_or(24)));
+    for (const WildTrack& track : recordings) {
+        const MediaAsset& audio = track.audio();
+        if (!audio.startTimecode || !audio.startTimecode->rate || !audio.durationSeconds) continue;
+        const TimecodeRate soundRate = *audio.startTimecode->rate;
+        if (std::fabs(soundRate.framesPerSecond() - cameraRate.framesPerSecond()) < 0.001) continue;
+        const auto label = Timecode::read(audio.startTimecode->text, cameraRate);
+        if (!label) continue;
+        const double start = label->realTimeSeconds();
+        if (std::min(start + *audio.durationSeconds, clip->endSeconds) -
+                std::max(start, clip->startSeconds) <= 0)
+            continue;
+        return audio.filename() + " carries its timecode, but counted at " + soundRate.name() +
+               " fps against the camera's " + cameraRate.name() +
+               " fps: set both to one rate, or attach the recording by hand";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> issueExplanation(const SyncGroup& group, const std::vector<WildTrack>& recordings) {
+    if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {
+        if (const auto note = rateMismatchNote(group.video, recordings)) return "No audio match \u2014 " + *note + ".";
+    }
     switch (group.matchStatus.kind) {
         case MatchStatus::Case::ambiguous:
             return "Ambiguous \u2014 " + std::to_string(group.matchStatus.count) +

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/models/sync_group.h"
+#include "core/models/wild_track.h"
 
 namespace korvel::MatchResults {
 
@@ -47,9 +48,16 @@ std::string bundleKey(const SyncGroup& group);
 // One pass over the groups that pass the filter: bundles in the order their keys first occur.
 std::vector<SharedAudioBundle> bundles(const std::vector<SyncGroup>& groups, FilterMode mode);
 
+// Why no recording met a clip that a recording meets by its timecode text alone: the recorder
+// counted its timecode at another rate than the camera (a camera at 23.976 against sound stamped
+// 24), so the same text stands for other moments on the two clocks. Names the first such
+// recording of `recordings`; none when there is none.
+std::optional<std::string> rateMismatchNote(const MediaAsset& video, const std::vector<WildTrack>& recordings);
+
 // The warning an ambiguous or unmatched group shows; none for every other status. Exactly the
-// groups the `issues` filter takes have one.
-std::optional<std::string> issueExplanation(const SyncGroup& group);
+// groups the `issues` filter takes have one. An unmatched clip that one of `recordings` (those no
+// clip took) misses only for counting its timecode at another rate says so, as the export does.
+std::optional<std::string> issueExplanation(const SyncGroup& group, const std::vector<WildTrack>& recordings = {});
 
 // The out point under a start timecode: the start ("HH:MM:SS:FF", ";" read as ":") plus the
 // duration at `fps`, counted in whole frames of the rounded rate, on the 24-hour clock. None when

@@ -15,6 +15,7 @@
 #include "core/services/sync/sync_engine.h"
 #include "core/timeline/offset_editing.h"
 #include "core/utilities/group_naming.h"
+#include "core/utilities/match_results.h"
 #include "core/utilities/timecode_utils.h"
 #include "export_internal.h"
 #include "zephrane/document/fcpxml.h"
@@ -83,34 +84,6 @@ std::optional<std::string> reasonLeftOut(const SyncGroup& group) {
         return std::string("several recordings overlap it and none was chosen");
     if (!group.audioMatches.empty() && !group.matchStatus.isOK())
         return "its match is \"" + group.matchStatus.label() + "\"";
-    return std::nullopt;
-}
-
-// Why no recording met a clip that a recording meets by its timecode text alone: the recorder
-// counted its timecode at another rate than the camera (a camera at 23.976 against sound stamped
-// 24), so the same text stands for other moments on the two clocks. Names the first such
-// recording; none when there is none.
-std::optional<std::string> rateMismatchNote(const MediaAsset& video,
-                                            const std::vector<WildTrack>& recordings) {
-    const auto clip = SyncEngine::tcRange(video);
-    if (!clip || !video.startTimecode) return std::nullopt;
-    const TimecodeRate cameraRate =
-        video.startTimecode->countingRate(TimecodeUtils::frameRate(video.frameRate.value_or(24)));
-    for (const WildTrack& track : recordings) {
-        const MediaAsset& audio = track.audio();
-        if (!audio.startTimecode || !audio.startTimecode->rate || !audio.durationSeconds) continue;
-        const TimecodeRate soundRate = *audio.startTimecode->rate;
-        if (std::fabs(soundRate.framesPerSecond() - cameraRate.framesPerSecond()) < 0.001) continue;
-        const auto label = Timecode::read(audio.startTimecode->text, cameraRate);
-        if (!label) continue;
-        const double start = label->realTimeSeconds();
-        if (std::min(start + *audio.durationSeconds, clip->endSeconds) -
-                std::max(start, clip->startSeconds) <= 0)
-            continue;
-        return audio.filename() + " carries its timecode, but counted at " + soundRate.name() +
-               " fps against the camera's " + cameraRate.name() +
-               " fps: set both to one rate, or attach the recording by hand";
-    }
     return std::nullopt;
 }
 
@@ -262,7 +235,7 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         }
         if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {
             std::string reason = *reasonLeftOut(group);
-            if (const auto note = rateMismatchNote(video, wildTracks)) reason += "; " + *note;
+            if (const auto note = MatchResults::rateMismatchNote(video, wildTracks)) reason += "; " + *note;
             result.warnings.push_back("Skipped (not matched): " + video.filename() + " \u2014 " +
                                       reason);
             continue;
