@@ -181,20 +181,20 @@ std::vector<Span> tellingSpans(const std::vector<QString>& names) {
     // so is the one sharing the longest end, among the stems sorted back to front.
     std::vector<std::size_t> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return stems[a] < stems[b]; });
-    for (std::size_t k = 1; k < n; ++k) {
-        const qsizetype shared = commonStart(stems[order[k - 1]], stems[order[k]]);
-        start[order[k - 1]] = std::max(start[order[k - 1]], shared);
-        start[order[k]] = std::max(start[order[k]], shared);
-    }
+    // Sorted by `keys`, each stem shares with its neighbours what `shared` measures; the longest
+    // is kept in `longest`.
+    const auto fromNeighbours = [&](const std::vector<QString>& keys, auto shared, std::vector<qsizetype>& longest) {
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        for (std::size_t k = 1; k < n; ++k) {
+            const qsizetype length = shared(stems[order[k - 1]], stems[order[k]]);
+            longest[order[k - 1]] = std::max(longest[order[k - 1]], length);
+            longest[order[k]] = std::max(longest[order[k]], length);
+        }
+    };
+    fromNeighbours(stems, commonStart, start);
     std::vector<QString> backwards(n);
     for (std::size_t i = 0; i < n; ++i) backwards[i] = reversed(stems[i]);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return backwards[a] < backwards[b]; });
-    for (std::size_t k = 1; k < n; ++k) {
-        const qsizetype shared = commonEnd(stems[order[k - 1]], stems[order[k]]);
-        end[order[k - 1]] = std::max(end[order[k - 1]], shared);
-        end[order[k]] = std::max(end[order[k]], shared);
-    }
+    fromNeighbours(backwards, commonEnd, end);
     std::vector<Span> spans(n);
     for (std::size_t i = 0; i < n; ++i) {
         const qsizetype length = stems[i].size();
