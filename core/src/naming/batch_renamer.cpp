@@ -1,12 +1,13 @@
 #include "core/naming/batch_renamer.h"
 
-#include <unicode/brkiter.h>
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <unicode/utf16.h>
 
 #include <memory>
 
 #include "core/platform/user_defaults.h"
+#include "utilities/utf16_text.h"
 
 namespace korvel {
 
@@ -44,40 +45,41 @@ std::string BatchRenameFields::transform(std::string_view name) const {
 }
 
 std::string padNumericSegments(std::string_view text, int minimumLength) {
-    const icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const std::u16string unicode = utf16::fromUtf8(text);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const std::unique_ptr<UBreakIterator, decltype(&ubrk_close)> characters(
+        ubrk_open(UBRK_CHARACTER, "", unicode.data(), static_cast<int32_t>(unicode.size()),
+                  &status),
+        &ubrk_close);
     if (U_FAILURE(status)) return std::string(text);
-    characters->setText(unicode);
 
-    icu::UnicodeString output;
-    icu::UnicodeString run;
+    std::u16string output;
+    std::u16string run;
     int32_t runLength = 0;  // in user-perceived characters
     auto endRun = [&] {
         if (runLength == 0) return;
-        for (int32_t i = runLength; i < minimumLength; ++i) output.append(u'0');
-        output.append(run);
-        run.remove();
+        for (int32_t i = runLength; i < minimumLength; ++i) output += u'0';
+        output += run;
+        run.clear();
         runLength = 0;
     };
-    for (int32_t start = characters->first(), end = characters->next(); end != icu::BreakIterator::DONE;
-         start = end, end = characters->next()) {
-        const icu::UnicodeString character(unicode, start, end - start);
-        const UChar32 first = character.char32At(0);
+    for (int32_t start = ubrk_first(characters.get()), end = ubrk_next(characters.get());
+         end != UBRK_DONE; start = end, end = ubrk_next(characters.get())) {
+        const std::u16string_view character(unicode.data() + start,
+                                            static_cast<size_t>(end - start));
+        UChar32 first = 0;
+        int32_t at = 0;
+        U16_NEXT(character.data(), at, static_cast<int32_t>(character.size()), first);
         if (u_getIntPropertyValue(first, UCHAR_NUMERIC_TYPE) != U_NT_NONE) {
-            run.append(character);
+            run += character;
             ++runLength;
         } else {
             endRun();
-            output.append(character);
+            output += character;
         }
     }
     endRun();
-    std::string result;
-    output.toUTF8String(result);
-    return result;
+    return utf16::toUtf8(output);
 }
 
 std::string BatchRenamer::currentName(const SyncGroup& group) const {

@@ -9,6 +9,7 @@ extern "C" {
 }
 #include <openssl/opensslv.h>
 #include <tesseract/version.h>
+#include <unicode/uversion.h>
 
 #include <string>
 
@@ -70,6 +71,48 @@ extern "C" {
     X(_ZN10soundtouch10SoundTouch14receiveSamplesEPfj) X(_ZN10soundtouch10SoundTouch5clearEv)  \
     X(_ZN10soundtouch10SoundTouch8setPitchEd) X(_ZN10soundtouch10SoundTouch8setTempoEd)
 
+// libxml2, for the iXML chunks of recordings and for the document model's reading of FCPXML.
+#define KORVEL_XML_FUNCTIONS(X)                                                                \
+    X(__xmlGenericError) X(__xmlGenericErrorContext) X(__xmlParserVersion)                     \
+    X(__xmlStructuredError) X(__xmlStructuredErrorContext) X(xmlCreateMemoryParserCtxt)        \
+    X(xmlCreatePushParserCtxt) X(xmlCtxtUseOptions) X(xmlFreeDoc) X(xmlFreeParserCtxt)          \
+    X(xmlFreeTextReader) X(xmlGetPredefinedEntity) X(xmlInitParser) X(xmlParseChunk)           \
+    X(xmlParseDocument) X(xmlReaderForMemory) X(xmlSetGenericErrorFunc)                        \
+    X(xmlSetStructuredErrorFunc) X(xmlStopParser) X(xmlTextReaderConstName)                    \
+    X(xmlTextReaderGetAttribute) X(xmlTextReaderNodeType) X(xmlTextReaderRead)                 \
+    X(xmlTextReaderSetErrorHandler)
+
+// ICU's C interface, under the names its headers give them (each with the version's suffix).
+#define KORVEL_UNICODE_FUNCTIONS(X)                                                            \
+    X(u_charType) X(u_errorName) X(u_getIntPropertyValue) X(u_getVersion) X(u_strFromUTF8WithSub) \
+    X(u_strToUTF8WithSub) X(u_versionToString) X(ubrk_close) X(ubrk_first) X(ubrk_next)         \
+    X(ubrk_open) X(unorm2_getNFKCCasefoldInstance) X(unorm2_normalize)
+
+// GMP, for the document model's exact times and numbers (what its C++ classes call).
+#define KORVEL_EXACT_NUMBER_FUNCTIONS(X)                                                       \
+    X(__gmp_get_memory_functions) X(__gmpq_add) X(__gmpq_canonicalize) X(__gmpq_clear)         \
+    X(__gmpq_cmp) X(__gmpq_div) X(__gmpq_div_2exp) X(__gmpq_equal) X(__gmpq_get_d)             \
+    X(__gmpq_init) X(__gmpq_inv) X(__gmpq_mul) X(__gmpq_set) X(__gmpq_set_d) X(__gmpq_set_z)   \
+    X(__gmpq_sub) X(__gmpz_add) X(__gmpz_add_ui) X(__gmpz_cdiv_q) X(__gmpz_clear)              \
+    X(__gmpz_cmp) X(__gmpz_cmp_si) X(__gmpz_cmp_ui) X(__gmpz_fdiv_q) X(__gmpz_fdiv_q_2exp)     \
+    X(__gmpz_fits_slong_p) X(__gmpz_get_si) X(__gmpz_get_str) X(__gmpz_init)                   \
+    X(__gmpz_init_set) X(__gmpz_init_set_si) X(__gmpz_init_set_str) X(__gmpz_init_set_ui)      \
+    X(__gmpz_mul) X(__gmpz_mul_2exp) X(__gmpz_mul_si) X(__gmpz_mul_ui) X(__gmpz_roinit_n)      \
+    X(__gmpz_set) X(__gmpz_set_d) X(__gmpz_set_si) X(__gmpz_set_ui) X(__gmpz_sub)              \
+    X(__gmpz_sub_ui) X(__gmpz_tdiv_q) X(__gmpz_tdiv_q_ui) X(__gmpz_tdiv_qr)                    \
+    X(__gmpz_tdiv_qr_ui) X(__gmpz_tdiv_r_ui) X(__gmpz_ui_pow_ui)
+
+// PCRE2 (8-bit code units), for the document model's value patterns.
+#define KORVEL_PATTERN_FUNCTIONS(X)                                                            \
+    X(pcre2_code_free_8) X(pcre2_compile_8) X(pcre2_compile_context_create_8)                  \
+    X(pcre2_compile_context_free_8) X(pcre2_get_ovector_count_8)                               \
+    X(pcre2_get_ovector_pointer_8) X(pcre2_match_8) X(pcre2_match_data_create_from_pattern_8)  \
+    X(pcre2_match_data_free_8) X(pcre2_set_newline_8) X(pcre2_substring_number_from_name_8)
+
+// The macros take the name as written, so a name the headers rename is passed on expanded.
+#define KORVEL_LAZY_SYMBOL_BOUND_ON_CALL_RENAMED(name) KORVEL_LAZY_SYMBOL_BOUND_ON_CALL(name)
+#define KORVEL_LAZY_ENTRY_RENAMED(name) KORVEL_LAZY_ENTRY(name)
+
 KORVEL_FFMPEG_FUNCTIONS(KORVEL_LAZY_SYMBOL)
 KORVEL_CURL_FUNCTIONS(KORVEL_LAZY_SYMBOL)
 KORVEL_KEYRING_FUNCTIONS(KORVEL_LAZY_SYMBOL)
@@ -78,6 +121,27 @@ KORVEL_SOUND_FILE_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
 KORVEL_SPECTRUM_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
 KORVEL_HASHING_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
 KORVEL_TIME_STRETCH_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
+KORVEL_XML_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
+KORVEL_UNICODE_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL_RENAMED)
+KORVEL_EXACT_NUMBER_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
+KORVEL_PATTERN_FUNCTIONS(KORVEL_LAZY_SYMBOL_BOUND_ON_CALL)
+
+// libxml2's `xmlFree` is a variable holding its deallocator, which callers read and call. It is
+// defined here too, holding a function that reads the library's own variable and calls what it
+// holds; whatever it frees came from the library, which is loaded by then.
+extern "C" __attribute__((visibility("hidden"))) void korvel_xml_free(void* memory) {
+    using Deallocator = void (*)(void*);
+    static const Deallocator deallocator = [] {
+        const auto* variable =
+            static_cast<const Deallocator*>(korvel::lazy::xmlText().address("xmlFree"));
+        if (variable == nullptr) korvel::lazy::unresolved("xmlFree");
+        return *variable;
+    }();
+    deallocator(memory);
+}
+__asm__(".pushsection .data.rel.ro,\"aw\"\n.globl xmlFree\n.hidden xmlFree\n"
+        ".type xmlFree,@object\n.p2align 3\nxmlFree:\n.quad korvel_xml_free\n"
+        ".size xmlFree, 8\n.popsection\n");
 
 namespace korvel::lazy {
 namespace {
@@ -149,9 +213,35 @@ const LazyLibrary& timeStretching() {
     return library;
 }
 
+const LazyLibrary& xmlText() {
+    static const Symbol symbols[] = {KORVEL_XML_FUNCTIONS(KORVEL_LAZY_ENTRY)};
+    static const LazyLibrary library("XML reading (libxml2)", {{"libxml2.so.2"}}, symbols);
+    return library;
+}
+
+const LazyLibrary& unicode() {
+    static const Symbol symbols[] = {KORVEL_UNICODE_FUNCTIONS(KORVEL_LAZY_ENTRY_RENAMED)};
+    static const LazyLibrary library("Unicode text (ICU)",
+                                     {{soname("libicuuc", U_ICU_VERSION_MAJOR_NUM)}}, symbols);
+    return library;
+}
+
+const LazyLibrary& exactNumbers() {
+    static const Symbol symbols[] = {KORVEL_EXACT_NUMBER_FUNCTIONS(KORVEL_LAZY_ENTRY)};
+    static const LazyLibrary library("exact arithmetic (GMP)", {{"libgmp.so.10"}}, symbols);
+    return library;
+}
+
+const LazyLibrary& patterns() {
+    static const Symbol symbols[] = {KORVEL_PATTERN_FUNCTIONS(KORVEL_LAZY_ENTRY)};
+    static const LazyLibrary library("pattern matching (PCRE2)", {{"libpcre2-8.so.0"}}, symbols);
+    return library;
+}
+
 const LazyLibrary* libraryHolding(void* const* slot) {
     for (const auto library : {&ffmpeg, &curl, &keyring, &textRecognition, &soundFiles, &spectra,
-                                &hashing, &timeStretching}) {
+                                &hashing, &timeStretching, &xmlText, &unicode, &exactNumbers,
+                                &patterns}) {
         if (library().holds(slot)) return &library();
     }
     return registeredLibraryHolding(slot);

@@ -58,6 +58,17 @@ case $case_name in
       -timecode 10:00:00:00 -c:v mpeg4 "$work/camera/A001C001.mov" || fail "ffmpeg failed"
     loaded "$tool" scan --video "$work/camera" | grep -q libavformat || fail "a camera scan did not load libavformat"
     "$tool" scan --video "$work/camera" | grep -q '"frameRate"' || fail "the camera file was not probed"
+    # libxml2, ICU, GMP and PCRE2 are bound on first call where the document model is linked
+    # into the program (a shared library of its own links them itself): neither the version nor
+    # a rescan answered from the probe cache opens them, and the first scan reads iXML.
+    if ! ldd "$tool" | grep -q 'libzephrane'; then
+      text() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libxml2|libicuuc|libgmp|libpcre2-8)[^ ]*' | sort -u || true; }
+      [ -z "$(text "$tool" --version)" ] || fail "--version loads $(text "$tool" --version)"
+      cold=$(XDG_CACHE_HOME=$work/text-cache text "$tool" scan --audio "$testdata/bwf-real")
+      grep -q libxml2 <<<"$cold" || fail "the first scan did not load libxml2: $cold"
+      warm=$(XDG_CACHE_HOME=$work/text-cache text "$tool" scan --audio "$testdata/bwf-real")
+      [ -z "$warm" ] || fail "a rescan loads $warm"
+    fi
     ;;
   library_opened_on_first_call)
     # libsndfile opens when a probe first reads samples (linear timecode here), not before: a

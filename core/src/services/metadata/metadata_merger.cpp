@@ -1,7 +1,6 @@
 #include "core/services/metadata/metadata_merger.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
+#include <unicode/unorm2.h>
 
 #include <array>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "core/utilities/filename_utils.h"
 #include "services/metadata/metadata_text.h"
 #include "utilities/ascii_text.h"
+#include "utilities/utf16_text.h"
 
 namespace korvel {
 
@@ -28,15 +28,17 @@ std::string foldedCase(std::string_view text) {
         !metadata_text::isValidUtf8(text))
         return ascii::lowerCased(text);
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+    const UNormalizer2* fold = unorm2_getNFKCCasefoldInstance(&status);
     if (U_FAILURE(status)) return ascii::lowerCased(text);
-    const icu::UnicodeString folded = fold->normalize(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))),
-        status);
+    const std::u16string unicode = utf16::fromUtf8(text);
+    const auto length = static_cast<int32_t>(unicode.size());
+    int32_t foldedLength = unorm2_normalize(fold, unicode.data(), length, nullptr, 0, &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return ascii::lowerCased(text);
+    std::u16string folded(static_cast<size_t>(foldedLength), u'\0');
+    status = U_ZERO_ERROR;
+    unorm2_normalize(fold, unicode.data(), length, folded.data(), foldedLength, &status);
     if (U_FAILURE(status)) return ascii::lowerCased(text);
-    std::string out;
-    folded.toUTF8String(out);
-    return out;
+    return utf16::toUtf8(folded);
 }
 
 std::string lowerBaseName(std::string_view name) {
