@@ -20,12 +20,24 @@
 #include "shell/command_line.h"
 #include "design_kit/kit.h"
 #include "shell/first_paint.h"
+#include "shell/font_matches.h"
 #include "shell/main_window.h"
 #include "screenshots/screenshot_driver.h"
 #include "shell/single_instance.h"
 #include "shell/session_bus.h"
 #include "shell/start_request.h"
 #include "shell/update_checker.h"
+
+// Qt's font engines ask fontconfig for their render settings through these two; until the first
+// paint, the answers worked out ahead on a thread are given from memory (shell/font_matches.h).
+// The executable's definitions come before the library's for every caller in the process.
+extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMatchKind kind) {
+    return korvel::app::FontMatchAnswers::process().substitute(config, pattern, kind);
+}
+
+extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result) {
+    return korvel::app::FontMatchAnswers::process().match(config, pattern, result);
+}
 
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
@@ -75,6 +87,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Meanwhile fontconfig's answers for the first page's font engines are worked out, for the
+    // main thread to find when it makes them.
+    const std::jthread fontMatches(korvel::app::answerFirstPageFontsAhead);
     // The menu bar asks the style for a picture when it is made, and reading the first picture
     // loads every image-format plugin (and the libraries they link): they are loaded meanwhile,
     // while the window is built.
@@ -91,6 +106,7 @@ int main(int argc, char** argv) {
     // A first start's settings and keyboard bindings reach the disk once the window is on
     // screen, or as the run ends if it ends before; a change made meanwhile writes them first.
     korvel::app::afterFirstPaint(window, [&services] { services.finishStartWrites(); });
+    korvel::app::afterFirstPaint(window, [] { korvel::app::FontMatchAnswers::process().close(); });
     korvel::app::paintFirstFrameWithOneHelper(window);
     // Watching from later, the report comes before those writes.
     if (request.reportFirstPaint) korvel::app::reportFirstPaint(window, sinceStart);
