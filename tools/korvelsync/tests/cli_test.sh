@@ -444,7 +444,9 @@ PY
     status=0; "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --room-tone \
       --out "$work/out/day.fcpxml" --settings "$work/run.json" >"$work/summary" 2>"$work/err" || status=$?
     [ "$status" -eq 1 ] || fail "exit status $status"
-    grep -q "cannot write the room tone of scene 14 in '$work/out'" "$work/err" || fail "$(cat "$work/err")"
+    # Each error names the file once, and the system's reason once.
+    grep -qxF "korvelsync: cannot write the room tone of scene 14 to '$work/out/14=Atmo.wav': Is a directory" \
+      "$work/err" || fail "$(cat "$work/err")"
     [ ! -e "$work/out/day.fcpxml" ] || fail "a document was written"
     [ "$(ls -A "$work/out")" = "14=Atmo.wav" ] || fail "leftovers: $(ls -A "$work/out")"
     ;;
@@ -516,7 +518,7 @@ PY
         if [ -z "$room_tone" ]; then
           grep -qxF "korvelsync: cannot write '$work/out/day.fcpxml': ${fault#*:}" "$work/err" || fail "$(cat "$work/err")"
         else
-          grep -q "^korvelsync: cannot write the room tone of scene 14 in '$work/out': .*: ${fault#*:}$" "$work/err" ||
+          grep -qxF "korvelsync: cannot write the room tone of scene 14 to '$work/out/14=Atmo.wav': ${fault#*:}" "$work/err" ||
             fail "$(cat "$work/err")"
         fi
         ! grep -q Wrote "$work/summary" || fail "${fault%%:*} $room_tone: told as written: $(cat "$work/summary")"
