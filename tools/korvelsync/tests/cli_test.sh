@@ -685,12 +685,16 @@ print(" ".join(sorted(set(names))))' "$work/out")
     ! grep -q 'duration="0s"' "$work/day.fcpxml" || fail "a clip of no length"
     ;;
   shorter_than_a_frame)
-    # A recorder's false start of ten milliseconds, under no clip: a wild track and a file of
-    # the source media, each one frame long in the document, which stays valid.
+    # A recorder's false start of ten milliseconds and a take whose length is no whole number
+    # of frames, under no clip: wild tracks and files of the source media, each declared as
+    # long as its file holds, to the sample, and no clip of either reaching past that or
+    # lasting nothing; the document stays valid.
     shoot=$work/shoot
     sample_shoot "$shoot"
     "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T09_15-1.wav" --start 10:20:00:00 --seconds 0.01 \
       --scene 15 --take 1 --channels 2 || fail "sample recording failed"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T10_16-1.wav" --start 10:30:00:00 --seconds 2.0123 \
+      --scene 16 --take 1 --channels 2 || fail "sample recording failed"
     "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" >"$work/out" 2>"$work/err" ||
       fail "exit status $?: $(cat "$work/err")"
     python3 -c 'import json, sys
@@ -701,9 +705,35 @@ assert "240315_T09_15-1.wav" in [t["audio"]["filename"] for t in d["wildTracks"]
       >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
     xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$work/day.fcpxml" || fail "not valid"
     ! grep -q 'duration="0s"' "$work/day.fcpxml" || fail "a clip of no length: $(grep 'duration="0s"' "$work/day.fcpxml")"
-    [ "$(xmllint --xpath 'string(//asset[@name="240315_t09_15-1"]/@duration)' "$work/day.fcpxml")" = 1001/24000s ] ||
+    # Every recording's asset against its file's sample count (read by Python's own reader),
+    # and every clip and audio element of a recording within its asset.
+    python3 - "$work/day.fcpxml" "$shoot/sound" <<'PY' || fail "recordings declared past their files"
+import sys, wave, urllib.parse, xml.etree.ElementTree as ET
+from fractions import Fraction
+def time(text): return Fraction(text[:-1]) if text else Fraction(0)
+root = ET.parse(sys.argv[1]).getroot()
+recordings = {}
+for asset in root.iter("asset"):
+    if asset.get("hasVideo") == "1": continue
+    src = urllib.parse.unquote(asset.find("media-rep").get("src")[len("file://"):])
+    with wave.open(src) as w:
+        held = Fraction(w.getnframes(), w.getframerate())
+    start, duration = time(asset.get("start")), time(asset.get("duration"))
+    assert duration == held, (src, duration, held)
+    recordings[asset.get("id")] = (start, start + duration)
+assert len(recordings) >= 6, recordings
+checked = 0
+for element in root.iter():
+    if element.tag not in ("asset-clip", "audio") or element.get("ref") not in recordings: continue
+    first, last = recordings[element.get("ref")]
+    start, duration = time(element.get("start")), time(element.get("duration"))
+    assert duration > 0 and first <= start and start + duration <= last, (element.attrib, first, last)
+    checked += 1
+assert checked >= 6, checked
+PY
+    [ "$(xmllint --xpath 'string(//asset[@name="240315_t09_15-1"]/@duration)' "$work/day.fcpxml")" = 1/100s ] ||
       fail "asset: $(xmllint --xpath '//asset[@name="240315_t09_15-1"]' "$work/day.fcpxml")"
-    [ "$(xmllint --xpath 'string(//asset-clip[@name="240315_T09_15-1.wav"]/@duration)' "$work/day.fcpxml")" = 1001/24000s ] ||
+    [ "$(xmllint --xpath 'string(//asset-clip[@name="240315_T09_15-1.wav"]/@duration)' "$work/day.fcpxml")" = 1/100s ] ||
       fail "clip: $(xmllint --xpath '//asset-clip[@name="240315_T09_15-1.wav"]' "$work/day.fcpxml")"
     ;;
   help_states_defaults)

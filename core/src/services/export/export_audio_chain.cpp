@@ -20,7 +20,6 @@
 namespace korvel {
 
 using namespace zephrane;
-using exporting::durationOrThousandFrames;
 
 namespace {
 
@@ -183,7 +182,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
     const Time t0 = audioStartTime(first).value_or(Time());
     // The parts of a split recording that the next part follows last until it starts.
     const std::vector<std::optional<Time>> joined = exporting::joinedPartLengths(group);
-    const Time d0 = joined.front().value_or(durationOrThousandFrames(first.durationSeconds, fps));
+    const Time d0 = joined.front().value_or(exporting::recordingClipLengthOrThousandFrames(first, fps));
     const int64_t n = first.channelCount.value_or(settings.defaultAudioTracks);
     const size_t recordings = std::min(group.audioMatches.size(), audioAssetIDs.size());
     const auto channelCount = [&](size_t i) {
@@ -249,7 +248,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
     for (size_t i = 1; i < recordings; ++i) {
         const MediaAsset& audio = group.audioMatches[i].audio;
         const Time ti = audioStartTime(audio).value_or(Time());
-        const Time di = joined[i].value_or(durationOrThousandFrames(audio.durationSeconds, fps));
+        const Time di = joined[i].value_or(exporting::recordingClipLengthOrThousandFrames(audio, fps));
         const int64_t m = channelCount(i);
         std::optional<Audio> head;
         std::vector<AnchorItem> rest;

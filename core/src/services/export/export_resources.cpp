@@ -198,6 +198,18 @@ std::optional<Time> exactLength(const MediaAsset& audio) {
     return Time(static_cast<int64_t>(samples), whole);
 }
 
+std::optional<Time> recordingClipLength(const MediaAsset& audio, double fps) {
+    const auto exact = exactLength(audio);
+    if (!exact) return std::nullopt;
+    const Time frames = onGrid(*exact, fps, false);
+    return frames == Time() ? *exact : frames;
+}
+
+Time recordingClipLengthOrThousandFrames(const MediaAsset& audio, double fps) {
+    if (auto length = recordingClipLength(audio, fps)) return std::move(*length);
+    return thousandFrames(fps);
+}
+
 std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group) {
     std::vector<std::optional<Time>> lengths(group.audioMatches.size());
     if (!group.matchStatus.isSplitRecording()) return lengths;
@@ -249,7 +261,7 @@ ClipSpan trimmedSpan(const SyncGroup& group, const ExportSettings& settings, dou
     const Time shift = soundShift(group, settings, fps);
     std::optional<Time> soundBegin, soundEnd;
     for (const AudioMatch& match : group.audioMatches) {
-        const auto length = FCPXMLExporter::durationTime(match.audio.durationSeconds, fps);
+        const auto length = recordingClipLength(match.audio, fps);
         if (!length) continue;
         const Time begin = soundStartUnderPicture(group, match.audio, fps) + shift;
         const Time end = begin + *length;
