@@ -736,6 +736,38 @@ PY
     [ "$(xmllint --xpath 'string(//asset-clip[@name="240315_T09_15-1.wav"]/@duration)' "$work/day.fcpxml")" = 1/100s ] ||
       fail "clip: $(xmllint --xpath '//asset-clip[@name="240315_T09_15-1.wav"]' "$work/day.fcpxml")"
     ;;
+  split_take)
+    # A take the recorder split into two files, the second under more of the clip: the clip
+    # is the take, named after it by the audio file names without the part number and led by
+    # its first part, and each track keeps one role in both parts.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+      -t 6 -timecode 10:06:00:00 -c:v mpeg4 "$shoot/camera/C001C001_240315.mov" || fail "ffmpeg failed"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T07_15-1_1.wav" --start 10:05:50:00 --seconds 12 \
+      --scene 15 --take 1 --channels 2 || fail "sample recording failed"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T07_15-1_2.wav" --start 10:06:02:00 --seconds 30 \
+      --scene 15 --take 1 --channels 2 || fail "sample recording failed"
+    printf '{"smartAudioMode": "off", "clipNamingSource": "audio", "generateMulticam": false}' >"$work/run.json"
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --settings "$work/run.json" \
+      --out "$work/day.fcpxml" >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$work/day.fcpxml" || fail "not valid"
+    python3 - "$work/day.fcpxml" <<'PY' || fail "the split take: $(xmllint --xpath '//sync-clip[asset-clip/@name="C001C001_240315.mov"]' "$work/day.fcpxml")"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+names = {a.get("id"): a.get("name") for a in root.iter("asset")}
+clips = [c for c in root.iter("sync-clip") if "240315_t07" in " ".join(names.get(a.get("ref"), "") for a in c.iter("audio"))]
+assert len(clips) == 1, len(clips)
+clip = clips[0]
+assert clip.get("name") == "240315_T07_15-1", clip.get("name")
+lead = clip.find("asset-clip/clip")
+assert lead is not None and lead.get("name") == "240315_T07_15-1_1.wav", lead.attrib if lead is not None else None
+roles = [a.get("role") for a in clip.iter("audio")]
+assert sorted(roles) == ["dialogue.Boom", "dialogue.Boom", "dialogue.Mix", "dialogue.Mix"], roles
+sources = [s.get("role") for s in clip.iter("audio-role-source")]
+assert sources == ["dialogue.Mix", "dialogue.Boom"], sources
+PY
+    ;;
   help_states_defaults)
     # The defaults the help states for the export's settings are those a run takes with none
     # set: multicam clips made, no Smart Audio run, the event named Synced.

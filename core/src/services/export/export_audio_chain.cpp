@@ -102,6 +102,42 @@ std::vector<std::string> clipRoles(const std::vector<std::pair<const MediaAsset*
     return roles;
 }
 
+// The roles of a take its recorder split into parts (files one after the other): a part carries
+// the tracks of the part it continues on, so each of its tracks takes the role that part's same
+// track has, and an editor hears the take as one. `recordingOf` gives each channel's recording
+// and `continued` each recording's part it continues (continuedParts). Every other channel, a
+// track the earlier part lacks included, gets a role of its own as clipRoles gives it.
+std::vector<std::string> partRoles(const std::vector<std::pair<const MediaAsset*, int64_t>>& channels,
+                                   const std::vector<size_t>& recordingOf,
+                                   const std::vector<std::optional<size_t>>& continued,
+                                   const ExportSettings& settings) {
+    // The channel of the earlier part that each channel continues, if any.
+    std::vector<std::optional<size_t>> from(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const auto previous = continued[recordingOf[i]];
+        for (size_t k = 0; previous && k < channels.size() && !from[i]; ++k)
+            if (recordingOf[k] == *previous && channels[k].second == channels[i].second) from[i] = k;
+    }
+    // The channels that start a track have roles of their own; the rest take their track's.
+    std::vector<size_t> ownIndex(channels.size());
+    std::vector<std::pair<const MediaAsset*, int64_t>> own;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if (from[i]) continue;
+        ownIndex[i] = own.size();
+        own.push_back(channels[i]);
+    }
+    const std::vector<std::string> ownRoles = clipRoles(own, settings);
+    std::vector<std::string> roles;
+    roles.reserve(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        size_t first = i;
+        // Each step goes to a part that starts earlier, so the walk ends.
+        for (size_t steps = 0; from[first] && steps < channels.size(); ++steps) first = *from[first];
+        roles.push_back(ownRoles[ownIndex[first]]);
+    }
+    return roles;
+}
+
 // Whether recording `copy` repeats recording `kept` of the same clip: a recorder writes a take
 // as one polyphonic file and also as one file per track, and a card copied twice brings each file
 // twice. A copy starts at the same sample, lasts as long and carries only tracks the kept one
@@ -191,6 +227,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
                             group.audioMatches[i].audio.channelCount.value_or(settings.defaultAudioTracks), 1);
     };
     std::vector<std::pair<const MediaAsset*, int64_t>> recorderChannels;
+    std::vector<size_t> recordingOf;  // of each channel
     // Channels of a recording that repeats another of the clip: kept, but not heard unless
     // chosen, as the tracks they repeat are.
     std::vector<bool> repeatedTracks;
@@ -202,10 +239,14 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
                                          channelCount(k));
         for (int64_t t = 1; t <= channelCount(i); ++t) {
             recorderChannels.emplace_back(&audio, t);
+            recordingOf.push_back(i);
             repeatedTracks.push_back(repeated);
         }
     }
-    const std::vector<std::string> roles = clipRoles(recorderChannels, settings);
+    const std::vector<std::string> roles =
+        group.matchStatus.isSplitRecording()
+            ? partRoles(recorderChannels, recordingOf, exporting::continuedParts(group), settings)
+            : clipRoles(recorderChannels, settings);
     // A timecode track is never heard unless the user chose it: its signal is a loud buzz.
     std::vector<bool> timecodeTracks;
     timecodeTracks.reserve(recorderChannels.size());
@@ -296,7 +337,10 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
         }
     }
     chain.audioRoleSources.reserve(channels.size());
+    std::set<std::string> listed;
     for (const auto& [index, role] : channels) {
+        // A role the parts of a split take share is listed once, by the first part's track.
+        if (!listed.insert(role).second) continue;
         bool active = true;
         if (!group.manualActiveTracks.empty())
             active = group.manualActiveTracks.count(index) > 0;

@@ -89,6 +89,10 @@ Time soundStartUnderPicture(const SyncGroup& group, const MediaAsset& audio, dou
 // exactly, until the next part starts (never past its own last sample), so that the parts join
 // without a gap or an overlap; the other recordings have no entry. One entry per audio match.
 std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group);
+// For each recording of a split recording, the part it continues (the part whose end it
+// follows, as joinedPartLengths joins them); none for the first part, for parts that run side
+// by side and for the recordings of any other group.
+std::vector<std::optional<size_t>> continuedParts(const SyncGroup& group);
 // A recording's length to the sample, from its duration and sample rate: what its asset
 // declares, so that an editor never reaches past the file's last sample.
 std::optional<Time> exactLength(const MediaAsset& audio);
