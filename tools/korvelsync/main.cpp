@@ -553,11 +553,19 @@ void addSceneRoomTones(const std::vector<SyncGroup>& groups, const fs::path& doc
             SceneRoomTone::replaceRoomToneWildTrack(wildTracks, *build.result);
             std::cerr << "Room tone of scene " << terminal::printable(build.scene) << ": "
                       << terminal::printable(build.result->audioURL.string()) << '\n';
-        } else if (build.notWritten) {
+        } else if (build.failedFile && !build.failedReading) {
             throw std::runtime_error("cannot write the room tone of scene " + build.scene +
-                                     " in '" + folder.string() + "': " + build.error);
+                                     " to '" + build.failedFile->string() + "': " + build.reason);
+        } else if (build.failedFile) {
+            throw std::runtime_error("cannot build the room tone of scene " + build.scene +
+                                     ": cannot read '" + build.failedFile->string() +
+                                     "': " + build.reason);
+        } else if (build.notWritten) {
+            throw std::runtime_error("cannot build the room tone of scene " + build.scene +
+                                     ": " + build.error);
         } else {
-            warn("no room tone for scene " + build.scene + ": " + build.error);
+            warn("no room tone for scene " + build.scene +
+                 ": its recordings have no quiet stretch long enough");
         }
     }
 }

@@ -1,9 +1,18 @@
 #include "core/audio/bwf_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <vector>
+
+#include "core/platform/file_access.h"
+#include "core/platform/file_writes.h"
 
 namespace korvel {
 
@@ -60,22 +69,36 @@ std::vector<unsigned char> fmtBody(const BwfFormat& format) {
     return body;
 }
 
-void writeAll(std::FILE* out, const void* data, std::size_t size) {
-    if (size != 0 && std::fwrite(data, 1, size, out) != size) {
-        throw BwfWriterError("Could not write the audio file");
-    }
-}
-
 }  // namespace
 
-BwfWriter::BwfWriter(const std::filesystem::path& file, const BwfFormat& format) : format_(format) {
+void BwfWriter::fail(int error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(partial_.c_str());
+    throw BwfWriterError("Cannot write " + file_.string() + ": " +
+                         std::error_code(error, std::generic_category()).message());
+}
+
+void BwfWriter::writeAll(const void* data, std::size_t size) {
+    if (size != 0 && !writeAllTo(fd_, data, size)) fail(errno);
+}
+
+BwfWriter::BwfWriter(const std::filesystem::path& file, const BwfFormat& format)
+    : file_(file), format_(format) {
     if (format.channelCount == 0 || format.sampleRate == 0 ||
         (format.bitsPerSample != 16 && format.bitsPerSample != 24)) {
         throw BwfWriterError("Unsupported audio format");
     }
-    out_ = std::fopen(file.c_str(), "wb");
-    if (out_ == nullptr) {
-        throw BwfWriterError("Could not create " + file.string());
+    static std::atomic<std::uint64_t> counter{0};
+    // What writers of this file left when they were killed goes first.
+    const std::string prefix = file.filename().string() + ".partial-";
+    removeLeftoversOfDeadProcesses(file.parent_path(), prefix);
+    partial_ = file;
+    partial_ += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    fd_ = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        throw BwfWriterError("Cannot write " + file.string() + ": " +
+                             std::error_code(errno, std::generic_category()).message());
     }
     std::vector<unsigned char> header;
     putChunkHeader(header, "RIFF", 0);  // patched by close()
@@ -90,27 +113,18 @@ BwfWriter::BwfWriter(const std::filesystem::path& file, const BwfFormat& format)
     putChunk(header, "fmt ", fmtBody(format));
     putChunkHeader(header, "data", 0);
     dataSizeOffset_ = static_cast<long>(header.size()) - 4;
-    try {
-        writeAll(out_, header.data(), header.size());
-    } catch (...) {
-        std::fclose(out_);
-        out_ = nullptr;
-        throw;
-    }
+    writeAll(header.data(), header.size());
 }
 
 BwfWriter::~BwfWriter() {
-    if (out_ != nullptr) {
-        try {
-            close();
-        } catch (const BwfWriterError&) {
-            // Destructors must not throw; the caller who wants the error calls close().
-        }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(partial_.c_str());
     }
 }
 
 void BwfWriter::write(std::span<const float> interleaved) {
-    if (out_ == nullptr) {
+    if (fd_ < 0) {
         throw BwfWriterError("The audio file is closed");
     }
     if (interleaved.size() % format_.channelCount != 0) {
@@ -125,34 +139,37 @@ void BwfWriter::write(std::span<const float> interleaved) {
         const auto value = static_cast<std::int32_t>(std::lround(clipped * scale));
         putLE(block, static_cast<std::uint32_t>(value), bytes);
     }
-    writeAll(out_, block.data(), block.size());
+    writeAll(block.data(), block.size());
     dataBytes_ += block.size();
     frames_ += interleaved.size() / format_.channelCount;
 }
 
 void BwfWriter::close() {
-    if (out_ == nullptr) {
+    if (fd_ < 0) {
         return;
     }
-    std::FILE* out = out_;
-    out_ = nullptr;
-    bool ok = true;
-    if (dataBytes_ % 2 == 1) {
-        ok = std::fputc(0, out) != EOF;
+    if (dataBytes_ > 0xFFFFFFFFull - dataSizeOffset_) {
+        fail(EFBIG);  // past what a RIFF size can count
     }
-    const long end = std::ftell(out);
+    if (dataBytes_ % 2 == 1) {
+        const unsigned char pad = 0;
+        writeAll(&pad, 1);
+    }
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end < 0) fail(errno);
     std::vector<unsigned char> size;
     putLE(size, static_cast<std::uint64_t>(end - 8), 4);
-    ok = ok && end > 0 && dataBytes_ <= 0xFFFFFFFFull && std::fseek(out, 4, SEEK_SET) == 0 &&
-         std::fwrite(size.data(), 1, 4, out) == 4;
+    if (::lseek(fd_, 4, SEEK_SET) < 0) fail(errno);
+    writeAll(size.data(), size.size());
     size.clear();
     putLE(size, dataBytes_, 4);
-    ok = ok && std::fseek(out, dataSizeOffset_, SEEK_SET) == 0 &&
-         std::fwrite(size.data(), 1, 4, out) == 4;
-    ok = (std::fclose(out) == 0) && ok;
-    if (!ok) {
-        throw BwfWriterError("Could not finish the audio file");
-    }
+    if (::lseek(fd_, dataSizeOffset_, SEEK_SET) < 0) fail(errno);
+    writeAll(size.data(), size.size());
+    // A file system that writes on close (a network share) may refuse the data only now.
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) fail(errno);
+    if (::rename(partial_.c_str(), file_.c_str()) != 0) fail(errno);
 }
 
 void BwfWriter::writeFile(const std::filesystem::path& file, const BwfFormat& format,

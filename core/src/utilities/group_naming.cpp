@@ -1,5 +1,7 @@
 #include "core/utilities/group_naming.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -116,6 +118,57 @@ std::string formatLocalDate(Date date, const char* format) {
     char buffer[64];
     const size_t n = std::strftime(buffer, sizeof buffer, format, &parts);
     return std::string(buffer, n);
+}
+
+// Whether `rest` is what a recorder adds to the name of a take's later part: nothing (the
+// first part), a part number after a separator ("_2", "-2", " 2") or one in brackets (" (2)").
+bool isPartSuffix(std::string_view rest) {
+    if (rest.empty()) return true;
+    const bool separated =
+        rest.front() == '_' || rest.front() == '-' || rest.front() == ' ' || rest.front() == '.';
+    if (separated) rest.remove_prefix(1);
+    const bool bracketed = !rest.empty() && rest.front() == '(';
+    // A number run on from the name ("T01", "T02") is the name's own: two takes, not parts.
+    if (!separated && !bracketed) return false;
+    if (bracketed) {
+        if (rest.back() != ')') return false;
+        rest = rest.substr(1, rest.size() - 2);
+    }
+    return !rest.empty() && std::all_of(rest.begin(), rest.end(), [](unsigned char c) {
+        return std::isdigit(c) != 0;
+    });
+}
+
+// The name of the recording a clip is named after, without its extension. A take its recorder
+// split into parts is named as the take: the name its parts share without the part number
+// ("T01_1" and "T01_2", or "T01" and "T01 (2)", are the take "T01").
+std::string recordingStem(const SyncGroup& group) {
+    std::string stem = FilenameUtils::deletingPathExtension(group.audioMatches.front().audio.filename());
+    if (!group.matchStatus.isSplitRecording() || group.audioMatches.size() < 2) return stem;
+    std::vector<std::string> parts;
+    size_t common = stem.size();
+    for (const AudioMatch& match : group.audioMatches) {
+        parts.push_back(FilenameUtils::deletingPathExtension(match.audio.filename()));
+        const std::string& part = parts.back();
+        common = static_cast<size_t>(
+            std::mismatch(stem.begin(), stem.begin() + static_cast<std::ptrdiff_t>(common),
+                          part.begin(), part.end())
+                .first -
+            stem.begin());
+    }
+    // A part number is read whole: "T01_11" and "T01_12" share "T01_", not "T01_1".
+    const auto digitAfterCommon = [&] {
+        return std::any_of(parts.begin(), parts.end(), [&](const std::string& part) {
+            return part.size() > common && std::isdigit(static_cast<unsigned char>(part[common]));
+        });
+    };
+    while (common > 0 && std::isdigit(static_cast<unsigned char>(stem[common - 1])) && digitAfterCommon())
+        --common;
+    if (common > 0 && std::string_view("_- .").find(stem[common - 1]) != std::string_view::npos)
+        --common;  // the separator before the part number goes with it
+    for (const std::string& part : parts)
+        if (!isPartSuffix(std::string_view(part).substr(common))) return stem;
+    return common == 0 ? stem : stem.substr(0, common);
 }
 
 std::optional<std::string> trimmedManualName(const SyncGroup& group) {
@@ -246,7 +299,7 @@ std::string baseName(const SyncGroup& group, Source source,
         case Source::video: return videoStem(group);
         case Source::audio:
             if (group.audioMatches.empty()) return videoStem(group);
-            return FilenameUtils::deletingPathExtension(group.audioMatches.front().audio.filename());
+            return recordingStem(group);
         case Source::sceneTake:
             if (auto name = sceneTakeName(group, separator)) return *name;
             return videoStem(group);

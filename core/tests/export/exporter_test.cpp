@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <random>
 #include <regex>
 #include <set>
@@ -356,6 +357,54 @@ TEST_F(ExporterTest, RawMediaEventListsEveryFileOnce) {
                                    "WILD.WAV"));
     // The unapproved wild track is not in the main event.
     EXPECT_TRUE(children(events[0], "asset-clip").empty());
+}
+
+// A recording is declared as long as its file holds, to the sample; a clip of it lasts the
+// whole frames it holds, or, for a file shorter than one frame, the file itself: an editor
+// never reaches past the last sample, and no clip lasts nothing.
+TEST_F(ExporterTest, RecordingsAreDeclaredToTheSampleAndNoClipReachesPastThem) {
+    settings.generateRawMediaEvent = true;
+    SyncGroup group = exportGroup("A001C001.mov", "1", "1");
+    group.audioMatches[0].audio.durationSeconds = 480491 / 48000.0;  // 240.2 frames at 24
+    MediaAsset blip(Uuid::random(), "/sound/BLIP.WAV", AssetKind::audio);
+    blip.sampleRate = 48000;
+    blip.channelCount = 1;
+    blip.durationSeconds = 0.01;  // a quarter of a frame
+    WildTrack wild(blip);
+    wild.isApproved = true;
+    run({group}, {wild});
+
+    const std::map<std::string, mpq_class> held = {{"T001.WAV", mpq_class(480491, 48000)},
+                                                   {"BLIP.WAV", mpq_class(1, 100)}};
+    const auto time = [](const XMLNodePtr& element, const std::string& name) {
+        const std::string text = attr(element, name);
+        return text == "<none>" ? mpq_class(0) : zephrane::Time::decode(text).value();
+    };
+    std::map<std::string, std::pair<mpq_class, mpq_class>> recordings;  // id: first, last
+    for (const auto& asset : descendants(root, "asset")) {
+        const std::string src = attr(descendants(asset, "media-rep")[0], "src");
+        const std::string file = src.substr(src.rfind('/') + 1);
+        if (!held.contains(file)) continue;
+        EXPECT_EQ(time(asset, "duration"), held.at(file)) << file;
+        recordings[attr(asset, "id")] = {time(asset, "start"), time(asset, "start") + held.at(file)};
+    }
+    ASSERT_GE(recordings.size(), 2u);
+    std::vector<std::string> lengths;
+    for (const std::string name : {"asset-clip", "audio"}) {
+        for (const auto& element : descendants(root, name)) {
+            const auto found = recordings.find(attr(element, "ref"));
+            if (found == recordings.end()) continue;
+            const auto& [first, last] = found->second;
+            const mpq_class start = time(element, "start"), duration = time(element, "duration");
+            EXPECT_GT(duration, 0) << attr(element, "ref");
+            EXPECT_LE(first, start);
+            EXPECT_LE(start + duration, last) << attr(element, "ref");
+            lengths.push_back(attr(element, "duration"));
+        }
+    }
+    // The wild track's clip and its source-media clip; the recording's two channels under the
+    // picture and its source-media clip.
+    EXPECT_THAT(lengths, ::testing::UnorderedElementsAre("1/100s", "1/100s", "10s", "10s", "10s"));
 }
 
 TEST_F(ExporterTest, VolumeKeyframesLiveInTheVolumeAmount) {

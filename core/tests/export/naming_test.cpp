@@ -57,6 +57,38 @@ TEST(GroupNamingTest, BaseNameBySource) {
               "7_001");
 }
 
+// A take its recorder split into parts is named by the audio as the take, not by its first
+// part's number; two takes that merely follow one another keep the first take's own name.
+TEST(GroupNamingTest, ASplitTakeIsNamedByTheAudioAsTheTake) {
+    struct Case {
+        std::vector<std::string> parts;
+        bool split;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"T01_1.WAV", "T01_2.WAV"}, true, "T01"},
+        {{"T01.WAV", "T01 (2).WAV"}, true, "T01"},
+        {{"T01_11.WAV", "T01_12.WAV", "T01_13.WAV"}, true, "T01"},
+        {{"240315_T05_14-1-1.wav", "240315_T05_14-1-2.wav"}, true, "240315_T05_14-1"},
+        {{"T01.WAV", "T02.WAV"}, true, "T01"},            // two takes, no part numbers
+        {{"T01_1.WAV", "BOOM_2.WAV"}, true, "T01_1"},     // nothing shared
+        {{"T01_A.WAV", "T01_B.WAV"}, true, "T01_A"},      // no part number
+        {{"T01_1.WAV", "T01_2.WAV"}, false, "T01_1"},     // two recorders, not parts
+    };
+    for (const Case& c : cases) {
+        SyncGroup group = exportGroup("A001C003.mov", std::nullopt, std::nullopt, c.parts.front());
+        for (size_t i = 1; i < c.parts.size(); ++i) {
+            AudioMatch part = group.audioMatches.front();
+            part.audio = MediaAsset(Uuid::random(), "/sound/" + c.parts[i], AssetKind::audio);
+            group.audioMatches.push_back(part);
+        }
+        const auto count = static_cast<int64_t>(c.parts.size());
+        group.matchStatus = c.split ? MatchStatus::splitRecording(count) : MatchStatus::matched();
+        EXPECT_EQ(GroupNaming::baseName(group, Source::audio, std::nullopt, "-"), c.expected)
+            << c.parts.front();
+    }
+}
+
 TEST(GroupNamingTest, SceneTakeNames) {
     struct Case {
         std::optional<std::string> scene, take;

@@ -396,7 +396,8 @@ TEST_F(PlacementTest, TheDividedPartsOfARecordingJoinToTheSample) {
 }
 
 // Every channel of a clip has a role of its own, so that an editor can switch each one;
-// a channel the recorder named keeps its name.
+// a channel the recorder named keeps its name. The parts of a take its recorder split carry
+// the take's tracks on: each track keeps its role from part to part, listed once.
 TEST_F(PlacementTest, EveryChannelOfAClipHasItsOwnRole) {
     struct Case {
         const char* name;
@@ -414,8 +415,10 @@ TEST_F(PlacementTest, EveryChannelOfAClipHasItsOwnRole) {
          {"dialogue.Boom", "dialogue.BOOM (2)", "dialogue.Lav 1", "dialogue.Lav 2"}},
         {"the parts of a split recording",
          {{{1, "Mix"}, {2, "Boom"}}, {{1, "Mix"}, {2, "Boom"}}},
-         {"dialogue.Mix", "dialogue.Boom", "dialogue.Lav 1", "dialogue.Lav 2", "dialogue.Mix (2)",
-          "dialogue.Boom (2)", "dialogue.Lav 1 (2)", "dialogue.Lav 2 (2)"}},
+         {"dialogue.Mix", "dialogue.Boom", "dialogue.Lav 1", "dialogue.Lav 2"}},
+        {"three parts, a track named only in the last",
+         {{}, {}, {{4, "Lav 2"}}},
+         {"dialogue.Mix", "dialogue.Boom", "dialogue.Lav 1", "dialogue.Lav 2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,10 +453,12 @@ TEST_F(PlacementTest, EveryChannelOfAClipHasItsOwnRole) {
         }
         EXPECT_EQ(sources, c.roles);
         EXPECT_EQ(active, 1);
-        // Each channel's audio carries the role its source names.
+        // Each channel's audio, of every part, carries the role its source names.
         std::multiset<std::string> carried;
         for (const XMLNodePtr& audio : descendants(root, "audio")) carried.insert(attr(audio, "role"));
-        EXPECT_EQ(carried, std::multiset<std::string>(c.roles.begin(), c.roles.end()));
+        std::multiset<std::string> expected;
+        for (size_t part = 0; part < c.recordings.size(); ++part) expected.insert(c.roles.begin(), c.roles.end());
+        EXPECT_EQ(carried, expected);
     }
 }
 

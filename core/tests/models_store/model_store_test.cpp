@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "core/services/models/model_manager.h"
 #include "core/services/models/model_storage.h"
 #include "models_store/download_server.h"
+#include "support/failing_writes.h"
 #include "support/local_port.h"
 #include "support/scoped_temp_folder.h"
 
@@ -175,6 +177,15 @@ TEST_F(ModelStoreTest, FailedDownloadsLeaveTheEarlierFileAndSayWhy) {
     error = attempt("http://127.0.0.1:9/model.bin", std::nullopt);
     EXPECT_EQ(error.code(), ModelDownloadError::Code::downloadFailed);
     EXPECT_TRUE(std::string(error.what()).starts_with("Download failed: ")) << error.what();
+
+    // A disk that fills while the body is written names the file and the system's reason.
+    {
+        const testing::FailingWrites full(1, ENOSPC, true);
+        error = attempt(server.url("/model.bin"), std::nullopt);
+    }
+    EXPECT_EQ(error.code(), ModelDownloadError::Code::writeFailed);
+    EXPECT_EQ(std::string(error.what()),
+              "Could not save file: cannot write " + destination.string() + ": No space left on device");
 
     EXPECT_EQ(readFile(destination), "earlier");
     EXPECT_FALSE(hasPartialFiles(destination.parent_path()));

@@ -30,7 +30,8 @@ std::string describe(const std::optional<ProbeCacheEntry>& entry) {
                std::to_string(entry->modificationDate.time_since_epoch().count()) + " ltc " +
                (entry->ltc ? std::to_string(entry->ltc->enabled) + "/" +
                                  std::to_string(entry->ltc->channelIndex)
-                           : std::string("none"));
+                           : std::string("none")) +
+               " probe " + std::to_string(entry->probeVersion);
     } catch (const JsonEncodeError& error) {
         return error.what();
     }
@@ -224,6 +225,7 @@ class RandomEntries {
             entry["ltcEnabled"] = chance(0.5);
             if (chance(0.8)) entry["ltcChannelIndex"] = integer();
         }
+        if (chance(0.8)) entry["probeVersion"] = integer();
         return entry;
     }
 
@@ -331,7 +333,8 @@ std::string completeEntry() {
                   {"fileSize", 3457810},
                   {"ltcChannelIndex", 2},
                   {"ltcEnabled", true},
-                  {"modificationDate", 819004297.8332431}};
+                  {"modificationDate", 819004297.8332431},
+                  {"probeVersion", 1}};
     return entry.dump();
 }
 
@@ -372,6 +375,9 @@ TEST(ProbeCacheEntryTest, DamagedOrUnusualTextsReadAsTheTreeReadsThem) {
         {"\"ltcEnabled\":true", "\"ltcEnabled\":tru"},
         {"\"ltcChannelIndex\":2", "\"ltcChannelIndex\":2.5"},
         {"\"ltcChannelIndex\":2", "\"ltcChannelIndex\":null"},
+        {"\"probeVersion\":1", "\"probeVersion\":1.5"},
+        {"\"probeVersion\":1", "\"probeVersion\":\"1\""},
+        {"\"probeVersion\":1", "\"probeVersion\":null"},
         {"\"modificationDate\":819004297.8332431", "\"modificationDate\":1e400"},
         {"\"modificationDate\":819004297.8332431", "\"modificationDate\":-1e-400"},
         {"\"modificationDate\":819004297.8332431", "\"modificationDate\":1e300"},

@@ -109,6 +109,38 @@ TEST_F(ProbeCacheTest, FileSurvivesARestartWithIdentifiersAndDates) {
     EXPECT_GT(reopened.sizeBytes(), 0);
 }
 
+
+// An entry stored by an older probe (one written before entries carried the probe's version,
+// or of a lower version) may hold what the probe now reads differently: it is a miss, and the
+// asset stored for it in its place is a hit from then on.
+TEST_F(ProbeCacheTest, EntriesOfAnOlderProbeAreMissesAndTheirReplacementsHits) {
+    write(folder_ / "B.wav", "b");
+    const MediaAsset older = recording();
+    MediaAsset current(Uuid::random(), folder_ / "B.wav", AssetKind::audio);
+    {
+        ProbeCache cache(cacheFile());
+        cache.store(older);
+        cache.store(current);
+    }
+    nlohmann::json onDisk = readJsonFile(cacheFile());
+    ASSERT_EQ(onDisk.at(media_.string()).at("probeVersion"), ProbeCache::probeVersion);
+    for (const nlohmann::json& version : {nlohmann::json(), nlohmann::json(ProbeCache::probeVersion - 1)}) {
+        if (version.is_null())
+            onDisk[media_.string()].erase("probeVersion");
+        else
+            onDisk[media_.string()]["probeVersion"] = version;
+        writeJsonFileAtomically(cacheFile(), onDisk, JsonStyle::compact);
+        ProbeCache cache(cacheFile());
+        EXPECT_FALSE(cache.lookup(media_)) << version;
+        EXPECT_EQ(cache.lookup(folder_ / "B.wav")->id(), current.id());
+    }
+    const MediaAsset probedAgain = recording();
+    {
+        ProbeCache cache(cacheFile());
+        cache.store(probedAgain);
+    }
+    EXPECT_EQ(ProbeCache(cacheFile()).lookup(media_)->id(), probedAgain.id());
+}
 TEST_F(ProbeCacheTest, WritesByItselfAfterTheDelay) {
     ProbeCache cache(cacheFile(), std::chrono::milliseconds(10));
     cache.store(recording());

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "core/audio/bwf_writer.h"
 #include "probe_formats/probe_formats_support.h"
+#include "support/failing_writes.h"
 
 namespace korvel {
 namespace {
@@ -266,6 +270,34 @@ TEST(IXMLReader, RoundTripsFilesOfTheWriter) {
         for (std::size_t i = 0; i < samples.size(); ++i) {
             ASSERT_NEAR(back[i], samples[i], bits == 16 ? 1e-4 : 1e-6) << i;
         }
+    }
+}
+
+// The writer meets a full disk at each of its writes (the header, the sound, the two sizes it
+// patches at the end): it names the file and the system's reason, and the file written before
+// stays whole, with nothing left beside it.
+TEST(IXMLReader, TheWriterMeetingAFullDiskSaysWhyAndLeavesTheEarlierFileWhole) {
+    ScratchFolder folder("bwf_full_disk");
+    const auto path = folder / "take.wav";
+    BwfFormat format;
+    format.bext = BwfBext{.originator = "KorvelSync test", .timeReference = 48000};
+    BwfWriter::writeFile(path, format, std::vector<float>(480, 0.25f));
+    const auto bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string earlier = bytes();
+    for (const int nth : {1, 2, 3, 4}) {
+        SCOPED_TRACE(nth);
+        const testing::FailingWrites full(static_cast<uint64_t>(nth), ENOSPC);
+        try {
+            BwfWriter::writeFile(path, format, std::vector<float>(960, -0.5f));
+            ADD_FAILURE() << "written";
+        } catch (const BwfWriterError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot write " + path.string() + ": No space left on device");
+        }
+        EXPECT_EQ(bytes(), earlier);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "core/services/probe/media_probe_service.h"
 #include "core/services/scan/scan_result_writer.h"
 #include "models/record_json_text_writer.h"
+#include "probe/probe_test_media.h"
 #include "support/folder_faults.h"
 #include "support/scoped_temp_folder.h"
 
@@ -386,6 +387,45 @@ TEST_F(ScanPipelineTest, ARecordingWhoseLengthCannotBeReadIsNamedAndNotKept) {
         ASSERT_EQ(group.audioMatches.size(), 1u);
         EXPECT_NE(group.audioMatches.front().audio.filename().rfind("T01_", 0), 0u);
     }
+}
+
+// A recording placed by nothing but the linear timecode on one of its channels, scanned while
+// reading LTC is off, is named with the channel and the setting that would place it; one
+// without any timecode is not. With the setting on, it has its start and nothing to say.
+TEST_F(ScanPipelineTest, ARecordingWhoseLtcIsLeftUnreadSaysWhichChannelAndSetting) {
+    testing::writeLtcRecording(sound() / "T03.wav", {.fps = 25, .hours = 12, .leadInSeconds = 0.2,
+                                                     .channelCount = 3, .ltcChannel = 1});
+    BwfWriter::writeFile(sound() / "NOTC.wav", BwfFormat{}, std::vector<float>(48000, 0.0f));
+    const auto named = [&] {
+        const ScanOutcome outcome = ScanPipeline(probe_).run({camera()}, {sound()});
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const ScanError& error : outcome.result.errors)
+            files.emplace_back(error.url.filename().string(), error.message);
+        for (const ScanWarning& warning : outcome.warnings)
+            EXPECT_NE(std::find(files.begin(), files.end(),
+                                std::pair{warning.path.filename().string(), warning.message}),
+                      files.end());
+        return std::pair{files, outcome};
+    };
+    const auto [off, offOutcome] = named();
+    EXPECT_EQ(off, (std::vector<std::pair<std::string, std::string>>{
+                       {"T03.wav",
+                        "no start timecode: channel 2 carries linear timecode (LTC), but reading "
+                        "it is off; turn on \"Read timecode from LTC audio channel\" with channel 2 "
+                        "to match the recording"}}));
+    ASSERT_TRUE(offOutcome.matches);
+    EXPECT_EQ(offOutcome.matches->wildTracks.size(), 3u);  // ATMO, NOTC and T03, still kept
+
+    defaults_.set("ltc.enabled", true);
+    defaults_.set("ltc.channelIndex", 1);
+    const auto [on, onOutcome] = named();
+    EXPECT_TRUE(on.empty());
+    const auto t03 = std::find_if(onOutcome.result.audioAssets.begin(),
+                                  onOutcome.result.audioAssets.end(), [](const MediaAsset& audio) {
+                                      return audio.filename() == "T03.wav";
+                                  });
+    ASSERT_NE(t03, onOutcome.result.audioAssets.end());
+    EXPECT_TRUE(t03->startTimecode);
 }
 
 // The result as one tree, formatted whole: what the written result must equal.

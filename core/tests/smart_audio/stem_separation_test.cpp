@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <fstream>
 #include <thread>
 
+#include "core/platform/file_writes.h"
+#include "core/platform/system_log.h"
 #include "core/services/smart_audio/bandit_stem_separator.h"
 #include "core/services/smart_audio/stem_cache.h"
 #include "smart_audio_fixtures.h"
@@ -220,8 +224,10 @@ class CountingSeparator : public AudioStemSeparator {
         for (const auto& f : files) {
             if (!testing::writeChannels(f, {std::vector<float>(frames, 0.1f)}, 44100)) return {};
         }
+        if (afterSeparation) afterSeparation();
         return SeparatedStems{files[0], files[1], files[2], 44100, frames / 44100.0};
     }
+    std::function<void()> afterSeparation;  // once the stems are written
     std::atomic<int> separations{0};
     std::atomic<bool> hold{false};
     bool empty = false;
@@ -276,6 +282,37 @@ TEST_F(SeparationTest, CacheServesFromDiskKeysByPathAndTimeAndNeverKeepsEmptySte
     // A missing file is keyed by its path alone.
     EXPECT_EQ(StemCache::cacheKey(folder / "nothing.wav"),
               StemCache::cacheKey(folder / "nothing.wav"));
+}
+
+// A disk that fills while the stems are copied into the cache: the stems still serve from where
+// the separator wrote them, the cache keeps no entry and nothing half-written, and the log says
+// why; with room again the next request keeps them.
+TEST_F(SeparationTest, ACacheThatCannotBeWrittenSaysWhyAndKeepsNothingHalfWritten) {
+    auto separator = std::make_shared<CountingSeparator>(folder.path());
+    StemCache cache(separator, folder / "stems");
+    ASSERT_TRUE(testing::writeChannels(folder / "take.wav", {std::vector<float>(100)}, 44100));
+    std::vector<std::string> logged;
+    SystemLog::setSink([&](std::string_view category, SystemLog::Level, std::string_view line) {
+        if (category == "stem cache") logged.emplace_back(line);
+    });
+    std::optional<SeparatedStems> stems;
+    {
+        separator->afterSeparation = [] { write_faults::failNthWrite(1, ENOSPC, true); };
+        stems = cache.stems(folder / "take.wav");
+        write_faults::failNthWrite(0, 0);
+        separator->afterSeparation = nullptr;
+    }
+    SystemLog::setSink({});
+    ASSERT_TRUE(stems);
+    EXPECT_EQ(stems->dialogueURL.parent_path(), folder.path());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].ends_with(": No space left on device")) << logged[0];
+    EXPECT_TRUE(fs::is_empty(folder / "stems"));
+
+    const auto kept = cache.stems(folder / "take.wav");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->dialogueURL, folder / "stems" / StemCache::cacheKey(folder / "take.wav") / "dialogue.wav");
+    EXPECT_EQ(separator->separations, 2);
 }
 
 TEST_F(SeparationTest, ConcurrentRequestsForOneFileShareOneSeparation) {

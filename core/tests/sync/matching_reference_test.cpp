@@ -122,7 +122,13 @@ TEST(MatchingReferenceTest, IndexedMatchingEqualsThePlainRule) {
                          });
         for (std::size_t g = 0; g < groups.size(); ++g) {
             ASSERT_EQ(groups[g].video.id(), sorted[g].id()) << "round " << round;
-            const auto expected = referenceMatches(sorted[g], audios);
+            auto expected = referenceMatches(sorted[g], audios);
+            // The parts of a split take follow in the order they were recorded.
+            if (groups[g].matchStatus.isSplitRecording())
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const ReferenceMatch& a, const ReferenceMatch& b) {
+                                     return a.offset < b.offset;
+                                 });
             const auto& actual = groups[g].audioMatches;
             ASSERT_EQ(actual.size(), expected.size())
                 << "round " << round << " clip " << sorted[g].filename();

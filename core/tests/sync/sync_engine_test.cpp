@@ -258,11 +258,20 @@ TEST(SyncEngineTest, SplitRecordingChain) {
         {"one file set",
          {recording("a.wav").span(0, 50).fileSet("F1"), recording("b.wav").span(50, 60).fileSet("F1")},
          "Split Recording (2)"},
+        {"the later part overlapping the clip most",
+         {recording("b.wav").span(30, 90), recording("a.wav").span(0, 30)},
+         "Split Recording (2)"},
     };
     for (const auto& c : cases) {
         const auto group = matchOne(clip("A.mov").span(0, 100), c.audios);
         EXPECT_EQ(group.matchStatus.label(), c.label) << c.name;
         EXPECT_EQ(group.matchStatus.isSplitRecording(), c.label.starts_with("Split")) << c.name;
+        if (!group.matchStatus.isSplitRecording()) continue;
+        // The take from its first part on, whichever part overlaps the clip most.
+        std::vector<std::string> parts;
+        for (const AudioMatch& match : group.audioMatches) parts.push_back(match.audio.filename());
+        EXPECT_TRUE(std::is_sorted(parts.begin(), parts.end())) << c.name;
+        EXPECT_EQ(group.primaryAudio()->filename(), "a.wav") << c.name;
     }
 }
 

@@ -455,7 +455,9 @@ PY
     status=0; "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --room-tone \
       --out "$work/out/day.fcpxml" --settings "$work/run.json" >"$work/summary" 2>"$work/err" || status=$?
     [ "$status" -eq 1 ] || fail "exit status $status"
-    grep -q "cannot write the room tone of scene 14 in '$work/out'" "$work/err" || fail "$(cat "$work/err")"
+    # Each error names the file once, and the system's reason once.
+    grep -qxF "korvelsync: cannot write the room tone of scene 14 to '$work/out/14=Atmo.wav': Is a directory" \
+      "$work/err" || fail "$(cat "$work/err")"
     [ ! -e "$work/out/day.fcpxml" ] || fail "a document was written"
     [ "$(ls -A "$work/out")" = "14=Atmo.wav" ] || fail "leftovers: $(ls -A "$work/out")"
     ;;
@@ -527,7 +529,7 @@ PY
         if [ -z "$room_tone" ]; then
           grep -qxF "korvelsync: cannot write '$work/out/day.fcpxml': ${fault#*:}" "$work/err" || fail "$(cat "$work/err")"
         else
-          grep -q "^korvelsync: cannot write the room tone of scene 14 in '$work/out': .*: ${fault#*:}$" "$work/err" ||
+          grep -qxF "korvelsync: cannot write the room tone of scene 14 to '$work/out/14=Atmo.wav': ${fault#*:}" "$work/err" ||
             fail "$(cat "$work/err")"
         fi
         ! grep -q Wrote "$work/summary" || fail "${fault%%:*} $room_tone: told as written: $(cat "$work/summary")"
@@ -694,12 +696,16 @@ print(" ".join(sorted(set(names))))' "$work/out")
     ! grep -q 'duration="0s"' "$work/day.fcpxml" || fail "a clip of no length"
     ;;
   shorter_than_a_frame)
-    # A recorder's false start of ten milliseconds, under no clip: a wild track and a file of
-    # the source media, each one frame long in the document, which stays valid.
+    # A recorder's false start of ten milliseconds and a take whose length is no whole number
+    # of frames, under no clip: wild tracks and files of the source media, each declared as
+    # long as its file holds, to the sample, and no clip of either reaching past that or
+    # lasting nothing; the document stays valid.
     shoot=$work/shoot
     sample_shoot "$shoot"
     "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T09_15-1.wav" --start 10:20:00:00 --seconds 0.01 \
       --scene 15 --take 1 --channels 2 || fail "sample recording failed"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T10_16-1.wav" --start 10:30:00:00 --seconds 2.0123 \
+      --scene 16 --take 1 --channels 2 || fail "sample recording failed"
     "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" >"$work/out" 2>"$work/err" ||
       fail "exit status $?: $(cat "$work/err")"
     python3 -c 'import json, sys
@@ -710,10 +716,68 @@ assert "240315_T09_15-1.wav" in [t["audio"]["filename"] for t in d["wildTracks"]
       >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
     xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$work/day.fcpxml" || fail "not valid"
     ! grep -q 'duration="0s"' "$work/day.fcpxml" || fail "a clip of no length: $(grep 'duration="0s"' "$work/day.fcpxml")"
-    [ "$(xmllint --xpath 'string(//asset[@name="240315_t09_15-1"]/@duration)' "$work/day.fcpxml")" = 1001/24000s ] ||
+    # Every recording's asset against its file's sample count (read by Python's own reader),
+    # and every clip and audio element of a recording within its asset.
+    python3 - "$work/day.fcpxml" "$shoot/sound" <<'PY' || fail "recordings declared past their files"
+import sys, wave, urllib.parse, xml.etree.ElementTree as ET
+from fractions import Fraction
+def time(text): return Fraction(text[:-1]) if text else Fraction(0)
+root = ET.parse(sys.argv[1]).getroot()
+recordings = {}
+for asset in root.iter("asset"):
+    if asset.get("hasVideo") == "1": continue
+    src = urllib.parse.unquote(asset.find("media-rep").get("src")[len("file://"):])
+    with wave.open(src) as w:
+        held = Fraction(w.getnframes(), w.getframerate())
+    start, duration = time(asset.get("start")), time(asset.get("duration"))
+    assert duration == held, (src, duration, held)
+    recordings[asset.get("id")] = (start, start + duration)
+assert len(recordings) >= 6, recordings
+checked = 0
+for element in root.iter():
+    if element.tag not in ("asset-clip", "audio") or element.get("ref") not in recordings: continue
+    first, last = recordings[element.get("ref")]
+    start, duration = time(element.get("start")), time(element.get("duration"))
+    assert duration > 0 and first <= start and start + duration <= last, (element.attrib, first, last)
+    checked += 1
+assert checked >= 6, checked
+PY
+    [ "$(xmllint --xpath 'string(//asset[@name="240315_t09_15-1"]/@duration)' "$work/day.fcpxml")" = 1/100s ] ||
       fail "asset: $(xmllint --xpath '//asset[@name="240315_t09_15-1"]' "$work/day.fcpxml")"
-    [ "$(xmllint --xpath 'string(//asset-clip[@name="240315_T09_15-1.wav"]/@duration)' "$work/day.fcpxml")" = 1001/24000s ] ||
+    [ "$(xmllint --xpath 'string(//asset-clip[@name="240315_T09_15-1.wav"]/@duration)' "$work/day.fcpxml")" = 1/100s ] ||
       fail "clip: $(xmllint --xpath '//asset-clip[@name="240315_T09_15-1.wav"]' "$work/day.fcpxml")"
+    ;;
+  split_take)
+    # A take the recorder split into two files, the second under more of the clip: the clip
+    # is the take, named after it by the audio file names without the part number and led by
+    # its first part, and each track keeps one role in both parts.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+      -t 6 -timecode 10:06:00:00 -c:v mpeg4 "$shoot/camera/C001C001_240315.mov" || fail "ffmpeg failed"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T07_15-1_1.wav" --start 10:05:50:00 --seconds 12 \
+      --scene 15 --take 1 --channels 2 || fail "sample recording failed"
+    "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T07_15-1_2.wav" --start 10:06:02:00 --seconds 30 \
+      --scene 15 --take 1 --channels 2 || fail "sample recording failed"
+    printf '{"smartAudioMode": "off", "clipNamingSource": "audio", "generateMulticam": false}' >"$work/run.json"
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --settings "$work/run.json" \
+      --out "$work/day.fcpxml" >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$work/day.fcpxml" || fail "not valid"
+    python3 - "$work/day.fcpxml" <<'PY' || fail "the split take: $(xmllint --xpath '//sync-clip[asset-clip/@name="C001C001_240315.mov"]' "$work/day.fcpxml")"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+names = {a.get("id"): a.get("name") for a in root.iter("asset")}
+clips = [c for c in root.iter("sync-clip") if "240315_t07" in " ".join(names.get(a.get("ref"), "") for a in c.iter("audio"))]
+assert len(clips) == 1, len(clips)
+clip = clips[0]
+assert clip.get("name") == "240315_T07_15-1", clip.get("name")
+lead = clip.find("asset-clip/clip")
+assert lead is not None and lead.get("name") == "240315_T07_15-1_1.wav", lead.attrib if lead is not None else None
+roles = [a.get("role") for a in clip.iter("audio")]
+assert sorted(roles) == ["dialogue.Boom", "dialogue.Boom", "dialogue.Mix", "dialogue.Mix"], roles
+sources = [s.get("role") for s in clip.iter("audio-role-source")]
+assert sources == ["dialogue.Mix", "dialogue.Boom"], sources
+PY
     ;;
   help_states_defaults)
     # The defaults the help states for the export's settings are those a run takes with none

@@ -11,10 +11,13 @@
 //   format.ixml = "<BWFXML>...</BWFXML>";
 //   BwfWriter::writeFile("take.wav", format, interleavedSamples);
 //
-// Errors (unwritable file, bad format) throw BwfWriterError.
+// The file is written beside its place ("<file>.partial-<pid>-<n>", through the system's one
+// writer, writeAllTo) and moved into place by `close`, so a file there before stays whole until
+// the new one is complete. Errors (unwritable file, a full or failing disk, bad format) throw
+// BwfWriterError, whose message names the file and the system's reason; the partial file is
+// removed.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -47,15 +50,16 @@ struct BwfFormat {
 
 class BwfWriter {
   public:
-    // Creates (truncates) the file and writes the header chunks.
+    // Creates the partial file and writes the header chunks.
     BwfWriter(const std::filesystem::path& file, const BwfFormat& format);
-    ~BwfWriter();  // closes if still open (errors on this path are swallowed)
+    ~BwfWriter();  // removes a file never closed
     BwfWriter(const BwfWriter&) = delete;
     BwfWriter& operator=(const BwfWriter&) = delete;
 
     // Interleaved samples in -1..1 (clipped); the count must be a multiple of channelCount.
     void write(std::span<const float> interleaved);
-    // Writes the pad byte, patches the RIFF and data sizes and closes the file.
+    // Writes the pad byte, patches the RIFF and data sizes, closes the file and moves it into
+    // place. A writer destroyed without `close` (or whose write failed) leaves no file.
     void close();
 
     std::uint64_t framesWritten() const { return frames_; }
@@ -65,7 +69,13 @@ class BwfWriter {
                           std::span<const float> interleaved);
 
   private:
-    std::FILE* out_ = nullptr;
+    // Writes all bytes at the current position, else throws with the system's reason.
+    void writeAll(const void* data, std::size_t size);
+    [[noreturn]] void fail(int error);
+
+    int fd_ = -1;
+    std::filesystem::path file_;
+    std::filesystem::path partial_;
     BwfFormat format_;
     long dataSizeOffset_ = 0;
     std::uint64_t dataBytes_ = 0;

@@ -20,7 +20,6 @@
 namespace korvel {
 
 using namespace zephrane;
-using exporting::durationOrThousandFrames;
 
 namespace {
 
@@ -99,6 +98,42 @@ std::vector<std::string> clipRoles(const std::vector<std::pair<const MediaAsset*
         for (int64_t n = 2; !taken.insert(key(role)).second; ++n)
             role = roles[i] + " (" + std::to_string(n) + ")";
         roles[i] = std::move(role);
+    }
+    return roles;
+}
+
+// The roles of a take its recorder split into parts (files one after the other): a part carries
+// the tracks of the part it continues on, so each of its tracks takes the role that part's same
+// track has, and an editor hears the take as one. `recordingOf` gives each channel's recording
+// and `continued` each recording's part it continues (continuedParts). Every other channel, a
+// track the earlier part lacks included, gets a role of its own as clipRoles gives it.
+std::vector<std::string> partRoles(const std::vector<std::pair<const MediaAsset*, int64_t>>& channels,
+                                   const std::vector<size_t>& recordingOf,
+                                   const std::vector<std::optional<size_t>>& continued,
+                                   const ExportSettings& settings) {
+    // The channel of the earlier part that each channel continues, if any.
+    std::vector<std::optional<size_t>> from(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const auto previous = continued[recordingOf[i]];
+        for (size_t k = 0; previous && k < channels.size() && !from[i]; ++k)
+            if (recordingOf[k] == *previous && channels[k].second == channels[i].second) from[i] = k;
+    }
+    // The channels that start a track have roles of their own; the rest take their track's.
+    std::vector<size_t> ownIndex(channels.size());
+    std::vector<std::pair<const MediaAsset*, int64_t>> own;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if (from[i]) continue;
+        ownIndex[i] = own.size();
+        own.push_back(channels[i]);
+    }
+    const std::vector<std::string> ownRoles = clipRoles(own, settings);
+    std::vector<std::string> roles;
+    roles.reserve(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        size_t first = i;
+        // Each step goes to a part that starts earlier, so the walk ends.
+        for (size_t steps = 0; from[first] && steps < channels.size(); ++steps) first = *from[first];
+        roles.push_back(ownRoles[ownIndex[first]]);
     }
     return roles;
 }
@@ -183,7 +218,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
     const Time t0 = audioStartTime(first).value_or(Time());
     // The parts of a split recording that the next part follows last until it starts.
     const std::vector<std::optional<Time>> joined = exporting::joinedPartLengths(group);
-    const Time d0 = joined.front().value_or(durationOrThousandFrames(first.durationSeconds, fps));
+    const Time d0 = joined.front().value_or(exporting::recordingClipLengthOrThousandFrames(first, fps));
     const int64_t n = first.channelCount.value_or(settings.defaultAudioTracks);
     const size_t recordings = std::min(group.audioMatches.size(), audioAssetIDs.size());
     const auto channelCount = [&](size_t i) {
@@ -192,6 +227,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
                             group.audioMatches[i].audio.channelCount.value_or(settings.defaultAudioTracks), 1);
     };
     std::vector<std::pair<const MediaAsset*, int64_t>> recorderChannels;
+    std::vector<size_t> recordingOf;  // of each channel
     // Channels of a recording that repeats another of the clip: kept, but not heard unless
     // chosen, as the tracks they repeat are.
     std::vector<bool> repeatedTracks;
@@ -203,10 +239,14 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
                                          channelCount(k));
         for (int64_t t = 1; t <= channelCount(i); ++t) {
             recorderChannels.emplace_back(&audio, t);
+            recordingOf.push_back(i);
             repeatedTracks.push_back(repeated);
         }
     }
-    const std::vector<std::string> roles = clipRoles(recorderChannels, settings);
+    const std::vector<std::string> roles =
+        group.matchStatus.isSplitRecording()
+            ? partRoles(recorderChannels, recordingOf, exporting::continuedParts(group), settings)
+            : clipRoles(recorderChannels, settings);
     // A timecode track is never heard unless the user chose it: its signal is a loud buzz.
     std::vector<bool> timecodeTracks;
     timecodeTracks.reserve(recorderChannels.size());
@@ -249,7 +289,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
     for (size_t i = 1; i < recordings; ++i) {
         const MediaAsset& audio = group.audioMatches[i].audio;
         const Time ti = audioStartTime(audio).value_or(Time());
-        const Time di = joined[i].value_or(durationOrThousandFrames(audio.durationSeconds, fps));
+        const Time di = joined[i].value_or(exporting::recordingClipLengthOrThousandFrames(audio, fps));
         const int64_t m = channelCount(i);
         std::optional<Audio> head;
         std::vector<AnchorItem> rest;
@@ -297,7 +337,10 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
         }
     }
     chain.audioRoleSources.reserve(channels.size());
+    std::set<std::string> listed;
     for (const auto& [index, role] : channels) {
+        // A role the parts of a split take share is listed once, by the first part's track.
+        if (!listed.insert(role).second) continue;
         bool active = true;
         if (!group.manualActiveTracks.empty())
             active = group.manualActiveTracks.count(index) > 0;

@@ -129,13 +129,14 @@ AssetClip FCPXMLExporter::rawAudioAssetClip(const MediaAsset& audio,
                                             ResourceList& resources, const ExportSettings& settings) {
     const Time start = audioStartTime(audio).value_or(Time());
     const double fps = settings.frameRate;
-    const Time duration = durationOrThousandFrames(audio.durationSeconds, fps);
+    const Time duration = exporting::recordingClipLengthOrThousandFrames(audio, fps);
     std::string assetID;
     if (const auto it = reusableAudioIDs.find(audio.id()); it != reusableAudioIDs.end()) {
         assetID = it->second;
     } else {
         assetID = resources.counter.next();
-        resources.items.emplace_back(recordingAsset(assetID, audio, duration, settings));
+        const auto length = exporting::exactLength(audio);
+        resources.items.emplace_back(recordingAsset(assetID, audio, length ? *length : duration, settings));
     }
     AssetClip clip;
     clip.ref = IDREF<Asset>(assetID);

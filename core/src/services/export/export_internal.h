@@ -89,8 +89,19 @@ Time soundStartUnderPicture(const SyncGroup& group, const MediaAsset& audio, dou
 // exactly, until the next part starts (never past its own last sample), so that the parts join
 // without a gap or an overlap; the other recordings have no entry. One entry per audio match.
 std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group);
-// A recording's length to the sample, from its duration and sample rate.
+// For each recording of a split recording, the part it continues (the part whose end it
+// follows, as joinedPartLengths joins them); none for the first part, for parts that run side
+// by side and for the recordings of any other group.
+std::vector<std::optional<size_t>> continuedParts(const SyncGroup& group);
+// A recording's length to the sample, from its duration and sample rate: what its asset
+// declares, so that an editor never reaches past the file's last sample.
 std::optional<Time> exactLength(const MediaAsset& audio);
+// How long a clip of the recording lasts: the whole frames of the grid it holds, or, for a file
+// shorter than one frame (a recorder's false start), its exact length: never past its last
+// sample, and never a clip of no length. None when the length is unknown.
+std::optional<Time> recordingClipLength(const MediaAsset& audio, double fps);
+// The same, or 1000 frames when the length is unknown.
+Time recordingClipLengthOrThousandFrames(const MediaAsset& audio, double fps);
 // The span of a synchronized clip on its picture's time axis, by trim mode: the picture
 // (`videoDuration`), the whole frames that picture and sound share (`commonDuration`), or the
 // frames either covers (`noTrim`). A clip without sound, or whose sound shares no frame with

@@ -198,12 +198,26 @@ std::optional<Time> exactLength(const MediaAsset& audio) {
     return Time(static_cast<int64_t>(samples), whole);
 }
 
-std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group) {
-    std::vector<std::optional<Time>> lengths(group.audioMatches.size());
-    if (!group.matchStatus.isSplitRecording()) return lengths;
-    struct Part {
-        Time start, length;
-    };
+std::optional<Time> recordingClipLength(const MediaAsset& audio, double fps) {
+    const auto exact = exactLength(audio);
+    if (!exact) return std::nullopt;
+    const Time frames = onGrid(*exact, fps, false);
+    return frames == Time() ? *exact : frames;
+}
+
+Time recordingClipLengthOrThousandFrames(const MediaAsset& audio, double fps) {
+    if (auto length = recordingClipLength(audio, fps)) return std::move(*length);
+    return thousandFrames(fps);
+}
+
+namespace {
+
+struct Part {
+    Time start, length;
+};
+
+// Each recording's start and exact length, where both are known.
+std::vector<std::optional<Part>> partsOf(const SyncGroup& group) {
     std::vector<std::optional<Part>> parts;
     parts.reserve(group.audioMatches.size());
     for (const AudioMatch& match : group.audioMatches) {
@@ -211,22 +225,48 @@ std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group) {
         const auto length = exactLength(match.audio);
         parts.push_back(start && length ? std::optional<Part>(Part{*start, *length}) : std::nullopt);
     }
+    return parts;
+}
+
+// For each recording of a split recording, the part that follows it: the one that starts
+// nearest its end, within the split's tolerance; parts that run side by side (one take's mono
+// files) follow nothing.
+std::vector<std::optional<size_t>> followingParts(const std::vector<std::optional<Part>>& parts) {
+    std::vector<std::optional<size_t>> following(parts.size());
     const Time tolerance{mpq_class(SplitRecordingDetector::contiguityToleranceSeconds)};
     for (size_t a = 0; a < parts.size(); ++a) {
         if (!parts[a]) continue;
         const Time end = parts[a]->start + parts[a]->length;
-        // The part that starts nearest this one's end, within the split's tolerance; parts
-        // that run side by side (one take's mono files) follow nothing.
-        std::optional<Time> next;
         for (size_t b = 0; b < parts.size(); ++b) {
             if (b == a || !parts[b] || !(parts[a]->start < parts[b]->start)) continue;
             const Time gap = parts[b]->start < end ? end - parts[b]->start : parts[b]->start - end;
             if (tolerance < gap) continue;
-            if (!next || parts[b]->start < *next) next = parts[b]->start;
+            if (!following[a] || parts[b]->start < parts[*following[a]]->start) following[a] = b;
         }
-        if (next) lengths[a] = std::min(parts[a]->length, *next - parts[a]->start);
     }
+    return following;
+}
+
+}  // namespace
+
+std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group) {
+    std::vector<std::optional<Time>> lengths(group.audioMatches.size());
+    if (!group.matchStatus.isSplitRecording()) return lengths;
+    const auto parts = partsOf(group);
+    const auto following = followingParts(parts);
+    for (size_t a = 0; a < parts.size(); ++a)
+        if (following[a])
+            lengths[a] = std::min(parts[a]->length, parts[*following[a]]->start - parts[a]->start);
     return lengths;
+}
+
+std::vector<std::optional<size_t>> continuedParts(const SyncGroup& group) {
+    std::vector<std::optional<size_t>> continued(group.audioMatches.size());
+    if (!group.matchStatus.isSplitRecording()) return continued;
+    const auto following = followingParts(partsOf(group));
+    for (size_t a = 0; a < following.size(); ++a)
+        if (following[a] && !continued[*following[a]]) continued[*following[a]] = a;
+    return continued;
 }
 
 Time onGrid(const Time& time, double fps, bool up) {
@@ -249,7 +289,7 @@ ClipSpan trimmedSpan(const SyncGroup& group, const ExportSettings& settings, dou
     const Time shift = soundShift(group, settings, fps);
     std::optional<Time> soundBegin, soundEnd;
     for (const AudioMatch& match : group.audioMatches) {
-        const auto length = FCPXMLExporter::durationTime(match.audio.durationSeconds, fps);
+        const auto length = recordingClipLength(match.audio, fps);
         if (!length) continue;
         const Time begin = soundStartUnderPicture(group, match.audio, fps) + shift;
         const Time end = begin + *length;

@@ -148,8 +148,8 @@ std::optional<Time> FCPXMLExporter::timecodeToTime(const std::optional<StartTime
 
 std::optional<Time> FCPXMLExporter::durationTime(std::optional<double> seconds, double fps) {
     if (!seconds || !(*seconds > 0)) return std::nullopt;
-    // A file shorter than one frame (a recorder's false start) still holds something: it lasts
-    // the one frame an editor can hold, not a clip of no length that the editor refuses.
+    // A camera file shorter than one frame still shows the frame it holds: it lasts that frame,
+    // not a clip of no length that the editor refuses. (Recordings are declared to the sample.)
     return timeFromFrames(std::max<int64_t>(wholeFrames(*seconds, fps), 1), fps);
 }
 

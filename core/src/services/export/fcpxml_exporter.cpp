@@ -273,14 +273,11 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         addCameraResources(resources, videoID, nativeID, video, cameraRate,
                            timecodeToTime(video.startTimecode, cameraRate),
                            durationTime(video.durationSeconds, cameraRate), settings);
-        // A split recording's part that the next part follows is declared to its last sample,
-        // as its clip lasts until the next part starts.
-        const std::vector<std::optional<Time>> joined = joinedPartLengths(group);
+        // Each recording is declared to its last sample: what the file holds, whatever the
+        // frames its clips take of it.
         for (size_t i = 0; i < group.audioMatches.size(); ++i) {
             const MediaAsset& audio = group.audioMatches[i].audio;
-            const auto length = joined[i] ? exactLength(audio)
-                                          : durationTime(audio.durationSeconds, settings.frameRate);
-            resources.items.emplace_back(recordingAsset(audioIDs[i], audio, length, settings));
+            resources.items.emplace_back(recordingAsset(audioIDs[i], audio, exactLength(audio), settings));
         }
         videoAssetIDByGroup[group.id] = videoID;
         nativeFormatIDByGroup[group.id] = nativeID;
@@ -362,12 +359,12 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         if (!track.isApproved) continue;
         const std::string id = resources.counter.next();
         const MediaAsset& audio = track.audio();
-        const Time duration = durationTime(audio.durationSeconds, settings.frameRate).value_or(Time());
+        const Time duration = recordingClipLength(audio, settings.frameRate).value_or(Time());
         Asset asset;
         asset.id = ID(id);
         asset.name = track.customName;
         asset.start = Time();
-        asset.duration = duration;
+        asset.duration = exactLength(audio).value_or(Time());
         asset.hasVideo = false;
         asset.hasAudio = true;
         asset.audioChannels = audio.channelCount.value_or(1);

@@ -1,10 +1,14 @@
 #include "core/services/models/model_downloader.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <memory>
+#include <system_error>
 
+#include "core/platform/file_writes.h"
 #include "core/platform/http_client.h"
 #include "core/platform/uuid.h"
 #include "platform/lazy_libraries.h"
@@ -27,8 +31,8 @@ bool ensureCurl() {
 }
 
 struct TransferState {
-    FILE* file = nullptr;
-    bool writeFailed = false;
+    int fd = -1;
+    int writeError = 0;  // errno of the write the disk refused
     const ModelDownloader::Progress* progress = nullptr;
     curl_off_t lastReported = -1;
     uint64_t maxBytes = 0;
@@ -44,8 +48,8 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     state->written += bytes;
-    if (std::fwrite(data, 1, bytes, state->file) != bytes) {
-        state->writeFailed = true;
+    if (!writeAllTo(state->fd, data, bytes)) {
+        state->writeError = errno;
         return 0;  // makes libcurl stop with a write error
     }
     return bytes;
@@ -60,8 +64,14 @@ int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, cur
     return 0;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
+std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The partial file's descriptor, closed once.
+struct PartialFile {
+    int fd = -1;
+    ~PartialFile() {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 }  // namespace
@@ -86,10 +96,12 @@ void ModelDownloader::cancel() {
 }
 
 void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
-                               const Progress& progress) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(partial.c_str(), "wb"));
-    if (!file) throw ModelDownloadError::writeFailed("cannot create " + partial.string());
-    TransferState state{file.get(), false, &progress, -1, options_.maxFileBytes};
+                               const fs::path& destination, const Progress& progress) {
+    PartialFile file{::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    if (file.fd < 0)
+        throw ModelDownloadError::writeFailed("cannot write " + destination.string() + ": " +
+                                              systemReason(errno));
+    TransferState state{file.fd, 0, &progress, -1, options_.maxFileBytes};
     if (!ensureCurl()) {
         throw ModelDownloadError::downloadFailed("HTTP is not available: " + lazy::curl().problem());
     }
@@ -154,8 +166,16 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
                                                  std::to_string(options_.maxFileBytes) +
                                                  " bytes this model can be");
     }
-    if (state.writeFailed || std::fflush(file.get()) != 0) {
-        throw ModelDownloadError::writeFailed("cannot write " + partial.string());
+    if (state.writeError != 0) {
+        throw ModelDownloadError::writeFailed("cannot write " + destination.string() + ": " +
+                                              systemReason(state.writeError));
+    }
+    // A file system that writes on close (a network share) may refuse the data only now.
+    const int closed = ::close(file.fd);
+    file.fd = -1;
+    if (closed != 0) {
+        throw ModelDownloadError::writeFailed("cannot write " + destination.string() + ": " +
+                                              systemReason(errno));
     }
     if (result != CURLE_OK) {
         // After a redirect the server that failed is the one last asked.
@@ -200,7 +220,7 @@ fs::path ModelDownloader::download(const std::string& url, const fs::path& desti
         }
     } cleanup{partial};
 
-    transfer(url, partial, progress);
+    transfer(url, partial, destination, progress);
     if (expectedSHA256 && !expectedSHA256->empty() &&
         !ModelStorage::verifySHA256(partial, *expectedSHA256)) {
         throw ModelDownloadError::checksumMismatch();

@@ -240,6 +240,24 @@ MediaAsset MediaProbeService::probeCached(const fs::path& url, AssetKind kind) c
     return probeUncached(url, kind);
 }
 
+std::optional<std::string> MediaProbeService::unreadTimecodeNote(const MediaAsset& asset) const {
+    if (asset.kind() != AssetKind::audio || asset.startTimecode ||
+        asset.bextTimeReference.value_or(0) != 0 || !asset.durationSeconds ||
+        !media_extension::isBroadcastWave(media_extension::lowered(asset.url())))
+        return std::nullopt;
+    if (currentLtc().enabled) return std::nullopt;  // read, and no frame found
+    // The settings offer channels 1 to 32.
+    const int64_t channels = std::clamp<int64_t>(asset.channelCount.value_or(1), 1, 32);
+    for (int64_t channel = 0; channel < channels; ++channel) {
+        if (!LTCDecoder::decodeFirstFrame(asset.url(), static_cast<int>(channel))) continue;
+        const std::string number = std::to_string(channel + 1);
+        return "no start timecode: channel " + number +
+               " carries linear timecode (LTC), but reading it is off; turn on \"Read timecode "
+               "from LTC audio channel\" with channel " + number + " to match the recording";
+    }
+    return std::nullopt;
+}
+
 // Read afresh for every file that needs them: a cached recording with a time reference, or a
 // camera clip, does not.
 LtcSettings MediaProbeService::currentLtc() const {

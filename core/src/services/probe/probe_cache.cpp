@@ -460,6 +460,8 @@ std::optional<MediaAsset> ProbeCache::currentAsset(const std::optional<FileAttri
     const double drift =
         std::chrono::duration<double>(current->modificationDate - entry->modificationDate).count();
     if (!(std::fabs(drift) < 1.0) || current->size != entry->fileSize) return std::nullopt;
+    // What an older probe read may be what a later one mended: the file is probed again.
+    if (entry->probeVersion != probeVersion) return std::nullopt;
     if (dependsOnLtcSettings(entry->asset)) {
         // With LTC off the channel plays no part; with it on, both settings must agree.
         const LtcSettings ltc = currentLtc();
@@ -476,7 +478,7 @@ void ProbeCache::store(const MediaAsset& asset, const LtcSettings& ltc) {
     if (!attributes) return;
     ensureLoaded();
     auto entry = std::make_shared<const Entry>(
-        Entry{asset, attributes->modificationDate, attributes->size, ltc});
+        Entry{asset, attributes->modificationDate, attributes->size, ltc, probeVersion});
     std::shared_ptr<const std::string> text;
     try {
         text = std::make_shared<const std::string>(encode(*entry));
@@ -583,6 +585,7 @@ std::string ProbeCache::encode(const Entry& entry) {
         writer.set("ltcEnabled", entry.ltc->enabled);
         writer.set("ltcChannelIndex", entry.ltc->channelIndex);
     }
+    writer.set("probeVersion", entry.probeVersion);
     return formatJson(writer.take(), JsonStyle::compact);
 }
 

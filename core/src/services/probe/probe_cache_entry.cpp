@@ -24,6 +24,7 @@ std::optional<ProbeCacheEntry> decodeProbeCacheEntryTree(std::string_view text) 
             entry.ltc = LtcSettings{reader.boolean("ltcEnabled"),
                                     reader.optionalInteger("ltcChannelIndex").value_or(0)};
         }
+        entry.probeVersion = reader.optionalInteger("probeVersion").value_or(0);
         return entry;
     } catch (const std::exception&) {
         return std::nullopt;  // not JSON, or an entry missing a key or holding a wrong type
@@ -44,6 +45,7 @@ std::optional<ProbeCacheEntry> decodeProbeCacheEntryText(std::string_view text) 
         entry.ltc = LtcSettings{reader.boolean("ltcEnabled"),
                                 reader.optionalInteger("ltcChannelIndex").value_or(0)};
     }
+    entry.probeVersion = reader.optionalInteger("probeVersion").value_or(0);
     if (gaveUp) return std::nullopt;
     return entry;
 }

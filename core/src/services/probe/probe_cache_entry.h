@@ -15,6 +15,9 @@ struct ProbeCacheEntry {
     Date modificationDate;
     int64_t fileSize = 0;
     std::optional<LtcSettings> ltc;  // absent in files written before it was recorded
+    // The probe that wrote the entry (ProbeCache::probeVersion); 0 in files written before
+    // entries carried it.
+    int64_t probeVersion = 0;
 };
 
 // An entry's JSON text decoded through a JSON tree and the records' generic readers; none when

@@ -24,12 +24,19 @@ std::string describe(QuietAtmoError::Code code) {
 
 AudioFileReader openOrThrow(const std::filesystem::path& file) {
     auto reader = AudioFileReader::open(file);
-    if (!reader) throw std::runtime_error("Could not open audio file " + file.string());
+    if (!reader) throw AtmoFileError(AtmoFileError::Action::read, file, "it cannot be opened as sound");
     return std::move(*reader);
 }
 
+std::string fileErrorText(AtmoFileError::Action action, const std::filesystem::path& file,
+                          const std::string& reason) {
+    return std::string(action == AtmoFileError::Action::read ? "Could not read" : "Could not write") +
+           " audio file " + file.string() + ": " + reason;
+}
+
 // Per-channel window levels of a whole file: levels[c][w].
-std::vector<std::vector<float>> windowLevels(AudioFileReader& reader, int64_t window) {
+std::vector<std::vector<float>> windowLevels(AudioFileReader& reader, int64_t window,
+                                             const std::filesystem::path& file) {
     const int channels = reader.channelCount();
     const auto chunk = static_cast<int64_t>(reader.sampleRate() * 5.0);
     std::vector<std::vector<float>> levels(static_cast<size_t>(channels));
@@ -40,7 +47,7 @@ std::vector<std::vector<float>> windowLevels(AudioFileReader& reader, int64_t wi
         if (n <= 0) break;
         buffer.resize(static_cast<size_t>(n * channels));
         const int64_t got = reader.read(buffer.data(), n);
-        if (got < 0) throw std::runtime_error("Could not read audio file");
+        if (got < 0) throw AtmoFileError(AtmoFileError::Action::read, file, "its sound cannot be read");
         if (got == 0) break;
         position += got;
         // Windows never span two chunks; a chunk's remainder is not analysed.
@@ -113,6 +120,12 @@ std::optional<float> stableMean(const std::vector<WinPick>& picks, size_t from, 
 
 QuietAtmoError::QuietAtmoError(Code code) : std::runtime_error(describe(code)), code_(code) {}
 
+AtmoFileError::AtmoFileError(Action action, std::filesystem::path file, std::string reason)
+    : std::runtime_error(fileErrorText(action, file, reason)),
+      action_(action),
+      file_(std::move(file)),
+      reason_(std::move(reason)) {}
+
 void appendEqualPowerCrossfade(const float* tail, const float* head, size_t n,
                                std::vector<float>& out) {
     for (size_t k = 0; k < n; ++k) {
@@ -130,7 +143,7 @@ std::vector<AtmoCandidate> QuietAmbientGenerator::scanQuietSegments(
     const auto window = static_cast<int64_t>(rate * windowSeconds);
     if (window < 1) return {};
 
-    const auto levels = windowLevels(reader, window);
+    const auto levels = windowLevels(reader, window, file);
     if (levels[0].empty()) return {};
     std::vector<float> thresholds;
     for (const auto& column : levels) thresholds.push_back(quietThreshold(column));
@@ -199,7 +212,7 @@ std::vector<float> QuietAmbientGenerator::readSamples(const AtmoCandidate& candi
     const int64_t count = candidate.endSample - candidate.startSample;
     if (count <= 0) return {};
     if (!reader.seek(candidate.startSample)) {
-        throw std::runtime_error("Could not read audio file " + candidate.url.string());
+        throw AtmoFileError(AtmoFileError::Action::read, candidate.url, "its sound cannot be read");
     }
     const int channels = reader.channelCount();
     const int channel = std::clamp(candidate.channelIndex, 0, channels - 1);
@@ -210,7 +223,8 @@ std::vector<float> QuietAmbientGenerator::readSamples(const AtmoCandidate& candi
     int64_t left = count;
     while (left > 0) {
         const int64_t got = reader.read(buffer.data(), std::min(left, chunk));
-        if (got < 0) throw std::runtime_error("Could not read audio file " + candidate.url.string());
+        if (got < 0)
+            throw AtmoFileError(AtmoFileError::Action::read, candidate.url, "its sound cannot be read");
         if (got == 0) break;
         for (int64_t k = 0; k < got; ++k) {
             samples.push_back(buffer[static_cast<size_t>(k * channels + channel)]);
@@ -260,10 +274,9 @@ double QuietAmbientGenerator::stitch(const std::vector<AtmoCandidate>& segments,
 
     std::string problem;
     auto writer = AudioFileWriter::create(file, rate, 1, &problem);
-    if (!writer) throw std::runtime_error("Could not create audio file " + file.string() + ": " + problem);
-    if (!writer->write(output) || !writer->commit()) {
-        throw std::runtime_error("Could not write audio file " + file.string() + ": " + writer->problem());
-    }
+    if (!writer) throw AtmoFileError(AtmoFileError::Action::write, file, problem);
+    if (!writer->write(output) || !writer->commit())
+        throw AtmoFileError(AtmoFileError::Action::write, file, writer->problem());
     return static_cast<double>(output.size()) / rate;
 }
 
@@ -275,8 +288,10 @@ AtmoResult QuietAmbientGenerator::stitchCandidates(
     const auto picked = pickBestSegments(candidates, targetDurationSeconds);
     const std::filesystem::path folder =
         outputDirectory.value_or(StoragePaths::temporaryDirectory());
-    std::filesystem::create_directories(folder);
     const auto file = folder / (sanitizeFilenameComponent(sceneName) + "=Atmo.wav");
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) throw AtmoFileError(AtmoFileError::Action::write, file, error.message());
     const double duration = stitch(picked, file);
     return {file, sceneName, duration, audioRole};
 }

@@ -112,11 +112,18 @@ std::vector<SceneBuild> buildSceneRoomTones(const std::vector<SyncGroup>& groups
     const QuietAmbientGenerator generator;
     std::vector<SceneBuild> builds;
     for (const auto& [scene, candidates] : scanSceneCandidates(groups)) {
-        SceneBuild build{scene, std::nullopt, {}};
+        SceneBuild build;
+        build.scene = scene;
         try {
             build.result = generator.stitchCandidates(candidates, targetSeconds,
                                                       fileSceneName(scene), outputDirectory,
                                                       audioRole);
+        } catch (const AtmoFileError& error) {
+            build.error = error.what();
+            build.notWritten = true;
+            build.failedFile = error.file();
+            build.failedReading = error.action() == AtmoFileError::Action::read;
+            build.reason = error.reason();
         } catch (const QuietAtmoError& error) {
             build.error = error.what();
             build.notWritten = error.code() != QuietAtmoError::Code::noQuietSegmentsFound;

@@ -230,6 +230,10 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
                 problem = "nothing could be read";
             } else if (asset.kind() == AssetKind::audio && !asset.durationSeconds) {
                 problem = "its length could not be read";
+            } else if (asset.kind() == AssetKind::audio) {
+                // A recording with nothing to place it by, whose timecode the settings leave
+                // unread, says so rather than turning up as a wild track without a word.
+                problem = probe_.unreadTimecodeNote(asset);
             }
             if (!problem) continue;
             if (!asset.durationSeconds) unusable.insert(asset.id());

@@ -1,13 +1,20 @@
 #include "core/services/smart_audio/stem_cache.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
+#include "core/platform/file_writes.h"
 #include "core/platform/json_coding.h"
+#include "core/platform/system_log.h"
 #include "core/platform/uuid.h"
 #include "core/utilities/app_storage_helper.h"
 #include "render_support.h"
@@ -30,6 +37,34 @@ std::string hexDigest(const unsigned char* bytes, unsigned length) {
 }
 
 bool sizeIsPositive(const SeparatedStems& stems) { return stems.durationSeconds > 0; }
+
+std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Copies `from` into the new file `to` through the system's one writer; why not, when it cannot.
+std::optional<std::string> copyInto(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return "cannot read " + from.string() + ": " + systemReason(errno);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return "cannot write " + to.string() + ": " + systemReason(error);
+    }
+    std::optional<std::string> problem;
+    std::vector<char> buffer(1 << 20);
+    while (!problem) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) problem = "cannot read " + from.string() + ": " + systemReason(errno);
+        if (got <= 0) break;
+        if (!writeAllTo(out, buffer.data(), static_cast<size_t>(got)))
+            problem = "cannot write " + to.string() + ": " + systemReason(errno);
+    }
+    // A file system that writes on close (a network share) may refuse the data only now.
+    if (::close(out) != 0 && !problem) problem = "cannot write " + to.string() + ": " + systemReason(errno);
+    ::close(in);
+    return problem;
+}
 
 }  // namespace
 
@@ -88,33 +123,33 @@ std::optional<SeparatedStems> StemCache::persistToDisk(const SeparatedStems& ste
     fs::path staging = root_ / (key + ".partial-" + Uuid::random().toString());
     std::error_code error;
     fs::create_directories(staging, error);
+    std::optional<std::string> problem;
+    if (error) problem = "cannot write " + staging.string() + ": " + error.message();
     const std::array<fs::path, 3> sources{stems.dialogueURL, stems.musicURL, stems.effectsURL};
-    bool complete = !error;
-    for (size_t i = 0; complete && i < sources.size(); ++i) {
-        complete = fs::copy_file(sources[i], staging / kStemFiles[i],
-                                 fs::copy_options::overwrite_existing, error) &&
-                   !error;
-    }
-    if (complete) {
+    for (size_t i = 0; !problem && i < sources.size(); ++i)
+        problem = copyInto(sources[i], staging / kStemFiles[i]);
+    if (!problem) {
         try {
             JsonObjectWriter meta;
             meta.number("sampleRate", stems.sampleRate);
             meta.number("durationSeconds", stems.durationSeconds);
-            std::ofstream out(staging / "meta.json", std::ios::binary | std::ios::trunc);
-            out << formatJson(meta.take(), JsonStyle::compact);
-            out.close();
-            complete = static_cast<bool>(out);
-        } catch (...) {
-            complete = false;
+            const std::string text = formatJson(meta.take(), JsonStyle::compact);
+            const std::string_view pieces[] = {text};
+            writeCacheFileAtomically(staging / "meta.json", pieces);
+        } catch (const std::exception& failure) {
+            problem = failure.what();
         }
     }
-    if (complete) {
+    if (!problem) {
         fs::remove_all(entry, error);  // an incomplete older entry
         fs::rename(staging, entry, error);
-        complete = !error;
+        if (error) problem = "cannot move " + staging.string() + " into place: " + error.message();
     }
-    if (!complete) {
+    if (problem) {
+        // The stems still serve this run from where the separator left them.
         fs::remove_all(staging, error);
+        SystemLog::write("stem cache", SystemLog::Level::error,
+                         "Separated stems are not kept in the cache: " + *problem);
         return std::nullopt;
     }
     return SeparatedStems{entry / kStemFiles[0], entry / kStemFiles[1], entry / kStemFiles[2],

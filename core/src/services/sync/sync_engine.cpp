@@ -282,6 +282,14 @@ std::vector<SyncGroup> SyncEngine::match(const std::vector<MediaAsset>& videos,
                                  hit.range.startSeconds - hit.clipStart, hit.overlap);
         }
         const MatchStatus status = statusOf(clip, *span, matches);
+        // A take its recorder split into parts is the take from its first part on, whichever
+        // part overlaps the clip most: the parts follow in the order they were recorded, so the
+        // first names the clip and leads its sound.
+        if (status.isSplitRecording())
+            std::stable_sort(matches.begin(), matches.end(),
+                             [](const AudioMatch& a, const AudioMatch& b) {
+                                 return a.syncOffsetSeconds < b.syncOffsetSeconds;
+                             });
         SyncGroup group(Uuid::random(), clip, std::move(matches), status, clip.filename());
         if (clip.isOffspeed()) group.syncMethod = SyncMethod::clap;
         groups.push_back(std::move(group));

@@ -56,8 +56,10 @@ class ModelDownloader {
     bool acceptsURL(const std::string& url) const;
 
   private:
+    // Fetches `url` into `partial`, the file that becomes `destination`; a write the disk
+    // refuses is reported under `destination`'s name with the system's reason.
     void transfer(const std::string& url, const std::filesystem::path& partial,
-                  const Progress& progress);
+                  const std::filesystem::path& destination, const Progress& progress);
 
     enum class Phase { unused, running, ended };
 

@@ -64,6 +64,13 @@ class MediaProbeService {
     // The probe cache the service answers from.
     ProbeCache& cache() const { return cache_; }
 
+    // Why a recording has no place in time that the settings could give it: a Broadcast Wave
+    // file without a start timecode or time reference, one of whose channels carries linear
+    // timecode, while reading timecode from LTC is off. The text names the channel (counted
+    // from 1) and the setting. None for every other asset. Reads the first seconds of the
+    // file's channels, so the caller asks only for the recordings no clip could claim.
+    std::optional<std::string> unreadTimecodeNote(const MediaAsset& asset) const;
+
     // Reads one file without the cache, into an asset with a new identifier; `notes`, when
     // given, get what the probe has to say about the file.
     static MediaAsset probeFile(const std::filesystem::path& url, AssetKind kind,

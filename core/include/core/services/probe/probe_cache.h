@@ -47,7 +47,8 @@ struct LtcSettings {
 // unchanged, identifier included, while the file's size is the same and its modification date
 // lies within one second of the recorded one; so anything keyed by an asset's identifier
 // survives a rescan of an unchanged file. A recording whose start timecode depends on the
-// linear-timecode settings is also a miss when those settings changed since it was stored.
+// linear-timecode settings is also a miss when those settings changed since it was stored, and
+// every entry is a miss when the probe that stored it was an older one (`probeVersion`).
 //
 // The file is read once, on `load()` or the first use; callers that look up many files at once
 // load it before they start. Reading splits the file into its entries without decoding them;
@@ -70,6 +71,11 @@ class ProbeCache {
   public:
     static constexpr std::chrono::milliseconds defaultSaveDelay{1000};
     static constexpr const char* fileName = "probe-cache.json";
+    // The version of what the probe reads from a file, kept in each entry. Raise it with every
+    // change that makes the probe read a file differently (a field added, a value mended), so
+    // that entries of the older probe are probed again rather than reused as they are; entries
+    // of this version stay hits.
+    static constexpr int64_t probeVersion = 1;
 
     // A cache kept in `file`, written `saveDelay` after the first change.
     explicit ProbeCache(std::filesystem::path file,

@@ -50,8 +50,7 @@ struct AtmoResult {
     friend bool operator==(const AtmoResult&, const AtmoResult&) = default;
 };
 
-// The generator's own failures. File and folder failures are std::runtime_error (or
-// std::filesystem::filesystem_error) with the path in the message.
+// The generator's own failures. File and folder failures are AtmoFileError.
 class QuietAtmoError : public std::runtime_error {
   public:
     enum class Code { noQuietSegmentsFound, bufferAllocationFailed };
@@ -60,6 +59,23 @@ class QuietAtmoError : public std::runtime_error {
 
   private:
     Code code_;
+};
+
+// A file the generator could not read (a scene's recording) or write (the room tone): which
+// file and why, in the system's words, so that a caller can name each once. `what()` reads
+// "Could not read audio file <file>: <reason>" or "Could not write audio file <file>: <reason>".
+class AtmoFileError : public std::runtime_error {
+  public:
+    enum class Action { read, write };
+    AtmoFileError(Action action, std::filesystem::path file, std::string reason);
+    Action action() const { return action_; }
+    const std::filesystem::path& file() const { return file_; }
+    const std::string& reason() const { return reason_; }
+
+  private:
+    Action action_;
+    std::filesystem::path file_;
+    std::string reason_;
 };
 
 class QuietAmbientGenerator {
@@ -72,7 +88,7 @@ class QuietAmbientGenerator {
 
     // Picks the longest candidates up to the target (at most 40), stitches them into
     // "<sanitised scene>=Atmo.wav" in the output folder (the temporary folder when absent,
-    // created when missing) and describes the file. Throws QuietAtmoError or the file error.
+    // created when missing) and describes the file. Throws QuietAtmoError or AtmoFileError.
     AtmoResult stitchCandidates(const std::vector<AtmoCandidate>& candidates,
                                 double targetDurationSeconds, const std::string& sceneName,
                                 const std::optional<std::filesystem::path>& outputDirectory,
@@ -89,7 +105,7 @@ class QuietAmbientGenerator {
 
     // The steps behind the operations above, open to tests and to callers that present
     // candidates themselves.
-    // The scan of one file; throws std::runtime_error when it cannot be opened or read.
+    // The scan of one file; throws AtmoFileError when it cannot be opened or read.
     std::vector<AtmoCandidate> scanQuietSegments(const std::filesystem::path& file) const;
     // Longest first (equal lengths: quieter first, otherwise the given order), taken while the
     // running total is below the target and fewer than `maxSegments` are taken.

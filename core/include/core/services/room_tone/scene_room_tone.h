@@ -45,6 +45,11 @@ struct SceneBuild {
     // The scene had quiet stretches but its file could not be written (a full disk, a folder
     // that refuses it): a failure, where a scene without quiet stretches is not.
     bool notWritten = false;
+    // When a file stopped the build: which (the room tone, or a recording being read), whether
+    // it was being read, and why, without the file's name.
+    std::optional<std::filesystem::path> failedFile;
+    bool failedReading = false;
+    std::string reason;
 };
 
 // Scans every scene and builds each scene's room tone from all its candidates in list order
