@@ -297,6 +297,7 @@ void GroupDetailView::refresh() {
         loadedID_ = group->id;
         shownAnchor_ = group->audioAnchorOffsetInAudioSeconds;
         player_->setGroup(*group);
+        shownSources_ = playbackSources();
         applyPlaybackAudio();  // the processed preview, when the controller has one
         // The recording's onsets are the edit points of the Up and Down keys.
         if (group->audioMatches.empty())

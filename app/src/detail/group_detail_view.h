@@ -124,6 +124,14 @@ class GroupDetailView final : public QWidget {
     // player the processed audio when the group's render changes.
     void watchPlaybackAudio();
     void applyPlaybackAudio();
+    // The group's renders that decide what plays, as last handed to the player.
+    struct PlaybackSources {
+        std::optional<std::filesystem::path> mixdown;
+        std::optional<std::filesystem::path> soloRender;
+        std::optional<int64_t> soloTrack;
+        bool operator==(const PlaybackSources&) const = default;
+    };
+    PlaybackSources playbackSources() const;
     double frameRate() const;
 
     korvel::ImportController& controller_;
@@ -152,6 +160,7 @@ class GroupDetailView final : public QWidget {
     SiblingBanner* banner_ = nullptr;
     ClipAudioRow* audioRow_ = nullptr;
     std::optional<std::filesystem::path> renderedAudio_;  // the group's render last handed over
+    PlaybackSources shownSources_;
     std::optional<double> shownAnchor_;  // the loaded group's audio anchor as last seen
     std::vector<korvel::Subscription> subscriptions_;
     std::unique_ptr<DetailTimelineState> timeline_;
