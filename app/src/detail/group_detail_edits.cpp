@@ -213,14 +213,12 @@ void GroupDetailView::attachFile(const std::filesystem::path& file) {
 
 void GroupDetailView::overrideSensorRate(std::optional<double> fps) {
     if (!groupID_) return;
-    const auto outcome = controller_.overrideSensorFrameRate(*groupID_, fps);
-    showOutcome(outcome.refusal, outcome.playheadSeconds);
+    applyOffsetEdit([&] { return controller_.overrideSensorFrameRate(*groupID_, fps); });
 }
 
 void GroupDetailView::applySiblingOffset(double siblingOffset) {
     if (!groupID_) return;
-    const auto outcome = controller_.applySiblingOffset(*groupID_, siblingOffset);
-    showOutcome(outcome.refusal, outcome.playheadSeconds);
+    applyOffsetEdit([&] { return controller_.applySiblingOffset(*groupID_, siblingOffset); });
 }
 
 void GroupDetailView::applyZoom(std::optional<double> scaleDelta) {

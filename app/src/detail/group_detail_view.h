@@ -6,9 +6,11 @@
 #include <QWidget>
 #include <memory>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "core/controllers/import_controller.h"
 #include "core/controllers/observable.h"
 #include "core/models/sync_group.h"
 #include "core/platform/user_defaults.h"
@@ -115,6 +117,8 @@ class GroupDetailView final : public QWidget {
     void step(int64_t frames);
     void refreshOverlay();
     void showOutcome(const std::optional<std::string>& refusal, std::optional<double> playhead);
+    // Runs an edit that may move the offset: its outcome is shown, then the player takes the offset.
+    void applyOffsetEdit(const std::function<korvel::ImportController::SyncEditOutcome()>& edit);
     // The transport, banner and audio rows under the header, and what they ask for.
     void connectEditRows();
     void refreshEditRows(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings);
@@ -161,6 +165,7 @@ class GroupDetailView final : public QWidget {
     ClipAudioRow* audioRow_ = nullptr;
     std::optional<std::filesystem::path> renderedAudio_;  // the group's render last handed over
     PlaybackSources shownSources_;
+    bool editingOffset_ = false;  // an offset edit is under way: the player takes it afterwards
     std::optional<double> shownAnchor_;  // the loaded group's audio anchor as last seen
     std::vector<korvel::Subscription> subscriptions_;
     std::unique_ptr<DetailTimelineState> timeline_;

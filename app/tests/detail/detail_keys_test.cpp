@@ -468,6 +468,41 @@ TEST_F(DetailKeysTest, ARoutingSettingAnalysesAnAnalysedClipAgain) {
     EXPECT_EQ(started, 1);
 }
 
+// A nudge while the clip plays stops the picture on the clap, where the new offset can be
+// judged, and it stays stopped there: the player takes the new offset without playing on.
+TEST_F(DetailKeysTest, ANudgeWhilePlayingStopsOnTheClapAndStaysThere) {
+    scanSampleDay();
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    clickClipRow(group->id);
+    auto& engine = view().player().engine();
+    ASSERT_TRUE(testing::waitUntil([&] { return engine.transport.isLoaded.get(); }, 30));
+    ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioAnchorOffsetInAudioSeconds.has_value(); }, 60));
+    ASSERT_NO_FATAL_FAILURE(activate());
+    auto playSymbol = [&] {
+        for (QWidget* widget : view().findChildren<QWidget*>())
+            if (testing::accessibleName(widget) == QStringLiteral("Play / Pause")) return widget->property("symbol").toString();
+        return QString();
+    };
+
+    testing::pressKey(window_.get(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    ASSERT_TRUE(testing::waitUntil([&] { return playSymbol() == QStringLiteral("pause.fill"); }, 10));
+    testing::waitUntil([] { return false; }, 0.3);
+    testing::pressKey(window_.get(), Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    EXPECT_EQ(view().offsetText(), QStringLiteral("+1f"));
+    const korvel::SyncGroup nudged = current(group->id);
+    // Long enough for the player to be rebuilt at the new offset.
+    testing::waitUntil([] { return false; }, 1.5);
+    EXPECT_EQ(playSymbol(), QStringLiteral("play.fill"));
+    EXPECT_FALSE(engine.transport.isPlaying.get());
+    EXPECT_NEAR(engine.playhead.seconds.get(),
+                korvel::OffsetEditing::anchorPictureSeconds(*nudged.audioAnchorOffsetInAudioSeconds,
+                                                            korvel::OffsetEditing::totalOffset(nudged),
+                                                            engine.playhead.clipDuration.get()),
+                1e-3);
+    EXPECT_NEAR(engine.syncOffsetSeconds.get(), korvel::OffsetEditing::totalOffset(nudged), 1e-9);
+}
+
 // The recorder rolls before the camera, so a clap often lies before the picture's first frame:
 // C then loops the clip's first frames, the picture running through them again and again, and
 // the loop toggle lights. A second C ends the loop.
