@@ -213,14 +213,12 @@ void GroupDetailView::attachFile(const std::filesystem::path& file) {
 
 void GroupDetailView::overrideSensorRate(std::optional<double> fps) {
     if (!groupID_) return;
-    const auto outcome = controller_.overrideSensorFrameRate(*groupID_, fps);
-    showOutcome(outcome.refusal, outcome.playheadSeconds);
+    applyOffsetEdit([&] { return controller_.overrideSensorFrameRate(*groupID_, fps); });
 }
 
 void GroupDetailView::applySiblingOffset(double siblingOffset) {
     if (!groupID_) return;
-    const auto outcome = controller_.applySiblingOffset(*groupID_, siblingOffset);
-    showOutcome(outcome.refusal, outcome.playheadSeconds);
+    applyOffsetEdit([&] { return controller_.applySiblingOffset(*groupID_, siblingOffset); });
 }
 
 void GroupDetailView::applyZoom(std::optional<double> scaleDelta) {
@@ -255,13 +253,37 @@ void GroupDetailView::watchPlaybackAudio() {
             Qt::QueuedConnection);
     });
     subscriptions_.push_back(controller_.smartAudio.objectDidChange().subscribe([this](std::string_view field) {
-        if (field != "viProcessedURLs" || !groupID_) return;
+        if (!groupID_) return;
+        // The timeline marks the soloed track and draws the routing of the analysis.
+        if (field == "soloMonitorTracks" || field == "results")
+            if (const auto group = currentGroup()) refreshTimeline(*group);
+        // A new mixdown, a soloed track's render, or a solo chosen or released changes what
+        // plays: the audio is picked again, and the preview rendered from it anew.
+        if (field == "mixdownURLs" || field == "soloMonitorURLs" || field == "soloMonitorTracks") {
+            const PlaybackSources sources = playbackSources();
+            if (sources == shownSources_) return;
+            shownSources_ = sources;
+            applyPlaybackAudio();
+            controller_.runVoiceIsolationForGroup(*groupID_);
+            return;
+        }
+        if (field != "viProcessedURLs") return;
         const auto& renders = controller_.smartAudio.viProcessedURLs.get();
         const auto it = renders.find(*groupID_);
         const std::optional<std::filesystem::path> render =
             it == renders.end() ? std::nullopt : std::optional<std::filesystem::path>(it->second);
         if (render != renderedAudio_) applyPlaybackAudio();
     }));
+}
+
+GroupDetailView::PlaybackSources GroupDetailView::playbackSources() const {
+    PlaybackSources sources;
+    if (!groupID_) return sources;
+    const auto& state = controller_.smartAudio;
+    if (const auto it = state.mixdownURLs->find(*groupID_); it != state.mixdownURLs->end()) sources.mixdown = it->second;
+    if (const auto it = state.soloMonitorURLs->find(*groupID_); it != state.soloMonitorURLs->end()) sources.soloRender = it->second;
+    if (const auto it = state.soloMonitorTracks->find(*groupID_); it != state.soloMonitorTracks->end()) sources.soloTrack = it->second;
+    return sources;
 }
 
 void GroupDetailView::applyPlaybackAudio() {

@@ -145,7 +145,8 @@ void GroupDetailView::refreshTimeline(const korvel::SyncGroup& group) {
     const double engineDuration = engine.playhead.clipDuration.get();
     state.zoom.clipDuration = engineDuration > 0 ? engineDuration : group.video.durationSeconds.value_or(0);
     const double audioDuration = recording ? recording->durationSeconds.value_or(0) : 0;
-    if (state.paddedFor != group.id || state.paddedClipDuration != state.zoom.clipDuration) {
+    const bool anotherGroup = state.paddedFor != group.id;
+    if (anotherGroup || state.paddedClipDuration != state.zoom.clipDuration) {
         state.paddedFor = group.id;
         state.paddedClipDuration = state.zoom.clipDuration;
         const auto padding = korvel::TimelinePadding::forRecording(audioDuration, total, state.zoom.clipDuration);
@@ -186,6 +187,17 @@ void GroupDetailView::refreshTimeline(const korvel::SyncGroup& group) {
     content.anchorSeconds = group.audioAnchorOffsetInAudioSeconds;
     state.view->setContent(std::move(content));
     state.view->setPlayhead(engine.playhead.seconds.get(), engine.playhead.frameRate);
+    // Another clip keeps the zoom but not the place scrolled to: its playhead is brought into
+    // view, as playback brings it, rather than left off screen where the last clip's was.
+    if (anotherGroup) {
+        const double pps = state.zoom.pixelsPerSecond();
+        const double x = state.zoom.viewportX(engine.playhead.seconds.get());
+        if (pps > 0 && state.zoom.viewportWidth > 0 && (x < 0 || x > state.zoom.viewportWidth)) {
+            const double target = (state.zoom.preRollSeconds + engine.playhead.seconds.get()) * pps -
+                                  kFollowLead * state.zoom.viewportWidth;
+            state.view->scrollBy(target - state.zoom.scrollOffset);
+        }
+    }
     state.pictureLock->setVisible(group.isLocked);
     state.lockBadge->setLocked(group.isLocked);
     if (group.isLocked) refreshOverlay();  // the timecode box stays over the hatch

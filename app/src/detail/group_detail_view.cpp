@@ -297,6 +297,7 @@ void GroupDetailView::refresh() {
         loadedID_ = group->id;
         shownAnchor_ = group->audioAnchorOffsetInAudioSeconds;
         player_->setGroup(*group);
+        shownSources_ = playbackSources();
         applyPlaybackAudio();  // the processed preview, when the controller has one
         // The recording's onsets are the edit points of the Up and Down keys.
         if (group->audioMatches.empty())
@@ -306,8 +307,8 @@ void GroupDetailView::refresh() {
         // A clip without a clap point looks for one; the picture goes there when it is found.
         controller_.autoDetectAudioAnchorIfMissing(group->id);
     } else {
-        // A drag hands the engine its offset when it ends.
-        if (!isDraggingAudio()) engine.setSyncOffset(korvel::OffsetEditing::totalOffset(*group));
+        // A drag hands the engine its offset when it ends, a nudge once the picture is placed.
+        if (!isDraggingAudio() && !editingOffset_) engine.setSyncOffset(korvel::OffsetEditing::totalOffset(*group));
         // A new clap (found after loading, or set by hand) brings the picture to it, unless
         // the user has moved the playhead since the clip was loaded.
         if (group->audioAnchorOffsetInAudioSeconds != shownAnchor_) {
@@ -376,8 +377,19 @@ void GroupDetailView::showOutcome(const std::optional<std::string>& refusal, std
 
 void GroupDetailView::nudge(int64_t frames) {
     if (!groupID_) return;
-    const auto outcome = controller_.nudgeAudioOffset(*groupID_, frames, frameRate());
+    const double rate = frameRate();
+    applyOffsetEdit([&] { return controller_.nudgeAudioOffset(*groupID_, frames, rate); });
+}
+
+void GroupDetailView::applyOffsetEdit(const std::function<korvel::ImportController::SyncEditOutcome()>& edit) {
+    // The picture goes to the clap (pausing the player) before the player takes the new
+    // offset: a player rebuilt while it still played would start playing again by itself.
+    editingOffset_ = true;
+    const auto outcome = edit();
+    editingOffset_ = false;
     showOutcome(outcome.refusal, outcome.playheadSeconds);
+    if (const auto group = currentGroup())
+        if (!isDraggingAudio()) player_->engine().setSyncOffset(korvel::OffsetEditing::totalOffset(*group));
 }
 
 void GroupDetailView::setClapPointKey(const QString& key) {

@@ -6,9 +6,11 @@
 #include <QWidget>
 #include <memory>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "core/controllers/import_controller.h"
 #include "core/controllers/observable.h"
 #include "core/models/sync_group.h"
 #include "core/platform/user_defaults.h"
@@ -115,6 +117,8 @@ class GroupDetailView final : public QWidget {
     void step(int64_t frames);
     void refreshOverlay();
     void showOutcome(const std::optional<std::string>& refusal, std::optional<double> playhead);
+    // Runs an edit that may move the offset: its outcome is shown, then the player takes the offset.
+    void applyOffsetEdit(const std::function<korvel::ImportController::SyncEditOutcome()>& edit);
     // The transport, banner and audio rows under the header, and what they ask for.
     void connectEditRows();
     void refreshEditRows(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings);
@@ -124,6 +128,14 @@ class GroupDetailView final : public QWidget {
     // player the processed audio when the group's render changes.
     void watchPlaybackAudio();
     void applyPlaybackAudio();
+    // The group's renders that decide what plays, as last handed to the player.
+    struct PlaybackSources {
+        std::optional<std::filesystem::path> mixdown;
+        std::optional<std::filesystem::path> soloRender;
+        std::optional<int64_t> soloTrack;
+        bool operator==(const PlaybackSources&) const = default;
+    };
+    PlaybackSources playbackSources() const;
     double frameRate() const;
 
     korvel::ImportController& controller_;
@@ -152,6 +164,8 @@ class GroupDetailView final : public QWidget {
     SiblingBanner* banner_ = nullptr;
     ClipAudioRow* audioRow_ = nullptr;
     std::optional<std::filesystem::path> renderedAudio_;  // the group's render last handed over
+    PlaybackSources shownSources_;
+    bool editingOffset_ = false;  // an offset edit is under way: the player takes it afterwards
     std::optional<double> shownAnchor_;  // the loaded group's audio anchor as last seen
     std::vector<korvel::Subscription> subscriptions_;
     std::unique_ptr<DetailTimelineState> timeline_;

@@ -29,6 +29,8 @@
 #include "support/user_input.h"
 #include "inspector/inspector_cards.h"
 #include "inspector/inspector_view.h"
+#include "timeline/channel_row_views.h"
+#include "timeline/mini_timeline_view.h"
 
 namespace korvel::app::group_detail_testing {
 
@@ -494,6 +496,44 @@ TEST_F(DetailEditRowsTest, PlaybackFollowsTheGroupsVoiceIsolationRenderAndTheSma
     const korvel::Uuid id = group.id;
     ASSERT_TRUE(testing::waitUntil([&] { return !controller().smartAudio.viProcessedURLs->contains(id); }));
     EXPECT_FALSE(engine.mixdownAudioPath());
+}
+
+// The headphones of an expanded channel row solo it: once its render is made it is what
+// plays, and a second click plays the clip's recording again. Raw playback first, so that no
+// voice-isolation preview stands before the solo.
+TEST_F(DetailEditRowsTest, ASoloedChannelIsWhatPlaysAndItsReleasePlaysTheRecordingAgain) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    auto& engine = view().player().engine();
+    const korvel::Uuid id = group->id;
+    const std::string recording = group->audioMatches.front().audio.url().string();
+    // What the player plays: the audio handed to it over the recording it was loaded with.
+    auto playing = [&] { return engine.mixdownAudioPath().value_or(recording); };
+    auto* smart = named<design_kit::PanelToggleButton>(QStringLiteral("Toggle Smart Audio in playback"));
+    ASSERT_TRUE(smart);
+    if (smart->isActive()) ASSERT_TRUE(testing::click(smart));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller().smartAudio.viProcessedURLs->contains(id); }, 30));
+    ASSERT_EQ(playing(), recording);
+
+    ASSERT_TRUE(testing::click(named<QAbstractButton>(QStringLiteral("Expand channels"))));
+    auto soloOf = [&](std::size_t row) -> QAbstractButton* {
+        const auto rows = view().timeline().channelRows();
+        return row < rows.size() ? rows[row]->soloButton() : nullptr;
+    };
+    ASSERT_TRUE(soloOf(1));
+    ASSERT_TRUE(testing::click(soloOf(1)));
+    EXPECT_EQ(soloOf(1)->accessibleName(), QStringLiteral("Stop solo monitoring"));
+    ASSERT_TRUE(testing::waitUntil([&] { return controller().smartAudio.soloMonitorURLs->contains(id); }, 60));
+    const std::string render = controller().smartAudio.soloMonitorURLs->at(id).string();
+    EXPECT_TRUE(testing::waitUntil([&] { return playing() == render; }, 10))
+        << "plays " << playing() << " instead of the render " << render;
+
+    ASSERT_TRUE(testing::click(soloOf(1)));
+    EXPECT_EQ(soloOf(1)->accessibleName(), QStringLiteral("Solo this channel (listen alone)"));
+    EXPECT_TRUE(testing::waitUntil([&] { return playing() == recording; }, 10))
+        << "plays " << playing();
 }
 
 TEST(AudioTracksRowTest, CountsTheTracksAndListsThemWhenOpened) {

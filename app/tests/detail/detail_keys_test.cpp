@@ -468,6 +468,99 @@ TEST_F(DetailKeysTest, ARoutingSettingAnalysesAnAnalysedClipAgain) {
     EXPECT_EQ(started, 1);
 }
 
+// A nudge while the clip plays stops the picture on the clap, where the new offset can be
+// judged, and it stays stopped there: the player takes the new offset without playing on.
+TEST_F(DetailKeysTest, ANudgeWhilePlayingStopsOnTheClapAndStaysThere) {
+    scanSampleDay();
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    clickClipRow(group->id);
+    auto& engine = view().player().engine();
+    ASSERT_TRUE(testing::waitUntil([&] { return engine.transport.isLoaded.get(); }, 30));
+    ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioAnchorOffsetInAudioSeconds.has_value(); }, 60));
+    ASSERT_NO_FATAL_FAILURE(activate());
+    auto playSymbol = [&] {
+        for (QWidget* widget : view().findChildren<QWidget*>())
+            if (testing::accessibleName(widget) == QStringLiteral("Play / Pause")) return widget->property("symbol").toString();
+        return QString();
+    };
+
+    testing::pressKey(window_.get(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    ASSERT_TRUE(testing::waitUntil([&] { return playSymbol() == QStringLiteral("pause.fill"); }, 10));
+    testing::waitUntil([] { return false; }, 0.3);
+    testing::pressKey(window_.get(), Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
+    EXPECT_EQ(view().offsetText(), QStringLiteral("+1f"));
+    const korvel::SyncGroup nudged = current(group->id);
+    // Long enough for the player to be rebuilt at the new offset.
+    testing::waitUntil([] { return false; }, 1.5);
+    EXPECT_EQ(playSymbol(), QStringLiteral("play.fill"));
+    EXPECT_FALSE(engine.transport.isPlaying.get());
+    EXPECT_NEAR(engine.playhead.seconds.get(),
+                korvel::OffsetEditing::anchorPictureSeconds(*nudged.audioAnchorOffsetInAudioSeconds,
+                                                            korvel::OffsetEditing::totalOffset(nudged),
+                                                            engine.playhead.clipDuration.get()),
+                1e-3);
+    EXPECT_NEAR(engine.syncOffsetSeconds.get(), korvel::OffsetEditing::totalOffset(nudged), 1e-9);
+}
+
+// The recorder rolls before the camera, so a clap often lies before the picture's first frame:
+// C then loops the clip's first frames, the picture running through them again and again, and
+// the loop toggle lights. A second C ends the loop.
+TEST_F(DetailKeysTest, TheClapCheckOfAClapBeforeThePictureLoopsTheClipsFirstFrames) {
+    scanSampleDay();
+    // The clip whose found clap lies furthest before its picture.
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            for (const korvel::SyncGroup& candidate : *controller().syncGroups) {
+                const auto clap = candidate.resolvedClapPointSeconds();
+                if (clap && *clap < -1 && (!group || *clap < *group->resolvedClapPointSeconds())) group = candidate;
+            }
+            if (group) return true;
+            // The clap search runs when a clip is opened.
+            for (const korvel::SyncGroup& candidate : *controller().syncGroups)
+                if (!candidate.audioMatches.empty() && !candidate.audioAnchorOffsetInAudioSeconds)
+                    controller().autoDetectAudioAnchorIfMissing(candidate.id);
+            return false;
+        },
+        60));
+    clickClipRow(group->id);
+    auto& engine = view().player().engine();
+    ASSERT_TRUE(testing::waitUntil([&] { return engine.transport.isLoaded.get(); }, 30));
+    ASSERT_NO_FATAL_FAILURE(activate());
+    auto* loop = dynamic_cast<design_kit::PanelToggleButton*>(
+        [&]() -> QWidget* {
+            for (QWidget* widget : view().findChildren<QWidget*>())
+                if (testing::accessibleName(widget) == QStringLiteral("Toggle clap-check loop")) return widget;
+            return nullptr;
+        }());
+    ASSERT_TRUE(loop);
+
+    testing::pressKey(window_.get(), Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    EXPECT_TRUE(loop->isActive());
+    // Twelve frames on each side of the clip's first frame: the picture runs from 0 to half a
+    // second and starts over.
+    const double reach = 12 / engine.playhead.frameRate;
+    double furthest = 0;
+    double latest = 0;
+    bool wrapped = false;
+    testing::waitUntil(
+        [&] {
+            const double now = engine.playhead.seconds.get();
+            if (now < latest - reach / 2) wrapped = true;
+            latest = now;
+            furthest = std::max(furthest, now);
+            return false;
+        },
+        2.5);
+    EXPECT_GT(furthest, reach / 2) << "the picture stood at " << latest;
+    EXPECT_LE(furthest, reach + 2 / engine.playhead.frameRate);
+    EXPECT_TRUE(wrapped);
+
+    testing::pressKey(window_.get(), Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    EXPECT_FALSE(loop->isActive());
+}
+
 // The clap-point button shows the key bound to setting the clap point, follows a new binding
 // made in the keyboard settings, and shows no key while the action has none.
 TEST_F(DetailKeysTest, TheClapPointButtonShowsTheKeyBoundToIt) {

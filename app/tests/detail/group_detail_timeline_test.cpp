@@ -134,6 +134,37 @@ TEST_F(DetailTimelineTest, TheTimelineSitsUnderTheTransportShowsTheClipAndFollow
     EXPECT_FALSE(engine().isSkimming);
 }
 
+// The zoom stays when another clip is opened, and that clip's playhead is on screen, not
+// wherever the last clip had been scrolled to.
+TEST_F(DetailTimelineTest, AnotherClipOpensZoomedWithItsPlayheadInView) {
+    ASSERT_NO_FATAL_FAILURE(openMatchedClip());
+    QWidget* zoomIn = nullptr;
+    for (QWidget* widget : view().findChildren<QWidget*>())
+        if (widget->accessibleName() == QStringLiteral("Zoom in (+ or Ctrl-scroll)")) zoomIn = widget;
+    ASSERT_TRUE(zoomIn);
+    for (int i = 0; i < 12; ++i) QTest::mouseClick(zoomIn, Qt::LeftButton);
+    MiniTimelineView& timeline = view().timeline();
+    timeline.scrollBy(zoom().contentWidth());  // to the far end of the recording
+    const double scale = zoom().zoomScale;
+    ASSERT_GT(scale, 4);
+
+    std::optional<korvel::SyncGroup> other;
+    for (const korvel::SyncGroup& each : *controller().syncGroups)
+        if (each.matchStatus.kind == korvel::MatchStatus::Case::matched && each.id != *id_ &&
+            each.audioMatches.front().audio.id() != group().audioMatches.front().audio.id())
+            other = each;
+    ASSERT_TRUE(other);
+    window_->contentView()->select(selection::Group{other->id});
+    ASSERT_TRUE(testing::waitUntil([&] { return view().groupID() == other->id && engine().transport.isLoaded.get(); }, 30));
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(zoom().zoomScale, scale);
+    const double x = zoom().viewportX(engine().playhead.seconds.get());
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x, timeline.width());
+    EXPECT_TRUE(timeline.videoLane()->geometry().intersects(timeline.rect()))
+        << "the clip lies at " << timeline.videoLane()->geometry().x() << " of " << timeline.width();
+}
+
 TEST_F(DetailTimelineTest, ACtrlAltClickSetsTheAnchorAndAPlainClickOnlySeeks) {
     ASSERT_NO_FATAL_FAILURE(openMatchedClip());
     setTotalOffset(-0.5);

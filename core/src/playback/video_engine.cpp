@@ -405,9 +405,13 @@ void VideoEngine::playLegacyBlipOnPlayer() {
 void VideoEngine::setLoopRegion(double centreSeconds, int64_t frames) {
     userHasMovedPlayhead = true;
     const double halfWidth = (1.0 / playhead.frameRate) * static_cast<double>(frames);
-    const double start = centreSeconds - halfWidth;
+    // A clap before the picture starts (the recorder rolled first) or after it ends loops the
+    // frames of the clip nearest to it, not a region that ends before it begins.
+    const double duration = playhead.clipDuration.get();
+    const double centre = duration > 0 ? std::clamp(centreSeconds, 0.0, duration) : std::max(centreSeconds, 0.0);
+    const double start = centre - halfWidth;
     loop.loopStartSeconds.set(start >= 0 ? start : 0.0);
-    loop.loopEndSeconds.set(std::min(centreSeconds + halfWidth, playhead.clipDuration.get()));
+    loop.loopEndSeconds.set(duration > 0 ? std::min(centre + halfWidth, duration) : centre + halfWidth);
     loop.isLooping.set(true);
     seek(loop.loopStartSeconds.get());
     play();

@@ -201,7 +201,9 @@ TEST_F(EngineFixture, LoopRegionsAroundAPoint) {
     struct Case {
         double centre, start, end;
     };
-    for (const auto& c : {Case{5.0, 4.5, 5.5}, Case{0.2, 0.0, 0.7}, Case{9.8, 9.3, 10.0}}) {
+    // A clap outside the picture loops the clip's own frames nearest to it.
+    for (const auto& c : {Case{5.0, 4.5, 5.5}, Case{0.2, 0.0, 0.7}, Case{9.8, 9.3, 10.0}, Case{-4.0, 0.0, 0.5},
+                          Case{12.0, 9.5, 10.0}}) {
         engine.setLoopRegion(c.centre, 12);
         EXPECT_NEAR(engine.loop.loopStartSeconds.get(), c.start, 1e-9);
         EXPECT_NEAR(engine.loop.loopEndSeconds.get(), c.end, 1e-9);
