@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/lazy_libraries.h"
+
 // zlib is not linked into the tests; its version function is reached through a trampoline of
 // our own, as the program reaches FFmpeg or libcurl.
 extern "C" const char* zlibVersion();
@@ -130,6 +132,16 @@ TEST(LazyLibraryDeathTest, ALibraryMissingAtTheFirstCallEndsTheRunWithTheReason)
     };
     EXPECT_EXIT(callWithoutTheLibrary(),
         ::testing::ExitedWithCode(1), "checksums is not available: .*libkorvel-missing.so.1");
+}
+
+// A name in a library's list that the installed library lacks fails every call into it, so each
+// list is checked against the library whole. These four are the text and number libraries that
+// every start used to load: the iXML reader, case folding and the document model need them.
+TEST(LazyLibrary, TheTextAndNumberLibrariesHoldEveryFunctionListed) {
+    for (const auto library : {&korvel::lazy::xmlText, &korvel::lazy::unicode,
+                               &korvel::lazy::exactNumbers, &korvel::lazy::patterns}) {
+        EXPECT_TRUE(library().load()) << library().feature() << ": " << library().problem();
+    }
 }
 
 }  // namespace korvel::lazy_library_test
