@@ -2,6 +2,8 @@
 // the session store connected when the window is first shown, the update checker three seconds
 // after start-up. One application per user: a second start hands its link, project file or
 // folders to the running one and ends.
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -28,15 +30,12 @@
 #include "shell/start_request.h"
 #include "shell/update_checker.h"
 
-// Qt's font engines ask fontconfig for their render settings through these two; until the first
-// paint, the answers worked out ahead on a thread are given from memory (shell/font_matches.h).
-// The executable's definitions come before the library's for every caller in the process.
-extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMatchKind kind) {
-    return korvel::app::FontMatchAnswers::process().substitute(config, pattern, kind);
-}
-
+// Qt's font engines ask fontconfig for their render settings through this, naming the face's file;
+// the face is matched among the faces of that file alone (shell/font_matches.h). The executable's
+// definition comes before the library's for every caller in the process.
 extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result) {
-    return korvel::app::FontMatchAnswers::process().match(config, pattern, result);
+    static const auto fontconfigs = reinterpret_cast<korvel::app::FontMatch>(dlsym(RTLD_NEXT, "FcFontMatch"));
+    return korvel::app::matchNamedFace(config, pattern, result, fontconfigs);
 }
 
 int main(int argc, char** argv) {
@@ -87,9 +86,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Meanwhile fontconfig's answers for the first page's font engines are worked out, for the
-    // main thread to find when it makes them.
-    const std::jthread fontMatches(korvel::app::answerFirstPageFontsAhead);
     // The menu bar asks the style for a picture when it is made, and reading the first picture
     // loads every image-format plugin (and the libraries they link): they are loaded meanwhile,
     // while the window is built.
@@ -106,7 +102,6 @@ int main(int argc, char** argv) {
     // A first start's settings and keyboard bindings reach the disk once the window is on
     // screen, or as the run ends if it ends before; a change made meanwhile writes them first.
     korvel::app::afterFirstPaint(window, [&services] { services.finishStartWrites(); });
-    korvel::app::afterFirstPaint(window, [] { korvel::app::FontMatchAnswers::process().close(); });
     korvel::app::paintFirstFrameWithOneHelper(window);
     // Watching from later, the report comes before those writes.
     if (request.reportFirstPaint) korvel::app::reportFirstPaint(window, sinceStart);
