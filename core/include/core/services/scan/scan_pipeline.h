@@ -21,8 +21,8 @@ enum class ScanState { idle, discovering, probing, matching, done };
 
 // Something the scan passed over and went on: a folder it could not read, a file nothing could
 // be read from, an empty file or one that cannot be opened, a recording cut short or never
-// finished (with the part that can be used). `path` is the folder or file; `message` says why,
-// in English.
+// finished (with the part that can be used), a recording whose only timecode is on an LTC channel
+// while reading LTC is off. `path` is the folder or file; `message` says why, in English.
 struct ScanWarning {
     std::filesystem::path path;
     std::string message;
