@@ -430,6 +430,31 @@ TEST_F(SidebarTest, ARightClickedRowsMenuActsOnThatRowAndTheHeaderMakesFolders) 
     EXPECT_EQ(testing::shownText(count), QStringLiteral("1"));
 }
 
+// A session row picked up with the mouse and let go over a folder's header goes into that
+// folder; let go over another session it stays where it was.
+TEST_F(SidebarTest, ASessionDraggedOntoAFolderHeaderMovesIntoIt) {
+    const korvel::Uuid first = addSession("Day 1");
+    addSession("Day 2");
+    ASSERT_TRUE(store().createFolder("Shoot"));
+    QListView& list = *sidebar().sessionList();
+    SessionListModel& model = *sidebar().sessionModel();
+    const auto folderOf = [&](const korvel::Uuid& id) {
+        for (const auto& session : *store().sessions)
+            if (session.id == id) return session.folder;
+        return std::optional<std::string>("(gone)");
+    };
+    const auto centreOf = [&](const std::string& row) { return list.visualRect(model.index(rowOf(row))).center(); };
+
+    // The list has taken the store's last writes, as it has by the time a hand gets to it.
+    testing::waitUntil([] { return false; }, 0.3);
+    store().waitForPendingWrites();
+    ASSERT_TRUE(testing::dragAndDrop(list.viewport(), centreOf("Day 1"), centreOf("Day 2"))) << "nothing was picked up";
+    EXPECT_FALSE(folderOf(first).has_value());
+    ASSERT_TRUE(testing::dragAndDrop(list.viewport(), centreOf("Day 1"), centreOf("#Shoot")));
+    EXPECT_EQ(folderOf(first), std::optional<std::string>("Shoot"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"#Shoot", "Day 1", "#Ungrouped", "Day 2"}));
+}
+
 TEST_F(SidebarTest, SessionRowTextsAndDates) {
     using M = SessionListModel;
     const QDateTime now(QDate(2026, 5, 4), QTime(14, 30));
