@@ -317,6 +317,27 @@ TEST_F(MenuCommandsTest, TheStepIsTakenBackFromEveryRoomAndNotIntoAnotherSession
                   QStringLiteral("Undo Toggle Pickup\t") + undoKey);
     }
 
+    // A second step on top: both go back one after the other, from another room.
+    auto isExcluded = [&] {
+        for (const korvel::SyncGroup& group : *controller.syncGroups)
+            if (group.id == clip) return group.isExcludedFromExport;
+        return false;
+    };
+    menu = testing::openContextMenu(list.viewport(), list.visualRect(pane.model()->index(row, 0)).center());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Exclude from export (Trash)")));
+    ASSERT_TRUE(isExcluded());
+    ASSERT_TRUE(clickEntry(QStringLiteral("Diagnostics")));
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(isExcluded());
+    EXPECT_TRUE(isPickup());
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(isPickup());
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(isPickup());
+    EXPECT_TRUE(isExcluded());
+
     korvel::SessionManager& sessions = services_->sessionManager();
     const korvel::Uuid day = *sessions.currentSessionId.get();
     ASSERT_TRUE(testing::click(sidebar.newSessionButton()));
