@@ -110,7 +110,9 @@ SidebarView::SidebarView(AppServices& services, ContentView& content, LockitAcco
     sessionList_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     sessionList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sessionList_->setMouseTracking(true);
-    sessionList_->setSelectionMode(QAbstractItemView::NoSelection);
+    // A drag takes the selected rows: the press selects the one it picks up. The selection is
+    // never drawn; the open session is what the rows mark.
+    sessionList_->setSelectionMode(QAbstractItemView::SingleSelection);
     sessionList_->setDragDropMode(QAbstractItemView::DragDrop);
     sessionList_->setDefaultDropAction(Qt::CopyAction);
     sessionList_->setDragDropOverwriteMode(true);

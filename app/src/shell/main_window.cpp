@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QCloseEvent>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -197,10 +198,31 @@ void MainWindow::buildMenus() {
 
 void MainWindow::applyBindings() {
     const korvel::BindingStore& store = services_.bindingStore();
-    for (const BoundMenuItem& item : boundItems_) {
+    // A key on two menu items would reach neither. The items with a key of their own (Settings,
+    // Export, Send Feedback, Quit) keep it whatever the bindings say, and of two commands bound
+    // to one key the first in the catalogue takes it, as the keyboard settings tell; the other
+    // goes without a key and is still chosen from its menu.
+    std::vector<QKeySequence> taken;
+    for (QAction* top : menuBar()->actions()) {
+        if (!top->menu()) continue;
+        for (QAction* item : top->menu()->actions()) {
+            const bool bound = std::any_of(boundItems_.begin(), boundItems_.end(),
+                                           [item](const BoundMenuItem& b) { return b.menuItem == item; });
+            if (!bound && !item->shortcut().isEmpty()) taken.push_back(item->shortcut());
+        }
+    }
+    std::vector<const BoundMenuItem*> inCatalogueOrder;
+    for (const BoundMenuItem& item : boundItems_) inCatalogueOrder.push_back(&item);
+    std::stable_sort(inCatalogueOrder.begin(), inCatalogueOrder.end(),
+                     [](const BoundMenuItem* a, const BoundMenuItem* b) { return a->action < b->action; });
+    for (const BoundMenuItem* bound : inCatalogueOrder) {
+        const BoundMenuItem& item = *bound;
         const korvel::Shortcut shortcut = store.binding(item.action);
         if (!item.textOnly) {
-            item.menuItem->setShortcut(keySequenceOf(shortcut));
+            QKeySequence key = keySequenceOf(shortcut);
+            if (std::find(taken.begin(), taken.end(), key) != taken.end()) key = QKeySequence();
+            if (!key.isEmpty()) taken.push_back(key);
+            item.menuItem->setShortcut(key);
             continue;
         }
         // The key's display form before the label ("⇧C — Update Clap Point"), nothing while unbound.

@@ -695,6 +695,32 @@ TEST_F(GroupListTest, DroppedRecordingsAreAttachedAndOtherFilesRefusedByName) {
     EXPECT_FALSE(pane().list()->onDrop(wildRow, {QUrl::fromLocalFile(QString::fromStdString(note.string()))}));
 }
 
+// The same recording dragged from a file manager and let go where the cluster's header is drawn
+// in the list reaches both of its clips; a wild track's row, where nothing can be attached,
+// refuses the drag.
+TEST_F(GroupListTest, ARecordingLetGoWhereAClusterIsDrawnIsAttachedToItsClips) {
+    scanSampleDay();
+    const korvel::MediaAsset wildAudio = controller().wildTracks->front().audio();
+    QListView& list = *pane().list();
+    const auto centreOfRow = [&](int row) {
+        const QModelIndex index = model().index(row, 0);
+        list.scrollTo(index);
+        return list.visualRect(index).center();
+    };
+    const int wildRow = rowLabelled(QStringLiteral("Wild Tracks")) + 1;
+    EXPECT_FALSE(testing::dropFiles(list.viewport(), centreOfRow(wildRow),
+                                    {QString::fromStdString(wildAudio.url().string())}));
+    ASSERT_TRUE(testing::dropFiles(list.viewport(), centreOfRow(rowLabelled(QStringLiteral("12A-1"))),
+                                   {QString::fromStdString(wildAudio.url().string())}));
+    for (const QString& file : {QStringLiteral("A001C001_240315.mov"), QStringLiteral("B001C002_240315.mov")}) {
+        const korvel::SyncGroup group = groupOfFile(file);
+        EXPECT_TRUE(std::any_of(group.audioMatches.begin(), group.audioMatches.end(),
+                                [&](const korvel::AudioMatch& m) { return m.audio.id() == wildAudio.id(); }))
+            << file.toStdString();
+    }
+    EXPECT_EQ(undoTitle(), "Undo Attach Audio");
+}
+
 TEST_F(GroupListTest, OpenIsDisabledWhileAProjectLoads) {
     scanSampleDay();
     const QString project = QString::fromStdString((folders_.root() / "Day.korvelsync").string());

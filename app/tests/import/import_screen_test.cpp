@@ -44,18 +44,10 @@ QStringList labelTexts(const QWidget& root) {
 
 QUrl folderUrl(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
 
-// Drags the folder over the zone and drops it there, as a file manager would; returns whether
-// the zone took the drop.
+// Drags the folder from a file manager over the zone where it is drawn in the window and drops
+// it there; returns whether the zone took the drop.
 bool dropFolder(QWidget& zone, const fs::path& folder) {
-    QMimeData data;
-    data.setUrls({folderUrl(folder)});
-    const QPointF centre = QRectF(zone.rect()).center();
-    QDragEnterEvent enter(centre.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&zone, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&zone, &drop);
-    return drop.isAccepted();
+    return testing::dropFiles(&zone, testing::centreOf(&zone), {QString::fromStdString(folder.string())});
 }
 
 class ImportScreenTest : public testing::MainWindowFixture {

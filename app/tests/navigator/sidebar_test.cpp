@@ -430,6 +430,70 @@ TEST_F(SidebarTest, ARightClickedRowsMenuActsOnThatRowAndTheHeaderMakesFolders) 
     EXPECT_EQ(testing::shownText(count), QStringLiteral("1"));
 }
 
+// A session row picked up with the mouse and let go over a folder's header goes into that
+// folder; let go over another session it stays where it was.
+TEST_F(SidebarTest, ASessionDraggedOntoAFolderHeaderMovesIntoIt) {
+    const korvel::Uuid first = addSession("Day 1");
+    addSession("Day 2");
+    ASSERT_TRUE(store().createFolder("Shoot"));
+    QListView& list = *sidebar().sessionList();
+    SessionListModel& model = *sidebar().sessionModel();
+    const auto folderOf = [&](const korvel::Uuid& id) {
+        for (const auto& session : *store().sessions)
+            if (session.id == id) return session.folder;
+        return std::optional<std::string>("(gone)");
+    };
+    const auto centreOf = [&](const std::string& row) { return list.visualRect(model.index(rowOf(row))).center(); };
+
+    // The list has taken the store's last writes, as it has by the time a hand gets to it.
+    testing::waitUntil([] { return false; }, 0.3);
+    store().waitForPendingWrites();
+    ASSERT_TRUE(testing::dragAndDrop(list.viewport(), centreOf("Day 1"), centreOf("Day 2"))) << "nothing was picked up";
+    EXPECT_FALSE(folderOf(first).has_value());
+    ASSERT_TRUE(testing::dragAndDrop(list.viewport(), centreOf("Day 1"), centreOf("#Shoot")));
+    EXPECT_EQ(folderOf(first), std::optional<std::string>("Shoot"));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"#Shoot", "Day 1", "#Ungrouped", "Day 2"}));
+}
+
+// A folder renamed from its header's menu carries its sessions under the new name, and the
+// header's New session button, clicked from the clips of a scanned day, opens an empty session
+// on the import page.
+TEST_F(SidebarTest, AFolderRenamedFromItsHeaderKeepsItsSessionsAndANewSessionStartsOnTheImportPage) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(controller()));
+    const korvel::Uuid day = *store().currentSessionId.get();
+    store().setFolder(day, std::string("Shoot"));
+    testing::waitUntil([] { return false; }, 0.3);
+    store().waitForPendingWrites();
+    QListView& list = *sidebar().sessionList();
+    QMenu* menu = testing::openContextMenu(list.viewport(), list.visualRect(sidebar().sessionModel()->index(rowOf("#Shoot"))).center());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::answerModal([&] { EXPECT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Rename Folder…"))); },
+                                     [&](QWidget& dialog) {
+                                         auto* field = dialog.findChild<QLineEdit*>();
+                                         ASSERT_NE(field, nullptr);
+                                         ASSERT_TRUE(testing::click(field));
+                                         testing::pressKey(field, Qt::Key_A, Qt::ControlModifier);
+                                         testing::type(field, QStringLiteral("Pickups"));
+                                         QWidget* button = testing::findShown(&dialog, QStringLiteral("Rename"));
+                                         ASSERT_NE(button, nullptr);
+                                         EXPECT_TRUE(testing::click(button));
+                                     }));
+    EXPECT_EQ(store().folderNames(), std::vector<std::string>{"Pickups"});
+    EXPECT_EQ(rows().front(), "#Pickups");
+    EXPECT_EQ(rows().size(), 2u);
+
+    ContentView& content = *window_->contentView();
+    ASSERT_EQ(content.router()->currentPage(), Page::resultsList);
+    QWidget* newSession = testing::findShown(window_.get(), QStringLiteral("New session"));
+    ASSERT_NE(newSession, nullptr);
+    ASSERT_TRUE(testing::click(newSession));
+    EXPECT_NE(*store().currentSessionId.get(), day);
+    EXPECT_EQ(content.router()->currentPage(), Page::import);
+    EXPECT_TRUE(content.router()->currentWidget()->isVisible());
+    EXPECT_TRUE(controller().syncGroups->empty());
+    EXPECT_EQ(testing::shownText(testing::findShown(window_.get(), QStringLiteral("Number of sessions"))), QStringLiteral("2"));
+}
+
 TEST_F(SidebarTest, SessionRowTextsAndDates) {
     using M = SessionListModel;
     const QDateTime now(QDate(2026, 5, 4), QTime(14, 30));

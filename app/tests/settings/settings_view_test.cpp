@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <fstream>
+#include <map>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -25,6 +27,7 @@
 #include "results/results_table.h"
 #include "results/results_view.h"
 #include "core/services/presets/preset_manager.h"
+#include "core/services/scan/scan_settings.h"
 #include "shell/detail_routing.h"
 #include "naming/naming_pattern_editor.h"
 #include "settings/settings_form.h"
@@ -740,6 +743,92 @@ TEST_F(SettingsViewTest, MetadataTabPrefixFollowsTheSessionIntoAFolderAndStoresI
     testing::pressKey(window_.get(), Qt::Key_A, Qt::ControlModifier);
     testing::type(window_.get(), QStringLiteral("   "));
     EXPECT_EQ(sessions.folderInfo("Quarry")->metadataPrefix, std::nullopt);
+}
+
+// Every switch of the Output, Audio and Metadata tabs, clicked where it is drawn, turns one
+// setting to what the switch then shows, and back with a second click; whatever they leave in
+// the settings file, the command line reads without a warning.
+TEST_F(SettingsViewTest, EverySwitchTurnsOneSettingTheCommandLineReads) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    SettingsView& view = openSettings();
+    auto stored = [&] {
+        std::map<std::string, std::string> values;
+        for (const std::string& key : store().storedKeys()) values[key] = store().object(key).value_or(nullptr).dump();
+        return values;
+    };
+    auto changedKeys = [](const std::map<std::string, std::string>& before,
+                          const std::map<std::string, std::string>& after) {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : after)
+            if (!before.count(key) || before.at(key) != value) keys.push_back(key);
+        for (const auto& [key, value] : before)
+            if (!after.count(key)) keys.push_back(key);
+        return keys;
+    };
+    int switches = 0;
+    for (const SettingsView::Tab tab : {SettingsView::Tab::output, SettingsView::Tab::audio, SettingsView::Tab::metadata}) {
+        ASSERT_TRUE(testing::click(view.tabButton(tab)));
+        QWidget* page = view.currentTabWidget();
+        std::vector<QPointer<QCheckBox>> boxes;
+        for (QCheckBox* box : page->findChildren<QCheckBox*>())
+            if (box->isVisibleTo(page) && box->isEnabled()) boxes.emplace_back(box);
+        for (const QPointer<QCheckBox>& box : boxes) {
+            if (!box || !box->isVisibleTo(page)) continue;
+            SCOPED_TRACE(box->text().toStdString());
+            ++switches;
+            for (int press = 0; press < 2; ++press) {
+                const bool was = box->isChecked();
+                const auto before = stored();
+                showInPage(box);
+                ASSERT_TRUE(testing::click(box));
+                ASSERT_TRUE(box);
+                EXPECT_NE(box->isChecked(), was) << "the switch did not turn";
+                const auto keys = changedKeys(before, stored());
+                ASSERT_EQ(keys.size(), 1u) << "settings written: " << ::testing::PrintToString(keys);
+                EXPECT_EQ(store().boolValue(keys.front(), was), box->isChecked()) << keys.front();
+            }
+        }
+    }
+    EXPECT_GE(switches, 13);
+    for (const ScanWarning& warning : checkSettings(store())) ADD_FAILURE() << warning.message;
+}
+
+// The Output tab's switches clicked as a person does change the sheet's next export as the
+// settings they name change the command line's: the two documents are the same.
+TEST_F(SettingsViewTest, TheOutputSwitchesClickedChangeTheSheetsExportAsTheirSettingsDo) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    window_->activateWindow();
+    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5));
+    testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
+    SettingsView& view = *window_->contentView()->router()->pageWidget(Page::settings)->findChild<SettingsView*>();
+    ASSERT_TRUE(view.isVisible());
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::output)));
+    QWidget* tab = view.currentTabWidget();
+    for (const char* name : {"One Event per Scene", "Multicam Clips (auto-grouped)",
+                             "Wrap MOS clips in sync-clip container", "Also generate a raw Source Media event"}) {
+        auto* box = named<QCheckBox>(tab, QString::fromUtf8(name));
+        ASSERT_NE(box, nullptr) << name;
+        showInPage(box);
+        ASSERT_TRUE(testing::click(box)) << name;
+    }
+
+    window_->contentView()->selectTab(SidebarTab::results);
+    const std::filesystem::path written = folders_.root() / "output-tab.fcpxml";
+    // The MOS clip, now outside a sync clip, is named in the warnings the sheet shows.
+    ASSERT_TRUE(testing::exportWithTheSheet(window_.get(), written));
+    const std::filesystem::path cli = folders_.root() / "cli.fcpxml";
+    QString errors;
+    ASSERT_EQ(testing::cliExportSampleDay(R"({"export.splitEventsByScene": true, "generateMulticam": false,)"
+                                          R"( "export.wrapMOSInSyncClip": false, "export.generateRawMediaEvent": false})",
+                                          cli, &errors),
+              0)
+        << errors.toStdString();
+    std::ifstream sheetFile(written), cliFile(cli);
+    std::stringstream sheetText, cliText;
+    sheetText << sheetFile.rdbuf();
+    cliText << cliFile.rdbuf();
+    EXPECT_EQ(sheetText.str().find("<multicam"), std::string::npos) << "multicam clips were still made";
+    EXPECT_EQ(sheetText.str(), cliText.str());
 }
 
 }  // namespace settings_test

@@ -3,6 +3,9 @@
 // text field holding it; each time, what comes to the front is what the item names.
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -11,7 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "core/controllers/import_controller.h"
+#include "core/controllers/session_manager.h"
 #include "core/shortcuts/shortcut_action.h"
+#include "group_list/group_list_pane.h"
+#include "navigator/session_list_model.h"
+#include "navigator/sidebar_view.h"
+#include "settings/key_recorder.h"
 #include "settings/keyboard_settings_tab.h"
 #include "shell/content_view.h"
 #include "shell/detail_routing.h"
@@ -62,6 +70,37 @@ class MenuCommandsTest : public testing::MainWindowFixture {
         if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
         window_->activateWindow();
         ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5));
+    }
+
+    // Opens the keyboard shortcuts from the menu, clicks the action's key cap and presses the
+    // key there; a question about a key in use is answered with its button `answer`. The window
+    // is closed again.
+    void recordKey(korvel::ShortcutAction action, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                   const QString& answer = {}) {
+        ASSERT_NO_FATAL_FAILURE(startOver());
+        ASSERT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"),
+                                               QStringLiteral("Keyboard Shortcuts…")));
+        QWidget* shortcuts = window_->findChild<QWidget*>(QStringLiteral("keyboardSettingsWindow"));
+        ASSERT_NE(shortcuts, nullptr);
+        auto* tab = shortcuts->findChild<KeyboardSettingsTab*>();
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shortcuts));
+        QPushButton* cap = tab->keyCap(action);
+        for (QWidget* parent = cap->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(cap);
+        ASSERT_TRUE(testing::click(cap));
+        testing::pressKey(shortcuts, key, modifiers);
+        if (modifiers != Qt::NoModifier) QTest::keyRelease(shortcuts->windowHandle(), key);
+        if (!answer.isEmpty()) {
+            QMessageBox* question = tab->recorder().pendingConflict();
+            ASSERT_NE(question, nullptr) << "no question about the key in use";
+            ASSERT_TRUE(testing::waitUntil([&] { return question->isVisible(); }, 5));
+            QWidget* button = testing::findShown(question, answer);
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(testing::click(button));
+        }
+        shortcuts->close();
+        QApplication::processEvents();
     }
 
     // A clip's page with its name field given the keyboard by a click.
@@ -220,6 +259,134 @@ TEST_F(MenuCommandsTest, TheEditMenuNamesAndTakesTheStepBackAndBringsItAgain) {
               QStringLiteral("Redo Toggle Approved\t") + redo);
     ASSERT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("Edit"), QStringLiteral("Redo Toggle Approved")));
     EXPECT_TRUE(approved());
+}
+
+// A step taken in the list of clips is taken back and brought again by the keys from whatever
+// room is in front (the settings, the diagnostics, the list itself), and the Edit menu names it
+// there; another session opened from the sidebar has nothing to take back, and neither has the
+// day once it is opened again.
+TEST_F(MenuCommandsTest, TheStepIsTakenBackFromEveryRoomAndNotIntoAnotherSession) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    korvel::ImportController& controller = services_->controller();
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    GroupListPane& pane = *content().groupList();
+    int row = 0;
+    while (row < pane.model()->rowCount() && !pane.model()->entry(row).group) ++row;
+    ASSERT_LT(row, pane.model()->rowCount());
+    const korvel::Uuid clip = pane.model()->entry(row).group->id;
+    auto isPickup = [&] {
+        for (const korvel::SyncGroup& group : *controller.syncGroups)
+            if (group.id == clip) return group.isPickup;
+        return false;
+    };
+    QListView& list = *pane.list();
+    QMenu* menu = testing::openContextMenu(list.viewport(), list.visualRect(pane.model()->index(row, 0)).center());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Mark as Pickup (PU)")));
+    ASSERT_TRUE(isPickup());
+
+    const QString undoKey = QKeySequence(QKeySequence::Undo).toString(QKeySequence::NativeText);
+    const QString redoKey = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toString(QKeySequence::NativeText);
+    SidebarView& sidebar = *window_->findChild<SidebarView*>();
+    QListView& workflow = *sidebar.workflowList();
+    auto clickEntry = [&](const QString& title) {
+        for (int i = 0; i < workflow.model()->rowCount(); ++i)
+            if (workflow.model()->index(i, 0).data().toString() == title)
+                return testing::click(workflow.viewport(), workflow.visualRect(workflow.model()->index(i, 0)).center());
+        return false;
+    };
+    const struct {
+        const char* room;
+        Page page;
+    } rooms[] = {{"Global Settings", Page::settings}, {"Diagnostics", Page::diagnostics}, {nullptr, Page::resultsList}};
+    for (const auto& room : rooms) {
+        SCOPED_TRACE(room.room ? room.room : "the list of clips");
+        if (room.room) {
+            ASSERT_TRUE(clickEntry(QString::fromUtf8(room.room)));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(startOver());
+        }
+        ASSERT_EQ(content().router()->currentPage(), room.page);
+        testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_FALSE(isPickup());
+        EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("Edit")),
+                  (QStringList{QStringLiteral("Undo\t") + undoKey, QStringLiteral("Redo Toggle Pickup\t") + redoKey}));
+        testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(isPickup());
+        EXPECT_EQ(testing::menuBarItems(window_.get(), QStringLiteral("Edit")).value(0),
+                  QStringLiteral("Undo Toggle Pickup\t") + undoKey);
+    }
+
+    // A second step on top: both go back one after the other, from another room.
+    auto isExcluded = [&] {
+        for (const korvel::SyncGroup& group : *controller.syncGroups)
+            if (group.id == clip) return group.isExcludedFromExport;
+        return false;
+    };
+    menu = testing::openContextMenu(list.viewport(), list.visualRect(pane.model()->index(row, 0)).center());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Exclude from export (Trash)")));
+    ASSERT_TRUE(isExcluded());
+    ASSERT_TRUE(clickEntry(QStringLiteral("Diagnostics")));
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(isExcluded());
+    EXPECT_TRUE(isPickup());
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(isPickup());
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(isPickup());
+    EXPECT_TRUE(isExcluded());
+
+    korvel::SessionManager& sessions = services_->sessionManager();
+    const korvel::Uuid day = *sessions.currentSessionId.get();
+    ASSERT_TRUE(testing::click(sidebar.newSessionButton()));
+    ASSERT_NE(*sessions.currentSessionId.get(), day);
+    EXPECT_FALSE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("Edit"), QStringLiteral("Undo Toggle Pickup")))
+        << "the other session's step could be taken back in this one";
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(controller.syncGroups->empty());
+
+    QListView& sessionList = *sidebar.sessionList();
+    QModelIndex dayRow;
+    for (int i = 0; i < sidebar.sessionModel()->rowCount(); ++i)
+        if (!sidebar.sessionModel()->row(i).isHeader && sidebar.sessionModel()->row(i).session.id == day)
+            dayRow = sidebar.sessionModel()->index(i);
+    ASSERT_TRUE(dayRow.isValid());
+    ASSERT_TRUE(testing::click(sessionList.viewport(), sessionList.visualRect(dayRow).center()));
+    ASSERT_EQ(*sessions.currentSessionId.get(), day);
+    EXPECT_TRUE(isPickup()) << "the day was not kept with its step";
+    testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(isPickup()) << "a step from before the day was left was taken back";
+}
+
+// A key two menu commands share is not lost to both: bound anyway to Save Project, Open
+// Project's key still opens a project, as the keyboard settings' question says; and the
+// settings keep their key whatever a command is bound to.
+TEST_F(MenuCommandsTest, AKeyTwoCommandsShareRunsTheOneTheQuestionNames) {
+    ASSERT_NO_FATAL_FAILURE(
+        recordKey(korvel::ShortcutAction::saveProject, Qt::Key_O, Qt::ControlModifier, QStringLiteral("Bind Anyway")));
+    ASSERT_EQ(services_->bindingStore().binding(korvel::ShortcutAction::saveProject),
+              services_->bindingStore().binding(korvel::ShortcutAction::openProject));
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    EXPECT_EQ(cameToFront([&] { testing::pressKey(window_.get(), Qt::Key_O, Qt::ControlModifier); }),
+              QStringLiteral("Open KorvelSync Project"));
+
+    ASSERT_NO_FATAL_FAILURE(recordKey(korvel::ShortcutAction::openProject, Qt::Key_Comma, Qt::ControlModifier));
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    EXPECT_EQ(cameToFront([&] { testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier); }),
+              QStringLiteral("the settings page"));
+    // The commands whose key went elsewhere are still chosen from the menu.
+    for (const MenuCommand& command : kCommands) {
+        if (QString::fromUtf8(command.menu) != QStringLiteral("File") || command.key == Qt::Key_unknown) continue;
+        SCOPED_TRACE(command.item);
+        ASSERT_NO_FATAL_FAILURE(startOver());
+        EXPECT_EQ(cameToFront([&] {
+                      EXPECT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("File"),
+                                                             QString::fromUtf8(command.item)));
+                  }),
+                  QString::fromUtf8(command.shows));
+    }
 }
 
 // A key given to Open Project in the keyboard settings (its key cap clicked, the new key pressed

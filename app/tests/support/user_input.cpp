@@ -16,8 +16,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDrag>
+#include <QUrl>
+#include <QDropEvent>
 #include <QPixmap>
 #include <QPointer>
+#include <QChildEvent>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -34,6 +39,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace korvel::app::testing {
 
@@ -94,6 +100,106 @@ bool click(QWidget* control, QPoint local, Qt::MouseButton button, Qt::KeyboardM
 
 bool click(QWidget* control, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     return click(control, centreOf(control), button, modifiers);
+}
+
+bool drop(QWidget* control, QPoint local, const QMimeData& data, Qt::DropActions offered) {
+    QWidget* target = widgetAt(control, local);
+    while (target && !target->acceptDrops() && !target->isWindow()) target = target->parentWidget();
+    if (!target || !target->acceptDrops() || !target->isEnabled()) return false;
+    const QPoint at = target->mapFrom(control->window(), inWindow(control, local));
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted() || enter.dropAction() == Qt::IgnoreAction) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(target, &leave);
+        return false;
+    }
+    // The move starts with what the enter answered; the target may take it back there.
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    move.setDropAction(enter.dropAction());
+    move.accept();
+    QCoreApplication::sendEvent(target, &move);
+    if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(target, &leave);
+        return false;
+    }
+    QDropEvent dropped(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    dropped.setDropAction(move.dropAction());
+    dropped.ignore();
+    QCoreApplication::sendEvent(target, &dropped);
+    QCoreApplication::processEvents();
+    return dropped.isAccepted();
+}
+
+namespace {
+
+// Keeps what the drags started meanwhile carry: a drag on this platform ends as it starts, and
+// its data is copied before the drag goes.
+class DragCatcher final : public QObject {
+  public:
+    DragCatcher() { qApp->installEventFilter(this); }
+    ~DragCatcher() override { qApp->removeEventFilter(this); }
+    std::unique_ptr<QMimeData> data;
+    Qt::DropActions actions;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            if (auto* drag = qobject_cast<QDrag*>(static_cast<QChildEvent*>(event)->child())) drags_ << drag;
+        } else if (event->type() == QEvent::DeferredDelete) {
+            if (auto* drag = qobject_cast<QDrag*>(watched)) take(drag);
+        }
+        return false;
+    }
+    // Copies the data of a drag started so far, if there was one.
+    void takeStarted() {
+        for (const QPointer<QDrag>& drag : drags_)
+            if (drag) take(drag);
+    }
+
+  private:
+    void take(QDrag* drag) {
+        if (data || !drag->mimeData()) return;
+        data = std::make_unique<QMimeData>();
+        for (const QString& format : drag->mimeData()->formats()) data->setData(format, drag->mimeData()->data(format));
+        actions = drag->supportedActions();
+    }
+    QList<QPointer<QDrag>> drags_;
+};
+
+}  // namespace
+
+bool dragAndDrop(QWidget* control, QPoint from, QPoint to) {
+    QWindow* window = windowOf(control);
+    const QPoint start = inWindow(control, from);
+    const QPoint end = inWindow(control, to);
+    DragCatcher catcher;
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint away = (end - start).manhattanLength() > 0 ? end - start : QPoint(0, 1);
+    const int distance = QApplication::startDragDistance() * 3;
+    for (int step = 1; step <= 6 && !catcher.data; ++step) {
+        const double part = std::min(1.0, double(distance * step) / 6.0 / std::max(1, away.manhattanLength()));
+        QTest::mouseMove(window, start + QPoint(qRound(away.x() * part), qRound(away.y() * part)));
+        catcher.takeStarted();
+    }
+    if (!catcher.data) {
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+        QApplication::processEvents();
+        return false;
+    }
+    // The rest of the gesture: carried to `to` and let go there.
+    drop(control, to, *catcher.data, catcher.actions);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, end);
+    QApplication::processEvents();
+    return true;
+}
+
+bool dropFiles(QWidget* control, QPoint local, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    return drop(control, local, data);
 }
 
 bool clickInSameTurn(QWidget* control, QPoint local) {

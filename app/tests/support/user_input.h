@@ -18,6 +18,7 @@
 #include <functional>
 
 class QComboBox;
+class QMimeData;
 class QFileDialog;
 class QMenu;
 class QSlider;
@@ -54,6 +55,21 @@ bool clickInSameTurn(QWidget* control);
 // moves.
 void drag(QWidget* control, QPoint from, QPoint to, int steps = 8,
           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Drags `data` over the window at `local` of `control` and lets go there, delivered as the
+// window system delivers a drop: to the widget under the point that takes drops (or its nearest
+// parent that does), an enter and a move, then the drop when the move was welcomed. Returns
+// whether the drop was taken; false when nothing there takes drops or the drag was refused.
+// `offered` are the actions the drag's source allows (a file manager's: copy, move and link).
+bool drop(QWidget* control, QPoint local, const QMimeData& data,
+          Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+// A row, a chip or anything else that can be picked up, dragged with the left button from
+// `from` to `to` (both in `control`'s coordinates) and let go there: the drag the toolkit starts
+// from the press and the moves carries what it picked up, delivered where it is let go as `drop`
+// does. Returns whether anything was picked up.
+bool dragAndDrop(QWidget* control, QPoint from, QPoint to);
+// Files and folders dragged from a file manager and dropped as `drop` does.
+bool dropFiles(QWidget* control, QPoint local, const QStringList& paths);
+
 // A wheel turn at `local` of `control`: `angle` in eighths of a degree (120 is one notch).
 void wheel(QWidget* control, QPoint local, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
