@@ -1,5 +1,6 @@
 #include "zephrane/model/resources/asset.h"
 
+#include "xml/omission_places.h"
 #include "zephrane/xml/omissions.h"
 
 namespace zephrane {
@@ -92,7 +93,6 @@ void Asset::prepare(XMLNode& element, const XMLContext& context) const {
     written.src_ = original ? original->src.get() : std::string();
     written.bookmark_ = original ? original->bookmark.get() : std::nullopt;
     // The first original representation becomes "src"; the others have no form here.
-    noteOmission("media-rep", mediaReps.get().size() - (original ? 1 : 0));
     std::vector<const PropertyBox*> mapped{&written.mediaReps.box()};
     if (context.version == FCPXMLVersion::v1_6) {
         const std::optional<LUTOverride> lut = customLUTOverride.get();
@@ -100,6 +100,8 @@ void Asset::prepare(XMLNode& element, const XMLContext& context) const {
         if (written.colorSpaceOverrideV16_.get()) mapped.push_back(&written.colorSpaceOverride.box());
     }
     writeProperties(written.properties(), element, context, mapped);
+    detail::noteOmissionInWritten(element, "media-rep",
+                                  mediaReps.get().size() - (original ? 1 : 0));
 }
 
 }  // namespace zephrane
