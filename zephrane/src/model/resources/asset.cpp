@@ -69,10 +69,12 @@ void Asset::afterInit(const XMLNode&, const XMLContext& context) {
 
 void Asset::prepare(XMLNode& element, const XMLContext& context) const {
     if (context.version > FCPXMLVersion::v1_8) {
-        // The older forms hold nothing of their own here.
-        writeProperties(properties(), element, context,
-                        {&src_.box(), &bookmark_.box(), &customLogOverride_.box(),
-                         &colorSpaceOverrideV16_.box()});
+        // The older forms hold nothing of their own here, but for a 1.6 log name that is no
+        // built-in override: no later version can hold it, and it is counted as left out.
+        std::vector<const PropertyBox*> mapped{&src_.box(), &bookmark_.box(),
+                                               &colorSpaceOverrideV16_.box()};
+        if (!customLogOverride_.get()) mapped.push_back(&customLogOverride_.box());
+        writeProperties(properties(), element, context, mapped);
         return;
     }
     Asset written;
