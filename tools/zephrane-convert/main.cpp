@@ -29,6 +29,7 @@
 #include "zephrane/source/local_fcpxml_file_source.h"
 #include "zephrane/xml/element.h"
 #include "zephrane/xml/expect.h"
+#include "zephrane/xml/omission_places.h"
 #include "zephrane/xml/omissions.h"
 #include "zephrane/xml/references.h"
 #include "zephrane/xml/xml_node.h"
@@ -303,11 +304,20 @@ void writeBundle(const fs::path& input, const fs::path& output, const FCPXML& do
     fs::remove_all(building, ignored);
 }
 
-/// Names on standard error what the conversion left out, per element or attribute.
+/// Names on standard error what the conversion left out, per element or attribute, and
+/// where each was in the document read.
 void reportOmissions(const OmissionRecording& recording, FCPXMLVersion version) {
+    const std::vector<LeftOutPlace> places = leftOutPlaces(recording);
     for (const auto& [what, count] : recording.counts()) {
         std::cerr << "zephrane-convert: left out for " << rawValue(version) << ": " << count
                   << " " << what << '\n';
+        std::size_t placed = 0;
+        for (const LeftOutPlace& place : places) {
+            if (place.what != what || place.where.empty()) continue;
+            std::cerr << "  at: " << place.where << '\n';
+            ++placed;
+        }
+        if (placed > 0 && placed < count) std::cerr << "  and " << count - placed << " more\n";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "xml/consumed_tree.h"
+#include "xml/omission_places.h"
 #include "xml/text_stream.h"
 #include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/element.h"
@@ -131,6 +132,7 @@ XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion documen
     const WrittenElementHookScope hook(finish);
     XMLNodePtr document;
     std::map<std::string, std::size_t> omissions;
+    std::vector<LeftOutPlace> places;
     std::unordered_set<std::string> ids;
     bool dangling = false;
     {
@@ -145,10 +147,13 @@ XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion documen
                 if (!scan.ids().contains(reference) && ids.contains(reference)) dangling = true;
             }
         }
-        if (recording) omissions = recording->counts();
+        if (recording) {
+            omissions = recording->counts();
+            places = leftOutPlaces(*recording);
+        }
     }
     if (!dangling) {
-        for (const auto& [what, count] : omissions) noteOmission(what, count);
+        detail::noteOmissions(omissions, places);
         return document;
     }
     document.reset();
@@ -193,6 +198,7 @@ bool streamDocumentText(const PropertyList& properties, FCPXMLVersion documentVe
     context.writingText = true;
     const WrittenElementHookScope hook(nullptr);
     std::map<std::string, std::size_t> omissions;
+    std::vector<LeftOutPlace> places;
     {
         std::optional<OmissionRecording> recording;
         if (recordingOmissions()) recording.emplace();
@@ -204,6 +210,7 @@ bool streamDocumentText(const PropertyList& properties, FCPXMLVersion documentVe
             writeDocumentHead(*document,
                               [&text](std::string_view piece) { text.pending() += piece; });
             const XMLNodePtr root = XMLNode::makeElement("fcpxml");
+            const detail::WritePlace place("fcpxml");
             detail::writeAttributeProperties(properties, *root, context);
             root->setAttribute("version", std::string(rawValue(context.version)));
             noteWrittenReferences(*root);
@@ -218,9 +225,12 @@ bool streamDocumentText(const PropertyList& properties, FCPXMLVersion documentVe
                 if (!scan.ids().contains(reference) && ids.contains(reference)) return false;
             }
         }
-        if (recording) omissions = recording->counts();
+        if (recording) {
+            omissions = recording->counts();
+            places = leftOutPlaces(*recording);
+        }
     }
-    for (const auto& [what, count] : omissions) noteOmission(what, count);
+    detail::noteOmissions(omissions, places);
     lastTextStreamed = true;
     return true;
 }

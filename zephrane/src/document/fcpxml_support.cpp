@@ -68,6 +68,11 @@ FCPXMLSupport checkReader(Reader reader) {
 // type with its internal subset, and white space. Nothing when the text ends first or holds
 // something else; `selfClosing` tells whether the tag ends with "/>".
 std::optional<std::size_t> rootStartTagEnd(std::string_view text, bool& selfClosing) {
+    // The scan reads bytes as ASCII: UTF-16 and UTF-32 (with a byte order mark or without, as
+    // the zero bytes of the first characters tell) are left to the parser.
+    if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE") ||
+        text.substr(0, 4).find('\0') != std::string_view::npos)
+        return std::nullopt;
     std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     auto skipPast = [&](std::string_view end) {
         const std::size_t found = text.find(end, i);

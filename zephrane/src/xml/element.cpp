@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "xml/omission_places.h"
 #include "xml/text_stream.h"
 #include "zephrane/xml/embedded.h"
 #include "zephrane/xml/omissions.h"
@@ -50,9 +51,7 @@ void noteLeftOut(const PropertyBox& box, const XMLNode& element) {
     }
     for (const auto& [name, value] : probe->attributes())
         noteOmission(element.name().value_or("") + "@" + std::string(name));
-    for (const XMLNodePtr& child : probe->children()) {
-        if (child->isElement()) noteOmission(child->name().value_or(""));
-    }
+    detail::noteLeftOutChildren(*probe);
 }
 
 }  // namespace
@@ -90,6 +89,7 @@ void writeProperties(const PropertyList& properties, XMLNode& element, const XML
 
 void writeProperties(const PropertyList& properties, XMLNode& element, const XMLContext& context,
                      const std::vector<const PropertyBox*>& mapped) {
+    const detail::WritePlace place(element.name().value_or(""));
     writeProperties(properties, element, context, mapped, Written::all);
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "xml/omission_places.h"
 #include "zephrane/xml/omissions.h"
 #include "zephrane/xml/xml_node.h"
 
@@ -116,13 +117,13 @@ bool dropBelow(XMLNode& node, const std::unordered_set<std::string>& ids,
                 }
             });
         if (requiredGone) {
-            noteLeftOutItem(child.get());
+            detail::noteLeftOutNode(*child);
             anyRemoved = removedElement = true;
             continue;
         }
         for (const std::string& attribute : optionalGone) {
+            detail::noteLeftOutAttribute(*child, attribute);
             child->removeAttribute(attribute);
-            noteOmission(*child->name() + "@" + attribute);
         }
         if (dropBelow(*child, ids, documentIds)) removedElement = true;
         kept.push_back(child);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "xml/omission_places.h"
 #include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/element.h"
 #include "zephrane/xml/references.h"
@@ -171,6 +172,7 @@ bool streamElement(std::string_view name, const PropertyList& properties,
     XMLContext own = context;
     own.intoStream = false;
     const XMLNodePtr start = XMLNode::makeElement(std::string(name));
+    const WritePlace place(name);
     writeAttributeProperties(properties, *start, own);
     noteWrittenReferences(*start);
     streamChildren(*start, properties, own);

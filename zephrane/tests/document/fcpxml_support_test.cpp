@@ -42,6 +42,31 @@ TEST(FCPXMLSupportTest, DecidesFromTheRootStartTag) {
     }
 }
 
+// The same document in each encoding a reader must take, byte order marks or none.
+TEST(FCPXMLSupportTest, ReadsEveryEncodingOfTheRootStartTag) {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<fcpxml version=\"1.11\"><event name=\"E\"/>";
+    const auto wide = [&](bool bigEndian, std::string_view mark) {
+        std::string out(mark);
+        for (const char c : text) {
+            out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        }
+        return out;
+    };
+    std::string utf8 = text;
+    utf8.replace(utf8.find("UTF-16"), 6, "UTF-8");
+    const std::string encoded[] = {
+        "\xEF\xBB\xBF" + utf8,        wide(false, "\xFF\xFE"), wide(true, "\xFE\xFF"),
+        wide(false, ""), wide(true, ""),
+    };
+    for (const std::string& document : encoded) {
+        SCOPED_TRACE(document.substr(0, 4));
+        EXPECT_EQ(FCPXMLSupport::checkXMLString(document),
+                  FCPXMLSupport::supported(FCPXMLVersion::v1_11))
+            << FCPXMLSupport::checkXMLString(document).description();
+    }
+}
+
 TEST(FCPXMLSupportTest, ExpandsAndFetchesNothing) {
     // Nested entities that would expand to gigabytes, and an external entity.
     std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE fcpxml [\n<!ENTITY l0 \"1.14\">\n";

@@ -17,7 +17,9 @@
 #include "support/dtd_documents.h"
 #include "xml/text_stream.h"
 #include "zephrane/document/fcpxml.h"
+#include "zephrane/xml/omission_places.h"
 #include "zephrane/xml/omissions.h"
+#include "zephrane/xml/xml_node.h"
 
 namespace zephrane {
 namespace {
@@ -27,12 +29,21 @@ using OmissionCounts = std::map<std::string, std::size_t>;
 struct WrittenBothWays {
     std::optional<std::string> text;  // nothing when the write failed
     OmissionCounts omissions;
+    std::vector<std::pair<std::string, std::string>> places;  // what, where
 };
+
+std::vector<std::pair<std::string, std::string>> placesOf(const OmissionRecording& recording) {
+    std::vector<std::pair<std::string, std::string>> places;
+    for (const LeftOutPlace& place : leftOutPlaces(recording))
+        places.emplace_back(place.what, place.where);
+    return places;
+}
 
 WrittenBothWays treeText(const FCPXML& document, FCPXMLVersion version) {
     OmissionRecording recording;
     try {
-        return {documentXMLString(*document.toXMLDocument(version)), recording.counts()};
+        std::string text = documentXMLString(*document.toXMLDocument(version));
+        return {std::move(text), recording.counts(), placesOf(recording)};
     } catch (const std::exception&) {
         return {};
     }
@@ -41,9 +52,56 @@ WrittenBothWays treeText(const FCPXML& document, FCPXMLVersion version) {
 WrittenBothWays streamedText(const FCPXML& document, FCPXMLVersion version) {
     OmissionRecording recording;
     try {
-        return {document.toXMLString(version), recording.counts()};
+        std::string text = document.toXMLString(version);
+        return {std::move(text), recording.counts(), placesOf(recording)};
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+/// The element a place names ("/fcpxml[1]/library[1]/event[2]"), found step by step in a
+/// document read from text; none when a step finds nothing.
+const XMLNode* elementAt(const XMLNode& document, const std::string& where) {
+    const XMLNode* at = &document;
+    std::size_t from = 1;
+    while (from <= where.size()) {
+        const std::size_t end = std::min(where.find('/', from), where.size());
+        const std::string step = where.substr(from, end - from);
+        const std::size_t open = step.find('[');
+        if (open == std::string::npos) return nullptr;
+        const std::string name = step.substr(0, open);
+        std::size_t position = std::stoul(step.substr(open + 1));
+        const XMLNode* found = nullptr;
+        for (const XMLNodePtr& child : at->children()) {
+            if (child->isElement() && child->name() == name && --position == 0) {
+                found = child.get();
+                break;
+            }
+        }
+        if (!found) return nullptr;
+        at = found;
+        from = end + 1;
+    }
+    return at;
+}
+
+/// Every place a write named holds what it says was left out, in the text of the document
+/// written for its own version, where nothing is left out.
+void expectPlacesInTheDocument(const WrittenBothWays& written, const std::string& ownText) {
+    const XMLNodePtr own = parseXMLDocument(ownText);
+    for (const auto& [what, where] : written.places) {
+        SCOPED_TRACE(what + " at " + where);
+        const std::size_t at = what.find('@');
+        const bool counted = at == std::string::npos && where.ends_with("/" + what);
+        if (counted) continue;  // copies counted together are placed at their parent only
+        const XMLNode* element = elementAt(*own, where);
+        ASSERT_NE(element, nullptr);
+        if (at == std::string::npos) {
+            EXPECT_EQ(element->name(), what);
+        } else {
+            EXPECT_EQ(element->name(), what.substr(0, at));
+            EXPECT_TRUE(element->attribute(what.substr(at + 1)).has_value());
+        }
     }
 }
 
@@ -59,6 +117,14 @@ std::size_t expectEveryVersionAsTheTree(const FCPXML& document, const std::strin
         if (!text.text || !tree.text) continue;
         EXPECT_EQ(*text.text, *tree.text);
         EXPECT_EQ(text.omissions, tree.omissions);
+        EXPECT_EQ(text.places, tree.places);
+        for (const auto& counted : text.omissions) {
+            const std::string& what = counted.first;
+            EXPECT_TRUE(std::any_of(text.places.begin(), text.places.end(),
+                                    [&](const auto& place) { return place.first == what; }))
+                << what << " is counted but placed nowhere";
+        }
+        expectPlacesInTheDocument(text, document.toXMLString());
         std::string pieces;
         document.writeXML([&pieces](std::string_view piece) { pieces += piece; }, version);
         EXPECT_EQ(pieces, *text.text);

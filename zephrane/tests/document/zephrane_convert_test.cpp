@@ -423,9 +423,34 @@ TEST_F(ZephraneConvertTest, RefusalsAndLeftOutContentAreNamed) {
     result = run(quoted(rich) + " " + quoted(folder / "old.fcpxml") + " --version 1.7",
                  "2>&1 >/dev/null");
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("left out for 1.7: 2 caption"), std::string::npos)
+    EXPECT_NE(result.output.find("left out for 1.7: 2 caption\n"
+                                 "  at: /fcpxml[1]/event[1]/asset-clip[1]/caption[1]\n"
+                                 "  at: /fcpxml[1]/event[1]/asset-clip[1]/caption[2]\n"),
+              std::string::npos)
         << result.output;
-    EXPECT_NE(result.output.find("left out for 1.7: 1 data"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("left out for 1.7: 1 data\n"
+                                 "  at: /fcpxml[1]/event[1]/asset-clip[1]/filter-video[1]/data\n"),
+              std::string::npos)
+        << result.output;
+    // Each place is found in the document read, as an XPath reader finds it.
+    std::istringstream lines(result.output);
+    std::size_t places = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  at: ")) continue;
+        const std::string path = line.substr(6);
+        const RunResult found = [&] {
+            const std::string command = "xmllint --xpath 'count(" + path + ")' " + quoted(rich);
+            FILE* pipe = ::popen(command.c_str(), "r");
+            char buffer[64] = {};
+            const std::string text = pipe && std::fgets(buffer, sizeof buffer, pipe) ? buffer : "";
+            const int status = pipe ? ::pclose(pipe) : -1;
+            return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+        }();
+        ASSERT_EQ(found.exitCode, 0) << "xmllint is needed";
+        EXPECT_NE(found.output, "0\n") << path;
+        ++places;
+    }
+    EXPECT_EQ(places, 3u);
 }
 
 }  // namespace

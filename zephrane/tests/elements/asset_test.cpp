@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "element_io.h"
+#include "zephrane/xml/omissions.h"
 
 namespace zephrane {
 namespace {
@@ -133,6 +134,14 @@ TEST(AssetReadingTest, SixteenOverridesBecomeTheModel) {
     EXPECT_EQ(writeXML(unknown, V::v1_6),
               R"(<asset id="r1" src="s" customLogOverride="Studio_Log"/>)");
     EXPECT_EQ(writeXML(unknown, V::v1_7), R"(<asset id="r1" src="s"/>)");
+    // Every later version leaves the name out, and says so.
+    for (const V version : {V::v1_7, V::v1_8, V::v1_9, V::v1_14}) {
+        OmissionRecording recording;
+        (void)writeXML(unknown, version);
+        EXPECT_EQ(recording.counts(),
+                  (std::map<std::string, std::size_t>{{"asset@customLogOverride", 1}}))
+            << rawValue(version);
+    }
 }
 
 TEST(AssetWritingTest, RemovedOverridesAreNotWrittenForOneSix) {

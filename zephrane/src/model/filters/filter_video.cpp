@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "xml/omission_places.h"
 #include "zephrane/xml/omissions.h"
 
 namespace zephrane {
@@ -47,9 +48,9 @@ void FilterVideo::prepare(XMLNode& element, const XMLContext& context) const {
     }
     FilterVideo written;
     written = *this;  // the same values in boxes of its own
-    noteOmission("data", data.get().size() - 1);
     written.data = std::vector<Data>{data.get().front()};
     writeProperties(written.properties(), element, context);
+    detail::noteOmissionInWritten(element, "data", data.get().size() - 1);
 }
 
 }  // namespace zephrane

@@ -1,5 +1,6 @@
 #include "zephrane/model/resources/asset.h"
 
+#include "xml/omission_places.h"
 #include "zephrane/xml/omissions.h"
 
 namespace zephrane {
@@ -68,10 +69,12 @@ void Asset::afterInit(const XMLNode&, const XMLContext& context) {
 
 void Asset::prepare(XMLNode& element, const XMLContext& context) const {
     if (context.version > FCPXMLVersion::v1_8) {
-        // The older forms hold nothing of their own here.
-        writeProperties(properties(), element, context,
-                        {&src_.box(), &bookmark_.box(), &customLogOverride_.box(),
-                         &colorSpaceOverrideV16_.box()});
+        // The older forms hold nothing of their own here, but for a 1.6 log name that is no
+        // built-in override: no later version can hold it, and it is counted as left out.
+        std::vector<const PropertyBox*> mapped{&src_.box(), &bookmark_.box(),
+                                               &colorSpaceOverrideV16_.box()};
+        if (!customLogOverride_.get()) mapped.push_back(&customLogOverride_.box());
+        writeProperties(properties(), element, context, mapped);
         return;
     }
     Asset written;
@@ -92,7 +95,6 @@ void Asset::prepare(XMLNode& element, const XMLContext& context) const {
     written.src_ = original ? original->src.get() : std::string();
     written.bookmark_ = original ? original->bookmark.get() : std::nullopt;
     // The first original representation becomes "src"; the others have no form here.
-    noteOmission("media-rep", mediaReps.get().size() - (original ? 1 : 0));
     std::vector<const PropertyBox*> mapped{&written.mediaReps.box()};
     if (context.version == FCPXMLVersion::v1_6) {
         const std::optional<LUTOverride> lut = customLUTOverride.get();
@@ -100,6 +102,8 @@ void Asset::prepare(XMLNode& element, const XMLContext& context) const {
         if (written.colorSpaceOverrideV16_.get()) mapped.push_back(&written.colorSpaceOverride.box());
     }
     writeProperties(written.properties(), element, context, mapped);
+    detail::noteOmissionInWritten(element, "media-rep",
+                                  mediaReps.get().size() - (original ? 1 : 0));
 }
 
 }  // namespace zephrane

@@ -1,5 +1,6 @@
 #include "zephrane/model/values/conform_rate.h"
 
+#include "xml/omission_places.h"
 #include "zephrane/xml/omissions.h"
 
 namespace zephrane {
@@ -13,8 +14,8 @@ void ConformRate::prepare(XMLNode& element, const XMLContext& context) const {
     ConformRate written;
     written = *this;  // the same values in boxes of its own
     written.srcFrameRate = std::nullopt;
-    noteOmission("conform-rate@srcFrameRate");
     writeProperties(written.properties(), element, context);
+    detail::noteOmissionInWritten(element, "conform-rate@srcFrameRate");
 }
 
 }  // namespace zephrane
