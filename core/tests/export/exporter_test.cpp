@@ -359,10 +359,10 @@ TEST_F(ExporterTest, RawMediaEventListsEveryFileOnce) {
     EXPECT_TRUE(children(events[0], "asset-clip").empty());
 }
 
-// A recording is declared as long as its file holds, to the sample; a clip of it lasts the
-// whole frames it holds, or, for a file shorter than one frame, the file itself: an editor
-// never reaches past the last sample, and no clip lasts nothing.
-TEST_F(ExporterTest, RecordingsAreDeclaredToTheSampleAndNoClipReachesPastThem) {
+// A recording and its clips last the whole frames its file holds, or, for a file shorter than
+// one frame, the file itself to the sample: an editor never reaches past the last sample, and
+// no clip lasts nothing.
+TEST_F(ExporterTest, NoRecordingOrClipOfItReachesPastItsLastSample) {
     settings.generateRawMediaEvent = true;
     SyncGroup group = exportGroup("A001C001.mov", "1", "1");
     group.audioMatches[0].audio.durationSeconds = 480491 / 48000.0;  // 240.2 frames at 24
@@ -376,6 +376,8 @@ TEST_F(ExporterTest, RecordingsAreDeclaredToTheSampleAndNoClipReachesPastThem) {
 
     const std::map<std::string, mpq_class> held = {{"T001.WAV", mpq_class(480491, 48000)},
                                                    {"BLIP.WAV", mpq_class(1, 100)}};
+    const std::map<std::string, mpq_class> declared = {{"T001.WAV", mpq_class(10)},  // 240 frames
+                                                       {"BLIP.WAV", mpq_class(1, 100)}};
     const auto time = [](const XMLNodePtr& element, const std::string& name) {
         const std::string text = attr(element, name);
         return text == "<none>" ? mpq_class(0) : zephrane::Time::decode(text).value();
@@ -385,7 +387,8 @@ TEST_F(ExporterTest, RecordingsAreDeclaredToTheSampleAndNoClipReachesPastThem) {
         const std::string src = attr(descendants(asset, "media-rep")[0], "src");
         const std::string file = src.substr(src.rfind('/') + 1);
         if (!held.contains(file)) continue;
-        EXPECT_EQ(time(asset, "duration"), held.at(file)) << file;
+        EXPECT_EQ(time(asset, "duration"), declared.at(file)) << file;
+        EXPECT_LE(declared.at(file), held.at(file)) << file;
         recordings[attr(asset, "id")] = {time(asset, "start"), time(asset, "start") + held.at(file)};
     }
     ASSERT_GE(recordings.size(), 2u);

@@ -697,9 +697,9 @@ print(" ".join(sorted(set(names))))' "$work/out")
     ;;
   shorter_than_a_frame)
     # A recorder's false start of ten milliseconds and a take whose length is no whole number
-    # of frames, under no clip: wild tracks and files of the source media, each declared as
-    # long as its file holds, to the sample, and no clip of either reaching past that or
-    # lasting nothing; the document stays valid.
+    # of frames, under no clip: wild tracks and files of the source media, each declared in
+    # the whole frames its file holds, or to the sample when it holds less than a frame, and
+    # no clip of either reaching past that or lasting nothing; the document stays valid.
     shoot=$work/shoot
     sample_shoot "$shoot"
     "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T09_15-1.wav" --start 10:20:00:00 --seconds 0.01 \
@@ -730,7 +730,9 @@ for asset in root.iter("asset"):
     with wave.open(src) as w:
         held = Fraction(w.getnframes(), w.getframerate())
     start, duration = time(asset.get("start")), time(asset.get("duration"))
-    assert duration == held, (src, duration, held)
+    frame = Fraction(1001, 24000)
+    assert duration <= held and (duration == held if held < frame else held - duration < frame), \
+        (src, duration, held)
     recordings[asset.get("id")] = (start, start + duration)
 assert len(recordings) >= 6, recordings
 checked = 0

@@ -135,8 +135,7 @@ AssetClip FCPXMLExporter::rawAudioAssetClip(const MediaAsset& audio,
         assetID = it->second;
     } else {
         assetID = resources.counter.next();
-        const auto length = exporting::exactLength(audio);
-        resources.items.emplace_back(recordingAsset(assetID, audio, length ? *length : duration, settings));
+        resources.items.emplace_back(recordingAsset(assetID, audio, duration, settings));
     }
     AssetClip clip;
     clip.ref = IDREF<Asset>(assetID);

@@ -93,12 +93,11 @@ std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group);
 // follows, as joinedPartLengths joins them); none for the first part, for parts that run side
 // by side and for the recordings of any other group.
 std::vector<std::optional<size_t>> continuedParts(const SyncGroup& group);
-// A recording's length to the sample, from its duration and sample rate: what its asset
-// declares, so that an editor never reaches past the file's last sample.
+// A recording's length to the sample, from its duration and sample rate.
 std::optional<Time> exactLength(const MediaAsset& audio);
-// How long a clip of the recording lasts: the whole frames of the grid it holds, or, for a file
-// shorter than one frame (a recorder's false start), its exact length: never past its last
-// sample, and never a clip of no length. None when the length is unknown.
+// How long a recording is declared and its clips last: the whole frames of the grid it holds,
+// or, for a file shorter than one frame (a recorder's false start), its exact length: never
+// past its last sample, and never a clip of no length. None when the length is unknown.
 std::optional<Time> recordingClipLength(const MediaAsset& audio, double fps);
 // The same, or 1000 frames when the length is unknown.
 Time recordingClipLengthOrThousandFrames(const MediaAsset& audio, double fps);

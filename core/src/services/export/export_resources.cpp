@@ -199,10 +199,11 @@ std::optional<Time> exactLength(const MediaAsset& audio) {
 }
 
 std::optional<Time> recordingClipLength(const MediaAsset& audio, double fps) {
-    const auto exact = exactLength(audio);
-    if (!exact) return std::nullopt;
-    const Time frames = onGrid(*exact, fps, false);
-    return frames == Time() ? *exact : frames;
+    if (!audio.durationSeconds || !(*audio.durationSeconds > 0)) return std::nullopt;
+    if (FCPXMLExporter::wholeFrames(*audio.durationSeconds, fps) < 1) {
+        if (auto exact = exactLength(audio)) return exact;
+    }
+    return FCPXMLExporter::durationTime(audio.durationSeconds, fps);
 }
 
 Time recordingClipLengthOrThousandFrames(const MediaAsset& audio, double fps) {

@@ -273,11 +273,13 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         addCameraResources(resources, videoID, nativeID, video, cameraRate,
                            timecodeToTime(video.startTimecode, cameraRate),
                            durationTime(video.durationSeconds, cameraRate), settings);
-        // Each recording is declared to its last sample: what the file holds, whatever the
-        // frames its clips take of it.
+        // A split recording's part that the next part follows is declared to its last sample,
+        // as its clip lasts until the next part starts.
+        const std::vector<std::optional<Time>> joined = joinedPartLengths(group);
         for (size_t i = 0; i < group.audioMatches.size(); ++i) {
             const MediaAsset& audio = group.audioMatches[i].audio;
-            resources.items.emplace_back(recordingAsset(audioIDs[i], audio, exactLength(audio), settings));
+            const auto length = joined[i] ? exactLength(audio) : recordingClipLength(audio, settings.frameRate);
+            resources.items.emplace_back(recordingAsset(audioIDs[i], audio, length, settings));
         }
         videoAssetIDByGroup[group.id] = videoID;
         nativeFormatIDByGroup[group.id] = nativeID;
@@ -364,7 +366,7 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         asset.id = ID(id);
         asset.name = track.customName;
         asset.start = Time();
-        asset.duration = exactLength(audio).value_or(Time());
+        asset.duration = duration;
         asset.hasVideo = false;
         asset.hasAudio = true;
         asset.audioChannels = audio.channelCount.value_or(1);
