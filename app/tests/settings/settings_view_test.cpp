@@ -831,6 +831,37 @@ TEST_F(SettingsViewTest, TheOutputSwitchesClickedChangeTheSheetsExportAsTheirSet
     EXPECT_EQ(sheetText.str(), cliText.str());
 }
 
+// The Audio tab's steppers count down with − and up with +, from what they show: the global
+// offset in frames, and the LTC channel once decoding is switched on.
+TEST_F(SettingsViewTest, TheAudioTabsSteppersCountDownAndUpFromWhatTheyShow) {
+    SettingsView& view = openSettings();
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::audio)));
+    QWidget* tab = view.currentTabWidget();
+    auto press = [&](const QString& name, int times) {
+        QWidget* button = testing::findShown(tab, name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        showInPage(button);
+        for (int i = 0; i < times; ++i) ASSERT_TRUE(testing::click(button)) << name.toStdString();
+    };
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Offset down"), 2));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("-2 frames")));
+    EXPECT_EQ(store().intValue("globalAudioOffset.frames"), -2);
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Offset up"), 1));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("-1 frame")));
+
+    auto* decode = named<QCheckBox>(tab, QStringLiteral("Read timecode from LTC audio channel"));
+    ASSERT_NE(decode, nullptr);
+    EXPECT_EQ(testing::findShown(tab, QStringLiteral("Channel down")), nullptr) << "the channel shows while decoding is off";
+    showInPage(decode);
+    ASSERT_TRUE(testing::click(decode));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Channel 8")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Channel down"), 1));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Channel 7")));
+    EXPECT_EQ(store().intValue("ltc.channelIndex"), 6);
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Channel up"), 2));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Channel 9")));
+}
+
 }  // namespace settings_test
 
 }  // namespace korvel::app

@@ -21,6 +21,7 @@
 #include "navigator/sidebar_view.h"
 #include "settings/key_recorder.h"
 #include "settings/keyboard_settings_tab.h"
+#include "settings/settings_view.h"
 #include "shell/content_view.h"
 #include "shell/detail_routing.h"
 #include "shell/main_window.h"
@@ -347,17 +348,30 @@ TEST_F(MenuCommandsTest, TheStepIsTakenBackFromEveryRoomAndNotIntoAnotherSession
     testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(controller.syncGroups->empty());
 
+    const korvel::Uuid empty = *sessions.currentSessionId.get();
     QListView& sessionList = *sidebar.sessionList();
-    QModelIndex dayRow;
-    for (int i = 0; i < sidebar.sessionModel()->rowCount(); ++i)
-        if (!sidebar.sessionModel()->row(i).isHeader && sidebar.sessionModel()->row(i).session.id == day)
-            dayRow = sidebar.sessionModel()->index(i);
-    ASSERT_TRUE(dayRow.isValid());
-    ASSERT_TRUE(testing::click(sessionList.viewport(), sessionList.visualRect(dayRow).center()));
-    ASSERT_EQ(*sessions.currentSessionId.get(), day);
+    auto openSession = [&](const korvel::Uuid& id) {
+        for (int i = 0; i < sidebar.sessionModel()->rowCount(); ++i)
+            if (!sidebar.sessionModel()->row(i).isHeader && sidebar.sessionModel()->row(i).session.id == id)
+                testing::click(sessionList.viewport(), sessionList.visualRect(sidebar.sessionModel()->index(i)).center());
+        return *sessions.currentSessionId.get() == id;
+    };
+    ASSERT_TRUE(openSession(day));
     EXPECT_TRUE(isPickup()) << "the day was not kept with its step";
     testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(isPickup()) << "a step from before the day was left was taken back";
+
+    // A step in the day, then the other session opened from its row: nothing to take back there.
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    menu = testing::openContextMenu(list.viewport(), list.visualRect(pane.model()->index(row, 0)).center());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Unmark Pickup (PU)")));
+    ASSERT_FALSE(isPickup());
+    ASSERT_TRUE(openSession(empty));
+    EXPECT_FALSE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("Edit"), QStringLiteral("Undo Toggle Pickup")))
+        << "the day's step could be taken back in the other session";
+    ASSERT_TRUE(openSession(day));
+    EXPECT_FALSE(isPickup());
 }
 
 // A key two menu commands share is not lost to both: bound anyway to Save Project, Open
@@ -387,6 +401,32 @@ TEST_F(MenuCommandsTest, AKeyTwoCommandsShareRunsTheOneTheQuestionNames) {
                   }),
                   QString::fromUtf8(command.shows));
     }
+}
+
+// On the settings page's Keyboard tab, inside the window, a key pressed for a command is
+// recorded there: the menu command the key belongs to does not run.
+TEST_F(MenuCommandsTest, AKeyPressedForACommandOnTheSettingsPageIsRecordedNotRun) {
+    ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
+    ASSERT_NO_FATAL_FAILURE(startOver());
+    ASSERT_EQ(cameToFront([&] { testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier); }),
+              QStringLiteral("the settings page"));
+    auto* view = content().router()->pageWidget(Page::settings)->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(testing::click(view->tabButton(SettingsView::Tab::keyboard)));
+    auto* tab = view->findChild<KeyboardSettingsTab*>();
+    ASSERT_NE(tab, nullptr);
+    QPushButton* cap = tab->keyCap(korvel::ShortcutAction::saveProject);
+    for (QWidget* parent = cap->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(cap);
+    ASSERT_TRUE(testing::click(cap));
+    ASSERT_EQ(testing::shownText(cap), QStringLiteral("Press a key…"));
+    EXPECT_EQ(cameToFront([&] {
+                  testing::pressKey(window_.get(), Qt::Key_E, Qt::ControlModifier);
+                  QTest::keyRelease(window_->windowHandle(), Qt::Key_E);
+              }),
+              QString())
+        << "the key ran its menu command";
+    EXPECT_EQ(testing::shownText(cap), QStringLiteral("⌘E"));
 }
 
 // A key given to Open Project in the keyboard settings (its key cap clicked, the new key pressed
