@@ -32,6 +32,12 @@ if ! read -r -t 60 number <"$dir/display" || [ -z "$number" ]; then
   cat "$dir/server.log" >&2
   exit 1
 fi
+# The virtual server comes with no session bus. Left unnamed, libdbus would start one for the
+# first connection by forking the program from one of its threads and running dbus-launch; a
+# sanitizer build's child can hang there for good on an allocator lock another thread held at
+# the fork. A bus that is not there makes the connection fail at once instead (a bus named by
+# the caller, as dbus-run-session names one, is kept).
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$dir/no-session-bus}
 status=0
 DISPLAY=:$number XAUTHORITY=/dev/null "$@" || status=$?
 exit $status
