@@ -79,7 +79,9 @@ def value(runs, name, field, unit):
 rows = []
 for line in open(readme, encoding="utf-8"):
     cells = [c.strip() for c in line.strip().strip("|").split("|")]
-    if len(cells) < 3 or not cells[0].startswith("`bench_"):
+    # A goal row names its program and its figure in code; the tables of the notes further
+    # down describe their work in words and are not read.
+    if len(cells) < 3 or not cells[0].startswith("`bench_") or not cells[1].startswith("`"):
         continue
     rows.append([c.strip("`") for c in cells[:3]])
 
