@@ -61,8 +61,44 @@ QStringList visibleLabelTexts(QWidget* root) {
     return texts;
 }
 
+// Brings `control` into the scrolled page so that a click at it lands on it, `margin` pixels
+// clear of the page's edges.
+void showInPage(QWidget* control, int margin = 60) {
+    for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, margin);
+    QApplication::processEvents();
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 class SettingsViewTest : public testing::MainWindowFixture {
   protected:
+    // The settings page opened with its key in the active window and `tab` clicked, as a person
+    // opens them: the tab's page, or null (with the failure reported) when a step did nothing.
+    QWidget* openTabWithTheKey(SettingsView::Tab tab) {
+        window_->activateWindow();
+        if (!testing::waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5)) {
+            ADD_FAILURE() << "the window did not become active";
+            return nullptr;
+        }
+        testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
+        auto* view = window_->contentView()->router()->pageWidget(Page::settings)->findChild<SettingsView*>();
+        if (view == nullptr || !view->isVisible()) {
+            ADD_FAILURE() << "the settings key did not show the settings page";
+            return nullptr;
+        }
+        if (!testing::click(view->tabButton(tab))) {
+            ADD_FAILURE() << "the tab's button could not be clicked";
+            return nullptr;
+        }
+        return view->currentTabWidget();
+    }
+
     SettingsView& openSettings() {
         CommandCenter::shared().post(QString::fromLatin1(command::openSettings));
         QWidget* host = window_->contentView()->router()->pageWidget(Page::settings);
@@ -420,11 +456,9 @@ TEST_F(SettingsViewTest, ASettingChangedInTheViewReachesTheNextCommandLineExport
                               &errors),
               0)
         << errors.toStdString();
-    std::ifstream file(out);
-    std::stringstream text;
-    text << file.rdbuf();
-    EXPECT_NE(text.str().find("<event name=\"Reach Test\""), std::string::npos);
-    EXPECT_EQ(text.str().find("<event name=\"Source Media\""), std::string::npos);
+    const std::string text = fileText(out);
+    EXPECT_NE(text.find("<event name=\"Reach Test\""), std::string::npos);
+    EXPECT_EQ(text.find("<event name=\"Source Media\""), std::string::npos);
 }
 
 TEST_F(SettingsViewTest, CustomNamingOffersThePatternEditorWithTokensPreviewAndCounter) {
@@ -432,11 +466,7 @@ TEST_F(SettingsViewTest, CustomNamingOffersThePatternEditorWithTokensPreviewAndC
     SettingsView& view = openSettings();
     QWidget* tab = view.currentTabWidget();
     // Scrolls the page to `control`, as a person does before clicking it.
-    auto bringIntoView = [](QWidget* control) {
-        for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, 120);
-        QApplication::processEvents();
-    };
+    auto bringIntoView = [](QWidget* control) { showInPage(control, 120); };
     if (auto* hidden = tab->findChild<NamingPatternEditor*>()) {
         EXPECT_FALSE(hidden->isVisibleTo(tab));
     }
@@ -523,8 +553,7 @@ TEST_F(SettingsViewTest, TheNamingClickedOnTheOutputTabRenamesTheClipsWhereverTh
         ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::output)));
         QWidget* control = testing::findShown(view.currentTabWidget(), text);
         ASSERT_NE(control, nullptr) << text.toStdString();
-        for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, 120);
+        showInPage(control, 120);
         ASSERT_TRUE(testing::click(control)) << text.toStdString();
         content.selectTab(SidebarTab::results);
     };
@@ -553,22 +582,12 @@ TEST_F(SettingsViewTest, TheNamingClickedOnTheOutputTabRenamesTheClipsWhereverTh
 // document the command line writes with those settings.
 TEST_F(SettingsViewTest, WhatIsClickedAndTypedOnTheAudioTabIsWhatTheSheetThenExports) {
     ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
-    window_->activateWindow();
-    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5));
-    testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
-    SettingsView& view = *window_->contentView()->router()->pageWidget(Page::settings)->findChild<SettingsView*>();
-    ASSERT_TRUE(view.isVisible());
-    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::audio)));
-    QWidget* tab = view.currentTabWidget();
-    auto bringIntoView = [](QWidget* control) {
-        for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, 60);
-        QApplication::processEvents();
-    };
+    QWidget* tab = openTabWithTheKey(SettingsView::Tab::audio);
+    ASSERT_NE(tab, nullptr);
     auto typeInto = [&](const QString& name, const QString& text) {
         QLineEdit* field = named<QLineEdit>(tab, name);
         ASSERT_NE(field, nullptr) << name.toStdString();
-        bringIntoView(field);
+        showInPage(field);
         ASSERT_TRUE(testing::click(field)) << name.toStdString();
         testing::pressKey(window_.get(), Qt::Key_A, Qt::ControlModifier);
         testing::type(window_.get(), text);
@@ -578,7 +597,7 @@ TEST_F(SettingsViewTest, WhatIsClickedAndTypedOnTheAudioTabIsWhatTheSheetThenExp
     ASSERT_NO_FATAL_FAILURE(typeInto(QStringLiteral("Subrole A2"), QStringLiteral("Boom Op")));
     QWidget* up = testing::findShown(tab, QStringLiteral("Offset up"));
     ASSERT_NE(up, nullptr);
-    bringIntoView(up);
+    showInPage(up);
     ASSERT_TRUE(testing::click(up));
     ASSERT_TRUE(testing::click(up));
     EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("+2 frames")));
@@ -595,19 +614,9 @@ TEST_F(SettingsViewTest, WhatIsClickedAndTypedOnTheAudioTabIsWhatTheSheetThenExp
                                           cli, &errors),
               0)
         << errors.toStdString();
-    std::ifstream sheetFile(written), cliFile(cli);
-    std::stringstream sheetText, cliText;
-    sheetText << sheetFile.rdbuf();
-    cliText << cliFile.rdbuf();
-    EXPECT_NE(sheetText.str().find("Production"), std::string::npos);
-    EXPECT_EQ(sheetText.str(), cliText.str());
-}
-
-// Brings `control` into the scrolled page so that a click at it lands on it.
-void showInPage(QWidget* control) {
-    for (QWidget* parent = control->parentWidget(); parent != nullptr; parent = parent->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(control, 0, 60);
-    QApplication::processEvents();
+    const std::string sheetText = fileText(written);
+    EXPECT_NE(sheetText.find("Production"), std::string::npos);
+    EXPECT_EQ(sheetText, fileText(cli));
 }
 
 TEST_F(SettingsViewTest, MetadataTabMatchesByAColumnTypedOrPickedFromThePresets) {
@@ -797,13 +806,8 @@ TEST_F(SettingsViewTest, EverySwitchTurnsOneSettingTheCommandLineReads) {
 // settings they name change the command line's: the two documents are the same.
 TEST_F(SettingsViewTest, TheOutputSwitchesClickedChangeTheSheetsExportAsTheirSettingsDo) {
     ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
-    window_->activateWindow();
-    ASSERT_TRUE(testing::waitUntil([&] { return QApplication::activeWindow() == window_.get(); }, 5));
-    testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
-    SettingsView& view = *window_->contentView()->router()->pageWidget(Page::settings)->findChild<SettingsView*>();
-    ASSERT_TRUE(view.isVisible());
-    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::output)));
-    QWidget* tab = view.currentTabWidget();
+    QWidget* tab = openTabWithTheKey(SettingsView::Tab::output);
+    ASSERT_NE(tab, nullptr);
     for (const char* name : {"One Event per Scene", "Multicam Clips (auto-grouped)",
                              "Wrap MOS clips in sync-clip container", "Also generate a raw Source Media event"}) {
         auto* box = named<QCheckBox>(tab, QString::fromUtf8(name));
@@ -823,12 +827,9 @@ TEST_F(SettingsViewTest, TheOutputSwitchesClickedChangeTheSheetsExportAsTheirSet
                                           cli, &errors),
               0)
         << errors.toStdString();
-    std::ifstream sheetFile(written), cliFile(cli);
-    std::stringstream sheetText, cliText;
-    sheetText << sheetFile.rdbuf();
-    cliText << cliFile.rdbuf();
-    EXPECT_EQ(sheetText.str().find("<multicam"), std::string::npos) << "multicam clips were still made";
-    EXPECT_EQ(sheetText.str(), cliText.str());
+    const std::string sheetText = fileText(written);
+    EXPECT_EQ(sheetText.find("<multicam"), std::string::npos) << "multicam clips were still made";
+    EXPECT_EQ(sheetText, fileText(cli));
 }
 
 // The Audio tab's steppers count down with − and up with +, from what they show: the global
