@@ -75,11 +75,6 @@ XMLNodePtr XMLNode::make(Kind kind, std::optional<std::string> name, std::string
 
 XMLNode::~XMLNode() {
     for (const XMLNodePtr& child : children_) child->parent_ = nullptr;
-    if (pending_) {
-        if (pendingSize_ != 0) releaseRecorded(pendingOffset_, pendingSize_);
-        if (recordedAttributesSize_ != 0)
-            releaseRecorded(recordedAttributesOffset_, recordedAttributesSize_);
-    }
 }
 
 XMLNodePtr XMLNode::makeElement(std::string name) {
@@ -172,7 +167,6 @@ std::string& XMLNode::ownAttributes() {
 
 void XMLNode::dropRecordedAttributes() {
     if (recordedAttributesSize_ == 0) return;
-    releaseRecorded(recordedAttributesOffset_, recordedAttributesSize_);
     recordedAttributesOffset_ = 0;
     recordedAttributesSize_ = 0;
     if (pendingSize_ == 0) pending_.reset();
@@ -180,7 +174,6 @@ void XMLNode::dropRecordedAttributes() {
 
 void XMLNode::dropPendingContent() const {
     if (pendingSize_ == 0) return;
-    releaseRecorded(pendingOffset_, pendingSize_);
     pendingOffset_ = 0;
     pendingSize_ = 0;
     if (recordedAttributesSize_ == 0) pending_.reset();

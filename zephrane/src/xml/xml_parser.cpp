@@ -5,11 +5,8 @@
 #include <libxml/tree.h>
 
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <limits>
@@ -24,70 +21,6 @@
 
 namespace zephrane {
 
-namespace {
-
-/// The parser's recording of a document (see TreeBuilding) and, once it is complete, how many
-/// parts still to be read (a node's content or attributes) lie on each stretch of it. A read
-/// goes through the document once: a stretch that no part lies on any more is never read
-/// again, and its memory goes back to the system at once rather than with the whole
-/// recording at the end of the read.
-class Recording : public std::string {
-  public:
-    /// Starts the counts once nothing more is recorded.
-    void complete() {
-        const std::size_t count = stretchOf(size()) + 1;
-        uses_ = std::make_unique<std::atomic<std::uint32_t>[]>(count);
-    }
-    /// A part that a node will read.
-    void hold(std::uint32_t offset, std::uint32_t size) const {
-        for (std::size_t i = stretchOf(offset), last = stretchOf(offset + size - 1); i <= last; ++i)
-            uses_[i].fetch_add(1, std::memory_order_relaxed);
-    }
-    /// A part held that will not be read again.
-    void release(std::uint32_t offset, std::uint32_t size) const {
-        for (std::size_t i = stretchOf(offset), last = stretchOf(offset + size - 1); i <= last; ++i) {
-            if (uses_[i].fetch_sub(1, std::memory_order_acq_rel) == 1) giveBack(i);
-        }
-    }
-
-  private:
-    static constexpr std::size_t stretchBytes = std::size_t{64} << 10;
-
-    std::uintptr_t firstStretch() const {
-        return reinterpret_cast<std::uintptr_t>(data()) / stretchBytes * stretchBytes;
-    }
-    std::size_t stretchOf(std::size_t offset) const {
-        return (reinterpret_cast<std::uintptr_t>(data()) + offset - firstStretch()) /
-               stretchBytes;
-    }
-    /// The whole pages of a stretch that lie in the text are emptied (the memory stays
-    /// allocated, and reads as zeros should anything read it).
-    void giveBack(std::size_t stretch) const {
-        static const std::uintptr_t pageBytes = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const std::uintptr_t textStart = reinterpret_cast<std::uintptr_t>(data());
-        const std::uintptr_t start =
-            std::max(firstStretch() + stretch * stretchBytes, textStart);
-        const std::uintptr_t end =
-            std::min(firstStretch() + (stretch + 1) * stretchBytes, textStart + size());
-        const std::uintptr_t first = (start + pageBytes - 1) / pageBytes * pageBytes;
-        const std::uintptr_t last = end / pageBytes * pageBytes;
-        if (last > first)
-            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-    }
-
-    std::unique_ptr<std::atomic<std::uint32_t>[]> uses_;
-};
-
-const Recording& recordingOf(const std::shared_ptr<const std::string>& text) {
-    return static_cast<const Recording&>(*text);
-}
-
-}  // namespace
-
-void XMLNode::releaseRecorded(std::uint32_t offset, std::uint32_t size) const {
-    recordingOf(pending_).release(offset, size);
-}
-
 /// Fills the nodes the parser makes: attributes are appended without a search for an
 /// earlier one of the same name (the parser admits no duplicates), children without a
 /// detach from a former parent (they have none), and layout white space is dropped.
@@ -99,7 +32,6 @@ class XMLTreeBuilder {
     /// recording when first looked at.
     static void setPending(XMLNode& node, std::shared_ptr<const std::string> record,
                            std::uint32_t offset, std::uint32_t size) {
-        recordingOf(record).hold(offset, size);
         node.pending_ = std::move(record);
         node.pendingOffset_ = offset;
         node.pendingSize_ = size;
@@ -197,7 +129,7 @@ struct TreeBuilding {
     std::vector<XMLNode*> open{document.get()};
     std::optional<std::string> refusal;
     libxml_errors::Capture errors;
-    std::shared_ptr<Recording> record;  // when recording
+    std::shared_ptr<std::string> record;  // when recording
     std::vector<std::size_t> openRecords;  // where the content length of each open element goes
 };
 
@@ -550,7 +482,7 @@ XMLNodePtr parseDocument(std::string_view input, bool recording) {
     if (input.size() > static_cast<std::size_t>(INT_MAX)) throw XMLParseError("document too large");
     TreeBuilding state;
     if (recording && input.size() <= recordableText) {
-        state.record = std::make_shared<Recording>();
+        state.record = std::make_shared<std::string>();
         // Only what is written is ever touched: the room beyond costs no memory.
         state.record->reserve(input.size() + input.size() / 2 + 4096);
     }
@@ -573,7 +505,6 @@ XMLNodePtr parseDocument(std::string_view input, bool recording) {
         throw XMLParseError(state.errors.first().value_or("the text is not well-formed XML"));
     }
     if (state.record && !state.record->empty()) {
-        state.record->complete();
         const auto size = static_cast<RecordLength>(state.record->size());
         XMLTreeBuilder::setPending(*state.document, std::move(state.record), 0, size);
     }
@@ -609,7 +540,6 @@ void XMLNode::buildPending() const {
                     // Read in place until they change (see recordedAttributesOffset_).
                     const auto offset = static_cast<RecordLength>(attributes.data() - record->data());
                     const auto size = static_cast<RecordLength>(attributes.size());
-                    recordingOf(record).hold(offset, size);
                     if (!element->pending_) element->pending_ = record;
                     element->recordedAttributesOffset_ = offset;
                     element->recordedAttributesSize_ = size;
@@ -640,7 +570,6 @@ void XMLNode::buildPending() const {
         }
     }
     if (kind_ == Kind::element) XMLTreeBuilder::finishElement(node);
-    recordingOf(record).release(builtOffset, builtSize);
 }
 
 namespace detail {

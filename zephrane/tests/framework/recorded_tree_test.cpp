@@ -187,9 +187,9 @@ TEST(RecordedTreeTest, AttributesChangedInARecordedTreeChangeAsInAPlainTree) {
     }
 }
 
-TEST(RecordedTreeTest, ALargeRecordingReadInAnyOrderStaysWholeForWhatIsStillToBeRead) {
-    // The recording gives back the stretches no node will read again: whatever order the
-    // elements are looked at and let go in, every one still read is the plain parser's.
+TEST(RecordedTreeTest, ElementsOfALargeRecordingReadInAnyOrderAreThePlainParsersElements) {
+    // Whatever order the elements are looked at and let go in, and whether the document
+    // outlives them or not, every one read is the plain parser's.
     std::mt19937_64 random(20261216);
     std::string xml = "<root>";
     for (int i = 0; i < 3000; ++i) {

@@ -228,9 +228,6 @@ class XMLNode {
     void dropRecordedAttributes();
     /// Stops building the content from the recording.
     void dropPendingContent() const;
-    /// Tells the recording that a part of it will not be read through this node again (its
-    /// memory goes back once no node will read it); defined by the parser.
-    void releaseRecorded(std::uint32_t offset, std::uint32_t size) const;
 };
 
 /// XML nodes are quoted by their XML text, cut short, in matcher messages (found by argument
