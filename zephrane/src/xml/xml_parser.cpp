@@ -515,11 +515,9 @@ XMLNodePtr parseDocument(std::string_view input, bool recording) {
 }  // namespace
 
 void XMLNode::buildPending() const {
+    const std::shared_ptr<const std::string> record = pending_;
     // The recording stays while the attributes are still read from it.
-    const std::shared_ptr<const std::string> record =
-        recordedAttributesSize_ != 0 ? pending_ : std::move(pending_);
-    pending_.reset();
-    if (recordedAttributesSize_ != 0) pending_ = record;
+    if (recordedAttributesSize_ == 0) pending_.reset();
     XMLNode& node = const_cast<XMLNode&>(*this);
     const std::uint32_t builtOffset = std::exchange(pendingOffset_, 0);
     const std::uint32_t builtSize = std::exchange(pendingSize_, 0);
