@@ -28,11 +28,23 @@ void readProperties(const PropertyList& properties, const XMLNode& element,
     skipComments(expect);
 }
 
+namespace {
+
+void finishRead(const PropertyList& properties) {
+    for (PropertyBox* box : properties) {
+        box->finishRead();
+        if (box->kind() == PropertyKind::embedded) finishRead(box->groupProperties());
+    }
+}
+
+}  // namespace
+
 void applyProperties(const PropertyList& properties, const XMLNode& element,
                      const XMLContext& context) {
     processChildren(element, [&](Expect<XMLNodePtr>& expect) {
         readProperties(properties, element, expect, context);
     });
+    finishRead(properties);
 }
 
 namespace {

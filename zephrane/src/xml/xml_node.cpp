@@ -27,7 +27,7 @@ std::string_view readPacked(const char*& at) {
 
 /// Where the value of the attribute `name` begins in the packed text (its length first),
 /// or nothing.
-std::optional<std::size_t> packedValueOffset(const std::string& packed, std::string_view name) {
+std::optional<std::size_t> packedValueOffset(std::string_view packed, std::string_view name) {
     const char* at = packed.data();
     const char* const end = at + packed.size();
     while (at != end) {
@@ -122,7 +122,7 @@ void XMLNode::addChild(XMLNodePtr child) {
 }
 
 void XMLNode::removeAllChildren() {
-    pending_.reset();
+    dropPendingContent();
     for (const XMLNodePtr& child : children_) child->parent_ = nullptr;
     children_.clear();
 }
@@ -150,18 +150,43 @@ std::optional<std::string> XMLNode::attribute(std::string_view name) const {
 }
 
 std::optional<std::string_view> XMLNode::attributeView(std::string_view name) const {
-    const std::optional<std::size_t> offset = packedValueOffset(attributes_, name);
+    const std::string_view packed = packedAttributes();
+    const std::optional<std::size_t> offset = packedValueOffset(packed, name);
     if (!offset) return std::nullopt;
-    const char* at = attributes_.data() + *offset;
+    const char* at = packed.data() + *offset;
     return readPacked(at);
 }
 
+std::string& XMLNode::ownAttributes() {
+    if (recordedAttributesSize_ != 0) {
+        attributes_.assign(packedAttributes());
+        dropRecordedAttributes();
+    }
+    return attributes_;
+}
+
+void XMLNode::dropRecordedAttributes() {
+    if (recordedAttributesSize_ == 0) return;
+    recordedAttributesOffset_ = 0;
+    recordedAttributesSize_ = 0;
+    if (pendingSize_ == 0) pending_.reset();
+}
+
+void XMLNode::dropPendingContent() const {
+    if (pendingSize_ == 0) return;
+    pendingOffset_ = 0;
+    pendingSize_ = 0;
+    if (recordedAttributesSize_ == 0) pending_.reset();
+}
+
 void XMLNode::appendAttribute(std::string_view name, std::string_view value) {
-    appendPacked(attributes_, name);
-    appendPacked(attributes_, value);
+    std::string& attributes = ownAttributes();
+    appendPacked(attributes, name);
+    appendPacked(attributes, value);
 }
 
 void XMLNode::setAttribute(std::string name, std::string value) {
+    ownAttributes();
     const std::optional<std::size_t> offset = packedValueOffset(attributes_, name);
     if (!offset) {
         appendAttribute(name, value);
@@ -190,6 +215,7 @@ void XMLNode::removeAttribute(std::string_view name) {
         appendPacked(kept, key);
         appendPacked(kept, value);
     }
+    dropRecordedAttributes();
     attributes_ = std::move(kept);
 }
 
@@ -417,6 +443,7 @@ bool XMLNode::collapseToText() {
     text.shrink_to_fit();
     text_ = std::move(text);
     attributes_ = std::string();
+    dropRecordedAttributes();
     removeAllChildren();
     children_.shrink_to_fit();
     collapsed_ = true;
@@ -543,7 +570,7 @@ std::string XMLNode::excerpt(std::size_t contentLimit) const {
     if (kind_ == Kind::element) {
         // The start tag is always shown whole.
         XMLNode startTag(ConstructionTag{}, kind_, name_, {});
-        startTag.attributes_ = attributes_;
+        startTag.attributes_ = std::string(packedAttributes());
         startTag.render(out, false, 0, std::string::npos);
         limit += out.size();
         out.clear();
@@ -608,7 +635,7 @@ bool isBlankText(const XMLNode& node) {
 XMLNodePtr XMLNode::copy() const {
     XMLNodePtr duplicate = make(kind_, name_, text_);
     duplicate->collapsed_ = collapsed_;
-    duplicate->attributes_ = attributes_;
+    duplicate->attributes_ = std::string(packedAttributes());
     duplicate->setDocumentTypeName(documentTypeName());
     for (const XMLNodePtr& child : builtChildren()) duplicate->addChild(child->copy());
     return duplicate;

@@ -42,7 +42,8 @@ class XMLTreeBuilder {
         const std::size_t bytes = sizeof(XMLNode) + element.attributes_.capacity() +
                                   element.children_.capacity() * sizeof(XMLNodePtr);
         std::string().swap(element.attributes_);
-        element.pending_.reset();
+        element.dropRecordedAttributes();
+        element.dropPendingContent();
         for (const XMLNodePtr& child : element.children_) child->parent_ = nullptr;
         std::vector<XMLNodePtr>().swap(element.children_);
         return bytes;
@@ -52,7 +53,7 @@ class XMLTreeBuilder {
     /// The start tag of an element, as rendering writes it.
     static std::string startTag(const XMLNode& element) {
         XMLNodePtr empty = XMLNode::makeElement(element.name_.value_or(""));
-        empty->attributes_ = element.attributes_;
+        empty->attributes_ = std::string(element.packedAttributes());
         std::string tag = empty->xmlString(true);  // "<name …/>"
         tag.resize(tag.size() - 2);
         tag += '>';
@@ -514,21 +515,32 @@ XMLNodePtr parseDocument(std::string_view input, bool recording) {
 }  // namespace
 
 void XMLNode::buildPending() const {
-    const std::shared_ptr<const std::string> record = std::move(pending_);
-    pending_.reset();
+    const std::shared_ptr<const std::string> record = pending_;
+    // The recording stays while the attributes are still read from it.
+    if (recordedAttributesSize_ == 0) pending_.reset();
     XMLNode& node = const_cast<XMLNode&>(*this);
-    const char* at = record->data() + pendingOffset_;
-    const char* const end = at + pendingSize_;
+    const std::uint32_t builtOffset = std::exchange(pendingOffset_, 0);
+    const std::uint32_t builtSize = std::exchange(pendingSize_, 0);
+    const char* at = record->data() + builtOffset;
+    const char* const end = at + builtSize;
     while (at < end) {
         switch (*at++) {
             case 'E': {
                 XMLNodePtr element = makeElement(std::string(readSized(at)));
-                element->attributes_ = readSized(at);
+                const std::string_view attributes = readSized(at);
                 const RecordLength content = readLength(at);
                 if (content > 0) {
                     XMLTreeBuilder::setPending(*element, record,
                                                static_cast<RecordLength>(at - record->data()),
                                                content);
+                }
+                if (!attributes.empty()) {
+                    // Read in place until they change (see recordedAttributesOffset_).
+                    const auto offset = static_cast<RecordLength>(attributes.data() - record->data());
+                    const auto size = static_cast<RecordLength>(attributes.size());
+                    if (!element->pending_) element->pending_ = record;
+                    element->recordedAttributesOffset_ = offset;
+                    element->recordedAttributesSize_ = size;
                 }
                 at += content;
                 XMLTreeBuilder::appendChild(node, std::move(element));

@@ -181,6 +181,22 @@ TEST(ElementEngine, EachChildLandsInOnePropertyOnly) {
     EXPECT_EQ(write(list), xml);  // written back once each, not duplicated
 }
 
+TEST(ElementEngine, ListsReadChildByChildKeepNoRoomBeyondTheirValues) {
+    for (int count : {1, 3, 5, 9, 17}) {
+        SCOPED_TRACE(count);
+        std::string xml = "<gap duration=\"1s\">";
+        for (int i = 0; i < count; ++i)
+            xml += i % 2 ? "<caption name=\"c" + std::to_string(i) + "\"/>" : "<gap duration=\"2s\"/>";
+        xml += "</gap>";
+        const Gap gap = read<Gap>(xml);
+        const auto* items = gap.anchored.box().list();
+        ASSERT_NE(items, nullptr);
+        EXPECT_EQ(items->size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(items->capacity(), items->size());
+        EXPECT_EQ(write(gap), xml);
+    }
+}
+
 TEST(ElementEngine, CommentsAreSkippedAnywhere) {
     const std::string xml =
         R"(<gap duration="1s"><!--a--><note>n</note><!--b--><!--c--><fadeIn duration="1s"/><!--d--></gap>)";

@@ -3,9 +3,11 @@
 // text byte for byte, and the same errors for text that is not a document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/document_reading.h"
 #include "support/dtd_documents.h"
@@ -136,6 +138,91 @@ TEST(RecordedTreeTest, PartsTakenOutOfTheTreeOutliveIt) {
     // Its content was never looked at while the tree lived.
     EXPECT_EQ(b->xmlString(), "<b k=\"v\"><c>text</c><!--n--></b>");
     EXPECT_EQ(b->copy()->xmlString(), b->xmlString());
+}
+
+/// Every element below `node` (itself included), in document order.
+void collectElements(const XMLNodePtr& node, std::vector<XMLNodePtr>& out) {
+    if (node->isElement()) out.push_back(node);
+    for (const XMLNodePtr& child : node->children()) collectElements(child, out);
+}
+
+TEST(RecordedTreeTest, AttributesChangedInARecordedTreeChangeAsInAPlainTree) {
+    // A recorded element reads its attributes from the recording until they change.
+    const std::string xml =
+        "<a x=\"1\" y=\"two\"><b k=\"v\" l=\"&amp;w\"><c m=\"n\"/><c/></b><d p=\"q\">t</d>"
+        "<e r=\"s\" u=\"v\" w=\"x\"/><f g=\"h\"><i j=\"k\"/></f></a>";
+    const auto change = [](XMLNode& element, int how) {
+        switch (how) {
+            case 0: element.setAttribute("y", "changed"); break;   // replaces or appends
+            case 1: element.setAttribute("new", "added"); break;
+            case 2: element.removeAttribute("k"); break;
+            case 3: element.removeAttribute("absent"); break;
+            case 4: element.addAttribute(*XMLNode::makeAttribute("r", "node")); break;
+            case 5: element.shrinkToFit(); break;
+            case 6: element.collapseToText(); break;
+            default: element.removeAllChildren(); break;
+        }
+    };
+    for (int how = 0; how < 8; ++how) {
+        SCOPED_TRACE(how);
+        const XMLNodePtr plain = parseXMLDocument(xml);
+        const XMLNodePtr recorded = detail::parseRecordedDocument(xml);
+        std::vector<XMLNodePtr> plainElements, recordedElements;
+        collectElements(plain, plainElements);
+        collectElements(recorded, recordedElements);
+        ASSERT_EQ(recordedElements.size(), plainElements.size());
+        for (std::size_t i = 0; i < plainElements.size(); ++i) {
+            // Each element's attributes are read before and after the change, its copy kept.
+            EXPECT_EQ(recordedElements[i]->attribute("k"), plainElements[i]->attribute("k"));
+            const XMLNodePtr copyBefore = recordedElements[i]->copy();
+            const std::string before = plainElements[i]->xmlString();
+            change(*plainElements[i], how);
+            change(*recordedElements[i], how);
+            EXPECT_EQ(recordedElements[i]->xmlString(), plainElements[i]->xmlString());
+            EXPECT_EQ(recordedElements[i]->excerpt(4), plainElements[i]->excerpt(4));
+            EXPECT_EQ(recordedElements[i]->attributeView("y"), plainElements[i]->attributeView("y"));
+            EXPECT_EQ(copyBefore->xmlString(), before);
+        }
+        EXPECT_EQ(recorded->xmlString(true), plain->xmlString(true));
+    }
+}
+
+TEST(RecordedTreeTest, ElementsOfALargeRecordingReadInAnyOrderAreThePlainParsersElements) {
+    // Whatever order the elements are looked at and let go in, and whether the document
+    // outlives them or not, every one read is the plain parser's.
+    std::mt19937_64 random(20261216);
+    std::string xml = "<root>";
+    for (int i = 0; i < 3000; ++i) {
+        xml += "<item id=\"i" + std::to_string(i) + "\" name=\"" + std::string(20 + i % 90, 'n') +
+               "\"><part n=\"" + std::to_string(i) + "\">" + std::string(30 + i % 200, 't') +
+               "</part><part/><!--c" + std::to_string(i) + "--></item>";
+    }
+    xml += "</root>";
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const XMLNodePtr plain = parseXMLDocument(xml);
+        XMLNodePtr recorded = detail::parseRecordedDocument(xml);
+        const std::vector<XMLNodePtr>& plainItems = plain->rootElement()->children();
+        std::vector<XMLNodePtr> items = recorded->rootElement()->children();
+        if (round % 2 == 1) recorded.reset();  // the items outlive the document
+        std::vector<std::size_t> order(items.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        if (round == 2 || round == 3) std::reverse(order.begin(), order.end());
+        if (round >= 4) std::shuffle(order.begin(), order.end(), random);
+        for (std::size_t index : order) {
+            // Some are looked at only through their attributes, some let go unread.
+            switch (random() % 4) {
+                case 0:
+                    EXPECT_EQ(items[index]->attribute("name"), plainItems[index]->attribute("name"));
+                    break;
+                case 1:
+                    break;
+                default:
+                    ASSERT_EQ(items[index]->xmlString(), plainItems[index]->xmlString());
+            }
+            items[index].reset();
+        }
+    }
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ class ChildrenBox final : public PropertyBox {
         bool noInitialList = false;
         std::optional<C> initialValue;
 
+        void finishRead(PropertyBox& box) const override { this->self(box).fitList(); }
+
         void apply(ChildQuantity quantity) { expect = quantity; }
         void apply(FCPXMLVersionRange range) { declared = range; }
         void apply(NoInitialListOption) {
@@ -95,6 +97,11 @@ class ChildrenBox final : public PropertyBox {
         }
     }
     std::size_t count() const { return list() ? list()->size() : 0; }
+    /// A list read child by child grew by doubling: the room beyond its values goes back.
+    void fitList() {
+        if (const List* values = list(); values && values->capacity() > values->size())
+            mutableList().shrink_to_fit();
+    }
 
     void read(const XMLNode&, NodeExpect& expectation, const XMLContext& context) {
         expectation.expect(

@@ -82,6 +82,9 @@ class PropertyDeclaration {
     virtual std::vector<std::string> xmlNames(const PropertyBox& box) const = 0;
     virtual bool valuesHaveVersions() const { return false; }
     virtual PropertyList groupProperties(const PropertyBox& box) const;
+    /// Once every child of the element is read into the box (a list gives back the room it
+    /// grew beyond what it holds).
+    virtual void finishRead(PropertyBox&) const {}
     /// Ends the life of a box of this declaration.
     virtual void destroy(PropertyBox& box) const = 0;
 };
@@ -129,6 +132,8 @@ class PropertyBox {
 
     /// For an embedded group: the group's own boxes; empty for every other kind.
     PropertyList groupProperties() const;
+    /// After reading, once every child is in the box.
+    void finishRead() { declaration_->finishRead(*this); }
 
     const PropertyDeclaration& declaration() const { return *declaration_; }
 

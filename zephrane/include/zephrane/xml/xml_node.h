@@ -105,7 +105,7 @@ class XMLNode {
     // Tree
     XMLNode* parent() const { return parent_; }
     const std::vector<XMLNodePtr>& children() const { return builtChildren(); }
-    bool hasChildren() const { return pending_ != nullptr || !children_.empty(); }
+    bool hasChildren() const { return pendingSize_ != 0 || !children_.empty(); }
     std::size_t childCount() const { return builtChildren().size(); }
     /// Appends a child (detaching it from a former parent first).
     void addChild(XMLNodePtr child);
@@ -116,7 +116,7 @@ class XMLNode {
     XMLNodePtr rootElement() const;
 
     // Attributes of an element, in the order they were added
-    XMLAttributeList attributes() const { return XMLAttributeList(attributes_); }
+    XMLAttributeList attributes() const { return XMLAttributeList(packedAttributes()); }
     std::optional<std::string> attribute(std::string_view name) const;
     /// The same value as a view into the element, made without a copy (valid until the
     /// element's attributes change).
@@ -194,22 +194,40 @@ class XMLNode {
     /// Appends an attribute without looking for an earlier one of the same name.
     void appendAttribute(std::string_view name, std::string_view value);
 
-    std::string attributes_;  // packed: see XMLAttributeList
+    /// Packed (see XMLAttributeList); empty while they are still in the recording.
+    std::string attributes_;
     mutable std::vector<XMLNodePtr> children_;
     XMLNode* parent_ = nullptr;
     std::unique_ptr<std::optional<std::string>> doctype_;  // documents only
 
     /// Content the parser recorded rather than built (trees read once from text only): the
     /// recording and where this node's content lies in it. The children are built from it
-    /// the first time anything looks at them, and content recorded is never empty.
+    /// the first time anything looks at them, and content recorded is never empty (a size of
+    /// 0: nothing is pending).
     mutable std::shared_ptr<const std::string> pending_;
     mutable std::uint32_t pendingOffset_ = 0;
     mutable std::uint32_t pendingSize_ = 0;
+    /// An element made from the recording reads its attributes there (the recording is held
+    /// in pending_ for them) until they change: the many elements of a large parent are made
+    /// at once, and a copy of the attributes of each would be held until each is read.
+    /// A size of 0: the attributes are in attributes_.
+    std::uint32_t recordedAttributesOffset_ = 0;
+    std::uint32_t recordedAttributesSize_ = 0;
     void buildPending() const;  // defined by the parser, which wrote the recording
     const std::vector<XMLNodePtr>& builtChildren() const {
-        if (pending_) buildPending();
+        if (pendingSize_ != 0) buildPending();
         return children_;
     }
+    std::string_view packedAttributes() const {
+        if (recordedAttributesSize_ == 0) return attributes_;
+        return {pending_->data() + recordedAttributesOffset_, recordedAttributesSize_};
+    }
+    /// The attributes to be changed: copied out of the recording first.
+    std::string& ownAttributes();
+    /// Stops reading the attributes from the recording (attributes_ is left as it is).
+    void dropRecordedAttributes();
+    /// Stops building the content from the recording.
+    void dropPendingContent() const;
 };
 
 /// XML nodes are quoted by their XML text, cut short, in matcher messages (found by argument
