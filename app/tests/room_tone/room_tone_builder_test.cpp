@@ -123,6 +123,26 @@ void scanShootWithRoomTone(korvel::ImportController& controller, const fs::path&
     ASSERT_TRUE(testing::waitUntil([&] { return *controller.scanState == korvel::ScanState::done; }, 300));
 }
 
+// The first scene with a quiet stretch and the section of its rows, once the section is on screen
+// with its Generate button (a layout shows the widgets added to it in a later turn of the event
+// loop than the one that adds them): the scene's Select all button, or null.
+QPushButton* firstSceneOnScreen(RoomToneBuilder& builder, QWidget** section) {
+    QPushButton* all = nullptr;
+    const bool shown = testing::waitUntil([&] {
+        for (const std::string& scene : builder.scenes()) {
+            if (builder.candidates(scene).empty()) continue;
+            all = builder.selectAllButton(scene);
+            if (all == nullptr) return false;
+            *section = all->parentWidget()->parentWidget();
+            while (*section && !testing::findShown(*section, QStringLiteral("Generate")))
+                *section = (*section)->parentWidget();
+            return *section != nullptr && all->isVisible();
+        }
+        return false;
+    }, 30);
+    return shown ? all : nullptr;
+}
+
 class RoomToneBuilderTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -250,14 +270,13 @@ TEST_F(RoomToneBuilderTest, TheRowsChosenAreTheRoomToneBuiltInTheChosenFolder) {
     RoomToneBuilder builder(*services_, std::make_unique<RecordingOutput>(&played, &stops));
     builder.show();
     ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 300));
+    QWidget* section = nullptr;
+    QPushButton* all = firstSceneOnScreen(builder, &section);
+    ASSERT_NE(all, nullptr) << "no scene with a quiet stretch on screen";
     std::string scene;
     for (const std::string& name : builder.scenes())
-        if (!builder.candidates(name).empty()) scene = name;
-    ASSERT_FALSE(scene.empty()) << "no scene with a quiet stretch";
-    QPushButton* all = builder.selectAllButton(scene);
-    QWidget* section = all->parentWidget();
-    while (section && !testing::findShown(section, QStringLiteral("Generate"))) section = section->parentWidget();
-    ASSERT_NE(section, nullptr);
+        if (!builder.candidates(name).empty() && builder.selectAllButton(name) == all) scene = name;
+    ASSERT_FALSE(scene.empty());
     auto* scroll = builder.findChild<QScrollArea*>();
     auto clickSeen = [&](QWidget* control) {
         if (control == nullptr) return false;
@@ -387,15 +406,9 @@ TEST_F(RoomToneBuilderTest, ARoomToneTheDiskRefusesSaysWhyUnderItsScene) {
     builder.show();
     ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 300));
     QWidget* section = nullptr;
-    for (const std::string& scene : builder.scenes()) {
-        if (builder.candidates(scene).empty()) continue;
-        QPushButton* all = builder.selectAllButton(scene);
-        section = all->parentWidget()->parentWidget();
-        while (section && !testing::findShown(section, QStringLiteral("Generate"))) section = section->parentWidget();
-        if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(testing::click(all));
-        break;
-    }
-    ASSERT_NE(section, nullptr) << "no scene with a quiet stretch";
+    QPushButton* all = firstSceneOnScreen(builder, &section);
+    ASSERT_NE(all, nullptr) << "no scene with a quiet stretch on screen";
+    if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(testing::click(all));
     QWidget* generate = testing::findShown(section, QStringLiteral("Generate"));
     QString said;
     {
@@ -449,17 +462,8 @@ TEST_F(RoomToneInWindowTest, ARoomToneIsBuiltWithTheSheetsButtonsAndJoinsTheClip
             ASSERT_TRUE(testing::waitUntil([&] { return !builder->isLoading(); }, 300));
             // The first scene with a quiet stretch, once its section is on screen with its button.
             QWidget* section = nullptr;
-            QPushButton* all = nullptr;
-            ASSERT_TRUE(testing::waitUntil([&] {
-                for (const std::string& scene : builder->scenes()) {
-                    if (builder->candidates(scene).empty()) continue;
-                    all = builder->selectAllButton(scene);
-                    section = all->parentWidget()->parentWidget();
-                    while (section && !testing::findShown(section, QStringLiteral("Generate"))) section = section->parentWidget();
-                    return section != nullptr && all->isVisible();
-                }
-                return false;
-            }, 30)) << "no scene with a quiet stretch on screen";
+            QPushButton* all = firstSceneOnScreen(*builder, &section);
+            ASSERT_NE(all, nullptr) << "no scene with a quiet stretch on screen";
             if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(testing::click(all));
             EXPECT_EQ(testing::shownText(all), QStringLiteral("Clear"));
             QWidget* generate = testing::findShown(section, QStringLiteral("Generate"));
