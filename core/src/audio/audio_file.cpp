@@ -9,7 +9,6 @@
 #include <immintrin.h>
 #endif
 
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -149,7 +148,7 @@ struct AudioFileWriter::Handle {
 
     // The reason of a failure: the refused write's error, else libsndfile's own.
     std::string reason(const char* fallback) const {
-        if (writeError != 0) return std::error_code(writeError, std::generic_category()).message();
+        if (writeError != 0) return systemReason(writeError);
         return fallback;
     }
 
@@ -190,18 +189,13 @@ std::optional<AudioFileWriter> AudioFileWriter::create(const fs::path& target, i
         return std::nullopt;
     };
     if (sampleRate <= 0 || channels <= 0) return refuse("no sample rate or no channels");
-    static std::atomic<uint64_t> counter{0};
     lazy::soundFiles().require();
     auto handle = std::make_unique<Handle>();
     handle->target = target;
-    // What writers of this target left when they were killed goes first.
-    removeLeftoversOfDeadProcesses(target.parent_path(), target.filename().string() + ".partial-");
-    // Unique per process and call, so concurrent writers of one target never share a file.
-    fs::path temporary = target;
-    temporary += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    handle->fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle->fd < 0) return refuse(std::error_code(errno, std::generic_category()).message());
-    handle->temporary = std::move(temporary);
+    PartialWrite partial = openPartialWrite(target);
+    if (partial.fd < 0) return refuse(systemReason(errno));
+    handle->fd = partial.fd;
+    handle->temporary = std::move(partial.path);
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
@@ -241,7 +235,7 @@ bool AudioFileWriter::commit() {
     const bool shut = ::close(handle_->fd) == 0;
     handle_->fd = -1;
     if (!shut) {
-        handle_->problem = std::error_code(errno, std::generic_category()).message();
+        handle_->problem = systemReason(errno);
         return false;
     }
     std::error_code error;

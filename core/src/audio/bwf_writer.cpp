@@ -4,14 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <system_error>
 #include <vector>
 
-#include "core/platform/file_access.h"
 #include "core/platform/file_writes.h"
 
 namespace korvel {
@@ -75,8 +72,7 @@ void BwfWriter::fail(int error) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     ::unlink(partial_.c_str());
-    throw BwfWriterError("Cannot write " + file_.string() + ": " +
-                         std::error_code(error, std::generic_category()).message());
+    throw BwfWriterError("Cannot write " + file_.string() + ": " + systemReason(error));
 }
 
 void BwfWriter::writeAll(const void* data, std::size_t size) {
@@ -89,17 +85,10 @@ BwfWriter::BwfWriter(const std::filesystem::path& file, const BwfFormat& format)
         (format.bitsPerSample != 16 && format.bitsPerSample != 24)) {
         throw BwfWriterError("Unsupported audio format");
     }
-    static std::atomic<std::uint64_t> counter{0};
-    // What writers of this file left when they were killed goes first.
-    const std::string prefix = file.filename().string() + ".partial-";
-    removeLeftoversOfDeadProcesses(file.parent_path(), prefix);
-    partial_ = file;
-    partial_ += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    fd_ = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        throw BwfWriterError("Cannot write " + file.string() + ": " +
-                             std::error_code(errno, std::generic_category()).message());
-    }
+    PartialWrite partial = openPartialWrite(file);
+    if (partial.fd < 0) throw BwfWriterError("Cannot write " + file.string() + ": " + systemReason(errno));
+    fd_ = partial.fd;
+    partial_ = std::move(partial.path);
     std::vector<unsigned char> header;
     putChunkHeader(header, "RIFF", 0);  // patched by close()
     header.insert(header.end(), {'W', 'A', 'V', 'E'});

@@ -210,6 +210,18 @@ std::optional<std::string> outputFolderProblem(const std::filesystem::path& out)
     return std::nullopt;
 }
 
+std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+PartialWrite openPartialWrite(const std::filesystem::path& target) {
+    static std::atomic<uint64_t> counter{0};
+    removeLeftoversOfDeadProcesses(target.parent_path(), target.filename().string() + ".partial-");
+    PartialWrite partial;
+    partial.path = target;
+    partial.path += ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    partial.fd = ::open(partial.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return partial;
+}
+
 bool writeAllTo(int fd, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     size_t left = size;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The one way the system's writes reach a file, and what it needs beside the atomic writers of
@@ -15,6 +16,19 @@ namespace korvel {
 // ENOSPC, a failing one: EIO, a used-up quota: EDQUOT). Every file of the user's work and of the
 // caches is written through here.
 bool writeAllTo(int fd, const void* data, size_t size);
+
+// The system's words for `error` (an errno), as the messages of failed reads and writes give it.
+std::string systemReason(int error);
+
+// A new file for a writer to fill beside `target`, to be renamed onto it once complete: named
+// "<target>.partial-<pid>-<n>", unique per process and call (so concurrent writers of one target
+// never share one), opened for reading and writing after what killed writers of `target` left is
+// removed. `fd` is -1 when it cannot be made, with errno saying why.
+struct PartialWrite {
+    int fd = -1;
+    std::filesystem::path path;
+};
+PartialWrite openPartialWrite(const std::filesystem::path& target);
 
 // As writeFileAtomically, for a cache file, in pieces that stay where they are, and without
 // waiting for the disk to hold it: a file that a crash loses or leaves empty is made again, as

@@ -64,8 +64,6 @@ int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, cur
     return 0;
 }
 
-std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 // The partial file's descriptor, closed once.
 struct PartialFile {
     int fd = -1;

@@ -38,8 +38,6 @@ std::string hexDigest(const unsigned char* bytes, unsigned length) {
 
 bool sizeIsPositive(const SeparatedStems& stems) { return stems.durationSeconds > 0; }
 
-std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 // Copies `from` into the new file `to` through the system's one writer; why not, when it cannot.
 std::optional<std::string> copyInto(const fs::path& from, const fs::path& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
