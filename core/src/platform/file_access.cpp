@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <charconv>
 #include <condition_variable>
@@ -28,8 +30,14 @@ namespace {
 struct PendingLook {
     std::mutex mutex;
     std::condition_variable answered;
+    std::optional<std::chrono::steady_clock::time_point> asked;  // when the thread asked
     std::optional<std::filesystem::file_type> type;
 };
+
+// How long a look's thread may take to be given a processor at all. The limit a caller names is
+// the file system's: on a machine too busy to start the thread at once, a local folder is not a
+// silent share.
+constexpr std::chrono::seconds kLookStartLimit{5};
 
 // The looks still waiting for their file system, by path. Never destroyed: a look that is never
 // answered outlives every static object, and is ended with the process.
@@ -301,6 +309,11 @@ std::optional<std::filesystem::file_type> typeWithin(const std::filesystem::path
     }
     try {
         std::thread([look, path, &looks] {
+            {
+                std::lock_guard lock(look->mutex);
+                look->asked = std::chrono::steady_clock::now();
+            }
+            look->answered.notify_all();
             std::error_code error;
             const std::filesystem::file_type type = std::filesystem::status(path, error).type();
             {
@@ -320,7 +333,10 @@ std::optional<std::filesystem::file_type> typeWithin(const std::filesystem::path
         return std::filesystem::status(path, error).type();
     }
     std::unique_lock lock(look->mutex);
-    look->answered.wait_for(lock, within, [&] { return look->type.has_value(); });
+    if (!look->answered.wait_for(lock, std::max<std::chrono::steady_clock::duration>(within, kLookStartLimit),
+                                 [&] { return look->asked.has_value(); }))
+        return std::nullopt;
+    look->answered.wait_until(lock, *look->asked + within, [&] { return look->type.has_value(); });
     return look->type;
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cerrno>
 #include <string_view>
 #include <fstream>
@@ -387,6 +389,28 @@ TEST(FileAccessTest, AbandonedWritesOfDeadProcessesAreRemovedFromAFolder) {
     std::vector<std::string> sorted = kept;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(namesIn(folder.path()), sorted);
+}
+
+// A look from the interface answers for a local file, folder or nothing there, even with every
+// processor kept busy: the look's limit is the file system's, not the wait for a thread to run.
+TEST(FileAccessTest, LooksAnswerForLocalPathsOnABusyMachine) {
+    ScopedTempFolder temp;
+    fs::create_directories(temp / "Day 1");
+    std::ofstream(temp / "clip.mov") << "x";
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < 3 * std::max(1u, std::thread::hardware_concurrency()); ++i)
+        busy.emplace_back([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+            }
+        });
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_EQ(typeWithin(temp / "Day 1", kInterfaceLookLimit), fs::file_type::directory);
+        EXPECT_EQ(typeWithin(temp / "clip.mov", kInterfaceLookLimit), fs::file_type::regular);
+        EXPECT_EQ(existsWithin(temp / "gone", kInterfaceLookLimit), false);
+    }
+    stop = true;
+    for (std::thread& thread : busy) thread.join();
 }
 
 }  // namespace

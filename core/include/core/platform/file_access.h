@@ -51,8 +51,9 @@ std::optional<std::string> outputFolderProblem(const std::filesystem::path& out)
 bool isSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Whether something exists at `path` (links followed), asked on a thread of its own and waited
-// for at most `within`: none when the file system has not answered by then, as a network share
-// that stopped answering does not. While an earlier question about the same path is still
+// for at most `within` from when that thread asks: none when the file system has not answered by
+// then, as a network share that stopped answering does not (nor when a thread cannot be run for
+// seconds). While an earlier question about the same path is still
 // unanswered the answer is none at once, so a silent share holds one thread, not one per look.
 // How long a look from the interface thread waits for a folder's file system before taking it as
 // silent, such as a network share gone away: short enough not to be felt.
