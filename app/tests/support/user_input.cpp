@@ -45,6 +45,10 @@ namespace korvel::app::testing {
 
 namespace {
 
+// How long a menu, list or tooltip a click or rest asked for may take to show: long, as a
+// loaded machine shows it many turns later, and waited for only until it shows.
+constexpr int kShowWaitMs = 5000;
+
 // The window a control is drawn in, shown and with its native window made.
 QWindow* windowOf(const QWidget* control) {
     QWidget* top = control->window();
@@ -384,7 +388,7 @@ QMenu* openMenuBarMenu(QWidget* window, const QString& title) {
         text.remove(QLatin1Char('&'));
         if (text != title || !top->menu()) continue;
         click(bar, bar->actionGeometry(top).center());
-        for (int wait = 0; wait < 100 && !top->menu()->isVisible(); ++wait) QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return top->menu()->isVisible(); }, kShowWaitMs);
         return top->menu()->isVisible() ? top->menu() : nullptr;
     }
     return nullptr;
@@ -455,20 +459,20 @@ QPoint sliderHandleCentre(const QSlider* slider) {
 QMenu* openContextMenu(QWidget* control, QPoint local) {
     click(control, local, Qt::RightButton);
     QMenu* menu = nullptr;
-    for (int wait = 0; wait < 100 && !menu; ++wait) {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible()) {
-            menu = nullptr;
-            QTest::qWait(10);
-        }
-    }
+    (void)QTest::qWaitFor(
+        [&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu && !menu->isVisible()) menu = nullptr;
+            return menu != nullptr;
+        },
+        kShowWaitMs);
     return menu;
 }
 
 bool chooseComboItem(QComboBox* box, const QString& text) {
     click(box);
     QAbstractItemView* list = box->view();
-    for (int wait = 0; wait < 100 && !list->isVisible(); ++wait) QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return list->isVisible(); }, kShowWaitMs);
     if (!list->isVisible()) return false;
     const int row = box->findText(text);
     if (row < 0) return false;
@@ -518,7 +522,7 @@ QString tooltipAt(QWidget* control, QPoint local) {
     QTest::mouseMove(windowOf(control), inWindow(control, local));
     QHelpEvent rest(QEvent::ToolTip, local, control->mapToGlobal(local));
     QApplication::sendEvent(control, &rest);
-    for (int wait = 0; wait < 50 && !QToolTip::isVisible(); ++wait) QTest::qWait(10);
+    (void)QTest::qWaitFor([] { return QToolTip::isVisible(); }, kShowWaitMs);
     const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
     QToolTip::hideText();
     return text;
