@@ -333,8 +333,9 @@ std::optional<std::filesystem::file_type> typeWithin(const std::filesystem::path
         return std::filesystem::status(path, error).type();
     }
     std::unique_lock lock(look->mutex);
-    if (!look->answered.wait_for(lock, std::max<std::chrono::steady_clock::duration>(within, kLookStartLimit),
-                                 [&] { return look->asked.has_value(); }))
+    using Duration = std::chrono::steady_clock::duration;
+    const Duration startLimit = std::max<Duration>(within, kLookStartLimit);
+    if (!look->answered.wait_for(lock, startLimit, [&] { return look->asked.has_value(); }))
         return std::nullopt;
     look->answered.wait_until(lock, *look->asked + within, [&] { return look->type.has_value(); });
     return look->type;
