@@ -37,10 +37,10 @@ constexpr size_t kResultFewestChunkRecords = 16;
 constexpr size_t kResultChunksPerResult = 64;  // chunks a result is cut into, when it can be
 constexpr size_t kResultChunksAhead = 96;      // the window at the largest chunks
 constexpr size_t kResultRecordsPerThread = 128;
+constexpr size_t kResultMaxThreads = 8;
 // From this many recordings on, each recording's text is kept for its wild track (see
 // writeScanResult): the size from which results are cut into the largest chunks.
 constexpr size_t kResultKeepsTextsFrom = kResultChunksPerResult * kResultChunkRecords;
-constexpr size_t kResultMaxThreads = 8;
 
 size_t resultThreadCount(size_t records) {
     const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
