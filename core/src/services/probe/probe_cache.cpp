@@ -1,8 +1,10 @@
 #include "core/services/probe/probe_cache.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,8 +186,28 @@ class ProbeCache::FileText {
   private:
     FileText() = default;
 
+    // Whether the file open as `fd` lies on a disk of this machine. A network file system may
+    // drop a mapped page and fail to read it again once the file has been replaced by another
+    // machine's write, which ends the process: such a file is read, not mapped.
+    static bool isOnLocalDisk(int fd) {
+        struct statfs system {};
+        if (::fstatfs(fd, &system) != 0) return false;
+        switch (static_cast<unsigned long>(system.f_type)) {
+            case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+            case XFS_SUPER_MAGIC:
+            case BTRFS_SUPER_MAGIC:
+            case TMPFS_MAGIC:
+            case F2FS_SUPER_MAGIC:
+            case OVERLAYFS_SUPER_MAGIC:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     // Maps the first `size` bytes of the file open as `fd`, read-only and with every page set up.
     bool map(int fd, off_t size) {
+        if (!isOnLocalDisk(fd)) return false;
         const auto bytes = static_cast<size_t>(size);
         void* memory = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (memory == MAP_FAILED) return false;
