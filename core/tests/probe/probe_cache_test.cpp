@@ -159,6 +159,7 @@ TEST_F(ProbeCacheTest, DamagedFileIsSetAsideAndReplaced) {
         "{\"/x.wav\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
         "{\"/x.wav\": {\"asset\": " + std::string(100000, '{'),         // deep and cut short
         "{\"/x.wav\": 1} trailing",
+        "",  // empty: read rather than mapped
     };
     for (const std::string& text : damaged) {
         SCOPED_TRACE(text.substr(0, 40));
@@ -434,6 +435,49 @@ TEST_F(ProbeCacheTest, FourWritersAtOnceLoseNothing) {
     }
     for (std::thread& writer : writers) writer.join();
     EXPECT_EQ(ProbeCache(cacheFile()).count(), static_cast<size_t>(kWriters * kFilesEach));
+}
+
+// A cache holds on to the file's text as it read it (its entries are decoded from that text when
+// first looked up) while another process's write replaces the file, and its own next write lays
+// its changes over the new file.
+TEST_F(ProbeCacheTest, TextReadStaysAsReadWhileAnotherWriteReplacesTheFile) {
+    write(folder_ / "B.wav", "b");
+    write(folder_ / "C.wav", "c");
+    const MediaAsset a = recording();
+    const MediaAsset b(Uuid::random(), folder_ / "B.wav", AssetKind::audio);
+    {
+        ProbeCache first(cacheFile());
+        first.store(a);
+        first.store(b);
+    }
+    ProbeCache reader(cacheFile());
+    reader.load();  // the text read, no entry decoded yet
+    MediaAsset changed = recording();
+    changed.durationSeconds = 9.0;
+    const MediaAsset c(Uuid::random(), folder_ / "C.wav", AssetKind::audio);
+    {
+        ProbeCache other(cacheFile());
+        other.store(changed);
+        other.store(c);
+        // The new text, written beside the file and renamed over it, is longer than the old.
+        other.flush();
+    }
+    const auto readA = reader.lookup(a.url());
+    ASSERT_TRUE(readA);
+    EXPECT_EQ(readA->id(), a.id());
+    EXPECT_EQ(readA->durationSeconds, 1.5);
+    ASSERT_TRUE(reader.lookup(b.url()));
+    EXPECT_EQ(reader.lookup(b.url())->id(), b.id());
+    EXPECT_FALSE(reader.lookup(c.url()));  // not in the text it read
+    write(folder_ / "D.wav", "d");
+    const MediaAsset d(Uuid::random(), folder_ / "D.wav", AssetKind::audio);
+    reader.store(d);
+    reader.flush();
+    ProbeCache reopened(cacheFile());
+    EXPECT_EQ(reopened.count(), 4u);
+    EXPECT_EQ(reopened.lookup(a.url())->id(), changed.id());
+    EXPECT_EQ(reopened.lookup(c.url())->id(), c.id());
+    EXPECT_EQ(reopened.lookup(d.url())->id(), d.id());
 }
 
 // A cache file removed from outside (caches cleared) is written again whole.

@@ -729,11 +729,12 @@ std::string firstDifference(const std::string& a, const std::string& b) {
            b.substr(from, 400);
 }
 
-// Results small and large (formatted on one thread and on several), of records of every shape,
-// with wild tracks of listed recordings and of recordings not listed, and different recordings
-// under one identifier.
+// Results small and large (formatted on one thread, and on several with the smallest chunks and
+// window, chunks and window in between, and the largest, with the recordings' texts kept for
+// their wild tracks), of records of every shape, with wild tracks of listed recordings and of
+// recordings not listed, and different recordings under one identifier.
 TEST(ScanResultWriter, RecordsOfEveryShapeAreWrittenAsTheWholeTreeFormatsThem) {
-    for (const size_t count : {size_t{40}, size_t{3000}}) {
+    for (const size_t count : {size_t{40}, size_t{300}, size_t{1000}, size_t{3000}, size_t{4500}}) {
         SCOPED_TRACE(count);
         RandomRecords random(static_cast<uint32_t>(count));
         ScanOutcome outcome;
@@ -915,14 +916,20 @@ TEST(ScanPipelineDiscover, FilesAreFoundOnceInNormalFormWhateverTheFolderForm) {
     }
 }
 
-// In a result large enough to be formatted on several threads, the first record JSON has no
-// form for fails the result wherever it stands, and the text written before it is the whole
-// tree's text up to there.
+// In a result large enough to be formatted on several threads (in small chunks with a short
+// window, in larger ones, and in the largest, with the recordings' texts kept), the first record
+// JSON has no form for fails the result wherever it stands, and the text written before it is the
+// whole tree's text up to there.
 TEST(ScanResultWriter, NumberThatIsNotFiniteFailsALargeResultWhereverItStands) {
-    for (const size_t bad : {size_t{0}, size_t{1337}, size_t{2600}, size_t{2999}}) {
-        SCOPED_TRACE(bad);
+    struct Case {
+        size_t records, bad;
+    };
+    for (const Case c : {Case{3000, 0}, Case{3000, 1337}, Case{3000, 2600}, Case{3000, 2999},
+                         Case{1000, 0}, Case{1000, 517}, Case{1000, 999}, Case{4500, 2222}}) {
+        const size_t bad = c.bad;
+        SCOPED_TRACE(std::to_string(c.records) + " records, failing at " + std::to_string(bad));
         ScanOutcome outcome;
-        for (size_t i = 0; i < 3000; ++i) {
+        for (size_t i = 0; i < c.records; ++i) {
             MediaAsset asset(Uuid::random(), "/day/T" + std::to_string(i) + ".wav",
                              AssetKind::audio);
             asset.durationSeconds = i == bad ? std::numeric_limits<double>::infinity() : 3.0;

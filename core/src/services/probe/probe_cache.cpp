@@ -1,8 +1,10 @@
 #include "core/services/probe/probe_cache.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,11 +136,15 @@ fs::path setAsideFileOf(const fs::path& file) {
 
 }  // namespace
 
-// A file's bytes, read at once into memory whose pages are mapped in one step, in huge pages
-// where the system offers them: on a virtual machine a page fault costs tens of microseconds,
-// and a cache of 10,000 entries spans thousands of pages, so faulting them in one by one took
-// longer than reading the file. Pages mapped in advance are still costly to touch there the
-// first time when they are small ones; huge pages are not.
+// A file's bytes, mapped from the system's own copy of the file where it can be: on a virtual
+// machine every page a process fills for the first time costs tens of microseconds, and a
+// cache of a thousand entries read into fresh memory filled some 240 pages (a tenth of a warm
+// rescan's) and took four times as long as mapping it. The mapping's pages are the system's
+// cached pages of the file, set up in one step; nothing is copied or cleared. The file is only
+// ever replaced whole (written beside it and renamed over it), never changed in place, so the
+// mapping keeps the text it was read as for as long as it is held. Where the file cannot be
+// mapped (an empty file, a file system that maps nothing), it is read into memory whose pages
+// are mapped in one step, in huge pages where the system offers them.
 class ProbeCache::FileText {
   public:
     FileText(const FileText&) = delete;
@@ -154,6 +160,10 @@ class ProbeCache::FileText {
         std::shared_ptr<FileText> text(new FileText);
         struct stat info {};
         bool ok = ::fstat(fd, &info) == 0;
+        if (ok && S_ISREG(info.st_mode) && info.st_size > 0 && text->map(fd, info.st_size)) {
+            ::close(fd);
+            return text;
+        }
         // Room for a little growth since the fstat, so that reading to the end needs no move.
         if (ok) ok = text->reserve(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 4096);
         while (ok) {
@@ -175,6 +185,36 @@ class ProbeCache::FileText {
 
   private:
     FileText() = default;
+
+    // Whether the file open as `fd` lies on a disk of this machine. A network file system may
+    // drop a mapped page and fail to read it again once the file has been replaced by another
+    // machine's write, which ends the process: such a file is read, not mapped.
+    static bool isOnLocalDisk(int fd) {
+        struct statfs system {};
+        if (::fstatfs(fd, &system) != 0) return false;
+        switch (static_cast<unsigned long>(system.f_type)) {
+            case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+            case XFS_SUPER_MAGIC:
+            case BTRFS_SUPER_MAGIC:
+            case TMPFS_MAGIC:
+            case F2FS_SUPER_MAGIC:
+            case OVERLAYFS_SUPER_MAGIC:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // Maps the first `size` bytes of the file open as `fd`, read-only and with every page set up.
+    bool map(int fd, off_t size) {
+        if (!isOnLocalDisk(fd)) return false;
+        const auto bytes = static_cast<size_t>(size);
+        void* memory = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (memory == MAP_FAILED) return false;
+        data_ = static_cast<char*>(memory);
+        size_ = capacity_ = bytes;
+        return true;
+    }
 
     // Grows the buffer to `capacity` bytes, keeping what it holds.
     bool reserve(size_t capacity) {

@@ -24,15 +24,44 @@ constexpr size_t kPieceBytes = 256 * 1024;
 // scan's result, and each record's text depends on that record alone. Workers keep at most a
 // window of chunks ahead of the writer, so a large result is never held whole. A small result is
 // formatted on the calling thread.
-constexpr size_t kResultChunkRecords = 64;
-constexpr size_t kResultChunksAhead = 96;
+//
+// The window is sized to the result. Every byte of text in flight is memory the process touches
+// for the first time, and on a virtual machine each fresh page costs tens of microseconds: a
+// result of a thousand records, held whole in chunks of 64, faulted in some 450 pages more than
+// in chunks of 16 with 24 ahead. Smaller chunks and a shorter window keep a small result to a
+// few hundred kilobytes in flight; a large one keeps the large chunks, as every chunk handed
+// over costs the writing thread a wake-up (and the command line runs a large scan on huge
+// pages, where fresh memory costs little).
+constexpr size_t kResultChunkRecords = 64;  // the most records of a chunk
+constexpr size_t kResultFewestChunkRecords = 16;
+constexpr size_t kResultChunksPerResult = 64;  // chunks a result is cut into, when it can be
+constexpr size_t kResultChunksAhead = 96;      // the window at the largest chunks
 constexpr size_t kResultRecordsPerThread = 128;
 constexpr size_t kResultMaxThreads = 8;
+// From this many recordings on, each recording's text is kept for its wild track (see
+// writeScanResult): the size from which results are cut into the largest chunks.
+constexpr size_t kResultKeepsTextsFrom = kResultChunksPerResult * kResultChunkRecords;
 
 size_t resultThreadCount(size_t records) {
     const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
     return std::clamp<size_t>(records / kResultRecordsPerThread, 1,
                               std::min(cores, kResultMaxThreads));
+}
+
+// How many records a chunk holds, and how many chunks the workers may hold ahead of the writer,
+// for a result of `records` formatted on `threads` threads: the window shrinks with the chunks
+// (16 records a chunk, 24 ahead at a thousand records), but always leaves every worker two.
+struct ResultWindow {
+    size_t chunkRecords;
+    size_t chunksAhead;
+};
+
+ResultWindow resultWindow(size_t records, size_t threads) {
+    const size_t chunkRecords = std::clamp(records / kResultChunksPerResult,
+                                           kResultFewestChunkRecords, kResultChunkRecords);
+    const size_t chunksAhead =
+        std::max(kResultChunksAhead * chunkRecords / kResultChunkRecords, 2 * threads);
+    return {chunkRecords, chunksAhead};
 }
 
 class ResultText {
@@ -88,7 +117,10 @@ class ResultText {
     // workers and is thrown here once the chunks before it are out.
     template <typename Format>
     void formatSideBySide(size_t records, size_t threads, const Format& format) {
-        const size_t chunks = (records + kResultChunkRecords - 1) / kResultChunkRecords;
+        const ResultWindow window = resultWindow(records, threads);
+        const size_t chunkRecords = window.chunkRecords;
+        const size_t chunksAhead = window.chunksAhead;
+        const size_t chunks = (records + chunkRecords - 1) / chunkRecords;
         struct Chunk {
             std::string text;
             std::exception_ptr failure;
@@ -105,7 +137,7 @@ class ResultText {
             std::unique_lock lock(mutex);
             while (true) {
                 const auto mayGoOn = [&] {
-                    return stop || nextChunk == chunks || nextChunk < passed + kResultChunksAhead;
+                    return stop || nextChunk == chunks || nextChunk < passed + chunksAhead;
                 };
                 if (!mayGoOn()) {
                     ++waiting;
@@ -122,8 +154,8 @@ class ResultText {
                 lock.unlock();
                 std::exception_ptr failure;
                 try {
-                    const size_t begin = c * kResultChunkRecords;
-                    format(text, begin, std::min(records, begin + kResultChunkRecords));
+                    const size_t begin = c * chunkRecords;
+                    format(text, begin, std::min(records, begin + chunkRecords));
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -209,16 +241,21 @@ void writeScanResult(const ScanOutcome& outcome,
     const auto& groups = outcome.matches ? outcome.matches->groups : noGroups;
     const auto& wildTracks = outcome.matches ? outcome.matches->wildTracks : noWildTracks;
 
-    // The text of each recording that is a wild track, kept from its "audios" entry. The scan
-    // makes the wild tracks of the recordings in their order, so each track's entry is found
-    // walking on from the last one found; a track found nowhere ahead (a result put together
-    // otherwise) has its recording formatted again, and after a few of those the walk stops.
+    // The text of each recording that is a wild track, kept from its "audios" entry in a large
+    // result: formatting it again would cost a sixth more instructions (160 million at ten
+    // thousand records). A smaller result formats it again: holding every recording's text until
+    // the wild tracks come cost a thousand records some 300 page faults more, against 15 million
+    // instructions. The scan makes the wild tracks of the recordings in their order, so each
+    // track's entry is found walking on from the last one found; a track found nowhere ahead (a
+    // result put together otherwise) has its recording formatted again, and after a few of
+    // those the walk stops.
     const std::vector<MediaAsset>& audios = outcome.result.audioAssets;
-    std::vector<std::string> keptText(audios.size());
-    std::vector<char> keepsText(audios.size(), 0);
+    const bool reusesTexts = audios.size() >= kResultKeepsTextsFrom;
+    std::vector<std::string> keptText(reusesTexts ? audios.size() : 0);
+    std::vector<char> keepsText(reusesTexts ? audios.size() : 0, 0);
     constexpr size_t noEntry = std::numeric_limits<size_t>::max();
     std::vector<size_t> trackEntry(wildTracks.size(), noEntry);
-    {
+    if (reusesTexts) {
         constexpr size_t kMostMisses = 16;
         size_t next = 0, misses = 0;
         for (size_t t = 0; t < wildTracks.size() && misses < kMostMisses; ++t) {
@@ -241,7 +278,7 @@ void writeScanResult(const ScanOutcome& outcome,
                      const size_t start = out.size();
                      appendRecord(out, asset);
                      // Formatted once: the wild track of this recording holds the same text.
-                     if (keepsText[index]) keptText[index] = out.substr(start);
+                     if (reusesTexts && keepsText[index]) keptText[index] = out.substr(start);
                  });
     result.array("groups", groups, false, [](std::string& out, const SyncGroup& group, size_t) {
         appendRecord(out, group.toJson());
