@@ -104,7 +104,7 @@ std::unordered_set<std::string> documentIds(const PropertyList& properties,
         } catch (const std::exception&) {
             continue;  // a version that cannot hold the content holds none of its ids
         }
-        ids.insert(scan.ids().begin(), scan.ids().end());
+        for (const std::string_view id : scan.ids()) ids.emplace(id);
     }
     return ids;
 }
@@ -143,8 +143,9 @@ XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion documen
         scan.note(*document);
         if (scan.dangling()) {
             ids = documentIds(properties, documentVersion);
-            for (const std::string& reference : scan.references()) {
-                if (!scan.ids().contains(reference) && ids.contains(reference)) dangling = true;
+            for (const std::string_view reference : scan.references()) {
+                if (!scan.ids().contains(reference) && ids.contains(std::string(reference)))
+                    dangling = true;
             }
         }
         if (recording) {
@@ -221,8 +222,9 @@ bool streamDocumentText(const PropertyList& properties, FCPXMLVersion documentVe
         }
         if (scan.dangling()) {
             const std::unordered_set<std::string> ids = documentIds(properties, documentVersion);
-            for (const std::string& reference : scan.references()) {
-                if (!scan.ids().contains(reference) && ids.contains(reference)) return false;
+            for (const std::string_view reference : scan.references()) {
+                if (!scan.ids().contains(reference) && ids.contains(std::string(reference)))
+                    return false;
             }
         }
         if (recording) {

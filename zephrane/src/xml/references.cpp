@@ -143,15 +143,15 @@ ReferenceScan::~ReferenceScan() { activeScan = outer_; }
 void ReferenceScan::note(const XMLNode& node) {
     eachHeldElement(node, [this](const XMLNode& element) {
         eachIdAndReference(
-            element, [this](std::string_view id) { ids_.emplace(id); },
+            element, [this](std::string_view id) { ids_.insert(id); },
             [this](const ReferenceAttribute&, std::string_view value) {
-                references_.emplace(value);
+                references_.insert(value);
             });
     });
 }
 
 bool ReferenceScan::dangling() const {
-    for (const std::string& reference : references_) {
+    for (const std::string_view reference : references_) {
         if (!ids_.contains(reference)) return true;
     }
     return false;

@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "zephrane/xml/note_set.h"
+
 namespace zephrane {
 
 class XMLNode;
@@ -29,13 +31,13 @@ class ReferenceScan {
     void note(const XMLNode& node);
     /// Whether a noted reference names an id that was not noted.
     bool dangling() const;
-    const std::unordered_set<std::string>& ids() const { return ids_; }
-    const std::unordered_set<std::string>& references() const { return references_; }
+    const NoteSet& ids() const { return ids_; }
+    const NoteSet& references() const { return references_; }
 
   private:
     friend void noteWrittenReferences(const XMLNode& element);
-    std::unordered_set<std::string> ids_;
-    std::unordered_set<std::string> references_;
+    NoteSet ids_;
+    NoteSet references_;
     ReferenceScan* outer_;
 };
 
