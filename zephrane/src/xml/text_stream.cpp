@@ -8,7 +8,6 @@
 #include <new>
 
 #include "xml/omission_places.h"
-#include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/element.h"
 #include "zephrane/xml/references.h"
 
@@ -45,7 +44,9 @@ void StreamedText::moveOn() {
         if (memory == MAP_FAILED) throw std::bad_alloc();
         mapped_ = static_cast<char*>(memory);
         mappedCapacity_ = capacity;
-        adviseHugePages(mapped_, mappedCapacity_);
+        // In pages of the usual size, not huge ones: the text is handed out as it is copied
+        // into its string, and a huge page on either side would keep up to 2 MB more of the
+        // text resident twice at the end of every write.
     }
     std::memcpy(mapped_ + mappedSize_, pending_.data(), pending_.size());
     mappedSize_ += pending_.size();
@@ -77,7 +78,6 @@ std::string StreamedText::take() {
     if (!mapped_) return std::move(pending_);
     std::string text;
     text.reserve(mappedSize_ + pending_.size());
-    adviseHugePages(text.data(), text.capacity());
     drain(givenBackStretch, [&text](std::string_view piece) { text += piece; });
     return text;
 }
