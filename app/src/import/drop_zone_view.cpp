@@ -20,6 +20,7 @@
 #include "design_kit/painting.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
+#include "view_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -173,16 +174,7 @@ void DropZoneView::buildFilledContent() {
     filledLayout->addLayout(texts, 1);
     filledLayout->addWidget(removeButton_);
     stack_->addWidget(filledContent_);
-    // A widget made now joins the end of the window's tab order; the button keeps the place it
-    // has among the window's controls, after those made before the zone.
-    for (QWidget* before = previousInFocusChain(); before != nullptr && before != this;
-         before = before->previousInFocusChain()) {
-        if ((before->focusPolicy() & Qt::TabFocus) != 0) {
-            QWidget::setTabOrder(before, removeButton_);
-            break;
-        }
-        if (before->isWindow()) break;
-    }
+    keepTabOrderWithin(*this);
 }
 
 void DropZoneView::refresh() {
