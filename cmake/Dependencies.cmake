@@ -23,11 +23,12 @@ pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # bring this library into the process.
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 # the desktop application and its design kit: Qt 6 Widgets (Svg serves the symbolic icons,
-# Test the widget tests, Multimedia the audio device, Network the local socket that hands a second
-# start's arguments to the running application, D-Bus the session bus connected while it starts)
+# Test the widget tests, Multimedia the audio device, D-Bus the session bus connected while it
+# starts; the local socket that hands a second start's arguments to the running application is a
+# plain Unix socket, so a start loads no networking library)
 set(KORVEL_HAVE_QT OFF)
 if(KORVEL_BUILD_APP)
-  find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Svg Test Multimedia Network DBus)
+  find_package(Qt6 6.4 COMPONENTS Core Gui Widgets Svg Test Multimedia DBus)
   if(Qt6_FOUND)
     set(KORVEL_HAVE_QT ON)
   else()

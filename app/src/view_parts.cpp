@@ -90,4 +90,20 @@ QString secondsText(double seconds, int decimals) {
     return QString::number(shown == 0 ? 0.0 : shown, 'f', decimals);
 }
 
+void keepTabOrderWithin(QWidget& owner) {
+    QList<QWidget*> inside;
+    for (QWidget* w = owner.nextInFocusChain(); w != &owner && !w->isWindow(); w = w->nextInFocusChain())
+        if (owner.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) != 0 && !inside.contains(w)) inside << w;
+    if (inside.isEmpty()) return;
+    // Qt orders only widgets that take focus: the owner takes it for as long as this takes.
+    const Qt::FocusPolicy policy = owner.focusPolicy();
+    if ((policy & Qt::TabFocus) == 0) owner.setFocusPolicy(Qt::TabFocus);
+    QWidget* before = &owner;
+    for (QWidget* w : inside) {
+        QWidget::setTabOrder(before, w);
+        before = w;
+    }
+    owner.setFocusPolicy(policy);
+}
+
 }  // namespace korvel::app

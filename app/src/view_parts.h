@@ -31,6 +31,10 @@ QWidget* makePageHost(const QString& name, QWidget* parent);
 void fillBackground(QWidget* widget, const QColor& color);
 // A one-point divider line in the design's divider colour, inset 12 points on both sides.
 QWidget* makeInsetDivider(QWidget* parent);
+// A widget made once its window is built joins the end of the window's tab order. This puts the
+// focusable widgets inside `owner` back right after it, in the order they were made, where they
+// would be had they been made with it.
+void keepTabOrderWithin(QWidget& owner);
 // A recording's peaks (0…1 per bin) across `area`, one line per pixel column around the middle:
 // the loudest bin under the column, scaled to the loudest peak and on a square-root scale, so
 // that dialogue under a loud clap still shows its shape.

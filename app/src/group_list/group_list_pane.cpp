@@ -461,6 +461,26 @@ GroupListPane::GroupListPane(korvel::ImportController& controller, ControllerBri
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
 
+    connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
+        if (field == QLatin1String("syncGroups") || field == QLatin1String("wildTracks") ||
+            field == QLatin1String("scanResult"))
+            refresh();
+    });
+    // A change may come from any thread; the outline is rebuilt on this one.
+    auto regroup = [this](const std::string&) { QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection); };
+    namingObservations_[0] = defaults.observe("clipNamingSource", regroup);
+    namingObservations_[1] = defaults.observe("customNamingPattern", regroup);
+    namingObservations_[2] = defaults.observe("namingSeparator", regroup);
+    refresh();
+}
+
+// The pane's parts are made when it is first shown (or first asked for): it shows only on the
+// results page, and the window opens on the import page.
+void GroupListPane::ensureContent() const {
+    if (pane_ == nullptr) const_cast<GroupListPane*>(this)->buildContent();
+}
+
+void GroupListPane::buildContent() {
     pane_ = new QWidget(this);
     auto* column = new QVBoxLayout(pane_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -527,17 +547,7 @@ GroupListPane::GroupListPane(korvel::ImportController& controller, ControllerBri
         actions_.dropRecordings(urls, entry.dropTargets);
         return true;
     };
-    connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
-        if (field == QLatin1String("syncGroups") || field == QLatin1String("wildTracks") ||
-            field == QLatin1String("scanResult"))
-            refresh();
-    });
-    // A change may come from any thread; the outline is rebuilt on this one.
-    auto regroup = [this](const std::string&) { QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection); };
-    namingObservations_[0] = defaults.observe("clipNamingSource", regroup);
-    namingObservations_[1] = defaults.observe("customNamingPattern", regroup);
-    namingObservations_[2] = defaults.observe("namingSeparator", regroup);
-    refresh();
+    keepTabOrderWithin(*this);
 }
 
 void GroupListPane::showState(const WindowState& state) {
@@ -545,7 +555,10 @@ void GroupListPane::showState(const WindowState& state) {
     refresh();
 }
 
-bool GroupListPane::showsNoResults() const { return stack_->currentWidget() == noResults_; }
+bool GroupListPane::showsNoResults() const {
+    ensureContent();
+    return stack_->currentWidget() == noResults_;
+}
 
 int GroupListPane::rawFilesCount() const {
     // The files the raw-files panel lists, so the tab and the panel never disagree.
@@ -584,6 +597,7 @@ void GroupListPane::rowClicked(const QModelIndex& index) {
 void GroupListPane::refresh() {
     // The pane exists only on the results page.
     const bool results = state_.selectedTab == SidebarTab::results;
+    if (results) ensureContent();
     setVisible(results);
     if (!results) return;
     const bool empty = controller_.syncGroups->empty() &&

@@ -152,9 +152,18 @@ class GroupListPane final : public QWidget {
     void showState(const WindowState& state);
 
     GroupListModel* model() const { return model_; }
-    GroupListView* list() const { return list_; }
-    PaneTabButton* allClipsTab() const { return allClips_; }
-    PaneTabButton* rawFilesTab() const { return rawFiles_; }
+    GroupListView* list() const {
+        ensureContent();
+        return list_;
+    }
+    PaneTabButton* allClipsTab() const {
+        ensureContent();
+        return allClips_;
+    }
+    PaneTabButton* rawFilesTab() const {
+        ensureContent();
+        return rawFiles_;
+    }
     bool showsNoResults() const;
     // The context menu of a clip row, filled for its group (none for other rows).
     QMenu* contextMenuForRow(int row);
@@ -165,6 +174,8 @@ class GroupListPane final : public QWidget {
     std::optional<korvel::Uuid> neighbourClip(const korvel::Uuid& from, int step) const;
 
   private:
+    void ensureContent() const;
+    void buildContent();
     void refresh();
     void rowClicked(const QModelIndex& index);
 
@@ -172,11 +183,11 @@ class GroupListPane final : public QWidget {
     Actions actions_;
     WindowState state_;
     GroupListModel* model_;
-    GroupListView* list_;
-    PaneTabButton* allClips_;
-    PaneTabButton* rawFiles_;
-    QWidget* pane_;
-    QLabel* noResults_;
+    GroupListView* list_ = nullptr;
+    PaneTabButton* allClips_ = nullptr;
+    PaneTabButton* rawFiles_ = nullptr;
+    QWidget* pane_ = nullptr;
+    QLabel* noResults_ = nullptr;
     QStackedLayout* stack_;
     QMenu* menu_ = nullptr;
     bool applyingSelection_ = false;

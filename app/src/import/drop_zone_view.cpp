@@ -20,6 +20,7 @@
 #include "design_kit/painting.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
+#include "view_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -107,8 +108,8 @@ DropZoneView::DropZoneView(QString title, QString icon, FolderBinding folder, QW
     setAccessibleName(title_);
     setAccessibleDescription(QStringLiteral("Drop a folder here or click to choose one"));
 
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QVBoxLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
 
     emptyContent_ = new QWidget(this);
     auto* emptyLayout = new QVBoxLayout(emptyContent_);
@@ -123,6 +124,23 @@ DropZoneView::DropZoneView(QString title, QString icon, FolderBinding folder, QW
     emptyLayout->addWidget(emptyTitle_);
     emptyLayout->addStretch(1);
 
+    stack_->addWidget(emptyContent_);
+
+    hoverAnimation_ = new QVariantAnimation(this);
+    hoverAnimation_->setDuration(150);
+    hoverAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        hoverAmount_ = value.toDouble();
+        applyColors();
+    });
+    refresh();
+}
+
+QSize DropZoneView::sizeHint() const { return {400, kZoneHeight}; }
+
+// The filled zone's parts are made when it first shows a folder: a start on empty zones shows
+// none of them.
+void DropZoneView::buildFilledContent() {
     filledContent_ = new QWidget(this);
     auto* filledLayout = new QHBoxLayout(filledContent_);
     filledLayout->setContentsMargins(16, 12, 16, 12);
@@ -155,26 +173,15 @@ DropZoneView::DropZoneView(QString title, QString icon, FolderBinding folder, QW
     filledLayout->addWidget(folderIcon_);
     filledLayout->addLayout(texts, 1);
     filledLayout->addWidget(removeButton_);
-
-    stack->addWidget(emptyContent_);
-    stack->addWidget(filledContent_);
-
-    hoverAnimation_ = new QVariantAnimation(this);
-    hoverAnimation_->setDuration(150);
-    hoverAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        hoverAmount_ = value.toDouble();
-        applyColors();
-    });
-    refresh();
+    stack_->addWidget(filledContent_);
+    keepTabOrderWithin(*this);
 }
-
-QSize DropZoneView::sizeHint() const { return {400, kZoneHeight}; }
 
 void DropZoneView::refresh() {
     const std::optional<fs::path> folder = binding_.get();
+    if (folder && filledContent_ == nullptr) buildFilledContent();
     emptyContent_->setVisible(!folder);
-    filledContent_->setVisible(folder.has_value());
+    if (filledContent_ != nullptr) filledContent_->setVisible(folder.has_value());
     if (folder) {
         // A folder given with a trailing separator still names itself, not "".
         const fs::path shown = folder->has_filename() ? *folder : folder->parent_path();
@@ -190,15 +197,20 @@ void DropZoneView::refresh() {
     update();
 }
 
-QString DropZoneView::folderNameText() const { return static_cast<ElidedLabel*>(nameLabel_)->fullText(); }
-QString DropZoneView::parentPathText() const { return static_cast<ElidedLabel*>(pathLabel_)->fullText(); }
+QString DropZoneView::folderNameText() const {
+    return nameLabel_ != nullptr ? static_cast<ElidedLabel*>(nameLabel_)->fullText() : QString();
+}
+QString DropZoneView::parentPathText() const {
+    return pathLabel_ != nullptr ? static_cast<ElidedLabel*>(pathLabel_)->fullText() : QString();
+}
 
 void DropZoneView::applyColors() {
     const qreal dpr = devicePixelRatioF();
     const QColor iconColor = mix(dk::DS::textPlaceholder(), dk::color::accent(), hoverAmount_);
     emptyIcon_->setPixmap(dk::symbolPixmap(icon_, 24, iconColor, dpr));
     dk::setForeground(emptyTitle_, mix(dk::DS::textPlaceholder(), dk::DS::textActive(), hoverAmount_));
-    folderIcon_->setPixmap(dk::symbolPixmap(QStringLiteral("folder.fill"), 20, dk::color::accent(), dpr));
+    if (folderIcon_ != nullptr)
+        folderIcon_->setPixmap(dk::symbolPixmap(QStringLiteral("folder.fill"), 20, dk::color::accent(), dpr));
     update();
 }
 

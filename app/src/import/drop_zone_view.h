@@ -12,6 +12,7 @@
 class QLabel;
 class QToolButton;
 class QVariantAnimation;
+class QVBoxLayout;
 
 namespace korvel::app {
 
@@ -38,6 +39,7 @@ class DropZoneView final : public QWidget {
     // The texts of a filled zone: the folder's name and its parent's path.
     QString folderNameText() const;
     QString parentPathText() const;
+    // None until the zone first shows a folder.
     QToolButton* removeButton() const { return removeButton_; }
 
     // Accepts `urls` as a drop would: only the first counts, and only when it is an existing
@@ -62,6 +64,7 @@ class DropZoneView final : public QWidget {
   private:
     void setHovering(bool hovering);
     void applyColors();
+    void buildFilledContent();
 
     QString title_;
     QString icon_;
@@ -70,14 +73,15 @@ class DropZoneView final : public QWidget {
     // 0 idle, 1 hovering; colours cross-fade between the two.
     double hoverAmount_ = 0;
     QVariantAnimation* hoverAnimation_;
+    QVBoxLayout* stack_;
     QWidget* emptyContent_;
     QLabel* emptyIcon_;
     QLabel* emptyTitle_;
-    QWidget* filledContent_;
-    QLabel* folderIcon_;
-    QLabel* nameLabel_;
-    QLabel* pathLabel_;
-    QToolButton* removeButton_;
+    QWidget* filledContent_ = nullptr;
+    QLabel* folderIcon_ = nullptr;
+    QLabel* nameLabel_ = nullptr;
+    QLabel* pathLabel_ = nullptr;
+    QToolButton* removeButton_ = nullptr;
 };
 
 }  // namespace korvel::app

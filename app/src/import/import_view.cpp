@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
+#include <utility>
 
 #include "activity_spinner.h"
 #include "shell/controller_bridge.h"
@@ -27,11 +29,31 @@ namespace dk = design_kit;
 
 namespace {
 
-QLabel* iconLabel(const QString& symbol, double size, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(dk::symbolPixmap(symbol, size, color, parent->devicePixelRatioF()));
-    return label;
-}
+// A symbol's picture of `size` points, rendered when the label is first shown: the rows that
+// hold these (the folders' counts, the scan's summary) are hidden until a scan, so a start
+// renders none of them. The label asks the layout for the picture's size from the first.
+class SymbolLabel final : public QLabel {
+  public:
+    SymbolLabel(QString symbol, double size, QColor color, QWidget* parent)
+        : QLabel(parent), symbol_(std::move(symbol)), size_(size), color_(std::move(color)) {}
+
+    QSize sizeHint() const override {
+        const int side = int(std::lround(size_));
+        return {side, side};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        if (pixmap().isNull()) setPixmap(dk::symbolPixmap(symbol_, size_, color_, devicePixelRatioF()));
+        QLabel::showEvent(event);
+    }
+
+  private:
+    QString symbol_;
+    double size_;
+    QColor color_;
+};
 
 // An icon followed by a text, as one row.
 QWidget* iconTextItem(const QString& symbol, const QColor& iconColor, QLabel* text,
@@ -40,7 +62,7 @@ QWidget* iconTextItem(const QString& symbol, const QColor& iconColor, QLabel* te
     auto* layout = new QHBoxLayout(item);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    layout->addWidget(iconLabel(symbol, 12, iconColor, item));
+    layout->addWidget(new SymbolLabel(symbol, 12, iconColor, item));
     text->setParent(item);
     layout->addWidget(text);
     return item;

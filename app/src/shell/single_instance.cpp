@@ -4,18 +4,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
-#include <memory>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "core/services/metadata/lockit_oauth_service.h"
@@ -59,10 +62,10 @@ bool privateFolderAt(const QString& path) {
 }
 
 // The user id of the process at the other end of a connected local socket; none when unknown.
-std::optional<uid_t> peerUser(qintptr descriptor) {
+std::optional<uid_t> peerUser(int descriptor) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return std::nullopt;
     return credentials.uid;
 }
@@ -153,40 +156,121 @@ std::optional<StartRequest> decodeHandOver(const QByteArray& message) {
     return request;
 }
 
+namespace {
+
+// The address of the socket file at `path`; none when the path is empty or too long for one.
+std::optional<sockaddr_un> socketAddress(const QByteArray& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path) return std::nullopt;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return address;
+}
+
+// A socket connected to the one listening at `path`, or -1 when none takes the connection now
+// (none listens, or its queue of connections is full).
+int connectTo(const QByteArray& path) {
+    const std::optional<sockaddr_un> address = socketAddress(path);
+    if (!address) return -1;
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0) return -1;
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) return socket;
+    ::close(socket);
+    return -1;
+}
+
+// Writes all of `bytes` to the socket, waiting for room until the deadline.
+bool sendAll(int socket, const QByteArray& bytes, const QDeadlineTimer& deadline) {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t written = ::send(socket, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (written > 0) {
+            sent += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (deadline.hasExpired()) return false;
+            // Until there is room, an interruption or the deadline; each is tried again above.
+            pollfd room{socket, POLLOUT, 0};
+            const qint64 left = deadline.remainingTime();
+            ::poll(&room, 1, left < 0 ? -1 : int(std::min<qint64>(left, INT_MAX)));
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool handOverToRunningInstance(const QString& serverName, const StartRequest& request, int timeoutMs) {
     if (serverName.isEmpty()) return false;
     const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
+    const QByteArray path = QFile::encodeName(serverName);
+    int socket = -1;
     // An application that has just taken the lock listens a moment later.
     for (;;) {
-        if (isOwnSocket(serverName)) {
-            socket.connectToServer(serverName);
-            if (socket.waitForConnected(int(std::max<qint64>(deadline.remainingTime(), 1)))) break;
-        }
+        if (isOwnSocket(serverName) && (socket = connectTo(path)) >= 0) break;
         if (deadline.hasExpired()) return false;
         QThread::msleep(50);
     }
     // The one answering must be this user's own process, whoever made the file.
-    if (peerUser(socket.socketDescriptor()) != ::getuid()) {
-        socket.abort();
-        return false;
-    }
-    const QByteArray message = encodeHandOver(request);
-    if (socket.write(message) != message.size()) return false;
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(timeoutMs)) return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-    return true;
+    bool sent = false;
+    if (peerUser(socket) == ::getuid()) sent = sendAll(socket, encodeHandOver(request), QDeadlineTimer(timeoutMs));
+    // The running application reads the message to this end.
+    ::close(socket);
+    return sent;
 }
 
-InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
-}
+// One second start's connection: read to its end within the bounds, then let go.
+class InstanceServer::Connection final : public QObject {
+  public:
+    Connection(int socket, InstanceServer& server)
+        : QObject(&server), socket_(socket), server_(server), readable_(socket, QSocketNotifier::Read, this) {
+        ++server_.openConnections_;
+        connect(&readable_, &QSocketNotifier::activated, this, &Connection::read);
+        QTimer::singleShot(kMaxConnectionMs, this, [this] { end(false); });
+    }
+    ~Connection() override { ::close(socket_); }
+
+  private:
+    void read() {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = ::recv(socket_, chunk, sizeof chunk, 0);
+            if (got > 0) {
+                if (message_.size() + got > kMaxMessageBytes) return end(false);
+                message_.append(chunk, got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            return end(got == 0);
+        }
+    }
+    // A message is complete when the second start closed its end; one cut short is dropped.
+    void end(bool complete) {
+        if (ended_) return;
+        ended_ = true;
+        readable_.setEnabled(false);
+        --server_.openConnections_;
+        deleteLater();
+        if (!complete) return;
+        if (const std::optional<StartRequest> request = decodeHandOver(message_)) emit server_.requestReceived(*request);
+    }
+
+    int socket_;
+    InstanceServer& server_;
+    QSocketNotifier readable_;
+    QByteArray message_;
+    bool ended_ = false;
+};
+
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
 
 InstanceServer::~InstanceServer() {
-    server_.close();
+    close();
     if (lockFile_ >= 0) ::close(lockFile_);
 }
 
@@ -201,41 +285,52 @@ bool InstanceServer::listen(const QString& serverName) {
         return false;
     }
     lockFile_ = lock;
-    QLocalServer::removeServer(serverName);  // left by one that ended
-    return server_.listen(serverName);
+    const QByteArray path = QFile::encodeName(serverName);
+    const std::optional<sockaddr_un> address = socketAddress(path);
+    if (!address) return false;
+    ::unlink(path.constData());  // left by one that ended
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0) return false;
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        ::close(socket);
+        return false;
+    }
+    // For this user alone (the folder is already closed to others).
+    if (::chmod(path.constData(), S_IRWXU) != 0 || ::listen(socket, 50) != 0) {
+        ::close(socket);
+        ::unlink(path.constData());
+        return false;
+    }
+    socket_ = socket;
+    socketPath_ = path;
+    incoming_ = new QSocketNotifier(socket_, QSocketNotifier::Read, this);
+    connect(incoming_, &QSocketNotifier::activated, this, &InstanceServer::accept);
+    return true;
+}
+
+void InstanceServer::close() {
+    if (socket_ < 0) return;
+    delete incoming_;
+    incoming_ = nullptr;
+    ::close(socket_);
+    socket_ = -1;
+    // The file goes with the server, so that a later start does not try it.
+    ::unlink(socketPath_.constData());
 }
 
 void InstanceServer::accept() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        if (openConnections_ >= kMaxOpenConnections || peerUser(socket->socketDescriptor()) != ::getuid()) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++openConnections_;
-        auto buffer = std::make_shared<QByteArray>();
-        auto tooLong = std::make_shared<bool>(false);
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, tooLong] {
-            if (*tooLong) return;
-            *buffer += socket->readAll();
-            if (buffer->size() > kMaxMessageBytes) {
-                *tooLong = true;
-                buffer->clear();
-                socket->abort();
-            }
-        });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer, tooLong] {
-            --openConnections_;
-            socket->deleteLater();
-            if (*tooLong) return;
-            *buffer += socket->readAll();
-            if (const std::optional<StartRequest> request = decodeHandOver(*buffer)) emit requestReceived(*request);
-        });
-        QTimer::singleShot(kMaxConnectionMs, socket, [socket, tooLong] {
-            *tooLong = true;
-            socket->abort();
-        });
+    // One connection a turn, the others waiting in the socket's queue: the connections already
+    // open are read (and end) in between, so a burst of second starts is not cut off at the bound.
+    int peer = -1;
+    do {
+        peer = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    } while (peer < 0 && (errno == EINTR || errno == ECONNABORTED));
+    if (peer < 0) return;  // none waiting
+    if (openConnections_ >= kMaxOpenConnections || peerUser(peer) != ::getuid()) {
+        ::close(peer);
+        return;
     }
+    new Connection(peer, *this);
 }
 
 }  // namespace korvel::app

@@ -5,14 +5,16 @@
 // application over a local socket and ends; the running one opens it. Socket and lock live in a
 // folder only this user may enter; either end talks only to a peer of the same user. Messages
 // are bounded in size and time, and their content is data: a line that is not understood is
-// dropped, nothing is executed.
+// dropped, nothing is executed. The socket is a plain Unix socket served from the event loop, so
+// that a start loads no networking library for it.
 #include <QByteArray>
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <optional>
 
 #include "shell/command_line.h"
+
+class QSocketNotifier;
 
 namespace korvel::app {
 
@@ -59,7 +61,7 @@ class InstanceServer final : public QObject {
     // lock, or the folder is not this user's private folder. A socket that an ended
     // application left behind is replaced.
     bool listen(const QString& serverName);
-    bool isListening() const { return server_.isListening(); }
+    bool isListening() const { return socket_ >= 0; }
     // Whether this process holds the lock (also when listening then failed).
     bool ownsLock() const { return lockFile_ >= 0; }
 
@@ -68,8 +70,12 @@ class InstanceServer final : public QObject {
     void requestReceived(const korvel::app::StartRequest& request);
 
   private:
+    class Connection;
     void accept();
-    QLocalServer server_;
+    void close();
+    int socket_ = -1;
+    QSocketNotifier* incoming_ = nullptr;
+    QByteArray socketPath_;
     int lockFile_ = -1;
     int openConnections_ = 0;
 };

@@ -161,6 +161,17 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
 }
 
+// The pane's controls are made when the results are first shown, after the pages: they still
+// come right after the pane in the tab order, where controls made with it stand.
+TEST_F(GroupListTest, ThePaneMadeWhenTheResultsAreFirstShownKeepsItsPlaceInTheTabOrder) {
+    scanSampleDay();
+    ASSERT_TRUE(pane().isVisible());
+    QList<QWidget*> afterPane;
+    for (QWidget* w = pane().nextInFocusChain(); afterPane.size() < 3 && w != window_.get(); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) afterPane << w;
+    EXPECT_EQ(afterPane, (QList<QWidget*>{pane().allClipsTab(), pane().rawFilesTab(), pane().list()}));
+}
+
 // A wild track's row reads its length in whole seconds, and a file shorter than a second its
 // thousandths rounded up: a 10 ms file reads 0.01s, never 0s.
 TEST_F(GroupListTest, AWildTracksRowNeverReadsShorterThanItsFile) {

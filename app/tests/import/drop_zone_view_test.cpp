@@ -1,5 +1,7 @@
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QUrl>
 #include <fstream>
@@ -81,6 +83,32 @@ TEST_F(DropZoneTest, AClickOnlyOnTheEmptyZoneAsksForAFolderAndCancellingChangesN
     zone.removeButton()->click();
     EXPECT_FALSE(folder_.has_value());
     EXPECT_FALSE(zone.removeButton()->isVisibleTo(&zone));
+}
+
+
+// The filled zone's parts are made when it first shows a folder, after the controls around it:
+// its remove button still comes between them in the tab order, as one made with the zone would.
+TEST_F(DropZoneTest, ARemoveButtonMadeOnceAFolderIsShownKeepsItsPlaceInTheTabOrder) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"), &window);
+    layout->addWidget(before);
+    DropZoneView* zone = new DropZoneView(QStringLiteral("Drop Video Folder"), QStringLiteral("film"),
+                                          FolderBinding{[this] { return folder_; },
+                                                        [this](std::optional<fs::path> f) { folder_ = std::move(f); }},
+                                          &window);
+    layout->addWidget(zone);
+    auto* after = new QPushButton(QStringLiteral("After"), &window);
+    layout->addWidget(after);
+    window.show();
+    ASSERT_TRUE(zone->acceptDroppedUrls({url("camera")}));
+    ASSERT_NE(zone->removeButton(), nullptr);
+    EXPECT_TRUE(zone->removeButton()->isVisible());
+    EXPECT_EQ(zone->folderNameText(), QStringLiteral("camera"));
+    QList<QWidget*> tabOrder;
+    for (QWidget* w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) != 0) tabOrder << w;
+    EXPECT_EQ(tabOrder, (QList<QWidget*>{before, zone->removeButton(), after}));
 }
 
 }  // namespace

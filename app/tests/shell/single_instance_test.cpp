@@ -1,5 +1,6 @@
 // One application per user: a second start hands its sign-in link or project file to the
 // running application over the local socket, which takes nothing but its own messages.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QApplication>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "navigator/folder_lockit_badge.h"
 #include "metadata/local_http_server.h"
@@ -305,6 +307,91 @@ TEST(SingleInstance, ASocketOrFolderOfAnotherUserNeverReceivesAHandOver) {
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A connection to the socket at `path` as a second start's would be; -1 on failure.
+int connectRaw(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memcpy(address.sun_path, bytes.constData(), std::min<size_t>(bytes.size(), sizeof(address.sun_path) - 1));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the other end let the connection go, the event loop turning meanwhile.
+bool letGo(int fd) {
+    return testing::waitUntil(
+        [fd] {
+            pollfd ready{fd, POLLIN, 0};
+            char byte = 0;
+            return ::poll(&ready, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+        },
+        10);
+}
+
+// The running application's end reads a message only to its bound, and at most a bounded number
+// of connections at once; its socket is for this user alone and goes with it.
+TEST(SingleInstance, TheServerReadsBoundedMessagesOnABoundedNumberOfConnections) {
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("instance"));
+    std::vector<StartRequest> received;
+    {
+        InstanceServer running;
+        ASSERT_TRUE(running.listen(name));
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(name).constData(), &status), 0);
+        EXPECT_TRUE(S_ISSOCK(status.st_mode));
+        EXPECT_EQ(status.st_mode & 077, 0u);
+        QObject::connect(&running, &InstanceServer::requestReceived, [&](const StartRequest& r) { received.push_back(r); });
+
+        // A hand-over followed by more than the bound: let go unread, nothing taken.
+        const int oversized = connectRaw(name);
+        ASSERT_GE(oversized, 0);
+        std::thread flood([oversized] {
+            const QByteArray message = encodeHandOver(signInLink()) + QByteArray(InstanceServer::kMaxMessageBytes, 'x');
+            for (qsizetype sent = 0; sent < message.size();) {
+                const ssize_t written = ::send(oversized, message.constData() + sent, size_t(message.size() - sent), MSG_NOSIGNAL);
+                if (written <= 0) break;
+                sent += written;
+            }
+        });
+        EXPECT_TRUE(letGo(oversized));
+        flood.join();
+        ::close(oversized);
+
+        // Connections that say nothing hold every place; one more is let go unread.
+        std::vector<int> silent;
+        for (int i = 0; i < InstanceServer::kMaxOpenConnections; ++i) {
+            silent.push_back(connectRaw(name));
+            ASSERT_GE(silent.back(), 0);
+        }
+        const int extra = connectRaw(name);
+        ASSERT_GE(extra, 0);
+        const QByteArray unread = encodeHandOver(signInLink());
+        EXPECT_EQ(::send(extra, unread.constData(), size_t(unread.size()), MSG_NOSIGNAL), ssize_t(unread.size()));
+        EXPECT_TRUE(letGo(extra));
+        ::close(extra);
+        for (const int fd : silent) {  // still held open
+            pollfd ended{fd, POLLIN, 0};
+            EXPECT_EQ(::poll(&ended, 1, 0), 0);
+        }
+        // Once one ends, the next start is read again.
+        ::close(silent.back());
+        silent.pop_back();
+        for (const QDeadlineTimer seen(200); !seen.hasExpired();) QCoreApplication::processEvents();
+        EXPECT_TRUE(handOverToRunningInstance(name, parseStartRequest({kAppPath, QStringLiteral("day.korvelsync")})));
+        ASSERT_TRUE(testing::waitUntil([&] { return !received.empty(); }));
+        for (const int fd : silent) ::close(fd);
+    }
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].schemeURL.isEmpty());
+    EXPECT_EQ(received[0].projectFile, QDir::current().absoluteFilePath(QStringLiteral("day.korvelsync")));
+    EXPECT_FALSE(QFileInfo::exists(name));
 }
 
 class HandOverTest : public testing::MainWindowFixture {
