@@ -28,8 +28,16 @@ if [ ${#programs[@]} -eq 0 ]; then
 fi
 results="$BUILD_DIR/bench-results"
 mkdir -p "$results"
-# The desktop benchmarks paint offscreen unless there is a display.
-[ -z "${DISPLAY:-}" ] && export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# The desktop benchmarks run on a display, as a person's application does: on a virtual one of
+# their own when there is none (the start's figures are measured so), else offscreen.
+runner=()
+if [ -z "${DISPLAY:-}" ]; then
+  if command -v Xvfb >/dev/null; then
+    runner=(bash scripts/with-xvfb.sh)
+  else
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+  fi
+fi
 
 status=0
 for program in "${programs[@]}"; do
@@ -42,7 +50,7 @@ for program in "${programs[@]}"; do
   echo "== $program" >&2
   rm -f "$results/$program.json"
   # shellcheck disable=SC2086
-  "$exe" --benchmark_out="$results/$program.json" --benchmark_out_format=json \
+  "${runner[@]}" "$exe" --benchmark_out="$results/$program.json" --benchmark_out_format=json \
     ${BENCH_ARGS:-} >&2 || { echo "bench.sh: $program failed" >&2; status=1; }
 done
 
