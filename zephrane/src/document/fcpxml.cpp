@@ -109,6 +109,15 @@ std::unordered_set<std::string> documentIds(const PropertyList& properties,
     return ids;
 }
 
+// Whether a reference of the write names an id the write left out while the document holds it
+// (`ids`: the document's ids); one the document holds nowhere is left as it stands.
+bool refersToLeftOutId(const ReferenceScan& scan, const std::unordered_set<std::string>& ids) {
+    for (const std::string_view reference : scan.references()) {
+        if (!scan.ids().contains(reference) && ids.contains(std::string(reference))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 XMLNodePtr FCPXML::toXMLDocument(std::optional<FCPXMLVersion> target) const {
@@ -143,10 +152,7 @@ XMLNodePtr documentForText(const PropertyList& properties, FCPXMLVersion documen
         scan.note(*document);
         if (scan.dangling()) {
             ids = documentIds(properties, documentVersion);
-            for (const std::string_view reference : scan.references()) {
-                if (!scan.ids().contains(reference) && ids.contains(std::string(reference)))
-                    dangling = true;
-            }
+            dangling = refersToLeftOutId(scan, ids);
         }
         if (recording) {
             omissions = recording->counts();
@@ -220,13 +226,9 @@ bool streamDocumentText(const PropertyList& properties, FCPXMLVersion documentVe
         } catch (...) {
             return false;
         }
-        if (scan.dangling()) {
-            const std::unordered_set<std::string> ids = documentIds(properties, documentVersion);
-            for (const std::string_view reference : scan.references()) {
-                if (!scan.ids().contains(reference) && ids.contains(std::string(reference)))
-                    return false;
-            }
-        }
+        if (scan.dangling() &&
+            refersToLeftOutId(scan, documentIds(properties, documentVersion)))
+            return false;
         if (recording) {
             omissions = recording->counts();
             places = leftOutPlaces(*recording);
