@@ -6,9 +6,12 @@
 // that export takes (its peak resident memory over what the process held before it; measured
 // in a process of its own, started for each size, since a process that has exported before
 // keeps the freed memory resident), the peak resident memory of the run and its growth over
-// the records themselves. The first and the warm exports alternate, five of each, and the
-// ratio of their medians is printed beside its goal (first_vs_warm, first_vs_warm_goal). Time
-// and memory should grow linearly with N. With
+// the records themselves. Each fresh process exports twice, its first export and then a warm
+// one, and these processes alternate with the warm exports of this one, five of each. The
+// first export against the warm one of the same process, the median over the processes, is
+// printed beside its goal (first_vs_warm, first_vs_warm_goal); the ratio of the first
+// exports' median to this process's warm median beside it (first_vs_this_warm). Time and
+// memory should grow linearly with N. With
 // KORVEL_BENCH_EXPORT_OUT set to a folder, the document of each size is written there
 // ("export-<N>.fcpxml"), to compare the output across changes.
 
@@ -17,10 +20,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,21 +118,30 @@ constexpr std::string_view kFirstExportOption = "--first-export";
 
 struct FirstExport {
     double ms = -1;
+    double warmMs = -1;  // the export after it, in the same process
     double peakMB = -1;
 };
 
 // The first export of a fresh process: this program started again with --first-export N,
-// which builds the day, exports it once and prints the time in milliseconds and the growth of
-// the peak resident memory in bytes. Negative figures when that run failed.
+// which builds the day, exports it twice and prints the time of each in milliseconds and the
+// growth of the peak resident memory over the first, in bytes. Negative figures when that run
+// failed.
+//
+// The first export is compared with the warm one of its own process because, on a virtual
+// machine, how fast a process reaches its memory depends on the processor the host gives it
+// at the time: the same export takes from one to nearly two times as long from one process to
+// the next (and the first and the second export of one process mostly alike), while
+// arithmetic in registers runs at one speed. Set against the warm exports of this process
+// alone, every first export would be set against one such draw, and a whole run would read
+// fast or slow with it.
 FirstExport firstExport(int64_t groupCount) {
-    const std::string command =
-        "/proc/" + std::to_string(::getpid()) + "/exe " + std::string(kFirstExportOption) + " " +
-        std::to_string(groupCount);
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " +
+                                std::string(kFirstExportOption) + " " + std::to_string(groupCount);
     std::FILE* child = ::popen(command.c_str(), "r");
     if (child == nullptr) return {};
     FirstExport first;
     double peakBytes = -1;
-    const bool read = std::fscanf(child, "%lf %lf", &first.ms, &peakBytes) == 2;
+    const bool read = std::fscanf(child, "%lf %lf %lf", &first.ms, &first.warmMs, &peakBytes) == 3;
     if (::pclose(child) != 0 || !read) return {};
     first.peakMB = peakBytes / 1e6;
     return first;
@@ -150,13 +164,15 @@ void BM_ExportShootingDay(benchmark::State& state) {
             std::ios::binary)
             << last.fcpxmlString;
     last.fcpxmlString = std::string();
-    // Every iteration times a warm export here and, alternating with it, the first export of a
-    // fresh process: a busy machine slows both alike, and the medians are compared.
-    std::vector<double> warmMs, firstMs, firstPeakMB;
+    // Every iteration times a warm export here and, alternating with it, a fresh process's
+    // first export and the warm one after it: a busy machine slows them alike.
+    std::vector<double> warmMs, firstMs, firstWarmMs, firstOverWarm, firstPeakMB;
     for (auto _ : state) {
         state.PauseTiming();
         const FirstExport first = firstExport(state.range(0));
         firstMs.push_back(first.ms);
+        firstWarmMs.push_back(first.warmMs);
+        firstOverWarm.push_back(first.ms > 0 && first.warmMs > 0 ? first.ms / first.warmMs : -1);
         firstPeakMB.push_back(first.peakMB);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -172,7 +188,14 @@ void BM_ExportShootingDay(benchmark::State& state) {
     state.counters["multicam_clips"] = static_cast<double>(last.multicamCount);
     state.counters["warm_export_ms"] = warm;
     state.counters["first_export_ms"] = first;
-    state.counters["first_vs_warm"] = first > 0 && warm > 0 ? first / warm : -1;
+    state.counters["first_process_warm_ms"] = bench::medianOf(firstWarmMs);
+    // A failed fresh process counts as the slowest, never as a fast one.
+    for (double& ratio : firstOverWarm)
+        if (ratio < 0) ratio = std::numeric_limits<double>::infinity();
+    const double firstOverWarmMedian = bench::medianOf(firstOverWarm);
+    state.counters["first_vs_warm"] =
+        std::isfinite(firstOverWarmMedian) && firstOverWarmMedian > 0 ? firstOverWarmMedian : -1;
+    state.counters["first_vs_this_warm"] = first > 0 && warm > 0 ? first / warm : -1;
     state.counters["first_vs_warm_goal"] = kFirstExportGoal;
     state.counters["first_export_peak_MB"] = bench::medianOf(firstPeakMB);
     state.counters["document_MB"] = static_cast<double>(documentBytes) / 1e6;
@@ -198,12 +221,19 @@ int main(int argc, char** argv) {
         const int64_t before = bench::residentBytes();
         bench::resetPeakResident();
         const auto start = std::chrono::steady_clock::now();
-        const ExportResult result = day.exportDocument();
+        ExportResult result = day.exportDocument();
         const std::chrono::duration<double, std::milli> took =
             std::chrono::steady_clock::now() - start;
         benchmark::DoNotOptimize(result.fcpxmlString.data());
-        std::printf("%.3f %lld\n", took.count(),
-                    static_cast<long long>(bench::peakResidentBytes() - before));
+        const int64_t peakGrowth = bench::peakResidentBytes() - before;
+        result = ExportResult();  // as the warm exports of the run: the last result let go
+        const auto warmStart = std::chrono::steady_clock::now();
+        const ExportResult warm = day.exportDocument();
+        const std::chrono::duration<double, std::milli> warmTook =
+            std::chrono::steady_clock::now() - warmStart;
+        benchmark::DoNotOptimize(warm.fcpxmlString.data());
+        std::printf("%.3f %.3f %lld\n", took.count(), warmTook.count(),
+                    static_cast<long long>(peakGrowth));
         return 0;
     }
     benchmark::Initialize(&argc, argv);
