@@ -353,7 +353,8 @@ void saveProject(const cli::Options& options, const ScanOutcome& outcome) {
     const auto& groups = outcome.matches ? outcome.matches->groups : noGroups;
     std::vector<const MediaAsset*> assets =
         assetsOf(groups, outcome.matches ? outcome.matches->wildTracks : noTracks);
-    for (const auto* list : {&outcome.result.videoAssets, &outcome.result.audioAssets})
+    for (const std::vector<MediaAsset>* list :
+         {&outcome.result.videoAssets, &outcome.result.audioAssets.list()})
         for (const MediaAsset& asset : *list) assets.push_back(&asset);
     refuseScannedFile(*options.saveProject, assets);
     const ProjectService service;

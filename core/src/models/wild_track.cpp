@@ -5,24 +5,27 @@
 namespace korvel {
 
 WildTrack::WildTrack(MediaAsset audio, std::optional<std::string> customName)
-    : id_(audio.id()), audio_(std::move(audio)) {
+    : WildTrack(std::make_shared<const MediaAsset>(std::move(audio)), std::move(customName)) {}
+
+WildTrack::WildTrack(std::shared_ptr<const MediaAsset> audio, std::optional<std::string> customName)
+    : id_(audio->id()), audio_(std::move(audio)) {
     this->customName = customName && !customName->empty()
                            ? std::move(*customName)
-                           : FilenameUtils::deletingPathExtension(audio_.filename());
+                           : FilenameUtils::deletingPathExtension(audio_->filename());
 }
 
 WildTrack::WildTrack(Uuid id, MediaAsset audio, std::string customName, bool isApproved)
     : customName(std::move(customName)),
       isApproved(isApproved),
       id_(id),
-      audio_(std::move(audio)) {}
+      audio_(std::make_shared<const MediaAsset>(std::move(audio))) {}
 
 // The scan result writes these members straight to text (appendWildTrackJson in
 // models/record_json_text_writer.cpp): a member added here is added there too.
 nlohmann::json WildTrack::toJson(JsonDateForm dateForm) const {
     JsonObjectWriter writer(dateForm);
     writer.uuid("id", id_);
-    writer.set("audio", audio_.toJson(dateForm));
+    writer.set("audio", audio_->toJson(dateForm));
     writer.set("customName", customName);
     writer.set("isApproved", isApproved);
     return writer.take();

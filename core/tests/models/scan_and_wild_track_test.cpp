@@ -61,6 +61,49 @@ TEST(WildTrackTest, NameIdentityAndApproval) {
     EXPECT_NE(approved, WildTrack(roomTone, "N"));
 }
 
+// Records handed out of a list, and copies of the list, stay as they were when the list is
+// changed or gone; a list changed while nothing else holds it is changed in place.
+TEST(SharedAssetListTest, WhatWasSharedNeverChanges) {
+    SharedAssetList empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.begin(), empty.end());
+    EXPECT_TRUE(empty.list().empty());
+
+    SharedAssetList list(std::vector<MediaAsset>{audio("T1.wav"), audio("T2.wav")});
+    list.push_back(audio("T3.wav"));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[2].filename(), "T3.wav");
+    const WildTrack track(list.share(1));
+    EXPECT_EQ(&track.audio(), &list[1]);  // shared, not copied
+    EXPECT_EQ(track.displayName(), "T2");
+    const SharedAssetList copy = list;
+    EXPECT_EQ(&copy[0], &list[0]);
+
+    list.edit()[1].durationSeconds = 4.0;
+    list.push_back(audio("T4.wav"));
+    EXPECT_NE(&list[1], &track.audio());
+    EXPECT_EQ(list[1].durationSeconds, 4.0);
+    EXPECT_FALSE(track.audio().durationSeconds);
+    EXPECT_FALSE(copy[1].durationSeconds);
+    EXPECT_EQ(copy.size(), 3u);
+    EXPECT_EQ(list.size(), 4u);
+
+    std::shared_ptr<const MediaAsset> kept;
+    {
+        SharedAssetList alone(std::vector<MediaAsset>{audio("A.wav"), audio("B.wav")});
+        const MediaAsset* const first = &alone[0];
+        alone.edit().front().durationSeconds = 1.0;
+        EXPECT_EQ(&alone[0], first);  // held by nothing else: changed where it stands
+        kept = alone.share(1);
+    }
+    EXPECT_EQ(kept->filename(), "B.wav");  // outlives the list
+
+    // A track holding its record shared equals one holding a copy, as tracks compare.
+    EXPECT_EQ(WildTrack(copy.share(0)), WildTrack(copy[0]));
+    const std::vector<MediaAsset>& plain = copy;
+    EXPECT_EQ(plain, copy.list());
+}
+
 TEST(WildTrackTest, JsonRoundTripAndRequiredKeys) {
     WildTrack track(audio("SC1_ATMO.wav"), "Atmo 1");
     track.isApproved = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -438,6 +439,44 @@ TEST_F(MediaProbeServiceTest, ProbeAllKeepsUrlOrderAndReportsEveryFile) {
         EXPECT_EQ(calls[i], std::make_pair(static_cast<int64_t>(i + 1), int64_t{20}));
     }
     EXPECT_TRUE(assets[0].ixmlData);
+}
+
+// A long list answered mostly from the cache (taken by fewer workers, in many batches) beside
+// files still to probe: each file gets what it gets probed alone, in the order of the list, and
+// the progress counts every file in turn.
+TEST_F(MediaProbeServiceTest, ProbeAllOfAListMostlyInTheCacheAnswersAsEachFileAlone) {
+    std::vector<fs::path> recordings;
+    for (const auto& entry : fs::directory_iterator(kRealRecordings / "sounddevices"))
+        recordings.push_back(entry.path());
+    std::sort(recordings.begin(), recordings.end());
+    std::vector<fs::path> urls;
+    for (size_t i = 0; i < 700; ++i) urls.push_back(recordings[(i * 7) % recordings.size()]);
+    service().probeAll(urls, AssetKind::audio);  // the cache holds them all from here on
+    for (const size_t at : {size_t{0}, size_t{333}, size_t{699}})
+        urls.insert(urls.begin() + static_cast<std::ptrdiff_t>(at),
+                    folder_ / ("missing-" + std::to_string(at) + ".wav"));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        std::vector<std::pair<int64_t, int64_t>> calls;
+        const auto assets = service().probeAll(
+            urls, AssetKind::audio,
+            [&](int64_t done, int64_t total) { calls.emplace_back(done, total); });
+        ASSERT_EQ(assets.size(), urls.size());
+        ASSERT_EQ(calls.size(), urls.size());
+        const auto total = static_cast<int64_t>(urls.size());
+        for (size_t i = 0; i < urls.size(); ++i) {
+            EXPECT_EQ(calls[i], std::make_pair(static_cast<int64_t>(i + 1), total));
+            const MediaAsset alone = service().probe(urls[i], AssetKind::audio);
+            EXPECT_EQ(assets[i].url(), urls[i]);
+            if (urls[i].filename().native().starts_with("missing-")) {
+                EXPECT_FALSE(assets[i].durationSeconds) << urls[i];
+                continue;
+            }
+            // From the cache: the same record, identifier and all.
+            EXPECT_EQ(assets[i].id(), alone.id()) << urls[i];
+            EXPECT_EQ(assets[i].toJson(), alone.toJson()) << urls[i];
+        }
+    }
 }
 
 // Broken input never stops a probe: every file yields an asset, with what could be read.

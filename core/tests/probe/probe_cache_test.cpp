@@ -378,6 +378,9 @@ TEST_F(ProbeCacheTest, LookupsOfManyFilesAnswerAsLookupsOfEachFile) {
         std::shuffle(files.begin() + files.size() / 2, files.end(), random);
 
         ProbeCache cache(cacheFile());
+        // Every stored path has its entry still, whatever became of its file; the two never
+        // stored have none.
+        EXPECT_EQ(cache.entriesAmong(files), files.size() - 2);
         std::vector<std::optional<MediaAsset>> alone;
         for (const fs::path& file : files) alone.push_back(cache.lookup(file));
         for (size_t batch : {size_t{1}, size_t{5}, size_t{16}, files.size()}) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -738,7 +739,7 @@ TEST(ScanResultWriter, RecordsOfEveryShapeAreWrittenAsTheWholeTreeFormatsThem) {
         SCOPED_TRACE(count);
         RandomRecords random(static_cast<uint32_t>(count));
         ScanOutcome outcome;
-        std::vector<MediaAsset>& audios = outcome.result.audioAssets;
+        std::vector<MediaAsset>& audios = outcome.result.audioAssets.edit();
         for (size_t i = 0; i < count; ++i) {
             const bool sameId = !audios.empty() && random.chance(3);
             audios.push_back(sameId ? random.asset(AssetKind::audio, random.pick(audios).id())
@@ -888,6 +889,16 @@ TEST(ScanPipelineWildTracks, LongListIsTheListInOrderLessWhatClipsClaim) {
         }
     }
     EXPECT_EQ(ScanPipeline::wildTracks({group}, audios, earlier), expected);
+    // Given the scan result's list, each track holds its recording from that list, not a copy.
+    const SharedAssetList list = audios;
+    const std::vector<WildTrack> tracks = ScanPipeline::wildTracks({group}, list, earlier);
+    EXPECT_EQ(tracks, expected);
+    const MediaAsset* const first = list.list().data();
+    for (const WildTrack& track : tracks) {
+        const MediaAsset* const held = &track.audio();
+        ASSERT_TRUE(std::less_equal<>()(first, held) && std::less<>()(held, first + list.size()));
+        EXPECT_EQ(held->id(), track.id());
+    }
 }
 
 // Folders named in other forms, or holding one another, give each file once, in normal form.

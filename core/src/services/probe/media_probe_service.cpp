@@ -288,40 +288,52 @@ std::vector<MediaAsset> MediaProbeService::probeAll(
     // Read the cache file once, before the workers, so that none of them waits on the parse.
     cache_.load();
 
-    // Each worker fills its own slots; the count of finished files is what the calling thread
-    // waits on, woken once for every few files rather than for each. The slots are the list
-    // returned, so that no second list of assets is made.
-    std::vector<MediaAsset> assets(urls.size(), MediaAsset(Uuid(), fs::path(), kind));
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> finishedCount{0};
-    std::mutex mutex;
-    std::condition_variable finished;
+    // A worker for every file to probe, and one for every few hundred the cache answers: an
+    // answer takes microseconds, and each thread started costs some hundred of them (its stack,
+    // its allocator's arena, and on a virtual machine the other threads' address translations
+    // flushed with every mapping it makes).
+    constexpr size_t kAnswersPerWorker = 256;
+    const size_t answered = cache_.entriesAmong(urls);
+    const size_t threadCount = std::clamp<size_t>(
+        urls.size() - answered + (answered + kAnswersPerWorker - 1) / kAnswersPerWorker, 1,
+        std::min<size_t>(urls.size(), maxConcurrentProbes));
     // A few files at a time when there are many; one at a time when there are few, so that
-    // every worker has files to probe and progress moves file by file.
+    // every worker has files to probe and progress moves file by file. Files are taken a batch
+    // at a time, so that the cache is asked once for all of them.
     constexpr size_t kMostProbesPerBatch = 64;
-    const size_t threadCount = std::min<size_t>(urls.size(), maxConcurrentProbes);
     const size_t perBatch =
         std::clamp<size_t>(urls.size() / (threadCount * 8), 1, kMostProbesPerBatch);
+    const size_t batchCount = (urls.size() + perBatch - 1) / perBatch;
 
-    // Files are taken a few at a time, so that the cache is asked once for all of them.
+    // Each worker makes the assets of the batches it takes; this thread moves each batch into
+    // the list as soon as it and those before it are made, while the workers go on, so that
+    // the list's memory is filled beside their work rather than before it.
+    struct Batch {
+        std::vector<std::optional<MediaAsset>> assets;
+        bool ready = false;
+    };
+    std::vector<Batch> batches(batchCount);
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
     auto worker = [&] {
-        for (size_t begin = next.fetch_add(perBatch); begin < urls.size();
-             begin = next.fetch_add(perBatch)) {
+        for (size_t b = next.fetch_add(1); b < batchCount; b = next.fetch_add(1)) {
+            const size_t begin = b * perBatch;
             const size_t end = std::min(urls.size(), begin + perBatch);
             const std::span<const fs::path> batch(urls.data() + begin, end - begin);
-            std::vector<std::optional<MediaAsset>> cached;
-            attempt([&] { cached = cache_.lookup(batch, [this] { return currentLtc(); }); });
+            std::vector<std::optional<MediaAsset>> made;
+            attempt([&] { made = cache_.lookup(batch, [this] { return currentLtc(); }); });
+            made.resize(batch.size());
             for (size_t i = begin; i < end; ++i) {
-                if (cached.size() == batch.size() && cached[i - begin]) {
-                    assets[i] = std::move(*cached[i - begin]);
-                } else {
-                    assets[i] = probeUncached(urls[i], kind,
-                                              problems != nullptr ? &(*problems)[i] : nullptr);
-                }
+                if (made[i - begin]) continue;
+                made[i - begin] =
+                    probeUncached(urls[i], kind, problems != nullptr ? &(*problems)[i] : nullptr);
             }
-            finishedCount.fetch_add(end - begin, std::memory_order_acq_rel);
-            // Under the lock, so that the waiting thread cannot miss the wake.
-            { std::lock_guard lock(mutex); }
+            {
+                std::lock_guard lock(mutex);
+                batches[b].assets = std::move(made);
+                batches[b].ready = true;
+            }
             finished.notify_one();
         }
     };
@@ -330,18 +342,18 @@ std::vector<MediaAsset> MediaProbeService::probeAll(
     workers.reserve(threadCount);
     for (size_t t = 0; t < threadCount; ++t) workers.emplace_back(worker);
 
-    for (int64_t reported = 0; reported < total;) {
-        int64_t count = 0;
+    std::vector<MediaAsset> assets;
+    assets.reserve(urls.size());
+    for (size_t b = 0; b < batchCount; ++b) {
+        std::vector<std::optional<MediaAsset>> made;
         {
             std::unique_lock lock(mutex);
-            finished.wait(lock, [&] {
-                count = static_cast<int64_t>(finishedCount.load(std::memory_order_acquire));
-                return count > reported;
-            });
+            finished.wait(lock, [&] { return batches[b].ready; });
+            made = std::move(batches[b].assets);
         }
-        while (reported < count) {
-            ++reported;
-            if (progress) progress(reported, total);
+        for (std::optional<MediaAsset>& asset : made) {
+            assets.push_back(std::move(*asset));
+            if (progress) progress(static_cast<int64_t>(assets.size()), total);
         }
     }
     workers.clear();

@@ -433,24 +433,79 @@ std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url,
                                              const std::function<LtcSettings()>& currentLtc) const {
     ensureLoaded();
     Found found = entriesFor({&url, 1}).front();
-    if (found.entry() == nullptr) return std::nullopt;
-    return currentAsset(readAttributes(url), found, currentLtc);
+    const Entry* entry = found.entry();
+    if (entry == nullptr || !stillCurrent(readAttributes(url), *entry, currentLtc))
+        return std::nullopt;
+    if (found.own) return std::move(found.own->asset);
+    return entry->asset;
 }
 
 std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
     std::span<const fs::path> urls, const std::function<LtcSettings()>& currentLtc) const {
     ensureLoaded();
-    std::vector<Found> entries = entriesFor(urls);
-    std::vector<std::optional<MediaAsset>> assets;
-    assets.reserve(urls.size());
+    // The entries stored in this process, shared with the map, else the text of those read
+    // from the file: taken under the lock, decoded outside it.
+    std::vector<EntryPointer> stored(urls.size());
+    std::vector<std::string_view> raw(urls.size());
+    {
+        std::lock_guard lock(mutex_);
+        for (size_t i = 0; i < urls.size(); ++i) {
+            const auto found = entries_.find(urls[i].native());
+            if (found == entries_.end()) continue;
+            stored[i] = found->second.decoded;
+            if (!stored[i]) raw[i] = found->second.raw;
+        }
+    }
+    enum : char { notDecoded, decoded, damaged };
+    std::vector<char> decodedHere(urls.size(), notDecoded);
+    std::vector<std::optional<FileAttributes>> current(urls.size());
+    std::vector<std::optional<MediaAsset>> assets(urls.size());
     FolderAttributeReader attributes;
+    // One entry at a time, its asset moved into the answer as it is decoded: no list of
+    // decoded entries is made on the way. A file with no entry is not asked for its attributes.
+    std::optional<Entry> entry;
     for (size_t i = 0; i < urls.size(); ++i) {
-        // A file with no entry is not asked for its attributes.
-        assets.push_back(entries[i].entry() == nullptr
-                             ? std::nullopt
-                             : currentAsset(attributes.read(urls[i]), entries[i], currentLtc));
+        if (stored[i]) {
+            current[i] = attributes.read(urls[i]);
+            if (stillCurrent(current[i], *stored[i], currentLtc)) assets[i] = stored[i]->asset;
+            continue;
+        }
+        if (raw[i].empty()) continue;
+        entry = decodeEntry(raw[i]);
+        decodedHere[i] = entry ? decoded : damaged;
+        if (!entry) continue;
+        current[i] = attributes.read(urls[i]);
+        if (stillCurrent(current[i], *entry, currentLtc)) assets[i] = std::move(entry->asset);
+    }
+    if (std::all_of(decodedHere.begin(), decodedHere.end(),
+                    [](char state) { return state == notDecoded; }))
+        return assets;
+    // The map keeps the text, and that it decodes; a damaged entry is dropped and never written
+    // again. An entry stored meanwhile is the current one.
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        if (decodedHere[i] == notDecoded) continue;
+        const auto found = entries_.find(urls[i].native());
+        if (found == entries_.end()) continue;
+        if (const EntryPointer& meanwhile = found->second.decoded) {
+            if (!current[i]) current[i] = attributes.read(urls[i]);
+            assets[i].reset();
+            if (stillCurrent(current[i], *meanwhile, currentLtc)) assets[i] = meanwhile->asset;
+        } else if (decodedHere[i] == decoded) {
+            found->second.checked = true;
+        } else {
+            entries_.erase(found);
+        }
     }
     return assets;
+}
+
+size_t ProbeCache::entriesAmong(std::span<const fs::path> urls) const {
+    ensureLoaded();
+    std::lock_guard lock(mutex_);
+    return static_cast<size_t>(std::count_if(urls.begin(), urls.end(), [&](const fs::path& url) {
+        return entries_.find(url.native()) != entries_.end();
+    }));
 }
 
 std::vector<ProbeCache::Found> ProbeCache::entriesFor(std::span<const fs::path> urls) const {
@@ -492,25 +547,22 @@ std::vector<ProbeCache::Found> ProbeCache::entriesFor(std::span<const fs::path> 
     return entries;
 }
 
-std::optional<MediaAsset> ProbeCache::currentAsset(const std::optional<FileAttributes>& current,
-                                                   Found& found,
-                                                   const std::function<LtcSettings()>& currentLtc) {
-    const Entry* entry = found.entry();
-    if (entry == nullptr || !current) return std::nullopt;
+bool ProbeCache::stillCurrent(const std::optional<FileAttributes>& current, const Entry& entry,
+                              const std::function<LtcSettings()>& currentLtc) {
+    if (!current) return false;
     const double drift =
-        std::chrono::duration<double>(current->modificationDate - entry->modificationDate).count();
-    if (!(std::fabs(drift) < 1.0) || current->size != entry->fileSize) return std::nullopt;
+        std::chrono::duration<double>(current->modificationDate - entry.modificationDate).count();
+    if (!(std::fabs(drift) < 1.0) || current->size != entry.fileSize) return false;
     // What an older probe read may be what a later one mended: the file is probed again.
-    if (entry->probeVersion != probeVersion) return std::nullopt;
-    if (dependsOnLtcSettings(entry->asset)) {
+    if (entry.probeVersion != probeVersion) return false;
+    if (dependsOnLtcSettings(entry.asset)) {
         // With LTC off the channel plays no part; with it on, both settings must agree.
         const LtcSettings ltc = currentLtc();
-        const bool same = entry->ltc && entry->ltc->enabled == ltc.enabled &&
-                          (!ltc.enabled || entry->ltc->channelIndex == ltc.channelIndex);
-        if (!same) return std::nullopt;
+        const bool same = entry.ltc && entry.ltc->enabled == ltc.enabled &&
+                          (!ltc.enabled || entry.ltc->channelIndex == ltc.channelIndex);
+        if (!same) return false;
     }
-    if (found.own) return std::move(found.own->asset);
-    return entry->asset;
+    return true;
 }
 
 void ProbeCache::store(const MediaAsset& asset, const LtcSettings& ltc) {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -100,7 +99,7 @@ DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders) {
 }
 
 std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& groups,
-                                                const std::vector<MediaAsset>& audios,
+                                                const SharedAssetList& audios,
                                                 const std::vector<WildTrack>& earlier,
                                                 const std::set<Uuid>& unusable) {
     std::set<Uuid> claimed;
@@ -109,41 +108,19 @@ std::vector<WildTrack> ScanPipeline::wildTracks(const std::vector<SyncGroup>& gr
     }
     std::map<Uuid, const WildTrack*> earlierById;  // the first wild track of each identifier
     for (const WildTrack& track : earlier) earlierById.try_emplace(track.id(), &track);
-    // Each unclaimed recording becomes a track holding a copy of it; a long list is copied on
-    // several threads, each filling its own stretch of the list in order.
-    std::vector<const MediaAsset*> unclaimed;
-    unclaimed.reserve(audios.size());
-    for (const MediaAsset& audio : audios) {
-        if (!claimed.count(audio.id()) && !unusable.count(audio.id())) unclaimed.push_back(&audio);
-    }
-    const auto trackOf = [&](const MediaAsset& audio) {
-        const auto before = earlierById.find(audio.id());
-        if (before == earlierById.end()) return WildTrack(audio);
-        WildTrack track(audio, before->second->customName);
-        track.isApproved = before->second->isApproved;
-        return track;
-    };
-    constexpr size_t kTracksPerThread = 1024;
-    const size_t threads = std::clamp<size_t>(unclaimed.size() / kTracksPerThread, 1,
-                                              std::max(std::thread::hardware_concurrency(), 1u));
-    std::vector<std::vector<WildTrack>> parts(threads);
-    const size_t share = (unclaimed.size() + threads - 1) / threads;
-    const auto fill = [&](size_t part) {
-        const size_t begin = std::min(unclaimed.size(), part * share);
-        const size_t end = std::min(unclaimed.size(), begin + share);
-        // The first part has room for them all: the others are moved in after it.
-        parts[part].reserve(part == 0 ? unclaimed.size() : end - begin);
-        for (size_t i = begin; i < end; ++i) parts[part].push_back(trackOf(*unclaimed[i]));
-    };
-    {
-        std::vector<std::jthread> workers;
-        for (size_t part = 1; part < threads; ++part) workers.emplace_back(fill, part);
-        fill(0);
-    }
-    std::vector<WildTrack> tracks = std::move(parts.front());
-    tracks.reserve(unclaimed.size());
-    for (size_t part = 1; part < threads; ++part) {
-        std::move(parts[part].begin(), parts[part].end(), std::back_inserter(tracks));
+    // Each unclaimed recording becomes a track sharing it with the list: no record is copied.
+    std::vector<WildTrack> tracks;
+    tracks.reserve(audios.size());
+    for (size_t i = 0; i < audios.size(); ++i) {
+        const Uuid& id = audios[i].id();
+        if (claimed.count(id) || unusable.count(id)) continue;
+        const auto before = earlierById.find(id);
+        if (before == earlierById.end()) {
+            tracks.emplace_back(audios.share(i));
+        } else {
+            tracks.emplace_back(audios.share(i), before->second->customName).isApproved =
+                before->second->isApproved;
+        }
     }
     return tracks;
 }

@@ -104,6 +104,9 @@ class ProbeCache {
     std::vector<std::optional<MediaAsset>> lookup(
         std::span<const std::filesystem::path> urls,
         const std::function<LtcSettings()>& currentLtc) const;
+    // How many of the files have an entry, current or not: what a lookup of them would decode
+    // rather than leave to the probe.
+    std::size_t entriesAmong(std::span<const std::filesystem::path> urls) const;
     // Records the asset under its location's path with the file's current size and modification
     // date, replacing an earlier entry. A file whose attributes cannot be read is not stored.
     void store(const MediaAsset& asset, const LtcSettings& ltc = {});
@@ -152,12 +155,10 @@ class ProbeCache {
     static std::string encode(const Entry& entry);
     // The entries of the paths, empty where there is none; decoded outside the lock.
     std::vector<Found> entriesFor(std::span<const std::filesystem::path> urls) const;
-    // The entry's asset when the file, with the attributes it has now (none when they cannot
-    // be read), is unchanged and the settings still apply; taken from an entry decoded for this
-    // lookup alone.
-    static std::optional<MediaAsset> currentAsset(const std::optional<FileAttributes>& current,
-                                                  Found& found,
-                                                  const std::function<LtcSettings()>& currentLtc);
+    // Whether the entry still answers for the file, with the attributes it has now (none when
+    // they cannot be read): the file is unchanged and the settings still apply.
+    static bool stillCurrent(const std::optional<FileAttributes>& current, const Entry& entry,
+                             const std::function<LtcSettings()>& currentLtc);
     std::optional<std::filesystem::path> setAside(std::string_view damaged) const;
     void ensureLoaded() const;
     void scheduleSave(std::chrono::milliseconds delay);  // caller holds mutex_

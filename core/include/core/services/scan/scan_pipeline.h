@@ -82,9 +82,10 @@ class ScanPipeline {
 
     // A wild track for every recording that no group claims and that is not `unusable`, in the
     // order of `audios`, with the name and approval of the earlier wild track of the same
-    // identifier.
+    // identifier. Each track shares its recording with `audios` (a plain list given is copied
+    // once, into a list the tracks share).
     static std::vector<WildTrack> wildTracks(const std::vector<SyncGroup>& groups,
-                                             const std::vector<MediaAsset>& audios,
+                                             const SharedAssetList& audios,
                                              const std::vector<WildTrack>& earlier,
                                              const std::set<Uuid>& unusable = {});
 
