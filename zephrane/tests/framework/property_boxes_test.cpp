@@ -212,9 +212,9 @@ std::vector<std::string> notedStory() {
         log.push_back(std::move(line));
     };
     const auto same = [&](const Value& a, const Value& b, std::string_view step) {
-        log.push_back(std::string(step) + (a == b ? " equal" : " differ") +
-                      (std::hash<Value>{}(a) == std::hash<Value>{}(b) ? " same hash"
-                                                                      : " other hash"));
+        log.push_back(
+            std::string(step) + (a == b ? " equal" : " differ") +
+            (std::hash<Value>{}(a) == std::hash<Value>{}(b) ? " same hash" : " other hash"));
     };
     const Value fresh;
     note(fresh, "fresh");

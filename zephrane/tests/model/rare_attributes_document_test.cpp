@@ -30,7 +30,8 @@ struct Inserted {
 
 // One element of each type that declares a rare attribute, all of them set.
 const std::vector<Inserted> insertedRareAttributes = {
-    {"<asset ", R"( auxVideoFlags="flags &amp; more")"},
+    {"<asset ", R"( projectionOverride="equirectangular" stereoscopicOverride="side by side")"
+                R"( auxVideoFlags="flags &amp; more" heroEyeOverride="right")"},
     {"<media-rep ", R"( suggestedFilename="A001 copy.mov")"},
     {"<sequence ", R"( keywords="one, two")"},
     {"<spine>", R"( name="Main")"},
