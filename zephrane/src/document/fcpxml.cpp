@@ -313,12 +313,12 @@ std::optional<Event> FCPXML::event(std::string_view name) const {
 }
 
 const RegistryValue* FCPXML::value(const ID& id) const {
-    const auto& stored = resources.box().value;
+    const auto& stored = resources.box().value();
     return stored ? stored->value(id) : nullptr;
 }
 
 void FCPXML::add(RegistryValue value, const ID& id) {
-    auto& stored = resources.box().value;
+    auto& stored = resources.box().mutableValue();
     if (!stored) {
         stored.emplace();
     }

@@ -1,9 +1,13 @@
 // The property boxes: read rules, availability, lists and equality.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "test_elements.h"
+#include "zephrane/model/annotations/note.h"
 #include "zephrane/model/resources/asset.h"
 
 namespace zephrane::framework_testing {
@@ -82,8 +86,8 @@ TEST(PropertyBoxes, Lists) {
     EXPECT_THROW(read.toXMLNode(XMLContext()), FCPXMLError);
 }
 
-// Large attribute values (overrides) take room only once set; the string attributes, kept in
-// their boxes, are the reference for every state an attribute goes through.
+// Large attribute values (overrides) and rare ones take room only once set; the string
+// attributes, kept in their boxes, are the reference for every state an attribute goes through.
 struct Overrides : Element<Overrides> {
     static constexpr std::string_view elementName = "overrides";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.Overrides";
@@ -92,9 +96,15 @@ struct Overrides : Element<Overrides> {
                                                  initialValue(LUTOverride::bmdFilm())};
     Attribute<std::optional<std::string>> name{this, "name"};
     Attribute<std::optional<std::string>> seededName{this, "seededName", initialValue("n")};
+    RareAttribute<std::optional<std::string>> rareName{this, "rareName"};
+    RareAttribute<std::optional<std::string>> seededRareName{this, "seededRareName",
+                                                             initialValue("n")};
 };
 static_assert(AttributeBox<std::optional<LUTOverride>>::keptApart &&
               !AttributeBox<std::optional<std::string>>::keptApart);
+static_assert(AttributeBox<std::optional<std::string>, PropertyUse::rare>::keptApart &&
+              sizeof(AttributeBox<std::optional<std::string>, PropertyUse::rare>) <
+                  sizeof(AttributeBox<std::optional<std::string>>));
 
 // Whether the large attribute is in the same state as the string one (stored or not,
 // holding something or not).
@@ -112,7 +122,11 @@ template <class A, class B>
 
 TEST(PropertyBoxes, LargeValuesTakeRoomOnceSetAndStayShared) {
     const auto allInStep = [](const Overrides& value) {
-        return sameState(value.lut, value.name) && sameState(value.seeded, value.seededName);
+        return sameState(value.lut, value.name) && sameState(value.seeded, value.seededName) &&
+               sameState(value.rareName, value.name) &&
+               sameState(value.seededRareName, value.seededName) &&
+               value.rareName.get() == value.name.get() &&
+               value.seededRareName.get() == value.seededName.get();
     };
     Overrides fresh;
     EXPECT_TRUE(allInStep(fresh));
@@ -127,6 +141,7 @@ TEST(PropertyBoxes, LargeValuesTakeRoomOnceSetAndStayShared) {
     Overrides copy = read;
     copy.lut = LUTOverride::bmdFilm4K();
     copy.name = "set";
+    copy.rareName = "set";
     EXPECT_TRUE(allInStep(read));
     EXPECT_EQ(read.lut.get(), LUTOverride::bmdFilm4K());
     EXPECT_EQ(std::hash<Overrides>{}(read), std::hash<Overrides>{}(copy));
@@ -135,9 +150,28 @@ TEST(PropertyBoxes, LargeValuesTakeRoomOnceSetAndStayShared) {
     const Overrides deep = read.deepCopy();
     read.lut.reset();
     read.name.reset();
+    read.rareName.reset();
     EXPECT_TRUE(allInStep(copy));
     EXPECT_EQ(copy.lut.get(), std::nullopt);
     EXPECT_EQ(deep.lut.get(), LUTOverride::bmdFilm4K());
+    EXPECT_EQ(deep.rareName.get(), "set");
+
+    // Set again through a member copied out on its own: the element and its copies see it.
+    {
+        Attribute<std::optional<LUTOverride>> lut = read.lut;
+        Attribute<std::optional<std::string>> name = read.name;
+        RareAttribute<std::optional<std::string>> rareName = read.rareName;
+        lut = LUTOverride::bmdFilm();
+        name = "again";
+        rareName = "again";
+        EXPECT_EQ(rareName.storedValue(), name.storedValue());
+    }
+    EXPECT_TRUE(allInStep(copy));
+    EXPECT_EQ(copy.lut.get(), LUTOverride::bmdFilm());
+    EXPECT_EQ(copy.rareName.get(), "again");
+    EXPECT_EQ(deep.rareName.get(), "set");
+    EXPECT_EQ(std::hash<Overrides>{}(read.deepCopy()), std::hash<Overrides>{}(copy));
+    EXPECT_EQ(read.deepCopy(), copy);
 
     // Assigning an unset value puts the initial state back; the written text reads back equal.
     Overrides assigned = deep.deepCopy();
@@ -147,8 +181,93 @@ TEST(PropertyBoxes, LargeValuesTakeRoomOnceSetAndStayShared) {
     EXPECT_EQ(std::hash<Overrides>{}(assigned), std::hash<Overrides>{}(fresh));
     EXPECT_EQ(deep.lut.get(), LUTOverride::bmdFilm4K());
     const XMLNodePtr written = deep.toXMLNode(XMLContext());
+    EXPECT_EQ(written->attribute("rareName"), written->attribute("name"));
+    EXPECT_EQ(written->attribute("seededRareName"), written->attribute("seededName"));
     EXPECT_EQ(Overrides::fromNode(*written, XMLContext()), deep);
     EXPECT_EQ(Overrides::fromNode(*fresh.toXMLNode(XMLContext()), XMLContext()), fresh);
+}
+
+// A rare child takes room only once set: one kept in its box is the reference for every step,
+// which must give the same reads, equality, hashes and text.
+template <PropertyUse Use>
+struct Noted : Element<Noted<Use>> {
+    static constexpr std::string_view elementName = "noted";
+    static constexpr std::string_view qualifiedTypeName = "Zephrane.Noted";
+    Child<std::optional<zephrane::Note>, Use> note{this, "note"};
+    Attribute<std::optional<std::string>, Use> label{this, "label"};
+};
+static_assert(sizeof(ChildBox<std::optional<zephrane::Note>, PropertyUse::rare>) <
+              sizeof(ChildBox<std::optional<zephrane::Note>>));
+
+template <PropertyUse Use>
+std::vector<std::string> notedStory() {
+    using Value = Noted<Use>;
+    std::vector<std::string> log;
+    const auto note = [&](const Value& value, std::string_view step) {
+        std::string line(step);
+        line += value.note.hasValue() ? " note=" + value.note.get()->value : " no note";
+        line += value.note.get() ? "" : " (reads nothing)";
+        line += " label=" + value.label.get().value_or("-");
+        line += " text=" + value.toXMLNode(XMLContext())->xmlString();
+        log.push_back(std::move(line));
+    };
+    const auto same = [&](const Value& a, const Value& b, std::string_view step) {
+        log.push_back(
+            std::string(step) + (a == b ? " equal" : " differ") +
+            (std::hash<Value>{}(a) == std::hash<Value>{}(b) ? " same hash" : " other hash"));
+    };
+    const Value fresh;
+    note(fresh, "fresh");
+    Value read = Value::fromNode(*parseXMLElement("<noted/>"), XMLContext());
+    note(read, "read without");
+    same(read, fresh, "read without / fresh");
+    const Value readWith = Value::fromNode(
+        *parseXMLElement(R"(<noted label="l"><note>a &amp; b</note></noted>)"), XMLContext());
+    note(readWith, "read with");
+
+    // Set through a copy sharing the boxes: both see it; a deep copy keeps it when cleared.
+    Value shared = read;
+    shared.note = zephrane::Note("set");
+    shared.label = "set";
+    note(read, "set through a copy");
+    same(read, shared, "copies");
+    const Value deep = read.deepCopy();
+    read.note.reset();
+    read.label.reset();
+    note(read, "cleared");
+    note(deep, "deep copy after clearing");
+    same(read, fresh, "cleared / fresh");
+    same(deep, shared, "deep copy / cleared copy");
+
+    // A member copied out on its own sets the value again; then cleared once more.
+    {
+        Child<std::optional<zephrane::Note>, Use> member = shared.note;
+        member = zephrane::Note("again");
+        log.push_back(std::string("member reads ") + member.get()->value);
+        member.reset();
+        member.set(zephrane::Note("third"));
+    }
+    note(read, "set again through a member");
+    same(read.deepCopy(), read, "deep copy of the set again");
+
+    // Assignments copy values into the boxes: from an unset value, a set one and back.
+    Value assigned = readWith.deepCopy();
+    note(assigned, "deep copy of the read");
+    assigned = fresh;
+    note(assigned, "assigned fresh");
+    same(assigned, fresh, "assigned fresh / fresh");
+    assigned = readWith;
+    note(assigned, "assigned the read");
+    same(assigned, readWith, "assigned the read / the read");
+    const Value back = Value::fromNode(*readWith.toXMLNode(XMLContext()), XMLContext());
+    same(back, readWith, "read back");
+    return log;
+}
+
+TEST(PropertyBoxes, RareChildrenAndAttributesBehaveAsThoseInTheirBoxes) {
+    const std::vector<std::string> rare = notedStory<PropertyUse::rare>();
+    EXPECT_EQ(rare, notedStory<PropertyUse::common>());
+    EXPECT_EQ(rare.front().find("fresh no note (reads nothing) label=-"), 0U) << rare.front();
 }
 
 // Every value of a type has boxes of its own: an initial child is copied into each value,

@@ -8,10 +8,16 @@
 //         this, "colorSpaceOverrideV16", xmlName("colorSpaceOverride"),
 //         upTo(FCPXMLVersion::v1_6)};
 //
+//     RareAttribute<std::optional<std::string>> auxVideoFlags{this, "auxVideoFlags"};
+//
 // An optional T makes the attribute optional; otherwise it is required unless it has a
 // default. Reading a property gives the stored value, else the default, else nothing (an
 // empty optional); a required attribute with neither throws invalidValue with the reason
 // "a required attribute was not initialized".
+//
+// A RareAttribute (for an attribute most elements of the type leave unset) reads, writes,
+// compares and hashes as an Attribute; only its value is kept apart from its box (see
+// AttributeBox::keptApart).
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,7 +78,7 @@ class ApartValue {
     std::optional<T>* value_ = nullptr;
 };
 
-template <class T>
+template <class T, PropertyUse Use = PropertyUse::common>
 class AttributeBox final : public PropertyBox {
   public:
     using Content = UnwrappedType<T>;
@@ -114,11 +120,12 @@ class AttributeBox final : public PropertyBox {
         }
     };
 
-    /// A value this large (an override such as a colour space or a LUT) is kept in an
-    /// allocation of its own, made when the property is first written: most such attributes
-    /// are never set, and an unset one takes a pointer instead of the value's room. Until
-    /// then the box reads as made (its declaration's initial state).
-    static constexpr bool keptApart = sizeof(std::optional<T>) >= 64;
+    /// A value this large (an override such as a colour space or a LUT), or that of an
+    /// attribute declared rare, is kept in an allocation of its own, made when the property
+    /// is first written: most such attributes are never set, and an unset one takes a
+    /// pointer instead of the value's room. Until then the box reads as made (its
+    /// declaration's initial state).
+    static constexpr bool keptApart = Use == PropertyUse::rare || sizeof(std::optional<T>) >= 64;
 
     explicit AttributeBox(const Declaration& declaration) : PropertyBox(declaration) {
         if constexpr (!keptApart) value_ = declaration.initialState;
@@ -279,13 +286,13 @@ class AttributeBox final : public PropertyBox {
 };
 
 /// The property member of an attribute; see the header comment.
-template <class T>
-class Attribute : public PropertyHandle<AttributeBox<T>> {
-    using Base = PropertyHandle<AttributeBox<T>>;
+template <class T, PropertyUse Use = PropertyUse::common>
+class Attribute : public PropertyHandle<AttributeBox<T, Use>> {
+    using Base = PropertyHandle<AttributeBox<T, Use>>;
     using Base::box_;
 
   public:
-    using Box = AttributeBox<T>;
+    using Box = AttributeBox<T, Use>;
 
     template <class... Options>
     Attribute(PropertyOwner* owner, std::string_view label, Options&&... options)
@@ -323,5 +330,10 @@ class Attribute : public PropertyHandle<AttributeBox<T>> {
     bool initialized() const { return box_->initialized(); }
     void checkInitialization() const { box_->checkInitialization(); }
 };
+
+/// An attribute that most elements of its type leave unset: an unset one takes a pointer's
+/// room in its element's block instead of its value's.
+template <class T>
+using RareAttribute = Attribute<T, PropertyUse::rare>;
 
 }  // namespace zephrane

@@ -6,6 +6,8 @@
 //     Child<std::optional<AdjustCinematic>> cinematic{this, "cinematic",
 //                                                     from(FCPXMLVersion::v1_10)};
 //
+//     RareChild<std::optional<Note>> note{this, "note"};   // left out by most elements
+//
 // The child type may still be incomplete where the property is declared.
 #include <optional>
 #include <string>
@@ -16,11 +18,15 @@
 
 namespace zephrane {
 
-template <class T>
+template <class T, PropertyUse Use = PropertyUse::common>
 class ChildBox final : public PropertyBox {
   public:
     using Value = UnwrappedType<T>;
     static constexpr bool isOptional = IsOptional<T>::value;
+    /// A rare child is kept in an allocation of its own, made when it is first set: until
+    /// then the box holds a pointer, and reads as holding nothing. Once made the allocation
+    /// stays with the box (a value read through the member stays where it is).
+    static constexpr bool keptApart = Use == PropertyUse::rare;
 
     /// What the element type declares of the child (shared by all its values).
     class Declaration final : public BoxDeclaration<ChildBox> {
@@ -38,15 +44,43 @@ class ChildBox final : public PropertyBox {
         }
     };
 
-    std::optional<Value> value;
-
     explicit ChildBox(const Declaration& declaration) : PropertyBox(declaration) {
-        if (declaration.initialValue) value = deepCopyValue(declaration.initialValue);
+        if (declaration.initialValue) mutableValue() = deepCopyValue(declaration.initialValue);
+    }
+    ChildBox(const ChildBox&) = delete;
+    ChildBox& operator=(const ChildBox&) = delete;
+    ~ChildBox() {
+        if constexpr (keptApart) delete apart_;
+    }
+
+    /// The child, or nothing.
+    const std::optional<Value>& value() const {
+        if constexpr (keptApart) {
+            return apart_ ? *apart_ : nothing();
+        } else {
+            return value_;
+        }
+    }
+    /// The child, to be changed.
+    std::optional<Value>& mutableValue() {
+        if constexpr (keptApart) {
+            if (!apart_) apart_ = new std::optional<Value>();
+            return *apart_;
+        } else {
+            return value_;
+        }
+    }
+    /// Stores a child or nothing (nothing in a rare child that has no allocation needs none).
+    void store(std::optional<Value> newValue) {
+        if constexpr (keptApart) {
+            if (!newValue && !apart_) return;
+        }
+        mutableValue() = std::move(newValue);
     }
 
     std::vector<std::string> xmlNames() const { return elementNamesOf<Value>(); }
     /// True when the child is optional or holds a value.
-    bool valid() const { return isOptional || value.has_value(); }
+    bool valid() const { return isOptional || value().has_value(); }
     /// Throws invalidValue("nil", "a required Element was not initialized") when not valid.
     void checkValid() const {
         if (!valid())
@@ -55,7 +89,7 @@ class ChildBox final : public PropertyBox {
 
     FCPXMLVersionRange available() const {
         if constexpr (hasOwnAvailability<Value>) {
-            if (value) return availabilityOf(*value).intersection(declared());
+            if (value()) return availabilityOf(*value()).intersection(declared());
         }
         return declared();
     }
@@ -68,34 +102,43 @@ class ChildBox final : public PropertyBox {
             [this, context](const XMLNodePtr& node) -> detail::Commit {
                 // The store holds the value itself: one allocation rather than two.
                 return [this, read = NodeCodec<Value>::fromNode(*node, context)]() mutable {
-                    value = std::move(read);
+                    mutableValue() = std::move(read);
                 };
             });
     }
 
     void write(XMLNode& element, const XMLContext& context) const {
-        if (!value) return;  // a required child without a value is not written
-        element.addChild(NodeCodec<Value>::toXMLNode(*value, context));
+        if (!value()) return;  // a required child without a value is not written
+        element.addChild(NodeCodec<Value>::toXMLNode(*value(), context));
     }
 
-    bool equals(const ChildBox& other) const { return value == other.value; }
-    std::size_t hash() const { return hashValue(value); }
-    void assignDeepCopy(const ChildBox& other) { value = deepCopyValue(other.value); }
-    void assignValue(const ChildBox& other) { value = other.value; }
+    bool equals(const ChildBox& other) const { return value() == other.value(); }
+    std::size_t hash() const { return hashValue(value()); }
+    void assignDeepCopy(const ChildBox& other) { store(deepCopyValue(other.value())); }
+    void assignValue(const ChildBox& other) { store(other.value()); }
 
   private:
     FCPXMLVersionRange declared() const {
         return static_cast<const Declaration&>(declaration()).declared;
     }
+    static const std::optional<Value>& nothing() {
+        static const std::optional<Value> none;
+        return none;
+    }
+
+    // The child in the box, or (rare) in its allocation once one is made.
+    struct Nothing {};
+    [[no_unique_address]] std::conditional_t<keptApart, Nothing, std::optional<Value>> value_;
+    [[no_unique_address]] std::conditional_t<keptApart, std::optional<Value>*, Nothing> apart_{};
 };
 
-template <class T>
-class Child : public PropertyHandle<ChildBox<T>> {
-    using Base = PropertyHandle<ChildBox<T>>;
+template <class T, PropertyUse Use = PropertyUse::common>
+class Child : public PropertyHandle<ChildBox<T, Use>> {
+    using Base = PropertyHandle<ChildBox<T, Use>>;
     using Base::box_;
 
   public:
-    using Box = ChildBox<T>;
+    using Box = ChildBox<T, Use>;
     using Value = UnwrappedType<T>;  // (not taken from Box: T may still be incomplete here)
     static constexpr bool isOptional = IsOptional<T>::value;
 
@@ -113,27 +156,32 @@ class Child : public PropertyHandle<ChildBox<T>> {
     /// ("a required Element was not initialized") while none is set.
     decltype(auto) get() const {
         if constexpr (isOptional) {
-            return static_cast<const std::optional<Value>&>(box_->value);
+            return static_cast<const std::optional<Value>&>(box_->value());
         } else {
             box_->checkValid();
-            return static_cast<const Value&>(*box_->value);
+            return static_cast<const Value&>(*box_->value());
         }
     }
     decltype(auto) operator*() const { return get(); }
     const Value* operator->() const {
         if constexpr (!isOptional) box_->checkValid();
-        return box_->value ? &*box_->value : nullptr;
+        return box_->value() ? &*box_->value() : nullptr;
     }
     void set(T newValue) {
         if constexpr (isOptional) {
-            box_->value = std::move(newValue);
+            box_->store(std::move(newValue));
         } else {
-            box_->value.emplace(std::move(newValue));
+            box_->mutableValue().emplace(std::move(newValue));
         }
     }
-    void reset() { box_->value.reset(); }
-    bool hasValue() const { return box_->value.has_value(); }
+    void reset() { box_->store(std::nullopt); }
+    bool hasValue() const { return box_->value().has_value(); }
     bool valid() const { return box_->valid(); }
 };
+
+/// A child that most elements of its type leave out: an unset one takes a pointer's room in
+/// its element's block instead of its value's.
+template <class T>
+using RareChild = Child<T, PropertyUse::rare>;
 
 }  // namespace zephrane

@@ -46,6 +46,11 @@ using NodeExpect = Expect<XMLNodePtr>;
 
 class PropertySchema;
 
+/// How often the elements of a type set a property, which decides where its box keeps the
+/// value: in the box (for an attribute, unless the value is large), or apart from it in an
+/// allocation made when it is first set (an unset one takes a pointer's room).
+enum class PropertyUse : std::uint8_t { common, rare };
+
 /// What kind of property a box holds.
 enum class PropertyKind : std::uint8_t { attribute, child, children, embedded };
 

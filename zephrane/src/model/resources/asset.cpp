@@ -62,7 +62,7 @@ void Asset::afterInit(const XMLNode&, const XMLContext& context) {
     if (context.version <= FCPXMLVersion::v1_8) {
         mediaReps = std::vector<MediaRep>{MediaRep(MediaRep::Kind::original, uid.get(), src_.get(),
                                                    std::nullopt, bookmark_.get())};
-        src_ = std::string();
+        src_.reset();  // reads as its default, "", with nothing kept
         bookmark_.reset();
     }
 }

@@ -138,10 +138,10 @@ class MetadataItem : public Element<MetadataItem> {
 
   public:
     Attribute<bool> editable{this, "editable", defaultValue(false)};
-    Attribute<std::optional<std::string>> displayName{this, "displayName"};
+    RareAttribute<std::optional<std::string>> displayName{this, "displayName"};
     /// The "description" attribute (description() is the element name of every element type).
-    Attribute<std::optional<std::string>> descriptionText{this, "description"};
-    Attribute<std::optional<std::string>> source{this, "source"};
+    RareAttribute<std::optional<std::string>> descriptionText{this, "description"};
+    RareAttribute<std::optional<std::string>> source{this, "source"};
 
     MetadataItem() = default;
     MetadataItem(std::string key, std::optional<MetadataValue> value, bool editable,

@@ -49,7 +49,7 @@ struct AssetClip : Element<AssetClip> {
     Attribute<std::optional<AudioRole>> audioRole{this, "audioRole"};
     Attribute<std::optional<VideoRole>> videoRole{this, "videoRole",
                                                   defaultValue(VideoRole::video())};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Child<std::optional<ConformRate>> conformRate{this, "conformRate"};
     Child<std::optional<TimeMap>> timeMap{this, "timeMap"};
     Embedded<AdjustAudioVideo> adjust{this, "adjust"};

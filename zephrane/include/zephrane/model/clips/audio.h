@@ -37,7 +37,7 @@ struct Audio : Element<Audio> {
                                                defaultValue(std::vector<std::int64_t>{})};
     Attribute<std::vector<OutputChannel>> outCh{this, "outCh",
                                                 defaultValue(std::vector<OutputChannel>{})};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Child<std::optional<ConformRate>> conformRate{this, "conformRate"};
     Child<std::optional<TimeMap>> timeMap{this, "timeMap"};
     Child<std::optional<AdjustVolume>> adjustVolume{this, "adjustVolume"};

@@ -31,7 +31,7 @@ struct Caption : Element<Caption> {
     Attribute<std::optional<std::string>> role{this, "role"};
     Children<std::vector<Text>> text{this, "text"};
     Children<std::vector<TextStyleDef>> textStyleDefs{this, "textStyleDefs"};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
 
     Caption() = default;
     Caption(std::optional<std::int64_t> lane, std::optional<Time> offset,

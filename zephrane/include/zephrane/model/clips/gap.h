@@ -16,7 +16,7 @@ struct Gap : Element<Gap> {
     /// A gap made with no arguments lasts "0s".
     Attribute<Time> duration{this, "duration", initialValue(Time())};
     Attribute<bool> enabled{this, "enabled", defaultValue(true), initialValue(true)};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Children<std::vector<AnchorItem>> anchored{this, "anchored"};
     Children<std::vector<MarkerItem>> markers{this, "markers"};
     Child<std::optional<Metadata>> metadata{this, "metadata"};

@@ -23,7 +23,7 @@ struct LiveDrawing : Element<LiveDrawing> {
     Attribute<std::optional<IDREF<Locator>>> dataLocator{this, "dataLocator"};
     Attribute<std::optional<std::string>> animationType{this, "animationType"};
     Children<std::vector<Param>> params{this, "params"};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Embedded<AdjustLiveDrawing> adjust{this, "adjust"};
     Children<std::vector<AnchorItem>> anchored{this, "anchored"};
     Children<std::vector<MarkerItem>> markers{this, "markers"};

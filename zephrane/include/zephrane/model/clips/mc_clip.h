@@ -41,7 +41,7 @@ struct MCClip : Element<MCClip> {
     Attribute<std::optional<Time>> audioStart{this, "audioStart"};
     Attribute<std::optional<Time>> audioDuration{this, "audioDuration"};
     Attribute<std::optional<DateTime>> modDate{this, "modDate"};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Child<std::optional<ConformRate>> conformRate{this, "conformRate"};
     Child<std::optional<TimeMap>> timeMap{this, "timeMap"};
     Embedded<AdjustAudio> adjust{this, "adjust"};

@@ -41,7 +41,7 @@ struct RefClip : Element<RefClip> {
     Attribute<std::optional<Time>> audioDuration{this, "audioDuration"};
     Attribute<bool> useAudioSubroles{this, "useAudioSubroles", defaultValue(false)};
     Attribute<std::optional<DateTime>> modDate{this, "modDate"};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Child<std::optional<ConformRate>> conformRate{this, "conformRate"};
     Child<std::optional<TimeMap>> timeMap{this, "timeMap"};
     Embedded<AdjustAudioVideo> adjust{this, "adjust"};

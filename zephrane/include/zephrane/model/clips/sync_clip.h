@@ -27,7 +27,7 @@ struct SyncClip : Element<SyncClip> {
     Attribute<std::optional<Time>> tcStart{this, "tcStart"};
     Attribute<std::optional<TcFormat>> tcFormat{this, "tcFormat"};
     Attribute<std::optional<DateTime>> modDate{this, "modDate"};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Child<std::optional<ConformRate>> conformRate{this, "conformRate"};
     Child<std::optional<TimeMap>> timeMap{this, "timeMap"};
     Embedded<AdjustAudioVideo> adjust{this, "adjust"};

@@ -33,7 +33,7 @@ struct Video : Element<Video> {
     Attribute<std::int64_t> srcID{this, "srcID", defaultValue(std::int64_t{1})};
     Attribute<VideoRole> role{this, "role", defaultValue(VideoRole::video())};
     Children<std::vector<Param>> params{this, "params"};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Child<std::optional<ConformRate>> conformRate{this, "conformRate"};
     Child<std::optional<TimeMap>> timeMap{this, "timeMap"};
     Embedded<AdjustVideo> adjust{this, "adjust"};

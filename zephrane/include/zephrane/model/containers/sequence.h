@@ -46,7 +46,7 @@ class Sequence : public Element<Sequence> {
     Attribute<AudioRate> audioRate{this, "audioRate", defaultValue(AudioRate::at48k),
                                    AttributeOutput::always};
     Attribute<std::optional<std::string>> renderFormat{this, "renderFormat"};
-    Attribute<std::optional<std::string>> keywords{this, "keywords"};
+    RareAttribute<std::optional<std::string>> keywords{this, "keywords"};
 
   private:
     // Kept from 1.6 documents so that they are written back unchanged.
@@ -54,7 +54,7 @@ class Sequence : public Element<Sequence> {
         this, "_renderColorSpace", xmlName("renderColorSpace"), only(FCPXMLVersion::v1_6)};
 
   public:
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Child<Spine> spine{this, "spine"};
     Child<std::optional<Metadata>> metadata{this, "metadata"};
 

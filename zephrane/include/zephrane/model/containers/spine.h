@@ -21,7 +21,7 @@ struct Spine : Element<Spine> {
 
     Attribute<std::optional<std::int64_t>> lane{this, "lane"};
     Attribute<std::optional<Time>> offset{this, "offset"};
-    Attribute<std::optional<std::string>> name{this, "name"};
+    RareAttribute<std::optional<std::string>> name{this, "name"};
     Attribute<std::optional<IDREF<Format>>> format{this, "format"};
     /// Items that the target version lacks are left out when writing.
     Children<std::vector<SpineItem>> items{this, "items"};

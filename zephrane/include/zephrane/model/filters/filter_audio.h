@@ -20,8 +20,8 @@ struct FilterAudio : Element<FilterAudio> {
 
     Attribute<IDREF<Effect>> ref{this, "ref"};
     Attribute<std::optional<std::string>> name{this, "name"};
-    Attribute<std::optional<std::string>> nameOverride{this, "nameOverride",
-                                                       from(FCPXMLVersion::v1_12)};
+    RareAttribute<std::optional<std::string>> nameOverride{this, "nameOverride",
+                                                           from(FCPXMLVersion::v1_12)};
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Attribute<std::optional<std::string>> presetID{this, "presetID"};
     Child<std::optional<Data>> data{this, "data"};

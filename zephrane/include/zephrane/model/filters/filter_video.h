@@ -25,8 +25,8 @@ struct FilterVideo : Element<FilterVideo> {
 
     Attribute<IDREF<Effect>> ref{this, "ref"};
     Attribute<std::optional<std::string>> name{this, "name"};
-    Attribute<std::optional<std::string>> nameOverride{this, "nameOverride",
-                                                       from(FCPXMLVersion::v1_12)};
+    RareAttribute<std::optional<std::string>> nameOverride{this, "nameOverride",
+                                                           from(FCPXMLVersion::v1_12)};
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Child<std::optional<InfoAscCdl>> infoAscCdl{this, "infoAscCdl"};
     Children<std::vector<Data>> data{this, "data"};

@@ -44,7 +44,8 @@ struct Keyframe : Element<Keyframe> {
 
     Attribute<Time> time{this, "time"};
     Attribute<std::string> value{this, "value"};
-    Attribute<std::optional<std::string>> auxValue{this, "auxValue", from(FCPXMLVersion::v1_11)};
+    RareAttribute<std::optional<std::string>> auxValue{this, "auxValue",
+                                                       from(FCPXMLVersion::v1_11)};
     Attribute<InterpolationType> interp{this, "interp", defaultValue(InterpolationType::linear)};
     Attribute<CurveType> curve{this, "curve", defaultValue(CurveType::smooth)};
 

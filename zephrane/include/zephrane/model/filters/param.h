@@ -20,7 +20,8 @@ struct Param : Element<Param> {
     Attribute<std::string> name{this, "name"};
     Attribute<std::optional<std::string>> key{this, "key"};
     Attribute<std::optional<std::string>> value{this, "value"};
-    Attribute<std::optional<std::string>> auxValue{this, "auxValue", from(FCPXMLVersion::v1_11)};
+    RareAttribute<std::optional<std::string>> auxValue{this, "auxValue",
+                                                       from(FCPXMLVersion::v1_11)};
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Child<std::optional<FadeIn>> fadeIn{this, "fadeIn"};
     Child<std::optional<FadeOut>> fadeOut{this, "fadeOut"};

@@ -39,8 +39,8 @@ class Asset : public Element<Asset> {
 
   private:
     // Required up to 1.8: written even when empty (an asset without a known file).
-    Attribute<std::string> src_{this, "src", defaultValue(""), AttributeOutput::always,
-                                upTo(FCPXMLVersion::v1_8)};
+    RareAttribute<std::string> src_{this, "src", defaultValue(""), AttributeOutput::always,
+                                    upTo(FCPXMLVersion::v1_8)};
 
   public:
     Attribute<std::optional<Time>> start{this, "start"};
@@ -55,34 +55,34 @@ class Asset : public Element<Asset> {
     Attribute<std::optional<Hertz>> audioRate{this, "audioRate"};
 
   private:
-    Attribute<std::optional<std::string>> customLogOverride_{this, "customLogOverride",
-                                                             only(FCPXMLVersion::v1_6)};
+    RareAttribute<std::optional<std::string>> customLogOverride_{this, "customLogOverride",
+                                                                 only(FCPXMLVersion::v1_6)};
 
   public:
     Attribute<std::optional<LUTOverride>> customLUTOverride{this, "customLUTOverride",
                                                             from(FCPXMLVersion::v1_7)};
 
   private:
-    Attribute<std::optional<ColorSpaceOverrideV16>> colorSpaceOverrideV16_{
+    RareAttribute<std::optional<ColorSpaceOverrideV16>> colorSpaceOverrideV16_{
         this, "colorSpaceOverrideV16", xmlName("colorSpaceOverride"), only(FCPXMLVersion::v1_6)};
 
   public:
     Attribute<std::optional<ColorSpaceOverride>> colorSpaceOverride{this, "colorSpaceOverride",
                                                                     from(FCPXMLVersion::v1_7)};
     // The 1.6 document type has no projection override.
-    Attribute<std::optional<ProjectionOverride>> projectionOverride{this, "projectionOverride",
-                                                                    from(FCPXMLVersion::v1_7)};
+    RareAttribute<std::optional<ProjectionOverride>> projectionOverride{this, "projectionOverride",
+                                                                        from(FCPXMLVersion::v1_7)};
     // The 1.6 document type has no stereoscopic override: written for 1.6 it is left out.
-    Attribute<std::optional<Stereoscopic>> stereoscopicOverride{this, "stereoscopicOverride",
-                                                                from(FCPXMLVersion::v1_7)};
-    Attribute<std::optional<std::string>> auxVideoFlags{this, "auxVideoFlags",
-                                                        from(FCPXMLVersion::v1_10)};
+    RareAttribute<std::optional<Stereoscopic>> stereoscopicOverride{this, "stereoscopicOverride",
+                                                                    from(FCPXMLVersion::v1_7)};
+    RareAttribute<std::optional<std::string>> auxVideoFlags{this, "auxVideoFlags",
+                                                            from(FCPXMLVersion::v1_10)};
     /// Written "heroEyeOverride", the name the format's document types give it.
-    Attribute<std::optional<HeroEye>> heroEye{this, "heroEye", xmlName("heroEyeOverride"),
-                                              from(FCPXMLVersion::v1_13)};
+    RareAttribute<std::optional<HeroEye>> heroEye{this, "heroEye", xmlName("heroEyeOverride"),
+                                                  from(FCPXMLVersion::v1_13)};
 
   private:
-    Child<std::optional<Bookmark>> bookmark_{this, "bookmark", upTo(FCPXMLVersion::v1_8)};
+    RareChild<std::optional<Bookmark>> bookmark_{this, "bookmark", upTo(FCPXMLVersion::v1_8)};
 
   public:
     Children<std::vector<MediaRep>> mediaReps{this, "mediaReps", ChildQuantity::atLeast(1),

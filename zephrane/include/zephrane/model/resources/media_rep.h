@@ -33,7 +33,7 @@ struct MediaRep : Element<MediaRep> {
     Attribute<std::optional<std::string>> sig{this, "sig"};
     /// The file location as URL text.
     Attribute<std::string> src{this, "src"};
-    Attribute<std::optional<std::string>> suggestedFilename{this, "suggestedFilename"};
+    RareAttribute<std::optional<std::string>> suggestedFilename{this, "suggestedFilename"};
     Child<std::optional<Bookmark>> bookmark{this, "bookmark"};
 
     MediaRep() = default;

@@ -29,7 +29,7 @@ struct Title : Element<Title> {
     Children<std::vector<Param>> params{this, "params"};
     Children<std::vector<Text>> text{this, "text"};
     Children<std::vector<TextStyleDef>> textStyleDefs{this, "textStyleDefs"};
-    Child<std::optional<Note>> note{this, "note"};
+    RareChild<std::optional<Note>> note{this, "note"};
     Embedded<AdjustVideo> adjust{this, "adjust"};
     Children<std::vector<AnchorItem>> anchored{this, "anchored"};
     Children<std::vector<MarkerItem>> markers{this, "markers"};
