@@ -433,18 +433,21 @@ void mainHeapOnHugePages() {
     void* volatile grown = std::malloc(kHugePage / 2);  // not left out by the compiler
     std::free(grown);
     const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
-    const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    constexpr uintptr_t kChunkOverhead = 64;
+    // Growing the heap wrote the header of its new top past the block, the one page of it
+    // touched: a 2 MiB stretch holding a page already is never made a huge page on a fault.
+    const uintptr_t first =
+        (begin + kHugePage / 2 + kChunkOverhead + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t last = end & ~(kHugePage - 1);
     if (last <= first) return;
     // Not given: the run goes on with small pages, as it would have.
     if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0) return;
     // What the run allocates from here on comes from the top of the heap, which starts below
     // the first whole huge page: the part before it is taken by a block never touched nor
-    // freed (at most 2 MiB of addresses, one page of memory), so that the records land on
+    // freed (at most 3 MiB of addresses, one page of memory), so that the records land on
     // huge pages.
     void* const mark = std::malloc(16);
     const auto at = reinterpret_cast<uintptr_t>(mark);
-    constexpr uintptr_t kChunkOverhead = 64;
     if (at + kChunkOverhead < first) {
         [[maybe_unused]] void* volatile before = std::malloc(first - at - kChunkOverhead);
     }
