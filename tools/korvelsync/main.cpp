@@ -7,11 +7,13 @@
 #include <dirent.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -413,6 +415,44 @@ constexpr bool kSanitizedBuild =
     false;
 #endif
 
+// The main thread's heap on transparent huge pages, where the system gives them on request: it
+// makes the list of recordings, the folder walk's paths and the result, and on a virtual
+// machine each 4 KiB page it touches first costs tens of microseconds, a 2 MiB page a few
+// hundred. The heap is grown once by the allocator's padding (keepMemoryForTheRun), never
+// trimmed, and the whole 2 MiB pages inside it asked for as huge pages. A large scan starts
+// itself again with the allocator asking for them everywhere (restartWithHugePages); this is
+// for the smaller ones, whose records the main thread makes.
+void mainHeapOnHugePages() {
+    if (kSanitizedBuild) return;
+    // Started again with the allocator asking for them: its heap is laid out already.
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.hugetlb") != nullptr) return;
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<uintptr_t>(::sbrk(0));
+    // Below the mapping threshold: the heap grows by it and the padding, and keeps both.
+    void* volatile grown = std::malloc(kHugePage / 2);  // not left out by the compiler
+    std::free(grown);
+    const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+    constexpr uintptr_t kChunkOverhead = 64;
+    // Growing the heap wrote the header of its new top past the block, the one page of it
+    // touched: a 2 MiB stretch holding a page already is never made a huge page on a fault.
+    const uintptr_t first =
+        (begin + kHugePage / 2 + kChunkOverhead + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = end & ~(kHugePage - 1);
+    if (last <= first) return;
+    // Not given: the run goes on with small pages, as it would have.
+    if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0) return;
+    // What the run allocates from here on comes from the top of the heap, which starts below
+    // the first whole huge page: the part before it is taken by a block never touched nor
+    // freed (at most 3 MiB of addresses, one page of memory), so that the records land on
+    // huge pages.
+    void* const mark = std::malloc(16);
+    const auto at = reinterpret_cast<uintptr_t>(mark);
+    if (at + kChunkOverhead < first) {
+        [[maybe_unused]] void* volatile before = std::malloc(first - at - kChunkOverhead);
+    }
+}
+
 // Below this many files a second start costs a scan more than the page faults it saves (about
 // 25 microseconds a file on a rescan, 50 on a first scan, against 30 ms for the start).
 constexpr size_t kFilesWorthARestart = 2000;
@@ -489,6 +529,7 @@ bool walksTemporaryFolder(const cli::Options& options) {
 
 int runScan(const cli::Options& options) {
     keepMemoryForTheRun();
+    mainHeapOnHugePages();
     // The probe cache is read, and the settings copies of earlier versions removed, while the
     // settings are read and the folders walked: a rescan answered from the cache waits for the
     // cache before anything else, and for the copies not at all. A scan of a folder that holds

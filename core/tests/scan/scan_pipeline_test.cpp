@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -961,6 +962,71 @@ TEST(ScanResultWriter, NumberThatIsNotFiniteFailsALargeResultWhereverItStands) {
                                              static_cast<std::ptrdiff_t>(bad));
         const std::string whole = resultAsOneTree(before);
         EXPECT_LE(text.size(), whole.size());
+        EXPECT_EQ(whole.compare(0, text.size(), text), 0);
+    }
+}
+
+// The lists of one result share the threads that format them: a list longer than the one
+// before needs more of them, a shorter one fewer. Each list is written as the whole tree
+// formats it, and a failure in a later list (a bad record, or the sink refusing a piece) stops
+// the result where the tree would.
+TEST(ScanResultWriter, ListsOfEveryLengthShareTheirWorkersAndWriteAsTheTree) {
+    struct Case {
+        size_t audios, videos;
+        std::optional<size_t> badVideo;    // a record that cannot be written
+        std::optional<size_t> refusedPiece;  // the piece the sink throws on
+    };
+    const std::vector<Case> cases = {
+        {600, 2500, {}, {}},    // few workers, then more
+        {3000, 700, {}, {}},    // many, then fewer
+        {1200, 1200, {}, {}},   // as many for each
+        {600, 2500, 1999, {}},  // more workers, and one fails
+        {3000, 2500, {}, 5},    // the sink gives up in the first list
+        {700, 3000, {}, 60},    // or in a later one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.audios) + " recordings, " + std::to_string(c.videos) +
+                     " clips");
+        ScanOutcome outcome;
+        for (size_t i = 0; i < c.audios; ++i) {
+            MediaAsset asset(Uuid::random(), "/day/sound/T" + std::to_string(i) + ".wav",
+                             AssetKind::audio);
+            asset.durationSeconds = 3.0 + double(i) / 7.0;
+            asset.sampleRate = 48000;
+            outcome.result.audioAssets.push_back(asset);
+        }
+        for (size_t i = 0; i < c.videos; ++i) {
+            MediaAsset asset(Uuid::random(), "/day/camera/C" + std::to_string(i) + ".mov",
+                             AssetKind::video);
+            asset.durationSeconds =
+                c.badVideo == i ? std::numeric_limits<double>::infinity() : 10.0 + double(i);
+            outcome.result.videoAssets.push_back(asset);
+        }
+        outcome.matches.emplace();
+        outcome.matches->wildTracks = ScanPipeline::wildTracks({}, outcome.result.audioAssets, {});
+        if (!c.badVideo && !c.refusedPiece) {
+            EXPECT_EQ(written(outcome), resultAsOneTree(outcome));
+            continue;
+        }
+        if (c.badVideo) {
+            expectFailsAsTheWholeTree(outcome);
+            continue;
+        }
+        std::string text;
+        size_t pieces = 0;
+        bool refused = false;
+        try {
+            writeScanResult(outcome, [&](std::string_view piece) {
+                if (pieces++ == *c.refusedPiece) throw std::runtime_error("disk full");
+                text += piece;
+            });
+        } catch (const std::runtime_error& error) {
+            refused = std::string(error.what()) == "disk full";
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(pieces, *c.refusedPiece + 1);
+        const std::string whole = resultAsOneTree(outcome);
+        EXPECT_LT(text.size(), whole.size());
         EXPECT_EQ(whole.compare(0, text.size(), text), 0);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -67,6 +68,79 @@ ResultWindow resultWindow(size_t records, size_t threads) {
         std::max(kResultChunksAhead * chunkRecords / kResultChunkRecords, 2 * threads);
     return {chunkRecords, chunksAhead};
 }
+
+// The threads that format a result's lists side by side, started for the first list that needs
+// them and kept for the next: the recordings and their wild tracks are two lists of the same
+// length, and each thread started costs the run its stack, its arena and a few hundred
+// microseconds of kernel time. A job runs on as many of the threads as it asks for; the others
+// wait for the next one.
+class ResultWorkers {
+  public:
+    ResultWorkers() = default;
+    ResultWorkers(const ResultWorkers&) = delete;
+    ResultWorkers& operator=(const ResultWorkers&) = delete;
+    ~ResultWorkers() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        jobChanged_.notify_all();
+        threads_.clear();
+    }
+
+    // Runs `job` on `count` threads at once, starting those not there yet. Each call is followed
+    // by finish() before the next, also when this one throws.
+    void start(size_t count, std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            job_ = std::move(job);
+            taken_ = 0;
+            wanted_ = count;
+            running_ = count;
+        }
+        jobChanged_.notify_all();
+        try {
+            while (threads_.size() < count) threads_.emplace_back([this] { serve(); });
+        } catch (...) {
+            // The threads that did start share the job; finish() waits for them alone.
+            std::lock_guard lock(mutex_);
+            const size_t missing = count - threads_.size();
+            wanted_ -= missing;
+            running_ -= missing;
+            throw;
+        }
+    }
+
+    // Returns once every thread of the job has returned from it.
+    void finish() {
+        std::unique_lock lock(mutex_);
+        jobDone_.wait(lock, [&] { return running_ == 0; });
+        job_ = nullptr;
+    }
+
+  private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            jobChanged_.wait(lock, [&] { return quit_ || taken_ < wanted_; });
+            if (quit_) return;
+            ++taken_;
+            lock.unlock();
+            job_();
+            lock.lock();
+            if (--running_ == 0) jobDone_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable jobChanged_, jobDone_;
+    std::function<void()> job_;
+    size_t taken_ = 0;    // threads that took the job
+    size_t wanted_ = 0;   // threads the job asks for
+    size_t running_ = 0;  // threads of the job not yet returned from it
+    bool quit_ = false;
+    std::vector<std::jthread> threads_;  // last: joined before the rest goes
+};
 
 class ResultText {
   public:
@@ -171,25 +245,24 @@ class ResultText {
                 if (c == passed || failure) readyChanged.notify_one();
             }
         };
-        std::vector<std::jthread> workers;
-        workers.reserve(threads);
-        // Stopped and joined before the chunks go, also when passing a piece on throws.
+        // Stopped and done with this list before the chunks go, also when passing a piece on
+        // throws.
         struct StopWorkers {
             std::mutex& mutex;
             bool& stop;
             std::condition_variable& passedChanged;
-            std::vector<std::jthread>& workers;
+            ResultWorkers& workers;
             ~StopWorkers() {
                 {
                     std::lock_guard lock(mutex);
                     stop = true;
                 }
                 passedChanged.notify_all();
-                workers.clear();
+                workers.finish();
             }
-        } stopWorkers{mutex, stop, passedChanged, workers};
+        } stopWorkers{mutex, stop, passedChanged, workers_};
         // This thread passes the text on: one core fewer for the workers.
-        for (size_t t = 0; t < std::max<size_t>(threads - 1, 1); ++t) workers.emplace_back(work);
+        workers_.start(std::max<size_t>(threads - 1, 1), [&work] { work(); });
         std::string text;
         while (passed < chunks) {
             bool wake = false;
@@ -222,6 +295,8 @@ class ResultText {
     // Texts of chunks passed on, emptied, for the workers to format into again: a large result
     // is not formatted into fresh memory chunk after chunk.
     std::vector<std::string> spare_;
+    // Last, so that its threads are joined before the rest goes.
+    ResultWorkers workers_;
 };
 
 constexpr unsigned int kRecordIndent = 4;
