@@ -416,28 +416,14 @@ std::optional<ProbeCache::Entry> ProbeCache::decodeEntry(std::string_view text) 
     return entry;
 }
 
-// The entry a lookup found: one stored in this process, shared with the map, or one decoded from
-// the file's text for this lookup alone, whose asset the lookup hands over without a copy.
-struct ProbeCache::Found {
-    EntryPointer shared;
-    std::optional<Entry> own;
-
-    const Entry* entry() const { return own ? &*own : shared.get(); }
-};
-
 std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url, const LtcSettings& ltc) const {
     return lookup(url, [&ltc] { return ltc; });
 }
 
 std::optional<MediaAsset> ProbeCache::lookup(const fs::path& url,
                                              const std::function<LtcSettings()>& currentLtc) const {
-    ensureLoaded();
-    Found found = entriesFor({&url, 1}).front();
-    const Entry* entry = found.entry();
-    if (entry == nullptr || !stillCurrent(readAttributes(url), *entry, currentLtc))
-        return std::nullopt;
-    if (found.own) return std::move(found.own->asset);
-    return entry->asset;
+    // A lookup of one file is a lookup of a list of one.
+    return std::move(lookup(std::span<const fs::path>(&url, 1), currentLtc).front());
 }
 
 std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
@@ -506,45 +492,6 @@ size_t ProbeCache::entriesAmong(std::span<const fs::path> urls) const {
     return static_cast<size_t>(std::count_if(urls.begin(), urls.end(), [&](const fs::path& url) {
         return entries_.find(url.native()) != entries_.end();
     }));
-}
-
-std::vector<ProbeCache::Found> ProbeCache::entriesFor(std::span<const fs::path> urls) const {
-    std::vector<Found> entries(urls.size());
-    std::vector<std::string_view> raw(urls.size());
-    {
-        std::lock_guard lock(mutex_);
-        for (size_t i = 0; i < urls.size(); ++i) {
-            const auto found = entries_.find(urls[i].native());
-            if (found == entries_.end()) continue;
-            entries[i].shared = found->second.decoded;
-            if (!entries[i].shared) raw[i] = found->second.raw;
-        }
-    }
-    // Decoded outside the lock, for this lookup only: the map keeps the text, and that it
-    // decodes. A damaged entry is dropped and never written again.
-    std::vector<char> decodedHere(urls.size(), 0);
-    for (size_t i = 0; i < urls.size(); ++i) {
-        if (entries[i].shared || raw[i].empty()) continue;
-        entries[i].own = decodeEntry(raw[i]);
-        decodedHere[i] = 1;
-    }
-    if (std::find(decodedHere.begin(), decodedHere.end(), 1) == decodedHere.end()) return entries;
-    std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < urls.size(); ++i) {
-        if (!decodedHere[i]) continue;
-        const auto found = entries_.find(urls[i].native());
-        if (found == entries_.end()) continue;
-        if (found->second.decoded) {
-            // Stored meanwhile: the stored entry is the current one.
-            entries[i].shared = found->second.decoded;
-            entries[i].own.reset();
-        } else if (entries[i].own) {
-            found->second.checked = true;
-        } else {
-            entries_.erase(found);
-        }
-    }
-    return entries;
 }
 
 bool ProbeCache::stillCurrent(const std::optional<FileAttributes>& current, const Entry& entry,

@@ -146,15 +146,12 @@ class ProbeCache {
         std::shared_ptr<const std::string> encoded;
         bool checked = false;  // `raw` was decoded once and is a whole entry
     };
-    struct Found;
     using EntryMap = std::unordered_map<std::string, Slot>;
 
     // None when the text does not decode to an entry.
     static std::optional<Entry> decodeEntry(std::string_view text);
     // Compact JSON text; throws for a number that is not finite.
     static std::string encode(const Entry& entry);
-    // The entries of the paths, empty where there is none; decoded outside the lock.
-    std::vector<Found> entriesFor(std::span<const std::filesystem::path> urls) const;
     // Whether the entry still answers for the file, with the attributes it has now (none when
     // they cannot be read): the file is unchanged and the settings still apply.
     static bool stillCurrent(const std::optional<FileAttributes>& current, const Entry& entry,
