@@ -31,53 +31,6 @@
 
 namespace zephrane {
 
-/// The value of an attribute kept apart from its box: none yet (the box reads as made), the
-/// one shared state of no value stored (as read from an element without the attribute), or
-/// an allocation of its own.
-template <class T>
-class ApartValue {
-  public:
-    ApartValue() = default;
-    ApartValue(const ApartValue&) = delete;
-    ApartValue& operator=(const ApartValue&) = delete;
-    ~ApartValue() { release(); }
-
-    static ApartValue nothingStored() {
-        ApartValue state;
-        state.value_ = &nothing();
-        return state;
-    }
-    ApartValue(ApartValue&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
-
-    /// The value, or nullptr while the box reads as made.
-    const std::optional<T>* get() const { return value_; }
-    std::optional<T>* get() { return owned() ? value_ : nullptr; }
-    bool owned() const { return value_ != nullptr && value_ != &nothing(); }
-    /// An allocation of its own, holding `value`.
-    void own(const std::optional<T>& value) {
-        auto* made = new std::optional<T>(value);
-        release();
-        value_ = made;
-    }
-    /// The same shared state as `other` (which owns nothing).
-    void share(const ApartValue& other) {
-        release();
-        value_ = other.value_;
-    }
-
-  private:
-    static std::optional<T>& nothing() {
-        static std::optional<T> state;  // never changed
-        return state;
-    }
-    void release() {
-        if (owned()) delete value_;
-        value_ = nullptr;
-    }
-
-    std::optional<T>* value_ = nullptr;
-};
-
 template <class T, PropertyUse Use = PropertyUse::common>
 class AttributeBox final : public PropertyBox {
   public:

@@ -49,14 +49,12 @@ class ChildBox final : public PropertyBox {
     }
     ChildBox(const ChildBox&) = delete;
     ChildBox& operator=(const ChildBox&) = delete;
-    ~ChildBox() {
-        if constexpr (keptApart) delete apart_;
-    }
 
     /// The child, or nothing.
     const std::optional<Value>& value() const {
         if constexpr (keptApart) {
-            return apart_ ? *apart_ : nothing();
+            const std::optional<Value>* apart = apart_.get();
+            return apart ? *apart : ApartValue<Value>::none();
         } else {
             return value_;
         }
@@ -64,8 +62,8 @@ class ChildBox final : public PropertyBox {
     /// The child, to be changed.
     std::optional<Value>& mutableValue() {
         if constexpr (keptApart) {
-            if (!apart_) apart_ = new std::optional<Value>();
-            return *apart_;
+            if (!apart_.owned()) apart_.own(std::nullopt);
+            return *apart_.get();
         } else {
             return value_;
         }
@@ -73,7 +71,7 @@ class ChildBox final : public PropertyBox {
     /// Stores a child or nothing (nothing in a rare child that has no allocation needs none).
     void store(std::optional<Value> newValue) {
         if constexpr (keptApart) {
-            if (!newValue && !apart_) return;
+            if (!newValue && !apart_.owned()) return;
         }
         mutableValue() = std::move(newValue);
     }
@@ -121,15 +119,10 @@ class ChildBox final : public PropertyBox {
     FCPXMLVersionRange declared() const {
         return static_cast<const Declaration&>(declaration()).declared;
     }
-    static const std::optional<Value>& nothing() {
-        static const std::optional<Value> none;
-        return none;
-    }
-
     // The child in the box, or (rare) in its allocation once one is made.
     struct Nothing {};
     [[no_unique_address]] std::conditional_t<keptApart, Nothing, std::optional<Value>> value_;
-    [[no_unique_address]] std::conditional_t<keptApart, std::optional<Value>*, Nothing> apart_{};
+    [[no_unique_address]] std::conditional_t<keptApart, ApartValue<Value>, Nothing> apart_;
 };
 
 template <class T, PropertyUse Use = PropertyUse::common>

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -50,6 +51,56 @@ class PropertySchema;
 /// value: in the box (for an attribute, unless the value is large), or apart from it in an
 /// allocation made when it is first set (an unset one takes a pointer's room).
 enum class PropertyUse : std::uint8_t { common, rare };
+
+/// The value of a property kept apart from its box: none yet (the box reads as made), the
+/// one shared state of no value stored (as read from an element without the attribute), or
+/// an allocation of its own.
+template <class T>
+class ApartValue {
+  public:
+    ApartValue() = default;
+    ApartValue(const ApartValue&) = delete;
+    ApartValue& operator=(const ApartValue&) = delete;
+    ~ApartValue() { release(); }
+
+    static ApartValue nothingStored() {
+        ApartValue state;
+        state.value_ = &nothing();
+        return state;
+    }
+    ApartValue(ApartValue&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+
+    /// The value, or nullptr while the box reads as made.
+    const std::optional<T>* get() const { return value_; }
+    std::optional<T>* get() { return owned() ? value_ : nullptr; }
+    bool owned() const { return value_ != nullptr && value_ != &nothing(); }
+    /// An allocation of its own, holding `value`.
+    void own(const std::optional<T>& value) {
+        auto* made = new std::optional<T>(value);
+        release();
+        value_ = made;
+    }
+    /// The same shared state as `other` (which owns nothing).
+    void share(const ApartValue& other) {
+        release();
+        value_ = other.value_;
+    }
+
+    /// The one shared state of no value.
+    static const std::optional<T>& none() { return nothing(); }
+
+  private:
+    static std::optional<T>& nothing() {
+        static std::optional<T> state;  // never changed
+        return state;
+    }
+    void release() {
+        if (owned()) delete value_;
+        value_ = nullptr;
+    }
+
+    std::optional<T>* value_ = nullptr;
+};
 
 /// What kind of property a box holds.
 enum class PropertyKind : std::uint8_t { attribute, child, children, embedded };
