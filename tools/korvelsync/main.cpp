@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -120,11 +121,19 @@ class ProgressLine {
     ScanProgress last_ = ScanProgress::idle;
 };
 
-// Writes the whole text to standard output and makes sure it arrived.
+// Writes the whole text to standard output and makes sure it arrived. The text goes out in
+// one write where the output takes it whole, not cut into the stream buffer's pieces: a result
+// of a thousand recordings came to some 400 writes.
 void writeResult(std::string_view text) {
     std::cout.flush();
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                         std::fflush(stdout) == 0 && !std::ferror(stdout);
+    errno = 0;
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    while (written && !text.empty()) {
+        const ssize_t wrote = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        written = wrote > 0;
+        if (written) text.remove_prefix(static_cast<size_t>(wrote));
+    }
     if (!written) {
         const int cause = errno;
         throw std::runtime_error(std::string("cannot write the result: ") +
@@ -308,7 +317,9 @@ class RunSettings {
 };
 
 // Scans, probes and matches the folders of the command line with the given settings.
-ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& defaults) {
+// The folders whose listings `listed` keeps are not read again.
+ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& defaults,
+                        FolderListings* listed = nullptr) {
     const std::vector<fs::path> videoFolders = checkedFolders(options.videoFolders);
     std::vector<fs::path> audioFolders = checkedFolders(options.audioFolders);
     for (fs::path& folder : checkedFolders(options.folders)) audioFolders.push_back(folder);
@@ -330,7 +341,8 @@ ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& default
     ScanPipeline::Observer observer;
     observer.discovered = announceFound;
     observer.progressChanged = [&](const ScanProgress& step) { progress.show(step); };
-    ScanOutcome outcome = ScanPipeline(probe).run(videoFolders, audioFolders, {}, observer);
+    ScanOutcome outcome =
+        ScanPipeline(probe, listed).run(videoFolders, audioFolders, {}, observer);
     progress.finishLine();
     for (const ScanWarning& warning : outcome.warnings) warn(warning.path, warning.message);
     if (metadata) {
@@ -415,6 +427,9 @@ constexpr bool kSanitizedBuild =
     false;
 #endif
 
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+constexpr uintptr_t kChunkOverhead = 64;
+
 // The main thread's heap on transparent huge pages, where the system gives them on request: it
 // makes the list of recordings, the folder walk's paths and the result, and on a virtual
 // machine each 4 KiB page it touches first costs tens of microseconds, a 2 MiB page a few
@@ -427,13 +442,11 @@ void mainHeapOnHugePages() {
     // Started again with the allocator asking for them: its heap is laid out already.
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.hugetlb") != nullptr) return;
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
     const auto begin = reinterpret_cast<uintptr_t>(::sbrk(0));
     // Below the mapping threshold: the heap grows by it and the padding, and keeps both.
     void* volatile grown = std::malloc(kHugePage / 2);  // not left out by the compiler
     std::free(grown);
     const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
-    constexpr uintptr_t kChunkOverhead = 64;
     // Growing the heap wrote the header of its new top past the block, the one page of it
     // touched: a 2 MiB stretch holding a page already is never made a huge page on a fault.
     const uintptr_t first =
@@ -458,17 +471,22 @@ void mainHeapOnHugePages() {
 constexpr size_t kFilesWorthARestart = 2000;
 
 // Whether the folders of the command line hold at least `count` files, hidden ones aside; the
-// walk stops listing folders as soon as it can tell.
-bool holdsAtLeast(const cli::Options& options, size_t count) {
+// walk stops listing folders as soon as it can tell. The folders it lists are kept in `listed`
+// for the scan's walk, which then reads none of them again; they are walked by the paths the
+// scan walks them by.
+bool holdsAtLeast(const cli::Options& options, size_t count, FolderListings& listed) {
     size_t found = 0;
     for (const auto* list : {&options.videoFolders, &options.audioFolders, &options.folders}) {
         for (const fs::path& folder : *list) {
-            walkFolder(folder, [&](FolderItem& item) {
-                if (found >= count || item.listedName().front() == '.') return false;
-                if (item.type == FolderItem::Type::folder) return true;
-                ++found;
-                return false;
-            });
+            walkFolderKeeping(
+                absolutePath(folder),
+                [&](const FolderItem& item) {
+                    if (found >= count || item.listedName().front() == '.') return false;
+                    if (item.type == FolderItem::Type::folder) return true;
+                    ++found;
+                    return false;
+                },
+                listed);
             if (found >= count) return true;
         }
     }
@@ -483,7 +501,7 @@ bool holdsAtLeast(const cli::Options& options, size_t count) {
 // so a scan of many files started without it starts itself once more with it, where the system
 // offers huge pages on request. Nothing changes when the setting is given already (also when the
 // C library does not know it, so there is never a second restart) or when the restart fails.
-void restartWithHugePages(const cli::Options& options, char** argv) {
+void restartWithHugePages(const cli::Options& options, char** argv, FolderListings& listed) {
     if (kSanitizedBuild) return;
     const char* given = std::getenv("GLIBC_TUNABLES");
     const std::string tunables = given != nullptr ? given : "";
@@ -497,7 +515,7 @@ void restartWithHugePages(const cli::Options& options, char** argv) {
         // "always [madvise] never": the selected mode stands between brackets.
         if (!read || std::strstr(line, "[never]") != nullptr) return;
     }
-    if (!holdsAtLeast(options, kFilesWorthARestart)) return;
+    if (!holdsAtLeast(options, kFilesWorthARestart, listed)) return;
     const std::string value =
         (tunables.empty() ? std::string() : tunables + ":") + "glibc.malloc.hugetlb=1";
     // Started again by its own file's name, which the system shows for the process.
@@ -527,20 +545,34 @@ bool walksTemporaryFolder(const cli::Options& options) {
     return false;
 }
 
-int runScan(const cli::Options& options) {
+int runScan(const cli::Options& options, char** argv) {
     keepMemoryForTheRun();
     mainHeapOnHugePages();
     // The probe cache is read, and the settings copies of earlier versions removed, while the
     // settings are read and the folders walked: a rescan answered from the cache waits for the
     // cache before anything else, and for the copies not at all. A scan of a folder that holds
-    // the temporary folder removes them first, so that its walk finds what stays.
-    std::jthread cacheReader([] {
+    // the temporary folder removes them first, so that its walk finds what stays. The cache's
+    // reader starts while the files are counted, and reads once the scan goes on in this
+    // process: a scan started again on huge pages would wait for a read under way to end.
+    std::binary_semaphore counted(0);
+    std::jthread cacheReader([&counted] {
         try {
-            ProbeCache::shared().load();
+            ProbeCache& cache = ProbeCache::shared();
+            counted.acquire();
+            cache.load();
         } catch (const std::exception&) {
             // Read again, on the scan's own thread, by the first lookup.
         }
     });
+    FolderListings listed;
+    {
+        // Also when the count fails, so that the reader is never left waiting.
+        struct GoOn {
+            std::binary_semaphore& counted;
+            ~GoOn() { counted.release(); }
+        } goOn{counted};
+        restartWithHugePages(options, argv, listed);
+    }
     const auto removeLeftovers = [] {
         try {
             removeOldSettingsCopies();
@@ -551,12 +583,13 @@ int runScan(const cli::Options& options) {
     std::jthread leftovers;
     if (walksTemporaryFolder(options)) {
         removeLeftovers();
+        listed = FolderListings();  // listed before the copies went
     } else {
         leftovers = std::jthread(removeLeftovers);
     }
     if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
     const RunSettings settings(std::nullopt);
-    const ScanOutcome outcome = scanFolders(options, settings.defaults());
+    const ScanOutcome outcome = scanFolders(options, settings.defaults(), &listed);
     if (options.saveProject) saveProject(options, outcome);
     // Written record by record as it is formatted.
     writeScanResult(outcome, [](std::string_view piece) {
@@ -792,8 +825,7 @@ int main(int argc, char** argv) {
                 writeResult("korvelsync " + std::string(kCoreVersion) + "\n");
                 return 0;
             case cli::Options::Action::scan:
-                restartWithHugePages(options, argv);
-                return runScan(options);
+                return runScan(options, argv);
             case cli::Options::Action::exportDocument:
                 removeOldSettingsCopies();
                 return runExport(options);
