@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <semaphore>
@@ -50,6 +52,7 @@
 #include "core/services/probe/probe_cache.h"
 #include "core/services/room_tone/scene_room_tone.h"
 #include "core/services/scan/scan_settings.h"
+#include "core/services/scan/scan_threads.h"
 #include "terminal_text.h"
 
 namespace fs = std::filesystem;
@@ -430,13 +433,55 @@ constexpr bool kSanitizedBuild =
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 constexpr uintptr_t kChunkOverhead = 64;
 
+// Takes the addresses of the heap holding `at` up to the first whole huge page after it with a
+// block never touched nor freed (less than 2 MiB of addresses, one page of memory), so that what
+// the thread allocates next comes from that page on.
+void allocateFromNextHugePage(uintptr_t at) {
+    const uintptr_t first = (at + kChunkOverhead + kHugePage - 1) & ~(kHugePage - 1);
+    if (at + kChunkOverhead < first) {
+        [[maybe_unused]] void* volatile before = std::malloc(first - at - kChunkOverhead);
+    }
+}
+
+// Where the main thread's heap began when mainHeapOnHugePages grew it.
+uintptr_t mainHeapBegin = 0;
+
+// The heap of a scan's worker thread on transparent huge pages, as the main thread's is
+// (mainHeapOnHugePages): the records a warm rescan decodes, the probes of a first scan and the
+// result's text are made on the workers, each in its allocator's arena (a heap of its own), and
+// filling their fresh pages cost a rescan of a thousand files some 550 of its 750 page faults
+// (a first scan 1,550 of 1,900). Each arena is laid out once, by the first thread that gets it
+// (a thread that ends hands its arena on to the next one started).
+void threadHeapOnHugePages() {
+    // The C library's arena heaps: 64 MiB of addresses (twice the largest mapping threshold),
+    // each starting at a multiple of its size.
+    constexpr uintptr_t kArenaHeap = uintptr_t(64) << 20;
+    void* const mark = std::malloc(16);
+    if (mark == nullptr) return;
+    const auto at = reinterpret_cast<uintptr_t>(mark);
+    std::free(mark);
+    // A thread the allocator gave the main heap (every arena taken) has it laid out already.
+    if (at >= mainHeapBegin && at < reinterpret_cast<uintptr_t>(::sbrk(0))) return;
+    const uintptr_t heap = at & ~(kArenaHeap - 1);
+    static std::mutex mutex;
+    static std::vector<uintptr_t> laidOut;
+    {
+        std::lock_guard lock(mutex);
+        if (std::find(laidOut.begin(), laidOut.end(), heap) != laidOut.end()) return;
+        laidOut.push_back(heap);
+    }
+    if (::madvise(reinterpret_cast<void*>(heap), kArenaHeap, MADV_HUGEPAGE) != 0) return;
+    allocateFromNextHugePage(at);
+}
+
 // The main thread's heap on transparent huge pages, where the system gives them on request: it
 // makes the list of recordings, the folder walk's paths and the result, and on a virtual
 // machine each 4 KiB page it touches first costs tens of microseconds, a 2 MiB page a few
 // hundred. The heap is grown once by the allocator's padding (keepMemoryForTheRun), never
 // trimmed, and the whole 2 MiB pages inside it asked for as huge pages. A large scan starts
 // itself again with the allocator asking for them everywhere (restartWithHugePages); this is
-// for the smaller ones, whose records the main thread makes.
+// for the smaller ones, whose records the main thread makes. Where the main heap gets huge
+// pages, the scan's worker threads lay theirs out as they start (threadHeapOnHugePages).
 void mainHeapOnHugePages() {
     if (kSanitizedBuild) return;
     // Started again with the allocator asking for them: its heap is laid out already.
@@ -447,6 +492,7 @@ void mainHeapOnHugePages() {
     void* volatile grown = std::malloc(kHugePage / 2);  // not left out by the compiler
     std::free(grown);
     const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+    mainHeapBegin = begin;
     // Growing the heap wrote the header of its new top past the block, the one page of it
     // touched: a 2 MiB stretch holding a page already is never made a huge page on a fault.
     const uintptr_t first =
@@ -455,6 +501,7 @@ void mainHeapOnHugePages() {
     if (last <= first) return;
     // Not given: the run goes on with small pages, as it would have.
     if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0) return;
+    setScanThreadStart(threadHeapOnHugePages);
     // What the run allocates from here on comes from the top of the heap, which starts below
     // the first whole huge page: the part before it is taken by a block never touched nor
     // freed (at most 3 MiB of addresses, one page of memory), so that the records land on
@@ -556,6 +603,7 @@ int runScan(const cli::Options& options, char** argv) {
     // process: a scan started again on huge pages would wait for a read under way to end.
     std::binary_semaphore counted(0);
     std::jthread cacheReader([&counted] {
+        scanThreadStarted();
         try {
             ProbeCache& cache = ProbeCache::shared();
             counted.acquire();

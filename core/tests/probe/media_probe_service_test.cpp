@@ -10,10 +10,12 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform/system_log.h"
 #include "core/platform/user_defaults.h"
+#include "core/services/scan/scan_threads.h"
 #include "core/services/sync/sync_engine.h"
 #include "core/utilities/timecode_utils.h"
 #include "probe/probe_test_media.h"
@@ -439,6 +441,35 @@ TEST_F(MediaProbeServiceTest, ProbeAllKeepsUrlOrderAndReportsEveryFile) {
         EXPECT_EQ(calls[i], std::make_pair(static_cast<int64_t>(i + 1), int64_t{20}));
     }
     EXPECT_TRUE(assets[0].ixmlData);
+}
+
+// Every worker the probe starts runs the program's start work first, on its own thread, and
+// the probe's answers are the same with it.
+TEST_F(MediaProbeServiceTest, EveryWorkerRunsTheScanThreadStartOnItsOwnThread) {
+    static std::mutex mutex;
+    static std::vector<std::thread::id> started;
+    started.clear();
+    std::vector<fs::path> urls;
+    for (const auto& entry : fs::directory_iterator(kRealRecordings / "sounddevices"))
+        urls.push_back(entry.path());
+    ASSERT_GE(urls.size(), 2u);
+    setScanThreadStart([] {
+        std::lock_guard lock(mutex);
+        started.push_back(std::this_thread::get_id());
+    });
+    const auto assets = service().probeAll(urls, AssetKind::audio);
+    setScanThreadStart(nullptr);
+    ASSERT_EQ(assets.size(), urls.size());
+    // One worker a file to probe (up to the most at once), each started once, none this thread.
+    ASSERT_FALSE(started.empty());
+    std::vector<std::thread::id> distinct = started;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(std::count(started.begin(), started.end(), std::this_thread::get_id()), 0);
+    const size_t count = started.size();
+    const auto again = service().probeAll(urls, AssetKind::audio);
+    EXPECT_EQ(started.size(), count);  // no work set: none run
+    for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(again[i].id(), assets[i].id());
 }
 
 // A long list answered mostly from the cache (taken by fewer workers, in many batches) beside

@@ -26,6 +26,7 @@
 #include "core/services/probe/camera_frame_rate_metadata.h"
 #include "core/services/probe/ltc_decoder.h"
 #include "core/services/probe/quicktime_timecode_reader.h"
+#include "core/services/scan/scan_threads.h"
 #include "core/utilities/timecode_utils.h"
 #include "platform/lazy_libraries.h"
 #include "services/probe/media_extension.h"
@@ -317,6 +318,7 @@ std::vector<MediaAsset> MediaProbeService::probeAll(
     std::mutex mutex;
     std::condition_variable finished;
     auto worker = [&] {
+        scanThreadStarted();
         for (size_t b = next.fetch_add(1); b < batchCount; b = next.fetch_add(1)) {
             const size_t begin = b * perBatch;
             const size_t end = std::min(urls.size(), begin + perBatch);

@@ -1,6 +1,7 @@
 #include "core/services/scan/scan_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -14,12 +15,15 @@
 #include <utility>
 
 #include "core/services/probe/media_probe_service.h"
+#include "core/services/scan/scan_threads.h"
 #include "core/services/sync/sync_engine.h"
 
 namespace fs = std::filesystem;
 
 namespace korvel {
 namespace {
+
+std::atomic<ScanThreadStart> scanThreadStart{nullptr};
 
 template <typename Callback, typename... Args>
 void tell(const Callback& callback, Args&&... args) {
@@ -76,6 +80,12 @@ bool nothingRead(const MediaAsset& asset) {
 }
 
 }  // namespace
+
+void setScanThreadStart(ScanThreadStart start) { scanThreadStart.store(start); }
+
+void scanThreadStarted() {
+    if (const ScanThreadStart start = scanThreadStart.load()) start();
+}
 
 DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders,
                                        FolderListings* listed) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/platform/json_file.h"
+#include "core/services/scan/scan_threads.h"
 #include "models/record_json_text_writer.h"
 
 namespace korvel {
@@ -120,6 +121,7 @@ class ResultWorkers {
 
   private:
     void serve() {
+        scanThreadStarted();
         std::unique_lock lock(mutex_);
         while (true) {
             jobChanged_.wait(lock, [&] { return quit_ || taken_ < wanted_; });
