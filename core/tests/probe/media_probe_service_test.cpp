@@ -472,6 +472,38 @@ TEST_F(MediaProbeServiceTest, EveryWorkerRunsTheScanThreadStartOnItsOwnThread) {
     for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(again[i].id(), assets[i].id());
 }
 
+// The calling thread is one of the probe's workers: a list one worker takes (a single file)
+// starts no thread at all, and a longer one starts one fewer than the workers it is shared by.
+TEST_F(MediaProbeServiceTest, TheCallingThreadProbesBesideTheWorkersItStarts) {
+    static std::mutex mutex;
+    static std::vector<std::thread::id> started;
+    started.clear();
+    std::vector<fs::path> urls;
+    for (const auto& entry : fs::directory_iterator(kRealRecordings / "sounddevices"))
+        urls.push_back(entry.path());
+    ASSERT_GE(urls.size(), 2u);
+    setScanThreadStart([] {
+        std::lock_guard lock(mutex);
+        started.push_back(std::this_thread::get_id());
+    });
+    std::vector<std::thread::id> progressed;
+    const auto one = service().probeAll({urls.front()}, AssetKind::audio, [&](int64_t, int64_t) {
+        progressed.push_back(std::this_thread::get_id());
+    });
+    const size_t afterOne = started.size();
+    const auto all = service().probeAll(urls, AssetKind::audio);
+    setScanThreadStart(nullptr);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one.front().url(), urls.front());
+    EXPECT_EQ(progressed, std::vector<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(afterOne, 0u);
+    // A worker for each of the files still to probe and one for the first, now in the cache:
+    // all but one of them started.
+    EXPECT_EQ(started.size(), urls.size() - 1);
+    ASSERT_EQ(all.size(), urls.size());
+    for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(all[i].url(), urls[i]);
+}
+
 // A long list answered mostly from the cache (taken by fewer workers, in many batches) beside
 // files still to probe: each file gets what it gets probed alone, in the order of the list, and
 // the progress counts every file in turn.
