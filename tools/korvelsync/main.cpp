@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +22,10 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -49,6 +52,7 @@
 #include "core/services/probe/probe_cache.h"
 #include "core/services/room_tone/scene_room_tone.h"
 #include "core/services/scan/scan_settings.h"
+#include "core/services/scan/scan_threads.h"
 #include "terminal_text.h"
 
 namespace fs = std::filesystem;
@@ -120,11 +124,19 @@ class ProgressLine {
     ScanProgress last_ = ScanProgress::idle;
 };
 
-// Writes the whole text to standard output and makes sure it arrived.
+// Writes the whole text to standard output and makes sure it arrived. The text goes out in
+// one write where the output takes it whole, not cut into the stream buffer's pieces: a result
+// of a thousand recordings came to some 400 writes.
 void writeResult(std::string_view text) {
     std::cout.flush();
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-                         std::fflush(stdout) == 0 && !std::ferror(stdout);
+    errno = 0;
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    while (written && !text.empty()) {
+        const ssize_t wrote = ::write(STDOUT_FILENO, text.data(), text.size());
+        if (wrote < 0 && errno == EINTR) continue;
+        written = wrote > 0;
+        if (written) text.remove_prefix(static_cast<size_t>(wrote));
+    }
     if (!written) {
         const int cause = errno;
         throw std::runtime_error(std::string("cannot write the result: ") +
@@ -308,7 +320,9 @@ class RunSettings {
 };
 
 // Scans, probes and matches the folders of the command line with the given settings.
-ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& defaults) {
+// The folders whose listings `listed` keeps are not read again.
+ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& defaults,
+                        FolderListings* listed = nullptr) {
     const std::vector<fs::path> videoFolders = checkedFolders(options.videoFolders);
     std::vector<fs::path> audioFolders = checkedFolders(options.audioFolders);
     for (fs::path& folder : checkedFolders(options.folders)) audioFolders.push_back(folder);
@@ -330,7 +344,8 @@ ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& default
     ScanPipeline::Observer observer;
     observer.discovered = announceFound;
     observer.progressChanged = [&](const ScanProgress& step) { progress.show(step); };
-    ScanOutcome outcome = ScanPipeline(probe).run(videoFolders, audioFolders, {}, observer);
+    ScanOutcome outcome =
+        ScanPipeline(probe, listed).run(videoFolders, audioFolders, {}, observer);
     progress.finishLine();
     for (const ScanWarning& warning : outcome.warnings) warn(warning.path, warning.message);
     if (metadata) {
@@ -415,25 +430,69 @@ constexpr bool kSanitizedBuild =
     false;
 #endif
 
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+constexpr uintptr_t kChunkOverhead = 64;
+
+// Takes the addresses of the heap holding `at` up to the first whole huge page after it with a
+// block never touched nor freed (less than 2 MiB of addresses, one page of memory), so that what
+// the thread allocates next comes from that page on.
+void allocateFromNextHugePage(uintptr_t at) {
+    const uintptr_t first = (at + kChunkOverhead + kHugePage - 1) & ~(kHugePage - 1);
+    if (at + kChunkOverhead < first) {
+        [[maybe_unused]] void* volatile before = std::malloc(first - at - kChunkOverhead);
+    }
+}
+
+// Where the main thread's heap began when mainHeapOnHugePages grew it.
+uintptr_t mainHeapBegin = 0;
+
+// The heap of a scan's worker thread on transparent huge pages, as the main thread's is
+// (mainHeapOnHugePages): the records a warm rescan decodes, the probes of a first scan and the
+// result's text are made on the workers, each in its allocator's arena (a heap of its own), and
+// filling their fresh pages cost a rescan of a thousand files some 550 of its 750 page faults
+// (a first scan 1,550 of 1,900). Each arena is laid out once, by the first thread that gets it
+// (a thread that ends hands its arena on to the next one started).
+void threadHeapOnHugePages() {
+    // The C library's arena heaps: 64 MiB of addresses (twice the largest mapping threshold),
+    // each starting at a multiple of its size.
+    constexpr uintptr_t kArenaHeap = uintptr_t(64) << 20;
+    void* const mark = std::malloc(16);
+    if (mark == nullptr) return;
+    const auto at = reinterpret_cast<uintptr_t>(mark);
+    std::free(mark);
+    // A thread the allocator gave the main heap (every arena taken) has it laid out already.
+    if (at >= mainHeapBegin && at < reinterpret_cast<uintptr_t>(::sbrk(0))) return;
+    const uintptr_t heap = at & ~(kArenaHeap - 1);
+    static std::mutex mutex;
+    static std::vector<uintptr_t> laidOut;
+    {
+        std::lock_guard lock(mutex);
+        if (std::find(laidOut.begin(), laidOut.end(), heap) != laidOut.end()) return;
+        laidOut.push_back(heap);
+    }
+    if (::madvise(reinterpret_cast<void*>(heap), kArenaHeap, MADV_HUGEPAGE) != 0) return;
+    allocateFromNextHugePage(at);
+}
+
 // The main thread's heap on transparent huge pages, where the system gives them on request: it
 // makes the list of recordings, the folder walk's paths and the result, and on a virtual
 // machine each 4 KiB page it touches first costs tens of microseconds, a 2 MiB page a few
 // hundred. The heap is grown once by the allocator's padding (keepMemoryForTheRun), never
 // trimmed, and the whole 2 MiB pages inside it asked for as huge pages. A large scan starts
 // itself again with the allocator asking for them everywhere (restartWithHugePages); this is
-// for the smaller ones, whose records the main thread makes.
+// for the smaller ones, whose records the main thread makes. Where the main heap gets huge
+// pages, the scan's worker threads lay theirs out as they start (threadHeapOnHugePages).
 void mainHeapOnHugePages() {
     if (kSanitizedBuild) return;
     // Started again with the allocator asking for them: its heap is laid out already.
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.hugetlb") != nullptr) return;
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
     const auto begin = reinterpret_cast<uintptr_t>(::sbrk(0));
     // Below the mapping threshold: the heap grows by it and the padding, and keeps both.
     void* volatile grown = std::malloc(kHugePage / 2);  // not left out by the compiler
     std::free(grown);
     const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
-    constexpr uintptr_t kChunkOverhead = 64;
+    mainHeapBegin = begin;
     // Growing the heap wrote the header of its new top past the block, the one page of it
     // touched: a 2 MiB stretch holding a page already is never made a huge page on a fault.
     const uintptr_t first =
@@ -442,6 +501,7 @@ void mainHeapOnHugePages() {
     if (last <= first) return;
     // Not given: the run goes on with small pages, as it would have.
     if (::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0) return;
+    setScanThreadStart(threadHeapOnHugePages);
     // What the run allocates from here on comes from the top of the heap, which starts below
     // the first whole huge page: the part before it is taken by a block never touched nor
     // freed (at most 3 MiB of addresses, one page of memory), so that the records land on
@@ -458,17 +518,22 @@ void mainHeapOnHugePages() {
 constexpr size_t kFilesWorthARestart = 2000;
 
 // Whether the folders of the command line hold at least `count` files, hidden ones aside; the
-// walk stops listing folders as soon as it can tell.
-bool holdsAtLeast(const cli::Options& options, size_t count) {
+// walk stops listing folders as soon as it can tell. The folders it lists are kept in `listed`
+// for the scan's walk, which then reads none of them again; they are walked by the paths the
+// scan walks them by.
+bool holdsAtLeast(const cli::Options& options, size_t count, FolderListings& listed) {
     size_t found = 0;
     for (const auto* list : {&options.videoFolders, &options.audioFolders, &options.folders}) {
         for (const fs::path& folder : *list) {
-            walkFolder(folder, [&](FolderItem& item) {
-                if (found >= count || item.listedName().front() == '.') return false;
-                if (item.type == FolderItem::Type::folder) return true;
-                ++found;
-                return false;
-            });
+            walkFolderKeeping(
+                absolutePath(folder),
+                [&](const FolderItem& item) {
+                    if (found >= count || item.listedName().front() == '.') return false;
+                    if (item.type == FolderItem::Type::folder) return true;
+                    ++found;
+                    return false;
+                },
+                listed);
             if (found >= count) return true;
         }
     }
@@ -483,7 +548,7 @@ bool holdsAtLeast(const cli::Options& options, size_t count) {
 // so a scan of many files started without it starts itself once more with it, where the system
 // offers huge pages on request. Nothing changes when the setting is given already (also when the
 // C library does not know it, so there is never a second restart) or when the restart fails.
-void restartWithHugePages(const cli::Options& options, char** argv) {
+void restartWithHugePages(const cli::Options& options, char** argv, FolderListings& listed) {
     if (kSanitizedBuild) return;
     const char* given = std::getenv("GLIBC_TUNABLES");
     const std::string tunables = given != nullptr ? given : "";
@@ -497,7 +562,7 @@ void restartWithHugePages(const cli::Options& options, char** argv) {
         // "always [madvise] never": the selected mode stands between brackets.
         if (!read || std::strstr(line, "[never]") != nullptr) return;
     }
-    if (!holdsAtLeast(options, kFilesWorthARestart)) return;
+    if (!holdsAtLeast(options, kFilesWorthARestart, listed)) return;
     const std::string value =
         (tunables.empty() ? std::string() : tunables + ":") + "glibc.malloc.hugetlb=1";
     // Started again by its own file's name, which the system shows for the process.
@@ -527,20 +592,35 @@ bool walksTemporaryFolder(const cli::Options& options) {
     return false;
 }
 
-int runScan(const cli::Options& options) {
+int runScan(const cli::Options& options, char** argv) {
     keepMemoryForTheRun();
     mainHeapOnHugePages();
     // The probe cache is read, and the settings copies of earlier versions removed, while the
     // settings are read and the folders walked: a rescan answered from the cache waits for the
     // cache before anything else, and for the copies not at all. A scan of a folder that holds
-    // the temporary folder removes them first, so that its walk finds what stays.
-    std::jthread cacheReader([] {
+    // the temporary folder removes them first, so that its walk finds what stays. The cache's
+    // reader starts while the files are counted, and reads once the scan goes on in this
+    // process: a scan started again on huge pages would wait for a read under way to end.
+    std::binary_semaphore counted(0);
+    std::jthread cacheReader([&counted] {
+        scanThreadStarted();
         try {
-            ProbeCache::shared().load();
+            ProbeCache& cache = ProbeCache::shared();
+            counted.acquire();
+            cache.load();
         } catch (const std::exception&) {
             // Read again, on the scan's own thread, by the first lookup.
         }
     });
+    FolderListings listed;
+    {
+        // Also when the count fails, so that the reader is never left waiting.
+        struct GoOn {
+            std::binary_semaphore& counted;
+            ~GoOn() { counted.release(); }
+        } goOn{counted};
+        restartWithHugePages(options, argv, listed);
+    }
     const auto removeLeftovers = [] {
         try {
             removeOldSettingsCopies();
@@ -551,12 +631,13 @@ int runScan(const cli::Options& options) {
     std::jthread leftovers;
     if (walksTemporaryFolder(options)) {
         removeLeftovers();
+        listed = FolderListings();  // listed before the copies went
     } else {
         leftovers = std::jthread(removeLeftovers);
     }
     if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
     const RunSettings settings(std::nullopt);
-    const ScanOutcome outcome = scanFolders(options, settings.defaults());
+    const ScanOutcome outcome = scanFolders(options, settings.defaults(), &listed);
     if (options.saveProject) saveProject(options, outcome);
     // Written record by record as it is formatted.
     writeScanResult(outcome, [](std::string_view piece) {
@@ -792,8 +873,7 @@ int main(int argc, char** argv) {
                 writeResult("korvelsync " + std::string(kCoreVersion) + "\n");
                 return 0;
             case cli::Options::Action::scan:
-                restartWithHugePages(options, argv);
-                return runScan(options);
+                return runScan(options, argv);
             case cli::Options::Action::exportDocument:
                 removeOldSettingsCopies();
                 return runExport(options);

@@ -70,14 +70,21 @@ std::optional<std::vector<FolderItem>> listFolder(const fs::path& folder,
 }  // namespace
 
 std::vector<FolderWalkProblem> walkFolder(const fs::path& root,
-                                          const std::function<bool(FolderItem&)>& visit) {
+                                          const std::function<bool(FolderItem&)>& visit,
+                                          FolderListings* listed) {
     struct Level {
         std::vector<FolderItem> items;
         size_t next = 0;
     };
     std::vector<FolderWalkProblem> problems;
     std::vector<Level> levels;
-    if (auto items = listFolder(root, problems)) levels.push_back({std::move(*items)});
+    const auto list = [&](const fs::path& folder) {
+        if (listed != nullptr) {
+            if (auto items = listed->take(folder)) return items;
+        }
+        return listFolder(folder, problems);
+    };
+    if (auto items = list(root)) levels.push_back({std::move(*items)});
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.items.size()) {
@@ -87,8 +94,39 @@ std::vector<FolderWalkProblem> walkFolder(const fs::path& root,
         FolderItem item = std::move(level.items[level.next++]);
         const bool enter = visit(item);
         if (item.type == FolderItem::Type::folder && enter) {
-            if (auto items = listFolder(item.path, problems)) levels.push_back({std::move(*items)});
+            if (auto items = list(item.path)) levels.push_back({std::move(*items)});
         }
+    }
+    return problems;
+}
+
+std::vector<FolderWalkProblem> walkFolderKeeping(
+    const fs::path& root, const std::function<bool(const FolderItem&)>& visit,
+    FolderListings& kept) {
+    struct Level {
+        std::string folder;
+        std::vector<FolderItem> items;
+        size_t next = 0;
+        bool whole = true;  // read to its end without a problem
+    };
+    std::vector<FolderWalkProblem> problems;
+    std::vector<Level> levels;
+    const auto enter = [&](const fs::path& folder) {
+        const size_t before = problems.size();
+        if (auto items = listFolder(folder, problems))
+            levels.push_back({folder.native(), std::move(*items), 0, problems.size() == before});
+    };
+    enter(root);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.items.size()) {
+            if (level.whole) kept.keep(std::move(level.folder), std::move(level.items));
+            levels.pop_back();
+            continue;
+        }
+        const FolderItem& item = level.items[level.next++];
+        // Entered after the visit, which sees the entry where it stays.
+        if (visit(item) && item.type == FolderItem::Type::folder) enter(item.path);
     }
     return problems;
 }

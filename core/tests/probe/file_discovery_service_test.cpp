@@ -108,5 +108,75 @@ TEST(FileDiscoveryServiceTest, DeepTreeIsWalkedWhateverTheDescriptorLimit) {
     }));
 }
 
+// Every entry a walk visits, as "<path> <type>", sorted.
+std::vector<std::string> visitedBy(const auto& walk) {
+    std::vector<std::string> visited;
+    walk([&](const FolderItem& item) {
+        visited.push_back(item.path.string() + " " + std::to_string(static_cast<int>(item.type)));
+        return item.listedName().front() != '.';
+    });
+    std::sort(visited.begin(), visited.end());
+    return visited;
+}
+
+// A count of a tree keeps what it lists, and the discovery that follows reads no folder of it
+// again: the tree is gone from the disk before the discovery, which finds what it would have
+// found. Each listing is taken once, so a second discovery reads the (missing) folder.
+TEST(FileDiscoveryServiceTest, DiscoveryTakesTheListingsACountKeptInsteadOfReadingAgain) {
+    testing::ScopedTempFolder parent;
+    const fs::path folder = parent / "shoot";
+    for (const char* name : {"A001.MOV", "a/b/c/SOUND.WAV", "a/b/other.wav", "notes.txt",
+                             ".hidden.wav", "x.Aiff", "Library.fcpbundle/Media/inner.mov",
+                             ".cache/hidden.mov", "day2/roll/B002.mxf", "empty/.keep"}) {
+        touch(folder / name);
+    }
+    fs::create_symlink(folder / "missing.wav", folder / "broken.wav");
+    const DiscoveryResult read = FileDiscoveryService().discover(folder);
+
+    FolderListings listed;
+    const std::vector<std::string> kept = visitedBy([&](const auto& visit) {
+        return walkFolderKeeping(folder, visit, listed);
+    });
+    // The keeping walk visits what the plain walk visits.
+    EXPECT_EQ(kept, visitedBy([&](const auto& visit) {
+                  return walkFolder(folder, [&](FolderItem& item) { return visit(item); });
+              }));
+    EXPECT_FALSE(listed.empty());
+
+    fs::remove_all(folder);
+    const DiscoveryResult taken = FileDiscoveryService(&listed).discover(folder);
+    EXPECT_EQ(taken.videoURLs, read.videoURLs);
+    EXPECT_EQ(taken.audioURLs, read.audioURLs);
+    EXPECT_TRUE(taken.unreadableFolders.empty());
+    EXPECT_EQ(names(taken.audioURLs, folder),
+              (std::vector<std::string>{"a/b/c/SOUND.WAV", "a/b/other.wav", "x.Aiff"}));
+
+    const DiscoveryResult again = FileDiscoveryService(&listed).discover(folder);
+    EXPECT_TRUE(again.isEmpty());
+    ASSERT_EQ(again.unreadableFolders.size(), 1u);
+    EXPECT_EQ(again.unreadableFolders.front().folder, folder);
+}
+
+// A folder the count could not read is not kept: the discovery reads it itself and names it, and
+// the folders kept around it are taken as they were listed.
+TEST(FileDiscoveryServiceTest, AFolderTheCountCouldNotReadIsReadAgainAndNamed) {
+    testing::ScopedTempFolder folder;
+    const testing::TooDeepFolder deep(folder.path());
+    for (int i = 0; i < 5; ++i) touch(folder / ("roll" + std::to_string(i)) / "take.wav");
+
+    FolderListings listed;
+    const std::vector<FolderWalkProblem> counted =
+        walkFolderKeeping(folder.path(), [](const FolderItem&) { return true; }, listed);
+    ASSERT_EQ(counted.size(), 1u);
+
+    const DiscoveryResult read = FileDiscoveryService().discover(folder.path());
+    const DiscoveryResult taken = FileDiscoveryService(&listed).discover(folder.path());
+    EXPECT_EQ(names(taken.audioURLs, folder.path()), names(read.audioURLs, folder.path()));
+    EXPECT_EQ(taken.audioURLs.size(), 5u);
+    ASSERT_EQ(taken.unreadableFolders.size(), 1u);
+    EXPECT_EQ(taken.unreadableFolders.front().folder, counted.front().folder);
+    EXPECT_EQ(taken.unreadableFolders.front().reason, "File name too long");
+}
+
 }  // namespace
 }  // namespace korvel

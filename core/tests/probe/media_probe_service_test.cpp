@@ -10,10 +10,12 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform/system_log.h"
 #include "core/platform/user_defaults.h"
+#include "core/services/scan/scan_threads.h"
 #include "core/services/sync/sync_engine.h"
 #include "core/utilities/timecode_utils.h"
 #include "probe/probe_test_media.h"
@@ -439,6 +441,67 @@ TEST_F(MediaProbeServiceTest, ProbeAllKeepsUrlOrderAndReportsEveryFile) {
         EXPECT_EQ(calls[i], std::make_pair(static_cast<int64_t>(i + 1), int64_t{20}));
     }
     EXPECT_TRUE(assets[0].ixmlData);
+}
+
+// Every worker the probe starts runs the program's start work first, on its own thread, and
+// the probe's answers are the same with it.
+TEST_F(MediaProbeServiceTest, EveryWorkerRunsTheScanThreadStartOnItsOwnThread) {
+    static std::mutex mutex;
+    static std::vector<std::thread::id> started;
+    started.clear();
+    std::vector<fs::path> urls;
+    for (const auto& entry : fs::directory_iterator(kRealRecordings / "sounddevices"))
+        urls.push_back(entry.path());
+    ASSERT_GE(urls.size(), 2u);
+    setScanThreadStart([] {
+        std::lock_guard lock(mutex);
+        started.push_back(std::this_thread::get_id());
+    });
+    const auto assets = service().probeAll(urls, AssetKind::audio);
+    setScanThreadStart(nullptr);
+    ASSERT_EQ(assets.size(), urls.size());
+    // One worker a file to probe (up to the most at once), each started once, none this thread.
+    ASSERT_FALSE(started.empty());
+    std::vector<std::thread::id> distinct = started;
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(std::count(started.begin(), started.end(), std::this_thread::get_id()), 0);
+    const size_t count = started.size();
+    const auto again = service().probeAll(urls, AssetKind::audio);
+    EXPECT_EQ(started.size(), count);  // no work set: none run
+    for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(again[i].id(), assets[i].id());
+}
+
+// The calling thread is one of the probe's workers: a list one worker takes (a single file)
+// starts no thread at all, and a longer one starts one fewer than the workers it is shared by.
+TEST_F(MediaProbeServiceTest, TheCallingThreadProbesBesideTheWorkersItStarts) {
+    static std::mutex mutex;
+    static std::vector<std::thread::id> started;
+    started.clear();
+    std::vector<fs::path> urls;
+    for (const auto& entry : fs::directory_iterator(kRealRecordings / "sounddevices"))
+        urls.push_back(entry.path());
+    ASSERT_GE(urls.size(), 2u);
+    setScanThreadStart([] {
+        std::lock_guard lock(mutex);
+        started.push_back(std::this_thread::get_id());
+    });
+    std::vector<std::thread::id> progressed;
+    const auto one = service().probeAll({urls.front()}, AssetKind::audio, [&](int64_t, int64_t) {
+        progressed.push_back(std::this_thread::get_id());
+    });
+    const size_t afterOne = started.size();
+    const auto all = service().probeAll(urls, AssetKind::audio);
+    setScanThreadStart(nullptr);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one.front().url(), urls.front());
+    EXPECT_EQ(progressed, std::vector<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(afterOne, 0u);
+    // A worker for each of the files still to probe and one for the first, now in the cache:
+    // all but one of them started.
+    EXPECT_EQ(started.size(), urls.size() - 1);
+    ASSERT_EQ(all.size(), urls.size());
+    for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(all[i].url(), urls[i]);
 }
 
 // A long list answered mostly from the cache (taken by fewer workers, in many batches) beside

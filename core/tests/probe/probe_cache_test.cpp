@@ -57,6 +57,25 @@ TEST_F(ProbeCacheTest, HitReturnsStoredAssetWhileFileIsUnchanged) {
     EXPECT_FALSE(cache.lookup(folder_ / "other.wav"));
 }
 
+// A scan leaves out its own read of the file when one has begun: a cache tells whether one has,
+// also while another thread reads it.
+TEST_F(ProbeCacheTest, TellsWhetherALoadHasBegun) {
+    {
+        ProbeCache writer(cacheFile());
+        writer.store(recording());
+    }
+    ProbeCache cache(cacheFile());
+    EXPECT_FALSE(cache.loadStarted());
+    std::thread reader([&] { cache.load(); });
+    reader.join();
+    EXPECT_TRUE(cache.loadStarted());
+    EXPECT_EQ(cache.count(), 1u);
+    // A lookup reads the file itself when nothing did before it.
+    ProbeCache unread(cacheFile());
+    EXPECT_TRUE(unread.lookup(media_, LtcSettings{}));
+    EXPECT_TRUE(unread.loadStarted());
+}
+
 TEST_F(ProbeCacheTest, ModificationDateWithinOneSecondAndSameSizeIsRequired) {
     struct Case {
         std::chrono::milliseconds shift;

@@ -57,11 +57,15 @@ case $case_name in
     ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
       -timecode 10:00:00:00 -c:v mpeg4 "$work/camera/A001C001.mov" || fail "ffmpeg failed"
     loaded "$tool" scan --video "$work/camera" | grep -q libavformat || fail "a camera scan did not load libavformat"
-    "$tool" scan --video "$work/camera" | grep -q '"frameRate"' || fail "the camera file was not probed"
+    # Each output is taken whole before it is searched: under pipefail, a `grep -q` that stops
+    # at its first match can end the writer with SIGPIPE and fail the pipeline.
+    camera=$("$tool" scan --video "$work/camera") || fail "the camera scan failed"
+    grep -q '"frameRate"' <<<"$camera" || fail "the camera file was not probed"
     # libxml2, ICU, GMP and PCRE2 are bound on first call where the document model is linked
     # into the program (a shared library of its own links them itself): neither the version nor
     # a rescan answered from the probe cache opens them, and the first scan reads iXML.
-    if ! ldd "$tool" | grep -q 'libzephrane'; then
+    needed=$(ldd "$tool" 2>&1 || true)  # "not a dynamic executable" where it is static
+    if ! grep -q 'libzephrane' <<<"$needed"; then
       text() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libxml2|libicuuc|libgmp|libpcre2-8)[^ ]*' | sort -u || true; }
       [ -z "$(text "$tool" --version)" ] || fail "--version loads $(text "$tool" --version)"
       cold=$(XDG_CACHE_HOME=$work/text-cache text "$tool" scan --audio "$testdata/bwf-real")

@@ -67,7 +67,7 @@ DiscoveryResult FileDiscoveryService::scanDirectory(const fs::path& folder) cons
                 .push_back(std::move(item.path));
         }
         return false;
-    });
+    }, listed_);
     return result;
 }
 

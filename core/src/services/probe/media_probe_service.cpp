@@ -26,6 +26,7 @@
 #include "core/services/probe/camera_frame_rate_metadata.h"
 #include "core/services/probe/ltc_decoder.h"
 #include "core/services/probe/quicktime_timecode_reader.h"
+#include "core/services/scan/scan_threads.h"
 #include "core/utilities/timecode_utils.h"
 #include "platform/lazy_libraries.h"
 #include "services/probe/media_extension.h"
@@ -316,40 +317,52 @@ std::vector<MediaAsset> MediaProbeService::probeAll(
     std::atomic<size_t> next{0};
     std::mutex mutex;
     std::condition_variable finished;
-    auto worker = [&] {
-        for (size_t b = next.fetch_add(1); b < batchCount; b = next.fetch_add(1)) {
-            const size_t begin = b * perBatch;
-            const size_t end = std::min(urls.size(), begin + perBatch);
-            const std::span<const fs::path> batch(urls.data() + begin, end - begin);
-            std::vector<std::optional<MediaAsset>> made;
-            attempt([&] { made = cache_.lookup(batch, [this] { return currentLtc(); }); });
-            made.resize(batch.size());
-            for (size_t i = begin; i < end; ++i) {
-                if (made[i - begin]) continue;
-                made[i - begin] =
-                    probeUncached(urls[i], kind, problems != nullptr ? &(*problems)[i] : nullptr);
-            }
-            {
-                std::lock_guard lock(mutex);
-                batches[b].assets = std::move(made);
-                batches[b].ready = true;
-            }
-            finished.notify_one();
+    const auto makeBatch = [&](size_t b) {
+        const size_t begin = b * perBatch;
+        const size_t end = std::min(urls.size(), begin + perBatch);
+        const std::span<const fs::path> batch(urls.data() + begin, end - begin);
+        std::vector<std::optional<MediaAsset>> made;
+        attempt([&] { made = cache_.lookup(batch, [this] { return currentLtc(); }); });
+        made.resize(batch.size());
+        for (size_t i = begin; i < end; ++i) {
+            if (made[i - begin]) continue;
+            made[i - begin] =
+                probeUncached(urls[i], kind, problems != nullptr ? &(*problems)[i] : nullptr);
         }
+        {
+            std::lock_guard lock(mutex);
+            batches[b].assets = std::move(made);
+            batches[b].ready = true;
+        }
+        finished.notify_one();
     };
+    const auto worker = [&] {
+        scanThreadStarted();
+        for (size_t b = next.fetch_add(1); b < batchCount; b = next.fetch_add(1)) makeBatch(b);
+    };
+    // This thread is one of the workers: it makes batches itself while the next one it moves
+    // is not made yet. A thread fewer to start, where each costs a rescan a few hundred
+    // microseconds on this thread, and none at all for a scan one worker does.
     // Joined when they go out of scope, also if the progress callback throws.
     std::vector<std::jthread> workers;
-    workers.reserve(threadCount);
-    for (size_t t = 0; t < threadCount; ++t) workers.emplace_back(worker);
+    workers.reserve(threadCount - 1);
+    for (size_t t = 1; t < threadCount; ++t) workers.emplace_back(worker);
 
     std::vector<MediaAsset> assets;
     assets.reserve(urls.size());
     for (size_t b = 0; b < batchCount; ++b) {
         std::vector<std::optional<MediaAsset>> made;
-        {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return batches[b].ready; });
-            made = std::move(batches[b].assets);
+        while (true) {
+            {
+                std::unique_lock lock(mutex);
+                if (batches[b].ready || next.load() >= batchCount) {
+                    finished.wait(lock, [&] { return batches[b].ready; });
+                    made = std::move(batches[b].assets);
+                    break;
+                }
+            }
+            const size_t own = next.fetch_add(1);
+            if (own < batchCount) makeBatch(own);
         }
         for (std::optional<MediaAsset>& asset : made) {
             assets.push_back(std::move(*asset));

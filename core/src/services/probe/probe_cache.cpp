@@ -578,6 +578,7 @@ std::optional<fs::path> ProbeCache::takeSetAsideFile() {
 }
 
 void ProbeCache::load() const {
+    loadStarted_ = true;
     std::lock_guard loadLock(loadMutex_);
     if (loaded_) return;
     // Read and split without the map's lock; entries stored meanwhile stay. The entries keep

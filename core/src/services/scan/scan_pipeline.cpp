@@ -1,6 +1,7 @@
 #include "core/services/scan/scan_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -14,12 +15,15 @@
 #include <utility>
 
 #include "core/services/probe/media_probe_service.h"
+#include "core/services/scan/scan_threads.h"
 #include "core/services/sync/sync_engine.h"
 
 namespace fs = std::filesystem;
 
 namespace korvel {
 namespace {
+
+std::atomic<ScanThreadStart> scanThreadStart{nullptr};
 
 template <typename Callback, typename... Args>
 void tell(const Callback& callback, Args&&... args) {
@@ -77,8 +81,15 @@ bool nothingRead(const MediaAsset& asset) {
 
 }  // namespace
 
-DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders) {
-    const FileDiscoveryService discovery;
+void setScanThreadStart(ScanThreadStart start) { scanThreadStart.store(start); }
+
+void scanThreadStarted() {
+    if (const ScanThreadStart start = scanThreadStart.load()) start();
+}
+
+DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders,
+                                       FolderListings* listed) {
+    const FileDiscoveryService discovery(listed);
     DiscoveryResult joined;
     std::unordered_set<std::string> seenVideos, seenAudios;
     const bool several = folders.size() > 1;
@@ -138,15 +149,20 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
     folders.insert(folders.end(), audioFolders.begin(), audioFolders.end());
     {
         // The probe cache is read while the folders are walked: both stand before the first
-        // probe, and neither needs the other.
-        const std::jthread cacheReader([&cache = probe_.cache()] {
-            try {
-                cache.load();
-            } catch (const std::exception&) {
-                // Read again, on the calling thread, by the first lookup.
-            }
-        });
-        outcome.discovery = discover(folders);
+        // probe, and neither needs the other. A read under way already (the command line
+        // starts one as it starts) is not started again: each thread costs its start.
+        ProbeCache& cache = probe_.cache();
+        std::jthread cacheReader;
+        if (!cache.loadStarted()) {
+            cacheReader = std::jthread([&cache] {
+                try {
+                    cache.load();
+                } catch (const std::exception&) {
+                    // Read again, on the calling thread, by the first lookup.
+                }
+            });
+        }
+        outcome.discovery = discover(folders, listed_);
     }
     // What is passed over besides media files is named, and the result carries it too.
     const auto passOver = [&](const fs::path& path, std::string message) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/platform/json_file.h"
+#include "core/services/scan/scan_threads.h"
 #include "models/record_json_text_writer.h"
 
 namespace korvel {
@@ -120,6 +121,7 @@ class ResultWorkers {
 
   private:
     void serve() {
+        scanThreadStarted();
         std::unique_lock lock(mutex_);
         while (true) {
             jobChanged_.wait(lock, [&] { return quit_ || taken_ < wanted_; });
@@ -211,6 +213,29 @@ class ResultText {
         size_t passed = 0;     // chunks this thread has passed on
         size_t waiting = 0;    // workers waiting for room ahead
         bool stop = false;
+        // Takes the next chunk and formats it: `lock` is held on entry and again on return.
+        const auto formatNext = [&](std::unique_lock<std::mutex>& lock) {
+            const size_t c = nextChunk++;
+            std::string text;
+            if (!spare_.empty()) {
+                text = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                const size_t begin = c * chunkRecords;
+                format(text, begin, std::min(records, begin + chunkRecords));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            done[c].text = std::move(text);
+            done[c].failure = failure;
+            done[c].ready = true;
+            if (failure) stop = true;
+            if (c == passed || failure) readyChanged.notify_one();
+        };
         const auto work = [&] {
             std::unique_lock lock(mutex);
             while (true) {
@@ -223,26 +248,7 @@ class ResultText {
                     --waiting;
                 }
                 if (stop || nextChunk == chunks) return;
-                const size_t c = nextChunk++;
-                std::string text;
-                if (!spare_.empty()) {
-                    text = std::move(spare_.back());
-                    spare_.pop_back();
-                }
-                lock.unlock();
-                std::exception_ptr failure;
-                try {
-                    const size_t begin = c * chunkRecords;
-                    format(text, begin, std::min(records, begin + chunkRecords));
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                lock.lock();
-                done[c].text = std::move(text);
-                done[c].failure = failure;
-                done[c].ready = true;
-                if (failure) stop = true;
-                if (c == passed || failure) readyChanged.notify_one();
+                formatNext(lock);
             }
         };
         // Stopped and done with this list before the chunks go, also when passing a piece on
@@ -261,7 +267,8 @@ class ResultText {
                 workers.finish();
             }
         } stopWorkers{mutex, stop, passedChanged, workers_};
-        // This thread passes the text on: one core fewer for the workers.
+        // This thread passes the text on, and formats a chunk whenever the next one to pass is
+        // not ready: one core fewer for the workers.
         workers_.start(std::max<size_t>(threads - 1, 1), [&work] { work(); });
         std::string text;
         while (passed < chunks) {
@@ -273,7 +280,14 @@ class ResultText {
                     text.clear();
                     spare_.push_back(std::move(text));
                 }
-                readyChanged.wait(lock, [&] { return done[passed].ready; });
+                // Waiting for the next chunk, this thread formats one itself where it may.
+                while (!done[passed].ready) {
+                    if (!stop && nextChunk < chunks && nextChunk < passed + chunksAhead) {
+                        formatNext(lock);
+                    } else {
+                        readyChanged.wait(lock);
+                    }
+                }
                 if (done[passed].failure) std::rethrow_exception(done[passed].failure);
                 text = std::move(done[passed].text);
                 ++passed;

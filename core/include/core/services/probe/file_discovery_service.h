@@ -31,6 +31,11 @@ struct DiscoveryResult {
 // `unreadableFolders` with the reason.
 class FileDiscoveryService {
   public:
+    FileDiscoveryService() = default;
+    // A service that takes the listing of a folder kept in `listed` (which must outlive it)
+    // instead of reading the folder, where there is one.
+    explicit FileDiscoveryService(FolderListings* listed) : listed_(listed) {}
+
     // The files of one folder, in walk order (nothing is sorted).
     DiscoveryResult discover(const std::filesystem::path& folder) const;
     // The folders in list order, their lists concatenated; a file reached twice is listed twice.
@@ -41,6 +46,8 @@ class FileDiscoveryService {
 
   private:
     DiscoveryResult scanDirectory(const std::filesystem::path& folder) const;
+
+    FolderListings* listed_ = nullptr;
 };
 
 }  // namespace korvel

@@ -91,6 +91,8 @@ class ProbeCache {
 
     // Reads the file unless it was read already. Entries stored before keep their place.
     void load() const;
+    // Whether a load() has begun (on any thread), finished or not.
+    bool loadStarted() const { return loadStarted_; }
 
     // The stored asset of the file at `url` when the file is unchanged since it was stored and,
     // for a recording whose timecode depends on them, the LTC settings are the same.
@@ -167,6 +169,7 @@ class ProbeCache {
 
     mutable std::mutex loadMutex_;  // one reader of the file at a time
     mutable std::atomic<bool> loaded_{false};
+    mutable std::atomic<bool> loadStarted_{false};
     std::mutex saveMutex_;  // one writer of the file at a time in this process
     // Digests of the entry texts this cache wrote, by path (guarded by saveMutex_): entries
     // found on disk in that text need no check.

@@ -71,14 +71,20 @@ class ScanPipeline {
 
     // A pipeline probing through `probe`, which must outlive it.
     explicit ScanPipeline(const MediaProbeService& probe) : probe_(probe) {}
+    // One that walks the folders taking the listings kept in `listed` (which must outlive it)
+    // where there are some, instead of reading those folders again.
+    ScanPipeline(const MediaProbeService& probe, FolderListings* listed)
+        : probe_(probe), listed_(listed) {}
 
     ScanOutcome run(const std::vector<std::filesystem::path>& videoFolders,
                     const std::vector<std::filesystem::path>& audioFolders,
                     const std::vector<WildTrack>& earlierWildTracks = {},
                     const Observer& observer = {}) const;
 
-    // The files of every folder, each location ("." and ".." resolved) once, sorted by path.
-    static DiscoveryResult discover(const std::vector<std::filesystem::path>& folders);
+    // The files of every folder, each location ("." and ".." resolved) once, sorted by path;
+    // the folders whose listings `listed` keeps are not read again.
+    static DiscoveryResult discover(const std::vector<std::filesystem::path>& folders,
+                                    FolderListings* listed = nullptr);
 
     // A wild track for every recording that no group claims and that is not `unusable`, in the
     // order of `audios`, with the name and approval of the earlier wild track of the same
@@ -91,6 +97,7 @@ class ScanPipeline {
 
   private:
     const MediaProbeService& probe_;
+    FolderListings* listed_ = nullptr;
 };
 
 }  // namespace korvel
