@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,6 +22,11 @@ class QtApplicationEnvironment final : public ::testing::Environment {
             config.close();
         }
         qputenv("QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=%1").arg(config.fileName()).toUtf8());
+        // Qt's own settings (the file dialogs' state among them) would otherwise go to the
+        // configuration folder of the first test that set one, long removed when the
+        // application writes them at its end, and leave a folder behind in the temporary one.
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, configDir_.path());
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName(QStringLiteral("KorvelSync"));
         QApplication::setOrganizationName(QStringLiteral("Korvel Plintar"));

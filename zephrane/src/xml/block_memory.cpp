@@ -18,7 +18,12 @@ constexpr std::size_t granule = alignof(std::max_align_t);
 constexpr std::size_t chunkBytes = std::size_t{2} << 20;
 constexpr std::size_t sizeClasses = pooledBlockLimit / granule + 1;
 
-std::size_t sizeClassOf(std::size_t size) { return (size + granule - 1) / granule; }
+// An empty block takes the smallest class: every slab's blocks have room.
+std::size_t sizeClassOf(std::size_t size) { return size == 0 ? 1 : (size + granule - 1) / granule; }
+
+static_assert(chunkBytes % slabBytes == 0, "a chunk is cut into whole slabs");
+static_assert(slabHeaderBytes % granule == 0 && sizeof(SlabHeader) <= slabHeaderBytes,
+              "the blocks after a slab's header are aligned for any type");
 
 class BlockPool;
 BlockPool& pool();
@@ -40,9 +45,18 @@ class BlockPool {
             ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
             return memory;
         }
-        if (static_cast<std::size_t>(end_ - next_) < bytes) addChunk();
-        void* memory = next_;
-        next_ += bytes;
+        Open& open = open_[sizeClass];
+        if (static_cast<std::size_t>(open.end - open.next) < bytes) {
+            std::byte* slab = takeSlab();
+            ASAN_UNPOISON_MEMORY_REGION(slab, slabHeaderBytes);
+            const std::uint64_t reciprocal = ((std::uint64_t{1} << 32) + bytes - 1) / bytes;
+            ::new (slab) SlabHeader{static_cast<std::uint32_t>(bytes),
+                                    static_cast<std::uint32_t>(reciprocal)};
+            open.next = slab + slabHeaderBytes;
+            open.end = slab + slabBytes;
+        }
+        void* memory = open.next;
+        open.next += bytes;
         ASAN_UNPOISON_MEMORY_REGION(memory, bytes);
         return memory;
     }
@@ -58,6 +72,19 @@ class BlockPool {
     }
 
   private:
+    /// The blocks of one size class are cut from the slab open for it.
+    struct Open {
+        std::byte* next = nullptr;
+        std::byte* end = nullptr;
+    };
+
+    std::byte* takeSlab() {
+        if (next_ == end_) addChunk();
+        std::byte* slab = next_;
+        next_ += slabBytes;
+        return slab;
+    }
+
     void addChunk() {
         void* chunk = std::aligned_alloc(chunkBytes, chunkBytes);
         if (chunk == nullptr) throw std::bad_alloc();
@@ -71,7 +98,8 @@ class BlockPool {
 
     std::mutex mutex_;
     void* free_[sizeClasses] = {};
-    std::byte* next_ = nullptr;
+    Open open_[sizeClasses];
+    std::byte* next_ = nullptr;  // the chunk's slabs not yet given to a size class
     std::byte* end_ = nullptr;
     std::vector<void*> chunks_;  // kept for the life of the process
 };

@@ -13,7 +13,7 @@
 namespace zephrane {
 
 PropertyList PropertyDeclaration::groupProperties(const PropertyBox&) const { return {}; }
-PropertyList PropertyBox::groupProperties() const { return declaration_->groupProperties(*this); }
+PropertyList PropertyBox::groupProperties() const { return declaration().groupProperties(*this); }
 
 namespace {
 
@@ -62,9 +62,10 @@ BoxBlock* BoxBlock::make(PropertySchema* schema) {
     static_assert(sizeof(BoxBlock) <= storageOffset,
                   "the boxes start after the block's own fields");
     static_assert(storageOffset % blockAlignment == 0, "the boxes start on the block's alignment");
-    static_assert(
-        recordingCapacity / sizeof(PropertyBox) <= std::numeric_limits<std::uint16_t>::max(),
-        "the count of boxes fits the block's field");
+    static_assert(recordingCapacity < PropertySchema::noBox,
+                  "the count of boxes fits the block's field and the schema's index");
+    static_assert(storageOffset + recordingCapacity <= detail::pooledBlockLimit,
+                  "every block is pooled, where its boxes find it from their address");
     std::unique_ptr<PropertySchema> own;
     if (!schema) {
         own = std::make_unique<PropertySchema>();
@@ -79,10 +80,8 @@ BoxBlock* BoxBlock::make(PropertySchema* schema) {
 }
 
 BoxBlock::~BoxBlock() {
-    for (std::size_t i = constructed_; i > 0; --i) {
-        PropertyBox* ended = box(i - 1);
-        ended->declaration().destroy(*ended);
-    }
+    for (std::size_t i = constructed_; i > 0; --i)
+        schema_->declarations[i - 1]->destroy(*box(i - 1));
     if (ownsSchema_) delete schema_;
 }
 
@@ -105,6 +104,8 @@ PropertyOwner::Placement PropertyOwner::placeBox(std::string_view label,
             throw std::logic_error("too many properties in one element type");
         schema.declarations.push_back(std::move(recorded));
         schema.offsets.push_back(static_cast<std::uint32_t>(offset));
+        schema.boxAt.resize(offset, PropertySchema::noBox);
+        schema.boxAt.resize(offset + size, static_cast<std::uint16_t>(index));
         schema.blockSize = offset + size;
     } else if (index >= schema.declarations.size() ||
                !sameDeclaration(*schema.declarations[index], label, kind)) {
@@ -124,20 +125,26 @@ void PropertyOwner::assignDeepCopy(const PropertyOwner& other) {
     assignList(properties(), other.properties(), true);
 }
 
-bool EmbeddedBox::equals(const EmbeddedBox& other) const {
-    return listsEqual(groupProperties(), other.groupProperties());
+bool EmbeddedBox::equals(const Declaration& d, const EmbeddedBox& other) const {
+    return listsEqual(group(d).properties(), other.group(d).properties());
 }
-std::size_t EmbeddedBox::hash() const { return listHash(groupProperties()); }
-void EmbeddedBox::assignDeepCopy(const EmbeddedBox& other) { assignFrom(other, true); }
-void EmbeddedBox::assignValue(const EmbeddedBox& other) { assignFrom(other, false); }
+std::size_t EmbeddedBox::hash(const Declaration& d) const {
+    return listHash(group(d).properties());
+}
+void EmbeddedBox::assignDeepCopy(const Declaration& d, const EmbeddedBox& other) {
+    assignFrom(d, other, true);
+}
+void EmbeddedBox::assignValue(const Declaration& d, const EmbeddedBox& other) {
+    assignFrom(d, other, false);
+}
 
-void EmbeddedBox::assignFrom(const EmbeddedBox& source, bool deep) {
+void EmbeddedBox::assignFrom(const Declaration& d, const EmbeddedBox& source, bool deep) {
     if (source.own_) {
-        assignList(ownGroup().properties(), source.own_->properties(), deep);
+        assignList(ownGroup(d).properties(), source.own_->properties(), deep);
     } else if (own_) {
         // Back to the values of a fresh group, copied deeply so that nothing of the shared
         // fresh group is ever shared with this value.
-        assignList(own_->properties(), source.group().properties(), true);
+        assignList(own_->properties(), source.group(d).properties(), true);
     }
 }
 

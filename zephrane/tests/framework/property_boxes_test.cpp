@@ -370,6 +370,115 @@ TEST(PropertyBoxes, UnchangedGroupsReadAsFreshOnes) {
     EXPECT_EQ(later, value);
 }
 
+// Boxes of every kind and size side by side, a two-byte one in the first and the last place of
+// the block: a box finds its declaration from where it lies, with no pointer of its own.
+struct Packed : Element<Packed> {
+    static constexpr std::string_view elementName = "packed";
+    static constexpr std::string_view qualifiedTypeName = "Zephrane.Packed";
+    Attribute<bool> first{this, "first", defaultValue(false)};
+    Attribute<std::optional<std::string>> name{this, "name"};
+    Attribute<bool> flag{this, "flag", defaultValue(true)};
+    Attribute<std::optional<TestTime>> start{this, "start"};
+    RareAttribute<std::optional<std::string>> rare{this, "rare"};
+    Attribute<std::int64_t> count{this, "count", defaultValue(std::int64_t{0})};
+    Attribute<TestFadeType> type{this, "type", defaultValue(TestFadeType::easeIn)};
+    RareChild<std::optional<Note>> note{this, "note"};
+    Child<std::optional<Mute>> mute{this, "mute"};
+    Children<std::vector<Param>> params{this, "params"};
+    Embedded<FadeGroup> group{this, "group"};
+    Attribute<bool> last{this, "last", defaultValue(false)};
+};
+
+std::string writtenText(const Packed& value) { return value.toXMLNode(XMLContext())->xmlString(); }
+
+/// How many boxes of the value do not find the declaration its schema lists at their place.
+template <class T>
+int declarationsMissed(const T& value) {
+    const PropertySchema& schema = detail::schemaOf<T>();
+    const PropertyList boxes = value.properties();
+    int missed = boxes.size() == schema.declarations.size() ? 0 : 1;
+    for (std::size_t i = 0; i < boxes.size() && i < schema.declarations.size(); ++i) {
+        const PropertyBox& box = *boxes[i];
+        if (&box.declaration() != schema.declarations[i].get() ||
+            box.label() != schema.declarations[i]->label)
+            ++missed;
+    }
+    return missed;
+}
+
+TEST(PropertyBoxes, EveryBoxFindsItsDeclarationWhereverItsBlockLies) {
+    const std::string text =
+        R"(<packed first="1" name="n" flag="0" start="5s" rare="r" count="7" type="linear" )"
+        R"(last="1"><note>a</note><mute start="1s"/><param name="p"/>)"
+        R"(<fadeIn type="easeIn" duration="2s"/><fadeOut duration="3s"/></packed>)";
+    const Packed read = Packed::fromNode(*parseXMLElement(text), XMLContext());
+    ASSERT_EQ(writtenText(read), text);
+    EXPECT_TRUE(read.first.get() && read.last.get() && !read.flag.get());
+    EXPECT_EQ(read.rare.get().value_or(""), "r");
+    EXPECT_EQ(read.group->fadeOut.get()->duration.get(), TestTime{3});
+
+    // Enough values for their blocks to fill several slabs (first and last in a slab among
+    // them), read or deeply copied, each with boxes of its own.
+    std::vector<Packed> values;
+    for (int i = 0; i < 3000; ++i)
+        values.push_back(i % 2 ? read.deepCopy()
+                               : Packed::fromNode(*parseXMLElement(text), XMLContext()));
+    int missed = declarationsMissed(read) + declarationsMissed(Packed());
+    int differ = 0;
+    for (const Packed& value : values) {
+        missed += declarationsMissed(value) + declarationsMissed(*value.group);
+        if (!(value == read) || std::hash<Packed>{}(value) != std::hash<Packed>{}(read) ||
+            writtenText(value) != text)
+            ++differ;
+    }
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(differ, 0);
+
+    // A member copied out on its own, and a value copied out on its own, change the value they
+    // came from, and only that one; its deep copy keeps what it had.
+    Packed& middle = values[1500];
+    const Packed kept = middle.deepCopy();
+    {
+        Attribute<bool> last = middle.last;
+        last = false;
+        RareAttribute<std::optional<std::string>> rare = middle.rare;
+        rare.reset();
+        Children<std::vector<Param>> params = values[1500].params;
+        params.append(Param{});
+        Packed copy = middle;
+        copy.first = false;
+        copy.group->fadeIn.reset();
+        EXPECT_FALSE(last.get());
+        EXPECT_EQ(params.count(), 2U);
+    }
+    EXPECT_FALSE(middle.first.get() || middle.last.get());
+    EXPECT_FALSE(middle.rare.get().has_value());
+    EXPECT_FALSE(middle.group->fadeIn.hasValue());
+    EXPECT_EQ(middle.params.count(), 2U);
+    EXPECT_NE(middle, read);
+    EXPECT_EQ(kept, read);
+    EXPECT_EQ(values[1499], read);
+    EXPECT_EQ(values[1501], read);
+    EXPECT_EQ(writtenText(kept), text);
+    EXPECT_EQ(middle.deepCopy(), middle);
+    EXPECT_EQ(std::hash<Packed>{}(middle.deepCopy()), std::hash<Packed>{}(middle));
+
+    // Assigned back, the value is the read one again.
+    middle = read;
+    EXPECT_EQ(middle, read);
+    EXPECT_EQ(writtenText(middle), text);
+}
+
+// The model's own types and the test types: every box finds the declaration of its place.
+TEST(PropertyBoxes, ModelBoxesFindTheirDeclarations) {
+    EXPECT_EQ(declarationsMissed(zephrane::Asset()), 0);
+    EXPECT_EQ(declarationsMissed(zephrane::MediaRep()), 0);
+    EXPECT_EQ(declarationsMissed(zephrane::Metadata()), 0);
+    EXPECT_EQ(declarationsMissed(Gap()), 0);
+    EXPECT_EQ(declarationsMissed(Param()), 0);
+    EXPECT_EQ(declarationsMissed(*WithInitialChild().group), 0);
+}
+
 // A type whose values declared different members would break the shared declarations.
 struct Inconsistent : Element<Inconsistent> {
     Attribute<std::optional<std::string>> name{this, "name"};

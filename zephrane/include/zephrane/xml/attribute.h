@@ -45,7 +45,7 @@ class AttributeBox final : public PropertyBox {
 
         bool isValidatable() const override { return Validatable<Content>; }
         void validate(const PropertyBox& box, const Require& require) const override {
-            this->self(box).validate(require);
+            this->self(box).validate(*this, require);
         }
         bool valuesHaveVersions() const override { return hasOwnAvailability<Content>; }
 
@@ -80,25 +80,47 @@ class AttributeBox final : public PropertyBox {
     /// declaration's initial state).
     static constexpr bool keptApart = Use == PropertyUse::rare || sizeof(std::optional<T>) >= 64;
 
+    using PropertyBox::available;
+    using PropertyBox::equals;
+
     explicit AttributeBox(const Declaration& declaration) : PropertyBox(declaration) {
         if constexpr (!keptApart) value_ = declaration.initialState;
     }
 
+    // Each operation has a form handed the box's declaration (by the declaration's own
+    // operations, which have it at hand) and one that finds it from the box's place.
+
     /// The stored value (absent: none stored; an optional attribute holding nothing stores
     /// an empty T).
-    const std::optional<T>& value() const {
+    const std::optional<T>& value(const Declaration& d) const {
         if constexpr (keptApart) {
             const std::optional<T>* apart = apart_.get();
-            return apart ? *apart : declaration().initialState;
+            return apart ? *apart : d.initialState;
+        } else {
+            (void)d;
+            return value_;
+        }
+    }
+    const std::optional<T>& value() const {
+        if constexpr (keptApart) {
+            return value(declaration());
         } else {
             return value_;
         }
     }
     /// The stored value, to be changed.
+    std::optional<T>& mutableValue(const Declaration& d) {
+        if constexpr (keptApart) {
+            if (!apart_.owned()) apart_.own(value(d));
+            return *apart_.get();
+        } else {
+            (void)d;
+            return value_;
+        }
+    }
     std::optional<T>& mutableValue() {
         if constexpr (keptApart) {
-            if (!apart_.owned()) apart_.own(value());
-            return *apart_.get();
+            return mutableValue(declaration());
         } else {
             return value_;
         }
@@ -110,13 +132,14 @@ class AttributeBox final : public PropertyBox {
     const std::optional<T>& defaultValue() const { return declaration().defaultValue; }
     AttributeOutput output() const { return declaration().output; }
 
-    std::vector<std::string> xmlNames() const { return {name()}; }
+    std::vector<std::string> xmlNames(const Declaration& d) const { return {d.name()}; }
     const std::string& name() const { return declaration().name(); }
 
     /// Whether the property reads without falling back to nothing.
-    bool initialized() const {
-        return isOptional || value().has_value() || defaultValue().has_value();
+    bool initialized(const Declaration& d) const {
+        return isOptional || value(d).has_value() || d.defaultValue.has_value();
     }
+    bool initialized() const { return initialized(declaration()); }
     void checkInitialization() const {
         if (!initialized()) {
             throw FCPXMLError::invalidValue(typeName<T>(),
@@ -126,68 +149,73 @@ class AttributeBox final : public PropertyBox {
 
     /// The read rule: stored value (unless it is an optional holding nothing), else the
     /// default, else nothing.
-    std::optional<T> propertyValue() const {
-        const std::optional<T>& value = this->value();
+    std::optional<T> propertyValue(const Declaration& d) const {
+        const std::optional<T>& value = this->value(d);
         if (value && holdsSomething(*value)) return value;
-        if (defaultValue()) return defaultValue();
+        if (d.defaultValue) return d.defaultValue;
         if constexpr (isOptional) return T{};
         return std::nullopt;
     }
+    std::optional<T> propertyValue() const { return propertyValue(declaration()); }
 
-    FCPXMLVersionRange available() const {
+    FCPXMLVersionRange available(const Declaration& d) const {
         if constexpr (hasOwnAvailability<Content>) {
-            for (const std::optional<T>* candidate : {&value(), &defaultValue()}) {
+            for (const std::optional<T>* candidate : {&value(d), &d.defaultValue}) {
                 if (*candidate && holdsSomething(**candidate))
-                    return availabilityOf(content(**candidate)).intersection(declared());
+                    return availabilityOf(content(**candidate)).intersection(d.declared);
             }
         }
-        return declared();
+        return d.declared;
     }
 
-    void read(const XMLNode& element, NodeExpect&, const XMLContext& context) {
-        std::optional<T> result = attributeValue<T>(element, name(), std::nullopt, context);
-        if (result && holdsSomething(*result)) rejectOutsideVersion(content(*result), context);
-        store(std::move(result));
-        if (!initialized()) throw FCPXMLError::uninitializedAttribute(name(), typeName<T>());
+    void read(const Declaration& d, const XMLNode& element, NodeExpect&,
+              const XMLContext& context) {
+        std::optional<T> result = attributeValue<T>(element, d.name(), std::nullopt, context);
+        if (result && holdsSomething(*result)) rejectOutsideVersion(d, content(*result), context);
+        store(d, std::move(result));
+        if (!initialized(d)) throw FCPXMLError::uninitializedAttribute(d.name(), typeName<T>());
     }
 
-    void write(XMLNode& element, const XMLContext& context) const {
-        if (output() == AttributeOutput::never) return;
-        if (!initialized()) throw FCPXMLError::invalidAttribute(name(), std::nullopt);
-        const std::optional<T>& value = this->value();
-        if (value && holdsSomething(*value)) rejectOutsideVersion(content(*value), context);
+    void write(const Declaration& d, XMLNode& element, const XMLContext& context) const {
+        if (d.output == AttributeOutput::never) return;
+        if (!initialized(d)) throw FCPXMLError::invalidAttribute(d.name(), std::nullopt);
+        const std::optional<T>& value = this->value(d);
+        if (value && holdsSomething(*value)) rejectOutsideVersion(d, content(*value), context);
         const std::optional<T> comparedDefault =
-            output() == AttributeOutput::whenNotDefault ? defaultValue() : std::optional<T>();
-        addAttribute<T>(element, name(), value, comparedDefault, context);
+            d.output == AttributeOutput::whenNotDefault ? d.defaultValue : std::optional<T>();
+        addAttribute<T>(element, d.name(), value, comparedDefault, context);
     }
 
-    void validate(const Require& require) const {
+    void validate(const Declaration& d, const Require& require) const {
         if constexpr (Validatable<Content>) {
-            const std::optional<T>& value = this->value();
+            const std::optional<T>& value = this->value(d);
             if (value && holdsSomething(*value)) content(*value).validate(require);
         } else {
+            (void)d;
             (void)require;
         }
     }
 
-    bool equals(const AttributeBox& other) const {
-        return propertyValue() == other.propertyValue();
+    /// Two boxes of one declaration.
+    bool equals(const Declaration& d, const AttributeBox& other) const {
+        return propertyValue(d) == other.propertyValue(d);
     }
-    std::size_t hash() const { return hashValue(propertyValue()); }
-    void assignDeepCopy(const AttributeBox& other) { assignValue(other); }
-    void assignValue(const AttributeBox& other) {
+    std::size_t hash(const Declaration& d) const { return hashValue(propertyValue(d)); }
+    void assignDeepCopy(const Declaration& d, const AttributeBox& other) { assignValue(d, other); }
+    void assignValue(const Declaration& d, const AttributeBox& other) {
         if constexpr (keptApart) {
             if (!other.apart_.owned()) {
                 apart_.share(other.apart_);  // as made, or nothing stored, as the other box is
                 return;
             }
         }
-        mutableValue() = other.value();
+        mutableValue(d) = other.value(d);
     }
+    void assignValue(const AttributeBox& other) { assignValue(declaration(), other); }
     /// Stores a value: one that is as the box was made needs no allocation of its own.
-    void store(std::optional<T> newValue) {
+    void store(const Declaration& d, std::optional<T> newValue) {
         if constexpr (keptApart) {
-            if (asMade(newValue)) {
+            if (asMade(d, newValue)) {
                 apart_.share({});
                 return;
             }
@@ -196,15 +224,21 @@ class AttributeBox final : public PropertyBox {
                 return;
             }
         }
-        mutableValue() = std::move(newValue);
+        mutableValue(d) = std::move(newValue);
+    }
+    void store(std::optional<T> newValue) {
+        if constexpr (keptApart) {
+            store(declaration(), std::move(newValue));
+        } else {
+            value_ = std::move(newValue);
+        }
     }
 
   private:
-    FCPXMLVersionRange declared() const { return declaration().declared; }
     /// Whether a value is the declaration's initial state without comparing contents: both
     /// absent, or both an optional attribute holding nothing.
-    bool asMade(const std::optional<T>& candidate) const {
-        const std::optional<T>& made = declaration().initialState;
+    static bool asMade(const Declaration& d, const std::optional<T>& candidate) {
+        const std::optional<T>& made = d.initialState;
         if (candidate.has_value() != made.has_value()) return false;
         return !candidate || (!holdsSomething(*candidate) && !holdsSomething(*made));
     }
@@ -220,13 +254,16 @@ class AttributeBox final : public PropertyBox {
             return v;
         }
     }
-    void rejectOutsideVersion(const Content& v, const XMLContext& context) const {
+    static void rejectOutsideVersion(const Declaration& d, const Content& v,
+                                     const XMLContext& context) {
         if constexpr (hasOwnAvailability<Content>) {
             if (!availabilityOf(v).contains(context.version)) {
-                throw FCPXMLError::invalidValue(name(), "it is not supported in version " +
-                                                            std::string(rawValue(context.version)));
+                throw FCPXMLError::invalidValue(
+                    d.name(),
+                    "it is not supported in version " + std::string(rawValue(context.version)));
             }
         } else {
+            (void)d;
             (void)v;
             (void)context;
         }

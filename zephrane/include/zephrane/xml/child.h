@@ -28,6 +28,9 @@ class ChildBox final : public PropertyBox {
     /// stays with the box (a value read through the member stays where it is).
     static constexpr bool keptApart = Use == PropertyUse::rare;
 
+    using PropertyBox::available;
+    using PropertyBox::equals;
+
     /// What the element type declares of the child (shared by all its values).
     class Declaration final : public BoxDeclaration<ChildBox> {
       public:
@@ -76,7 +79,7 @@ class ChildBox final : public PropertyBox {
         mutableValue() = std::move(newValue);
     }
 
-    std::vector<std::string> xmlNames() const { return elementNamesOf<Value>(); }
+    std::vector<std::string> xmlNames(const Declaration&) const { return elementNamesOf<Value>(); }
     /// True when the child is optional or holds a value.
     bool valid() const { return isOptional || value().has_value(); }
     /// Throws invalidValue("nil", "a required Element was not initialized") when not valid.
@@ -85,14 +88,15 @@ class ChildBox final : public PropertyBox {
             throw FCPXMLError::invalidValue("nil", "a required Element was not initialized");
     }
 
-    FCPXMLVersionRange available() const {
+    FCPXMLVersionRange available(const Declaration& d) const {
         if constexpr (hasOwnAvailability<Value>) {
-            if (value()) return availabilityOf(*value()).intersection(declared());
+            if (value()) return availabilityOf(*value()).intersection(d.declared);
         }
-        return declared();
+        return d.declared;
     }
 
-    void read(const XMLNode&, NodeExpect& expect, const XMLContext& context) {
+    // The operations of the declaration, which hands itself to them.
+    void read(const Declaration&, const XMLNode&, NodeExpect& expect, const XMLContext& context) {
         expect.expect(
             isOptional ? 0 : 1, 1, NodeCodec<Value>::description(),
             [](const XMLNodePtr& node) { return NodeCodec<Value>::matches(*node); },
@@ -105,20 +109,22 @@ class ChildBox final : public PropertyBox {
             });
     }
 
-    void write(XMLNode& element, const XMLContext& context) const {
+    void write(const Declaration&, XMLNode& element, const XMLContext& context) const {
         if (!value()) return;  // a required child without a value is not written
         element.addChild(NodeCodec<Value>::toXMLNode(*value(), context));
     }
 
-    bool equals(const ChildBox& other) const { return value() == other.value(); }
-    std::size_t hash() const { return hashValue(value()); }
-    void assignDeepCopy(const ChildBox& other) { store(deepCopyValue(other.value())); }
+    bool equals(const Declaration&, const ChildBox& other) const {
+        return value() == other.value();
+    }
+    std::size_t hash(const Declaration&) const { return hashValue(value()); }
+    void assignDeepCopy(const Declaration&, const ChildBox& other) {
+        store(deepCopyValue(other.value()));
+    }
+    void assignValue(const Declaration&, const ChildBox& other) { store(other.value()); }
     void assignValue(const ChildBox& other) { store(other.value()); }
 
   private:
-    FCPXMLVersionRange declared() const {
-        return static_cast<const Declaration&>(declaration()).declared;
-    }
     // The child in the box, or (rare) in its allocation once one is made.
     struct Nothing {};
     [[no_unique_address]] std::conditional_t<keptApart, Nothing, std::optional<Value>> value_;

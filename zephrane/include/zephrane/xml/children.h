@@ -29,6 +29,9 @@ class ChildrenBox final : public PropertyBox {
     using List = UnwrappedType<C>;
     using Value = typename List::value_type;
 
+    using PropertyBox::available;
+    using PropertyBox::equals;
+
     /// What the element type declares of the list (shared by all its values).
     class Declaration final : public BoxDeclaration<ChildrenBox> {
       public:
@@ -37,7 +40,7 @@ class ChildrenBox final : public PropertyBox {
 
         bool isValidatable() const override { return true; }
         void validate(const PropertyBox& box, const Require& require) const override {
-            this->self(box).validate(require);
+            this->self(box).validate(*this, require);
         }
 
         ChildQuantity expect = ChildQuantity::unlimited();
@@ -75,8 +78,9 @@ class ChildrenBox final : public PropertyBox {
 
     ChildQuantity expect() const { return declared().expect; }
 
-    std::vector<std::string> xmlNames() const { return elementNamesOf<Value>(); }
-    FCPXMLVersionRange available() const { return declared().declared; }
+    // The operations of the declaration, which hands itself to them.
+    std::vector<std::string> xmlNames(const Declaration&) const { return elementNamesOf<Value>(); }
+    FCPXMLVersionRange available(const Declaration& d) const { return d.declared; }
 
     /// The list, or nothing when there is no collection (or an optional list holds none).
     const List* list() const {
@@ -103,9 +107,10 @@ class ChildrenBox final : public PropertyBox {
             mutableList().shrink_to_fit();
     }
 
-    void read(const XMLNode&, NodeExpect& expectation, const XMLContext& context) {
+    void read(const Declaration& d, const XMLNode&, NodeExpect& expectation,
+              const XMLContext& context) {
         expectation.expect(
-            isOptional ? 0 : expect().min(), expect().max(), NodeCodec<Value>::description(),
+            isOptional ? 0 : d.expect.min(), d.expect.max(), NodeCodec<Value>::description(),
             [](const XMLNodePtr& node) { return NodeCodec<Value>::matches(*node); },
             [](const XMLNodePtr& node) { return isPlainComment(*node); },
             [this, context](const XMLNodePtr& node) -> detail::Commit {
@@ -116,7 +121,7 @@ class ChildrenBox final : public PropertyBox {
             });
     }
 
-    void write(XMLNode& element, const XMLContext& context) const {
+    void write(const Declaration& d, XMLNode& element, const XMLContext& context) const {
         const List* values = list();
         if (!values) return;
         std::vector<const Value*> kept;
@@ -129,20 +134,23 @@ class ChildrenBox final : public PropertyBox {
                     NodeCodec<Value>::toXMLNode(v, XMLContext(maxFCPXMLVersion)).get());
             }
         }
-        if (!expect().allowed(static_cast<std::int64_t>(kept.size()))) {
-            throw FCPXMLError::expectedElements(expect(), static_cast<std::int64_t>(kept.size()));
+        if (!d.expect.allowed(static_cast<std::int64_t>(kept.size()))) {
+            throw FCPXMLError::expectedElements(d.expect, static_cast<std::int64_t>(kept.size()));
         }
         for (const Value* v : kept) element.addChild(NodeCodec<Value>::toXMLNode(*v, context));
     }
 
-    void validate(const Require& require) const {
+    void validate(const Declaration& d, const Require& require) const {
         validateList(require, value.has_value(), list() != nullptr,
-                     static_cast<std::int64_t>(count()), expect());
+                     static_cast<std::int64_t>(count()), d.expect);
     }
 
-    bool equals(const ChildrenBox& other) const { return value == other.value; }
-    std::size_t hash() const { return hashValue(value); }
-    void assignDeepCopy(const ChildrenBox& other) { value = deepCopyValue(other.value); }
+    bool equals(const Declaration&, const ChildrenBox& other) const { return value == other.value; }
+    std::size_t hash(const Declaration&) const { return hashValue(value); }
+    void assignDeepCopy(const Declaration&, const ChildrenBox& other) {
+        value = deepCopyValue(other.value);
+    }
+    void assignValue(const Declaration&, const ChildrenBox& other) { value = other.value; }
     void assignValue(const ChildrenBox& other) { value = other.value; }
 
   private:

@@ -49,7 +49,7 @@ class EmbeddedBox final : public PropertyBox {
             : BoxDeclaration<EmbeddedBox>(label, PropertyKind::embedded) {}
 
         PropertyList groupProperties(const PropertyBox& box) const override {
-            return self(box).groupProperties();
+            return self(box).group(*this).properties();
         }
 
         GroupMaker maker;
@@ -59,31 +59,45 @@ class EmbeddedBox final : public PropertyBox {
 
     explicit EmbeddedBox(const Declaration& declaration) : PropertyBox(declaration) {}
 
-    std::vector<std::string> xmlNames() const { return {}; }
-    FCPXMLVersionRange available() const { return FCPXMLVersionRange::allVersions(); }
+    using PropertyBox::available;
+    using PropertyBox::equals;
+
+    // The operations of the declaration, which hands itself to them.
+    std::vector<std::string> xmlNames(const Declaration&) const { return {}; }
+    FCPXMLVersionRange available(const Declaration&) const {
+        return FCPXMLVersionRange::allVersions();
+    }
+    // The engine walks the members itself.
+    void read(const Declaration&, const XMLNode&, NodeExpect&, const XMLContext&) {}
+    void write(const Declaration&, XMLNode&, const XMLContext&) const {}
+
+    bool equals(const Declaration& d, const EmbeddedBox& other) const;
+    std::size_t hash(const Declaration& d) const;
+    void assignDeepCopy(const Declaration& d, const EmbeddedBox& other);
+    void assignValue(const Declaration& d, const EmbeddedBox& other);
+    void assignValue(const EmbeddedBox& other) { assignValue(declared(), other); }
+
     /// The boxes the group reads as (the shared fresh group's while the value has none).
     PropertyList groupProperties() const { return group().properties(); }
-    // The engine walks the members itself.
-    void read(const XMLNode&, NodeExpect&, const XMLContext&) {}
-    void write(XMLNode&, const XMLContext&) const {}
-
-    bool equals(const EmbeddedBox& other) const;
-    std::size_t hash() const;
-    void assignDeepCopy(const EmbeddedBox& other);
-    void assignValue(const EmbeddedBox& other);
-
     /// The group as it reads: the value's own, else the shared fresh one (never to be changed).
-    const PropertyGroup& group() const { return own_ ? *own_ : maker().fresh(); }
+    const PropertyGroup& group(const Declaration& d) const {
+        return own_ ? *own_ : d.maker.fresh();
+    }
+    const PropertyGroup& group() const { return own_ ? *own_ : declared().maker.fresh(); }
     /// The value's own group, made fresh when it has none yet (to be changed or read into).
+    PropertyGroup& ownGroup(const Declaration& d) {
+        if (!own_) own_ = d.maker.make();
+        return *own_;
+    }
     PropertyGroup& ownGroup() {
-        if (!own_) own_ = maker().make();
+        if (!own_) own_ = declared().maker.make();
         return *own_;
     }
     bool hasOwnGroup() const { return own_ != nullptr; }
 
   private:
-    const GroupMaker& maker() const { return static_cast<const Declaration&>(declaration()).maker; }
-    void assignFrom(const EmbeddedBox& source, bool deep);
+    const Declaration& declared() const { return static_cast<const Declaration&>(declaration()); }
+    void assignFrom(const Declaration& d, const EmbeddedBox& source, bool deep);
 
     std::shared_ptr<PropertyGroup> own_;
 };

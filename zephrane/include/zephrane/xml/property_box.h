@@ -5,8 +5,9 @@
 // the member takes its box from the owning element in declaration order, and the generic
 // reader, writer, validator, equality and hashing walk that list. See element.h for a
 // complete example. The declarations are recorded once per type (its schema); a value
-// holds all its boxes in one allocation, each box only its value and a pointer to its
-// declaration.
+// holds all its boxes in one block, each box only its value: a box finds its declaration
+// from its own address (the block that holds it, the block's schema, and the box's place in
+// the block; see block_memory.h).
 //
 // Boxes are shared: a copy of an element value refers to the same boxes as the value it
 // was copied from, so setting a property through either changes both. Assigning one
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "zephrane/model/base/fcpxml_version.h"
+#include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/child_quantity.h"
 #include "zephrane/xml/expect.h"
 #include "zephrane/xml/xml_context.h"
@@ -109,10 +111,10 @@ class PropertyBox;
 class PropertyList;
 
 /// What the declaration of every property holds: its label and kind, and the operations of
-/// its boxes (a box holds only a pointer to its declaration and its value, the declaration
-/// serving all boxes of the property as their table of operations). Each kind of box adds
-/// what it needs (XML name, default, output, versions, quantity). Declarations belong to the
-/// schema of their element type and are shared by every value of that type.
+/// its boxes (a box holds only its value, the declaration serving all boxes of the property
+/// as their table of operations). Each kind of box adds what it needs (XML name, default,
+/// output, versions, quantity). Declarations belong to the schema of their element type and
+/// are shared by every value of that type.
 class PropertyDeclaration {
   public:
     PropertyDeclaration(std::string_view label, PropertyKind kind) : label(label), kind(kind) {}
@@ -146,7 +148,8 @@ class PropertyDeclaration {
 };
 
 /// The type-erased face of one property box, as the engine sees it: each operation is the
-/// declaration's.
+/// declaration's. A box holds no pointer to its declaration: it lies in a block of boxes
+/// and nowhere else, and is never copied or moved out of it.
 class PropertyBox {
   public:
     using Kind = PropertyKind;
@@ -154,51 +157,51 @@ class PropertyBox {
     PropertyBox(const PropertyBox&) = delete;
     PropertyBox& operator=(const PropertyBox&) = delete;
 
-    Kind kind() const { return declaration_->kind; }
+    Kind kind() const { return declaration().kind; }
     /// The property's name as declared (e.g. "keyframes"); validation names it "_keyframes".
-    const std::string& label() const { return declaration_->label; }
+    const std::string& label() const { return declaration().label; }
     /// The effective versions of the property, narrowed by its value where that has its own.
-    FCPXMLVersionRange available() const { return declaration_->available(*this); }
+    FCPXMLVersionRange available() const { return declaration().available(*this); }
     bool supports(FCPXMLVersion version) const { return available().contains(version); }
 
     /// Attributes: read from the element at once. Children: register an expectation.
     void read(const XMLNode& element, NodeExpect& expect, const XMLContext& context) {
-        declaration_->read(*this, element, expect, context);
+        declaration().read(*this, element, expect, context);
     }
     /// Writes the attribute or child elements into the element.
     void write(XMLNode& element, const XMLContext& context) const {
-        declaration_->write(*this, element, context);
+        declaration().write(*this, element, context);
     }
     /// Whether validation looks at this property, and the check itself.
-    bool isValidatable() const { return declaration_->isValidatable(); }
-    void validate(const Require& require) const { declaration_->validate(*this, require); }
+    bool isValidatable() const { return declaration().isValidatable(); }
+    void validate(const Require& require) const { declaration().validate(*this, require); }
 
-    bool equals(const PropertyBox& other) const { return declaration_->equals(*this, other); }
-    std::size_t hash() const { return declaration_->hash(*this); }
+    bool equals(const PropertyBox& other) const { return declaration().equals(*this, other); }
+    std::size_t hash() const { return declaration().hash(*this); }
     /// Copies the value of a box of the same declaration, deeply (no box is shared afterwards).
-    void assignDeepCopy(const PropertyBox& other) { declaration_->assignDeepCopy(*this, other); }
+    void assignDeepCopy(const PropertyBox& other) { declaration().assignDeepCopy(*this, other); }
     /// Copies the value of a box of the same declaration (element values inside it share boxes).
-    void assignValue(const PropertyBox& other) { declaration_->assignValue(*this, other); }
+    void assignValue(const PropertyBox& other) { declaration().assignValue(*this, other); }
 
     /// Attributes: the XML name. Children: the element names the property reads.
-    std::vector<std::string> xmlNames() const { return declaration_->xmlNames(*this); }
+    std::vector<std::string> xmlNames() const { return declaration().xmlNames(*this); }
     /// Whether the property's values carry versions of their own (an attribute or child
     /// whose values exist only in some versions is left out of the others when written).
-    bool valuesHaveVersions() const { return declaration_->valuesHaveVersions(); }
+    bool valuesHaveVersions() const { return declaration().valuesHaveVersions(); }
 
     /// For an embedded group: the group's own boxes; empty for every other kind.
     PropertyList groupProperties() const;
     /// After reading, once every child is in the box.
-    void finishRead() { declaration_->finishRead(*this); }
+    void finishRead() { declaration().finishRead(*this); }
 
-    const PropertyDeclaration& declaration() const { return *declaration_; }
+    /// The declaration, found from the box's place: the block that holds it, that block's
+    /// schema, and the box's offset in the block.
+    const PropertyDeclaration& declaration() const;
 
   protected:
-    explicit PropertyBox(const PropertyDeclaration& declaration) : declaration_(&declaration) {}
+    /// A box is made in place in its value's block, after its declaration is recorded there.
+    explicit PropertyBox(const PropertyDeclaration&) {}
     ~PropertyBox() = default;
-
-  private:
-    const PropertyDeclaration* declaration_;
 };
 
 /// The declaration of the boxes of type Box: the operations every kind has, taken from the
@@ -209,33 +212,37 @@ class BoxDeclaration : public PropertyDeclaration {
     using PropertyDeclaration::PropertyDeclaration;
 
     FCPXMLVersionRange available(const PropertyBox& box) const final {
-        return self(box).available();
+        return self(box).available(declared());
     }
     void read(PropertyBox& box, const XMLNode& element, NodeExpect& expect,
               const XMLContext& context) const final {
-        self(box).read(element, expect, context);
+        self(box).read(declared(), element, expect, context);
     }
     void write(const PropertyBox& box, XMLNode& element, const XMLContext& context) const final {
-        self(box).write(element, context);
+        self(box).write(declared(), element, context);
     }
     bool equals(const PropertyBox& box, const PropertyBox& other) const final {
-        return self(box).equals(self(other));
+        return self(box).equals(declared(), self(other));
     }
-    std::size_t hash(const PropertyBox& box) const final { return self(box).hash(); }
+    std::size_t hash(const PropertyBox& box) const final { return self(box).hash(declared()); }
     void assignDeepCopy(PropertyBox& box, const PropertyBox& other) const final {
-        self(box).assignDeepCopy(self(other));
+        self(box).assignDeepCopy(declared(), self(other));
     }
     void assignValue(PropertyBox& box, const PropertyBox& other) const final {
-        self(box).assignValue(self(other));
+        self(box).assignValue(declared(), self(other));
     }
     std::vector<std::string> xmlNames(const PropertyBox& box) const final {
-        return self(box).xmlNames();
+        return self(box).xmlNames(declared());
     }
     void destroy(PropertyBox& box) const final { self(box).~Box(); }
 
   protected:
     static Box& self(PropertyBox& box) { return static_cast<Box&>(box); }
     static const Box& self(const PropertyBox& box) { return static_cast<const Box&>(box); }
+    /// This declaration, handed to the operations of its boxes (which then need not find it).
+    const typename Box::Declaration& declared() const {
+        return static_cast<const typename Box::Declaration&>(*this);
+    }
 };
 
 /// The declarations of one element type (or embedded group), in declaration order, and
@@ -245,12 +252,15 @@ class PropertySchema {
   public:
     std::vector<std::unique_ptr<PropertyDeclaration>> declarations;
     std::vector<std::uint32_t> offsets;
+    /// For each byte of the block, the index of the box that covers it (noBox between boxes).
+    std::vector<std::uint16_t> boxAt;
+    static constexpr std::uint16_t noBox = 0xFFFF;
     std::size_t blockSize = 0;
     bool complete = false;
 };
 
-/// The boxes of one value (and of every copy sharing them), in one allocation that also
-/// holds the count of the values sharing it.
+/// The boxes of one value (and of every copy sharing them), in one pooled block that also
+/// holds the count of the values sharing it and their schema.
 class BoxBlock {
   public:
     /// Room for the boxes of a value whose schema is still being recorded.
@@ -262,6 +272,14 @@ class BoxBlock {
     std::size_t size() const { return constructed_; }
     PropertyBox* box(std::size_t index) const {
         return std::launder(reinterpret_cast<PropertyBox*>(storage() + schema_->offsets[index]));
+    }
+    /// The declaration of a box in a block (pooled, see block_memory.h).
+    static const PropertyDeclaration& declarationOf(const PropertyBox& box) {
+        const auto* block = reinterpret_cast<const BoxBlock*>(detail::pooledBlockHolding(&box));
+        const auto offset =
+            static_cast<std::size_t>(reinterpret_cast<const std::byte*>(&box) - block->storage());
+        const PropertySchema& schema = *block->schema_;
+        return *schema.declarations[schema.boxAt[offset]];
     }
 
   private:
@@ -290,6 +308,10 @@ class BoxBlock {
     bool recording_;
     bool ownsSchema_;  // a schema recorded for this value alone
 };
+
+inline const PropertyDeclaration& PropertyBox::declaration() const {
+    return BoxBlock::declarationOf(*this);
+}
 
 /// A value's share of its block of boxes: the last share to go destroys the boxes.
 class BlockRef {
