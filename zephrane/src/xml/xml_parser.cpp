@@ -4,7 +4,6 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
-#include <malloc.h>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -265,15 +264,12 @@ class XMLTreeBuilder {
     }
     /// An element whose value is read and stored keeps only its name and place; returns
     /// about how many bytes that gives back.
-    static std::size_t giveBack(XMLNode& element) {
-        const std::size_t bytes = sizeof(XMLNode) + element.attributes_.capacity() +
-                                  element.children_.capacity() * sizeof(XMLNodePtr);
+    static void giveBack(XMLNode& element) {
         std::string().swap(element.attributes_);
         element.dropRecordedAttributes();
         element.dropPendingContent();
         for (const XMLNodePtr& child : element.children_) child->parent_ = nullptr;
         std::vector<XMLNodePtr>().swap(element.children_);
-        return bytes;
     }
     static bool isCollapsed(const XMLNode& node) { return node.collapsed_; }
     static const std::string& collapsedText(const XMLNode& node) { return node.text_; }
@@ -604,23 +600,6 @@ namespace {
 thread_local bool consumedTree = false;
 thread_local int keptSubtrees = 0;
 thread_local bool failedRead = false;
-thread_local std::size_t givenBack = 0;       // bytes given back since the last trim
-thread_local std::size_t givenBackTotal = 0;  // and since the tree's read or write began
-
-// What the tree gives back lies between the model's own blocks: the pages it frees are
-// handed back to the system now and then, else the process would keep the tree's whole size
-// beside the model. Each hand-back walks the whole heap: they come further apart as more is
-// given back, and not at all for a small tree.
-void handBackPages(std::size_t atLeast) {
-    if (givenBack < std::max(atLeast, givenBackTotal / 4)) return;
-    givenBack = 0;
-    ::malloc_trim(0);
-}
-
-void giveBack(std::size_t bytes) {
-    givenBack += bytes;
-    givenBackTotal += bytes;
-}
 }  // namespace
 
 namespace {
@@ -641,12 +620,8 @@ XMLNodePtr makeScopedNode(XMLNode::Kind kind, std::optional<std::string> name, s
 
 ConsumedTreeScope::ConsumedTreeScope() : outer_(std::exchange(consumedTree, true)) {
     failedRead = false;
-    givenBackTotal = 0;
 }
-ConsumedTreeScope::~ConsumedTreeScope() {
-    consumedTree = outer_;
-    handBackPages(std::size_t{1} << 20);  // what is left of the tree goes with its scope
-}
+ConsumedTreeScope::~ConsumedTreeScope() { consumedTree = outer_; }
 
 KeptSubtreeScope::KeptSubtreeScope() { ++keptSubtrees; }
 KeptSubtreeScope::~KeptSubtreeScope() { --keptSubtrees; }
@@ -655,10 +630,7 @@ bool mayGiveBackStored() { return consumedTree && keptSubtrees == 0; }
 void noteFailedRead() { failedRead = true; }
 bool readFailedInConsumedTree() { return failedRead; }
 
-void giveBackElement(XMLNode& element) {
-    giveBack(XMLTreeBuilder::giveBack(element));
-    handBackPages(std::size_t{4} << 20);
-}
+void giveBackElement(XMLNode& element) { XMLTreeBuilder::giveBack(element); }
 
 namespace {
 
@@ -675,7 +647,6 @@ void writeConsumed(std::string& out, XMLNodePtr node, int depth) {
             start = lineBreak + 1;
         }
         out.append(text.data() + start, text.size() - start);
-        giveBack(text.size());
     } else if (node->isElement() && node->hasChildren() && !isMixedContentElement(node->name()) &&
                std::all_of(node->children().begin(), node->children().end(),
                            [](const XMLNodePtr& child) {
@@ -698,13 +669,11 @@ void writeConsumed(std::string& out, XMLNodePtr node, int depth) {
         node->appendXMLString(out, true);
     }
     node.reset();
-    handBackPages(std::size_t{4} << 20);
 }
 
 }  // namespace
 
 void writeConsumedDocument(XMLNodePtr document, std::string& out) {
-    givenBackTotal = 0;
     for (XMLNodePtr& child : XMLTreeBuilder::takeChildren(*document)) {
         writeConsumed(out, std::move(child), 0);
         if (out.empty() || out.back() != '\n') out += '\n';

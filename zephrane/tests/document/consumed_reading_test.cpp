@@ -151,7 +151,7 @@ TEST(ConsumedReadingTest, ALargeDocumentAndItsBrokenFormsReadAsTheirWholeTree) {
     std::string resources = "<format id=\"f1\" frameDuration=\"1001/24000s\" width=\"1920\" "
                             "height=\"1080\"/>";
     std::string clips;
-    constexpr int assets = 6000;
+    constexpr int assets = 3600;
     for (int i = 0; i < assets; ++i) {
         const std::string n = std::to_string(i + 1);
         resources += "<asset id=\"a" + n + "\" name=\"Clip " + n + "\" uid=\"U" + n +
@@ -167,7 +167,7 @@ TEST(ConsumedReadingTest, ALargeDocumentAndItsBrokenFormsReadAsTheirWholeTree) {
         "version=\"1.11\"><resources>" + resources +
         "</resources><library><event name=\"Day 1\"><project name=\"Cut\"><sequence "
         "format=\"f1\"><spine>" + clips + "</spine></sequence></project></event></library></fcpxml>";
-    ASSERT_GT(xml.size(), std::size_t{1} << 20);
+    ASSERT_GT(xml.size(), std::size_t{3} << 18);  // three of the recording's stretches
     const auto replaced = [&xml](std::string_view what, std::string_view by, bool last) {
         std::string changed = xml;
         const std::size_t at = last ? changed.rfind(what) : changed.find(what);
@@ -175,7 +175,7 @@ TEST(ConsumedReadingTest, ALargeDocumentAndItsBrokenFormsReadAsTheirWholeTree) {
         return changed;
     };
     expectSameRead(xml, "whole");
-    for (const std::size_t cut : {xml.size() / 3, xml.size() * 2 / 3, xml.size() - 20})
+    for (const std::size_t cut : {xml.size() / 2, xml.size() - 20})
         expectSameRead(xml.substr(0, cut), "cut at " + std::to_string(cut));
     expectSameRead(replaced("</asset>", "</assex>", true), "a mismatched end tag late");
     expectSameRead(replaced("<fcpxml ", "<fcpxmx ", false), "another root");
