@@ -42,6 +42,26 @@ class KeptSubtreeScope {
     KeptSubtreeScope& operator=(const KeptSubtreeScope&) = delete;
 };
 
+/// While one lives on this thread, the nodes made on it come from memory of their own (as a
+/// recorded tree's do), which goes once the scope and its last node are gone: the small trees
+/// a write builds element by element and drops, which taken among the model's allocations
+/// left the allocator searching for room between them. Nodes made in the scope are dropped
+/// on this thread while it lives.
+class NodeArenaScope {
+  public:
+    NodeArenaScope();
+    ~NodeArenaScope();
+    NodeArenaScope(const NodeArenaScope&) = delete;
+    NodeArenaScope& operator=(const NodeArenaScope&) = delete;
+
+  private:
+    void* outer_;
+};
+
+/// Whether a node arena scope lives on this thread; a node made in its arena.
+bool nodeArenaScoped();
+XMLNodePtr makeScopedNode(XMLNode::Kind kind, std::optional<std::string> name, std::string text);
+
 /// Whether an element stored now may be given back.
 bool mayGiveBackStored();
 /// Notes that a read in the consumed tree failed; whether one did since the scope began.

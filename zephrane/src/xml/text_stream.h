@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/consumed_tree.h"
 #include "zephrane/xml/property_box.h"
 #include "zephrane/xml/xml_node.h"
 
@@ -88,6 +89,7 @@ class TextStream {
     void beginChild();
 
     StreamedText& text_;
+    NodeArenaScope nodes_;  // the trees of elements written whole
     std::vector<Open> open_;
     TextStream* outer_;
 };

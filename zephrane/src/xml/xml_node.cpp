@@ -1,5 +1,7 @@
 #include "zephrane/xml/xml_node.h"
 
+#include "xml/consumed_tree.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -70,10 +72,13 @@ void XMLNode::setDocumentTypeName(std::optional<std::string> name) {
 }
 
 XMLNodePtr XMLNode::make(Kind kind, std::optional<std::string> name, std::string text) {
+    if (detail::nodeArenaScoped())
+        return detail::makeScopedNode(kind, std::move(name), std::move(text));
     return std::make_shared<XMLNode>(ConstructionTag{}, kind, std::move(name), std::move(text));
 }
 
 XMLNode::~XMLNode() {
+    if (pending_) releaseRecording();
     for (const XMLNodePtr& child : children_) child->parent_ = nullptr;
 }
 
@@ -163,20 +168,6 @@ std::string& XMLNode::ownAttributes() {
         dropRecordedAttributes();
     }
     return attributes_;
-}
-
-void XMLNode::dropRecordedAttributes() {
-    if (recordedAttributesSize_ == 0) return;
-    recordedAttributesOffset_ = 0;
-    recordedAttributesSize_ = 0;
-    if (pendingSize_ == 0) pending_.reset();
-}
-
-void XMLNode::dropPendingContent() const {
-    if (pendingSize_ == 0) return;
-    pendingOffset_ = 0;
-    pendingSize_ = 0;
-    if (recordedAttributesSize_ == 0) pending_.reset();
 }
 
 void XMLNode::appendAttribute(std::string_view name, std::string_view value) {

@@ -4,14 +4,18 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
-#include <malloc.h>
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <limits>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -20,6 +24,206 @@
 #include "zephrane/xml/xml_node.h"
 
 namespace zephrane {
+
+namespace detail {
+
+namespace recorded {
+
+std::size_t pageSize() {
+    static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::size_t wholePages(std::size_t bytes) {
+    return (bytes + pageSize() - 1) / pageSize() * pageSize();
+}
+
+/// Faults in the whole pages of [at, at + size) in one call: memory about to be written
+/// whole is filled by the system at once, where one fault a page costs some microseconds each
+/// in a virtual machine. (Huge pages would save the faults too, but the system may compact
+/// memory for each one it hands out, which at times costs more than the faults.)
+void prefault(void* at, std::size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(at, size, MADV_POPULATE_WRITE);  // only a hint: a failure costs the faults alone
+#else
+    (void)at;
+    (void)size;
+#endif
+}
+
+void* mapMemory(std::size_t bytes) {
+    void* memory = ::mmap(nullptr, wholePages(bytes), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    return memory;
+}
+
+void unmapMemory(void* memory, std::size_t bytes) noexcept { ::munmap(memory, wholePages(bytes)); }
+
+/// Memory mapped for one allocation alone, so that what of it is no longer needed can be
+/// given back to the system while the rest is in use, and all of it once it is freed.
+template <class T>
+struct MappedAllocator {
+    using value_type = T;
+    MappedAllocator() = default;
+    template <class U>
+    MappedAllocator(const MappedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t count) { return static_cast<T*>(mapMemory(count * sizeof(T))); }
+    void deallocate(T* memory, std::size_t count) noexcept {
+        unmapMemory(memory, count * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const MappedAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+/// The nodes built from one recording, in memory of their own: they come and go by the
+/// hundred thousand while the model is read, and taken among the model's own small
+/// allocations they left the pages between those resident once they were gone. Every node
+/// is the same size; a node given back is the next one made. The memory goes back to the
+/// system once the recording is gone and so is its last node.
+///
+/// The nodes of a read belong to the thread reading until the recording goes (nobody else
+/// sees the tree); after that, a node still alive may be dropped anywhere.
+class NodeArena {
+  public:
+    void* take(std::size_t bytes) {
+        if (slot_ == 0) slot_ = roundedUp(bytes);
+        if (roundedUp(bytes) != slot_) return ::operator new(bytes);
+        void* memory = free_;
+        if (memory) {
+            ASAN_UNPOISON_MEMORY_REGION(memory, slot_);
+            free_ = *static_cast<void**>(memory);
+        } else {
+            if (static_cast<std::size_t>(end_ - next_) < slot_) addSlab();
+            memory = next_;
+            next_ += slot_;
+        }
+        live_.fetch_add(1, std::memory_order_relaxed);
+        return memory;
+    }
+
+    void giveBack(void* memory, std::size_t bytes) noexcept {
+        if (roundedUp(bytes) != slot_) return ::operator delete(memory);
+        if (!closed_.load(std::memory_order_acquire)) {
+            *static_cast<void**>(memory) = free_;
+            free_ = memory;
+            ASAN_POISON_MEMORY_REGION(static_cast<std::byte*>(memory) + sizeof(void*),
+                                      slot_ - sizeof(void*));
+        }
+        if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+            closed_.load(std::memory_order_acquire))
+            delete this;
+    }
+
+    /// No node is made any more: the arena goes with its last node (now, when none is left).
+    void close() noexcept {
+        closed_.store(true, std::memory_order_release);
+        if (live_.load(std::memory_order_acquire) == 0) delete this;
+    }
+
+  private:
+    static constexpr std::size_t slabBytes = std::size_t{256} << 10;
+    static std::size_t roundedUp(std::size_t bytes) {
+        return (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+               alignof(std::max_align_t);
+    }
+
+    ~NodeArena() {
+        for (std::byte* slab : slabs_) {
+            ASAN_UNPOISON_MEMORY_REGION(slab, slabBytes);
+            unmapMemory(slab, slabBytes);
+        }
+    }
+
+    void addSlab() {
+        slabs_.reserve(slabs_.size() + 1);
+        auto* slab = static_cast<std::byte*>(mapMemory(slabBytes));
+        prefault(slab, slabBytes);  // filled with nodes before long
+        slabs_.push_back(slab);
+        next_ = slab;
+        end_ = next_ + slabBytes;
+    }
+
+    std::size_t slot_ = 0;
+    void* free_ = nullptr;
+    std::byte* next_ = nullptr;
+    std::byte* end_ = nullptr;
+    std::vector<std::byte*> slabs_;
+    std::atomic<std::size_t> live_{0};
+    std::atomic<bool> closed_{false};
+};
+
+template <class T>
+struct NodeArenaAllocator {
+    using value_type = T;
+    explicit NodeArenaAllocator(NodeArena* arena) noexcept : arena(arena) {}
+    template <class U>
+    NodeArenaAllocator(const NodeArenaAllocator<U>& other) noexcept : arena(other.arena) {}
+    T* allocate(std::size_t count) { return static_cast<T*>(arena->take(count * sizeof(T))); }
+    void deallocate(T* memory, std::size_t count) noexcept {
+        arena->giveBack(memory, count * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const NodeArenaAllocator<U>& other) const noexcept {
+        return arena == other.arena;
+    }
+    NodeArena* arena;
+};
+
+}  // namespace recorded
+
+using RecordText =
+    std::basic_string<char, std::char_traits<char>, recorded::MappedAllocator<char>>;
+
+/// The parser's events for a tree read once (see TreeBuilding), in memory of their own. Once
+/// the parse is done, each stretch of it counts the parts of the tree that will still read
+/// there (an element's content not yet built, attributes read in place); a stretch none will
+/// read again goes back to the system, so that the recording shrinks as the model grows.
+struct XMLRecording {
+    XMLRecording() : arena(new recorded::NodeArena) {}
+    ~XMLRecording() { arena->close(); }
+    XMLRecording(const XMLRecording&) = delete;
+    XMLRecording& operator=(const XMLRecording&) = delete;
+
+    static constexpr std::size_t stretchBytes = std::size_t{256} << 10;
+
+    const char* data() const { return text.data(); }
+    /// Counts a part of the tree that reads [offset, offset + size).
+    void hold(std::size_t offset, std::size_t size) const {
+        for (std::size_t at = offset / stretchBytes; at <= (offset + size - 1) / stretchBytes; ++at)
+            ++holds[at];
+    }
+    /// Ends such a part; the stretches nothing reads any more are given back.
+    void release(std::size_t offset, std::size_t size) const noexcept {
+        for (std::size_t at = offset / stretchBytes; at <= (offset + size - 1) / stretchBytes;
+             ++at) {
+            if (--holds[at] != 0) continue;
+            const std::size_t start = at * stretchBytes;
+            // The string's room and its terminator: what was mapped for it.
+            const std::size_t length =
+                std::min(stretchBytes, recorded::wholePages(text.capacity() + 1) - start);
+            ::madvise(const_cast<char*>(text.data()) + start, length, MADV_DONTNEED);
+        }
+    }
+    /// Starts counting, once the whole document is recorded.
+    void settle() { holds.assign((text.size() + stretchBytes - 1) / stretchBytes, 0); }
+    /// Faults in the room the next events will be written in, a stretch at a time.
+    void prefaultAhead() {
+        if (text.size() + stretchBytes / 2 < prefaulted) return;
+        const std::size_t end = std::min(prefaulted + stretchBytes, text.capacity());
+        if (end > prefaulted) recorded::prefault(text.data() + prefaulted, end - prefaulted);
+        prefaulted = std::max(end, text.size());
+    }
+
+    RecordText text;
+    std::size_t prefaulted = 0;  // while it is written
+    mutable std::vector<std::uint32_t> holds;
+    recorded::NodeArena* arena;
+};
+
+}  // namespace detail
 
 /// Fills the nodes the parser makes: attributes are appended without a search for an
 /// earlier one of the same name (the parser admits no duplicates), children without a
@@ -30,23 +234,42 @@ class XMLTreeBuilder {
     static std::string& attributes(XMLNode& node) { return node.attributes_; }
     /// Leaves the content of an element, or of the document, to be built from the parser's
     /// recording when first looked at.
-    static void setPending(XMLNode& node, std::shared_ptr<const std::string> record,
+    static void setPending(XMLNode& node, std::shared_ptr<const detail::XMLRecording> record,
                            std::uint32_t offset, std::uint32_t size) {
+        record->hold(offset, size);
         node.pending_ = std::move(record);
         node.pendingOffset_ = offset;
         node.pendingSize_ = size;
     }
+    /// A node made for a tree built from `record`, in the recording's arena.
+    static XMLNodePtr make(const detail::XMLRecording& record, XMLNode::Kind kind,
+                           std::optional<std::string> name, std::string text) {
+        return std::allocate_shared<XMLNode>(detail::recorded::NodeArenaAllocator<XMLNode>(record.arena),
+                                             XMLNode::ConstructionTag{}, kind, std::move(name),
+                                             std::move(text));
+    }
+    static XMLNodePtr make(detail::recorded::NodeArena* arena, XMLNode::Kind kind,
+                           std::optional<std::string> name, std::string text) {
+        return std::allocate_shared<XMLNode>(detail::recorded::NodeArenaAllocator<XMLNode>(arena),
+                                             XMLNode::ConstructionTag{}, kind, std::move(name),
+                                             std::move(text));
+    }
+    static void appendText(const detail::XMLRecording& record, XMLNode& parent, const char* text,
+                           std::size_t length) {
+        if (!parent.children_.empty() && parent.children_.back()->kind_ == XMLNode::Kind::text) {
+            parent.children_.back()->text_.append(text, length);
+            return;
+        }
+        appendChild(parent, make(record, XMLNode::Kind::text, {}, std::string(text, length)));
+    }
     /// An element whose value is read and stored keeps only its name and place; returns
     /// about how many bytes that gives back.
-    static std::size_t giveBack(XMLNode& element) {
-        const std::size_t bytes = sizeof(XMLNode) + element.attributes_.capacity() +
-                                  element.children_.capacity() * sizeof(XMLNodePtr);
+    static void giveBack(XMLNode& element) {
         std::string().swap(element.attributes_);
         element.dropRecordedAttributes();
         element.dropPendingContent();
         for (const XMLNodePtr& child : element.children_) child->parent_ = nullptr;
         std::vector<XMLNodePtr>().swap(element.children_);
-        return bytes;
     }
     static bool isCollapsed(const XMLNode& node) { return node.collapsed_; }
     static const std::string& collapsedText(const XMLNode& node) { return node.text_; }
@@ -129,7 +352,7 @@ struct TreeBuilding {
     std::vector<XMLNode*> open{document.get()};
     std::optional<std::string> refusal;
     libxml_errors::Capture errors;
-    std::shared_ptr<std::string> record;  // when recording
+    std::shared_ptr<detail::XMLRecording> record;  // when recording
     std::vector<std::size_t> openRecords;  // where the content length of each open element goes
 };
 
@@ -139,19 +362,22 @@ TreeBuilding& building(void* context) {
 
 using RecordLength = std::uint32_t;
 
-void appendLength(std::string& out, std::size_t length) {
+template <class Text>
+void appendLength(Text& out, std::size_t length) {
     const auto stored = static_cast<RecordLength>(length);
     out.append(reinterpret_cast<const char*>(&stored), sizeof stored);
 }
 
-void setLength(std::string& out, std::size_t at, std::size_t length) {
+template <class Text>
+void setLength(Text& out, std::size_t at, std::size_t length) {
     const auto stored = static_cast<RecordLength>(length);
     std::memcpy(out.data() + at, &stored, sizeof stored);
 }
 
 /// Appends text behind its length, as the packed attributes (XMLAttributeList) and the
 /// recording hold it.
-void appendSized(std::string& out, std::string_view text) {
+template <class Text>
+void appendSized(Text& out, std::string_view text) {
     appendLength(out, text.size());
     out.append(text);
 }
@@ -211,7 +437,8 @@ std::string attributeText(const xmlChar* begin, const xmlChar* end) {
 }
 
 /// Appends the namespace declarations and attributes of a start tag, packed.
-void packAttributes(std::string& packed, int namespaceCount, const xmlChar** namespaces,
+template <class Text>
+void packAttributes(Text& packed, int namespaceCount, const xmlChar** namespaces,
                     int attributeCount, const xmlChar** attributes) {
     for (int i = 0; i < namespaceCount; ++i) {
         const xmlChar* namespacePrefix = namespaces[2 * i];
@@ -239,7 +466,8 @@ void onStartElement(void* context, const xmlChar* localName, const xmlChar* pref
                     const xmlChar** attributes) {
     TreeBuilding& state = building(context);
     if (state.record) {
-        std::string& record = *state.record;
+        state.record->prefaultAhead();
+        detail::RecordText& record = state.record->text;
         record += 'E';
         if (prefix) {
             appendSized(record, qualifiedName(localName, prefix));
@@ -278,7 +506,7 @@ void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
         if (state.openRecords.empty()) return;
         const std::size_t at = state.openRecords.back();
         state.openRecords.pop_back();
-        setLength(*state.record, at, state.record->size() - at - sizeof(RecordLength));
+        setLength(state.record->text, at, state.record->text.size() - at - sizeof(RecordLength));
         return;
     }
     if (state.open.size() <= 1) return;
@@ -287,8 +515,9 @@ void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
 }
 
 void recordText(TreeBuilding& state, char kind, std::string_view content) {
-    *state.record += kind;
-    appendSized(*state.record, content);
+    state.record->prefaultAhead();
+    state.record->text += kind;
+    appendSized(state.record->text, content);
 }
 
 void onCharacters(void* context, const xmlChar* characters, int length) {
@@ -321,7 +550,7 @@ void onProcessingInstruction(void* context, const xmlChar* target, const xmlChar
     TreeBuilding& state = building(context);
     if (state.record) {
         recordText(state, 'P', text(target));
-        appendSized(*state.record, text(data));
+        appendSized(state.record->text, text(data));
         return;
     }
     XMLTreeBuilder::appendChild(*state.open.back(),
@@ -371,33 +600,28 @@ namespace {
 thread_local bool consumedTree = false;
 thread_local int keptSubtrees = 0;
 thread_local bool failedRead = false;
-thread_local std::size_t givenBack = 0;       // bytes given back since the last trim
-thread_local std::size_t givenBackTotal = 0;  // and since the tree's read or write began
-
-// What the tree gives back lies between the model's own blocks: the pages it frees are
-// handed back to the system now and then, else the process would keep the tree's whole size
-// beside the model. Each hand-back walks the whole heap: they come further apart as more is
-// given back, and not at all for a small tree.
-void handBackPages(std::size_t atLeast) {
-    if (givenBack < std::max(atLeast, givenBackTotal / 4)) return;
-    givenBack = 0;
-    ::malloc_trim(0);
-}
-
-void giveBack(std::size_t bytes) {
-    givenBack += bytes;
-    givenBackTotal += bytes;
-}
 }  // namespace
+
+namespace {
+thread_local recorded::NodeArena* scopedArena = nullptr;
+}  // namespace
+
+NodeArenaScope::NodeArenaScope() : outer_(scopedArena) { scopedArena = new recorded::NodeArena; }
+NodeArenaScope::~NodeArenaScope() {
+    scopedArena->close();
+    scopedArena = static_cast<recorded::NodeArena*>(outer_);
+}
+
+bool nodeArenaScoped() { return scopedArena != nullptr; }
+
+XMLNodePtr makeScopedNode(XMLNode::Kind kind, std::optional<std::string> name, std::string text) {
+    return XMLTreeBuilder::make(scopedArena, kind, std::move(name), std::move(text));
+}
 
 ConsumedTreeScope::ConsumedTreeScope() : outer_(std::exchange(consumedTree, true)) {
     failedRead = false;
-    givenBackTotal = 0;
 }
-ConsumedTreeScope::~ConsumedTreeScope() {
-    consumedTree = outer_;
-    handBackPages(std::size_t{1} << 20);  // what is left of the tree goes with its scope
-}
+ConsumedTreeScope::~ConsumedTreeScope() { consumedTree = outer_; }
 
 KeptSubtreeScope::KeptSubtreeScope() { ++keptSubtrees; }
 KeptSubtreeScope::~KeptSubtreeScope() { --keptSubtrees; }
@@ -406,10 +630,7 @@ bool mayGiveBackStored() { return consumedTree && keptSubtrees == 0; }
 void noteFailedRead() { failedRead = true; }
 bool readFailedInConsumedTree() { return failedRead; }
 
-void giveBackElement(XMLNode& element) {
-    giveBack(XMLTreeBuilder::giveBack(element));
-    handBackPages(std::size_t{4} << 20);
-}
+void giveBackElement(XMLNode& element) { XMLTreeBuilder::giveBack(element); }
 
 namespace {
 
@@ -426,7 +647,6 @@ void writeConsumed(std::string& out, XMLNodePtr node, int depth) {
             start = lineBreak + 1;
         }
         out.append(text.data() + start, text.size() - start);
-        giveBack(text.size());
     } else if (node->isElement() && node->hasChildren() && !isMixedContentElement(node->name()) &&
                std::all_of(node->children().begin(), node->children().end(),
                            [](const XMLNodePtr& child) {
@@ -449,13 +669,11 @@ void writeConsumed(std::string& out, XMLNodePtr node, int depth) {
         node->appendXMLString(out, true);
     }
     node.reset();
-    handBackPages(std::size_t{4} << 20);
 }
 
 }  // namespace
 
 void writeConsumedDocument(XMLNodePtr document, std::string& out) {
-    givenBackTotal = 0;
     for (XMLNodePtr& child : XMLTreeBuilder::takeChildren(*document)) {
         writeConsumed(out, std::move(child), 0);
         if (out.empty() || out.back() != '\n') out += '\n';
@@ -482,9 +700,9 @@ XMLNodePtr parseDocument(std::string_view input, bool recording) {
     if (input.size() > static_cast<std::size_t>(INT_MAX)) throw XMLParseError("document too large");
     TreeBuilding state;
     if (recording && input.size() <= recordableText) {
-        state.record = std::make_shared<std::string>();
+        state.record = std::make_shared<detail::XMLRecording>();
         // Only what is written is ever touched: the room beyond costs no memory.
-        state.record->reserve(input.size() + input.size() / 2 + 4096);
+        state.record->text.reserve(input.size() + input.size() / 2 + 4096);
     }
     xmlSAXHandler handler = treeBuildingHandler();
     std::unique_ptr<xmlParserCtxt, ParserContextDeleter> context(xmlCreateMemoryParserCtxt(
@@ -504,8 +722,9 @@ XMLNodePtr parseDocument(std::string_view input, bool recording) {
     if (!context->wellFormed || state.errors.first()) {
         throw XMLParseError(state.errors.first().value_or("the text is not well-formed XML"));
     }
-    if (state.record && !state.record->empty()) {
-        const auto size = static_cast<RecordLength>(state.record->size());
+    if (state.record && !state.record->text.empty()) {
+        const auto size = static_cast<RecordLength>(state.record->text.size());
+        state.record->settle();
         XMLTreeBuilder::setPending(*state.document, std::move(state.record), 0, size);
     }
     if (!state.document->rootElement()) throw XMLParseError("the text holds no element");
@@ -515,29 +734,33 @@ XMLNodePtr parseDocument(std::string_view input, bool recording) {
 }  // namespace
 
 void XMLNode::buildPending() const {
-    const std::shared_ptr<const std::string> record = pending_;
+    const std::shared_ptr<const detail::XMLRecording> record = pending_;
     // The recording stays while the attributes are still read from it.
     if (recordedAttributesSize_ == 0) pending_.reset();
     XMLNode& node = const_cast<XMLNode&>(*this);
     const std::uint32_t builtOffset = std::exchange(pendingOffset_, 0);
     const std::uint32_t builtSize = std::exchange(pendingSize_, 0);
-    const char* at = record->data() + builtOffset;
+    const char* const base = record->data();
+    const char* at = base + builtOffset;
     const char* const end = at + builtSize;
+    const auto made = [&record](Kind kind, std::optional<std::string> name, std::string text) {
+        return XMLTreeBuilder::make(*record, kind, std::move(name), std::move(text));
+    };
     while (at < end) {
         switch (*at++) {
             case 'E': {
-                XMLNodePtr element = makeElement(std::string(readSized(at)));
+                XMLNodePtr element = made(Kind::element, std::string(readSized(at)), {});
                 const std::string_view attributes = readSized(at);
                 const RecordLength content = readLength(at);
                 if (content > 0) {
                     XMLTreeBuilder::setPending(*element, record,
-                                               static_cast<RecordLength>(at - record->data()),
-                                               content);
+                                               static_cast<RecordLength>(at - base), content);
                 }
                 if (!attributes.empty()) {
                     // Read in place until they change (see recordedAttributesOffset_).
-                    const auto offset = static_cast<RecordLength>(attributes.data() - record->data());
+                    const auto offset = static_cast<RecordLength>(attributes.data() - base);
                     const auto size = static_cast<RecordLength>(attributes.size());
+                    record->hold(offset, size);
                     if (!element->pending_) element->pending_ = record;
                     element->recordedAttributesOffset_ = offset;
                     element->recordedAttributesSize_ = size;
@@ -548,26 +771,56 @@ void XMLNode::buildPending() const {
             }
             case 'T': {
                 const std::string_view content = readSized(at);
-                XMLTreeBuilder::appendText(node, content.data(), content.size());
+                XMLTreeBuilder::appendText(*record, node, content.data(), content.size());
                 break;
             }
             case 'C':
-                XMLTreeBuilder::appendChild(node, makeCDATA(std::string(readSized(at))));
+                XMLTreeBuilder::appendChild(node, made(Kind::cdata, {}, std::string(readSized(at))));
                 break;
             case 'M':
-                XMLTreeBuilder::appendChild(node, makeComment(std::string(readSized(at))));
+                XMLTreeBuilder::appendChild(node,
+                                            made(Kind::comment, {}, std::string(readSized(at))));
                 break;
             case 'P': {
                 std::string target(readSized(at));
-                XMLTreeBuilder::appendChild(
-                    node, makeProcessingInstruction(std::move(target), std::string(readSized(at))));
+                XMLTreeBuilder::appendChild(node, made(Kind::processingInstruction,
+                                                       std::move(target),
+                                                       std::string(readSized(at))));
                 break;
             }
             default:
                 break;
         }
     }
+    // What was this node's content is now its children's (or nobody's).
+    record->release(builtOffset, builtSize);
     if (kind_ == Kind::element) XMLTreeBuilder::finishElement(node);
+}
+
+std::string_view XMLNode::recordedAttributes() const {
+    return {pending_->data() + recordedAttributesOffset_, recordedAttributesSize_};
+}
+
+void XMLNode::dropRecordedAttributes() {
+    if (recordedAttributesSize_ == 0) return;
+    pending_->release(recordedAttributesOffset_, recordedAttributesSize_);
+    recordedAttributesOffset_ = 0;
+    recordedAttributesSize_ = 0;
+    if (pendingSize_ == 0) pending_.reset();
+}
+
+void XMLNode::dropPendingContent() const {
+    if (pendingSize_ == 0) return;
+    pending_->release(pendingOffset_, pendingSize_);
+    pendingOffset_ = 0;
+    pendingSize_ = 0;
+    if (recordedAttributesSize_ == 0) pending_.reset();
+}
+
+void XMLNode::releaseRecording() noexcept {
+    if (pendingSize_ != 0) pending_->release(pendingOffset_, pendingSize_);
+    if (recordedAttributesSize_ != 0)
+        pending_->release(recordedAttributesOffset_, recordedAttributesSize_);
 }
 
 namespace detail {

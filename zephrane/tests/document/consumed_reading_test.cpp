@@ -144,6 +144,48 @@ TEST(ConsumedReadingTest, AFailureAmongManyResourcesIsReportedAsAPlainReadReport
     EXPECT_NO_THROW(FCPXML::fromXMLString(valid));
 }
 
+TEST(ConsumedReadingTest, ALargeDocumentAndItsBrokenFormsReadAsTheirWholeTree) {
+    // Large enough that the parser's recording is given back in parts while the model is
+    // read: a failure late in the document is found once the start of the recording is gone,
+    // and must still be reported as the plain read reports it.
+    std::string resources = "<format id=\"f1\" frameDuration=\"1001/24000s\" width=\"1920\" "
+                            "height=\"1080\"/>";
+    std::string clips;
+    constexpr int assets = 3600;
+    for (int i = 0; i < assets; ++i) {
+        const std::string n = std::to_string(i + 1);
+        resources += "<asset id=\"a" + n + "\" name=\"Clip " + n + "\" uid=\"U" + n +
+                     "\" start=\"0s\" duration=\"" + std::to_string(10 + i % 50) +
+                     "s\" hasVideo=\"1\" format=\"f1\"><media-rep kind=\"original-media\" "
+                     "src=\"file:///Volumes/Shoot/Clip%20" + n + ".mov\"/></asset>";
+        if (i % 4 == 0)
+            clips += "<asset-clip ref=\"a" + n + "\" offset=\"" + std::to_string(i) +
+                     "s\" name=\"Clip " + n + "\" duration=\"5s\"/>";
+    }
+    const std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE fcpxml>\n<fcpxml "
+        "version=\"1.11\"><resources>" + resources +
+        "</resources><library><event name=\"Day 1\"><project name=\"Cut\"><sequence "
+        "format=\"f1\"><spine>" + clips + "</spine></sequence></project></event></library></fcpxml>";
+    ASSERT_GT(xml.size(), std::size_t{3} << 18);  // three of the recording's stretches
+    const auto replaced = [&xml](std::string_view what, std::string_view by, bool last) {
+        std::string changed = xml;
+        const std::size_t at = last ? changed.rfind(what) : changed.find(what);
+        changed.replace(at, what.size(), by);
+        return changed;
+    };
+    expectSameRead(xml, "whole");
+    for (const std::size_t cut : {xml.size() / 2, xml.size() - 20})
+        expectSameRead(xml.substr(0, cut), "cut at " + std::to_string(cut));
+    expectSameRead(replaced("</asset>", "</assex>", true), "a mismatched end tag late");
+    expectSameRead(replaced("<fcpxml ", "<fcpxmx ", false), "another root");
+    expectSameRead(replaced("start=\"0s\"", "start=\"not a time\"", true), "a bad value late");
+    expectSameRead(replaced("<asset-clip ", "<stray-element/><asset-clip ", true),
+                   "a stray element late");
+    expectSameRead(replaced("format=\"f1\"><spine>", "format=\"f9\"><spine>", true),
+                   "a reference to no resource");
+}
+
 TEST(ConsumedReadingTest, SampleDocumentsReadAsTheirWholeTree) {
     const std::filesystem::path folder =
         std::filesystem::path(KORVEL_SHARED_TESTDATA) / "fcpxml-samples";

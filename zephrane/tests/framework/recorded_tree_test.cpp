@@ -2,8 +2,11 @@
 // must be the tree the plain parser builds at once: the same nodes in the same places, the same
 // text byte for byte, and the same errors for text that is not a document.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -222,6 +225,47 @@ TEST(RecordedTreeTest, ElementsOfALargeRecordingReadInAnyOrderAreThePlainParsers
             }
             items[index].reset();
         }
+    }
+}
+
+/// Whether the page holding `at` is resident.
+bool resident(const char* at) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(at) / page * page;
+    unsigned char state = 0;
+    EXPECT_EQ(::mincore(reinterpret_cast<void*>(start), page, &state), 0);
+    return (state & 1) != 0;
+}
+
+TEST(RecordedTreeTest, TheRecordingGoesBackToTheSystemAsTheElementsReadingItGo) {
+    // The recording of a few megabytes: the part that only the elements let go of read is
+    // given back while the rest is still read, and what is still read is the plain parser's.
+    std::string xml = "<root>";
+    for (int i = 0; i < 20000; ++i) {
+        xml += "<item id=\"i" + std::to_string(i) + "\" name=\"" + std::string(20 + i % 90, 'n') +
+               "\"><part n=\"" + std::to_string(i) + "\">text</part></item>";
+    }
+    xml += "</root>";
+    const XMLNodePtr plain = parseXMLDocument(xml);
+    const std::vector<XMLNodePtr>& plainItems = plain->rootElement()->children();
+    const XMLNodePtr recorded = detail::parseRecordedDocument(xml);
+    std::vector<XMLNodePtr> items = detail::takeChildren(*recorded->rootElement());
+    ASSERT_EQ(items.size(), plainItems.size());
+    // Attributes are read in the recording itself.
+    const char* first = items.front()->attributeView("id")->data();
+    const char* last = items.back()->attributeView("id")->data();
+    EXPECT_TRUE(resident(first));
+    EXPECT_TRUE(resident(last));
+    const std::size_t half = items.size() / 2;
+    for (std::size_t i = 0; i < half; ++i) {
+        if (i % 3 == 0) ASSERT_EQ(items[i]->xmlString(), plainItems[i]->xmlString());
+        items[i].reset();
+    }
+    EXPECT_FALSE(resident(first));
+    EXPECT_TRUE(resident(last));
+    for (std::size_t i = items.size(); i-- > half;) {
+        ASSERT_EQ(items[i]->xmlString(), plainItems[i]->xmlString());
+        items[i].reset();
     }
 }
 

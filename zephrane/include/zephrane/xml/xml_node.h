@@ -23,6 +23,11 @@ namespace zephrane {
 
 class XMLNode;
 using XMLNodePtr = std::shared_ptr<XMLNode>;
+
+namespace detail {
+/// The parser's recording of a document read once (defined with the parser).
+struct XMLRecording;
+}  // namespace detail
 /// Receives written text piece by piece, in order.
 using XMLTextSink = std::function<void(std::string_view)>;
 
@@ -204,7 +209,7 @@ class XMLNode {
     /// recording and where this node's content lies in it. The children are built from it
     /// the first time anything looks at them, and content recorded is never empty (a size of
     /// 0: nothing is pending).
-    mutable std::shared_ptr<const std::string> pending_;
+    mutable std::shared_ptr<const detail::XMLRecording> pending_;
     mutable std::uint32_t pendingOffset_ = 0;
     mutable std::uint32_t pendingSize_ = 0;
     /// An element made from the recording reads its attributes there (the recording is held
@@ -220,14 +225,17 @@ class XMLNode {
     }
     std::string_view packedAttributes() const {
         if (recordedAttributesSize_ == 0) return attributes_;
-        return {pending_->data() + recordedAttributesOffset_, recordedAttributesSize_};
+        return recordedAttributes();
     }
+    std::string_view recordedAttributes() const;  // defined by the parser
     /// The attributes to be changed: copied out of the recording first.
     std::string& ownAttributes();
     /// Stops reading the attributes from the recording (attributes_ is left as it is).
     void dropRecordedAttributes();
     /// Stops building the content from the recording.
     void dropPendingContent() const;
+    /// Lets go of what this node still reads in the recording (as it goes).
+    void releaseRecording() noexcept;
 };
 
 /// XML nodes are quoted by their XML text, cut short, in matcher messages (found by argument
