@@ -443,20 +443,32 @@ TEST_F(MediaProbeServiceTest, ProbeAllKeepsUrlOrderAndReportsEveryFile) {
     EXPECT_TRUE(assets[0].ixmlData);
 }
 
-// Every worker the probe starts runs the program's start work first, on its own thread, and
-// the probe's answers are the same with it.
-TEST_F(MediaProbeServiceTest, EveryWorkerRunsTheScanThreadStartOnItsOwnThread) {
-    static std::mutex mutex;
-    static std::vector<std::thread::id> started;
-    started.clear();
+// The recordings of one recorder in the shared test data.
+std::vector<fs::path> soundDevicesRecordings() {
     std::vector<fs::path> urls;
     for (const auto& entry : fs::directory_iterator(kRealRecordings / "sounddevices"))
         urls.push_back(entry.path());
-    ASSERT_GE(urls.size(), 2u);
+    return urls;
+}
+
+// The threads the scan's start work runs on from here on, until the test sets it back.
+const std::vector<std::thread::id>& recordScanThreadStarts() {
+    static std::mutex mutex;
+    static std::vector<std::thread::id> threads;
+    threads.clear();
     setScanThreadStart([] {
         std::lock_guard lock(mutex);
-        started.push_back(std::this_thread::get_id());
+        threads.push_back(std::this_thread::get_id());
     });
+    return threads;
+}
+
+// Every worker the probe starts runs the program's start work first, on its own thread, and
+// the probe's answers are the same with it.
+TEST_F(MediaProbeServiceTest, EveryWorkerRunsTheScanThreadStartOnItsOwnThread) {
+    const std::vector<fs::path> urls = soundDevicesRecordings();
+    ASSERT_GE(urls.size(), 2u);
+    const std::vector<std::thread::id>& started = recordScanThreadStarts();
     const auto assets = service().probeAll(urls, AssetKind::audio);
     setScanThreadStart(nullptr);
     ASSERT_EQ(assets.size(), urls.size());
@@ -475,17 +487,9 @@ TEST_F(MediaProbeServiceTest, EveryWorkerRunsTheScanThreadStartOnItsOwnThread) {
 // The calling thread is one of the probe's workers: a list one worker takes (a single file)
 // starts no thread at all, and a longer one starts one fewer than the workers it is shared by.
 TEST_F(MediaProbeServiceTest, TheCallingThreadProbesBesideTheWorkersItStarts) {
-    static std::mutex mutex;
-    static std::vector<std::thread::id> started;
-    started.clear();
-    std::vector<fs::path> urls;
-    for (const auto& entry : fs::directory_iterator(kRealRecordings / "sounddevices"))
-        urls.push_back(entry.path());
+    const std::vector<fs::path> urls = soundDevicesRecordings();
     ASSERT_GE(urls.size(), 2u);
-    setScanThreadStart([] {
-        std::lock_guard lock(mutex);
-        started.push_back(std::this_thread::get_id());
-    });
+    const std::vector<std::thread::id>& started = recordScanThreadStarts();
     std::vector<std::thread::id> progressed;
     const auto one = service().probeAll({urls.front()}, AssetKind::audio, [&](int64_t, int64_t) {
         progressed.push_back(std::this_thread::get_id());
