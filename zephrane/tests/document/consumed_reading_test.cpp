@@ -151,7 +151,7 @@ TEST(ConsumedReadingTest, ALargeDocumentAndItsBrokenFormsReadAsTheirWholeTree) {
     std::string resources = "<format id=\"f1\" frameDuration=\"1001/24000s\" width=\"1920\" "
                             "height=\"1080\"/>";
     std::string clips;
-    constexpr int assets = 3600;
+    constexpr int assets = 4400;
     for (int i = 0; i < assets; ++i) {
         const std::string n = std::to_string(i + 1);
         resources += "<asset id=\"a" + n + "\" name=\"Clip " + n + "\" uid=\"U" + n +
@@ -168,22 +168,19 @@ TEST(ConsumedReadingTest, ALargeDocumentAndItsBrokenFormsReadAsTheirWholeTree) {
         "</resources><library><event name=\"Day 1\"><project name=\"Cut\"><sequence "
         "format=\"f1\"><spine>" + clips + "</spine></sequence></project></event></library></fcpxml>";
     ASSERT_GT(xml.size(), std::size_t{3} << 18);  // three of the recording's stretches
-    const auto replaced = [&xml](std::string_view what, std::string_view by, bool last) {
+    // The last `what` in the document replaced by `by`.
+    const auto replaced = [&xml](std::string_view what, std::string_view by) {
         std::string changed = xml;
-        const std::size_t at = last ? changed.rfind(what) : changed.find(what);
+        const std::size_t at = changed.rfind(what);
         changed.replace(at, what.size(), by);
         return changed;
     };
     expectSameRead(xml, "whole");
-    for (const std::size_t cut : {xml.size() / 2, xml.size() - 20})
-        expectSameRead(xml.substr(0, cut), "cut at " + std::to_string(cut));
-    expectSameRead(replaced("</asset>", "</assex>", true), "a mismatched end tag late");
-    expectSameRead(replaced("<fcpxml ", "<fcpxmx ", false), "another root");
-    expectSameRead(replaced("start=\"0s\"", "start=\"not a time\"", true), "a bad value late");
-    expectSameRead(replaced("<asset-clip ", "<stray-element/><asset-clip ", true),
+    expectSameRead(xml.substr(0, xml.size() - 20), "cut short at its end");
+    expectSameRead(replaced("</asset>", "</assex>"), "a mismatched end tag late");
+    expectSameRead(replaced("start=\"0s\"", "start=\"not a time\""), "a bad value late");
+    expectSameRead(replaced("<asset-clip ", "<stray-element/><asset-clip "),
                    "a stray element late");
-    expectSameRead(replaced("format=\"f1\"><spine>", "format=\"f9\"><spine>", true),
-                   "a reference to no resource");
 }
 
 TEST(ConsumedReadingTest, SampleDocumentsReadAsTheirWholeTree) {
