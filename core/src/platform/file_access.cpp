@@ -316,13 +316,17 @@ std::optional<std::filesystem::file_type> typeWithin(const std::filesystem::path
             look->answered.notify_all();
             std::error_code error;
             const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+            // No longer pending before it answers: a look made once this one has its answer
+            // starts afresh instead of being taken for a path still waited on.
+            {
+                std::lock_guard lock(looks.mutex);
+                looks.byPath.erase(path);
+            }
             {
                 std::lock_guard lock(look->mutex);
                 look->type = type;
             }
             look->answered.notify_all();
-            std::lock_guard lock(looks.mutex);
-            looks.byPath.erase(path);
         }).detach();
     } catch (const std::system_error&) {  // no thread to be had: the look is made here
         {
