@@ -433,14 +433,18 @@ constexpr bool kSanitizedBuild =
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 constexpr uintptr_t kChunkOverhead = 64;
 
-// Takes the addresses of the heap holding `at` up to the first whole huge page after it with a
-// block never touched nor freed (less than 2 MiB of addresses, one page of memory), so that what
-// the thread allocates next comes from that page on.
-void allocateFromNextHugePage(uintptr_t at) {
-    const uintptr_t first = (at + kChunkOverhead + kHugePage - 1) & ~(kHugePage - 1);
+// Takes the addresses of the heap from `at` (the top its next block comes from) up to `first`
+// with a block never touched nor freed (one page of memory), so that what the thread allocates
+// next comes from `first` on.
+void allocateFrom(uintptr_t at, uintptr_t first) {
     if (at + kChunkOverhead < first) {
         [[maybe_unused]] void* volatile before = std::malloc(first - at - kChunkOverhead);
     }
+}
+
+// The same up to the first whole huge page after `at` (less than 2 MiB of addresses).
+void allocateFromNextHugePage(uintptr_t at) {
+    allocateFrom(at, (at + kChunkOverhead + kHugePage - 1) & ~(kHugePage - 1));
 }
 
 // Where the main thread's heap began when mainHeapOnHugePages grew it.
@@ -507,10 +511,7 @@ void mainHeapOnHugePages() {
     // freed (at most 3 MiB of addresses, one page of memory), so that the records land on
     // huge pages.
     void* const mark = std::malloc(16);
-    const auto at = reinterpret_cast<uintptr_t>(mark);
-    if (at + kChunkOverhead < first) {
-        [[maybe_unused]] void* volatile before = std::malloc(first - at - kChunkOverhead);
-    }
+    allocateFrom(reinterpret_cast<uintptr_t>(mark), first);
 }
 
 // Below this many files a second start costs a scan more than the page faults it saves (about
