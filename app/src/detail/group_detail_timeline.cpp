@@ -154,10 +154,12 @@ void GroupDetailView::refreshTimeline(const korvel::SyncGroup& group) {
         state.zoom.postRollSeconds = padding.postRollSeconds;
     }
 
-    // The peaks are read or computed on a worker, once per recording.
+    // The peaks are read or computed on a worker, once per recording. A recording that could
+    // not be read (its file gone at the time) is asked for again whenever a clip is shown anew,
+    // so that a file put back draws its waveform.
     const std::optional<std::filesystem::path> path =
         recording ? std::optional(recording->url()) : std::optional<std::filesystem::path>();
-    if (path != state.peaksRecording) {
+    if (path != state.peaksRecording || (anotherGroup && path && !state.peaks)) {
         state.peaksRecording = path;
         state.peaks.reset();
         if (path) {

@@ -185,6 +185,38 @@ TEST_F(MissingFilesTest, AFileTakenAwayWhileItsClipIsShownIsNamedWhenTheUserPlay
     }
 }
 
+// A recording that was gone when its clip was opened has no waveform there. Put back, it draws
+// its waveform the next time one of its clips is opened, even one of the same recording.
+TEST_F(MissingFilesTest, ARecordingPutBackDrawsItsWaveformWhenOneOfItsClipsIsOpened) {
+    ASSERT_NO_FATAL_FAILURE(scanCopyOfTheDay());
+    const std::vector<korvel::SyncGroup> matched = matchedClips();
+    const korvel::SyncGroup* first = nullptr;
+    const korvel::SyncGroup* second = nullptr;  // another clip on the same recording
+    for (std::size_t i = 0; i < matched.size() && !second; ++i)
+        for (std::size_t j = i + 1; j < matched.size() && !second; ++j)
+            if (matched[i].audioMatches.front().audio.url() == matched[j].audioMatches.front().audio.url()) {
+                first = &matched[i];
+                second = &matched[j];
+            }
+    ASSERT_NE(second, nullptr);
+    const fs::path recording = first->audioMatches.front().audio.url();
+    const fs::path away = shoot / "elsewhere" / recording.filename();
+    fs::create_directories(away.parent_path());
+    fs::rename(recording, away);
+    QLabel* note = noteFor(*first);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    testing::waitUntil([] { return false; }, 0.3);
+    EXPECT_FALSE(view().timeline().showsWaveformPeaks());
+
+    fs::rename(away, recording);
+    for (const korvel::SyncGroup* group : {second, first}) {
+        SCOPED_TRACE(group->clipName);
+        EXPECT_FALSE(noteFor(*group)->isVisible());
+        EXPECT_TRUE(testing::waitUntil([&] { return view().timeline().showsWaveformPeaks(); }, 5));
+    }
+}
+
 // The fullscreen output names a file that is gone as the page does, over its black picture:
 // a clip whose camera file is gone opens it all the same (the F key and the button are never
 // silent), and a file taken away while it is open is named there when the user plays or steps.
