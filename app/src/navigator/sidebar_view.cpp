@@ -263,8 +263,7 @@ void SidebarView::listClicked(const QModelIndex& index) {
 void SidebarView::activateRow(int row) {
     const auto& entry = model_->row(row);
     if (entry.isHeader || isScanning(*controller_.scanState)) return;
-    store_.load(entry.session.id, controller_);
-    content_.selectTab(controller_.syncGroups->empty() ? SidebarTab::import : SidebarTab::results);
+    content_.openSession(entry.session.id);
 }
 
 void SidebarView::pressBadge(int row) {

@@ -292,11 +292,28 @@ void ContentView::reportStartProblems() {
     QStringList problems;
     if (const auto& settings = services_.defaults().loadProblem()) problems << QString::fromStdString(*settings);
     if (const auto& bindings = services_.bindingStore().startProblem()) problems << QString::fromStdString(*bindings);
-    for (const std::string& line : services_.sessionManager().loadProblems()) problems << QString::fromStdString(line);
+    reportLoadProblems(problems, 0,
+                       QStringLiteral("KorvelSync could not read some of what it had stored. What did not read was "
+                                      "set aside, and nothing else was changed:"));
+}
+
+void ContentView::reportLoadProblems(QStringList problems, std::size_t first, const QString& heading) {
+    const std::vector<std::string>& lines = services_.sessionManager().loadProblems();
+    for (std::size_t i = first; i < lines.size(); ++i) problems << QString::fromStdString(lines[i]);
     if (problems.isEmpty()) return;
-    showError(QStringLiteral("KorvelSync could not read some of what it had stored. What did not read was set "
-                             "aside, and nothing else was changed:\n\n\u2022 ") +
-              problems.join(QStringLiteral("\n\u2022 ")));
+    showError(heading + QStringLiteral("\n\n\u2022 ") + problems.join(QStringLiteral("\n\u2022 ")));
+}
+
+void ContentView::openSession(const korvel::Uuid& sessionId) {
+    korvel::ImportController& controller = services_.controller();
+    const std::size_t before = services_.sessionManager().loadProblems().size();
+    services_.sessionManager().load(sessionId, controller);
+    selectTab(controller.syncGroups->empty() ? SidebarTab::import : SidebarTab::results);
+    // A damaged file of the session was set aside: the user hears of it now, not from an
+    // empty list alone.
+    reportLoadProblems({}, before,
+                       QStringLiteral("KorvelSync could not read some of this session's files. What did not read "
+                                      "was set aside, and nothing else was changed:"));
 }
 
 void ContentView::groupsChanged() {

@@ -63,6 +63,8 @@ class ContentView final : public QWidget {
     bool exportSingleClip(const korvel::SyncGroup& group, const QString& file = {});
     // Attaches the recordings among `urls` to the clips and says which files were refused.
     void dropRecordings(const QList<QUrl>& urls, const std::vector<korvel::Uuid>& groupIDs);
+    // Opens a session from the sidebar; what of it did not read is told in one alert.
+    void openSession(const korvel::Uuid& sessionId);
 
   signals:
     void projectLoadingChanged(bool loading);
@@ -87,6 +89,8 @@ class ContentView final : public QWidget {
     void route();
     void showError(const QString& message);
     void reportStartProblems();
+    // The store's load problems from `first` on, in one alert under `heading`.
+    void reportLoadProblems(QStringList problems, std::size_t first, const QString& heading);
     GroupListPane* makeGroupList();
     void setLoadingProject(bool loading);
     void followProjectBusy();

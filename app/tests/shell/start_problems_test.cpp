@@ -1,6 +1,7 @@
 // Stored state that does not read at start: the window says, once, what was set aside, where it
 // was kept and what the user goes without, and nothing else is lost with it.
 #include <QApplication>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/shortcuts/binding_store.h"
+#include "navigator/session_list_model.h"
+#include "navigator/sidebar_view.h"
 #include "sessions/session_test_support.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
@@ -139,6 +142,53 @@ TEST_F(StartProblemsTest, EachDamagedFileIsReportedOnceAndCostsNothingElse) {
         ASSERT_EQ(services_->sessionManager().currentSessionId.get(), id);
         ASSERT_EQ(services_->controller().syncGroups->size(), 3u);
     }
+}
+
+// A session opened from the sidebar whose clips do not read: the alert says what was set aside
+// and where, not an empty list alone; the damaged file is still there to be recovered, and the
+// other session opened again has its clips.
+TEST_F(StartProblemsTest, ASessionClickedInTheSidebarSaysWhatOfItDidNotRead) {
+    storeTheUsersWork();
+    const korvel::Uuid damaged = services_->sessionManager().currentSessionId->value();
+    services_->sessionManager().rename(damaged, "Day 2");
+    services_->sessionManager().newSession(services_->controller());
+    const korvel::Uuid other = services_->sessionManager().currentSessionId->value();
+    services_->sessionManager().rename(other, "Day 3");
+    storeTheUsersWork();
+    ASSERT_EQ(restart(), QString());
+    const fs::path session = services_->sessionManager().sessionDirectory(damaged);
+    std::ofstream(session / "groups.json", std::ios::trunc) << "[{\"id\":";
+
+    auto* sidebar = window_->findChild<SidebarView*>();
+    ASSERT_NE(sidebar, nullptr);
+    auto clickSession = [&](const korvel::Uuid& id) {
+        QListView& list = *sidebar->sessionList();
+        for (int i = 0; i < sidebar->sessionModel()->rowCount(); ++i)
+            if (!sidebar->sessionModel()->row(i).isHeader && sidebar->sessionModel()->row(i).session.id == id)
+                return testing::click(list.viewport(), list.visualRect(sidebar->sessionModel()->index(i)).center());
+        ADD_FAILURE() << "no row for the session";
+        return false;
+    };
+    ASSERT_TRUE(clickSession(damaged));
+    ASSERT_TRUE(testing::waitUntil([&] { return !openAlerts().isEmpty(); }, 2));
+    QMessageBox* alert = openAlerts().front();
+    const QString said = alert->text();
+    for (const QString& part : {QStringLiteral("groups.json"), QStringLiteral("groups.json.corrupt"),
+                                QStringLiteral("\"Day 2\" opens without its 3 clips"),
+                                QString::fromStdString(session.string())})
+        EXPECT_TRUE(said.contains(part)) << said.toStdString() << "\nlacks " << part.toStdString();
+    EXPECT_TRUE(testing::click(alert->button(QMessageBox::Ok)));
+    EXPECT_TRUE(testing::waitUntil([&] { return openAlerts().isEmpty(); }));
+    EXPECT_EQ(services_->sessionManager().currentSessionId->value(), damaged);
+    EXPECT_TRUE(services_->controller().syncGroups->empty());
+    services_->finishWrites();
+    std::ifstream kept(session / "groups.json.corrupt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "[{\"id\":");
+
+    ASSERT_TRUE(clickSession(other));
+    testing::waitUntil([&] { return !openAlerts().isEmpty(); }, 0.3);
+    EXPECT_TRUE(openAlerts().isEmpty()) << "a session that reads says nothing";
+    EXPECT_EQ(services_->controller().syncGroups->size(), 3u);
 }
 
 TEST_F(StartProblemsTest, TheWindowShowsWhileTheLastSessionIsReadAndSaysWhichItIs) {
