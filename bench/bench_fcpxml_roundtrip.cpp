@@ -30,9 +30,10 @@ namespace {
 
 using namespace zephrane;
 
-// About 10 MB: formats, assets with a representation and a bookmark each, multicam media,
-// and a library of events with collections and projects. Every id starts with `prefix`.
-std::string documentPart(const std::string& prefix) {
+// About `megabytes` MB (at most 10): formats, assets with a representation and a bookmark
+// each, multicam media, and a library of events with collections and projects. Every id starts
+// with `prefix`.
+std::string documentPart(const std::string& prefix, int megabytes = 10) {
     std::vector<ResourceItem> resources;
     for (int i = 0; i < 40; ++i) {
         resources.emplace_back(Format(prefix + "f" + std::to_string(i), std::nullopt,
@@ -40,7 +41,7 @@ std::string documentPart(const std::string& prefix) {
                                       1, 1, VideoColorSpace::rec709(), std::nullopt, std::nullopt,
                                       std::nullopt));
     }
-    for (int i = 0; i < korvel::bench::sized(20000, 200); ++i) {
+    for (int i = 0; i < korvel::bench::sized(2000 * megabytes, 200); ++i) {
         std::string name = "A" + std::to_string(i / 100) + "_C" + std::to_string(i % 100);
         resources.emplace_back(Asset(
             prefix + "a" + std::to_string(i), name, "UID" + std::to_string(i * 7919),
@@ -58,7 +59,7 @@ std::string documentPart(const std::string& prefix) {
                                                         TcFormat::ndf, std::nullopt))));
     }
     std::vector<LibraryItem> events;
-    for (int e = 0; e < korvel::bench::sized(200, 4); ++e) {
+    for (int e = 0; e < korvel::bench::sized(20 * megabytes, 4); ++e) {
         std::vector<EventItem> items;
         for (int p = 0; p < 20; ++p) {
             items.emplace_back(KeywordCollection("Scene " + std::to_string(p)));
@@ -81,14 +82,15 @@ std::string_view between(std::string_view text, std::string_view open, std::stri
     return text.substr(start, text.rfind(close) - start);
 }
 
-// About `megabytes` MB (a multiple of 10): parts of 10 MB with ids of their own, their
-// resources in one list and their events in one library.
+// About `megabytes` MB: below 10 MB one part of that size, otherwise (a multiple of 10) parts
+// of 10 MB with ids of their own, their resources in one list and their events in one library.
 const std::string& generatedDocument(int megabytes = 10) {
     static std::map<int, std::string> documents;
     std::string& text = documents[megabytes];
     if (!text.empty()) return text;
+    if (megabytes < 10) return text = documentPart("", megabytes);
     const std::string first = documentPart("");
-    if (megabytes <= 10) return text = first;
+    if (megabytes == 10) return text = first;
     std::string resources(between(first, "<resources>", "    </resources>"));
     std::string events(between(first, "</resources>", "    </library>"));
     const std::size_t libraryStart = events.find("<event");
@@ -309,10 +311,13 @@ BENCHMARK(BM_Libxml2ParseSerialise)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// --write-document PATH writes the generated document and runs nothing else.
+// --write-document PATH [MB] writes the generated document (of 10 MB, or about MB: below 10
+// any whole number, above it a multiple of 10) and runs nothing else.
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--write-document") == 0) {
-        std::ofstream(argv[2], std::ios::binary) << generatedDocument();
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--write-document") == 0) {
+        const int megabytes = argc == 4 ? std::atoi(argv[3]) : 10;
+        if (megabytes < 1 || (megabytes > 10 && megabytes % 10 != 0)) return 1;
+        std::ofstream(argv[2], std::ios::binary) << generatedDocument(megabytes);
         return 0;
     }
     // --read-write-peak PATH model|libxml2: one round trip of the document in the file;

@@ -18,6 +18,16 @@ constexpr std::size_t granule = alignof(std::max_align_t);
 constexpr std::size_t chunkBytes = std::size_t{2} << 20;
 constexpr std::size_t sizeClasses = pooledBlockLimit / granule + 1;
 
+/// Faults in the pages of [at, at + size) (whole pages, about to be written) in one call.
+void prefault(void* at, std::size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(at, size, MADV_POPULATE_WRITE);  // only a hint: a failure costs the faults alone
+#else
+    (void)at;
+    (void)size;
+#endif
+}
+
 // An empty block takes the smallest class: every slab's blocks have room.
 std::size_t sizeClassOf(std::size_t size) { return size == 0 ? 1 : (size + granule - 1) / granule; }
 
@@ -82,14 +92,16 @@ class BlockPool {
         if (next_ == end_) addChunk();
         std::byte* slab = next_;
         next_ += slabBytes;
+        // Its pages are faulted in together (one call, not eight faults) and only as it is
+        // taken: a chunk of huge pages would be resident whole from its first block, so that
+        // the last chunk of a document held up to 2 MB it never used.
+        prefault(slab, slabBytes);
         return slab;
     }
 
     void addChunk() {
         void* chunk = std::aligned_alloc(chunkBytes, chunkBytes);
         if (chunk == nullptr) throw std::bad_alloc();
-        // A huge page where the system has one: one page fault for the chunk, not 512.
-        adviseHugePages(chunk, chunkBytes);
         chunks_.push_back(chunk);
         next_ = static_cast<std::byte*>(chunk);
         end_ = next_ + chunkBytes;

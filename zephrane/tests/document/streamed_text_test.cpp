@@ -230,6 +230,61 @@ TEST(StreamedTextTest, ADocumentOfSeveralMegabytesAsTheWholeTreeWritesIt) {
     }
 }
 
+// `assets` assets with a representation each, the first one's name `padding` letters longer
+// than the others': the text grows by exactly that many bytes.
+FCPXML documentOfPaddedAssets(int assets, std::size_t padding) {
+    std::vector<ResourceItem> resources;
+    resources.emplace_back(Format("f0", std::nullopt, Time(1001, 24000), FieldOrder::progressive,
+                                  3840, 2160, 1, 1, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt));
+    for (int i = 0; i < assets; ++i) {
+        const std::string name = "A" + std::to_string(i) + (i == 0 ? std::string(padding, 'x') : "");
+        resources.emplace_back(Asset(
+            "a" + std::to_string(i), name, std::nullopt, Time(i, 24000), Time(240240, 24000), true,
+            IDREF<Format>("f0"), true, 1, 1, 2, Hertz{48000}, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            {MediaRep(MediaRep::Kind::original, std::nullopt,
+                      "file:///Volumes/Shoot/" + std::to_string(i) + ".mov", std::nullopt,
+                      std::nullopt)}));
+    }
+    return FCPXML(FCPXMLVersion::v1_14, std::nullopt, Resources(std::move(resources)));
+}
+
+// The text goes from its first string into memory mapped for it past 256 KB, and is handed
+// out and given back in stretches of 512 KB: texts of one byte short of each, exactly it and
+// one byte past it, and the smallest documents, are the whole tree's text byte for byte.
+TEST(StreamedTextTest, TextsEndingAroundTheBufferStepsAsTheWholeTreeWritesThem) {
+    const auto expectAsTheTree = [](const FCPXML& document) {
+        const std::string text = document.toXMLString();
+        EXPECT_TRUE(detail::lastDocumentTextStreamed());
+        EXPECT_EQ(text, documentXMLString(*document.toXMLDocument()));
+        std::string pieces;
+        document.writeXML([&pieces](std::string_view piece) { pieces += piece; });
+        EXPECT_EQ(pieces, text);
+        return text.size();
+    };
+    {
+        SCOPED_TRACE("a document with nothing in it");
+        expectAsTheTree(FCPXML(FCPXMLVersion::v1_14));
+    }
+    {
+        SCOPED_TRACE("a document of one asset");
+        expectAsTheTree(documentOfPaddedAssets(1, 0));
+    }
+    const std::size_t one = documentOfPaddedAssets(1, 0).toXMLString().size();
+    const std::size_t perAsset = documentOfPaddedAssets(2, 0).toXMLString().size() - one;
+    for (const std::size_t boundary : {std::size_t{256} << 10, std::size_t{512} << 10}) {
+        // Fewer assets than would fill it (their ids grow longer), then the first name padded.
+        const int assets = static_cast<int>((boundary - one) / perAsset * 9 / 10);
+        const std::size_t unpadded = documentOfPaddedAssets(assets, 0).toXMLString().size();
+        ASSERT_LT(unpadded + 1, boundary);
+        for (const std::size_t size : {boundary - 1, boundary, boundary + 1}) {
+            SCOPED_TRACE("a text of " + std::to_string(size) + " bytes");
+            EXPECT_EQ(expectAsTheTree(documentOfPaddedAssets(assets, size - unpadded)), size);
+        }
+    }
+}
+
 // From a generated document: the tracking shape sits in a clip anchored to a live drawing,
 // which 1.10 does not have, while a clip that 1.10 keeps tracks it.
 constexpr const char* trackedThroughALeftOutDrawing = R"(<?xml version="1.0" encoding="UTF-8"?>

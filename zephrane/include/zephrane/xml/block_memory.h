@@ -2,11 +2,12 @@
 // The memory of the blocks of property boxes (property_box.h).
 //
 // A document holds one block for every element value, tens of thousands of them of a few
-// dozen sizes, made and freed together. They come from pooled chunks of 2 MB (asking the
-// system for huge pages) rather than one general allocation each: a block costs no
-// allocator bookkeeping, a freed block is reused by the next block of its size class, and
-// a fresh process touches a new chunk with few page faults. The chunks stay with the
-// process, ready for the next document. Any thread may take and give back blocks.
+// dozen sizes, made and freed together. They come from pooled chunks of 2 MB rather than
+// one general allocation each: a block costs no allocator bookkeeping, a freed block is
+// reused by the next block of its size class, and a fresh process faults in each slab of a
+// chunk with one call as the slab is first taken (a chunk's slabs not yet taken are not
+// resident). The chunks stay with the process, ready for the next document. Any thread may
+// take and give back blocks.
 //
 // A chunk is cut into slabs aligned to their size, each holding blocks of one size class
 // behind a header that names it: the block that holds any address inside a pooled block is
