@@ -40,7 +40,8 @@ ScanThreadPool::Job ScanThreadPool::run(size_t count, std::function<void()> job)
     try {
         startThreads(lock, pending_);
     } catch (...) {
-        // The threads there share the job; the rest of it is left to them.
+        // Given up: the handle finishes the job as the failure leaves, once the threads that
+        // took it meanwhile have returned from it.
         lock.unlock();
         workChanged_.notify_all();
         throw;
