@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +26,6 @@
 #include <mutex>
 #include <memory>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -593,48 +593,62 @@ bool walksTemporaryFolder(const cli::Options& options) {
     return false;
 }
 
+// The threads a rescan of a thousand files shares its lookups among (with the calling thread),
+// and formats its result on.
+constexpr size_t kScanThreadsAhead = 3;
+
 int runScan(const cli::Options& options, char** argv) {
     keepMemoryForTheRun();
     mainHeapOnHugePages();
+    // The threads of the scan's side-by-side work are started once, here, and kept from one job
+    // to the next: the cache's read and the removal of the settings copies, then the probe's
+    // lookups and the result's formatting. Each thread started costs the thread that starts it a
+    // few hundred microseconds, and on this kind of system a thread started while its starter
+    // is busy may wait a millisecond for a core; one woken for a job waits a tenth of that.
+    ScanThreadPool scanThreads;
+    setScanThreadPool(&scanThreads);
+    struct PoolGone {
+        ~PoolGone() { setScanThreadPool(nullptr); }
+    } poolGone;
     // The probe cache is read, and the settings copies of earlier versions removed, while the
-    // settings are read and the folders walked: a rescan answered from the cache waits for the
-    // cache before anything else, and for the copies not at all. A scan of a folder that holds
-    // the temporary folder removes them first, so that its walk finds what stays. The cache's
-    // reader starts while the files are counted, and reads once the scan goes on in this
-    // process: a scan started again on huge pages would wait for a read under way to end.
-    std::binary_semaphore counted(0);
-    std::jthread cacheReader([&counted] {
-        scanThreadStarted();
-        try {
-            ProbeCache& cache = ProbeCache::shared();
-            counted.acquire();
-            cache.load();
-        } catch (const std::exception&) {
-            // Read again, on the scan's own thread, by the first lookup.
-        }
-    });
-    FolderListings listed;
-    {
-        // Also when the count fails, so that the reader is never left waiting.
-        struct GoOn {
-            std::binary_semaphore& counted;
-            ~GoOn() { counted.release(); }
-        } goOn{counted};
-        restartWithHugePages(options, argv, listed);
-    }
-    const auto removeLeftovers = [] {
+    // files are counted, the settings read and the folders walked: a rescan answered from the
+    // cache waits for the cache before anything else, and for the copies not at all. A scan of a
+    // folder that holds the temporary folder removes them first, so that its walk finds what
+    // stays. A scan started again on huge pages ends the read under way with this process.
+    std::atomic<bool> leftoversRemoved{false};
+    const auto removeLeftovers = [&leftoversRemoved] {
+        leftoversRemoved = true;
         try {
             removeOldSettingsCopies();
         } catch (const std::exception&) {
             // Left for the next run.
         }
     };
-    std::jthread leftovers;
+    std::optional<ScanThreadPool::Job> cacheRead;
+    try {
+        cacheRead.emplace(scanThreads.run(1, [] {
+            try {
+                ProbeCache::shared().load();
+            } catch (const std::exception&) {
+                // Read again, on the scan's own thread, by the first lookup.
+            }
+        }));
+        scanThreads.reserve(kScanThreadsAhead);
+    } catch (const std::system_error&) {
+        // No thread to spare: the scan reads the cache itself.
+    }
+    FolderListings listed;
+    restartWithHugePages(options, argv, listed);
+    std::optional<ScanThreadPool::Job> leftovers;
     if (walksTemporaryFolder(options)) {
         removeLeftovers();
         listed = FolderListings();  // listed before the copies went
     } else {
-        leftovers = std::jthread(removeLeftovers);
+        try {
+            leftovers.emplace(scanThreads.run(1, removeLeftovers));
+        } catch (const std::system_error&) {
+            removeLeftovers();
+        }
     }
     if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
     const RunSettings settings(std::nullopt);
@@ -648,7 +662,9 @@ int runScan(const cli::Options& options, char** argv) {
             writeResult(piece);
         }
     });
-    if (leftovers.joinable()) leftovers.join();
+    if (leftovers) leftovers->finish();
+    // A job no thread took in time is done here.
+    if (!leftoversRemoved) removeLeftovers();
     endScanRun();
     return 0;
 }

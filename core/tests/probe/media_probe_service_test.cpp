@@ -508,6 +508,44 @@ TEST_F(MediaProbeServiceTest, TheCallingThreadProbesBesideTheWorkersItStarts) {
     for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(all[i].url(), urls[i]);
 }
 
+// With the program's pool set, the probe's workers are the pool's threads: a probe starts only
+// those the pool lacks, the next one none, and a list mostly answered from the cache beside files
+// still to probe gets what the same list gets without the pool, in its order.
+TEST_F(MediaProbeServiceTest, WorkersFromTheProgramsPoolAnswerAsThreadsOfTheirOwn) {
+    const std::vector<fs::path> recordings = soundDevicesRecordings();
+    ASSERT_GE(recordings.size(), 2u);
+    std::vector<fs::path> urls;
+    for (size_t i = 0; i < 600; ++i) urls.push_back(recordings[(i * 5) % recordings.size()]);
+    urls.insert(urls.begin() + 300, folder_ / "missing.wav");
+    service().probeAll(urls, AssetKind::audio);  // the cache holds them all from here on
+    const auto alone = service().probeAll(urls, AssetKind::audio);
+    const std::vector<std::thread::id>& started = recordScanThreadStarts();
+    {
+        ScanThreadPool pool;
+        pool.reserve(2);
+        setScanThreadPool(&pool);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            std::vector<int64_t> done;
+            const auto pooled = service().probeAll(
+                urls, AssetKind::audio, [&](int64_t count, int64_t) { done.push_back(count); });
+            ASSERT_EQ(pooled.size(), alone.size());
+            for (size_t i = 0; i < urls.size(); ++i) {
+                EXPECT_EQ(pooled[i].url(), urls[i]);
+                if (i != 300) EXPECT_EQ(pooled[i].id(), alone[i].id());  // from the cache
+                EXPECT_EQ(pooled[i].durationSeconds, alone[i].durationSeconds);
+            }
+            ASSERT_EQ(done.size(), urls.size());
+            for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], int64_t(i + 1));
+            // Every thread started is one of the pool's.
+            EXPECT_EQ(started.size(), pool.threadCount());
+        }
+        EXPECT_GT(pool.threadCount(), 2u);  // the list asks for more workers than were ahead
+        setScanThreadPool(nullptr);
+    }
+    setScanThreadStart(nullptr);
+}
+
 // A long list answered mostly from the cache (taken by fewer workers, in many batches) beside
 // files still to probe: each file gets what it gets probed alone, in the order of the list, and
 // the progress counts every file in turn.

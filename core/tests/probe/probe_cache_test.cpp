@@ -6,12 +6,14 @@
 #include <chrono>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <random>
 #include <span>
 #include <thread>
 #include <vector>
 
 #include "core/platform/json_file.h"
+#include "core/services/scan/scan_threads.h"
 #include "support/scoped_temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +169,49 @@ TEST_F(ProbeCacheTest, WritesByItselfAfterTheDelay) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(fs::exists(cacheFile()));
+}
+
+// Where the program keeps a pool of the scan's threads, the thread that writes the file by
+// itself runs their start work first, as the probe's workers do, once however many writes it
+// makes; without a pool it runs none.
+TEST_F(ProbeCacheTest, WriterThreadRunsTheScanThreadStartOnceWhereThreadsArePooled) {
+    static std::mutex mutex;
+    static std::vector<std::thread::id> started;
+    for (const bool pooled : {true, false}) {
+        SCOPED_TRACE(pooled);
+        fs::remove(cacheFile());
+        ScanThreadPool pool;
+        if (pooled) setScanThreadPool(&pool);
+        {
+            std::lock_guard lock(mutex);
+            started.clear();
+        }
+        setScanThreadStart([] {
+            std::lock_guard lock(mutex);
+            started.push_back(std::this_thread::get_id());
+        });
+        {
+            ProbeCache cache(cacheFile(), std::chrono::milliseconds(1));
+            for (int write = 0; write < 2; ++write) {
+                const auto before = fs::exists(cacheFile()) ? fs::last_write_time(cacheFile())
+                                                            : fs::file_time_type::min();
+                MediaAsset asset = recording();
+                asset.durationSeconds = 2.0 + write;
+                cache.store(asset);
+                for (int i = 0; i < 500 && (!fs::exists(cacheFile()) ||
+                                            fs::last_write_time(cacheFile()) == before);
+                     ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_TRUE(fs::exists(cacheFile()));
+            }
+        }
+        setScanThreadStart(nullptr);
+        setScanThreadPool(nullptr);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(started.size(), pooled ? 1u : 0u);
+        EXPECT_EQ(std::count(started.begin(), started.end(), std::this_thread::get_id()), 0);
+        EXPECT_EQ(ProbeCache(cacheFile()).lookup(media_)->durationSeconds, 3.0);
+    }
 }
 
 // A file that is not one JSON object, or that nests without bound, is damaged: it is set aside

@@ -23,6 +23,7 @@
 #include "core/platform/user_defaults.h"
 #include "core/services/probe/media_probe_service.h"
 #include "core/services/scan/scan_result_writer.h"
+#include "core/services/scan/scan_threads.h"
 #include "models/record_json_text_writer.h"
 #include "probe/probe_test_media.h"
 #include "support/folder_faults.h"
@@ -1029,6 +1030,51 @@ TEST(ScanResultWriter, ListsOfEveryLengthShareTheirWorkersAndWriteAsTheTree) {
         EXPECT_LT(text.size(), whole.size());
         EXPECT_EQ(whole.compare(0, text.size(), text), 0);
     }
+}
+
+// With the program's pool set, a result's lists are formatted on the pool's threads (started
+// for the first list that needs them and kept for the next result) and written as the whole tree
+// formats them; a failing record stops the result where the tree fails.
+TEST(ScanResultWriter, ListsFormattedOnTheProgramsPoolWriteAsTheTree) {
+    ScanThreadPool pool;
+    setScanThreadPool(&pool);
+    struct Case {
+        size_t audios, videos;
+        std::optional<size_t> badVideo;
+    };
+    size_t threads = 0;
+    for (const Case c : {Case{1000, 0, {}}, Case{600, 2500, {}}, Case{3000, 700, {}},
+                         Case{1000, 0, {}}, Case{700, 2600, 1999}}) {
+        SCOPED_TRACE(std::to_string(c.audios) + " recordings, " + std::to_string(c.videos) +
+                     " clips");
+        ScanOutcome outcome;
+        for (size_t i = 0; i < c.audios; ++i) {
+            MediaAsset asset(Uuid::random(), "/day/sound/T" + std::to_string(i) + ".wav",
+                             AssetKind::audio);
+            asset.durationSeconds = 3.0 + double(i) / 7.0;
+            asset.sampleRate = 48000;
+            outcome.result.audioAssets.push_back(asset);
+        }
+        for (size_t i = 0; i < c.videos; ++i) {
+            MediaAsset asset(Uuid::random(), "/day/camera/C" + std::to_string(i) + ".mov",
+                             AssetKind::video);
+            asset.durationSeconds =
+                c.badVideo == i ? std::numeric_limits<double>::infinity() : 10.0 + double(i);
+            outcome.result.videoAssets.push_back(asset);
+        }
+        outcome.matches.emplace();
+        outcome.matches->wildTracks = ScanPipeline::wildTracks({}, outcome.result.audioAssets, {});
+        if (c.badVideo) {
+            expectFailsAsTheWholeTree(outcome);
+        } else {
+            EXPECT_EQ(written(outcome), resultAsOneTree(outcome));
+        }
+        // Threads are only ever added, and only when a list needs more than the pool holds.
+        EXPECT_GE(pool.threadCount(), threads);
+        threads = pool.threadCount();
+        EXPECT_GT(threads, 0u);
+    }
+    setScanThreadPool(nullptr);
 }
 
 // A damaged probe cache is named once among the warnings, and the scan goes on without it.

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -337,16 +338,18 @@ std::vector<MediaAsset> MediaProbeService::probeAll(
         finished.notify_one();
     };
     const auto worker = [&] {
-        scanThreadStarted();
         for (size_t b = next.fetch_add(1); b < batchCount; b = next.fetch_add(1)) makeBatch(b);
     };
     // This thread is one of the workers: it makes batches itself while the next one it moves
     // is not made yet. A thread fewer to start, where each costs a rescan a few hundred
     // microseconds on this thread, and none at all for a scan one worker does.
-    // Joined when they go out of scope, also if the progress callback throws.
-    std::vector<std::jthread> workers;
-    workers.reserve(threadCount - 1);
-    for (size_t t = 1; t < threadCount; ++t) workers.emplace_back(worker);
+    // The program's pool where it keeps one, else threads of this call's own. Finished (every
+    // worker returned) when they go out of scope, also if the progress callback throws.
+    std::optional<ScanThreadPool> ownThreads;
+    ScanThreadPool* threads = sharedScanThreadPool();
+    if (threads == nullptr) threads = &ownThreads.emplace();
+    std::optional<ScanThreadPool::Job> workers;
+    if (threadCount > 1) workers.emplace(threads->run(threadCount - 1, worker));
 
     std::vector<MediaAsset> assets;
     assets.reserve(urls.size());
@@ -369,7 +372,7 @@ std::vector<MediaAsset> MediaProbeService::probeAll(
             if (progress) progress(static_cast<int64_t>(assets.size()), total);
         }
     }
-    workers.clear();
+    if (workers) workers->finish();
     // The fresh results are written while the caller goes on, not when the process ends.
     cache_.saveSoon();
     return assets;

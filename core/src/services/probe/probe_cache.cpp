@@ -20,6 +20,7 @@
 #include "core/platform/file_url.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/user_defaults.h"
+#include "core/services/scan/scan_threads.h"
 #include "core/utilities/app_storage_helper.h"
 #include "services/probe/media_extension.h"
 #include "services/probe/probe_cache_entry.h"
@@ -634,7 +635,13 @@ void ProbeCache::scheduleSave(std::chrono::milliseconds delay) {
     if (saveScheduled_ && due >= saveDue_) return;
     saveScheduled_ = true;
     saveDue_ = due;
-    if (!saver_.joinable()) saver_ = std::thread([this] { saverLoop(); });
+    // Where the program keeps its scan's threads in a pool, the writer's thread runs their start
+    // work too: it copies the whole file's text for each write, and no thread of the scan ends
+    // for it to take over the heap that thread laid out.
+    if (!saver_.joinable()) saver_ = std::thread([this] {
+        if (sharedScanThreadPool() != nullptr) scanThreadStarted();
+        saverLoop();
+    });
     wake_.notify_all();
 }
 

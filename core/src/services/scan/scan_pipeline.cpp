@@ -1,7 +1,6 @@
 #include "core/services/scan/scan_pipeline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace korvel {
 namespace {
-
-std::atomic<ScanThreadStart> scanThreadStart{nullptr};
 
 template <typename Callback, typename... Args>
 void tell(const Callback& callback, Args&&... args) {
@@ -80,12 +77,6 @@ bool nothingRead(const MediaAsset& asset) {
 }
 
 }  // namespace
-
-void setScanThreadStart(ScanThreadStart start) { scanThreadStart.store(start); }
-
-void scanThreadStarted() {
-    if (const ScanThreadStart start = scanThreadStart.load()) start();
-}
 
 DiscoveryResult ScanPipeline::discover(const std::vector<fs::path>& folders,
                                        FolderListings* listed) {
@@ -150,17 +141,24 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
     {
         // The probe cache is read while the folders are walked: both stand before the first
         // probe, and neither needs the other. A read under way already (the command line
-        // starts one as it starts) is not started again: each thread costs its start.
+        // starts one as it starts) is not started again: each thread costs its start. The read
+        // runs on the program's pool where it keeps one.
         ProbeCache& cache = probe_.cache();
+        const auto read = [&cache] {
+            try {
+                cache.load();
+            } catch (const std::exception&) {
+                // Read again, on the calling thread, by the first lookup.
+            }
+        };
         std::jthread cacheReader;
+        std::optional<ScanThreadPool::Job> pooledRead;
         if (!cache.loadStarted()) {
-            cacheReader = std::jthread([&cache] {
-                try {
-                    cache.load();
-                } catch (const std::exception&) {
-                    // Read again, on the calling thread, by the first lookup.
-                }
-            });
+            if (ScanThreadPool* threads = sharedScanThreadPool()) {
+                pooledRead.emplace(threads->run(1, read));
+            } else {
+                cacheReader = std::jthread(read);
+            }
         }
         outcome.discovery = discover(folders, listed_);
     }

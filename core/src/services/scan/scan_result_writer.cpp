@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,78 +71,34 @@ ResultWindow resultWindow(size_t records, size_t threads) {
     return {chunkRecords, chunksAhead};
 }
 
-// The threads that format a result's lists side by side, started for the first list that needs
-// them and kept for the next: the recordings and their wild tracks are two lists of the same
-// length, and each thread started costs the run its stack, its arena and a few hundred
-// microseconds of kernel time. A job runs on as many of the threads as it asks for; the others
-// wait for the next one.
+// The threads that format a result's lists side by side: the program's pool where it keeps one,
+// else threads started for the first list that needs them and kept for the next. The recordings
+// and their wild tracks are two lists of the same length, and each thread started costs the run
+// its stack, its arena and a few hundred microseconds of kernel time. A job runs on as many of
+// the threads as it asks for; the others wait for the next one.
 class ResultWorkers {
   public:
-    ResultWorkers() = default;
+    ResultWorkers() : threads_(sharedScanThreadPool()) {}
     ResultWorkers(const ResultWorkers&) = delete;
     ResultWorkers& operator=(const ResultWorkers&) = delete;
-    ~ResultWorkers() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        jobChanged_.notify_all();
-        threads_.clear();
-    }
 
     // Runs `job` on `count` threads at once, starting those not there yet. Each call is followed
     // by finish() before the next, also when this one throws.
     void start(size_t count, std::function<void()> job) {
-        {
-            std::lock_guard lock(mutex_);
-            job_ = std::move(job);
-            taken_ = 0;
-            wanted_ = count;
-            running_ = count;
-        }
-        jobChanged_.notify_all();
-        try {
-            while (threads_.size() < count) threads_.emplace_back([this] { serve(); });
-        } catch (...) {
-            // The threads that did start share the job; finish() waits for them alone.
-            std::lock_guard lock(mutex_);
-            const size_t missing = count - threads_.size();
-            wanted_ -= missing;
-            running_ -= missing;
-            throw;
-        }
+        if (threads_ == nullptr) threads_ = &own_.emplace();
+        job_.emplace(threads_->run(count, std::move(job)));
     }
 
     // Returns once every thread of the job has returned from it.
     void finish() {
-        std::unique_lock lock(mutex_);
-        jobDone_.wait(lock, [&] { return running_ == 0; });
-        job_ = nullptr;
+        if (job_) job_->finish();
+        job_.reset();
     }
 
   private:
-    void serve() {
-        scanThreadStarted();
-        std::unique_lock lock(mutex_);
-        while (true) {
-            jobChanged_.wait(lock, [&] { return quit_ || taken_ < wanted_; });
-            if (quit_) return;
-            ++taken_;
-            lock.unlock();
-            job_();
-            lock.lock();
-            if (--running_ == 0) jobDone_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable jobChanged_, jobDone_;
-    std::function<void()> job_;
-    size_t taken_ = 0;    // threads that took the job
-    size_t wanted_ = 0;   // threads the job asks for
-    size_t running_ = 0;  // threads of the job not yet returned from it
-    bool quit_ = false;
-    std::vector<std::jthread> threads_;  // last: joined before the rest goes
+    std::optional<ScanThreadPool> own_;  // first: its threads end after the job is finished
+    ScanThreadPool* threads_;
+    std::optional<ScanThreadPool::Job> job_;
 };
 
 class ResultText {

@@ -1,0 +1,123 @@
+#include "core/services/scan/scan_threads.h"
+
+#include <atomic>
+#include <utility>
+
+namespace korvel {
+namespace {
+
+std::atomic<ScanThreadStart> scanThreadStart{nullptr};
+std::atomic<ScanThreadPool*> scanThreadPool{nullptr};
+
+}  // namespace
+
+void setScanThreadStart(ScanThreadStart start) { scanThreadStart.store(start); }
+
+void scanThreadStarted() {
+    if (const ScanThreadStart start = scanThreadStart.load()) start();
+}
+
+void setScanThreadPool(ScanThreadPool* pool) { scanThreadPool.store(pool); }
+
+ScanThreadPool* sharedScanThreadPool() { return scanThreadPool.load(); }
+
+ScanThreadPool::~ScanThreadPool() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    workChanged_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+ScanThreadPool::Job ScanThreadPool::run(size_t count, std::function<void()> job) {
+    std::unique_lock lock(mutex_);
+    Task& task = tasks_.emplace_back();
+    task.work = std::move(job);
+    task.wanted = count;
+    pending_ += count;
+    Job handle(this, &task);
+    try {
+        startThreads(lock, pending_);
+    } catch (...) {
+        // Given up: the handle finishes the job as the failure leaves, once the threads that
+        // took it meanwhile have returned from it.
+        lock.unlock();
+        workChanged_.notify_all();
+        throw;
+    }
+    lock.unlock();
+    workChanged_.notify_all();
+    return handle;
+}
+
+void ScanThreadPool::reserve(size_t count) {
+    std::unique_lock lock(mutex_);
+    if (threads_.size() < count) startThreads(lock, idle_ + (count - threads_.size()));
+}
+
+size_t ScanThreadPool::threadCount() const {
+    std::lock_guard lock(mutex_);
+    return threads_.size();
+}
+
+// Starts threads until `idleWanted` are idle or about to be: a thread started counts as idle
+// from its start, so that two callers never start one for the same job.
+void ScanThreadPool::startThreads(std::unique_lock<std::mutex>& lock, size_t idleWanted) {
+    (void)lock;
+    while (idle_ < idleWanted) {
+        threads_.emplace_back([this] { serve(); });
+        ++idle_;
+    }
+}
+
+void ScanThreadPool::serve() {
+    scanThreadStarted();
+    std::unique_lock lock(mutex_);
+    while (true) {
+        workChanged_.wait(lock, [&] { return quit_ || pending_ > 0; });
+        if (quit_) return;
+        Task* task = nullptr;
+        for (Task& open : tasks_) {
+            if (!open.closed && open.taken < open.wanted) {
+                task = &open;
+                break;
+            }
+        }
+        if (task == nullptr) continue;  // not reached: pending_ counts the open jobs' wants
+        ++task->taken;
+        ++task->running;
+        --pending_;
+        --idle_;
+        lock.unlock();
+        task->work();
+        lock.lock();
+        ++idle_;
+        if (--task->running == 0 && task->closed) taskDone_.notify_all();
+    }
+}
+
+void ScanThreadPool::finish(Task* task) {
+    std::unique_lock lock(mutex_);
+    if (!task->closed) {
+        task->closed = true;
+        pending_ -= task->wanted - task->taken;
+    }
+    taskDone_.wait(lock, [&] { return task->running == 0; });
+    for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
+        if (&*it == task) {
+            tasks_.erase(it);
+            break;
+        }
+    }
+}
+
+ScanThreadPool::Job::Job(Job&& other) noexcept
+    : pool_(std::exchange(other.pool_, nullptr)), task_(std::exchange(other.task_, nullptr)) {}
+
+void ScanThreadPool::Job::finish() {
+    if (pool_ == nullptr) return;
+    std::exchange(pool_, nullptr)->finish(std::exchange(task_, nullptr));
+}
+
+}  // namespace korvel

@@ -1,0 +1,170 @@
+#include "core/services/scan/scan_threads.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace korvel;
+
+namespace {
+
+// The threads the scan's start work ran on, from here until the object goes.
+class StartRecorder {
+  public:
+    StartRecorder() {
+        std::lock_guard lock(mutex());
+        threads().clear();
+        setScanThreadStart([] {
+            std::lock_guard lock(mutex());
+            threads().push_back(std::this_thread::get_id());
+        });
+    }
+    ~StartRecorder() { setScanThreadStart(nullptr); }
+
+    std::vector<std::thread::id> started() const {
+        std::lock_guard lock(mutex());
+        return threads();
+    }
+
+  private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::thread::id>& threads() {
+        static std::vector<std::thread::id> t;
+        return t;
+    }
+};
+
+// Runs a job on `count` threads that each wait until all of them are in it (so they run at
+// once), finishes it once they are, and returns the threads it ran on.
+std::vector<std::thread::id> runTogether(ScanThreadPool& pool, size_t count) {
+    std::latch together(static_cast<std::ptrdiff_t>(count));
+    std::mutex mutex;
+    std::vector<std::thread::id> ran;
+    ScanThreadPool::Job job = pool.run(count, [&] {
+        {
+            std::lock_guard lock(mutex);
+            ran.push_back(std::this_thread::get_id());
+        }
+        together.arrive_and_wait();
+    });
+    together.wait();
+    job.finish();
+    return ran;
+}
+
+size_t distinct(std::vector<std::thread::id> ids) {
+    std::sort(ids.begin(), ids.end());
+    return static_cast<size_t>(std::unique(ids.begin(), ids.end()) - ids.begin());
+}
+
+}  // namespace
+
+// A job runs on as many threads as it asks for, all at once and none of them the caller's; each
+// thread runs the scan's start work once, before its first job, and is kept for the next job,
+// which starts only the threads it needs beyond them.
+TEST(ScanThreadPool, JobsRunOnThreadsStartedOnceAndKept) {
+    const StartRecorder recorder;
+    ScanThreadPool pool;
+    struct Step {
+        size_t count;     // threads the job asks for
+        size_t threads;   // threads the pool holds after it
+    };
+    for (const Step step : {Step{3, 3}, Step{2, 3}, Step{3, 3}, Step{5, 5}, Step{1, 5}}) {
+        SCOPED_TRACE(step.count);
+        const std::vector<std::thread::id> ran = runTogether(pool, step.count);
+        EXPECT_EQ(ran.size(), step.count);
+        EXPECT_EQ(distinct(ran), step.count);
+        EXPECT_EQ(std::count(ran.begin(), ran.end(), std::this_thread::get_id()), 0);
+        EXPECT_EQ(pool.threadCount(), step.threads);
+        const std::vector<std::thread::id> started = recorder.started();
+        EXPECT_EQ(started.size(), step.threads);
+        EXPECT_EQ(distinct(started), step.threads);
+        for (const std::thread::id id : ran)
+            EXPECT_NE(std::find(started.begin(), started.end(), id), started.end());
+    }
+}
+
+// Threads started ahead are there for the next job, which starts none; a reservation below
+// what the pool holds starts nothing.
+TEST(ScanThreadPool, ThreadsStartedAheadServeTheNextJob) {
+    const StartRecorder recorder;
+    ScanThreadPool pool;
+    pool.reserve(4);
+    EXPECT_EQ(pool.threadCount(), 4u);
+    pool.reserve(2);
+    EXPECT_EQ(pool.threadCount(), 4u);
+    const std::vector<std::thread::id> ran = runTogether(pool, 4);
+    EXPECT_EQ(distinct(ran), 4u);
+    EXPECT_EQ(pool.threadCount(), 4u);
+    // The start work ran on each thread as it started, once.
+    EXPECT_EQ(recorder.started().size(), 4u);
+}
+
+// Jobs of several callers run at once: a job handed over while another holds threads gets
+// threads of its own, and finishing one waits for its threads alone.
+TEST(ScanThreadPool, JobsOfSeveralCallersRunAtOnce) {
+    ScanThreadPool pool;
+    std::atomic<bool> release{false};
+    std::atomic<int> holding{0};
+    ScanThreadPool::Job first = pool.run(2, [&] {
+        ++holding;
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const std::vector<std::thread::id> ran = runTogether(pool, 3);
+    EXPECT_EQ(distinct(ran), 3u);
+    EXPECT_EQ(pool.threadCount(), 5u);
+    release = true;
+    first.finish();
+    EXPECT_EQ(holding.load(), 2);
+    // Finished twice (here and at its end) it waits once.
+    first.finish();
+}
+
+// Finishing a job (also by its end) waits for every thread that took it to return from it, and
+// a thread that had not taken it by then never runs it: work handed out in turn (the probe's
+// batches, the result's chunks) is done by the caller and the threads that came in time.
+TEST(ScanThreadPool, FinishingAJobWaitsForTheThreadsThatTookIt) {
+    ScanThreadPool pool;
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{4}, size_t{8}}) {
+        SCOPED_TRACE(count);
+        std::atomic<size_t> took{0};
+        std::atomic<size_t> done{0};
+        {
+            const ScanThreadPool::Job job = pool.run(count, [&] {
+                ++took;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ++done;
+            });
+            // The first taker is in before the job ends, where there is one.
+            while (count > 0 && took.load() == 0) std::this_thread::yield();
+        }
+        EXPECT_EQ(done.load(), took.load());
+        EXPECT_LE(took.load(), count);
+        if (count > 0) EXPECT_GE(took.load(), 1u);
+        const size_t after = took.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(took.load(), after);
+        // The threads are idle again: a job of all of them runs on all at once.
+        EXPECT_EQ(distinct(runTogether(pool, pool.threadCount())), pool.threadCount());
+    }
+}
+
+// Without a pool set, a scan's work starts threads of its own; the program's pool is the one set.
+TEST(ScanThreadPool, TheProgramsPoolIsTheOneSet) {
+    EXPECT_EQ(sharedScanThreadPool(), nullptr);
+    ScanThreadPool pool;
+    setScanThreadPool(&pool);
+    EXPECT_EQ(sharedScanThreadPool(), &pool);
+    setScanThreadPool(nullptr);
+    EXPECT_EQ(sharedScanThreadPool(), nullptr);
+}
