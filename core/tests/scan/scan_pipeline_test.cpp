@@ -460,6 +460,26 @@ std::string written(const ScanOutcome& outcome, std::vector<std::string>* pieces
 }
 
 // The written result fails with the error the whole tree fails with.
+// A result of `audios` recordings (all wild tracks) and `videos` clips, the clip at `badVideo`
+// with a length no document can hold.
+ScanOutcome generatedOutcome(size_t audios, size_t videos, std::optional<size_t> badVideo) {
+    ScanOutcome outcome;
+    for (size_t i = 0; i < audios; ++i) {
+        MediaAsset asset(Uuid::random(), "/day/sound/T" + std::to_string(i) + ".wav", AssetKind::audio);
+        asset.durationSeconds = 3.0 + double(i) / 7.0;
+        asset.sampleRate = 48000;
+        outcome.result.audioAssets.push_back(asset);
+    }
+    for (size_t i = 0; i < videos; ++i) {
+        MediaAsset asset(Uuid::random(), "/day/camera/C" + std::to_string(i) + ".mov", AssetKind::video);
+        asset.durationSeconds = badVideo == i ? std::numeric_limits<double>::infinity() : 10.0 + double(i);
+        outcome.result.videoAssets.push_back(asset);
+    }
+    outcome.matches.emplace();
+    outcome.matches->wildTracks = ScanPipeline::wildTracks({}, outcome.result.audioAssets, {});
+    return outcome;
+}
+
 void expectFailsAsTheWholeTree(const ScanOutcome& outcome) {
     const auto failure = [](const auto& produce) -> std::string {
         try {
@@ -988,23 +1008,7 @@ TEST(ScanResultWriter, ListsOfEveryLengthShareTheirWorkersAndWriteAsTheTree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.audios) + " recordings, " + std::to_string(c.videos) +
                      " clips");
-        ScanOutcome outcome;
-        for (size_t i = 0; i < c.audios; ++i) {
-            MediaAsset asset(Uuid::random(), "/day/sound/T" + std::to_string(i) + ".wav",
-                             AssetKind::audio);
-            asset.durationSeconds = 3.0 + double(i) / 7.0;
-            asset.sampleRate = 48000;
-            outcome.result.audioAssets.push_back(asset);
-        }
-        for (size_t i = 0; i < c.videos; ++i) {
-            MediaAsset asset(Uuid::random(), "/day/camera/C" + std::to_string(i) + ".mov",
-                             AssetKind::video);
-            asset.durationSeconds =
-                c.badVideo == i ? std::numeric_limits<double>::infinity() : 10.0 + double(i);
-            outcome.result.videoAssets.push_back(asset);
-        }
-        outcome.matches.emplace();
-        outcome.matches->wildTracks = ScanPipeline::wildTracks({}, outcome.result.audioAssets, {});
+        const ScanOutcome outcome = generatedOutcome(c.audios, c.videos, c.badVideo);
         if (!c.badVideo && !c.refusedPiece) {
             EXPECT_EQ(written(outcome), resultAsOneTree(outcome));
             continue;
@@ -1047,23 +1051,7 @@ TEST(ScanResultWriter, ListsFormattedOnTheProgramsPoolWriteAsTheTree) {
                          Case{1000, 0, {}}, Case{700, 2600, 1999}}) {
         SCOPED_TRACE(std::to_string(c.audios) + " recordings, " + std::to_string(c.videos) +
                      " clips");
-        ScanOutcome outcome;
-        for (size_t i = 0; i < c.audios; ++i) {
-            MediaAsset asset(Uuid::random(), "/day/sound/T" + std::to_string(i) + ".wav",
-                             AssetKind::audio);
-            asset.durationSeconds = 3.0 + double(i) / 7.0;
-            asset.sampleRate = 48000;
-            outcome.result.audioAssets.push_back(asset);
-        }
-        for (size_t i = 0; i < c.videos; ++i) {
-            MediaAsset asset(Uuid::random(), "/day/camera/C" + std::to_string(i) + ".mov",
-                             AssetKind::video);
-            asset.durationSeconds =
-                c.badVideo == i ? std::numeric_limits<double>::infinity() : 10.0 + double(i);
-            outcome.result.videoAssets.push_back(asset);
-        }
-        outcome.matches.emplace();
-        outcome.matches->wildTracks = ScanPipeline::wildTracks({}, outcome.result.audioAssets, {});
+        const ScanOutcome outcome = generatedOutcome(c.audios, c.videos, c.badVideo);
         if (c.badVideo) {
             expectFailsAsTheWholeTree(outcome);
         } else {

@@ -18,16 +18,6 @@ constexpr std::size_t granule = alignof(std::max_align_t);
 constexpr std::size_t chunkBytes = std::size_t{2} << 20;
 constexpr std::size_t sizeClasses = pooledBlockLimit / granule + 1;
 
-/// Faults in the pages of [at, at + size) (whole pages, about to be written) in one call.
-void prefault(void* at, std::size_t size) noexcept {
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(at, size, MADV_POPULATE_WRITE);  // only a hint: a failure costs the faults alone
-#else
-    (void)at;
-    (void)size;
-#endif
-}
-
 // An empty block takes the smallest class: every slab's blocks have room.
 std::size_t sizeClassOf(std::size_t size) { return size == 0 ? 1 : (size + granule - 1) / granule; }
 
@@ -95,7 +85,7 @@ class BlockPool {
         // Its pages are faulted in together (one call, not eight faults) and only as it is
         // taken: a chunk of huge pages would be resident whole from its first block, so that
         // the last chunk of a document held up to 2 MB it never used.
-        prefault(slab, slabBytes);
+        prefaultPages(slab, slabBytes);
         return slab;
     }
 
@@ -133,6 +123,19 @@ void adviseHugePages(void* memory, std::size_t size) noexcept {
     const std::uintptr_t first = (start + chunkBytes - 1) / chunkBytes * chunkBytes;
     const std::uintptr_t last = (start + size) / chunkBytes * chunkBytes;
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void prefaultPages(void* at, std::size_t size) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(at);
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t last = (start + size) / page * page;
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+    (void)size;
+#endif
 }
 
 void giveBackBlockMemory(void* memory, std::size_t size) noexcept {

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "xml/omission_places.h"
+#include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/element.h"
 #include "zephrane/xml/references.h"
 
@@ -24,22 +25,6 @@ constexpr std::size_t givenBackStretch = std::size_t{512} << 10;
 std::size_t pageSize() {
     static const std::size_t size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return size;
-}
-
-/// Faults in the whole pages of [at, at + size) in one call, before they are written: the text
-/// is written into memory never touched, and one fault a page costs far more here (some
-/// microseconds each in a virtual machine) than the system filling the range at once.
-void prefault(char* at, std::size_t size) noexcept {
-#ifdef MADV_POPULATE_WRITE
-    const auto start = reinterpret_cast<std::uintptr_t>(at);
-    const std::uintptr_t first = (start + pageSize() - 1) / pageSize() * pageSize();
-    const std::uintptr_t last = (start + size) / pageSize() * pageSize();
-    if (last > first)
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);  // may fail
-#else
-    (void)at;
-    (void)size;
-#endif
 }
 
 }  // namespace
@@ -65,7 +50,7 @@ void StreamedText::moveOn() {
         // into its string, and a huge page on either side would keep up to 2 MB more of the
         // text resident twice at the end of every write.
     }
-    prefault(mapped_ + mappedSize_, pending_.size());
+    prefaultPages(mapped_ + mappedSize_, pending_.size());
     std::memcpy(mapped_ + mappedSize_, pending_.data(), pending_.size());
     mappedSize_ += pending_.size();
     pending_.clear();
@@ -97,7 +82,7 @@ std::string StreamedText::take() {
     std::string text;
     text.reserve(mappedSize_ + pending_.size());
     drain(givenBackStretch, [&text](std::string_view piece) {
-        prefault(text.data() + text.size(), piece.size());
+        prefaultPages(text.data() + text.size(), piece.size());
         text += piece;
     });
     return text;

@@ -21,6 +21,7 @@
 
 #include "xml/consumed_tree.h"
 #include "xml/libxml_errors.h"
+#include "zephrane/xml/block_memory.h"
 #include "zephrane/xml/xml_node.h"
 
 namespace zephrane {
@@ -36,19 +37,6 @@ std::size_t pageSize() {
 
 std::size_t wholePages(std::size_t bytes) {
     return (bytes + pageSize() - 1) / pageSize() * pageSize();
-}
-
-/// Faults in the whole pages of [at, at + size) in one call: memory about to be written
-/// whole is filled by the system at once, where one fault a page costs some microseconds each
-/// in a virtual machine. (Huge pages would save the faults too, but the system may compact
-/// memory for each one it hands out, which at times costs more than the faults.)
-void prefault(void* at, std::size_t size) noexcept {
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(at, size, MADV_POPULATE_WRITE);  // only a hint: a failure costs the faults alone
-#else
-    (void)at;
-    (void)size;
-#endif
 }
 
 void* mapMemory(std::size_t bytes) {
@@ -140,7 +128,7 @@ class NodeArena {
     void addSlab() {
         slabs_.reserve(slabs_.size() + 1);
         auto* slab = static_cast<std::byte*>(mapMemory(slabBytes));
-        prefault(slab, slabBytes);  // filled with nodes before long
+        prefaultPages(slab, slabBytes);  // filled with nodes before long
         slabs_.push_back(slab);
         next_ = slab;
         end_ = next_ + slabBytes;
@@ -213,7 +201,7 @@ struct XMLRecording {
     void prefaultAhead() {
         if (text.size() + stretchBytes / 2 < prefaulted) return;
         const std::size_t end = std::min(prefaulted + stretchBytes, text.capacity());
-        if (end > prefaulted) recorded::prefault(text.data() + prefaulted, end - prefaulted);
+        if (end > prefaulted) prefaultPages(text.data() + prefaulted, end - prefaulted);
         prefaulted = std::max(end, text.size());
     }
 

@@ -52,4 +52,9 @@ void giveBackBlockMemory(void* memory, std::size_t size) noexcept;
 /// about to be written from start to end), so that a fresh process faults it in a few pages.
 void adviseHugePages(void* memory, std::size_t size) noexcept;
 
+/// Faults in the whole pages within [at, at + size) in one call, before they are written: one
+/// fault a page costs far more (some microseconds each in a virtual machine) than the system
+/// filling the range at once. Only a hint: where the system cannot, the pages fault as written.
+void prefaultPages(void* at, std::size_t size) noexcept;
+
 }  // namespace zephrane::detail
