@@ -564,6 +564,7 @@ class BoxLink {
                 bits_ = other.bits_;
                 return;
             }
+            copy.pending = 0;  // not that copy's member: that copy is over (or was cut short)
         }
         bits_ = looseFlag | detail::holdLooseBox(other.get());
     }
