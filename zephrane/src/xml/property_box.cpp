@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "zephrane/extensions/value_hash.h"
 #include "zephrane/xml/block_memory.h"
@@ -114,6 +116,53 @@ PropertyOwner::Placement PropertyOwner::placeBox(std::string_view label,
     }
     return {block.storage() + schema.offsets[index], schema.declarations[index].get()};
 }
+
+PropertyOwner::PropertyOwner(const PropertyOwner& other) : block_(other.block_) {
+    detail::ownerCopy = {reinterpret_cast<const std::byte*>(this),
+                         reinterpret_cast<const std::byte*>(&other),
+                         static_cast<std::uint32_t>(block_->size())};
+}
+
+namespace detail {
+namespace {
+struct LooseBoxes {
+    std::mutex mutex;
+    std::vector<PropertyBox*> boxes;
+    std::vector<std::uint32_t> free;
+};
+LooseBoxes& looseBoxes() {
+    static LooseBoxes* const table = new LooseBoxes;  // members may outlive static objects
+    return *table;
+}
+}  // namespace
+
+std::uint32_t holdLooseBox(PropertyBox* box) {
+    LooseBoxes& table = looseBoxes();
+    std::lock_guard lock(table.mutex);
+    if (!table.free.empty()) {
+        const std::uint32_t index = table.free.back();
+        table.free.pop_back();
+        table.boxes[index] = box;
+        return index;
+    }
+    if (table.boxes.size() >= 0x7FFF'FFFFu) throw std::length_error("too many loose members");
+    table.boxes.push_back(box);
+    return static_cast<std::uint32_t>(table.boxes.size() - 1);
+}
+
+PropertyBox* looseBox(std::uint32_t index) {
+    LooseBoxes& table = looseBoxes();
+    std::lock_guard lock(table.mutex);
+    return table.boxes[index];
+}
+
+void releaseLooseBox(std::uint32_t index) {
+    LooseBoxes& table = looseBoxes();
+    std::lock_guard lock(table.mutex);
+    table.boxes[index] = nullptr;
+    table.free.push_back(index);
+}
+}  // namespace detail
 
 bool PropertyOwner::propertiesEqual(const PropertyOwner& other) const {
     return listsEqual(properties(), other.properties());

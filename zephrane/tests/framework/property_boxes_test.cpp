@@ -1,7 +1,10 @@
 // The property boxes: read rules, availability, lists and equality.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -321,6 +324,68 @@ TEST(PropertyBoxes, CopiesKeepTheSharedBoxesAlive) {
     list.front().group->fadeIn.reset();
     EXPECT_FALSE(copy.group->fadeIn.hasValue());
     EXPECT_TRUE(deep.group->fadeIn.hasValue());
+}
+
+// A member finds its box from where it lies in its value; a member copied out on its own, or
+// lying too far behind the start of its value, reaches the same box another way. Every form
+// of copy (in a value, out of it, again from such a copy, in lists that move their values,
+// on another thread) must reach the original's box.
+struct FarMembers : Element<FarMembers> {
+    static constexpr std::string_view elementName = "farMembers";
+    static constexpr std::string_view qualifiedTypeName = "Zephrane.FarMembers";
+    Attribute<std::optional<std::string>> near{this, "near"};
+    std::array<char, 40000> padding{};
+    Attribute<std::optional<std::string>> far{this, "far"};
+    bool isEqualTo(const FarMembers& other) const { return propertiesEqual(other); }
+    std::size_t hashCode() const { return propertiesHash(); }
+};
+
+struct TwoValues {
+    Boxes first;
+    FarMembers second;
+};
+
+TEST(PropertyBoxes, MembersReachTheirBoxesHoweverTheyAreCopied) {
+    Boxes boxes;
+    boxes.plain = std::string("set");
+    Attribute<std::optional<std::string>> alone = boxes.plain;
+    EXPECT_EQ(&alone.box(), &boxes.plain.box());
+    alone = std::string("through the copy");  // assigns into the shared box
+    EXPECT_EQ(boxes.plain.get(), "through the copy");
+    std::vector<Attribute<std::optional<std::string>>> copies(5, alone);
+    copies.push_back(boxes.plain);
+    for (const auto& copy : copies) EXPECT_EQ(&copy.box(), &boxes.plain.box());
+    std::vector<Children<std::vector<Note>>> lists;
+    for (int i = 0; i < 20; ++i) lists.push_back(boxes.plainList);  // moved as it grows
+    lists.back().append(Note{});
+    EXPECT_EQ(boxes.plainList.count(), 1u);
+
+    auto far = std::make_unique<FarMembers>();
+    far->near = std::string("n");
+    far->far = std::string("f");
+    std::vector<TwoValues> values;
+    for (int i = 0; i < 9; ++i) values.push_back(TwoValues{boxes, *far});
+    Attribute<std::optional<std::string>> farAlone = values[3].second.far;
+    std::thread([&] {
+        const TwoValues there = values[5];
+        EXPECT_EQ(&there.first.plain.box(), &boxes.plain.box());
+        EXPECT_EQ(&there.second.far.box(), &far->far.box());
+    }).join();
+    const auto deep = std::make_unique<FarMembers>(far->deepCopy());
+    const std::size_t hash = std::hash<FarMembers>{}(*far);
+    far.reset();  // the copies keep the boxes
+    for (const TwoValues& value : values) {
+        EXPECT_EQ(&value.first.plain.box(), &boxes.plain.box());
+        EXPECT_EQ(&value.first.required.box(), &boxes.required.box());
+        EXPECT_EQ(value.second.near.get(), "n");
+        EXPECT_EQ(value.second.far.get(), "f");
+        EXPECT_EQ(&value.second.far.box(), &values[0].second.far.box());
+        EXPECT_EQ(value.first, boxes);
+    }
+    EXPECT_EQ(&farAlone.box(), &values[0].second.far.box());
+    EXPECT_NE(&deep->far.box(), &values[0].second.far.box());
+    EXPECT_EQ(*deep, values[8].second);
+    EXPECT_EQ(std::hash<FarMembers>{}(*deep), hash);
 }
 
 // A value keeps no group of its own until one is changed: until then it reads, compares,

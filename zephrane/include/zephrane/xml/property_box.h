@@ -412,11 +412,16 @@ class PropertyOwner {
     /// A value whose boxes follow the schema (recording it while it is not complete).
     explicit PropertyOwner(PropertySchema* schema) : block_(BoxBlock::make(schema)) {}
     ~PropertyOwner() = default;
-    PropertyOwner(const PropertyOwner&) = default;  // copies share the boxes
+    /// Copies share the boxes; the members copied right after this (one per box) keep
+    /// their links as they are (see BoxLink).
+    PropertyOwner(const PropertyOwner& other);
     /// The property members copy values into this value's own boxes.
     PropertyOwner& operator=(const PropertyOwner&) { return *this; }
 
   private:
+    template <class Box>
+    friend class BoxLink;
+
     struct Placement {
         void* address;
         const PropertyDeclaration* declaration;
@@ -515,14 +520,90 @@ struct Unwrapped<std::optional<T>> {
 template <class T>
 using UnwrappedType = typename detail::Unwrapped<T>::type;
 
+namespace detail {
+/// The copy of a property owner under way on this thread: the members copied next (one per
+/// box of the owner) lie as far behind the copy as their originals behind the original.
+struct OwnerCopy {
+    const std::byte* target = nullptr;
+    const std::byte* source = nullptr;
+    std::uint32_t pending = 0;
+};
+inline thread_local OwnerCopy ownerCopy;
+
+/// Boxes reached by members that do not lie inside their owner (a member copied out on its
+/// own): a table of box addresses, each entry held by one member.
+std::uint32_t holdLooseBox(PropertyBox* box);
+PropertyBox* looseBox(std::uint32_t index);
+void releaseLooseBox(std::uint32_t index);
+}  // namespace detail
+
+/// How a member reaches its box, in four bytes: how far the member lies behind its owner
+/// (whose block holds the box) and where the box lies in that block. A value carries one
+/// member per declared property and its parent's lists hold values whole, so this is most
+/// of the room an element value takes there. A member copied out of its owner on its own
+/// (where no owner lies behind it) instead holds an entry of a table of box addresses.
+template <class Box>
+class BoxLink {
+  public:
+    BoxLink(const PropertyOwner* owner, Box* box) {
+        const auto ownerDistance = static_cast<std::size_t>(bytes(this) - bytes(owner));
+        const auto boxPlace =
+            static_cast<std::size_t>(bytes(box) - bytes(owner->block_.get()));
+        if (ownerDistance <= maxOwnerDistance && boxPlace <= placeMask) {
+            bits_ = static_cast<std::uint32_t>(ownerDistance << placeBits | boxPlace);
+        } else {
+            bits_ = looseFlag | detail::holdLooseBox(box);
+        }
+    }
+    BoxLink(const BoxLink& other) {
+        detail::OwnerCopy& copy = detail::ownerCopy;
+        if (copy.pending != 0 && !(other.bits_ & looseFlag)) {
+            const std::uint32_t distance = other.bits_ >> placeBits;
+            if (bytes(&other) - distance == copy.source && bytes(this) - distance == copy.target) {
+                --copy.pending;
+                bits_ = other.bits_;
+                return;
+            }
+            copy.pending = 0;  // not that copy's member: that copy is over (or was cut short)
+        }
+        bits_ = looseFlag | detail::holdLooseBox(other.get());
+    }
+    BoxLink& operator=(const BoxLink&) = delete;
+    ~BoxLink() {
+        if (bits_ & looseFlag) [[unlikely]]
+            detail::releaseLooseBox(bits_ & ~looseFlag);
+    }
+
+    Box* get() const {
+        if (bits_ & looseFlag) [[unlikely]]
+            return static_cast<Box*>(detail::looseBox(bits_ & ~looseFlag));
+        const auto* owner =
+            reinterpret_cast<const PropertyOwner*>(bytes(this) - (bits_ >> placeBits));
+        return std::launder(reinterpret_cast<Box*>(
+            const_cast<std::byte*>(bytes(owner->block_.get())) + (bits_ & placeMask)));
+    }
+    Box* operator->() const { return get(); }
+    Box& operator*() const { return *get(); }
+
+  private:
+    template <class T>
+    static const std::byte* bytes(const T* pointer) {
+        return reinterpret_cast<const std::byte*>(pointer);
+    }
+    static constexpr std::uint32_t looseFlag = 0x8000'0000u;
+    static constexpr unsigned placeBits = 16;
+    static constexpr std::uint32_t placeMask = 0xFFFFu;
+    static constexpr std::size_t maxOwnerDistance = 0x7FFFu;
+
+    std::uint32_t bits_;
+};
+
 /// What the property members of an element have in common: the box they share with the
 /// element's property list, value-copying assignment and the box's availability.
 ///
-/// A member is a plain pointer into the block of boxes that its element (and every copy
-/// of the element) keeps alive: a member is only used through its element, never kept on
-/// its own, so it needs no share of its own in the block. A value carries one member per
-/// declared property, so this halves the room every element value takes in its parent's
-/// lists.
+/// A member reaches its box in the block that its element (and every copy of the element)
+/// keeps alive: a member is used through its element, so it needs no share of its own in
+/// the block.
 template <class Box>
 class PropertyHandle {
   public:
@@ -544,9 +625,9 @@ class PropertyHandle {
     /// Makes the box from its declaration and registers it with the owner.
     template <class... Options>
     PropertyHandle(PropertyOwner* owner, std::string_view label, Options&&... options)
-        : box_(owner->template makeBox<Box>(label, std::forward<Options>(options)...)) {}
+        : box_(owner, owner->template makeBox<Box>(label, std::forward<Options>(options)...)) {}
 
-    Box* box_;
+    BoxLink<Box> box_;
 };
 
 }  // namespace zephrane
