@@ -346,10 +346,8 @@ std::vector<MediaAsset> MediaProbeService::probeAll(
     // The program's pool where it keeps one, else threads of this call's own. Finished (every
     // worker returned) when they go out of scope, also if the progress callback throws.
     std::optional<ScanThreadPool> ownThreads;
-    ScanThreadPool* threads = sharedScanThreadPool();
-    if (threads == nullptr) threads = &ownThreads.emplace();
     std::optional<ScanThreadPool::Job> workers;
-    if (threadCount > 1) workers.emplace(threads->run(threadCount - 1, worker));
+    if (threadCount > 1) workers.emplace(scanThreadPoolOr(ownThreads).run(threadCount - 1, worker));
 
     std::vector<MediaAsset> assets;
     assets.reserve(urls.size());

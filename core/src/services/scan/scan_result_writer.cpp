@@ -78,15 +78,14 @@ ResultWindow resultWindow(size_t records, size_t threads) {
 // the threads as it asks for; the others wait for the next one.
 class ResultWorkers {
   public:
-    ResultWorkers() : threads_(sharedScanThreadPool()) {}
+    ResultWorkers() = default;
     ResultWorkers(const ResultWorkers&) = delete;
     ResultWorkers& operator=(const ResultWorkers&) = delete;
 
     // Runs `job` on `count` threads at once, starting those not there yet. Each call is followed
     // by finish() before the next, also when this one throws.
     void start(size_t count, std::function<void()> job) {
-        if (threads_ == nullptr) threads_ = &own_.emplace();
-        job_.emplace(threads_->run(count, std::move(job)));
+        job_.emplace(scanThreadPoolOr(own_).run(count, std::move(job)));
     }
 
     // Returns once every thread of the job has returned from it.
@@ -97,7 +96,6 @@ class ResultWorkers {
 
   private:
     std::optional<ScanThreadPool> own_;  // first: its threads end after the job is finished
-    ScanThreadPool* threads_;
     std::optional<ScanThreadPool::Job> job_;
 };
 

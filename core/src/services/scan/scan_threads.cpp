@@ -21,6 +21,11 @@ void setScanThreadPool(ScanThreadPool* pool) { scanThreadPool.store(pool); }
 
 ScanThreadPool* sharedScanThreadPool() { return scanThreadPool.load(); }
 
+ScanThreadPool& scanThreadPoolOr(std::optional<ScanThreadPool>& own) {
+    if (ScanThreadPool* shared = sharedScanThreadPool()) return *shared;
+    return own ? *own : own.emplace();
+}
+
 ScanThreadPool::~ScanThreadPool() {
     {
         std::lock_guard lock(mutex_);

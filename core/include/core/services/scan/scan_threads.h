@@ -5,6 +5,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -88,5 +89,8 @@ class ScanThreadPool {
 // each result starts threads of its own and ends them when done. Set before the first scan.
 void setScanThreadPool(ScanThreadPool* pool);
 ScanThreadPool* sharedScanThreadPool();
+// The program's pool where it keeps one, else `own` (made on first use): threads of the
+// caller's own, which end with it.
+ScanThreadPool& scanThreadPoolOr(std::optional<ScanThreadPool>& own);
 
 }  // namespace korvel
