@@ -21,7 +21,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -63,12 +62,23 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Writes the parts to standard error, whole, in one call. The C library's stream is used, not
+// the C++ one: a program that uses the C++ standard streams sets them up, and the locale's some
+// thirty facets, before `main` on every start (16 page faults, half a millisecond on a virtual
+// machine), though a run prints a few lines at most.
+template <typename... Parts>
+void printError(const Parts&... parts) {
+    std::string text;
+    (text.append(std::string_view(parts)), ...);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 // Every warning printed in this run, for the export's summary.
 size_t warningCount = 0;
 
 void warn(const std::string& message) {
     ++warningCount;
-    std::cerr << "korvelsync: warning: " << terminal::printable(message) << '\n';
+    printError("korvelsync: warning: ", terminal::printable(message), "\n");
 }
 
 void warn(const fs::path& path, const std::string& message) {
@@ -104,18 +114,19 @@ class ProgressLine {
         if (progress.phase != last_.phase) finishLine();
         last_ = progress;
         if (interactive_ && progress.isActive()) {
-            std::cerr << '\r' << progress.phase << ": " << progress.current << '/' << progress.total
-                      << std::flush;
+            printError("\r", progress.phase, ": ", std::to_string(progress.current), "/",
+                       std::to_string(progress.total));
         }
     }
     void finishLine() {
         if (last_.phase.empty()) return;
         if (!interactive_ && last_.isActive()) {
-            std::cerr << last_.phase << ": " << last_.current << '/' << last_.total;
+            printError(last_.phase, ": ", std::to_string(last_.current), "/",
+                       std::to_string(last_.total));
         } else if (!last_.isActive()) {
-            std::cerr << last_.phase;
+            printError(last_.phase);
         }
-        std::cerr << '\n';
+        printError("\n");
         last_ = ScanProgress::idle;
     }
 
@@ -128,7 +139,6 @@ class ProgressLine {
 // one write where the output takes it whole, not cut into the stream buffer's pieces: a result
 // of a thousand recordings came to some 400 writes.
 void writeResult(std::string_view text) {
-    std::cout.flush();
     errno = 0;
     bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     while (written && !text.empty()) {
@@ -145,8 +155,8 @@ void writeResult(std::string_view text) {
 }
 
 void announceFound(const DiscoveryResult& found) {
-    std::cerr << "Found " << found.videoCount() << " video and " << found.audioCount()
-              << " audio files\n";
+    printError("Found ", std::to_string(found.videoCount()), " video and ",
+               std::to_string(found.audioCount()), " audio files\n");
 }
 
 // A run that found no camera clip: the folders it could not read are the likely reason, so
@@ -163,9 +173,9 @@ void mergeAndReport(const ALEFile& metadata, std::vector<SyncGroup>& groups,
                     const UserDefaults& defaults) {
     const ALEMatchStrategy strategy = ALEMatchStrategy::fromDefaults(defaults);
     const auto result = MetadataMerger().merge(metadata, groups, strategy);
-    std::cerr << terminal::printable(
-                     MetadataMerger::statusMessage(result, strategy, metadata.encoding))
-              << '\n';
+    printError(terminal::printable(
+                   MetadataMerger::statusMessage(result, strategy, metadata.encoding)),
+               "\n");
 }
 
 // ---- Inputs and outputs ---------------------------------------------------------------------
@@ -397,8 +407,6 @@ void endScanRun() {
 #endif
 #endif
     ProbeCache::shared().close();
-    std::cout.flush();
-    std::cerr.flush();
     std::fflush(nullptr);
     std::_Exit(0);
 }
@@ -685,14 +693,14 @@ struct Session {
 // written fails the run: the user asked for it.
 void addSceneRoomTones(const std::vector<SyncGroup>& groups, const fs::path& document,
                        std::vector<WildTrack>& wildTracks) {
-    std::cerr << "Building room tone\n";
+    printError("Building room tone\n");
     const fs::path folder = absolutePath(document).parent_path();
     for (const SceneRoomTone::SceneBuild& build :
          SceneRoomTone::buildSceneRoomTones(groups, folder)) {
         if (build.result) {
             SceneRoomTone::replaceRoomToneWildTrack(wildTracks, *build.result);
-            std::cerr << "Room tone of scene " << terminal::printable(build.scene) << ": "
-                      << terminal::printable(build.result->audioURL.string()) << '\n';
+            printError("Room tone of scene ", terminal::printable(build.scene), ": ",
+                       terminal::printable(build.result->audioURL.string()), "\n");
         } else if (build.failedFile && !build.failedReading) {
             throw std::runtime_error("cannot write the room tone of scene " + build.scene +
                                      " to '" + build.failedFile->string() + "': " + build.reason);
@@ -796,7 +804,7 @@ int exportSession(Session& session, const UserDefaults& defaults, const fs::path
 
 void announceAnalysis(const UserDefaults& defaults) {
     if (const auto mode = SmartAudioRuns::afterScanMode(defaults))
-        std::cerr << "Analysing audio (" << rawValue(*mode) << ")\n";
+        printError("Analysing audio (", rawValue(*mode), ")\n");
 }
 
 // Opens the project as the desktop application does (its folders scanned again, its metadata
@@ -896,10 +904,10 @@ int main(int argc, char** argv) {
                 return runExport(options);
         }
     } catch (const cli::UsageError& error) {
-        std::cerr << "korvelsync: " << terminal::printable(error.what()) << "\n\n" << cli::usage();
+        printError("korvelsync: ", terminal::printable(error.what()), "\n\n", cli::usage());
         return kExitUsage;
     } catch (const std::exception& error) {
-        std::cerr << "korvelsync: " << terminal::printable(error.what()) << '\n';
+        printError("korvelsync: ", terminal::printable(error.what()), "\n");
         return kExitFailure;
     }
     return kExitFailure;
