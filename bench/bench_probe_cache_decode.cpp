@@ -1,6 +1,7 @@
 // Decoding probe-cache entries: straight from their text against through a JSON tree, on
 // entries like a recorder's eight-track Broadcast Wave files leave (iXML with named tracks, bext
-// time reference, start timecode), one thread.
+// time reference, start timecode), one thread. And splitting the cache file's text into its
+// entries, in the form the cache writes: the compact split against the general one.
 //
 //   build-release/bench/bench_probe_cache_decode
 
@@ -11,6 +12,7 @@
 
 #include "core/platform/json_coding.h"
 #include "services/probe/probe_cache_entry.h"
+#include "services/probe/probe_cache_text.h"
 
 namespace korvel {
 namespace {
@@ -70,6 +72,39 @@ BENCHMARK(BM_DecodeEntries<decodeProbeCacheEntryTree>)
     ->Name("BM_DecodeEntriesThroughTree")
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
+
+// The cache file of `count` such entries, as the cache writes it.
+std::string cacheText(int count) {
+    std::string text = "{";
+    int take = 0;
+    for (const std::string& entry : recordingEntries(count)) {
+        if (take > 0) text += ',';
+        text += "\"/Volumes/SOUND/DAY01/T" + std::to_string(10000 + take++).substr(1) + ".WAV\":";
+        text += entry;
+    }
+    return text + "}\n";
+}
+
+template <std::optional<std::vector<ProbeCacheRawEntry>> (*split)(std::string_view)>
+void BM_SplitCacheText(benchmark::State& state) {
+    const std::string text = cacheText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto entries = split(text);
+        if (!entries || entries->size() != static_cast<size_t>(state.range(0)))
+            state.SkipWithError("the text did not split into its entries");
+        benchmark::DoNotOptimize(entries);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+BENCHMARK(BM_SplitCacheText<splitProbeCacheTextCompact>)
+    ->Name("BM_SplitCacheTextCompact")
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplitCacheText<splitProbeCacheTextGeneral>)
+    ->Name("BM_SplitCacheTextGeneral")
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace korvel

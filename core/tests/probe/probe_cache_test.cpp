@@ -5,15 +5,19 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <span>
 #include <thread>
 #include <vector>
 
 #include "core/platform/json_file.h"
 #include "core/services/scan/scan_threads.h"
+#include "services/probe/probe_cache_text.h"
 #include "support/scoped_temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -568,6 +572,171 @@ TEST_F(ProbeCacheTest, OnlyBroadcastWaveWithoutTimeReferenceDependsOnLtc) {
         ProbeCache::dependsOnLtcSettings(MediaAsset(Uuid::random(), "/a/t.aif", AssetKind::audio)));
     EXPECT_FALSE(
         ProbeCache::dependsOnLtcSettings(MediaAsset(Uuid::random(), "/a/c.mov", AssetKind::video)));
+}
+
+// ---- The split of the file's text ------------------------------------------------------------
+// The compact split reads the form this cache writes many bytes at a time; the general split
+// follows any JSON object byte by byte. Whatever the text, the compact split either declines or
+// finds the very entries (the same bytes of the same text) the general one finds.
+
+std::string describeSplit(const std::optional<std::vector<ProbeCacheRawEntry>>& entries,
+                          std::string_view text) {
+    if (!entries) return "none";
+    std::ostringstream out;
+    for (const ProbeCacheRawEntry& entry : *entries)
+        out << '[' << (entry.key.data() - text.data()) << '+' << entry.key.size() << ' '
+            << (entry.value.data() - text.data()) << '+' << entry.value.size() << ']';
+    return out.str();
+}
+
+// The compact split agrees with the general one wherever it answers; returns whether it did.
+bool compactAgrees(std::string_view text, bool& answered) {
+    const auto general = splitProbeCacheTextGeneral(text);
+    const auto compact = splitProbeCacheTextCompact(text);
+    answered = compact.has_value();
+    const bool agrees = !compact || describeSplit(compact, text) == describeSplit(general, text);
+    EXPECT_TRUE(agrees) << "text: " << text << "\ncompact: " << describeSplit(compact, text)
+                        << "\ngeneral: " << describeSplit(general, text);
+    EXPECT_EQ(describeSplit(splitProbeCacheText(text), text), describeSplit(general, text));
+    return agrees;
+}
+
+TEST(ProbeCacheTextTest, CompactSplitReadsTheWrittenFormAndDeclinesTheRest) {
+    const std::string deep = R"({"k":)" + std::string(33, '{') + std::string(33, '}') + "}";
+    const std::string deepest = R"({"k":)" + std::string(32, '{') + std::string(32, '}') + "}";
+    struct Case {
+        std::string text;
+        bool compact;  // whether the compact split answers
+        int entries;   // as the general split finds them; -1 for none
+    };
+    const Case cases[] = {
+        {R"({"a":{"x":1},"b":{"y":[1,{"z":"}]{["}]}})" "\n", true, 2},
+        {R"({"a":{}})", true, 1},
+        {R"({"{[k]}":{"s":"a\"b"}})", false, 1},                 // an escape
+        {R"({"a\\":{}})", false, 1},                              // an escaped backslash
+        {R"({"a":{x\}})", false, 1},                              // a backslash outside strings
+        {R"({})", false, 0},                                      // no entries
+        {R"({ "a":{}})", false, 1},                               // space between tokens
+        {R"({"a": {}})", false, 1},
+        {R"({"a":{} })", false, 1},
+        {R"({"a":{}} x)", false, -1},                             // text after the object
+        {R"({"a":{}}{})", false, -1},
+        {R"({"a":{}}  )" "\r\n\t", true, 1},                      // space after it
+        {R"({"a":1})", false, 1},                                 // a value not an object
+        {R"({"a":[1]})", false, 1},
+        {R"({"a":"{"})", false, 1},
+        {R"({"a":{]})", true, 1},                                 // a bracket closes a brace
+        {R"({"a":{"b":{}},"c":{})", false, -1},                   // never closed
+        {R"({"a":{"b":"})", false, -1},                           // a string never closed
+        {R"({"a":{}}})", false, -1},                              // closed twice
+        {R"({"a":{}"b":{}})", false, -1},                         // no comma
+        {R"({"a":{},"b":{},})", false, -1},                       // a comma before the end
+        {R"({"a":{},,"b":{}})", false, -1},
+        {R"({"a"{}})", false, -1},                                // no colon
+        {R"({"a":{},"b"x:{}})", false, -1},
+        {R"({"a":{},"b","c":{}})", false, -1},
+        {R"({"a":{},b:{}})", false, -1},                          // a key not a string
+        {R"({"a":{}]")", false, -1},
+        {R"(["a",{}])", false, -1},                               // not an object
+        {deepest, true, 1},                                       // nesting as deep as allowed
+        {deep, false, -1},                                        // and deeper
+        {"", false, -1},
+        {"{", false, -1},
+        {R"({")", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool answered = false;
+        compactAgrees(c.text, answered);
+        EXPECT_EQ(answered, c.compact);
+        const auto general = splitProbeCacheTextGeneral(c.text);
+        EXPECT_EQ(general ? static_cast<int>(general->size()) : -1, c.entries);
+    }
+}
+
+// Random texts in the written form, with entries long and short across the blocks the compact
+// split reads, then the same texts with bytes changed, taken out or put in.
+TEST(ProbeCacheTextTest, CompactSplitFindsWhatTheGeneralSplitFinds) {
+    std::mt19937 random(20261217);
+    const std::string alphabet = "ab/.{}[]\":,0 ";
+    const auto pick = [&](std::string_view from) { return from[random() % from.size()]; };
+    const auto string = [&] {
+        std::string text = "\"";
+        for (unsigned n = random() % 12; n > 0; --n) {
+            const char c = pick("ab/.{}[]:, 0");
+            text += c;
+        }
+        return text + '"';
+    };
+    std::function<std::string(int)> value = [&](int depth) -> std::string {
+        switch (depth > 3 ? random() % 3 : random() % 5) {
+            case 0: return string();
+            case 1: return std::to_string(random() % 100000);
+            case 2: return "true";
+            case 3: {
+                std::string text = "[";
+                for (unsigned n = random() % 4; n > 0; --n)
+                    text += (text.size() > 1 ? "," : "") + value(depth + 1);
+                return text + "]";
+            }
+            default: {
+                std::string text = "{";
+                for (unsigned n = random() % 5; n > 0; --n)
+                    text += (text.size() > 1 ? "," : "") + string() + ":" + value(depth + 1);
+                return text + "}";
+            }
+        }
+    };
+    int answeredWhole = 0, answeredChanged = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = "{";
+        for (unsigned n = 1 + random() % 6; n > 0; --n) {
+            std::string entry = value(1);
+            if (entry.front() != '{') entry = "{\"v\":" + entry + "}";
+            text += (text.size() > 1 ? "," : "") + string() + ":" + entry;
+        }
+        text += random() % 2 ? "}\n" : "}";
+        bool answered = false;
+        ASSERT_TRUE(compactAgrees(text, answered)) << round;
+        EXPECT_TRUE(answered) << text;
+        answeredWhole += answered;
+        for (int change = 0; change < 4; ++change) {
+            std::string changed = text;
+            const size_t at = random() % changed.size();
+            switch (random() % 3) {
+                case 0: changed[at] = pick(alphabet); break;
+                case 1: changed.erase(at, 1 + random() % 3); break;
+                default: changed.insert(at, 1, pick(alphabet + "\\"));
+            }
+            ASSERT_TRUE(compactAgrees(changed, answered)) << round;
+            answeredChanged += answered;
+        }
+    }
+    EXPECT_EQ(answeredWhole, 3000);
+    EXPECT_GT(answeredChanged, 1000);  // many changed texts still in the form: compared above
+}
+
+// The file a cache writes is in the form the compact split reads.
+TEST_F(ProbeCacheTest, WrittenFileIsInTheCompactForm) {
+    {
+        ProbeCache cache(cacheFile());
+        for (int i = 0; i < 40; ++i) {
+            const fs::path file = folder_ / ("take " + std::to_string(i) + " {[x]}.wav");
+            write(file, std::string(10 + i, 'x'));
+            MediaAsset asset(Uuid::random(), file, AssetKind::audio);
+            asset.durationSeconds = 1.5 + i;
+            cache.store(asset, LtcSettings{i % 2 == 0, i % 3});
+        }
+    }
+    std::ifstream in(cacheFile(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bool answered = false;
+    EXPECT_TRUE(compactAgrees(text, answered));
+    EXPECT_TRUE(answered);
+    const auto entries = splitProbeCacheTextCompact(text);
+    ASSERT_TRUE(entries);
+    EXPECT_EQ(entries->size(), 40u);
+    EXPECT_EQ(ProbeCache(cacheFile()).count(), 40u);
 }
 
 }  // namespace

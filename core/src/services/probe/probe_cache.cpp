@@ -7,8 +7,14 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -24,6 +30,7 @@
 #include "core/utilities/app_storage_helper.h"
 #include "services/probe/media_extension.h"
 #include "services/probe/probe_cache_entry.h"
+#include "services/probe/probe_cache_text.h"
 
 namespace fs = std::filesystem;
 
@@ -116,7 +123,7 @@ void appendKeyInFile(std::string& out, const std::string& path) {
                .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string pathOfKeyInFile(const std::string& key) {
+std::string pathOfKeyInFile(std::string key) {
     if (key.rfind("file:", 0) == 0) {
         if (const auto path = pathFromFileUrl(key)) return path->string();
     }
@@ -254,16 +261,11 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The top level of the cache file, split without decoding: one (key, value text) pair per entry.
-// Strings and nesting are followed exactly, so every value's text is found; what the values hold
-// is checked only when an entry is decoded. None when the text is not one JSON object or nests
-// deeper than kMaxEntryDepth.
+// The general split (splitProbeCacheTextGeneral): strings and nesting are followed exactly, one
+// byte at a time.
 class EntrySplitter {
   public:
-    struct RawEntry {
-        std::string_view key;  // the key's text between its quotes, escapes not yet resolved
-        std::string_view value;
-    };
+    using RawEntry = ProbeCacheRawEntry;
 
     static std::optional<std::vector<RawEntry>> split(std::string_view text) {
         EntrySplitter splitter(text);
@@ -355,6 +357,85 @@ class EntrySplitter {
     size_t keyStart_ = 0;
 };
 
+
+// The structure of the cache's text 64 bytes at a time: which bytes are quotes, and which are
+// braces or brackets outside strings. A string's bytes are those from an opening quote to the
+// byte before its closing one; with no backslash in the text, every quote opens or closes one.
+// Most of the text is short strings (a quote every eight bytes), so a walk byte by byte, or a
+// search for each string's end, spent most of its time between them; here a block costs a few
+// dozen instructions and the walk visits only the braces and brackets outside strings.
+class StructureBlocks {
+  public:
+    static constexpr size_t kBlock = 64;
+
+    explicit StructureBlocks(std::string_view text) : text_(text) {}
+
+    // The braces and brackets outside strings of the block at `base` (a multiple of kBlock,
+    // taken in order from 0): one bit for each, lowest first; `closing` the closing ones.
+    uint64_t nesting(size_t base, uint64_t& closing) {
+        uint64_t quotes = 0, opens = 0, closes = 0;
+        if (base + kBlock <= text_.size()) {
+            classify(text_.data() + base, quotes, opens, closes);
+        } else {
+            char last[kBlock] = {};
+            std::memcpy(last, text_.data() + base, text_.size() - base);
+            classify(last, quotes, opens, closes);
+        }
+        // Each quote flips the state of the bytes from it on: a prefix sum, modulo 2, of the
+        // quotes, carried from the block before.
+        uint64_t inString = quotes;
+        for (int shift = 1; shift < 64; shift *= 2) inString ^= inString << shift;
+        inString ^= carry_;
+        carry_ = (inString >> 63) != 0 ? ~uint64_t{0} : 0;
+        closing = closes & ~inString;
+        return (opens | closes) & ~inString;
+    }
+
+    // Whether the text so far ends inside a string.
+    bool inString() const { return carry_ != 0; }
+
+  private:
+    static bool isOpening(char c) { return c == '{' || c == '['; }
+    static bool isClosing(char c) { return c == '}' || c == ']'; }
+
+    static void classify(const char* bytes, uint64_t& quotes, uint64_t& opens, uint64_t& closes) {
+#if defined(__SSE2__)
+        for (int part = 0; part < 4; ++part) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes) + part);
+            // '[' and '{', ']' and '}' differ in one bit only.
+            const __m128i folded = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
+            const auto bits = [](__m128i found) {
+                return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(found)));
+            };
+            quotes |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'))) << (16 * part);
+            opens |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{'))) << (16 * part);
+            closes |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))) << (16 * part);
+        }
+#else
+        for (size_t i = 0; i < kBlock; ++i) {
+            quotes |= uint64_t{bytes[i] == '"'} << i;
+            opens |= uint64_t{isOpening(bytes[i])} << i;
+            closes |= uint64_t{isClosing(bytes[i])} << i;
+        }
+#endif
+    }
+
+    std::string_view text_;
+    uint64_t carry_ = 0;
+};
+
+// Whether `text[from, to)` is the compact text between two entries' values: `,"KEY":`, or
+// `{"KEY":` before the first (`separator`), with no unescaped quote inside the key. The key's
+// range is set.
+bool isKeyBetween(std::string_view text, size_t from, size_t to, char separator,
+                  std::string_view& key) {
+    if (to < from + 4 || text[from] != separator || text[from + 1] != '"' ||
+        text[to - 1] != ':' || text[to - 2] != '"')
+        return false;
+    key = text.substr(from + 2, to - 2 - (from + 2));
+    return key.find('"') == std::string_view::npos;
+}
+
 // The key's text with its escapes resolved; none when it is not a valid JSON string.
 std::optional<std::string> decodeKey(std::string_view raw) {
     bool plain = true;
@@ -376,6 +457,71 @@ std::optional<std::string> decodeKey(std::string_view raw) {
 }
 
 }  // namespace
+
+std::optional<std::vector<ProbeCacheRawEntry>> splitProbeCacheTextGeneral(std::string_view text) {
+    return EntrySplitter::split(text);
+}
+
+std::optional<std::vector<ProbeCacheRawEntry>> splitProbeCacheTextCompact(std::string_view text) {
+    // A backslash (an escape inside a string, a plain byte outside one) or an empty object: the
+    // general split.
+    if (text.size() < 2 || text[0] != '{' || text[1] != '"' ||
+        std::memchr(text.data(), '\\', text.size()) != nullptr)
+        return std::nullopt;
+    StructureBlocks blocks(text);
+    std::vector<ProbeCacheRawEntry> entries;
+    // The walk through the braces and brackets outside strings: the object's own at depth 1,
+    // each entry's value from depth 2 down to its end.
+    int depth = 0;
+    size_t valueStart = 0;
+    size_t afterLast = 0;  // where the text between the last value (or the opening brace) and
+                           // the next begins
+    size_t end = 0;        // the object's closing brace
+    std::string_view key;
+    for (size_t base = 0; base < text.size(); base += StructureBlocks::kBlock) {
+        uint64_t closing = 0;
+        uint64_t marks = blocks.nesting(base, closing);
+        while (marks != 0) {
+            const int bit = std::countr_zero(marks);
+            marks &= marks - 1;
+            const size_t at = base + static_cast<size_t>(bit);
+            if (end != 0) return std::nullopt;  // nesting after the object's end
+            if ((closing >> bit & 1) == 0) {
+                ++depth;
+                if (depth == 1) {
+                    afterLast = at;  // the text's first byte
+                } else if (depth == 2) {
+                    if (text[at] != '{' ||
+                        !isKeyBetween(text, afterLast, at, entries.empty() ? '{' : ',', key))
+                        return std::nullopt;
+                    valueStart = at;
+                } else if (depth > kMaxEntryDepth + 1) {
+                    return std::nullopt;
+                }
+            } else {
+                --depth;
+                if (depth == 1) {
+                    entries.push_back({key, text.substr(valueStart, at + 1 - valueStart)});
+                    afterLast = at + 1;
+                } else if (depth == 0) {
+                    if (at != afterLast || text[at] != '}') return std::nullopt;
+                    end = at;
+                } else if (depth < 0) {
+                    return std::nullopt;
+                }
+            }
+        }
+    }
+    if (end == 0 || blocks.inString()) return std::nullopt;
+    for (size_t pos = end + 1; pos < text.size(); ++pos)
+        if (!isSpace(text[pos])) return std::nullopt;
+    return entries;
+}
+
+std::optional<std::vector<ProbeCacheRawEntry>> splitProbeCacheText(std::string_view text) {
+    if (auto entries = splitProbeCacheTextCompact(text)) return entries;
+    return splitProbeCacheTextGeneral(text);
+}
 
 LtcSettings LtcSettings::fromDefaults(const UserDefaults& defaults) {
     return LtcSettings{defaults.boolValue("ltc.enabled", false),
@@ -585,17 +731,18 @@ void ProbeCache::load() const {
     // Read and split without the map's lock; entries stored meanwhile stay. The entries keep
     // views into the text, which lives as long as the cache.
     const std::shared_ptr<const FileText> text = FileText::read(file_);
-    std::optional<std::vector<EntrySplitter::RawEntry>> raw;
-    if (text) raw = EntrySplitter::split(text->view());
+    std::optional<std::vector<ProbeCacheRawEntry>> raw;
+    if (text) raw = splitProbeCacheText(text->view());
     std::optional<fs::path> aside;
     if (text && !raw) aside = setAside(text->view());
     std::lock_guard lock(mutex_);
     if (raw) {
         loadedText_ = text;
-        for (const EntrySplitter::RawEntry& entry : *raw) {
+        entries_.reserve(entries_.size() + raw->size());
+        for (const ProbeCacheRawEntry& entry : *raw) {
             const auto key = decodeKey(entry.key);
             if (!key) continue;
-            entries_.try_emplace(pathOfKeyInFile(*key), Slot{nullptr, entry.value, nullptr, false});
+            entries_.try_emplace(pathOfKeyInFile(std::move(*key)), Slot{nullptr, entry.value, nullptr, false});
         }
     }
     if (aside) setAside_ = aside;
@@ -680,8 +827,8 @@ void ProbeCache::save() {
     // no readable file the whole map is written again. Entries are written as the text they
     // were read as; only this cache's changes are encoded.
     const auto diskText = FileText::read(file_);
-    std::optional<std::vector<EntrySplitter::RawEntry>> onDisk;
-    if (diskText) onDisk = EntrySplitter::split(diskText->view());
+    std::optional<std::vector<ProbeCacheRawEntry>> onDisk;
+    if (diskText) onDisk = splitProbeCacheText(diskText->view());
     std::unordered_map<std::string, const Slot*> ours;
     ours.reserve(snapshot.size());
     for (const auto& [path, slot] : snapshot) ours.emplace(path, &slot);
@@ -720,10 +867,10 @@ void ProbeCache::save() {
     };
     if (onDisk) {
         std::set<std::string> written;
-        for (const EntrySplitter::RawEntry& raw : *onDisk) {
+        for (const ProbeCacheRawEntry& raw : *onDisk) {
             const auto key = decodeKey(raw.key);
             if (!key) continue;
-            const std::string path = pathOfKeyInFile(*key);
+            const std::string path = pathOfKeyInFile(std::move(*key));
             if (changed.count(path) || !written.insert(path).second) continue;
             // An entry in the text this cache read and decoded, or wrote itself, is known; any
             // other is checked, so a damaged one is not carried on.
