@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "zephrane/fcpxml_error.h"
 #include "zephrane/values/image_color_space.h"
 #include "zephrane/values/output_channel.h"
@@ -13,6 +18,9 @@ namespace zephrane {
 namespace {
 
 const XMLContext context;
+
+// Read by this file's own static initialisation, before any test runs.
+const std::string formatReadAtStart = VideoFormat::FFVideoFormat720p25.value;
 
 TEST(VideoColorSpaceTest, TripleWithOptionalName) {
     const auto bare = VideoColorSpace::fromRawValue("1-1-1");
@@ -48,6 +56,42 @@ TEST(ColorSpaceAndFormatTest, TextsPassThrough) {
               "FFVideoFormatRateUndefined");
     EXPECT_EQ(VideoFormat::FFVideoFormat1080p24.value, "FFVideoFormat1080p24");
     EXPECT_EQ(VideoFormat::allNames().size(), 212u);
+}
+
+TEST(VideoFormatTest, EveryConstantIsItsOwnNameInDeclarationOrder) {
+    struct Constant {
+        const VideoFormat* format;
+        std::string_view name;
+    };
+#define ZEPHRANE_TEST_VIDEO_FORMAT(name) Constant{&VideoFormat::name, #name},
+    const std::vector<Constant> constants = {ZEPHRANE_VIDEO_FORMATS(ZEPHRANE_TEST_VIDEO_FORMAT)};
+#undef ZEPHRANE_TEST_VIDEO_FORMAT
+    const auto names = VideoFormat::allNames();
+    ASSERT_EQ(constants.size(), names.size());
+    std::set<const VideoFormat*> addresses;
+    for (std::size_t i = 0; i < constants.size(); ++i) {
+        SCOPED_TRACE(constants[i].name);
+        EXPECT_EQ(constants[i].format->value, constants[i].name);
+        EXPECT_EQ(names[i], constants[i].name);
+        EXPECT_EQ(constants[i].format->description(), constants[i].name);
+        EXPECT_EQ(attributeValue(*constants[i].format, context), std::string(constants[i].name));
+        EXPECT_EQ(fromAttributeValue<VideoFormat>(constants[i].name, context),
+                  *constants[i].format);
+        EXPECT_TRUE(addresses.insert(constants[i].format).second);
+    }
+}
+
+TEST(VideoFormatTest, ConstantsAreReadyForStaticInitialisersAndCopyAsValues) {
+    EXPECT_EQ(formatReadAtStart, "FFVideoFormat720p25");
+    std::optional<VideoFormat> name;
+    name = VideoFormat::FFVideoFormatDV720x576i50_16x9;
+    ASSERT_TRUE(name.has_value());
+    name->value += "x";
+    EXPECT_EQ(name->value, "FFVideoFormatDV720x576i50_16x9x");
+    EXPECT_EQ(VideoFormat::FFVideoFormatDV720x576i50_16x9.value, "FFVideoFormatDV720x576i50_16x9");
+    EXPECT_NE(*name, VideoFormat::FFVideoFormatDV720x576i50_16x9);
+    EXPECT_EQ(std::hash<VideoFormat>{}(VideoFormat::FFVideoFormat1080p24),
+              std::hash<std::string>{}(std::string("FFVideoFormat1080p24")));
 }
 
 TEST(RoleTest, NamesSubrolesAndDescriptions) {

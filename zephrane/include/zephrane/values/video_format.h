@@ -233,7 +233,7 @@ struct VideoFormat {
 
     std::string value;
 
-#define ZEPHRANE_DECLARE_VIDEO_FORMAT(name) static const VideoFormat name;
+#define ZEPHRANE_DECLARE_VIDEO_FORMAT(name) static const VideoFormat& name;
     ZEPHRANE_VIDEO_FORMATS(ZEPHRANE_DECLARE_VIDEO_FORMAT)
 #undef ZEPHRANE_DECLARE_VIDEO_FORMAT
 
@@ -250,9 +250,31 @@ struct VideoFormat {
     friend bool operator==(const VideoFormat&, const VideoFormat&) = default;
 };
 
-// The constants are inline: every file that names one defines it before its own variables, so
-// they are ready for other files' static initialisers.
-#define ZEPHRANE_DEFINE_VIDEO_FORMAT(name) inline const VideoFormat VideoFormat::name{#name};
+namespace detail {
+
+enum VideoFormatIndex : std::size_t {
+#define ZEPHRANE_VIDEO_FORMAT_INDEX(name) videoFormatIndex_##name,
+    ZEPHRANE_VIDEO_FORMATS(ZEPHRANE_VIDEO_FORMAT_INDEX)
+#undef ZEPHRANE_VIDEO_FORMAT_INDEX
+        videoFormatCount
+};
+
+// The known formats' values, built in one loop before any other file's static initialisers run
+// and never destroyed (no exit handler for each).
+union VideoFormatTable {
+    VideoFormatTable();
+    ~VideoFormatTable() {}
+    VideoFormat formats[videoFormatCount];
+};
+extern VideoFormatTable videoFormatTable;
+
+}  // namespace detail
+
+// Each constant is a reference to its entry of the table: an address fixed at link time, so a
+// file that names one runs no code of its own for it.
+#define ZEPHRANE_DEFINE_VIDEO_FORMAT(name) \
+    inline const VideoFormat& VideoFormat::name =  \
+        detail::videoFormatTable.formats[detail::videoFormatIndex_##name];
 ZEPHRANE_VIDEO_FORMATS(ZEPHRANE_DEFINE_VIDEO_FORMAT)
 #undef ZEPHRANE_DEFINE_VIDEO_FORMAT
 
