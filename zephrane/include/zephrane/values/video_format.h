@@ -272,8 +272,8 @@ extern VideoFormatTable videoFormatTable;
 
 // Each constant is a reference to its entry of the table: an address fixed at link time, so a
 // file that names one runs no code of its own for it.
-#define ZEPHRANE_DEFINE_VIDEO_FORMAT(name) \
-    inline const VideoFormat& VideoFormat::name =  \
+#define ZEPHRANE_DEFINE_VIDEO_FORMAT(name)        \
+    inline const VideoFormat& VideoFormat::name = \
         detail::videoFormatTable.formats[detail::videoFormatIndex_##name];
 ZEPHRANE_VIDEO_FORMATS(ZEPHRANE_DEFINE_VIDEO_FORMAT)
 #undef ZEPHRANE_DEFINE_VIDEO_FORMAT
