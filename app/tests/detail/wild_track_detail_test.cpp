@@ -165,4 +165,31 @@ TEST_F(WildTrackDetailTest, PlaysAndAClickOnTheWaveformPausesThere) {
     EXPECT_FALSE(engine.transport.isPlaying.get());
 }
 
+TEST_F(WildTrackDetailTest, PlayOnceTheTrackHasEndedPlaysItAgainFromTheStart) {
+    scanSampleDay();
+    const korvel::WildTrack first = controller().wildTracks->front();
+    clickRow(first.id());
+    korvel::playback::VideoEngine& engine = page().engine();
+    ASSERT_TRUE(testing::waitUntil([&] { return engine.transport.isLoaded.get(); }, 30));
+    ASSERT_TRUE(testing::waitUntil([&] { return !engine.waveform.peaks.get().empty(); }, 30));
+
+    // A click at the waveform's right edge and Play: the last moment plays out and it stops.
+    WildTrackWaveform* waveform = page().waveform();
+    ASSERT_TRUE(testing::click(waveform, QPoint(waveform->width() - 1, waveform->height() / 2)));
+    ASSERT_TRUE(testing::click(page().playButton()));
+    ASSERT_TRUE(testing::waitUntil([&] { return !engine.transport.isPlaying.get(); }, 10));
+    EXPECT_EQ(testing::accessibleName(page().playButton()), QStringLiteral("Play"));
+
+    // Play again: the track plays from its start, and goes on playing.
+    ASSERT_TRUE(testing::click(page().playButton()));
+    EXPECT_LT(engine.playhead.seconds.get(), 0.5);
+    ASSERT_TRUE(testing::waitUntil([&] { return engine.playhead.seconds.get() > 0.3; }, 10))
+        << engine.playhead.seconds.get();
+    EXPECT_TRUE(engine.transport.isPlaying.get());
+    EXPECT_LT(engine.playhead.seconds.get(), 2.0);
+    EXPECT_EQ(testing::accessibleName(page().playButton()), QStringLiteral("Pause"));
+    ASSERT_TRUE(testing::click(page().playButton()));
+    EXPECT_FALSE(engine.transport.isPlaying.get());
+}
+
 }  // namespace korvel::app::wild_track_testing

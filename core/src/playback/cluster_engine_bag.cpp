@@ -123,7 +123,11 @@ void ClusterEngineBag::playAll() {
         return audioSourceMemberID.get() == entry.id;
     });
     if (reference == entries.end()) reference = entries.begin();
-    const double audioClock = reference->player->currentSeconds() - reference->offset;
+    // Play where the chosen camera has ended starts the cluster again from that camera's start.
+    const double referenceDuration = reference->player->durationSeconds();
+    const double referenceAt = reference->player->currentSeconds();
+    const double audioClock =
+        (referenceDuration > 0 && referenceAt >= referenceDuration ? 0.0 : referenceAt) - reference->offset;
     // One host time for every camera, a little ahead so each player is ready to start on it.
     const double startHost = scheduler_.nowSeconds() + startLeadSeconds;
     for (const auto& entry : entries) {

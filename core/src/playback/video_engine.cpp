@@ -219,7 +219,13 @@ void VideoEngine::play() {
     noticeMissingMedia();
     isSlowMotionScrubbing_ = false;
     scrubAudio_.silence();
-    if (auto* current = player()) current->setRate(1.0);
+    if (auto* current = player()) {
+        // Play where the media has ended starts it again from the beginning, as a shuttle
+        // forward does; else the player would stop again at once and the press would do nothing.
+        const double duration = transport.durationSeconds.get();
+        if (duration > 0 && current->currentSeconds() >= duration) seek(0);
+        current->setRate(1.0);
+    }
     transport.isPlaying.set(true);
     jklSpeedIndex_ = stopIndex + 1;
     applyAudioPlan(normalSpeedPlan);

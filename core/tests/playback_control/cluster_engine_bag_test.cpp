@@ -82,6 +82,7 @@ TEST_F(BagFixture, LabelsAndAudioRouting) {
 TEST_F(BagFixture, PlayAllStartsEveryCameraAtOneHostTimeOnTheAudioClock) {
     auto source = member("A001.mov", 2.0), second = member("B001.mov", -1.5);
     auto late = member("C001.mov", -20.0);
+    factory.duration = 60.0;  // clips long enough that 10 s is within them
     load({source, second, late});
     playerOf(source).position = 10.0;
     scheduler.advance(3.0);
@@ -95,6 +96,24 @@ TEST_F(BagFixture, PlayAllStartsEveryCameraAtOneHostTimeOnTheAudioClock) {
     }
     bag.togglePlay();  // any camera playing: pause all
     EXPECT_FALSE(bag.existingEngine(second.id)->transport.isPlaying.get());
+}
+
+TEST_F(BagFixture, PlayAllOnceTheAudioSourceHasEndedStartsAgainFromItsStart) {
+    // Clips of 10 s; the second camera runs 1 s ahead of the audio source on the audio clock.
+    auto source = member("A001.mov", 0.0), second = member("B001.mov", 1.0);
+    load({source, second});
+    playerOf(source).position = 10.0;  // played to its end
+    playerOf(second).position = 10.0;
+    bag.playAll();
+    EXPECT_EQ(playerOf(source).position, 0.0);
+    EXPECT_EQ(playerOf(second).position, 1.0);
+    EXPECT_TRUE(bag.existingEngine(source.id)->transport.isPlaying.get());
+    // Anywhere short of its end the cameras go on from where they stand.
+    bag.pauseAll();
+    playerOf(source).position = 9.5;
+    bag.playAll();
+    EXPECT_EQ(playerOf(source).position, 9.5);
+    EXPECT_EQ(playerOf(second).position, 10.5);
 }
 
 TEST_F(BagFixture, PlayAllAfterAPauseIsAudibleAgain) {

@@ -232,6 +232,25 @@ TEST_F(EngineFixture, LoopWrapsOnTicksAndAtTheEndAndEndsWithTheClip) {
     EXPECT_FALSE(engine.loop.isLooping.get());
 }
 
+TEST_F(EngineFixture, PlayAtTheEndStartsFromTheBeginningAndElsewhereWhereItStands) {
+    struct Case {
+        double position;  // where the player stands when Play is pressed
+        double from;      // where it plays from
+    };
+    for (const Case c : {Case{10.0, 0.0}, Case{9.99, 9.99}, Case{4.0, 4.0}, Case{0.0, 0.0}}) {
+        SCOPED_TRACE(c.position);
+        load();
+        player->position = c.position;
+        engine.playhead.seconds.set(c.position);
+        engine.play();
+        EXPECT_EQ(player->position, c.from);
+        EXPECT_EQ(engine.playhead.seconds.get(), c.from);
+        EXPECT_EQ(player->rate(), 1.0);
+        EXPECT_TRUE(engine.transport.isPlaying.get());
+        EXPECT_EQ(label(), "▶");
+    }
+}
+
 TEST_F(EngineFixture, EndWithoutALoopStopsAndKeepsTheLabel) {
     load();
     engine.pressL();

@@ -67,7 +67,7 @@ class VideoEngine : public ObservableObject {
     void setSyncOffset(double seconds);
     void cleanup();
 
-    // Transport.
+    // Transport. Play at the end of the media starts from its beginning.
     void play();
     void pause(bool silenceAudio);
     void seek(double seconds);
