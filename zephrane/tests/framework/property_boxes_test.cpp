@@ -5,8 +5,8 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -566,8 +566,8 @@ struct PlainInterleaved {
 std::string describe(const PlainInterleaved& plain) {
     std::string text = std::to_string(plain.a) + std::to_string(plain.b) + std::to_string(plain.c) +
                        " " + std::to_string(plain.n);
-    for (const auto* part : {&plain.r1, &plain.s1, &plain.r2, &plain.note, &plain.r3, &plain.s2,
-                             &plain.r4})
+    for (const auto* part :
+         {&plain.r1, &plain.s1, &plain.r2, &plain.note, &plain.r3, &plain.s2, &plain.r4})
         text += " " + part->value_or("-");
     return text;
 }
@@ -608,23 +608,58 @@ std::string interleavedRun(unsigned seed) {
         const bool clear = pick(3) == 0;
         const int operation = pick(9);
         switch (operation) {
-            case 0: case 1: case 2: case 3: {
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
                 // Through the value itself, or a copy of it sharing its boxes.
                 Interleaved shared = value;
                 Interleaved& target = pick(2) ? value : shared;
                 const bool flag = pick(2) == 1;
+                const std::optional<std::string> next = clear ? std::nullopt : std::optional(text);
+                const auto change = [&](auto& member, std::optional<std::string>& field) {
+                    clear ? member.reset() : member.set(text);
+                    field = next;
+                };
                 switch (property) {
-                    case 0: target.a = flag; model.a = flag; break;
-                    case 1: target.b = flag; model.b = flag; break;
-                    case 2: target.c = flag; model.c = flag; break;
-                    case 3: target.n = step; model.n = step; break;
-                    case 4: clear ? target.r1.reset() : target.r1.set(text); model.r1 = clear ? std::nullopt : std::optional(text); break;
-                    case 5: clear ? target.s1.reset() : target.s1.set(text); model.s1 = clear ? std::nullopt : std::optional(text); break;
-                    case 6: clear ? target.r2.reset() : target.r2.set(text); model.r2 = clear ? std::nullopt : std::optional(text); break;
-                    case 7: clear ? target.note.reset() : target.note.set(zephrane::Note(text)); model.note = clear ? std::nullopt : std::optional(text); break;
-                    case 8: clear ? target.r3.reset() : target.r3.set(text); model.r3 = clear ? std::nullopt : std::optional(text); break;
-                    case 9: clear ? target.s2.reset() : target.s2.set(text); model.s2 = clear ? std::nullopt : std::optional(text); break;
-                    default: clear ? target.r4.reset() : target.r4.set(text); model.r4 = clear ? std::nullopt : std::optional(text); break;
+                    case 0:
+                        target.a = flag;
+                        model.a = flag;
+                        break;
+                    case 1:
+                        target.b = flag;
+                        model.b = flag;
+                        break;
+                    case 2:
+                        target.c = flag;
+                        model.c = flag;
+                        break;
+                    case 3:
+                        target.n = step;
+                        model.n = step;
+                        break;
+                    case 4:
+                        change(target.r1, model.r1);
+                        break;
+                    case 5:
+                        change(target.s1, model.s1);
+                        break;
+                    case 6:
+                        change(target.r2, model.r2);
+                        break;
+                    case 7:
+                        clear ? target.note.reset() : target.note.set(zephrane::Note(text));
+                        model.note = next;
+                        break;
+                    case 8:
+                        change(target.r3, model.r3);
+                        break;
+                    case 9:
+                        change(target.s2, model.s2);
+                        break;
+                    default:
+                        change(target.r4, model.r4);
+                        break;
                 }
                 break;
             }
@@ -677,10 +712,11 @@ TEST(PropertyBoxes, SmallBoxesShareTheRoomOfLargerOnesAndKeepTheirValues) {
     using Rare = AttributeBox<std::optional<std::string>, PropertyUse::rare>;
     using Text = AttributeBox<std::optional<std::string>>;
     using Flag = AttributeBox<bool>;
+    using Number = AttributeBox<std::int64_t>;
+    using RareNote = ChildBox<std::optional<zephrane::Note>, PropertyUse::rare>;
     const std::vector<std::size_t> sizes = {
-        sizeof(Flag), sizeof(Rare), sizeof(Text), sizeof(Rare), sizeof(Flag),
-        sizeof(AttributeBox<std::int64_t>), sizeof(ChildBox<std::optional<zephrane::Note>, PropertyUse::rare>),
-        sizeof(Rare), sizeof(Text), sizeof(Flag), sizeof(Rare)};
+        sizeof(Flag),     sizeof(Rare), sizeof(Text), sizeof(Rare), sizeof(Flag), sizeof(Number),
+        sizeof(RareNote), sizeof(Rare), sizeof(Text), sizeof(Flag), sizeof(Rare)};
     ASSERT_EQ(schema.offsets.size(), sizes.size());
     // Every byte of every box is that box's alone, within the block.
     int misplaced = 0;

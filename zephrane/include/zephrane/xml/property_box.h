@@ -127,7 +127,8 @@ class ApartValue {
         return state;
     }
     void release() {
-        if (state_ == State::owned) delete static_cast<std::optional<T>*>(detail::dropApartValue(this));
+        if (state_ == State::owned)
+            delete static_cast<std::optional<T>*>(detail::dropApartValue(this));
         state_ = State::asMade;
     }
 
