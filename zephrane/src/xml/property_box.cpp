@@ -1,11 +1,13 @@
 #include "zephrane/xml/property_box.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "zephrane/extensions/value_hash.h"
@@ -93,6 +95,23 @@ void BoxBlock::destroy(BoxBlock* block) {
     detail::giveBackBlockMemory(block, size);
 }
 
+std::size_t PropertySchema::placeNext(std::size_t size, std::size_t alignment) {
+    // A box that fits the room an earlier box left before its alignment goes there.
+    for (auto hole = holes.begin(); hole != holes.end(); ++hole) {
+        const std::size_t start = hole->first, end = hole->second;
+        const std::size_t offset = (start + alignment - 1) / alignment * alignment;
+        if (offset + size > end) continue;
+        hole = holes.erase(hole);
+        if (offset + size < end) hole = holes.insert(hole, {offset + size, end});
+        if (start < offset) holes.insert(hole, {start, offset});
+        return offset;
+    }
+    const std::size_t offset = (blockSize + alignment - 1) / alignment * alignment;
+    if (offset > blockSize) holes.emplace_back(blockSize, offset);
+    blockSize = offset + size;
+    return offset;
+}
+
 PropertyOwner::Placement PropertyOwner::placeBox(std::string_view label,
                                                  std::unique_ptr<PropertyDeclaration> recorded,
                                                  std::size_t size, std::size_t alignment,
@@ -101,14 +120,16 @@ PropertyOwner::Placement PropertyOwner::placeBox(std::string_view label,
     PropertySchema& schema = *block.schema_;
     const std::size_t index = block.constructed_;
     if (block.recording_) {
-        const std::size_t offset = (schema.blockSize + alignment - 1) / alignment * alignment;
-        if (alignment > blockAlignment || offset + size > block.capacity())
+        if (alignment > blockAlignment) throw std::logic_error("a property box aligned too far");
+        const std::size_t offset = schema.placeNext(size, alignment);
+        if (offset + size > block.capacity())
             throw std::logic_error("too many properties in one element type");
         schema.declarations.push_back(std::move(recorded));
         schema.offsets.push_back(static_cast<std::uint32_t>(offset));
-        schema.boxAt.resize(offset, PropertySchema::noBox);
-        schema.boxAt.resize(offset + size, static_cast<std::uint16_t>(index));
-        schema.blockSize = offset + size;
+        if (schema.boxAt.size() < offset + size)
+            schema.boxAt.resize(offset + size, PropertySchema::noBox);
+        std::fill_n(schema.boxAt.begin() + static_cast<std::ptrdiff_t>(offset), size,
+                    static_cast<std::uint16_t>(index));
     } else if (index >= schema.declarations.size() ||
                !sameDeclaration(*schema.declarations[index], label, kind)) {
         throw std::logic_error("the values of an element type declare different properties (at " +
@@ -161,6 +182,53 @@ void releaseLooseBox(std::uint32_t index) {
     std::lock_guard lock(table.mutex);
     table.boxes[index] = nullptr;
     table.free.push_back(index);
+}
+}  // namespace detail
+
+namespace detail {
+namespace {
+/// The values kept apart, in tables each behind its own lock (a slot's address picks one), so
+/// that threads working on different documents seldom wait for each other.
+struct ApartValues {
+    static constexpr std::size_t shards = 64;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<const void*, void*> values;
+    };
+    Shard shard[shards];
+
+    Shard& of(const void* slot) {
+        const auto address = reinterpret_cast<std::uintptr_t>(slot);
+        return shard[(address ^ (address >> 6) ^ (address >> 12)) % shards];
+    }
+};
+ApartValues& apartValues() {
+    static ApartValues* const table = new ApartValues;  // boxes may outlive static objects
+    return *table;
+}
+}  // namespace
+
+void holdApartValue(const void* slot, void* value) {
+    ApartValues::Shard& shard = apartValues().of(slot);
+    std::lock_guard lock(shard.mutex);
+    shard.values[slot] = value;
+}
+
+void* apartValueAt(const void* slot) noexcept {
+    ApartValues::Shard& shard = apartValues().of(slot);
+    std::lock_guard lock(shard.mutex);
+    const auto found = shard.values.find(slot);
+    return found == shard.values.end() ? nullptr : found->second;
+}
+
+void* dropApartValue(const void* slot) noexcept {
+    ApartValues::Shard& shard = apartValues().of(slot);
+    std::lock_guard lock(shard.mutex);
+    const auto found = shard.values.find(slot);
+    if (found == shard.values.end()) return nullptr;
+    void* value = found->second;
+    shard.values.erase(found);
+    return value;
 }
 }  // namespace detail
 

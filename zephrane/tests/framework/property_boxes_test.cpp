@@ -3,9 +3,10 @@
 
 #include <array>
 #include <memory>
+#include <random>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -532,6 +533,217 @@ TEST(PropertyBoxes, EveryBoxFindsItsDeclarationWhereverItsBlockLies) {
     middle = read;
     EXPECT_EQ(middle, read);
     EXPECT_EQ(writtenText(middle), text);
+}
+
+// Boxes of one, two and eight bytes and larger ones alternating: the small ones go into the
+// room the larger ones leave before their alignment, and each keeps a value of its own.
+struct Interleaved : Element<Interleaved> {
+    static constexpr std::string_view elementName = "interleaved";
+    static constexpr std::string_view qualifiedTypeName = "Zephrane.Interleaved";
+    Attribute<bool> a{this, "a", defaultValue(false)};
+    RareAttribute<std::optional<std::string>> r1{this, "r1"};
+    Attribute<std::optional<std::string>> s1{this, "s1"};
+    RareAttribute<std::optional<std::string>> r2{this, "r2"};
+    Attribute<bool> b{this, "b", defaultValue(false)};
+    Attribute<std::int64_t> n{this, "n", defaultValue(std::int64_t{0})};
+    RareChild<std::optional<zephrane::Note>> note{this, "note"};
+    RareAttribute<std::optional<std::string>> r3{this, "r3"};
+    Attribute<std::optional<std::string>> s2{this, "s2"};
+    Attribute<bool> c{this, "c", defaultValue(false)};
+    RareAttribute<std::optional<std::string>> r4{this, "r4", initialValue("made")};
+};
+static_assert(sizeof(AttributeBox<std::optional<std::string>, PropertyUse::rare>) == 1 &&
+              sizeof(ChildBox<std::optional<zephrane::Note>, PropertyUse::rare>) == 1);
+
+// What an Interleaved value holds, kept plainly: the reference the boxes are checked against.
+struct PlainInterleaved {
+    bool a = false, b = false, c = false;
+    std::int64_t n = 0;
+    std::optional<std::string> r1, s1, r2, note, r3, s2, r4 = std::string("made");
+    bool operator==(const PlainInterleaved&) const = default;
+};
+
+std::string describe(const PlainInterleaved& plain) {
+    std::string text = std::to_string(plain.a) + std::to_string(plain.b) + std::to_string(plain.c) +
+                       " " + std::to_string(plain.n);
+    for (const auto* part :
+         {&plain.r1, &plain.s1, &plain.r2, &plain.note, &plain.r3, &plain.s2, &plain.r4})
+        text += " " + part->value_or("-");
+    return text;
+}
+
+PlainInterleaved plainOf(const Interleaved& value) {
+    PlainInterleaved plain;
+    plain.a = value.a.get();
+    plain.b = value.b.get();
+    plain.c = value.c.get();
+    plain.n = value.n.get();
+    plain.r1 = value.r1.get();
+    plain.s1 = value.s1.get();
+    plain.r2 = value.r2.get();
+    plain.note = value.note.hasValue() ? std::optional(value.note.get()->value) : std::nullopt;
+    plain.r3 = value.r3.get();
+    plain.s2 = value.s2.get();
+    plain.r4 = value.r4.get();
+    return plain;
+}
+
+// Random steps on a few values and their plain references: each property set, cleared, read
+// back from text, copied deeply, assigned, changed through a copy sharing the boxes; values
+// made and dropped all along, so that their blocks (and the values kept apart) are reused.
+// Returns a description of the first step where a value differs from its reference.
+std::string interleavedRun(unsigned seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int count) { return static_cast<int>(random() % count); };
+    constexpr int count = 24;
+    std::vector<std::optional<Interleaved>> values(count);
+    for (auto& value : values) value.emplace();
+    std::vector<PlainInterleaved> plain(count);
+    for (int step = 0; step < 3000; ++step) {
+        const int i = pick(count), j = pick(count);
+        const std::string text = "v" + std::to_string(pick(5));
+        Interleaved& value = *values[i];
+        PlainInterleaved& model = plain[i];
+        const int property = pick(11);
+        const bool clear = pick(3) == 0;
+        const int operation = pick(9);
+        switch (operation) {
+            case 0:
+            case 1:
+            case 2:
+            case 3: {
+                // Through the value itself, or a copy of it sharing its boxes.
+                Interleaved shared = value;
+                Interleaved& target = pick(2) ? value : shared;
+                const bool flag = pick(2) == 1;
+                const std::optional<std::string> next = clear ? std::nullopt : std::optional(text);
+                const auto change = [&](auto& member, std::optional<std::string>& field) {
+                    clear ? member.reset() : member.set(text);
+                    field = next;
+                };
+                switch (property) {
+                    case 0:
+                        target.a = flag;
+                        model.a = flag;
+                        break;
+                    case 1:
+                        target.b = flag;
+                        model.b = flag;
+                        break;
+                    case 2:
+                        target.c = flag;
+                        model.c = flag;
+                        break;
+                    case 3:
+                        target.n = step;
+                        model.n = step;
+                        break;
+                    case 4:
+                        change(target.r1, model.r1);
+                        break;
+                    case 5:
+                        change(target.s1, model.s1);
+                        break;
+                    case 6:
+                        change(target.r2, model.r2);
+                        break;
+                    case 7:
+                        clear ? target.note.reset() : target.note.set(zephrane::Note(text));
+                        model.note = next;
+                        break;
+                    case 8:
+                        change(target.r3, model.r3);
+                        break;
+                    case 9:
+                        change(target.s2, model.s2);
+                        break;
+                    default:
+                        change(target.r4, model.r4);
+                        break;
+                }
+                break;
+            }
+            case 4:
+                *values[i] = values[j]->deepCopy();  // assigned into the boxes it has
+                model = plain[j];
+                break;
+            case 5: {
+                Interleaved copy = values[j]->deepCopy();
+                values[i].reset();  // the value dropped, its block free for the next one
+                values[i].emplace(copy);
+                model = plain[j];
+                break;
+            }
+            case 6: {
+                const XMLNodePtr written = values[j]->toXMLNode(XMLContext());
+                *values[i] = Interleaved::fromNode(*written, XMLContext());
+                model = plain[j];
+                break;
+            }
+            case 7:
+                values[i].reset();
+                values[i].emplace();
+                model = PlainInterleaved();
+                break;
+            default:
+                *values[i] = *values[j];  // values copied into the boxes it has
+                model = plain[j];
+                break;
+        }
+        for (int k = 0; k < count; ++k) {
+            if (plainOf(*values[k]) != plain[k])
+                return "step " + std::to_string(step) + " (operation " + std::to_string(operation) +
+                       ", property " + std::to_string(property) + "): value " + std::to_string(k) +
+                       " reads " + describe(plainOf(*values[k])) + ", not " + describe(plain[k]);
+        }
+        const Interleaved& a = *values[i];
+        const Interleaved& b = *values[j];
+        const bool equal = a == b;
+        if (equal != (plain[i] == plain[j]) ||
+            (equal && std::hash<Interleaved>{}(a) != std::hash<Interleaved>{}(b)) ||
+            !(a.deepCopy() == a))
+            return "step " + std::to_string(step) + ": equality differs";
+    }
+    return "";
+}
+
+TEST(PropertyBoxes, SmallBoxesShareTheRoomOfLargerOnesAndKeepTheirValues) {
+    const PropertySchema& schema = detail::schemaOf<Interleaved>();
+    using Rare = AttributeBox<std::optional<std::string>, PropertyUse::rare>;
+    using Text = AttributeBox<std::optional<std::string>>;
+    using Flag = AttributeBox<bool>;
+    using Number = AttributeBox<std::int64_t>;
+    using RareNote = ChildBox<std::optional<zephrane::Note>, PropertyUse::rare>;
+    const std::vector<std::size_t> sizes = {
+        sizeof(Flag),     sizeof(Rare), sizeof(Text), sizeof(Rare), sizeof(Flag), sizeof(Number),
+        sizeof(RareNote), sizeof(Rare), sizeof(Text), sizeof(Flag), sizeof(Rare)};
+    ASSERT_EQ(schema.offsets.size(), sizes.size());
+    // Every byte of every box is that box's alone, within the block.
+    int misplaced = 0;
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        total += sizes[i];
+        if (schema.offsets[i] + sizes[i] > schema.blockSize) {
+            ++misplaced;
+            continue;
+        }
+        for (std::size_t at = schema.offsets[i]; at < schema.offsets[i] + sizes[i]; ++at)
+            misplaced += schema.boxAt[at] == i ? 0 : 1;
+    }
+    EXPECT_EQ(misplaced, 0);
+    // No more room than the boxes take, to the block's alignment (in declaration order, the
+    // padding before each string and number would add to it).
+    EXPECT_LE(schema.blockSize, (total + 7) / 8 * 8);
+    EXPECT_EQ(declarationsMissed(Interleaved()), 0);
+
+    EXPECT_EQ(interleavedRun(1), "");
+    // On several threads at once, each with values of its own.
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < results.size(); ++t)
+        threads.emplace_back([t, &results] { results[t] = interleavedRun(100 + t); });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& result : results) EXPECT_EQ(result, "");
 }
 
 // The model's own types and the test types: every box finds the declaration of its place.

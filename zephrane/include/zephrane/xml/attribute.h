@@ -76,8 +76,8 @@ class AttributeBox final : public PropertyBox {
     /// A value this large (an override such as a colour space or a LUT), or that of an
     /// attribute declared rare, is kept in an allocation of its own, made when the property
     /// is first written: most such attributes are never set, and an unset one takes a
-    /// pointer instead of the value's room. Until then the box reads as made (its
-    /// declaration's initial state).
+    /// byte instead of the value's room (see ApartValue). Until then the box reads as made
+    /// (its declaration's initial state).
     static constexpr bool keptApart = Use == PropertyUse::rare || sizeof(std::optional<T>) >= 64;
 
     using PropertyBox::available;
@@ -216,11 +216,11 @@ class AttributeBox final : public PropertyBox {
     void store(const Declaration& d, std::optional<T> newValue) {
         if constexpr (keptApart) {
             if (asMade(d, newValue)) {
-                apart_.share({});
+                apart_.clear();
                 return;
             }
             if (!newValue) {
-                apart_.share(ApartValue<T>::nothingStored());
+                apart_.storeNothing();
                 return;
             }
         }
@@ -321,8 +321,8 @@ class Attribute : public PropertyHandle<AttributeBox<T, Use>> {
     void checkInitialization() const { box_->checkInitialization(); }
 };
 
-/// An attribute that most elements of its type leave unset: an unset one takes a pointer's
-/// room in its element's block instead of its value's.
+/// An attribute that most elements of its type leave unset: an unset one takes a byte of its
+/// element's block instead of its value's room.
 template <class T>
 using RareAttribute = Attribute<T, PropertyUse::rare>;
 

@@ -24,7 +24,7 @@ class ChildBox final : public PropertyBox {
     using Value = UnwrappedType<T>;
     static constexpr bool isOptional = IsOptional<T>::value;
     /// A rare child is kept in an allocation of its own, made when it is first set: until
-    /// then the box holds a pointer, and reads as holding nothing. Once made the allocation
+    /// then the box is a byte, and reads as holding nothing. Once made the allocation
     /// stays with the box (a value read through the member stays where it is).
     static constexpr bool keptApart = Use == PropertyUse::rare;
 
@@ -178,8 +178,8 @@ class Child : public PropertyHandle<ChildBox<T, Use>> {
     bool valid() const { return box_->valid(); }
 };
 
-/// A child that most elements of its type leave out: an unset one takes a pointer's room in
-/// its element's block instead of its value's.
+/// A child that most elements of its type leave out: an unset one takes a byte of its
+/// element's block instead of its value's room.
 template <class T>
 using RareChild = Child<T, PropertyUse::rare>;
 

@@ -51,12 +51,22 @@ class PropertySchema;
 
 /// How often the elements of a type set a property, which decides where its box keeps the
 /// value: in the box (for an attribute, unless the value is large), or apart from it in an
-/// allocation made when it is first set (an unset one takes a pointer's room).
+/// allocation made when it is first set (an unset one takes a byte).
 enum class PropertyUse : std::uint8_t { common, rare };
 
-/// The value of a property kept apart from its box: none yet (the box reads as made), the
-/// one shared state of no value stored (as read from an element without the attribute), or
-/// an allocation of its own.
+namespace detail {
+/// The values kept apart from their boxes, found by the address of the box's slot (a box
+/// never moves). An allocation is handed over with hold and taken back with drop.
+void holdApartValue(const void* slot, void* value);
+void* apartValueAt(const void* slot) noexcept;
+void* dropApartValue(const void* slot) noexcept;
+}  // namespace detail
+
+/// The value of a property kept apart from its box, in one byte: none yet (the box reads as
+/// made), the one shared state of no value stored (as read from an element without the
+/// attribute), or an allocation of its own, which a table beside the boxes finds from this
+/// byte's address. Most such values are never set, so an unset one takes a byte of its
+/// block, which packs into the room other boxes leave for their alignment.
 template <class T>
 class ApartValue {
   public:
@@ -65,43 +75,64 @@ class ApartValue {
     ApartValue& operator=(const ApartValue&) = delete;
     ~ApartValue() { release(); }
 
-    static ApartValue nothingStored() {
-        ApartValue state;
-        state.value_ = &nothing();
-        return state;
-    }
-    ApartValue(ApartValue&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
-
     /// The value, or nullptr while the box reads as made.
-    const std::optional<T>* get() const { return value_; }
-    std::optional<T>* get() { return owned() ? value_ : nullptr; }
-    bool owned() const { return value_ != nullptr && value_ != &nothing(); }
+    const std::optional<T>* get() const {
+        switch (state_) {
+            case State::asMade:
+                return nullptr;
+            case State::nothingStored:
+                return &nothing();
+            case State::owned:
+                break;
+        }
+        return static_cast<const std::optional<T>*>(detail::apartValueAt(this));
+    }
+    std::optional<T>* get() {
+        return owned() ? static_cast<std::optional<T>*>(detail::apartValueAt(this)) : nullptr;
+    }
+    bool owned() const { return state_ == State::owned; }
     /// An allocation of its own, holding `value`.
     void own(const std::optional<T>& value) {
-        auto* made = new std::optional<T>(value);
+        auto made = std::make_unique<std::optional<T>>(value);
         release();
-        value_ = made;
+        detail::holdApartValue(this, made.get());
+        made.release();
+        state_ = State::owned;
     }
-    /// The same shared state as `other` (which owns nothing).
-    void share(const ApartValue& other) {
+    /// Back to reading as made.
+    void clear() {
         release();
-        value_ = other.value_;
+        state_ = State::asMade;
+    }
+    /// The one shared state of no value stored.
+    void storeNothing() {
+        release();
+        state_ = State::nothingStored;
+    }
+    /// The same state as `other` (which owns nothing; it may be this one).
+    void share(const ApartValue& other) {
+        const State state = other.state_;
+        release();
+        state_ = state;
     }
 
     /// The one shared state of no value.
     static const std::optional<T>& none() { return nothing(); }
 
   private:
+    enum class State : std::uint8_t { asMade, nothingStored, owned };
+
     static std::optional<T>& nothing() {
         static std::optional<T> state;  // never changed
         return state;
     }
     void release() {
-        if (owned()) delete value_;
-        value_ = nullptr;
+        if (state_ == State::owned)
+            delete static_cast<std::optional<T>*>(detail::dropApartValue(this));
+        state_ = State::asMade;
     }
 
-    std::optional<T>* value_ = nullptr;
+    State state_ = State::asMade;
 };
 
 /// What kind of property a box holds.
@@ -257,6 +288,15 @@ class PropertySchema {
     static constexpr std::uint16_t noBox = 0xFFFF;
     std::size_t blockSize = 0;
     bool complete = false;
+
+    /// Where the next box recorded goes: in the room an earlier box left before its own
+    /// alignment where it fits there, else at the end (the boxes' order in the block need not
+    /// be their declarations').
+    std::size_t placeNext(std::size_t size, std::size_t alignment);
+
+  private:
+    /// While recording: the stretches of the block no box covers, before the end.
+    std::vector<std::pair<std::size_t, std::size_t>> holes;
 };
 
 /// The boxes of one value (and of every copy sharing them), in one pooled block that also
