@@ -7,23 +7,23 @@
 #include <dirent.h>
 #include <malloc.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,22 +34,22 @@
 #include "command_line.h"
 #include "core/controllers/executor.h"
 #include "core/controllers/import_controller.h"
-#include "core/platform/folder_walk.h"
 #include "core/controllers/smart_audio_runs.h"
 #include "core/korvel_sync_core.h"
 #include "core/models/asset_kind.h"
 #include "core/models/korvelsync_project.h"
 #include "core/platform/file_access.h"
+#include "core/platform/folder_walk.h"
 #include "core/platform/json_file.h"
 #include "core/platform/user_defaults.h"
-#include "core/services/metadata/metadata_merger.h"
-#include "core/services/probe/media_probe_service.h"
-#include "core/services/scan/scan_pipeline.h"
-#include "core/services/scan/scan_result_writer.h"
 #include "core/services/export/export_settings.h"
 #include "core/services/export/fcpxml_exporter.h"
+#include "core/services/metadata/metadata_merger.h"
+#include "core/services/probe/media_probe_service.h"
 #include "core/services/probe/probe_cache.h"
 #include "core/services/room_tone/scene_room_tone.h"
+#include "core/services/scan/scan_pipeline.h"
+#include "core/services/scan/scan_result_writer.h"
 #include "core/services/scan/scan_settings.h"
 #include "core/services/scan/scan_threads.h"
 #include "terminal_text.h"
@@ -173,9 +173,9 @@ void mergeAndReport(const ALEFile& metadata, std::vector<SyncGroup>& groups,
                     const UserDefaults& defaults) {
     const ALEMatchStrategy strategy = ALEMatchStrategy::fromDefaults(defaults);
     const auto result = MetadataMerger().merge(metadata, groups, strategy);
-    printError(terminal::printable(
-                   MetadataMerger::statusMessage(result, strategy, metadata.encoding)),
-               "\n");
+    printError(
+        terminal::printable(MetadataMerger::statusMessage(result, strategy, metadata.encoding)),
+        "\n");
 }
 
 // ---- Inputs and outputs ---------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // Play pressed on a clip that has played to its end starts it again from its first frame, as any
 // player does, rather than standing still at the end with the press lost.
-#include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <QToolButton>
 
 #include "detail/group_detail_fixture.h"
 #include "group_list/group_list_pane.h"
@@ -30,7 +31,8 @@ TEST_F(GroupDetailTest, PlayOnceTheClipHasEndedPlaysItAgainFromItsStart) {
     engine.seek(duration - 0.1);
     ASSERT_TRUE(testing::click(play));
     ASSERT_TRUE(testing::waitUntil([&] { return !engine.transport.isPlaying.get(); }, 10));
-    ASSERT_TRUE(testing::waitUntil([&] { return player.playPauseSymbol() == QStringLiteral("play.fill"); }, 2));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return player.playPauseSymbol() == QStringLiteral("play.fill"); }, 2));
 
     // Play again: from the first frame, and it goes on playing.
     ASSERT_TRUE(testing::click(play));
@@ -61,34 +63,44 @@ TEST_F(GroupDetailTest, PlayAllCamerasAtTheirEndPlaysTheTakeAgainFromItsStart) {
     pane.list()->scrollTo(index);
     ASSERT_TRUE(testing::click(pane.list()->viewport(), pane.list()->visualRect(index).center()));
     ASSERT_EQ(content().router()->currentPage(), Page::multicam);
-    auto& multicam = *static_cast<ClusterSplitView*>(content().router()->pageWidget(Page::multicam));
-    ASSERT_TRUE(testing::waitUntil([&] {
-        if (multicam.cells().empty()) return false;
-        for (MulticamCell* cell : multicam.cells()) {
-            const auto engine = multicam.engines().existingEngine(cell->member().id);
-            if (!engine || !engine->transport.isLoaded.get() || cell->showsPlaceholder()) return false;
-        }
-        return true;
-    }, 30));
+    auto& multicam =
+        *static_cast<ClusterSplitView*>(content().router()->pageWidget(Page::multicam));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            if (multicam.cells().empty()) return false;
+            for (MulticamCell* cell : multicam.cells()) {
+                const auto engine = multicam.engines().existingEngine(cell->member().id);
+                if (!engine || !engine->transport.isLoaded.get() || cell->showsPlaceholder())
+                    return false;
+            }
+            return true;
+        },
+        30));
     QToolButton* play = nullptr;
     for (auto* button : multicam.findChildren<QToolButton*>())
         if (button->accessibleName() == QStringLiteral("Play / Pause all cameras")) play = button;
     ASSERT_TRUE(play);
-    const auto source = multicam.engines().existingEngine(*multicam.engines().audioSourceMemberID.get());
+    const auto source =
+        multicam.engines().existingEngine(*multicam.engines().audioSourceMemberID.get());
     ASSERT_TRUE(source);
     const double duration = source->transport.durationSeconds.get();
     ASSERT_GT(duration, 1.0);
 
     MulticamTimeline* lanes = multicam.timeline();
-    ASSERT_TRUE(testing::click(lanes, QPoint(lanes->width() - MulticamTimeline::inset - 1, MulticamTimeline::inset + 10)));
-    ASSERT_TRUE(testing::waitUntil([&] { return source->playhead.seconds.get() >= duration - 0.05; }, 5))
+    ASSERT_TRUE(testing::click(
+        lanes, QPoint(lanes->width() - MulticamTimeline::inset - 1, MulticamTimeline::inset + 10)));
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return source->playhead.seconds.get() >= duration - 0.05; }, 5))
         << source->playhead.seconds.get();
 
     ASSERT_TRUE(testing::click(play));
-    ASSERT_TRUE(testing::waitUntil([&] {
-        const double at = source->playhead.seconds.get();
-        return source->transport.isPlaying.get() && at > 0.3 && at < duration - 0.5;
-    }, 10)) << source->playhead.seconds.get() << " playing " << source->transport.isPlaying.get();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const double at = source->playhead.seconds.get();
+            return source->transport.isPlaying.get() && at > 0.3 && at < duration - 0.5;
+        },
+        10))
+        << source->playhead.seconds.get() << " playing " << source->transport.isPlaying.get();
     EXPECT_EQ(multicam.playPauseSymbol(), QStringLiteral("pause.fill"));
     ASSERT_TRUE(testing::click(play));
     EXPECT_EQ(multicam.playPauseSymbol(), QStringLiteral("play.fill"));

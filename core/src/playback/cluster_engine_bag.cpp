@@ -127,7 +127,8 @@ void ClusterEngineBag::playAll() {
     const double referenceDuration = reference->player->durationSeconds();
     const double referenceAt = reference->player->currentSeconds();
     const double audioClock =
-        (referenceDuration > 0 && referenceAt >= referenceDuration ? 0.0 : referenceAt) - reference->offset;
+        (referenceDuration > 0 && referenceAt >= referenceDuration ? 0.0 : referenceAt) -
+        reference->offset;
     // One host time for every camera, a little ahead so each player is ready to start on it.
     const double startHost = scheduler_.nowSeconds() + startLeadSeconds;
     for (const auto& entry : entries) {

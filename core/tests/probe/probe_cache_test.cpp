@@ -10,8 +10,8 @@
 #include <limits>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -610,36 +610,40 @@ TEST(ProbeCacheTextTest, CompactSplitReadsTheWrittenFormAndDeclinesTheRest) {
         int entries;   // as the general split finds them; -1 for none
     };
     const Case cases[] = {
-        {R"({"a":{"x":1},"b":{"y":[1,{"z":"}]{["}]}})" "\n", true, 2},
+        {R"({"a":{"x":1},"b":{"y":[1,{"z":"}]{["}]}})"
+         "\n",
+         true, 2},
         {R"({"a":{}})", true, 1},
-        {R"({"{[k]}":{"s":"a\"b"}})", false, 1},                 // an escape
-        {R"({"a\\":{}})", false, 1},                              // an escaped backslash
-        {R"({"a":{x\}})", false, 1},                              // a backslash outside strings
-        {R"({})", false, 0},                                      // no entries
-        {R"({ "a":{}})", false, 1},                               // space between tokens
+        {R"({"{[k]}":{"s":"a\"b"}})", false, 1},  // an escape
+        {R"({"a\\":{}})", false, 1},              // an escaped backslash
+        {R"({"a":{x\}})", false, 1},              // a backslash outside strings
+        {R"({})", false, 0},                      // no entries
+        {R"({ "a":{}})", false, 1},               // space between tokens
         {R"({"a": {}})", false, 1},
         {R"({"a":{} })", false, 1},
-        {R"({"a":{}} x)", false, -1},                             // text after the object
+        {R"({"a":{}} x)", false, -1},  // text after the object
         {R"({"a":{}}{})", false, -1},
-        {R"({"a":{}}  )" "\r\n\t", true, 1},                      // space after it
-        {R"({"a":1})", false, 1},                                 // a value not an object
+        {R"({"a":{}}  )"
+         "\r\n\t",
+         true, 1},                 // space after it
+        {R"({"a":1})", false, 1},  // a value not an object
         {R"({"a":[1]})", false, 1},
         {R"({"a":"{"})", false, 1},
-        {R"({"a":{]})", true, 1},                                 // a bracket closes a brace
-        {R"({"a":{"b":{}},"c":{})", false, -1},                   // never closed
-        {R"({"a":{"b":"})", false, -1},                           // a string never closed
-        {R"({"a":{}}})", false, -1},                              // closed twice
-        {R"({"a":{}"b":{}})", false, -1},                         // no comma
-        {R"({"a":{},"b":{},})", false, -1},                       // a comma before the end
+        {R"({"a":{]})", true, 1},                // a bracket closes a brace
+        {R"({"a":{"b":{}},"c":{})", false, -1},  // never closed
+        {R"({"a":{"b":"})", false, -1},          // a string never closed
+        {R"({"a":{}}})", false, -1},             // closed twice
+        {R"({"a":{}"b":{}})", false, -1},        // no comma
+        {R"({"a":{},"b":{},})", false, -1},      // a comma before the end
         {R"({"a":{},,"b":{}})", false, -1},
-        {R"({"a"{}})", false, -1},                                // no colon
+        {R"({"a"{}})", false, -1},  // no colon
         {R"({"a":{},"b"x:{}})", false, -1},
         {R"({"a":{},"b","c":{}})", false, -1},
-        {R"({"a":{},b:{}})", false, -1},                          // a key not a string
+        {R"({"a":{},b:{}})", false, -1},  // a key not a string
         {R"({"a":{}]")", false, -1},
-        {R"(["a",{}])", false, -1},                               // not an object
-        {deepest, true, 1},                                       // nesting as deep as allowed
-        {deep, false, -1},                                        // and deeper
+        {R"(["a",{}])", false, -1},  // not an object
+        {deepest, true, 1},          // nesting as deep as allowed
+        {deep, false, -1},           // and deeper
         {"", false, -1},
         {"{", false, -1},
         {R"({")", false, -1},
@@ -670,9 +674,12 @@ TEST(ProbeCacheTextTest, CompactSplitFindsWhatTheGeneralSplitFinds) {
     };
     std::function<std::string(int)> value = [&](int depth) -> std::string {
         switch (depth > 3 ? random() % 3 : random() % 5) {
-            case 0: return string();
-            case 1: return std::to_string(random() % 100000);
-            case 2: return "true";
+            case 0:
+                return string();
+            case 1:
+                return std::to_string(random() % 100000);
+            case 2:
+                return "true";
             case 3: {
                 std::string text = "[";
                 for (unsigned n = random() % 4; n > 0; --n)
@@ -704,9 +711,14 @@ TEST(ProbeCacheTextTest, CompactSplitFindsWhatTheGeneralSplitFinds) {
             std::string changed = text;
             const size_t at = random() % changed.size();
             switch (random() % 3) {
-                case 0: changed[at] = pick(alphabet); break;
-                case 1: changed.erase(at, 1 + random() % 3); break;
-                default: changed.insert(at, 1, pick(alphabet + "\\"));
+                case 0:
+                    changed[at] = pick(alphabet);
+                    break;
+                case 1:
+                    changed.erase(at, 1 + random() % 3);
+                    break;
+                default:
+                    changed.insert(at, 1, pick(alphabet + "\\"));
             }
             ASSERT_TRUE(compactAgrees(changed, answered)) << round;
             answeredChanged += answered;

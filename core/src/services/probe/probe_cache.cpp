@@ -14,16 +14,16 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <system_error>
 #include <utility>
 
 #include "core/platform/file_lock.h"
-#include "core/platform/file_writes.h"
 #include "core/platform/file_url.h"
+#include "core/platform/file_writes.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/scan/scan_threads.h"
@@ -357,7 +357,6 @@ class EntrySplitter {
     size_t keyStart_ = 0;
 };
 
-
 // The structure of the cache's text 64 bytes at a time: which bytes are quotes, and which are
 // braces or brackets outside strings. A string's bytes are those from an opening quote to the
 // byte before its closing one; with no backslash in the text, every quote opens or closes one.
@@ -429,8 +428,8 @@ class StructureBlocks {
 // range is set.
 bool isKeyBetween(std::string_view text, size_t from, size_t to, char separator,
                   std::string_view& key) {
-    if (to < from + 4 || text[from] != separator || text[from + 1] != '"' ||
-        text[to - 1] != ':' || text[to - 2] != '"')
+    if (to < from + 4 || text[from] != separator || text[from + 1] != '"' || text[to - 1] != ':' ||
+        text[to - 2] != '"')
         return false;
     key = text.substr(from + 2, to - 2 - (from + 2));
     return key.find('"') == std::string_view::npos;
@@ -742,7 +741,8 @@ void ProbeCache::load() const {
         for (const ProbeCacheRawEntry& entry : *raw) {
             const auto key = decodeKey(entry.key);
             if (!key) continue;
-            entries_.try_emplace(pathOfKeyInFile(std::move(*key)), Slot{nullptr, entry.value, nullptr, false});
+            entries_.try_emplace(pathOfKeyInFile(std::move(*key)),
+                                 Slot{nullptr, entry.value, nullptr, false});
         }
     }
     if (aside) setAside_ = aside;
