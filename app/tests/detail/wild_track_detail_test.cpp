@@ -49,6 +49,14 @@ class WildTrackDetailTest : public testing::MainWindowFixture {
         pane().list()->scrollTo(index);
         ASSERT_TRUE(testing::click(pane().list()->viewport(), pane().list()->visualRect(index).center()));
     }
+    // Scans the day and opens its first wild track, waiting until it can play and shows its waveform.
+    void openFirstTrackLoaded() {
+        ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+        ASSERT_NO_FATAL_FAILURE(clickRow(controller().wildTracks->front().id()));
+        korvel::playback::VideoEngine& engine = page().engine();
+        ASSERT_TRUE(testing::waitUntil([&] { return engine.transport.isLoaded.get(); }, 30));
+        ASSERT_TRUE(testing::waitUntil([&] { return !engine.waveform.peaks.get().empty(); }, 30));
+    }
 };
 
 TEST_F(WildTrackDetailTest, ThePageShowsTheFileAndTheRowItsFormatLine) {
@@ -135,12 +143,9 @@ TEST_F(WildTrackDetailTest, RenameOnReturnAndApprovalAreUndoStepsTheRowFollows) 
 }
 
 TEST_F(WildTrackDetailTest, PlaysAndAClickOnTheWaveformPausesThere) {
-    scanSampleDay();
+    ASSERT_NO_FATAL_FAILURE(openFirstTrackLoaded());
     const korvel::WildTrack first = controller().wildTracks->front();
-    clickRow(first.id());
     korvel::playback::VideoEngine& engine = page().engine();
-    ASSERT_TRUE(testing::waitUntil([&] { return engine.transport.isLoaded.get(); }, 30));
-    ASSERT_TRUE(testing::waitUntil([&] { return !engine.waveform.peaks.get().empty(); }, 30));
 
     ASSERT_TRUE(testing::click(page().playButton()));
     EXPECT_TRUE(engine.transport.isPlaying.get());
@@ -166,12 +171,8 @@ TEST_F(WildTrackDetailTest, PlaysAndAClickOnTheWaveformPausesThere) {
 }
 
 TEST_F(WildTrackDetailTest, PlayOnceTheTrackHasEndedPlaysItAgainFromTheStart) {
-    scanSampleDay();
-    const korvel::WildTrack first = controller().wildTracks->front();
-    clickRow(first.id());
+    ASSERT_NO_FATAL_FAILURE(openFirstTrackLoaded());
     korvel::playback::VideoEngine& engine = page().engine();
-    ASSERT_TRUE(testing::waitUntil([&] { return engine.transport.isLoaded.get(); }, 30));
-    ASSERT_TRUE(testing::waitUntil([&] { return !engine.waveform.peaks.get().empty(); }, 30));
 
     // A click at the waveform's right edge and Play: the last moment plays out and it stops.
     WildTrackWaveform* waveform = page().waveform();
