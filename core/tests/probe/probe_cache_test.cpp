@@ -667,8 +667,7 @@ TEST(ProbeCacheTextTest, CompactSplitFindsWhatTheGeneralSplitFinds) {
     const auto string = [&] {
         std::string text = "\"";
         for (unsigned n = random() % 12; n > 0; --n) {
-            const char c = pick("ab/.{}[]:, 0");
-            text += c;
+            text += pick("ab/.{}[]:, 0");
         }
         return text + '"';
     };
@@ -740,8 +739,7 @@ TEST_F(ProbeCacheTest, WrittenFileIsInTheCompactForm) {
             cache.store(asset, LtcSettings{i % 2 == 0, i % 3});
         }
     }
-    std::ifstream in(cacheFile(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = testing::readText(cacheFile());
     bool answered = false;
     EXPECT_TRUE(compactAgrees(text, answered));
     EXPECT_TRUE(answered);

@@ -183,9 +183,7 @@ void releaseLooseBox(std::uint32_t index) {
     table.boxes[index] = nullptr;
     table.free.push_back(index);
 }
-}  // namespace detail
 
-namespace detail {
 namespace {
 /// The values kept apart, in tables each behind its own lock (a slot's address picks one), so
 /// that threads working on different documents seldom wait for each other.
