@@ -66,6 +66,19 @@ void BM_ScanResult(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanResult)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(korvel::bench::sized(2.0, 0.01));
 
+// A thousand recordings, as a warm rescan of a thousand files writes them (on three threads).
+void BM_ThousandRecordingsResult(benchmark::State& state) {
+    static const ScanOutcome outcome = recordings(korvel::bench::sized(1000, 100));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        writeScanResult(outcome, [&](std::string_view piece) { bytes += piece.size(); });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_ThousandRecordingsResult)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // A hundred recordings: few enough to be formatted on the calling thread alone.
 void BM_SmallScanResult(benchmark::State& state) {
     static const ScanOutcome outcome = recordings(100);

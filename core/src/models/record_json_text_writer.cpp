@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <tuple>
+#include <type_traits>
 
 #include "core/platform/file_url.h"
 
@@ -102,65 +105,319 @@ void appendRecordKey(std::string& out, size_t spaces, std::string_view key) {
     out.append(piece, spaces + key.size() + 4);
 }
 
+// The keys of one kind of object at one depth, each written as one piece with what stands
+// before it: `,\n` and the indent, then `"key": `. The object's first member takes its piece
+// without the comma; the object's closing line, and its opening where it stands in an array,
+// are pieces too.
+template <size_t N>
+class KeyPieces {
+  public:
+    KeyPieces(const std::array<std::string_view, N>& keys, size_t spaces) : spaces_(spaces) {
+        for (size_t k = 0; k < N; ++k) {
+            at_[k] = text_.size();
+            text_ += ",\n"sv;
+            text_.append(spaces, ' ');
+            text_ += '"';
+            text_ += keys[k];
+            text_ += "\": "sv;
+        }
+        at_[N] = text_.size();
+        text_ += '\n';
+        text_.append(spaces - 2, ' ');
+        text_ += '}';
+        at_[N + 1] = text_.size();
+        text_ += ",\n"sv;
+        text_.append(spaces - 2, ' ');
+        text_ += '{';
+        at_[N + 2] = text_.size();
+    }
+
+    size_t spaces() const { return spaces_; }
+    // The member `k` after another one.
+    std::string_view next(size_t k) const { return piece(k); }
+    // The member `k` first in its object, after the opening brace.
+    std::string_view first(size_t k) const { return piece(k).substr(1); }
+    // The object's end, on its own line.
+    std::string_view close() const { return piece(N); }
+    // The opening of an object standing in an array, after another one.
+    std::string_view nextInArray() const { return piece(N + 1); }
+    // The opening of the array's first object, on the line after the bracket.
+    std::string_view firstInArray() const { return piece(N + 1).substr(2); }
+
+  private:
+    std::string_view piece(size_t k) const {
+        return std::string_view(text_).substr(at_[k], at_[k + 1] - at_[k]);
+    }
+
+    size_t spaces_;
+    std::string text_;
+    std::array<size_t, N + 3> at_{};
+};
+
+// The pieces of `Keys` for members `spaces` in, made once a thread for each depth met.
+template <const auto& Keys>
+const auto& keyPiecesAt(size_t spaces) {
+    using Pieces = KeyPieces<std::tuple_size_v<std::remove_cvref_t<decltype(Keys)>>>;
+    thread_local std::vector<std::unique_ptr<Pieces>> made;
+    thread_local const Pieces* last = nullptr;
+    if (last != nullptr && last->spaces() == spaces) return *last;
+    for (const auto& pieces : made) {
+        if (pieces->spaces() == spaces) return *(last = pieces.get());
+    }
+    made.push_back(std::make_unique<Pieces>(Keys, spaces));
+    return *(last = made.back().get());
+}
+
+// Writes one object's members, each key as one piece.
+template <typename Pieces>
+class ObjectText {
+  public:
+    ObjectText(std::string& out, const Pieces& pieces, std::string_view opening = "{"sv)
+        : out_(out), pieces_(pieces) {
+        out_ += opening;
+    }
+    std::string& key(size_t k) {
+        out_ += first_ ? pieces_.first(k) : pieces_.next(k);
+        first_ = false;
+        return out_;
+    }
+    void close() { out_ += pieces_.close(); }
+
+  private:
+    std::string& out_;
+    const Pieces& pieces_;
+    bool first_ = true;
+};
+
+// The 36 characters of the identifier's text between quotes, as one piece.
+void appendUuidJson(std::string& out, const Uuid& id) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    char text[38];
+    char* to = text;
+    *to++ = '"';
+    const auto& bytes = id.bytes();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) *to++ = '-';
+        *to++ = digits[bytes[i] >> 4];
+        *to++ = digits[bytes[i] & 0x0F];
+    }
+    *to++ = '"';
+    out.append(text, sizeof text);
+}
+
+void appendJsonBool(std::string& out, bool value) { out += value ? "true"sv : "false"sv; }
+
+// In key order.
+constexpr std::array<std::string_view, 10> kIxmlKeys = {
+    "circled", "familyUID", "note",         "project", "scene",
+    "take",    "tape",      "timecodeRate", "tracks",  "wildTrack"};
+constexpr std::array<std::string_view, 2> kIxmlTrackKeys = {"channelIndex", "name"};
+static_assert(std::is_sorted(kIxmlKeys.begin(), kIxmlKeys.end()));
+static_assert(std::is_sorted(kIxmlTrackKeys.begin(), kIxmlTrackKeys.end()));
+
 void appendIxmlJson(std::string& out, const IXMLData& data, unsigned indent) {
     const size_t inner = indent + 2;
-    out += "{\n"sv;
-    // In key order.
-    const std::pair<std::string_view, const std::optional<std::string>*> before[] = {
-        {"circled", &data.circled},
-        {"familyUID", &data.familyUID},
-        {"note", &data.note},
-        {"project", &data.project},
-        {"scene", &data.scene},
-        {"take", &data.take},
-        {"tape", &data.tape},
-        {"timecodeRate", &data.timecodeRate},
+    ObjectText object(out, keyPiecesAt<kIxmlKeys>(inner));
+    const std::optional<std::string>* const before[] = {
+        &data.circled, &data.familyUID, &data.note, &data.project,
+        &data.scene,   &data.take,      &data.tape, &data.timecodeRate,
     };
-    for (const auto& [key, text] : before) {
-        if (!*text) continue;
-        appendRecordKey(out, inner, key);
-        appendJsonText(out, **text);
-        out += ",\n"sv;
+    for (size_t k = 0; k < std::size(before); ++k) {
+        if (*before[k]) appendJsonText(object.key(k), **before[k]);
     }
-    appendRecordKey(out, inner, "tracks");
+    object.key(8);  // "tracks"
     if (data.tracks.empty()) {
         out += "[]"sv;
     } else {
         out += "[\n"sv;
+        const auto& trackKeys = keyPiecesAt<kIxmlTrackKeys>(inner + 4);
         for (size_t i = 0; i < data.tracks.size(); ++i) {
-            if (i > 0) out += ",\n"sv;
-            appendRecordSpaces(out, inner + 2);
-            out += "{\n"sv;
-            appendRecordKey(out, inner + 4, "channelIndex");
-            appendJsonInteger(out, data.tracks[i].channelIndex);
-            out += ",\n"sv;
-            appendRecordKey(out, inner + 4, "name");
-            appendJsonText(out, data.tracks[i].name);
-            out += '\n';
-            appendRecordSpaces(out, inner + 2);
-            out += '}';
+            ObjectText track(out, trackKeys,
+                             i == 0 ? trackKeys.firstInArray() : trackKeys.nextInArray());
+            appendJsonInteger(track.key(0), data.tracks[i].channelIndex);
+            appendJsonText(track.key(1), data.tracks[i].name);
+            track.close();
         }
         out += '\n';
         appendRecordSpaces(out, inner);
         out += ']';
     }
-    if (data.wildTrack) {
-        out += ",\n"sv;
-        appendRecordKey(out, inner, "wildTrack");
-        appendJsonText(out, *data.wildTrack);
-    }
-    out += '\n';
-    appendRecordSpaces(out, indent);
-    out += '}';
+    if (data.wildTrack) appendJsonText(object.key(9), *data.wildTrack);
+    object.close();
 }
+
+// A recording's members in key order: its fields, with the start timecode's four flat keys.
+enum AssetKey : size_t {
+    bextOriginatorKey,
+    bextTimeReferenceKey,
+    channelCountKey,
+    contentCreatedDateKey,
+    durationSecondsKey,
+    filenameKey,
+    frameRateKey,
+    heightKey,
+    idKey,
+    ixmlDataKey,
+    kindKey,
+    offspeedConfidenceKey,
+    projectFrameRateKey,
+    sampleRateKey,
+    sensorFrameRateKey,
+    sourceRateDomainOverrideKey,
+    startTimecodeStringKey,
+    timecodeDropFrameKey,
+    timecodeRateKey,
+    timecodeStartSecondsKey,
+    urlKey,
+    videoCodecFourCCKey,
+    widthKey,
+    assetKeyCount,
+};
+constexpr std::array<std::string_view, assetKeyCount> kAssetKeys = {
+    "bextOriginator",
+    "bextTimeReference",
+    "channelCount",
+    "contentCreatedDate",
+    "durationSeconds",
+    "filename",
+    "frameRate",
+    "height",
+    "id",
+    "ixmlData",
+    "kind",
+    "offspeedConfidence",
+    "projectFrameRate",
+    "sampleRate",
+    "sensorFrameRate",
+    "sourceRateDomainOverride",
+    "startTimecodeString",
+    "timecodeDropFrame",
+    "timecodeRate",
+    "timecodeStartSeconds",
+    "url",
+    "videoCodecFourCC",
+    "width",
+};
+static_assert(std::is_sorted(kAssetKeys.begin(), kAssetKeys.end()));
+
+// Whether the recording's field list is the one the members above are written from: checked
+// once, so that a field added, renamed or moved sends every recording through the writer that
+// gathers and sorts its members until the list above follows.
+bool assetFieldsAreKnown() {
+    static const bool known = [] {
+        constexpr std::string_view fields[] = {
+            "id",
+            "url",
+            "kind",
+            "filename",
+            "startTimecode",
+            "durationSeconds",
+            "contentCreatedDate",
+            "frameRate",
+            "width",
+            "height",
+            "channelCount",
+            "sampleRate",
+            "videoCodecFourCC",
+            "sensorFrameRate",
+            "projectFrameRate",
+            "offspeedConfidence",
+            "sourceRateDomainOverride",
+            "ixmlData",
+            "bextTimeReference",
+            "bextOriginator",
+        };
+        std::vector<std::string_view> listed;
+        MediaAsset::forEachField([&](RecordField f) { listed.push_back(f.key); });
+        return std::equal(listed.begin(), listed.end(), std::begin(fields), std::end(fields));
+    }();
+    return known;
+}
+
+// Whether the recording holds a number JSON has no form for: such a record fails, and the
+// writer that takes its fields in their order names the failure.
+bool holdsNumberThatIsNotFinite(const MediaAsset& asset) {
+    const auto notFinite = [](const std::optional<double>& value) {
+        return value && !std::isfinite(*value);
+    };
+    return (asset.startTimecode && notFinite(asset.startTimecode->exactSeconds)) ||
+           notFinite(asset.durationSeconds) ||
+           (asset.offspeedConfidence && !std::isfinite(asset.offspeedConfidence->factor));
+}
+
+// The recording's members written in key order straight into `out`.
+void appendAssetMembers(std::string& out, const MediaAsset& asset, unsigned indent) {
+    const size_t inner = indent + 2;
+    ObjectText object(out, keyPiecesAt<kAssetKeys>(inner));
+    const auto rate = [&](AssetKey key, const std::optional<double>& value) {
+        if (const auto usable = usableRate(value)) appendJsonNumber(object.key(key), *usable);
+    };
+    const auto text = [&](AssetKey key, const std::optional<std::string>& value) {
+        if (value) appendJsonText(object.key(key), *value);
+    };
+    const auto integer = [&](AssetKey key, const auto& value) {
+        if (value) appendJsonInteger(object.key(key), *value);
+    };
+    text(bextOriginatorKey, asset.bextOriginator);
+    integer(bextTimeReferenceKey, asset.bextTimeReference);
+    integer(channelCountKey, asset.channelCount);
+    if (asset.contentCreatedDate) {
+        appendJsonText(object.key(contentCreatedDateKey), formatIso8601(*asset.contentCreatedDate));
+    }
+    if (asset.durationSeconds)
+        appendJsonNumber(object.key(durationSecondsKey), *asset.durationSeconds);
+    appendJsonText(object.key(filenameKey), asset.filename());
+    rate(frameRateKey, asset.frameRate);
+    integer(heightKey, asset.height);
+    appendUuidJson(object.key(idKey), asset.id());
+    if (asset.ixmlData) appendIxmlJson(object.key(ixmlDataKey), *asset.ixmlData, inner);
+    appendJsonText(object.key(kindKey), rawValue(asset.kind()));
+    if (asset.offspeedConfidence) {
+        appendPrettyJson(object.key(offspeedConfidenceKey), asset.offspeedConfidence->toJson(),
+                         static_cast<unsigned>(inner));
+    }
+    rate(projectFrameRateKey, asset.projectFrameRate);
+    rate(sampleRateKey, asset.sampleRate);
+    rate(sensorFrameRateKey, asset.sensorFrameRate);
+    if (asset.sourceRateDomainOverride) {
+        appendJsonText(object.key(sourceRateDomainOverrideKey),
+                       rawValue(*asset.sourceRateDomainOverride));
+    }
+    if (const auto& start = asset.startTimecode) {
+        appendJsonText(object.key(startTimecodeStringKey), start->text);
+        if (start->rate) {
+            appendJsonBool(object.key(timecodeDropFrameKey), start->rate->dropFrame);
+            rate(timecodeRateKey, start->rate->framesPerSecond());
+        }
+        if (start->exactSeconds) {
+            appendJsonNumber(object.key(timecodeStartSecondsKey), *start->exactSeconds);
+        }
+    }
+    appendJsonText(object.key(urlKey), fileUrlFromPath(asset.url()));
+    text(videoCodecFourCCKey, asset.videoCodecFourCC);
+    integer(widthKey, asset.width);
+    object.close();
+}
+
+constexpr std::array<std::string_view, 4> kWildTrackKeys = {"audio", "customName", "id",
+                                                            "isApproved"};
+static_assert(std::is_sorted(kWildTrackKeys.begin(), kWildTrackKeys.end()));
 
 }  // namespace
 
 void appendJsonText(std::string& out, std::string_view text) {
+    // Most texts hold nothing to escape: those go out in one piece, quotes and all.
+    size_t i = 0;
+    while (i < text.size() && kRecordTextPlain[static_cast<unsigned char>(text[i])]) ++i;
     const size_t start = out.size();
+    if (i == text.size()) {
+        out.append(text.size() + 2, '"');
+        if (!text.empty()) std::memcpy(out.data() + start + 1, text.data(), text.size());
+        return;
+    }
     out += '"';
     size_t plain = 0;  // the bytes from here on are copied as they are
-    for (size_t i = 0; i < text.size();) {
+    while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (kRecordTextPlain[c]) {
             ++i;
@@ -212,6 +469,16 @@ void appendJsonText(std::string& out, std::string_view text) {
 }
 
 void appendJsonNumber(std::string& out, double value) {
+    // A whole number of up to fifteen digits is written out in full with ".0": its shortest
+    // digits, without the search for them. Zero keeps its sign through the general form.
+    if (value != 0 && std::abs(value) < 1e15 && std::trunc(value) == value) {
+        char buffer[24];
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer - 2, static_cast<int64_t>(value));
+        std::memcpy(result.ptr, ".0", 2);
+        out.append(buffer, static_cast<size_t>(result.ptr + 2 - buffer));
+        return;
+    }
     char buffer[64];
     char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, static_cast<size_t>(end - buffer));
@@ -363,6 +630,16 @@ void RecordJsonTextWriter::appendTo(std::string& out) {
 }
 
 void appendMediaAssetJson(std::string& out, const MediaAsset& asset, unsigned indent) {
+    if (assetFieldsAreKnown() && !holdsNumberThatIsNotFinite(asset)) {
+        const size_t start = out.size();
+        try {
+            appendAssetMembers(out, asset, indent);
+        } catch (...) {
+            out.resize(start);
+            throw;
+        }
+        return;
+    }
     // Each thread keeps its writer's room from record to record.
     thread_local RecordJsonTextWriter writer(0);
     writer.reset(indent);
@@ -372,26 +649,17 @@ void appendMediaAssetJson(std::string& out, const MediaAsset& asset, unsigned in
 
 void appendWildTrackJson(std::string& out, const WildTrack& track, unsigned indent,
                          std::string_view audioText) {
-    const size_t inner = indent + 2;
-    out += "{\n"sv;
-    appendRecordKey(out, inner, "audio");
+    ObjectText object(out, keyPiecesAt<kWildTrackKeys>(indent + 2));
+    object.key(0);  // "audio"
     if (audioText.empty()) {
         appendMediaAssetJson(out, track.audio(), indent + 2);
     } else {
         appendRecordTextIndented(out, audioText, 2);
     }
-    out += ",\n"sv;
-    appendRecordKey(out, inner, "customName");
-    appendJsonText(out, track.customName);
-    out += ",\n"sv;
-    appendRecordKey(out, inner, "id");
-    appendJsonText(out, track.id().toString());
-    out += ",\n"sv;
-    appendRecordKey(out, inner, "isApproved");
-    out += track.isApproved ? "true"sv : "false"sv;
-    out += '\n';
-    appendRecordSpaces(out, indent);
-    out += '}';
+    appendJsonText(object.key(1), track.customName);
+    appendUuidJson(object.key(2), track.id());
+    appendJsonBool(object.key(3), track.isApproved);
+    object.close();
 }
 
 }  // namespace korvel

@@ -686,9 +686,12 @@ class RandomRecords {
     }
     template <typename T, typename Make>
     std::optional<T> maybe(size_t percent, Make make) {
-        if (!chance(percent)) return std::nullopt;
+        if (!chance(presence_.value_or(percent))) return std::nullopt;
         return make();
     }
+    // From here on every optional value is present with this chance in a hundred (0: none, 100:
+    // all), in place of each one's own.
+    void setPresence(std::optional<size_t> percent) { presence_ = percent; }
 
     IXMLData ixml() {
         IXMLData data;
@@ -740,6 +743,7 @@ class RandomRecords {
 
   private:
     std::mt19937_64 random_;
+    std::optional<size_t> presence_;
 };
 
 // Where two texts first differ, with some text around it.
@@ -808,6 +812,105 @@ TEST(ScanResultWriter, RecordsFarInAreWrittenAsTheTreeFormatsThem) {
     }
 }
 
+// Each optional field alone (at its edges: rates left out, timecodes with and without their
+// rate and seconds, both offspeed cases, empty and long texts), and records with every field
+// present or none, at the depths the result uses, are laid out as the tree lays them out.
+TEST(ScanResultWriter, EachFieldAloneAndEveryFieldTogetherAreWrittenAsTheTreeFormatsThem) {
+    using Limits = std::numeric_limits<double>;
+    const auto base = [] {
+        return MediaAsset(Uuid::random(), "/day/sound/T001.WAV", AssetKind::audio);
+    };
+    std::vector<std::pair<std::string, MediaAsset>> cases;
+    const auto add = [&](std::string name, const std::function<void(MediaAsset&)>& set) {
+        MediaAsset asset = base();
+        set(asset);
+        cases.emplace_back(std::move(name), std::move(asset));
+    };
+    add("nothing", [](MediaAsset&) {});
+    add("video",
+        [](MediaAsset& a) { a = MediaAsset(Uuid(), "/day/A 001#?%.MOV", AssetKind::video); });
+    add("timecode text", [](MediaAsset& a) { a.startTimecode = StartTimecode("10:00:00:00"); });
+    add("timecode rate", [](MediaAsset& a) {
+        a.startTimecode = StartTimecode("10:00:00;00", TimecodeRate::fps29_97DF);
+    });
+    add("timecode unusable rate", [](MediaAsset& a) {
+        a.startTimecode = StartTimecode("", TimecodeRate{0, 1, true}, 0.5);
+    });
+    add("timecode seconds", [](MediaAsset& a) {
+        a.startTimecode = StartTimecode("01:00:00:00", std::nullopt, 3600.25);
+    });
+    add("duration", [](MediaAsset& a) { a.durationSeconds = -0.0; });
+    add("date", [](MediaAsset& a) { a.contentCreatedDate = dateFromReferenceSeconds(-1e9); });
+    for (const double value : {0.0, -1.0, Limits::quiet_NaN(), Limits::infinity(), 23.976, 1e300}) {
+        const std::string named = " " + std::to_string(value);
+        add("frame rate" + named, [=](MediaAsset& a) { a.frameRate = value; });
+        add("sample rate" + named, [=](MediaAsset& a) { a.sampleRate = value; });
+        add("sensor rate" + named, [=](MediaAsset& a) { a.sensorFrameRate = value; });
+        add("project rate" + named, [=](MediaAsset& a) { a.projectFrameRate = value; });
+    }
+    add("width", [](MediaAsset& a) { a.width = std::numeric_limits<int64_t>::min(); });
+    add("height", [](MediaAsset& a) { a.height = 0; });
+    add("channels", [](MediaAsset& a) { a.channelCount = std::numeric_limits<int64_t>::max(); });
+    add("codec", [](MediaAsset& a) { a.videoCodecFourCC = ""; });
+    add("offspeed confirmed",
+        [](MediaAsset& a) { a.offspeedConfidence = OffspeedConfidence::confirmed(true, 2.5); });
+    add("offspeed suspected", [](MediaAsset& a) {
+        a.offspeedConfidence = OffspeedConfidence::suspectedUnconfirmed(-1e-300);
+    });
+    add("rate domain",
+        [](MediaAsset& a) { a.sourceRateDomainOverride = SourceRateDomain::conformedExternally; });
+    add("empty iXML", [](MediaAsset& a) { a.ixmlData = IXMLData(); });
+    add("iXML wild track alone", [](MediaAsset& a) {
+        a.ixmlData = IXMLData();
+        a.ixmlData->wildTrack = "TRUE";
+    });
+    add("iXML tracks", [](MediaAsset& a) {
+        a.ixmlData = IXMLData();
+        a.ixmlData->note = std::string(5000, 'n');
+        a.ixmlData->tracks = {IXMLTrack{-1, ""}, IXMLTrack{2, "Lav \"2\"\n"}};
+    });
+    add("bext reference",
+        [](MediaAsset& a) { a.bextTimeReference = std::numeric_limits<uint64_t>::max(); });
+    add("bext originator", [](MediaAsset& a) { a.bextOriginator = "\xF0\x9F\x8E\xAC \xFF"; });
+    RandomRecords random(23);
+    for (const size_t presence : {size_t{0}, size_t{100}}) {
+        random.setPresence(presence);
+        for (int i = 0; i < 100; ++i) {
+            cases.emplace_back("random, every optional field " +
+                                   std::string(presence ? "present " : "absent ") +
+                                   std::to_string(i),
+                               random.asset(i % 3 ? AssetKind::audio : AssetKind::video));
+        }
+    }
+    for (const auto& [name, asset] : cases) {
+        SCOPED_TRACE(name);
+        std::optional<nlohmann::json> tree;
+        try {
+            tree = asset.toJson();
+        } catch (const std::exception&) {
+            continue;  // numbers JSON has no form for: the failures have tests of their own
+        }
+        for (const unsigned indent : {0u, 4u, 6u}) {
+            std::string text = "before", expected = "before";
+            appendMediaAssetJson(text, asset, indent);
+            appendPrettyJson(expected, *tree, indent);
+            ASSERT_EQ(text == expected, true) << firstDifference(text, expected);
+            const WildTrack track(asset, name);
+            text.clear();
+            expected.clear();
+            appendWildTrackJson(text, track, indent, {});
+            appendPrettyJson(expected, track.toJson(), indent);
+            ASSERT_EQ(text == expected, true) << firstDifference(text, expected);
+            // And from the recording's own text, as a large result writes it.
+            std::string audioText;
+            appendMediaAssetJson(audioText, asset, indent);
+            text.clear();
+            appendWildTrackJson(text, track, indent, audioText);
+            ASSERT_EQ(text == expected, true) << firstDifference(text, expected);
+        }
+    }
+}
+
 // Texts and numbers alone, against the tree's dump of each.
 TEST(ScanResultWriter, TextsAndNumbersAreWrittenAsTheTreeDumpsThem) {
     constexpr auto replace = nlohmann::json::error_handler_t::replace;
@@ -830,6 +933,40 @@ TEST(ScanResultWriter, TextsAndNumbersAreWrittenAsTheTreeDumpsThem) {
         out.clear();
         appendJsonInteger(out, unsignedInteger);
         ASSERT_EQ(out, nlohmann::json(unsignedInteger).dump());
+    }
+}
+
+// Whole numbers of every size, either side of each power of ten and of the largest written in
+// full, and just off whole, against the tree's dump of each.
+TEST(ScanResultWriter, WholeNumbersAreWrittenAsTheTreeDumpsThem) {
+    std::vector<double> numbers = {0.0,
+                                   -0.0,
+                                   1.0,
+                                   -1.0,
+                                   999999999999999.0,
+                                   1e15 - 0.5,
+                                   1e15 + 1,
+                                   4503599627370496.0,
+                                   9007199254740993.0};
+    for (double ten = 1; ten < 1e20; ten *= 10) {
+        for (const double near : {ten - 1, ten, ten + 1, ten * 7, ten + 0.5}) {
+            numbers.push_back(near);
+            numbers.push_back(-near);
+            numbers.push_back(std::nextafter(near, 0.0));
+            numbers.push_back(std::nextafter(near, 1e300));
+        }
+    }
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = static_cast<int>(random() % 17);
+        const auto most = static_cast<int64_t>(std::pow(10.0, digits));
+        numbers.push_back(
+            static_cast<double>(std::uniform_int_distribution<int64_t>(-most, most)(random)));
+    }
+    for (const double number : numbers) {
+        std::string out;
+        appendJsonNumber(out, number);
+        ASSERT_EQ(out, nlohmann::json(number).dump()) << std::to_string(number);
     }
 }
 

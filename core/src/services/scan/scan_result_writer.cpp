@@ -127,7 +127,15 @@ class ResultText {
             if (threads == 1) {
                 // Passed on record by record, as each piece stays below its size.
                 for (size_t i = 0; i < records.size(); ++i) {
+                    const size_t before = out_.size();
                     format(out_, i, i + 1);
+                    if (i == 0) {
+                        // Room for the records at the first one's size, up to a piece: grown by
+                        // doubling, the text would be copied over and over, into fresh memory.
+                        const size_t each = out_.size() - before;
+                        out_.reserve(std::min(out_.size() + each * (records.size() - 1) / 8 * 9,
+                                              kPieceBytes + 2 * each));
+                    }
                     if (out_.size() >= kPieceBytes) pass();
                 }
             } else {
