@@ -7,6 +7,8 @@
 #include <chrono>
 #include <latch>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -167,4 +169,68 @@ TEST(ScanThreadPool, TheProgramsPoolIsTheOneSet) {
     EXPECT_EQ(sharedScanThreadPool(), &pool);
     setScanThreadPool(nullptr);
     EXPECT_EQ(sharedScanThreadPool(), nullptr);
+}
+
+// Jobs handed to a pool that holds threads idle and threads busy, in random turns: each job runs
+// on as many distinct threads as it asks for, and the pool ends up holding as many threads as a
+// plain count says (the threads it held, or the busy ones and the job's, whichever is more),
+// each of which ran the start work once, whether the caller or an idle thread started it.
+TEST(ScanThreadPool, JobsBesideBusyThreadsGetTheThreadsAPlainCountSays) {
+    const StartRecorder recorder;
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const size_t startedBefore = recorder.started().size();
+        ScanThreadPool pool;
+        size_t held = std::uniform_int_distribution<size_t>(0, 3)(random);
+        pool.reserve(held);
+        for (int turn = 0; turn < 5; ++turn) {
+            const size_t busy = std::uniform_int_distribution<size_t>(0, 3)(random);
+            const size_t count = std::uniform_int_distribution<size_t>(1, 6)(random);
+            SCOPED_TRACE(::testing::Message() << "busy " << busy << ", count " << count);
+            std::atomic<bool> release{false};
+            std::latch holding(static_cast<std::ptrdiff_t>(busy));
+            std::optional<ScanThreadPool::Job> busyJob;
+            if (busy > 0) {
+                busyJob.emplace(pool.run(busy, [&] {
+                    holding.count_down();
+                    while (!release.load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }));
+                holding.wait();
+            }
+            const std::vector<std::thread::id> ran = runTogether(pool, count);
+            EXPECT_EQ(ran.size(), count);
+            EXPECT_EQ(distinct(ran), count);
+            release = true;
+            busyJob.reset();
+            held = std::max({held, busy, busy + count});
+            EXPECT_EQ(pool.threadCount(), held);
+        }
+        // Every thread of the pool ran the start work once.
+        const std::vector<std::thread::id> started = recorder.started();
+        const std::vector<std::thread::id> ours(started.begin() + startedBefore, started.end());
+        EXPECT_EQ(ours.size(), held);
+        EXPECT_EQ(distinct(ours), held);
+    }
+}
+
+// A pool ended right after a job that asked for more threads than it held idle: the threads
+// its idle thread was still starting are started (or given up) and joined as the pool ends, none
+// of them runs the finished job, and the job ran at most once on each thread that took it.
+TEST(ScanThreadPool, EndsWhileThreadsAreStillBeingStarted) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::atomic<size_t> ran{0};
+        size_t afterFinish = 0;
+        {
+            ScanThreadPool pool;
+            pool.reserve(1);
+            ScanThreadPool::Job job = pool.run(6, [&] { ++ran; });
+            job.finish();
+            afterFinish = ran.load();
+        }
+        EXPECT_LE(afterFinish, 6u);
+        EXPECT_EQ(ran.load(), afterFinish);
+    }
 }

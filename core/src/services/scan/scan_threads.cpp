@@ -1,6 +1,8 @@
 #include "core/services/scan/scan_threads.h"
 
 #include <atomic>
+#include <exception>
+#include <optional>
 #include <utility>
 
 namespace korvel {
@@ -28,8 +30,10 @@ ScanThreadPool& scanThreadPoolOr(std::optional<ScanThreadPool>& own) {
 
 ScanThreadPool::~ScanThreadPool() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         quit_ = true;
+        // A thread starting another one hands it over before the threads are joined.
+        started_.wait(lock, [&] { return starting_ == 0; });
     }
     workChanged_.notify_all();
     for (std::thread& thread : threads_) thread.join();
@@ -43,7 +47,7 @@ ScanThreadPool::Job ScanThreadPool::run(size_t count, std::function<void()> job)
     pending_ += count;
     Job handle(this, &task);
     try {
-        startThreads(lock, pending_);
+        startThreads(lock, pending_, true);
     } catch (...) {
         // Given up: the handle finishes the job as the failure leaves, once the threads that
         // took it meanwhile have returned from it.
@@ -58,30 +62,65 @@ ScanThreadPool::Job ScanThreadPool::run(size_t count, std::function<void()> job)
 
 void ScanThreadPool::reserve(size_t count) {
     std::unique_lock lock(mutex_);
-    if (threads_.size() < count) startThreads(lock, idle_ + (count - threads_.size()));
+    const size_t held = threads_.size() + starting_ + toStart_;
+    if (held < count) startThreads(lock, idle_ + (count - held), false);
 }
 
 size_t ScanThreadPool::threadCount() const {
     std::lock_guard lock(mutex_);
-    return threads_.size();
+    return threads_.size() + starting_;
 }
 
-// Starts threads until `idleWanted` are idle or about to be: a thread started counts as idle
-// from its start, so that two callers never start one for the same job.
-void ScanThreadPool::startThreads(std::unique_lock<std::mutex>& lock, size_t idleWanted) {
+// Starts threads until `idleWanted` are idle or about to be: a thread started (or left to an
+// idle thread to start) counts as idle from then on, so that two callers never start one for
+// the same job. For a job, where threads wait idle, they start the others: each start costs
+// its starter a few hundred microseconds, which the caller, who works beside the job's
+// threads, would otherwise spend holding the pool before any of them could take the job.
+void ScanThreadPool::startThreads(std::unique_lock<std::mutex>& lock, size_t idleWanted,
+                                  bool byIdleThreads) {
     (void)lock;
+    if (idle_ >= idleWanted) return;
+    if (byIdleThreads && idle_ > toStart_ + starting_) {
+        toStart_ += idleWanted - idle_;
+        idle_ = idleWanted;
+        return;
+    }
     while (idle_ < idleWanted) {
         threads_.emplace_back([this] { serve(); });
         ++idle_;
     }
 }
 
+// Starts one of the threads left to the idle ones; called and returns with the lock held.
+void ScanThreadPool::startOne(std::unique_lock<std::mutex>& lock) {
+    --toStart_;
+    ++starting_;
+    lock.unlock();
+    std::optional<std::thread> thread;
+    try {
+        thread.emplace([this] { serve(); });
+    } catch (const std::exception&) {
+        // No thread (none to be had, or no memory for it): the job goes on with those it has.
+    }
+    lock.lock();
+    if (thread) {
+        threads_.push_back(std::move(*thread));
+    } else {
+        --idle_;
+    }
+    if (--starting_ == 0) started_.notify_all();
+}
+
 void ScanThreadPool::serve() {
     scanThreadStarted();
     std::unique_lock lock(mutex_);
     while (true) {
-        workChanged_.wait(lock, [&] { return quit_ || pending_ > 0; });
+        workChanged_.wait(lock, [&] { return quit_ || pending_ > 0 || toStart_ > 0; });
         if (quit_) return;
+        if (toStart_ > 0) {
+            startOne(lock);
+            continue;
+        }
         Task* task = nullptr;
         for (Task& open : tasks_) {
             if (!open.closed && open.taken < open.wanted) {

@@ -34,8 +34,9 @@ class ScanThreadPool {
     // Waits for the threads to end; no job may be running.
     ~ScanThreadPool();
 
-    // Runs `job` on `count` threads at once, starting those not there yet. Threads that have not
-    // taken it by the time the returned job finishes never run it.
+    // Runs `job` on `count` threads at once, starting those not there yet (the pool's idle
+    // threads start them, where there are any, while the others take the job). Threads that
+    // have not taken it by the time the returned job finishes never run it.
     Job run(size_t count, std::function<void()> job);
 
     // Has at least `count` threads there, started from the calling thread: a program that knows
@@ -54,15 +55,18 @@ class ScanThreadPool {
         bool closed = false;
     };
 
-    void startThreads(std::unique_lock<std::mutex>& lock, size_t idleWanted);
+    void startThreads(std::unique_lock<std::mutex>& lock, size_t idleWanted, bool byIdleThreads);
+    void startOne(std::unique_lock<std::mutex>& lock);
     void serve();
     void finish(Task* task);
 
     mutable std::mutex mutex_;
-    std::condition_variable workChanged_, taskDone_;
+    std::condition_variable workChanged_, taskDone_, started_;
     std::list<Task> tasks_;
-    size_t idle_ = 0;     // threads waiting for a job
-    size_t pending_ = 0;  // threads the open jobs still ask for
+    size_t idle_ = 0;      // threads waiting for a job, with those still to be started
+    size_t pending_ = 0;   // threads the open jobs still ask for
+    size_t toStart_ = 0;   // threads left to the idle ones to start
+    size_t starting_ = 0;  // threads being started by a thread of the pool
     bool quit_ = false;
     std::vector<std::thread> threads_;
 
