@@ -54,8 +54,8 @@ const ScanOutcome& dayOfRecordings() {
     return outcome;
 }
 
-void BM_ScanResult(benchmark::State& state) {
-    const ScanOutcome& outcome = dayOfRecordings();
+// Writes the result of `outcome` once an iteration, counting its bytes.
+void writeResultOf(benchmark::State& state, const ScanOutcome& outcome) {
     size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
@@ -64,18 +64,14 @@ void BM_ScanResult(benchmark::State& state) {
     }
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
+
+void BM_ScanResult(benchmark::State& state) { writeResultOf(state, dayOfRecordings()); }
 BENCHMARK(BM_ScanResult)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(korvel::bench::sized(2.0, 0.01));
 
 // A thousand recordings, as a warm rescan of a thousand files writes them (on three threads).
 void BM_ThousandRecordingsResult(benchmark::State& state) {
     static const ScanOutcome outcome = recordings(korvel::bench::sized(1000, 100));
-    size_t bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        writeScanResult(outcome, [&](std::string_view piece) { bytes += piece.size(); });
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    writeResultOf(state, outcome);
 }
 BENCHMARK(BM_ThousandRecordingsResult)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
