@@ -2,8 +2,6 @@
 // player does, rather than standing still at the end with the press lost.
 #include <gtest/gtest.h>
 
-#include <QToolButton>
-
 #include "detail/group_detail_fixture.h"
 #include "group_list/group_list_pane.h"
 #include "playback/cluster_split_view.h"
@@ -20,9 +18,7 @@ TEST_F(GroupDetailTest, PlayOnceTheClipHasEndedPlaysItAgainFromItsStart) {
     ASSERT_NO_FATAL_FAILURE(open(*group));
     PlayerPage& player = view().player();
     korvel::playback::VideoEngine& engine = player.engine();
-    QToolButton* play = nullptr;
-    for (auto* button : player.findChildren<QToolButton*>())
-        if (button->accessibleName() == QStringLiteral("Play / Pause")) play = button;
+    QWidget* play = testing::findShown(&player, QStringLiteral("Play / Pause"));
     ASSERT_TRUE(play);
     const double duration = engine.transport.durationSeconds.get();
     ASSERT_GT(duration, 1.0);
@@ -76,9 +72,7 @@ TEST_F(GroupDetailTest, PlayAllCamerasAtTheirEndPlaysTheTakeAgainFromItsStart) {
             return true;
         },
         30));
-    QToolButton* play = nullptr;
-    for (auto* button : multicam.findChildren<QToolButton*>())
-        if (button->accessibleName() == QStringLiteral("Play / Pause all cameras")) play = button;
+    QWidget* play = testing::findShown(&multicam, QStringLiteral("Play / Pause all cameras"));
     ASSERT_TRUE(play);
     const auto source =
         multicam.engines().existingEngine(*multicam.engines().audioSourceMemberID.get());

@@ -191,17 +191,10 @@ class ObjectText {
 
 // The 36 characters of the identifier's text between quotes, as one piece.
 void appendUuidJson(std::string& out, const Uuid& id) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     char text[38];
-    char* to = text;
-    *to++ = '"';
-    const auto& bytes = id.bytes();
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) *to++ = '-';
-        *to++ = digits[bytes[i] >> 4];
-        *to++ = digits[bytes[i] & 0x0F];
-    }
-    *to++ = '"';
+    text[0] = '"';
+    id.writeText(text + 1);
+    text[37] = '"';
     out.append(text, sizeof text);
 }
 

@@ -29,6 +29,8 @@ class Uuid {
 
     // "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
     std::string toString() const;
+    // The same 36 characters written to `out`, which has room for them.
+    void writeText(char* out) const;
 
     const std::array<uint8_t, 16>& bytes() const { return bytes_; }
     bool isNil() const;
