@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/platform/json_coding.h"
@@ -343,6 +344,37 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
+}
+
+// The cache is written once more as the program ends, from a static object's destructor, after
+// the main thread's own objects (its decoding tape among them) are gone: an entry decoded then
+// reads as one decoded any time before.
+TEST(ProbeCacheEntryTest, AnEntryDecodedAfterTheThreadsOwnObjectsAreGoneReadsAsBefore) {
+    const std::string text = completeEntry();
+    const std::optional<ProbeCacheEntry> before = decodeProbeCacheEntryText(text);
+    ASSERT_TRUE(before);
+    std::optional<ProbeCacheEntry> late;
+    std::thread([&] {
+        // Made before the thread's tape, so torn down after it, as static objects are after
+        // the main thread's own.
+        struct DecodesAtTheEnd {
+            const std::string* text = nullptr;
+            std::optional<ProbeCacheEntry>* into = nullptr;
+            ~DecodesAtTheEnd() {
+                if (text != nullptr) *into = decodeProbeCacheEntryText(*text);
+            }
+        };
+        thread_local DecodesAtTheEnd atTheEnd;
+        atTheEnd.text = &text;
+        atTheEnd.into = &late;
+        ASSERT_TRUE(decodeProbeCacheEntryText(text));
+    }).join();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->asset.toJson(JsonDateForm::referenceSeconds),
+              before->asset.toJson(JsonDateForm::referenceSeconds));
+    EXPECT_EQ(late->fileSize, before->fileSize);
+    EXPECT_EQ(late->modificationDate, before->modificationDate);
+    EXPECT_EQ(late->probeVersion, before->probeVersion);
 }
 
 TEST(ProbeCacheEntryTest, DamagedOrUnusualTextsReadAsTheTreeReadsThem) {

@@ -31,9 +31,35 @@ std::optional<ProbeCacheEntry> decodeProbeCacheEntryTree(std::string_view text) 
     }
 }
 
+namespace {
+
+// Whether the calling thread's tape has been torn down with the thread's other objects: the
+// cache is written once more as the program ends (from a static object's destructor, after the
+// main thread's own objects are gone), and that write decodes entries too.
+thread_local bool threadTapeGone = false;
+
+// One tape per thread, so that its list of values is allocated once.
+struct ThreadTape {
+    JsonTextTape tape;
+    ~ThreadTape() { threadTapeGone = true; }
+};
+
+std::optional<ProbeCacheEntry> decodeWith(JsonTextTape& tape, std::string_view text);
+
+}  // namespace
+
 std::optional<ProbeCacheEntry> decodeProbeCacheEntryText(std::string_view text) {
-    // One tape per thread, so that its list of values is allocated once.
-    thread_local JsonTextTape tape;
+    if (threadTapeGone) {
+        JsonTextTape tape;
+        return decodeWith(tape, text);
+    }
+    thread_local ThreadTape threadTape;
+    return decodeWith(threadTape.tape, text);
+}
+
+namespace {
+
+std::optional<ProbeCacheEntry> decodeWith(JsonTextTape& tape, std::string_view text) {
     if (!tape.read(text)) return std::nullopt;
     bool gaveUp = false;
     const JsonTextObjectReader reader(tape, 0, gaveUp);
@@ -49,5 +75,7 @@ std::optional<ProbeCacheEntry> decodeProbeCacheEntryText(std::string_view text) 
     if (gaveUp) return std::nullopt;
     return entry;
 }
+
+}  // namespace
 
 }  // namespace korvel
