@@ -2,9 +2,14 @@
 // eight-channel Broadcast Wave recordings, each run a process of its own timed from its spawn to
 // its exit, the scan result going to /dev/null:
 //   cold  with an empty probe cache (every file probed, the cache written)
-//   warm  with the cache a cold scan of the same folder wrote (every file answered from it)
-// Cold and warm runs alternate, and which of the two goes first alternates too, so that a busy
-// machine slows both alike; `cold_vs_warm` is the ratio of their medians (goal: at least 3).
+//   warm  with the caches a cold scan and a rescan of the same folder wrote: nothing changed, so
+//         the result the rescan kept answers (nothing probed, matched or formatted)
+//   warm_entries  the same with the kept result removed first: every file answered from the
+//         probe cache, matched and formatted, and the result kept again (a rescan after a
+//         change elsewhere does this much)
+// The three kinds of run take turns, and which goes first turns too, so that a busy machine
+// slows all alike; `cold_vs_warm` is the ratio of the cold and warm medians (goal: at least 3),
+// `cold_vs_warm_entries` the same for the rescan from the probe cache's entries.
 // The CPU time of each run (user and system, from the kernel) is reported beside it, as a
 // figure that moves less with the load than the wall time.
 //
@@ -141,32 +146,50 @@ void BM_CliRescan(benchmark::State& state) {
         return timedRun(scan, environment("cold-cache"));
     };
     const auto warm = [&] { return timedRun(scan, environment("warm-cache")); };
+    const auto warmEntries = [&] {
+        // The kept results, wherever in the caches folder they are.
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::recursive_directory_iterator(home / "warm-cache"))
+            if (entry.is_directory() && entry.path().filename() == "ScanResults")
+                kept.push_back(entry.path());
+        for (const fs::path& folder : kept) fs::remove_all(folder);
+        return timedRun(scan, environment("warm-cache"));
+    };
     // The warm runs' cache, written by a cold scan; the page cache holds the files from then on.
     if (timedRun(scan, environment("warm-cache")).wallMs < 0) {
         state.SkipWithError("the scan failed");
         fs::remove_all(home);
         return;
     }
+    // The rescan that keeps its result.
+    if (timedRun(scan, environment("warm-cache")).wallMs < 0) {
+        state.SkipWithError("the rescan failed");
+        fs::remove_all(home);
+        return;
+    }
     for (auto _ : state) {
-        std::vector<double> coldWall, warmWall, coldCpu, warmCpu;
+        std::vector<double> wall[3], cpu[3];
         bool failed = false;
         for (int round = 0; round < rounds && !failed; ++round) {
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool coldTurn = (turn == 0) == (round % 2 == 0);
-                const RunTimes times = coldTurn ? cold() : warm();
+            for (int turn = 0; turn < 3; ++turn) {
+                // 0 cold, 1 warm, 2 warm from the entries; the first of a round turns too. A
+                // warm run right after the one from the entries finds the result it kept.
+                const int kind = (round + turn) % 3;
+                const RunTimes times = kind == 0 ? cold() : kind == 1 ? warm() : warmEntries();
                 failed = failed || times.wallMs < 0;
-                (coldTurn ? coldWall : warmWall).push_back(times.wallMs);
-                (coldTurn ? coldCpu : warmCpu).push_back(times.cpuMs);
+                wall[kind].push_back(times.wallMs);
+                cpu[kind].push_back(times.cpuMs);
             }
         }
         if (failed) {
             state.SkipWithError("the scan failed");
             break;
         }
-        const double coldMs = korvel::bench::medianOf(coldWall),
-                     warmMs = korvel::bench::medianOf(warmWall);
-        const double coldCpuMs = korvel::bench::medianOf(coldCpu),
-                     warmCpuMs = korvel::bench::medianOf(warmCpu);
+        const double coldMs = korvel::bench::medianOf(wall[0]),
+                     warmMs = korvel::bench::medianOf(wall[1]),
+                     entriesMs = korvel::bench::medianOf(wall[2]);
+        const double coldCpuMs = korvel::bench::medianOf(cpu[0]),
+                     warmCpuMs = korvel::bench::medianOf(cpu[1]);
         state.counters["files"] = files;
         state.counters["cold_ms"] = coldMs;
         state.counters["warm_ms"] = warmMs;
@@ -174,13 +197,16 @@ void BM_CliRescan(benchmark::State& state) {
         state.counters["cold_cpu_ms"] = coldCpuMs;
         state.counters["warm_cpu_ms"] = warmCpuMs;
         state.counters["cold_vs_warm_cpu"] = coldCpuMs / warmCpuMs;
+        state.counters["warm_entries_ms"] = entriesMs;
+        state.counters["cold_vs_warm_entries"] = coldMs / entriesMs;
         double load[3] = {};
         if (getloadavg(load, 3) < 1) load[0] = -1;
         std::printf(
             "%d files: cold %.1f ms, warm %.1f ms (medians of %d each, alternated): %.2f × "
-            "(goal >= %g); CPU time %.1f against %.1f ms: %.2f ×; load %.1f\n",
+            "(goal >= %g); CPU time %.1f against %.1f ms: %.2f ×; warm from the probe cache's "
+            "entries %.1f ms: %.2f ×; load %.1f\n",
             files, coldMs, warmMs, rounds, coldMs / warmMs, kWarmGoal, coldCpuMs, warmCpuMs,
-            coldCpuMs / warmCpuMs, load[0]);
+            coldCpuMs / warmCpuMs, entriesMs, coldMs / entriesMs, load[0]);
         std::fflush(stdout);
     }
     fs::remove_all(home);

@@ -49,6 +49,7 @@
 #include "core/services/probe/probe_cache.h"
 #include "core/services/room_tone/scene_room_tone.h"
 #include "core/services/scan/scan_pipeline.h"
+#include "core/services/scan/scan_result_store.h"
 #include "core/services/scan/scan_result_writer.h"
 #include "core/services/scan/scan_settings.h"
 #include "core/services/scan/scan_threads.h"
@@ -320,19 +321,113 @@ class RunSettings {
             const nlohmann::json usable = usableSettings(given);
             for (const auto& [key, value] : usable.items()) values[key] = value;
         }
+        text_ = values.dump();
         store_ = UserDefaults::inMemory(stored.file(), std::move(values));
     }
 
     UserDefaults& defaults() const { return *store_; }
+    // Every value of the run, as one text.
+    const std::string& text() const { return text_; }
 
   private:
     std::unique_ptr<UserDefaults> store_;
+    std::string text_;
+};
+
+// ---- Results kept between scans -------------------------------------------------------------
+
+// A rescan of files that are all unchanged since a scan before, under the same settings, by the
+// same program and with the same probe cache file, prints the result that scan printed: it is
+// kept in the caches with everything it follows from (ScanResultStore), and nothing is probed,
+// matched or formatted again. A scan that answered every file from the probe cache as it read
+// it keeps its result so; a first scan of new files keeps nothing (it would pay the copy for a
+// rescan that may never come).
+class KeptResults {
+  public:
+    KeptResults(const std::vector<fs::path>& videoFolders,
+                const std::vector<fs::path>& audioFolders, const std::string& settings)
+        : store_(ScanResultStore::standardFolder()) {
+        ScanResultKey folders;
+        folders.addPaths(videoFolders);
+        folders.addPaths(audioFolders);
+        name_ = ScanResultStore::nameFor(folders.bytes());
+        prefix_.addProgram(kCoreVersion);
+        prefix_.addLocalTimeZone();
+        prefix_.addText(settings);
+        prefix_.addBytes(folders.bytes());
+    }
+
+    // Whether a result kept before answers the scan that found these files; the files' states
+    // are read on the way, for the result of this scan to be kept under.
+    bool answers(const DiscoveryResult& found) {
+        files_ = found.videoURLs;
+        files_.insert(files_.end(), found.audioURLs.begin(), found.audioURLs.end());
+        // A first scan (no probe cache yet) has nothing to answer with and keeps nothing.
+        const std::optional<FileState> cacheFile = fileStateOf(ProbeCache::shared().file());
+        if (files_.empty() || !cacheFile) return false;
+        rescan_ = true;
+        FileStatesReading states(files_);  // on the pool's threads, and this one after
+        ScanResultKey discovery;
+        discovery.addPaths(found.videoURLs);
+        discovery.addPaths(found.audioURLs);
+        discovery.addNumber(found.unreadableFolders.size());
+        for (const FolderWalkProblem& problem : found.unreadableFolders) {
+            discovery.addText(problem.folder.native());
+            discovery.addText(problem.reason);
+        }
+        discovery_ = discovery.bytes();
+        states_ = states.take();
+        if (std::optional<StoredScanResult> stored = store_.find(name_, keyWith(*cacheFile)))
+            found_.emplace(std::move(*stored));
+        return found_.has_value();
+    }
+
+    const std::optional<StoredScanResult>& found() const { return found_; }
+    void record(const ScanProgress& step) { replay_.record(step); }
+
+    // Where this scan's result is kept as it is printed; none when it is not kept: not a rescan,
+    // or some file's entry was not kept in the probe cache.
+    std::optional<ScanResultStore::Writer> writerFor(const ScanOutcome& outcome) {
+        if (!rescan_ || found_) return std::nullopt;
+        // Every file answered from the probe cache as it was read: nothing stored or dropped
+        // (else the next run reads another file), and no file left without an entry (a file
+        // that cannot be probed is probed again by every scan).
+        const ProbeCache& cache = ProbeCache::shared();
+        const std::optional<FileState> cacheFile = cache.loadedFileState();
+        if (!cacheFile || cache.entriesAmong(files_) != files_.size()) return std::nullopt;
+        replay_.warnings = outcome.warnings;
+        return store_.write(name_, keyWith(*cacheFile), replay_);
+    }
+
+  private:
+    // The key with the probe cache file the result's files were answered from.
+    std::string keyWith(const FileState& cacheFile) const {
+        ScanResultKey key = prefix_;
+        key.addBytes(discovery_);
+        key.addState(cacheFile);
+        key.addBytes(states_);
+        return key.bytes();
+    }
+
+    ScanResultStore store_;
+    std::string name_;
+    ScanResultKey prefix_;  // the program, the time zone, the settings and the folders
+    std::vector<fs::path> files_;
+    std::string discovery_;
+    std::string states_;  // read before any file was probed
+    bool rescan_ = false;
+    std::optional<StoredScanResult> found_;
+    ScanReplay replay_;
 };
 
 // Scans, probes and matches the folders of the command line with the given settings.
 // The folders whose listings `listed` keeps are not read again.
+// With `kept`, a scan without a metadata file may be answered by a result kept before (and its
+// own result kept), as KeptResults says.
 ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& defaults,
-                        FolderListings* listed = nullptr) {
+                        FolderListings* listed = nullptr,
+                        std::optional<KeptResults>* kept = nullptr,
+                        const std::string& settingsText = {}) {
     const std::vector<fs::path> videoFolders = checkedFolders(options.videoFolders);
     std::vector<fs::path> audioFolders = checkedFolders(options.audioFolders);
     for (fs::path& folder : checkedFolders(options.folders)) audioFolders.push_back(folder);
@@ -354,10 +449,27 @@ ScanOutcome scanFolders(const cli::Options& options, const UserDefaults& default
     ScanPipeline::Observer observer;
     observer.discovered = announceFound;
     observer.progressChanged = [&](const ScanProgress& step) { progress.show(step); };
+    KeptResults* results = nullptr;
+    if (kept != nullptr && !metadata) {
+        results = &kept->emplace(videoFolders, audioFolders, settingsText);
+        observer.progressChanged = [&](const ScanProgress& step) {
+            results->record(step);
+            progress.show(step);
+        };
+        observer.answered = [results](const DiscoveryResult& found) {
+            return results->answers(found);
+        };
+    }
     ScanOutcome outcome =
         ScanPipeline(probe, listed).run(videoFolders, audioFolders, {}, observer);
+    // A kept result tells the steps and warnings its scan told.
+    const bool answered = results != nullptr && results->found();
+    if (answered)
+        for (const ScanProgress& step : results->found()->replay().progress) progress.show(step);
     progress.finishLine();
-    for (const ScanWarning& warning : outcome.warnings) warn(warning.path, warning.message);
+    for (const ScanWarning& warning :
+         answered ? results->found()->replay().warnings : outcome.warnings)
+        warn(warning.path, warning.message);
     if (metadata) {
         // Merged as the session controller merges a loaded file after every scan.
         std::vector<SyncGroup> noGroups;
@@ -660,16 +772,31 @@ int runScan(const cli::Options& options, char** argv) {
     }
     if (options.saveProject) refuseUnsafeOutput(*options.saveProject, inputsOf(options));
     const RunSettings settings(std::nullopt);
-    const ScanOutcome outcome = scanFolders(options, settings.defaults(), &listed);
-    if (options.saveProject) saveProject(options, outcome);
-    // Written record by record as it is formatted.
-    writeScanResult(outcome, [](std::string_view piece) {
-        if (terminal::jsonHoldsControls(piece)) {
-            writeResult(terminal::jsonWithoutControls(piece));
-        } else {
+    // A run that writes a project takes every asset of its scan: its scan is made whole.
+    std::optional<KeptResults> kept;
+    const ScanOutcome outcome = scanFolders(options, settings.defaults(), &listed,
+                                            options.saveProject ? nullptr : &kept, settings.text());
+    if (kept && kept->found()) {
+        std::fflush(stdout);
+        kept->found()->copyResultTo(STDOUT_FILENO);
+    } else {
+        if (options.saveProject) saveProject(options, outcome);
+        std::optional<ScanResultStore::Writer> keeping =
+            kept ? kept->writerFor(outcome) : std::nullopt;
+        // Written record by record as it is formatted (and kept as it is written).
+        const auto print = [&keeping](std::string_view piece) {
             writeResult(piece);
-        }
-    });
+            if (keeping) keeping->append(piece);
+        };
+        writeScanResult(outcome, [&print](std::string_view piece) {
+            if (terminal::jsonHoldsControls(piece)) {
+                print(terminal::jsonWithoutControls(piece));
+            } else {
+                print(piece);
+            }
+        });
+        if (keeping) keeping->commit();
+    }
     if (leftovers) leftovers->finish();
     // A job no thread took in time is done here.
     if (!leftoversRemoved) removeLeftovers();

@@ -24,6 +24,51 @@
 #include <vector>
 
 namespace korvel {
+
+namespace {
+
+FileState stateOf(const struct stat& info) {
+    return FileState{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                     static_cast<uint64_t>(info.st_size), info.st_mtim.tv_sec,
+                     info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileState> fileStateOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return stateOf(info);
+}
+
+std::optional<FileState> fileStateOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return stateOf(info);
+}
+
+FolderStateReader::~FolderStateReader() {
+    if (folder_ >= 0) ::close(folder_);
+}
+
+std::optional<FileState> FolderStateReader::read(const std::filesystem::path& path) {
+    const std::string& text = path.native();
+    const size_t slash = text.rfind('/');
+    // A name at the top of the tree, or none after the last separator: asked as it is.
+    if (slash == std::string::npos || slash == 0 || slash + 1 == text.size())
+        return fileStateOf(path);
+    const std::string_view parent(text.data(), slash);
+    if (!opened_ || parent != folderPath_) {
+        if (folder_ >= 0) ::close(folder_);
+        folderPath_.assign(parent);
+        folder_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        opened_ = true;
+    }
+    if (folder_ < 0) return fileStateOf(path);
+    struct stat info {};
+    if (::fstatat(folder_, text.c_str() + slash + 1, &info, 0) != 0) return std::nullopt;
+    return stateOf(info);
+}
 namespace {
 
 // One look at a path that may not be answered: its answer once the file system gives it.

@@ -82,6 +82,47 @@ TEST_F(ProbeCacheTest, TellsWhetherALoadHasBegun) {
     EXPECT_TRUE(unread.loadStarted());
 }
 
+// A result kept between scans names the cache file its files were answered from: the cache
+// gives the state of the file it read while it holds just that file's entries.
+TEST_F(ProbeCacheTest, GivesTheStateOfTheFileReadWhileItHoldsJustThatFile) {
+    EXPECT_FALSE(ProbeCache(cacheFile()).loadedFileState());  // before a load
+    {
+        ProbeCache none(cacheFile());
+        none.load();
+        EXPECT_FALSE(none.loadedFileState());  // no file
+    }
+    {
+        ProbeCache writer(cacheFile());
+        writer.store(recording());
+    }
+    const auto onDisk = fileStateOf(cacheFile());
+    ASSERT_TRUE(onDisk);
+    {
+        ProbeCache cache(cacheFile());
+        cache.load();
+        EXPECT_EQ(cache.loadedFileState(), onDisk);
+        EXPECT_TRUE(cache.lookup(media_));  // answered: still the file's entries
+        EXPECT_FALSE(cache.lookup(folder_ / "none.wav"));
+        EXPECT_EQ(cache.loadedFileState(), onDisk);
+        cache.store(recording());
+        EXPECT_FALSE(cache.loadedFileState());  // one entry more than the file's
+    }
+    // An entry dropped when it does not decode.
+    write(cacheFile(), "{\"" + media_.string() + "\":{\"asset\":7}}");
+    {
+        ProbeCache cache(cacheFile());
+        cache.load();
+        EXPECT_TRUE(cache.loadedFileState());
+        EXPECT_FALSE(cache.lookup(media_));
+        EXPECT_FALSE(cache.loadedFileState());
+    }
+    // A damaged file, set aside.
+    write(cacheFile(), "not a cache");
+    ProbeCache damaged(cacheFile());
+    damaged.load();
+    EXPECT_FALSE(damaged.loadedFileState());
+}
+
 TEST_F(ProbeCacheTest, ModificationDateWithinOneSecondAndSameSizeIsRequired) {
     struct Case {
         std::chrono::milliseconds shift;

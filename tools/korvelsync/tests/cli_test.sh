@@ -284,6 +284,92 @@ PY
     diff <(grep -v '"id":' "$work/changed.json") <(grep -v '"id":' "$work/fresh.json") >/dev/null ||
       fail "the changed file reads otherwise than without cache"
     ;;
+  rescan_kept_result)
+    # A rescan of unchanged files under unchanged settings prints, with the same steps on
+    # standard error, the result the scan before it printed, kept in the caches; a first scan
+    # keeps nothing. Whatever the result follows from changed (a file's contents or times, a file
+    # added or removed, a setting, the time zone, the probe cache file), or a kept result
+    # damaged, and the folder is scanned again. A result is marked here, once kept, to tell
+    # when it answers.
+    day=$work/day
+    mkdir -p "$day/camera"
+    cp "$testdata"/bwf-real/sounddevices/*.WAV "$testdata"/bwf-real/zoom-f8/*.WAV "$day/"
+    chmod u+w "$day"/*.WAV
+    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
+      -timecode 03:00:00:00 -c:v mpeg4 "$day/camera/A001C001.mov" || fail "ffmpeg failed"
+    scan() { "$tool" scan "$day" >"$work/$1.json" 2>"$work/$1.err" || fail "scan $1: exit status $?"; }
+    kept() { find "$work/cache" -name '*.scan'; }
+    mark() {
+      [ -n "$(kept)" ] || fail "no result kept before: $1"
+      python3 - "$(kept)" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+at = data.rindex(b'"audios"')
+open(sys.argv[1], "wb").write(data[:at] + b'"AUDIOS"' + data[at + 8:])
+PY
+    }
+    answered() { grep -q '"AUDIOS"' "$work/$1.json"; }
+    scan first
+    [ -z "$(kept)" ] || fail "a first scan kept its result"
+    scan second
+    [ -n "$(kept)" ] || fail "the rescan kept nothing"
+    scan third
+    cmp -s "$work/second.json" "$work/third.json" || fail "the kept result differs"
+    cmp -s "$work/second.err" "$work/third.err" || fail "other steps: $(cat "$work/third.err")"
+    grep -q "^Probing audio files: 10/10$" "$work/third.err" || fail "$(cat "$work/third.err")"
+    mark first; scan marked
+    answered marked || fail "the kept result did not answer"
+    # Each change, then a scan made again; the next one (the first that answers every file from
+    # the probe cache as it finds it) keeps its result, which is marked for the next change.
+    again() {  # NAME
+      scan "$1"
+      answered "$1" && fail "answered after: $1"
+      python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/$1.json" || fail "$1: not JSON"
+      scan "$1-rescan"
+      answered "$1-rescan" && fail "answered after a rescan: $1"
+      mark "$1"
+    }
+    touch "$day/A101_3.WAV"; again touched
+    python3 - "$day/A101_4.WAV" <<'PY'
+import os, sys
+path = sys.argv[1]
+info = os.stat(path)
+data = bytearray(open(path, "rb").read())
+data[-1] ^= 1  # the same size, its modification time put back
+open(path, "wb").write(data)
+os.utime(path, ns=(info.st_atime_ns, info.st_mtime_ns))
+PY
+    again same_size_and_time
+    cp "$day/A101_3.WAV" "$day/added.WAV"; again added
+    rm "$day/added.WAV"; again removed
+    echo '{"eventName": "Other day"}' >"$settings"; again setting
+    cache=$(find "$work/cache" -name probe-cache.json)
+    cp "$cache" "$work/copy" && mv "$work/copy" "$cache"; again cache_replaced
+    TZ=Asia/Tokyo scan zone; answered zone && fail "answered in another time zone"
+    scan kept_again; mark kept_again
+    scan answered_again; answered answered_again || fail "the kept result did not answer again"
+    # A run that writes a project makes its scan whole.
+    "$tool" scan "$day" --save-project "$work/day.korvelsync" >"$work/project.json" 2>/dev/null ||
+      fail "the scan with a project failed"
+    answered project && fail "a scan writing a project was answered"
+    # A result that cannot be written is named as for any scan.
+    status=0; "$tool" scan "$day" >/dev/full 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "> /dev/full: exit status $status"
+    grep -q 'cannot write the result: No space left on device' "$work/err" || fail "$(cat "$work/err")"
+    # A kept result cut short answers nothing, and the scan goes on.
+    truncate -s 300 "$(kept)"; scan cut
+    answered cut && fail "a damaged kept result answered"
+    # The same result but for the identifiers matching gives its groups on every run.
+    python3 - "$work/cut.json" "$work/kept_again.json" <<'PY' || fail "the scan after a damaged kept result differs"
+import json, sys
+def text(path):
+    text = open(path, encoding="utf-8").read()
+    for place, group in enumerate(json.loads(text)["groups"]):
+        text = text.replace(group["id"], f"group {place}")
+    return text
+sys.exit(text(sys.argv[1]) != text(sys.argv[2]))
+PY
+    ;;
   room_tone)
     # The sample shoot and a take of scene 14 whose recording ends in seven seconds of room
     # noise: one room-tone file beside the document, exported as an approved wild track;

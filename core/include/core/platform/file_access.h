@@ -12,6 +12,43 @@
 // output paths, and the removal of what killed writers left behind.
 namespace korvel {
 
+// A file's identity and state as the system keeps them: its device and inode, its size, and
+// when its contents and its record last changed, to the nanosecond. Two states are equal only
+// for the very same file, unchanged in between (a file is never given an earlier change time).
+struct FileState {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;
+    int64_t changedNanoseconds = 0;
+
+    friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+// The state of the file at `path` (links followed), or of the open file `fd`; none when it
+// cannot be read.
+std::optional<FileState> fileStateOf(const std::filesystem::path& path);
+std::optional<FileState> fileStateOf(int fd);
+// Reads the states of files one after the other, each by its name in the folder that holds it:
+// for files of one folder in a row, the system resolves the folder's path once rather than for
+// every file. What it reads is what fileStateOf reads.
+class FolderStateReader {
+  public:
+    FolderStateReader() = default;
+    FolderStateReader(const FolderStateReader&) = delete;
+    FolderStateReader& operator=(const FolderStateReader&) = delete;
+    ~FolderStateReader();
+
+    std::optional<FileState> read(const std::filesystem::path& path);
+
+  private:
+    std::string folderPath_;
+    int folder_ = -1;
+    bool opened_ = false;
+};
+
 // A file that could not be read; the message names the file and the reason.
 class FileReadError : public std::runtime_error {
   public:

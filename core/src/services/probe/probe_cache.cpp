@@ -54,41 +54,21 @@ std::optional<FileAttributes> readAttributes(const fs::path& path) {
     return attributesOf(info);
 }
 
-// Reads the attributes of files one after the other, each by its name in the folder that holds
-// it: for files of one folder in a row, the system resolves the folder's path once rather than
-// for every file. What it reads is what readAttributes reads.
+// Reads the attributes of files one after the other (FolderStateReader): what it reads is what
+// readAttributes reads.
 class FolderAttributeReader {
   public:
-    FolderAttributeReader() = default;
-    FolderAttributeReader(const FolderAttributeReader&) = delete;
-    FolderAttributeReader& operator=(const FolderAttributeReader&) = delete;
-    ~FolderAttributeReader() {
-        if (folder_ >= 0) ::close(folder_);
-    }
-
     std::optional<FileAttributes> read(const fs::path& path) {
-        const std::string& text = path.native();
-        const size_t slash = text.rfind('/');
-        // A name at the top of the tree, or none after the last separator: asked as it is.
-        if (slash == std::string::npos || slash == 0 || slash + 1 == text.size())
-            return readAttributes(path);
-        const std::string_view parent(text.data(), slash);
-        if (!opened_ || parent != folderPath_) {
-            if (folder_ >= 0) ::close(folder_);
-            folderPath_.assign(parent);
-            folder_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            opened_ = true;
-        }
-        if (folder_ < 0) return readAttributes(path);
-        struct stat info {};
-        if (::fstatat(folder_, text.c_str() + slash + 1, &info, 0) != 0) return std::nullopt;
-        return attributesOf(info);
+        const std::optional<FileState> state = states_.read(path);
+        if (!state) return std::nullopt;
+        const auto sinceEpoch = std::chrono::seconds(state->modifiedSeconds) +
+                                std::chrono::nanoseconds(state->modifiedNanoseconds);
+        return FileAttributes{Date(std::chrono::duration_cast<Date::duration>(sinceEpoch)),
+                              static_cast<int64_t>(state->size)};
     }
 
   private:
-    std::string folderPath_;
-    int folder_ = -1;
-    bool opened_ = false;
+    FolderStateReader states_;
 };
 
 // True when JSON text can hold the path exactly (it is valid UTF-8).
@@ -168,6 +148,7 @@ class ProbeCache::FileText {
         std::shared_ptr<FileText> text(new FileText);
         struct stat info {};
         bool ok = ::fstat(fd, &info) == 0;
+        text->state_ = fileStateOf(fd);
         if (ok && S_ISREG(info.st_mode) && info.st_size > 0 && text->map(fd, info.st_size)) {
             ::close(fd);
             return text;
@@ -190,6 +171,8 @@ class ProbeCache::FileText {
     }
 
     std::string_view view() const { return {data_, size_}; }
+    // The file's state when it was opened; the file is replaced whole, never changed in place.
+    const std::optional<FileState>& state() const { return state_; }
 
   private:
     FileText() = default;
@@ -255,6 +238,7 @@ class ProbeCache::FileText {
     char* data_ = nullptr;
     size_t size_ = 0;
     size_t capacity_ = 0;
+    std::optional<FileState> state_;
 };
 
 namespace {
@@ -627,6 +611,7 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
             found->second.checked = true;
         } else {
             entries_.erase(found);
+            loadedState_.reset();
         }
     }
     return assets;
@@ -638,6 +623,11 @@ size_t ProbeCache::entriesAmong(std::span<const fs::path> urls) const {
     return static_cast<size_t>(std::count_if(urls.begin(), urls.end(), [&](const fs::path& url) {
         return entries_.find(url.native()) != entries_.end();
     }));
+}
+
+std::optional<FileState> ProbeCache::loadedFileState() const {
+    std::lock_guard lock(mutex_);
+    return loadedState_;
 }
 
 bool ProbeCache::stillCurrent(const std::optional<FileAttributes>& current, const Entry& entry,
@@ -671,6 +661,7 @@ void ProbeCache::store(const MediaAsset& asset, const LtcSettings& ltc) {
         // Encoded again, and left out, by the write.
     }
     std::lock_guard lock(mutex_);
+    loadedState_.reset();
     entries_.insert_or_assign(asset.url().native(),
                               Slot{std::move(entry), {}, std::move(text), false});
     changed_.insert(asset.url().native());
@@ -684,6 +675,7 @@ void ProbeCache::clear() {
         std::lock_guard lock(mutex_);
         entries_.clear();
         changed_.clear();
+        loadedState_.reset();
     }
     std::lock_guard saveLock(saveMutex_);
     const FileLock fileLock(lockFileOf(file_));
@@ -736,6 +728,8 @@ void ProbeCache::load() const {
     if (text && !raw) aside = setAside(text->view());
     std::lock_guard lock(mutex_);
     if (raw) {
+        // Entries stored before the load make the map more than the file.
+        if (entries_.empty()) loadedState_ = text->state();
         loadedText_ = text;
         entries_.reserve(entries_.size() + raw->size());
         for (const ProbeCacheRawEntry& entry : *raw) {

@@ -171,6 +171,10 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
         passOver(problem.folder, "folder passed over: " + problem.reason);
     }
     tell(observer.discovered, outcome.discovery);
+    if (observer.answered && observer.answered(outcome.discovery)) {
+        tell(observer.stateChanged, ScanState::done);
+        return outcome;
+    }
     // A damaged cache file, set aside when it was read, is named once.
     const auto nameSetAsideCache = [&] {
         if (const auto aside = probe_.cache().takeSetAsideFile()) {

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "core/models/media_asset.h"
+#include "core/platform/file_access.h"
 #include "core/platform/json_file.h"
 
 namespace korvel {
@@ -109,6 +110,10 @@ class ProbeCache {
     // How many of the files have an entry, current or not: what a lookup of them would decode
     // rather than leave to the probe.
     std::size_t entriesAmong(std::span<const std::filesystem::path> urls) const;
+    // The state of the file as this cache read it, while the cache holds just what it read:
+    // none before a load, when there was no file to read (or a damaged one), and once an entry
+    // was stored or dropped.
+    std::optional<FileState> loadedFileState() const;
     // Records the asset under its location's path with the file's current size and modification
     // date, replacing an earlier entry. A file whose attributes cannot be read is not stored.
     void store(const MediaAsset& asset, const LtcSettings& ltc = {});
@@ -178,6 +183,7 @@ class ProbeCache {
     mutable std::mutex mutex_;  // guards the members below
     mutable EntryMap entries_;
     mutable std::shared_ptr<const FileText> loadedText_;
+    mutable std::optional<FileState> loadedState_;  // while the map holds just that file's entries
     mutable std::optional<std::filesystem::path> setAside_;
     std::set<std::string> changed_;  // keys stored since the last write
     bool saveScheduled_ = false;

@@ -62,6 +62,10 @@ class ScanPipeline {
         // videos + audios so far, total); ("Matching by timecode", 0, 0); idle.
         std::function<void(const ScanProgress&)> progressChanged;
         std::function<void(const DiscoveryResult&)> discovered;
+        // Asked after `discovered`, before any file is probed: true when the caller has the
+        // scan's answer already (a result an earlier scan of the same unchanged files left),
+        // and the scan ends there with only its discovery and the folders it passed over.
+        std::function<bool(const DiscoveryResult&)> answered;
         std::function<void(const ScanResult&)> probed;  // before matching starts
     };
 

@@ -1,0 +1,444 @@
+#include "core/services/scan/scan_result_store.h"
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "core/services/scan/scan_threads.h"
+#include "core/utilities/app_storage_helper.h"
+
+namespace fs = std::filesystem;
+
+namespace korvel {
+namespace {
+
+// The file: this line, then the format's version and the sizes of the key, the replay and the
+// result as numbers of eight bytes, then those three parts.
+constexpr std::string_view kMagic = "KorvelSync scan result\n";
+constexpr uint64_t kFormatVersion = 1;
+constexpr uint64_t kHeaderBytes = kMagic.size() + 4 * sizeof(uint64_t);
+constexpr uint64_t kResultBytesAt = kMagic.size() + 3 * sizeof(uint64_t);
+constexpr std::string_view kSuffix = ".scan";
+constexpr std::string_view kTemporaryPrefix = ".writing-";
+// A file being written that was left by a run that ended on the way.
+constexpr auto kLeftoverAge = std::chrono::hours(1);
+
+void appendNumber(std::string& out, uint64_t value) {
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    out.append(bytes, sizeof value);
+}
+
+void appendText(std::string& out, std::string_view text) {
+    appendNumber(out, text.size());
+    out.append(text);
+}
+
+// Reads what appendNumber and appendText wrote; a read past the end fails every read after it.
+class ByteReader {
+  public:
+    explicit ByteReader(std::string_view bytes) : bytes_(bytes) {}
+
+    uint64_t number() {
+        uint64_t value = 0;
+        if (bytes_.size() < sizeof value) return fail();
+        std::memcpy(&value, bytes_.data(), sizeof value);
+        bytes_.remove_prefix(sizeof value);
+        return value;
+    }
+    std::string text() {
+        const uint64_t size = number();
+        if (failed_ || size > bytes_.size()) return fail(), std::string();
+        std::string text(bytes_.substr(0, size));
+        bytes_.remove_prefix(size);
+        return text;
+    }
+    bool whole() const { return !failed_ && bytes_.empty(); }
+    bool failed() const { return failed_; }
+
+  private:
+    uint64_t fail() {
+        failed_ = true;
+        bytes_ = {};
+        return 0;
+    }
+    std::string_view bytes_;
+    bool failed_ = false;
+};
+
+std::string replayBytes(const ScanReplay& replay) {
+    std::string out;
+    appendNumber(out, replay.progress.size());
+    for (const ScanProgress& step : replay.progress) {
+        appendText(out, step.phase);
+        appendNumber(out, static_cast<uint64_t>(step.current));
+        appendNumber(out, static_cast<uint64_t>(step.total));
+    }
+    appendNumber(out, replay.warnings.size());
+    for (const ScanWarning& warning : replay.warnings) {
+        appendText(out, warning.path.native());
+        appendText(out, warning.message);
+    }
+    return out;
+}
+
+std::optional<ScanReplay> replayOf(std::string_view bytes) {
+    ByteReader reader(bytes);
+    ScanReplay replay;
+    // Counts are checked against what is left, so a damaged count reserves nothing.
+    for (uint64_t n = reader.number(); n > 0 && !reader.failed(); --n) {
+        ScanProgress step;
+        step.phase = reader.text();
+        step.current = static_cast<int64_t>(reader.number());
+        step.total = static_cast<int64_t>(reader.number());
+        replay.progress.push_back(std::move(step));
+    }
+    for (uint64_t n = reader.number(); n > 0 && !reader.failed(); --n) {
+        fs::path path = reader.text();
+        replay.warnings.push_back({std::move(path), reader.text()});
+    }
+    if (!reader.whole()) return std::nullopt;
+    return replay;
+}
+
+void appendState(std::string& out, const std::optional<FileState>& state) {
+    if (!state) {
+        appendNumber(out, ~uint64_t{0});
+        return;
+    }
+    for (const uint64_t value :
+         {state->device, state->inode, state->size, static_cast<uint64_t>(state->modifiedSeconds),
+          static_cast<uint64_t>(state->modifiedNanoseconds),
+          static_cast<uint64_t>(state->changedSeconds),
+          static_cast<uint64_t>(state->changedNanoseconds)})
+        appendNumber(out, value);
+}
+
+// The states of `files` into `out`.
+void appendStates(std::string& out, std::span<const fs::path> files) {
+    FolderStateReader reader;
+    for (const fs::path& file : files) appendState(out, reader.read(file));
+}
+
+bool writeAll(int fd, std::string_view bytes, uint64_t at) {
+    while (!bytes.empty()) {
+        const ssize_t wrote = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(wrote));
+        at += static_cast<uint64_t>(wrote);
+    }
+    return true;
+}
+
+bool readAll(int fd, char* into, uint64_t bytes, uint64_t at) {
+    while (bytes > 0) {
+        const ssize_t got = ::pread(fd, into, bytes, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        bytes -= static_cast<uint64_t>(got);
+        at += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Key ------------------------------------------------------------------------------------
+
+void ScanResultKey::addText(std::string_view text) { appendText(bytes_, text); }
+
+void ScanResultKey::addNumber(uint64_t value) { appendNumber(bytes_, value); }
+
+void ScanResultKey::addPaths(std::span<const fs::path> paths) {
+    appendNumber(bytes_, paths.size());
+    for (const fs::path& path : paths) appendText(bytes_, path.native());
+}
+
+void ScanResultKey::addProgram(std::string_view version) {
+    appendText(bytes_, version);
+    appendState(bytes_, fileStateOf("/proc/self/exe"));
+}
+
+void ScanResultKey::addLocalTimeZone() {
+    const char* zone = std::getenv("TZ");
+    appendText(bytes_, zone != nullptr ? std::string_view(zone) : std::string_view("\0", 1));
+    appendState(bytes_, fileStateOf("/etc/localtime"));
+}
+
+void ScanResultKey::addState(const std::optional<FileState>& state) { appendState(bytes_, state); }
+
+void ScanResultKey::addBytes(std::string_view bytes) { bytes_.append(bytes); }
+
+// In parts of a hundred files or so, taken in turn by the pool's threads and the caller; each
+// part is joined in its place.
+constexpr size_t kFilesPerStatesPart = 128;
+
+FileStatesReading::FileStatesReading(std::span<const fs::path> files)
+    : files_(files), parts_((files.size() + kFilesPerStatesPart - 1) / kFilesPerStatesPart) {
+    ScanThreadPool* pool = sharedScanThreadPool();
+    if (parts_.size() <= 1 || pool == nullptr) return;
+    try {
+        helpers_.emplace(pool->run(std::min<size_t>(parts_.size() - 1, 3), [this] { work(); }));
+    } catch (const std::system_error&) {
+        // No thread to spare: the caller reads them all.
+    }
+}
+
+FileStatesReading::~FileStatesReading() {
+    next_ = parts_.size();
+    helpers_.reset();
+}
+
+void FileStatesReading::work() {
+    for (size_t p = next_.fetch_add(1); p < parts_.size(); p = next_.fetch_add(1)) {
+        const size_t begin = p * kFilesPerStatesPart;
+        appendStates(parts_[p],
+                     files_.subspan(begin, std::min(kFilesPerStatesPart, files_.size() - begin)));
+    }
+}
+
+std::string FileStatesReading::take() {
+    work();
+    helpers_.reset();  // every part taken is read
+    std::string out;
+    size_t size = 0;
+    for (const std::string& part : parts_) size += part.size();
+    out.reserve(size);
+    for (const std::string& part : parts_) out += part;
+    return out;
+}
+
+std::string fileStates(std::span<const fs::path> files) { return FileStatesReading(files).take(); }
+
+void ScanReplay::record(const ScanProgress& step) {
+    if (!progress.empty() && progress.back().phase == step.phase) {
+        progress.back() = step;
+    } else {
+        progress.push_back(step);
+    }
+}
+
+// ---- A stored result ------------------------------------------------------------------------
+
+StoredScanResult::StoredScanResult(StoredScanResult&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      offset_(other.offset_),
+      resultBytes_(other.resultBytes_),
+      replay_(std::move(other.replay_)) {}
+
+StoredScanResult::~StoredScanResult() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void StoredScanResult::copyResultTo(int output) const {
+    off_t at = static_cast<off_t>(offset_);
+    uint64_t left = resultBytes_;
+    bool copied = true;
+    // The system copies from the file's cached pages; an output it cannot copy to that way
+    // takes the text read and written in pieces.
+    bool bySystem = true;
+    std::vector<char> buffer;
+    while (left > 0) {
+        if (bySystem) {
+            const ssize_t sent = ::sendfile(output, fd_, &at, left);
+            if (sent > 0) {
+                left -= static_cast<uint64_t>(sent);
+                continue;
+            }
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent < 0 && (errno == EINVAL || errno == ENOSYS) && left == resultBytes_) {
+                bySystem = false;
+                continue;
+            }
+            copied = false;
+            break;
+        }
+        if (buffer.empty()) buffer.resize(size_t{1} << 16);
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+        if (!readAll(fd_, buffer.data(), want, static_cast<uint64_t>(at))) {
+            copied = false;
+            break;
+        }
+        std::string_view piece(buffer.data(), want);
+        while (!piece.empty()) {
+            const ssize_t wrote = ::write(output, piece.data(), piece.size());
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) break;
+            piece.remove_prefix(static_cast<size_t>(wrote));
+        }
+        if (!piece.empty()) {
+            copied = false;
+            break;
+        }
+        at += static_cast<off_t>(want);
+        left -= want;
+    }
+    if (!copied) {
+        const int cause = errno;
+        throw std::runtime_error(std::string("cannot write the result: ") +
+                                 (cause != 0 ? std::strerror(cause) : "output error"));
+    }
+}
+
+// ---- Store ----------------------------------------------------------------------------------
+
+fs::path ScanResultStore::standardFolder() {
+    return AppStorageHelper::cachesDirectory() / "ScanResults";
+}
+
+std::string ScanResultStore::nameFor(std::string_view folders) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    uint64_t hash = std::hash<std::string_view>()(folders);
+    std::string name(16, '0');
+    for (size_t i = 16; i-- > 0; hash >>= 4) name[i] = kDigits[hash & 0xF];
+    return name;
+}
+
+std::optional<StoredScanResult> ScanResultStore::find(std::string_view name,
+                                                      std::string_view key) const {
+    const fs::path file = folder_ / (std::string(name) + std::string(kSuffix));
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const auto refuse = [fd] {
+        ::close(fd);
+        return std::nullopt;
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return refuse();
+    char header[kHeaderBytes];
+    if (!readAll(fd, header, kHeaderBytes, 0) || std::string_view(header, kMagic.size()) != kMagic)
+        return refuse();
+    uint64_t numbers[4];
+    std::memcpy(numbers, header + kMagic.size(), sizeof numbers);
+    const auto [version, keyBytes, replaySize, resultBytes] = numbers;
+    const auto size = static_cast<uint64_t>(info.st_size);
+    // Each part within the file, and the parts filling it exactly.
+    if (version != kFormatVersion || keyBytes != key.size() || replaySize > size ||
+        resultBytes > size || kHeaderBytes + keyBytes + replaySize + resultBytes != size)
+        return refuse();
+    std::string stored(keyBytes + replaySize, '\0');
+    if (!readAll(fd, stored.data(), stored.size(), kHeaderBytes) ||
+        std::string_view(stored).substr(0, keyBytes) != key)
+        return refuse();
+    std::optional<ScanReplay> replay = replayOf(std::string_view(stored).substr(keyBytes));
+    if (!replay) return refuse();
+    return StoredScanResult(fd, kHeaderBytes + keyBytes + replaySize, resultBytes,
+                            std::move(*replay));
+}
+
+std::optional<ScanResultStore::Writer> ScanResultStore::write(std::string_view name,
+                                                              std::string_view key,
+                                                              const ScanReplay& replay) const {
+    std::error_code error;
+    fs::create_directories(folder_, error);
+    std::string pattern =
+        (folder_ / (std::string(kTemporaryPrefix) + std::string(name) + "-XXXXXX")).native();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const std::string replayText = replayBytes(replay);
+    std::string head(kMagic);
+    appendNumber(head, kFormatVersion);
+    appendNumber(head, key.size());
+    appendNumber(head, replayText.size());
+    appendNumber(head, 0);  // the result's size, written when it is whole
+    Writer writer(this, std::string(name), pattern, fd,
+                  kHeaderBytes + key.size() + replayText.size());
+    if (!writeAll(fd, head, 0) || !writeAll(fd, key, kHeaderBytes) ||
+        !writeAll(fd, replayText, kHeaderBytes + key.size()))
+        writer.failed_ = true;
+    return writer;
+}
+
+ScanResultStore::Writer::Writer(const ScanResultStore* store, std::string name, fs::path temporary,
+                                int fd, uint64_t resultAt)
+    : store_(store),
+      name_(std::move(name)),
+      temporary_(std::move(temporary)),
+      fd_(fd),
+      resultAt_(resultAt) {}
+
+ScanResultStore::Writer::Writer(Writer&& other) noexcept
+    : store_(other.store_),
+      name_(std::move(other.name_)),
+      temporary_(std::move(other.temporary_)),
+      fd_(std::exchange(other.fd_, -1)),
+      resultAt_(other.resultAt_),
+      written_(other.written_),
+      failed_(other.failed_) {}
+
+ScanResultStore::Writer::~Writer() { discard(); }
+
+void ScanResultStore::Writer::discard() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+}
+
+void ScanResultStore::Writer::append(std::string_view piece) {
+    if (failed_ || fd_ < 0) return;
+    if (!writeAll(fd_, piece, resultAt_ + written_)) {
+        failed_ = true;
+        return;
+    }
+    written_ += piece.size();
+}
+
+bool ScanResultStore::Writer::commit() {
+    if (fd_ < 0) return false;
+    std::string size;
+    appendNumber(size, written_);
+    if (failed_ || !writeAll(fd_, size, kResultBytesAt)) {
+        discard();
+        return false;
+    }
+    ::close(std::exchange(fd_, -1));
+    const fs::path file = store_->folder_ / (name_ + std::string(kSuffix));
+    if (::rename(temporary_.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary_.c_str());
+        return false;
+    }
+    store_->prune();
+    return true;
+}
+
+void ScanResultStore::prune() const {
+    struct Kept {
+        fs::path path;
+        fs::file_time_type time;
+    };
+    std::vector<Kept> kept;
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().native();
+        std::error_code timeError;
+        const fs::file_time_type time = it->last_write_time(timeError);
+        if (timeError) continue;
+        if (name.starts_with(kTemporaryPrefix)) {
+            if (now - time > kLeftoverAge) fs::remove(it->path(), timeError);
+        } else if (name.ends_with(kSuffix)) {
+            kept.push_back({it->path(), time});
+        }
+    }
+    if (kept.size() <= kKept) return;
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return a.time > b.time; });
+    for (size_t i = kKept; i < kept.size(); ++i) fs::remove(kept[i].path, error);
+}
+
+}  // namespace korvel
