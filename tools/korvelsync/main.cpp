@@ -357,8 +357,7 @@ class KeptResults {
         prefix_.addBytes(folders.bytes());
     }
 
-    // Whether a result kept before answers the scan that found these files; the files' states
-    // are read on the way, for the result of this scan to be kept under.
+    // Whether a result kept before answers the scan that found these files.
     bool answers(const DiscoveryResult& found) {
         files_ = found.videoURLs;
         files_.insert(files_.end(), found.audioURLs.begin(), found.audioURLs.end());
@@ -366,7 +365,9 @@ class KeptResults {
         const std::optional<FileState> cacheFile = fileStateOf(ProbeCache::shared().file());
         if (files_.empty() || !cacheFile) return false;
         rescan_ = true;
-        FileStatesReading states(files_);  // on the pool's threads, and this one after
+        // The states of the files the result's answers were checked against, for a result of
+        // this scan to be kept under.
+        ProbeCache::shared().keepAnsweredStates();
         ScanResultKey discovery;
         discovery.addPaths(found.videoURLs);
         discovery.addPaths(found.audioURLs);
@@ -376,8 +377,10 @@ class KeptResults {
             discovery.addText(problem.reason);
         }
         discovery_ = discovery.bytes();
-        states_ = states.take();
-        if (std::optional<StoredScanResult> stored = store_.find(name_, keyWith(*cacheFile)))
+        // The files' states last, and only for a result kept with all else the same.
+        if (std::optional<StoredScanResult> stored =
+                store_.find(name_, headWith(*cacheFile),
+                            [this] { return FileStatesReading(files_).take(); }))
             found_.emplace(std::move(*stored));
         return found_.has_value();
     }
@@ -386,26 +389,29 @@ class KeptResults {
     void record(const ScanProgress& step) { replay_.record(step); }
 
     // Where this scan's result is kept as it is printed; none when it is not kept: not a rescan,
-    // or some file's entry was not kept in the probe cache.
+    // or not every file answered from the probe cache as it was read.
     std::optional<ScanResultStore::Writer> writerFor(const ScanOutcome& outcome) {
         if (!rescan_ || found_) return std::nullopt;
-        // Every file answered from the probe cache as it was read: nothing stored or dropped
-        // (else the next run reads another file), and no file left without an entry (a file
-        // that cannot be probed is probed again by every scan).
+        // Nothing stored or dropped (else the next run reads another cache file), and every file
+        // answered from an entry (a file that cannot be probed is probed again by every scan).
         const ProbeCache& cache = ProbeCache::shared();
         const std::optional<FileState> cacheFile = cache.loadedFileState();
-        if (!cacheFile || cache.entriesAmong(files_) != files_.size()) return std::nullopt;
+        if (!cacheFile) return std::nullopt;
+        const std::optional<std::vector<FileState>> states = cache.answeredStates(files_);
+        if (!states) return std::nullopt;
+        ScanResultKey key;
+        key.addBytes(headWith(*cacheFile));
+        for (const FileState& state : *states) key.addState(state);
         replay_.warnings = outcome.warnings;
-        return store_.write(name_, keyWith(*cacheFile), replay_);
+        return std::optional<ScanResultStore::Writer>(store_.write(name_, key.bytes(), replay_));
     }
 
   private:
-    // The key with the probe cache file the result's files were answered from.
-    std::string keyWith(const FileState& cacheFile) const {
+    // The key but for the files' states, with the probe cache file the files were answered from.
+    std::string headWith(const FileState& cacheFile) const {
         ScanResultKey key = prefix_;
         key.addBytes(discovery_);
         key.addState(cacheFile);
-        key.addBytes(states_);
         return key.bytes();
     }
 
@@ -414,7 +420,6 @@ class KeptResults {
     ScanResultKey prefix_;  // the program, the time zone, the settings and the folders
     std::vector<fs::path> files_;
     std::string discovery_;
-    std::string states_;  // read before any file was probed
     bool rescan_ = false;
     std::optional<StoredScanResult> found_;
     ScanReplay replay_;

@@ -123,6 +123,38 @@ TEST_F(ProbeCacheTest, GivesTheStateOfTheFileReadWhileItHoldsJustThatFile) {
     EXPECT_FALSE(damaged.loadedFileState());
 }
 
+// The states the answers were checked against, for a result kept under them: only files
+// answered from an entry, and only once asked to keep them.
+TEST_F(ProbeCacheTest, KeepsTheStatesItsAnswersWereCheckedAgainst) {
+    const fs::path other = folder_ / "B001.wav";
+    write(other, "abc");
+    {
+        ProbeCache writer(cacheFile());
+        writer.store(recording());
+        MediaAsset second(Uuid::random(), other, AssetKind::audio);
+        second.bextTimeReference = 1;
+        writer.store(second);
+    }
+    ProbeCache cache(cacheFile());
+    const std::vector<fs::path> both = {media_, other};
+    EXPECT_TRUE(cache.lookup(media_));
+    EXPECT_FALSE(cache.answeredStates(std::span(&media_, 1)));  // not kept before
+    cache.keepAnsweredStates();
+    const auto answers = cache.lookup(both, [] { return LtcSettings{}; });
+    ASSERT_TRUE(answers[0] && answers[1]);
+    const auto states = cache.answeredStates(both);
+    ASSERT_TRUE(states);
+    EXPECT_EQ(states->at(0), fileStateOf(media_));
+    EXPECT_EQ(states->at(1), fileStateOf(other));
+    // A file answered no more (changed) keeps none; one never looked up has none.
+    write(other, "abcdef");
+    EXPECT_FALSE(cache.lookup(other));
+    EXPECT_FALSE(cache.answeredStates(both));
+    EXPECT_TRUE(cache.answeredStates(std::span(&media_, 1)));
+    const fs::path never = folder_ / "C001.wav";
+    EXPECT_FALSE(cache.answeredStates(std::span(&never, 1)));
+}
+
 TEST_F(ProbeCacheTest, ModificationDateWithinOneSecondAndSameSizeIsRequired) {
     struct Case {
         std::chrono::milliseconds shift;

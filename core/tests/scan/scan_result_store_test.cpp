@@ -42,10 +42,9 @@ class ScanResultStoreTest : public ::testing::Test {
     // Stores `result` under `key` as the command line does, piece by piece.
     bool keep(const std::string& key, const std::string& result, const std::string& name = "n") {
         auto writer = store_.write(name, key, sampleReplay());
-        if (!writer) return false;
         for (size_t at = 0; at < result.size(); at += 1000)
-            writer->append(std::string_view(result).substr(at, 1000));
-        return writer->commit();
+            writer.append(std::string_view(result).substr(at, 1000));
+        return writer.commit();
     }
     // What a found result copies into a file.
     std::string copied(const StoredScanResult& found) {
@@ -170,8 +169,7 @@ TEST_F(ScanResultStoreTest, DamagedCutShortOrForeignFilesAnswerNothing) {
 TEST_F(ScanResultStoreTest, AWriterNotCommittedLeavesNothingAndTheMostRecentAreKept) {
     {
         auto writer = store_.write("gone", "k", ScanReplay{});
-        ASSERT_TRUE(writer);
-        writer->append("half a result");
+        writer.append("half a result");
     }
     EXPECT_FALSE(store_.find("gone", "k"));
     EXPECT_TRUE(fs::is_empty(folder_ / "results"));

@@ -54,22 +54,13 @@ std::optional<FileAttributes> readAttributes(const fs::path& path) {
     return attributesOf(info);
 }
 
-// Reads the attributes of files one after the other (FolderStateReader): what it reads is what
-// readAttributes reads.
-class FolderAttributeReader {
-  public:
-    std::optional<FileAttributes> read(const fs::path& path) {
-        const std::optional<FileState> state = states_.read(path);
-        if (!state) return std::nullopt;
-        const auto sinceEpoch = std::chrono::seconds(state->modifiedSeconds) +
-                                std::chrono::nanoseconds(state->modifiedNanoseconds);
-        return FileAttributes{Date(std::chrono::duration_cast<Date::duration>(sinceEpoch)),
-                              static_cast<int64_t>(state->size)};
-    }
-
-  private:
-    FolderStateReader states_;
-};
+// A file's attributes in its state, as readAttributes reads them.
+FileAttributes attributesOf(const FileState& state) {
+    const auto sinceEpoch =
+        std::chrono::seconds(state.modifiedSeconds) + std::chrono::nanoseconds(state.modifiedNanoseconds);
+    return FileAttributes{Date(std::chrono::duration_cast<Date::duration>(sinceEpoch)),
+                          static_cast<int64_t>(state.size)};
+}
 
 // True when JSON text can hold the path exactly (it is valid UTF-8).
 bool jsonHoldsExactly(const std::string& text) {
@@ -574,15 +565,21 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
     }
     enum : char { notDecoded, decoded, damaged };
     std::vector<char> decodedHere(urls.size(), notDecoded);
+    // Each file's state, read once its entry is found: the state its answer is checked against.
+    std::vector<std::optional<FileState>> states(urls.size());
     std::vector<std::optional<FileAttributes>> current(urls.size());
     std::vector<std::optional<MediaAsset>> assets(urls.size());
-    FolderAttributeReader attributes;
+    FolderStateReader reader;
+    const auto read = [&](size_t i) {
+        states[i] = reader.read(urls[i]);
+        if (states[i]) current[i] = attributesOf(*states[i]);
+    };
     // One entry at a time, its asset moved into the answer as it is decoded: no list of
     // decoded entries is made on the way. A file with no entry is not asked for its attributes.
     std::optional<Entry> entry;
     for (size_t i = 0; i < urls.size(); ++i) {
         if (stored[i]) {
-            current[i] = attributes.read(urls[i]);
+            read(i);
             if (stillCurrent(current[i], *stored[i], currentLtc)) assets[i] = stored[i]->asset;
             continue;
         }
@@ -590,21 +587,21 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
         entry = decodeEntry(raw[i]);
         decodedHere[i] = entry ? decoded : damaged;
         if (!entry) continue;
-        current[i] = attributes.read(urls[i]);
+        read(i);
         if (stillCurrent(current[i], *entry, currentLtc)) assets[i] = std::move(entry->asset);
     }
-    if (std::all_of(decodedHere.begin(), decodedHere.end(),
-                    [](char state) { return state == notDecoded; }))
-        return assets;
+    const bool decodedNone = std::all_of(decodedHere.begin(), decodedHere.end(),
+                                         [](char state) { return state == notDecoded; });
+    if (decodedNone && !keepsAnsweredStates_) return assets;
     // The map keeps the text, and that it decodes; a damaged entry is dropped and never written
     // again. An entry stored meanwhile is the current one.
     std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < urls.size(); ++i) {
+    for (size_t i = 0; i < urls.size() && !decodedNone; ++i) {
         if (decodedHere[i] == notDecoded) continue;
         const auto found = entries_.find(urls[i].native());
         if (found == entries_.end()) continue;
         if (const EntryPointer& meanwhile = found->second.decoded) {
-            if (!current[i]) current[i] = attributes.read(urls[i]);
+            if (!current[i]) read(i);
             assets[i].reset();
             if (stillCurrent(current[i], *meanwhile, currentLtc)) assets[i] = meanwhile->asset;
         } else if (decodedHere[i] == decoded) {
@@ -614,7 +611,31 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
             loadedState_.reset();
         }
     }
+    if (keepsAnsweredStates_) {
+        for (size_t i = 0; i < urls.size(); ++i) {
+            if (assets[i] && states[i]) {
+                answeredStates_.insert_or_assign(urls[i].native(), *states[i]);
+            } else {
+                answeredStates_.erase(urls[i].native());
+            }
+        }
+    }
     return assets;
+}
+
+void ProbeCache::keepAnsweredStates() { keepsAnsweredStates_ = true; }
+
+std::optional<std::vector<FileState>> ProbeCache::answeredStates(
+    std::span<const fs::path> urls) const {
+    std::lock_guard lock(mutex_);
+    std::vector<FileState> states;
+    states.reserve(urls.size());
+    for (const fs::path& url : urls) {
+        const auto found = answeredStates_.find(url.native());
+        if (found == answeredStates_.end()) return std::nullopt;
+        states.push_back(found->second);
+    }
+    return states;
 }
 
 size_t ProbeCache::entriesAmong(std::span<const fs::path> urls) const {

@@ -9,11 +9,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "core/services/scan/scan_threads.h"
@@ -310,6 +314,11 @@ std::string ScanResultStore::nameFor(std::string_view folders) {
 
 std::optional<StoredScanResult> ScanResultStore::find(std::string_view name,
                                                       std::string_view key) const {
+    return find(name, key, [] { return std::string(); });
+}
+
+std::optional<StoredScanResult> ScanResultStore::find(
+    std::string_view name, std::string_view head, const std::function<std::string()>& tail) const {
     const fs::path file = folder_ / (std::string(name) + std::string(kSuffix));
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -327,12 +336,14 @@ std::optional<StoredScanResult> ScanResultStore::find(std::string_view name,
     const auto [version, keyBytes, replaySize, resultBytes] = numbers;
     const auto size = static_cast<uint64_t>(info.st_size);
     // Each part within the file, and the parts filling it exactly.
-    if (version != kFormatVersion || keyBytes != key.size() || replaySize > size ||
-        resultBytes > size || kHeaderBytes + keyBytes + replaySize + resultBytes != size)
+    if (version != kFormatVersion || keyBytes < head.size() || keyBytes > size ||
+        replaySize > size || resultBytes > size ||
+        kHeaderBytes + keyBytes + replaySize + resultBytes != size)
         return refuse();
     std::string stored(keyBytes + replaySize, '\0');
     if (!readAll(fd, stored.data(), stored.size(), kHeaderBytes) ||
-        std::string_view(stored).substr(0, keyBytes) != key)
+        std::string_view(stored).substr(0, head.size()) != head ||
+        std::string_view(stored).substr(head.size(), keyBytes - head.size()) != tail())
         return refuse();
     std::optional<ScanReplay> replay = replayOf(std::string_view(stored).substr(keyBytes));
     if (!replay) return refuse();
@@ -340,80 +351,115 @@ std::optional<StoredScanResult> ScanResultStore::find(std::string_view name,
                             std::move(*replay));
 }
 
-std::optional<ScanResultStore::Writer> ScanResultStore::write(std::string_view name,
-                                                              std::string_view key,
-                                                              const ScanReplay& replay) const {
+// The writer's own thread and what it is handed.
+struct ScanResultStore::Writer::Work {
+    const ScanResultStore* store = nullptr;
+    std::string name;
+    std::string head;  // everything before the result, its size still 0
+
+    std::mutex mutex;  // guards the members below
+    std::condition_variable wake;
+    std::deque<std::string> pieces;
+    bool ended = false;      // nothing more is handed over
+    bool abandoned = false;  // and nothing is kept
+    bool placed = false;     // the file is in its place
+    std::thread thread;
+
+    void run();
+};
+
+void ScanResultStore::Writer::Work::run() {
     std::error_code error;
-    fs::create_directories(folder_, error);
-    std::string pattern =
-        (folder_ / (std::string(kTemporaryPrefix) + std::string(name) + "-XXXXXX")).native();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    const std::string replayText = replayBytes(replay);
-    std::string head(kMagic);
-    appendNumber(head, kFormatVersion);
-    appendNumber(head, key.size());
-    appendNumber(head, replayText.size());
-    appendNumber(head, 0);  // the result's size, written when it is whole
-    Writer writer(this, std::string(name), pattern, fd,
-                  kHeaderBytes + key.size() + replayText.size());
-    if (!writeAll(fd, head, 0) || !writeAll(fd, key, kHeaderBytes) ||
-        !writeAll(fd, replayText, kHeaderBytes + key.size()))
-        writer.failed_ = true;
-    return writer;
+    fs::create_directories(store->folder_, error);
+    std::string temporary =
+        (store->folder_ / (std::string(kTemporaryPrefix) + name + "-XXXXXX")).native();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    bool ok = fd >= 0 && writeAll(fd, head, 0);
+    uint64_t at = head.size();
+    std::unique_lock lock(mutex);
+    while (true) {
+        wake.wait(lock, [this] { return ended || !pieces.empty(); });
+        if (pieces.empty()) break;
+        std::string piece = std::move(pieces.front());
+        pieces.pop_front();
+        lock.unlock();
+        if (ok) ok = writeAll(fd, piece, at);
+        at += piece.size();
+        lock.lock();
+    }
+    const bool keep = ok && !abandoned;
+    lock.unlock();
+    if (fd < 0) return;
+    std::string size;
+    appendNumber(size, at - head.size());
+    const bool whole = keep && writeAll(fd, size, kResultBytesAt);
+    ::close(fd);
+    const fs::path file = store->folder_ / (name + std::string(kSuffix));
+    if (!whole || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return;
+    }
+    store->prune();
+    lock.lock();
+    placed = true;
 }
 
-ScanResultStore::Writer::Writer(const ScanResultStore* store, std::string name, fs::path temporary,
-                                int fd, uint64_t resultAt)
-    : store_(store),
-      name_(std::move(name)),
-      temporary_(std::move(temporary)),
-      fd_(fd),
-      resultAt_(resultAt) {}
+ScanResultStore::Writer ScanResultStore::write(std::string_view name, std::string_view key,
+                                               const ScanReplay& replay) const {
+    auto work = std::make_unique<Writer::Work>();
+    work->store = this;
+    work->name = name;
+    const std::string replayText = replayBytes(replay);
+    work->head = std::string(kMagic);
+    appendNumber(work->head, kFormatVersion);
+    appendNumber(work->head, key.size());
+    appendNumber(work->head, replayText.size());
+    appendNumber(work->head, 0);  // the result's size, written when it is whole
+    work->head.append(key);
+    work->head.append(replayText);
+    Writer::Work* const running = work.get();
+    try {
+        work->thread = std::thread([running] { running->run(); });
+    } catch (const std::system_error&) {
+        // No thread: nothing is kept.
+        work->ended = work->abandoned = true;
+    }
+    return Writer(std::move(work));
+}
 
-ScanResultStore::Writer::Writer(Writer&& other) noexcept
-    : store_(other.store_),
-      name_(std::move(other.name_)),
-      temporary_(std::move(other.temporary_)),
-      fd_(std::exchange(other.fd_, -1)),
-      resultAt_(other.resultAt_),
-      written_(other.written_),
-      failed_(other.failed_) {}
+ScanResultStore::Writer::Writer(std::unique_ptr<Work> work) : work_(std::move(work)) {}
 
-ScanResultStore::Writer::~Writer() { discard(); }
+ScanResultStore::Writer::Writer(Writer&& other) noexcept = default;
 
-void ScanResultStore::Writer::discard() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
-    ::unlink(temporary_.c_str());
+ScanResultStore::Writer::~Writer() {
+    if (!work_ || !work_->thread.joinable()) return;
+    {
+        std::lock_guard lock(work_->mutex);
+        work_->ended = work_->abandoned = true;
+    }
+    work_->wake.notify_one();
+    work_->thread.join();
 }
 
 void ScanResultStore::Writer::append(std::string_view piece) {
-    if (failed_ || fd_ < 0) return;
-    if (!writeAll(fd_, piece, resultAt_ + written_)) {
-        failed_ = true;
-        return;
+    if (!work_ || piece.empty()) return;
+    {
+        std::lock_guard lock(work_->mutex);
+        if (work_->ended) return;
+        work_->pieces.emplace_back(piece);
     }
-    written_ += piece.size();
+    work_->wake.notify_one();
 }
 
 bool ScanResultStore::Writer::commit() {
-    if (fd_ < 0) return false;
-    std::string size;
-    appendNumber(size, written_);
-    if (failed_ || !writeAll(fd_, size, kResultBytesAt)) {
-        discard();
-        return false;
+    if (!work_ || !work_->thread.joinable()) return false;
+    {
+        std::lock_guard lock(work_->mutex);
+        work_->ended = true;
     }
-    ::close(std::exchange(fd_, -1));
-    const fs::path file = store_->folder_ / (name_ + std::string(kSuffix));
-    if (::rename(temporary_.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary_.c_str());
-        return false;
-    }
-    store_->prune();
-    return true;
+    work_->wake.notify_one();
+    work_->thread.join();
+    return work_->placed;
 }
 
 void ScanResultStore::prune() const {

@@ -114,6 +114,12 @@ class ProbeCache {
     // none before a load, when there was no file to read (or a damaged one), and once an entry
     // was stored or dropped.
     std::optional<FileState> loadedFileState() const;
+    // Keeps from now on, for every file a lookup answers from an entry, the state of the file the
+    // answer was checked against (of the last lookup, for a file looked up again).
+    void keepAnsweredStates();
+    // Those states of the files, in their order; none when one was not answered so.
+    std::optional<std::vector<FileState>> answeredStates(
+        std::span<const std::filesystem::path> urls) const;
     // Records the asset under its location's path with the file's current size and modification
     // date, replacing an earlier entry. A file whose attributes cannot be read is not stored.
     void store(const MediaAsset& asset, const LtcSettings& ltc = {});
@@ -184,6 +190,8 @@ class ProbeCache {
     mutable EntryMap entries_;
     mutable std::shared_ptr<const FileText> loadedText_;
     mutable std::optional<FileState> loadedState_;  // while the map holds just that file's entries
+    std::atomic<bool> keepsAnsweredStates_{false};
+    mutable std::unordered_map<std::string, FileState> answeredStates_;
     mutable std::optional<std::filesystem::path> setAside_;
     std::set<std::string> changed_;  // keys stored since the last write
     bool saveScheduled_ = false;

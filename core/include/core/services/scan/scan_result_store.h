@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +31,7 @@ class ScanResultKey {
     // The local time zone, which dates in clip names are written in: the TZ variable and the
     // system's zone file.
     void addLocalTimeZone();
+    // A file's identity and state (FileState), or that it could not be read.
     void addState(const std::optional<FileState>& state);
     // Bytes made elsewhere (fileStates), as they are.
     void addBytes(std::string_view bytes);
@@ -39,9 +42,8 @@ class ScanResultKey {
     std::string bytes_;
 };
 
-// Each file's identity and state, in order: device, inode, size, modification and change time
-// to the nanosecond (a file that cannot be read as such), read on the program's scan threads
-// (where it keeps a pool) while the caller goes on.
+// Each file's identity and state, in order, as ScanResultKey::addState adds them, read on the
+// program's scan threads (where it keeps a pool) while the caller goes on.
 class FileStatesReading {
   public:
     explicit FileStatesReading(std::span<const std::filesystem::path> files);
@@ -117,36 +119,34 @@ class ScanResultStore {
 
     // The result stored under `name` when it was made under exactly `key`.
     std::optional<StoredScanResult> find(std::string_view name, std::string_view key) const;
+    // The same for the key `head` + `tail()`, where `tail` is asked only when a result stored
+    // under `name` has a key that begins with `head` (the costly part of a key last).
+    std::optional<StoredScanResult> find(std::string_view name, std::string_view head,
+                                         const std::function<std::string()>& tail) const;
 
-    // Writes a result as it is printed; nothing is kept unless it is committed whole.
+    // Writes a result as it is printed, on a thread of its own so that the printing does not
+    // wait for the file; nothing is kept unless it is committed whole.
     class Writer {
       public:
         Writer(Writer&& other) noexcept;
         Writer& operator=(Writer&&) = delete;
         Writer(const Writer&) = delete;
+        // Leaves nothing when not committed.
         ~Writer();
 
         void append(std::string_view piece);
-        // Puts the file in its place; false when any write failed (nothing is kept then).
+        // Waits for the writes, then puts the file in its place; false when any step failed
+        // (nothing is kept then).
         bool commit();
 
       private:
         friend class ScanResultStore;
-        Writer(const ScanResultStore* store, std::string name, std::filesystem::path temporary,
-               int fd, uint64_t resultAt);
-        void discard();
-        const ScanResultStore* store_;
-        std::string name_;
-        std::filesystem::path temporary_;
-        int fd_ = -1;
-        uint64_t resultAt_ = 0;
-        uint64_t written_ = 0;
-        bool failed_ = false;
+        struct Work;
+        explicit Writer(std::unique_ptr<Work> work);
+        std::unique_ptr<Work> work_;
     };
 
-    // None when the folder cannot take a file.
-    std::optional<Writer> write(std::string_view name, std::string_view key,
-                                const ScanReplay& replay) const;
+    Writer write(std::string_view name, std::string_view key, const ScanReplay& replay) const;
 
   private:
     void prune() const;
