@@ -590,35 +590,32 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
         read(i);
         if (stillCurrent(current[i], *entry, currentLtc)) assets[i] = std::move(entry->asset);
     }
-    const bool decodedNone = std::all_of(decodedHere.begin(), decodedHere.end(),
-                                         [](char state) { return state == notDecoded; });
-    if (decodedNone && !keepsAnsweredStates_) return assets;
+    const bool keepStates = keepsAnsweredStates_;
+    if (!keepStates && std::all_of(decodedHere.begin(), decodedHere.end(),
+                                   [](char state) { return state == notDecoded; }))
+        return assets;
     // The map keeps the text, and that it decodes; a damaged entry is dropped and never written
     // again. An entry stored meanwhile is the current one.
     std::lock_guard lock(mutex_);
-    for (size_t i = 0; i < urls.size() && !decodedNone; ++i) {
-        if (decodedHere[i] == notDecoded) continue;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        if (decodedHere[i] == notDecoded && !(keepStates && stored[i])) continue;
         const auto found = entries_.find(urls[i].native());
         if (found == entries_.end()) continue;
-        if (const EntryPointer& meanwhile = found->second.decoded) {
+        Slot& slot = found->second;
+        if (decodedHere[i] == notDecoded) {
+            // Answered from an entry stored in this process.
+        } else if (const EntryPointer& meanwhile = slot.decoded) {
             if (!current[i]) read(i);
             assets[i].reset();
             if (stillCurrent(current[i], *meanwhile, currentLtc)) assets[i] = meanwhile->asset;
         } else if (decodedHere[i] == decoded) {
-            found->second.checked = true;
+            slot.checked = true;
         } else {
             entries_.erase(found);
             loadedState_.reset();
+            continue;
         }
-    }
-    if (keepsAnsweredStates_) {
-        for (size_t i = 0; i < urls.size(); ++i) {
-            if (assets[i] && states[i]) {
-                answeredStates_.insert_or_assign(urls[i].native(), *states[i]);
-            } else {
-                answeredStates_.erase(urls[i].native());
-            }
-        }
+        if (keepStates) slot.answered = assets[i] ? states[i] : std::nullopt;
     }
     return assets;
 }
@@ -631,9 +628,9 @@ std::optional<std::vector<FileState>> ProbeCache::answeredStates(
     std::vector<FileState> states;
     states.reserve(urls.size());
     for (const fs::path& url : urls) {
-        const auto found = answeredStates_.find(url.native());
-        if (found == answeredStates_.end()) return std::nullopt;
-        states.push_back(found->second);
+        const auto found = entries_.find(url.native());
+        if (found == entries_.end() || !found->second.answered) return std::nullopt;
+        states.push_back(*found->second.answered);
     }
     return states;
 }
@@ -684,7 +681,7 @@ void ProbeCache::store(const MediaAsset& asset, const LtcSettings& ltc) {
     std::lock_guard lock(mutex_);
     loadedState_.reset();
     entries_.insert_or_assign(asset.url().native(),
-                              Slot{std::move(entry), {}, std::move(text), false});
+                              Slot{std::move(entry), {}, std::move(text), false, std::nullopt});
     changed_.insert(asset.url().native());
     scheduleSave(saveDelay_);
 }
@@ -757,7 +754,7 @@ void ProbeCache::load() const {
             const auto key = decodeKey(entry.key);
             if (!key) continue;
             entries_.try_emplace(pathOfKeyInFile(std::move(*key)),
-                                 Slot{nullptr, entry.value, nullptr, false});
+                                 Slot{nullptr, entry.value, nullptr, false, std::nullopt});
         }
     }
     if (aside) setAside_ = aside;

@@ -357,9 +357,15 @@ struct ScanResultStore::Writer::Work {
     std::string name;
     std::string head;  // everything before the result, its size still 0
 
+    // Pieces are gathered into blocks of about kBlockBytes on the caller's side: the thread writes
+    // a block at a time (a write a piece cost a result of 10,000 recordings some 1,400 calls).
+    static constexpr size_t kBlockBytes = size_t{1} << 20;
+    std::string gathering;  // the caller's
+
     std::mutex mutex;  // guards the members below
     std::condition_variable wake;
     std::deque<std::string> pieces;
+    std::vector<std::string> spare;  // blocks written, their room kept for the next
     bool ended = false;      // nothing more is handed over
     bool abandoned = false;  // and nothing is kept
     bool placed = false;     // the file is in its place
@@ -385,7 +391,9 @@ void ScanResultStore::Writer::Work::run() {
         lock.unlock();
         if (ok) ok = writeAll(fd, piece, at);
         at += piece.size();
+        piece.clear();
         lock.lock();
+        spare.push_back(std::move(piece));
     }
     const bool keep = ok && !abandoned;
     lock.unlock();
@@ -442,17 +450,35 @@ ScanResultStore::Writer::~Writer() {
 }
 
 void ScanResultStore::Writer::append(std::string_view piece) {
-    if (!work_ || piece.empty()) return;
+    if (!work_) return;
+    std::string& block = work_->gathering;
+    if (block.capacity() < Work::kBlockBytes) block.reserve(Work::kBlockBytes);
+    block.append(piece);
+    if (block.size() >= Work::kBlockBytes) handOver();
+}
+
+void ScanResultStore::Writer::handOver() {
+    std::string& block = work_->gathering;
+    if (block.empty()) return;
     {
         std::lock_guard lock(work_->mutex);
-        if (work_->ended) return;
-        work_->pieces.emplace_back(piece);
+        if (work_->ended) {
+            block.clear();
+            return;
+        }
+        work_->pieces.push_back(std::move(block));
+        block.clear();
+        if (!work_->spare.empty()) {
+            block = std::move(work_->spare.back());
+            work_->spare.pop_back();
+        }
     }
     work_->wake.notify_one();
 }
 
 bool ScanResultStore::Writer::commit() {
     if (!work_ || !work_->thread.joinable()) return false;
+    handOver();
     {
         std::lock_guard lock(work_->mutex);
         work_->ended = true;

@@ -158,6 +158,9 @@ class ProbeCache {
         // joins texts; null when it did not encode.
         std::shared_ptr<const std::string> encoded;
         bool checked = false;  // `raw` was decoded once and is a whole entry
+        // The file's state its last lookup answered with (keepAnsweredStates); none when that
+        // lookup did not answer.
+        std::optional<FileState> answered;
     };
     using EntryMap = std::unordered_map<std::string, Slot>;
 
@@ -191,7 +194,6 @@ class ProbeCache {
     mutable std::shared_ptr<const FileText> loadedText_;
     mutable std::optional<FileState> loadedState_;  // while the map holds just that file's entries
     std::atomic<bool> keepsAnsweredStates_{false};
-    mutable std::unordered_map<std::string, FileState> answeredStates_;
     mutable std::optional<std::filesystem::path> setAside_;
     std::set<std::string> changed_;  // keys stored since the last write
     bool saveScheduled_ = false;

@@ -143,6 +143,7 @@ class ScanResultStore {
         friend class ScanResultStore;
         struct Work;
         explicit Writer(std::unique_ptr<Work> work);
+        void handOver();  // the block gathered so far, to the writer's thread
         std::unique_ptr<Work> work_;
     };
 
