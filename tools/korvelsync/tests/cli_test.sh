@@ -9,6 +9,19 @@ mkdir -p "$work/config/KorvelSync" "$work/cache"
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
 settings=$XDG_CONFIG_HOME/KorvelSync/defaults.json
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+# Whether two scan results are the same byte for byte, but for the identifiers matching gives
+# its groups on every run (each named by its place).
+same_result() {
+  python3 - "$1" "$2" <<'PY'
+import json, sys
+def text(path):
+    text = open(path, encoding="utf-8").read()
+    for place, group in enumerate(json.loads(text)["groups"]):
+        text = text.replace(group["id"], f"group {place}")
+    return text
+sys.exit(text(sys.argv[1]) != text(sys.argv[2]))
+PY
+}
 # Root reads and writes anything: as root, "${as_user[@]}" runs a command as the unprivileged
 # user (and the work folder is opened to it); otherwise it runs the command as it is.
 prepare_unprivileged_user() {
@@ -258,27 +271,15 @@ case $case_name in
     python3 -c 'import os, sys; [os.link(sys.argv[1], f"{sys.argv[2]}/T{i:04d}.WAV") for i in range(2000)]' \
       "$day/A101_3.WAV" "$day/many"
     scan() { "$tool" scan "$day" 2>/dev/null; }
-    # The two results, byte for byte, with each group's identifier named by its place.
-    same() {
-      python3 - "$1" "$2" <<'PY'
-import json, sys
-def text(path):
-    text = open(path, encoding="utf-8").read()
-    for place, group in enumerate(json.loads(text)["groups"]):
-        text = text.replace(group["id"], f"group {place}")
-    return text
-sys.exit(text(sys.argv[1]) != text(sys.argv[2]))
-PY
-    }
     scan >"$work/cold.json" || fail "the first scan failed"
     grep -q '"frameRate"' "$work/cold.json" || fail "the camera clip was not probed"
     scan >"$work/warm.json" || fail "the rescan failed"
-    same "$work/cold.json" "$work/warm.json" || fail "the rescan printed another result"
+    same_result "$work/cold.json" "$work/warm.json" || fail "the rescan printed another result"
     GLIBC_TUNABLES=glibc.malloc.hugetlb=0 scan >"$work/kept.json" || fail "the kept scan failed"
-    same "$work/cold.json" "$work/kept.json" || fail "a scan kept from starting again differs"
+    same_result "$work/cold.json" "$work/kept.json" || fail "a scan kept from starting again differs"
     printf 'tail' >>"$day/A101_4.WAV"
     scan >"$work/changed.json" || fail "the scan after a change failed"
-    same "$work/cold.json" "$work/changed.json" && fail "the changed file was not probed again"
+    same_result "$work/cold.json" "$work/changed.json" && fail "the changed file was not probed again"
     XDG_CACHE_HOME=$work/fresh-cache scan >"$work/fresh.json" || fail "the scan without cache failed"
     # Every file is new to the scan without cache, so only identifiers may differ.
     diff <(grep -v '"id":' "$work/changed.json") <(grep -v '"id":' "$work/fresh.json") >/dev/null ||
@@ -359,16 +360,8 @@ PY
     # A kept result cut short answers nothing, and the scan goes on.
     truncate -s 300 "$(kept)"; scan cut
     answered cut && fail "a damaged kept result answered"
-    # The same result but for the identifiers matching gives its groups on every run.
-    python3 - "$work/cut.json" "$work/kept_again.json" <<'PY' || fail "the scan after a damaged kept result differs"
-import json, sys
-def text(path):
-    text = open(path, encoding="utf-8").read()
-    for place, group in enumerate(json.loads(text)["groups"]):
-        text = text.replace(group["id"], f"group {place}")
-    return text
-sys.exit(text(sys.argv[1]) != text(sys.argv[2]))
-PY
+    same_result "$work/cut.json" "$work/kept_again.json" ||
+      fail "the scan after a damaged kept result differs"
     ;;
   room_tone)
     # The sample shoot and a take of scene 14 whose recording ends in seven seconds of room

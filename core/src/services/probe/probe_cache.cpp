@@ -41,25 +41,18 @@ namespace {
 // keeps every later step (parsing, freeing) from recursing through it.
 constexpr int kMaxEntryDepth = 32;
 
-FileAttributes attributesOf(const struct stat& info) {
-    const auto sinceEpoch =
-        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+// A file's size and modification date in its state.
+FileAttributes attributesOf(const FileState& state) {
+    const auto sinceEpoch = std::chrono::seconds(state.modifiedSeconds) +
+                            std::chrono::nanoseconds(state.modifiedNanoseconds);
     return FileAttributes{Date(std::chrono::duration_cast<Date::duration>(sinceEpoch)),
-                          static_cast<int64_t>(info.st_size)};
+                          static_cast<int64_t>(state.size)};
 }
 
 std::optional<FileAttributes> readAttributes(const fs::path& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return attributesOf(info);
-}
-
-// A file's attributes in its state, as readAttributes reads them.
-FileAttributes attributesOf(const FileState& state) {
-    const auto sinceEpoch =
-        std::chrono::seconds(state.modifiedSeconds) + std::chrono::nanoseconds(state.modifiedNanoseconds);
-    return FileAttributes{Date(std::chrono::duration_cast<Date::duration>(sinceEpoch)),
-                          static_cast<int64_t>(state.size)};
+    const std::optional<FileState> state = fileStateOf(path);
+    if (!state) return std::nullopt;
+    return attributesOf(*state);
 }
 
 // True when JSON text can hold the path exactly (it is valid UTF-8).
