@@ -359,11 +359,9 @@ class KeptResults {
 
     // Whether a result kept before answers the scan that found these files.
     bool answers(const DiscoveryResult& found) {
-        files_ = found.videoURLs;
-        files_.insert(files_.end(), found.audioURLs.begin(), found.audioURLs.end());
         // A first scan (no probe cache yet) has nothing to answer with and keeps nothing.
         const std::optional<FileState> cacheFile = fileStateOf(ProbeCache::shared().file());
-        if (files_.empty() || !cacheFile) return false;
+        if (found.isEmpty() || !cacheFile) return false;
         rescan_ = true;
         // The states of the files the result's answers were checked against, for a result of
         // this scan to be kept under.
@@ -380,7 +378,9 @@ class KeptResults {
         // The files' states last, and only for a result kept with all else the same.
         if (std::optional<StoredScanResult> stored =
                 store_.find(name_, headWith(*cacheFile),
-                            [this] { return FileStatesReading(files_).take(); }))
+                            [&found] {
+                                return FileStatesReading({found.videoURLs, found.audioURLs}).take();
+                            }))
             found_.emplace(std::move(*stored));
         return found_.has_value();
     }
@@ -397,11 +397,13 @@ class KeptResults {
         const ProbeCache& cache = ProbeCache::shared();
         const std::optional<FileState> cacheFile = cache.loadedFileState();
         if (!cacheFile) return std::nullopt;
-        const std::optional<std::vector<FileState>> states = cache.answeredStates(files_);
-        if (!states) return std::nullopt;
         ScanResultKey key;
         key.addBytes(headWith(*cacheFile));
-        for (const FileState& state : *states) key.addState(state);
+        for (const auto* files : {&outcome.discovery.videoURLs, &outcome.discovery.audioURLs}) {
+            const std::optional<std::vector<FileState>> states = cache.answeredStates(*files);
+            if (!states) return std::nullopt;
+            for (const FileState& state : *states) key.addState(state);
+        }
         replay_.warnings = outcome.warnings;
         return std::optional<ScanResultStore::Writer>(store_.write(name_, key.bytes(), replay_));
     }
@@ -418,7 +420,6 @@ class KeptResults {
     ScanResultStore store_;
     std::string name_;
     ScanResultKey prefix_;  // the program, the time zone, the settings and the folders
-    std::vector<fs::path> files_;
     std::string discovery_;
     bool rescan_ = false;
     std::optional<StoredScanResult> found_;

@@ -25,26 +25,22 @@
 
 namespace korvel {
 
-namespace {
-
-FileState stateOf(const struct stat& info) {
+FileState fileStateOf(const struct ::stat& info) {
     return FileState{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
                      static_cast<uint64_t>(info.st_size), info.st_mtim.tv_sec,
                      info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
 }
 
-}  // namespace
-
 std::optional<FileState> fileStateOf(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return stateOf(info);
+    return fileStateOf(info);
 }
 
 std::optional<FileState> fileStateOf(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return std::nullopt;
-    return stateOf(info);
+    return fileStateOf(info);
 }
 
 FolderStateReader::~FolderStateReader() {
@@ -67,7 +63,7 @@ std::optional<FileState> FolderStateReader::read(const std::filesystem::path& pa
     if (folder_ < 0) return fileStateOf(path);
     struct stat info {};
     if (::fstatat(folder_, text.c_str() + slash + 1, &info, 0) != 0) return std::nullopt;
-    return stateOf(info);
+    return fileStateOf(info);
 }
 namespace {
 

@@ -220,7 +220,7 @@ TEST(FileStatesTest, StatesOnThePoolAreThePlainOnesAndFollowEveryChange) {
         files.push_back(folder / ("f" + std::to_string(i % 5)) / ("file" + std::to_string(i)));
         if (i != 333) writeAll(files.back(), std::to_string(i));  // one file missing
     }
-    const std::string plain = fileStates(files);
+    const std::string plain = FileStatesReading(files).take();  // no pool: one by one
     ScanThreadPool pool;
     setScanThreadPool(&pool);
     const std::string pooled = FileStatesReading(files).take();
@@ -234,9 +234,9 @@ TEST(FileStatesTest, StatesOnThePoolAreThePlainOnesAndFollowEveryChange) {
 
     const fs::path& file = files[10];
     const auto changedBy = [&](const auto& change) {
-        const std::string before = fileStates(std::span(&file, 1));
+        const std::string before = FileStatesReading(std::span(&file, 1)).take();
         change();
-        return fileStates(std::span(&file, 1)) != before;
+        return FileStatesReading(std::span(&file, 1)).take() != before;
     };
     EXPECT_FALSE(changedBy([] {}));
     EXPECT_TRUE(changedBy([&] { writeAll(file, "other"); }));  // size and times

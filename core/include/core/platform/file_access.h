@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+struct stat;
+
 // Careful access to files named by the user: bounded reads of regular files only, checks of
 // output paths, and the removal of what killed writers left behind.
 namespace korvel {
@@ -31,6 +33,8 @@ struct FileState {
 // cannot be read.
 std::optional<FileState> fileStateOf(const std::filesystem::path& path);
 std::optional<FileState> fileStateOf(int fd);
+// The state in what `stat` read.
+FileState fileStateOf(const struct ::stat& info);
 // Reads the states of files one after the other, each by its name in the folder that holds it:
 // for files of one folder in a row, the system resolves the folder's path once rather than for
 // every file. What it reads is what fileStateOf reads.

@@ -132,7 +132,7 @@ class ProbeCache::FileText {
         std::shared_ptr<FileText> text(new FileText);
         struct stat info {};
         bool ok = ::fstat(fd, &info) == 0;
-        text->state_ = fileStateOf(fd);
+        if (ok) text->state_ = fileStateOf(info);
         if (ok && S_ISREG(info.st_mode) && info.st_size > 0 && text->map(fd, info.st_size)) {
             ::close(fd);
             return text;

@@ -192,7 +192,13 @@ void ScanResultKey::addBytes(std::string_view bytes) { bytes_.append(bytes); }
 constexpr size_t kFilesPerStatesPart = 128;
 
 FileStatesReading::FileStatesReading(std::span<const fs::path> files)
-    : files_(files), parts_((files.size() + kFilesPerStatesPart - 1) / kFilesPerStatesPart) {
+    : FileStatesReading({files}) {}
+
+FileStatesReading::FileStatesReading(std::initializer_list<std::span<const fs::path>> lists) {
+    for (const std::span<const fs::path> list : lists)
+        for (size_t begin = 0; begin < list.size(); begin += kFilesPerStatesPart)
+            files_.push_back(list.subspan(begin, std::min(kFilesPerStatesPart, list.size() - begin)));
+    parts_.resize(files_.size());
     ScanThreadPool* pool = sharedScanThreadPool();
     if (parts_.size() <= 1 || pool == nullptr) return;
     try {
@@ -208,11 +214,8 @@ FileStatesReading::~FileStatesReading() {
 }
 
 void FileStatesReading::work() {
-    for (size_t p = next_.fetch_add(1); p < parts_.size(); p = next_.fetch_add(1)) {
-        const size_t begin = p * kFilesPerStatesPart;
-        appendStates(parts_[p],
-                     files_.subspan(begin, std::min(kFilesPerStatesPart, files_.size() - begin)));
-    }
+    for (size_t p = next_.fetch_add(1); p < parts_.size(); p = next_.fetch_add(1))
+        appendStates(parts_[p], files_[p]);
 }
 
 std::string FileStatesReading::take() {
@@ -225,8 +228,6 @@ std::string FileStatesReading::take() {
     for (const std::string& part : parts_) out += part;
     return out;
 }
-
-std::string fileStates(std::span<const fs::path> files) { return FileStatesReading(files).take(); }
 
 void ScanReplay::record(const ScanProgress& step) {
     if (!progress.empty() && progress.back().phase == step.phase) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -42,11 +43,13 @@ class ScanResultKey {
     std::string bytes_;
 };
 
-// Each file's identity and state, in order, as ScanResultKey::addState adds them, read on the
-// program's scan threads (where it keeps a pool) while the caller goes on.
+// Each file's identity and state, list after list and in order, as ScanResultKey::addState adds
+// them, read on the program's scan threads (where it keeps a pool) while the caller goes on.
 class FileStatesReading {
   public:
     explicit FileStatesReading(std::span<const std::filesystem::path> files);
+    explicit FileStatesReading(
+        std::initializer_list<std::span<const std::filesystem::path>> lists);
     FileStatesReading(const FileStatesReading&) = delete;
     FileStatesReading& operator=(const FileStatesReading&) = delete;
     // Stops the reading where it stands (take() returns nothing then).
@@ -57,14 +60,12 @@ class FileStatesReading {
 
   private:
     void work();
-    std::span<const std::filesystem::path> files_;
+    // The files of each part, and its states once read.
+    std::vector<std::span<const std::filesystem::path>> files_;
     std::vector<std::string> parts_;
     std::atomic<size_t> next_{0};
     std::optional<ScanThreadPool::Job> helpers_;
 };
-
-// The same, read at once.
-std::string fileStates(std::span<const std::filesystem::path> files);
 
 // What a scan told on its way besides its result, to be told again as it was: the last step of
 // each phase in order, and the warnings.
