@@ -28,17 +28,19 @@ MatchStatus statusForCount(std::size_t matches) {
     return MatchStatus::ambiguous(static_cast<int64_t>(matches));
 }
 
-// The match a recording attached by hand gets: placed by its timecode against the clip's, and
-// covering what the two spans share (nothing, and at the clip's start, when either has no
-// timecode).
+// The match a recording attached by hand gets: placed by its timecode against the clip's, on
+// the clip's side of midnight when it rolled on the other, and covering what the two spans
+// share (nothing, and at the clip's start, when either has no timecode).
 AudioMatch handAttachedMatch(const SyncGroup& group, const MediaAsset& audio) {
     double offset = 0;
     double overlap = 0;
     const auto videoSpan = SyncEngine::tcRange(group.video);
     const auto audioSpan = SyncEngine::tcRange(audio);
     if (videoSpan && audioSpan) {
-        offset = audioSpan->startSeconds - videoSpan->startSeconds;
-        overlap = SyncEngine::overlapDuration(*videoSpan, *audioSpan).value_or(0);
+        const SyncEngine::TCRange placed = SyncEngine::onDayNearest(
+            *audioSpan, videoSpan->startSeconds, SyncEngine::timecodeDaySeconds(audio));
+        offset = placed.startSeconds - videoSpan->startSeconds;
+        overlap = SyncEngine::overlapDuration(*videoSpan, placed).value_or(0);
     }
     return AudioMatch(Uuid::random(), audio, offset, overlap);
 }

@@ -4,6 +4,7 @@
 
 #include "controller_fixture.h"
 #include "core/timeline/offset_editing.h"
+#include "support/plain_timecode.h"
 
 namespace korvel::testing {
 namespace {
@@ -45,6 +46,53 @@ TEST_F(MatchEditingTest, AttachAppendsWithTheTimecodeOffsetAndTakesTheWildTrack)
     c.undo();  // the clip comes back, the wild track does not
     EXPECT_EQ(groupAt(0).audioMatches.size(), 2u);
     EXPECT_TRUE(c.wildTracks->empty());
+}
+
+// A recording attached by hand that rolled on the other side of midnight from the clip lies a
+// day of its clock (a day of its timecode's frames) away: from 23:59:50:00 under a clip from
+// 00:00:03:00, and from 00:00:01:00 under a clip from 23:59:58:00, at rates whose day is not
+// 86,400 s. Counted plainly: the frames between the labels, less the part of a sample before
+// the recording's first frame.
+TEST_F(MatchEditingTest, ARecordingAttachedAcrossMidnightLiesOnTheClipsNight) {
+    struct Case {
+        PlainRate rate;
+        Label clip, recording;
+    };
+    const Case cases[] = {
+        {{"23.976", 24000, 1001, false}, {0, 0, 3, 0}, {23, 59, 50, 0}},
+        {{"23.976", 24000, 1001, false}, {23, 59, 58, 0}, {0, 0, 1, 0}},
+        {{"29.97 DF", 30000, 1001, true}, {0, 0, 3, 0}, {23, 59, 50, 0}},
+        {{"29.97 DF", 30000, 1001, true}, {23, 59, 58, 0}, {0, 0, 1, 0}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(std::string(item.rate.name) + " " + labelText(item.clip, item.rate));
+        const auto rate =
+            TimecodeRate::find(item.rate.numerator, item.rate.denominator, item.rate.dropFrame);
+        ASSERT_TRUE(rate);
+        auto clip = group("A.mov", {});
+        clip.video.durationSeconds = 4;
+        clip.video.startTimecode = StartTimecode(labelText(item.clip, item.rate), *rate);
+        MediaAsset recording = audio("T001.wav");
+        recording.sampleRate = 48'000;
+        recording.durationSeconds = 20;
+        const int64_t reference = timeReferenceAt(item.recording, item.rate, 48'000);
+        recording.bextTimeReference = static_cast<uint64_t>(reference);
+        recording.startTimecode = StartTimecode(labelText(item.recording, item.rate), *rate);
+        controller().syncGroups.set({clip});
+        controller().attachAudioToGroup(groupAt(0).id, recording);
+
+        const bool recordingFirst = item.recording.hours == 23;
+        const double frame = double(item.rate.denominator) / double(item.rate.numerator);
+        const int64_t framesApart = (recordingFirst ? -1 : 1) * framesPerDay(item.rate) +
+                                    framesTo(item.recording, item.rate) -
+                                    framesTo(item.clip, item.rate);
+        const double belowFrame =
+            double(framesTo(item.recording, item.rate)) * frame - double(reference) / 48'000;
+        ASSERT_EQ(groupAt(0).audioMatches.size(), 1u);
+        EXPECT_NEAR(groupAt(0).audioMatches[0].syncOffsetSeconds,
+                    double(framesApart) * frame - belowFrame, 1e-6);
+        EXPECT_GT(groupAt(0).audioMatches[0].overlapDurationSeconds, 0);
+    }
 }
 
 // Before attaching, the words are those the clip's row and the export say after it: for each

@@ -353,28 +353,35 @@ TEST_F(PlacementTest, SoundAndPictureOnEitherSideOfMidnightStayTogether) {
 // A take the recorder split into two files: the first ends after 12.0375 s (577,800 samples),
 // which is no whole number of frames, and the second starts on the next sample. The first
 // part's clip lasts until the second starts, exactly, and its asset declares it to the last
-// sample; parts that meet with an overlap join where the later one starts.
+// sample; parts that meet with an overlap join where the later one starts, and so do parts on
+// either side of midnight, where the recorder's time reference starts again from 0.
 TEST_F(PlacementTest, TheDividedPartsOfARecordingJoinToTheSample) {
     struct Case {
         const char* name;
+        const char* picture;        // 24 fps
+        uint64_t firstStart;        // seconds since the recorder's midnight
         int64_t secondStartsAfter;  // samples after the first part's first sample
         Time firstLength;           // of the first part's clip
     };
     const Case cases[] = {
-        {"continuous", 577800, Time(577800, 48000)},
-        {"overlapping by 0.2 s", 577800 - 9600, Time(577800 - 9600, 48000)},
+        {"continuous", "10:00:00:00", 35999, 577800, Time(577800, 48000)},
+        {"overlapping by 0.2 s", "10:00:00:00", 35999, 577800 - 9600, Time(577800 - 9600, 48000)},
+        {"across midnight", "23:59:56:00", 86395, 577800, Time(577800, 48000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SyncGroup group = exportGroup("A001C001.mov", "1", "1", "T001.WAV");
+        group.video.startTimecode = StartTimecode(c.picture);
         MediaAsset& first = group.audioMatches[0].audio;
-        first.bextTimeReference = uint64_t{35999} * 48000;
+        first.bextTimeReference = c.firstStart * 48000;
         first.durationSeconds = 577800 / 48000.0;
         MediaAsset second(Uuid::random(), "/sound/T001_2.WAV", AssetKind::audio);
         second.sampleRate = 48000;
         second.channelCount = 2;
         second.durationSeconds = 6;
-        second.bextTimeReference = *first.bextTimeReference + static_cast<uint64_t>(c.secondStartsAfter);
+        second.bextTimeReference =
+            (*first.bextTimeReference + static_cast<uint64_t>(c.secondStartsAfter)) %
+            (uint64_t{86400} * 48000);
         group.audioMatches.emplace_back(Uuid::random(), second, 11.0, 1.0);
         group.matchStatus = MatchStatus::splitRecording(2);
         run({group});

@@ -80,6 +80,11 @@ Time onGrid(const Time& time, double fps, bool up);
 // How far the take's sound is moved under the picture: the group's manual offset and the
 // global offset that applies to it, each in whole frames.
 Time soundShift(const SyncGroup& group, const ExportSettings& settings, double fps);
+// A day of the asset's timecode clock, exactly: the time after which it wraps to midnight
+// (SyncEngine::clockRate, the day the matching counts with).
+Time clockDay(const MediaAsset& asset);
+// A time moved by whole days to lie nearest `near` (halfway between two, the later).
+Time nearestByDays(const Time& time, const Time& near, const Time& day);
 // Where a recording starts on its picture's time axis: its own start, moved by whole days of
 // its clock to lie nearest the picture's start, so that sound rolled before midnight stays
 // with a picture rolled after it and the reverse. A picture without a start timecode leaves

@@ -5,6 +5,7 @@
 
 #include "core/platform/file_url.h"
 #include "core/services/sync/split_recording_detector.h"
+#include "core/services/sync/sync_engine.h"
 #include "core/utilities/filename_utils.h"
 #include "core/utilities/timecode_utils.h"
 #include "export_internal.h"
@@ -156,34 +157,26 @@ Time soundShift(const SyncGroup& group, const ExportSettings& settings, double f
                FCPXMLExporter::effectiveGlobalAudioOffset(group, settings, fps), fps);
 }
 
-namespace {
-
-// How long a recording's clock runs before it wraps to midnight: a day of samples for a time
-// reference, a day of its timecode's frames for a timecode (a day at 29.97 lasts 86,486.4 s).
-Time clockDay(const MediaAsset& audio) {
-    if (audio.bextTimeReference.value_or(0) == 0 && audio.startTimecode) {
-        const TimecodeRate rate = audio.startTimecode->rate.value_or(
-            TimecodeUtils::frameRate(audio.frameRate.value_or(24)));
-        if (rate.numerator > 0 && rate.denominator > 0)
-            return Time(rate.framesPerDay() * rate.denominator, rate.numerator);
-    }
-    return Time(86400, 1);
+Time clockDay(const MediaAsset& asset) {
+    const TimecodeRate rate = SyncEngine::clockRate(asset);
+    return Time(rate.framesPerDay() * rate.denominator, rate.numerator);
 }
 
-}  // namespace
+Time nearestByDays(const Time& time, const Time& near, const Time& day) {
+    // The whole number of days nearest to the distance, halves rounded up.
+    const mpq_class days = (near - time) / day + mpq_class(1, 2);
+    mpz_class whole;
+    mpz_fdiv_q(whole.get_mpz_t(), days.get_num_mpz_t(), days.get_den_mpz_t());
+    if (whole == 0) return time;
+    return time + day * mpq_class(whole);
+}
 
 Time soundStartUnderPicture(const SyncGroup& group, const MediaAsset& audio, double fps) {
     const auto own = FCPXMLExporter::audioStartTime(audio);
     if (!own) return Time();
     const auto picture = FCPXMLExporter::timecodeToTime(group.video.startTimecode, fps);
     if (!picture) return *own;
-    const Time day = clockDay(audio);
-    // The whole number of days nearest to the distance, halves rounded up.
-    const mpq_class days = (*picture - *own) / day + mpq_class(1, 2);
-    mpz_class whole;
-    mpz_fdiv_q(whole.get_mpz_t(), days.get_num_mpz_t(), days.get_den_mpz_t());
-    if (whole == 0) return *own;
-    return *own + day * mpq_class(whole);
+    return nearestByDays(*own, *picture, clockDay(audio));
 }
 
 std::optional<Time> exactLength(const MediaAsset& audio) {
@@ -217,13 +210,17 @@ struct Part {
     Time start, length;
 };
 
-// Each recording's start and exact length, where both are known.
+// Each recording's start and exact length, where both are known. The starts lie on the first
+// recording's clock: a part its recorder began after midnight follows one begun before it.
 std::vector<std::optional<Part>> partsOf(const SyncGroup& group) {
     std::vector<std::optional<Part>> parts;
     parts.reserve(group.audioMatches.size());
+    std::optional<Time> first;
     for (const AudioMatch& match : group.audioMatches) {
-        const auto start = FCPXMLExporter::audioStartTime(match.audio);
+        auto start = FCPXMLExporter::audioStartTime(match.audio);
         const auto length = exactLength(match.audio);
+        if (start && first) start = nearestByDays(*start, *first, clockDay(match.audio));
+        if (start && !first) first = start;
         parts.push_back(start && length ? std::optional<Part>(Part{*start, *length}) : std::nullopt);
     }
     return parts;

@@ -45,13 +45,6 @@ std::string_view labelText(const MediaAsset& asset) {
     return asset.startTimecode ? std::string_view(asset.startTimecode->text) : std::string_view();
 }
 
-// Moves `range` by whole timecode days so that it starts as near as possible to `near`.
-SyncEngine::TCRange onDayNear(SyncEngine::TCRange range, double near, double day) {
-    const double days = std::round((near - range.startSeconds) / day);
-    if (days == 0 || !std::isfinite(days)) return range;
-    return {range.startSeconds + days * day, range.endSeconds + days * day};
-}
-
 // One frame rate for reading the start timecode texts of a clip's matched recordings: that of
 // the first (best) recording placed by its time reference, else that of the earliest start
 // timecode text that comes with a rate, else 24.
@@ -75,16 +68,17 @@ double sharedFallbackFrameRate(const std::vector<AudioMatch>& matches) {
 
 // The split-recording test on a clip's matches. A take split across midnight continues past
 // 24:00, so each fragment is placed on the day where the clip matched it.
-bool isSplitRecording(const std::vector<AudioMatch>& matches, const SyncEngine::TCRange& clip,
-                      double day) {
+bool isSplitRecording(const std::vector<AudioMatch>& matches, const SyncEngine::TCRange& clip) {
     const double sharedRate = sharedFallbackFrameRate(matches);
     std::vector<SplitRecordingDetector::Candidate> candidates;
     for (const auto& match : matches) {
         const auto range = SyncEngine::tcRange(match.audio, sharedRate);
         if (!range) return false;
-        SplitRecordingDetector::Candidate candidate{
-            onDayNear(*range, clip.startSeconds + match.syncOffsetSeconds, day),
-            match.audio.bextOriginator, {}, {}, {}, {}};
+        SplitRecordingDetector::Candidate candidate;
+        candidate.range =
+            SyncEngine::onDayNearest(*range, clip.startSeconds + match.syncOffsetSeconds,
+                                     SyncEngine::timecodeDaySeconds(match.audio));
+        candidate.bextOriginator = match.audio.bextOriginator;
         if (const auto& ixml = match.audio.ixmlData) {
             candidate.tape = ixml->tape;
             candidate.scene = ixml->scene;
@@ -103,8 +97,7 @@ MatchStatus statusOf(const MediaAsset& clip, const SyncEngine::TCRange& span,
                                                      : MatchStatus::unmatched();
     if (matches.size() == 1) return MatchStatus::matched();
     const auto count = static_cast<int64_t>(matches.size());
-    if (isSplitRecording(matches, span, SyncEngine::timecodeDaySeconds(clip)))
-        return MatchStatus::splitRecording(count);
+    if (isSplitRecording(matches, span)) return MatchStatus::splitRecording(count);
     const double best = matches.front().overlapDurationSeconds;
     const bool hasWeak = std::any_of(matches.begin(), matches.end(), [&](const AudioMatch& m) {
         return m.overlapDurationSeconds < SyncEngine::weakMatchRatio * best;
@@ -165,8 +158,8 @@ class CandidateRecordings {
             if (shift == 0 || !clipDay) continue;
             const auto wrongNight = [&](const Hit& hit) {
                 const auto& recordingDay = recordingDays_[hit.recording];
-                if (!recordingDay) return false;
-                return shift > 0 ? !(*recordingDay < *clipDay) : !(*recordingDay > *clipDay);
+                return shift > 0 ? !SyncEngine::isNextDay(recordingDay, clipDay)
+                                 : !SyncEngine::isNextDay(clipDay, recordingDay);
             };
             hits.erase(std::remove_if(hits.begin() + static_cast<std::ptrdiff_t>(before),
                                       hits.end(), wrongNight),
@@ -248,10 +241,25 @@ std::optional<SyncEngine::TCRange> SyncEngine::tcRange(const MediaAsset& asset,
     return TCRange{start, start + duration};
 }
 
+TimecodeRate SyncEngine::clockRate(const MediaAsset& asset) {
+    const TimecodeRate fallback =
+        TimecodeUtils::frameRate(ownFrameRate(asset).value_or(defaultFrameRate));
+    return asset.startTimecode ? asset.startTimecode->countingRate(fallback) : fallback;
+}
+
+SyncEngine::TCRange SyncEngine::onDayNearest(const TCRange& range, double near, double day) {
+    const double days = std::round((near - range.startSeconds) / day);
+    if (days == 0 || !std::isfinite(days)) return range;
+    return {range.startSeconds + days * day, range.endSeconds + days * day};
+}
+
 double SyncEngine::timecodeDaySeconds(const MediaAsset& asset) {
-    if (asset.bextTimeReference.value_or(0) != 0 || !asset.startTimecode) return 86'400;
-    if (asset.startTimecode->rate) return asset.startTimecode->rate->secondsPerDay();
-    return TimecodeUtils::frameRate(ownFrameRate(asset).value_or(defaultFrameRate)).secondsPerDay();
+    return clockRate(asset).secondsPerDay();
+}
+
+bool SyncEngine::isNextDay(std::optional<Date> before, std::optional<Date> after) {
+    if (!before || !after) return true;
+    return *before < *after && withinDayWindow(*before, *after);
 }
 
 std::optional<double> SyncEngine::overlapDuration(const TCRange& a, const TCRange& b) {

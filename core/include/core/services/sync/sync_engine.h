@@ -48,9 +48,22 @@ class SyncEngine {
     static std::optional<TCRange> tcRange(const MediaAsset& asset,
                                           std::optional<double> fallbackFrameRate = std::nullopt);
 
-    // The length of a timecode day on the asset's clock, in real seconds: 86,400 at whole
-    // rates and drop-frame rates close to it, 86,486.4 at 23.976 and 29.97 non-drop.
+    // The timecode clock an asset's start counts on: the rate and numbering of its start label
+    // (a recorder's time reference counts at its timecode rate too), else its project rate, its
+    // frame rate or 24.
+    static TimecodeRate clockRate(const MediaAsset& asset);
+    // The length of a day on that clock, in real seconds: the clock wraps to midnight after 24
+    // hours of its frames (86,400 at whole rates, 86,486.4 at 23.976 and 29.97 non-drop,
+    // 86,399.9136 at 29.97 drop-frame). Whatever is moved across midnight to meet something on
+    // the day before or after it moves by days of its own clock.
     static double timecodeDaySeconds(const MediaAsset& asset);
+    // A span moved by whole days (of the clock it counts on) to start as near as possible to
+    // `near`: where something rolled on the other side of midnight lies on a clock that runs
+    // on past 24:00.
+    static TCRange onDayNearest(const TCRange& range, double near, double day);
+    // Whether an asset of shoot day `after` can have rolled past the midnight that followed one
+    // of day `before`: its day is later, by no more than the day window, or either is unknown.
+    static bool isNextDay(std::optional<Date> before, std::optional<Date> after);
 
     // min(end₁, end₂) − max(start₁, start₂) when greater than 0; spans that only touch do not
     // overlap.
