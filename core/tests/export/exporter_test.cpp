@@ -477,11 +477,20 @@ TEST(ExportMulticamTest, ClustersByOverlapAndDay) {
 }
 
 // The clusters of a plain pairwise comparison: each clip not yet in a cluster gathers the later
-// clips that overlap it (strictly) on its day, or on a day unknown on either side.
+// clips that overlap it (strictly) on its day, or on a day unknown on either side, or across
+// midnight: the clip that rolled after it a day (86,400 s at 24 fps) later, on the next day or
+// on a day unknown on either side.
 std::vector<std::vector<Uuid>> plainClusters(
     const std::vector<SyncGroup>& groups,
     const std::vector<std::optional<std::pair<double, double>>>& spans,
     const std::vector<int>& days) {
+    const auto overlap = [&](size_t a, double shiftA, size_t b, double shiftB) {
+        return std::max(spans[a]->first + shiftA, spans[b]->first + shiftB) <
+               std::min(spans[a]->second + shiftA, spans[b]->second + shiftB);
+    };
+    const auto nextDay = [&](size_t before, size_t after) {
+        return !days[before] || !days[after] || days[after] == days[before] + 1;
+    };
     std::set<Uuid> used;
     std::vector<std::vector<Uuid>> clusters;
     for (size_t a = 0; a < groups.size(); ++a) {
@@ -489,9 +498,9 @@ std::vector<std::vector<Uuid>> plainClusters(
         std::vector<Uuid> cluster{groups[a].id};
         for (size_t b = a + 1; b < groups.size(); ++b) {
             if (used.count(groups[b].id) || !spans[b]) continue;
-            if (days[a] && days[b] && days[a] != days[b]) continue;
-            if (std::max(spans[a]->first, spans[b]->first) <
-                std::min(spans[a]->second, spans[b]->second))
+            const bool sameDay = !days[a] || !days[b] || days[a] == days[b];
+            if ((sameDay && overlap(a, 0, b, 0)) || (nextDay(a, b) && overlap(a, 0, b, 86400)) ||
+                (nextDay(b, a) && overlap(a, 86400, b, 0)))
                 cluster.push_back(groups[b].id);
         }
         if (cluster.size() < 2) continue;
@@ -503,7 +512,8 @@ std::vector<std::vector<Uuid>> plainClusters(
 
 // Random shooting days (two days and files without one, clips touching end to start, clips
 // without a length or left out of multicam, an occasional hour-long roll and, in some rounds,
-// one of endless length) cluster as the plain comparison does.
+// one of endless length; in others the clips roll around midnight) cluster as the plain
+// comparison does.
 TEST(ExportMulticamTest, ClustersAsAPlainComparisonOnRandomDays) {
     std::mt19937 random(14);
     for (int round = 0; round < 30; ++round) {
@@ -512,13 +522,14 @@ TEST(ExportMulticamTest, ClustersAsAPlainComparisonOnRandomDays) {
         std::vector<std::optional<std::pair<double, double>>> spans;
         std::vector<int> days;
         const int count = 20 + static_cast<int>(random() % 150);
+        const int earliest = round % 3 == 1 ? 86400 - 600 : 36000;
         for (int i = 0; i < count; ++i) {
             const int day = static_cast<int>(random() % 3);  // 0: none in the name
             const std::string name = std::string(1, static_cast<char>('A' + random() % 4)) +
                                      (day ? "_24031" + std::to_string(4 + day) + "_" : "") + "C" +
                                      std::to_string(i) + ".mov";
             SyncGroup group = exportGroup(name);
-            const int start = 36000 + static_cast<int>(random() % 1200);
+            const int start = (earliest + static_cast<int>(random() % 1200)) % 86400;
             char timecode[16];
             std::snprintf(timecode, sizeof timecode, "%02d:%02d:%02d:00", start / 3600,
                           start / 60 % 60, start % 60);

@@ -2,7 +2,8 @@
 // writer on either side of midnight, at every common rate, scanned, matched and exported as the
 // command line does it. A recorder's time reference counts the samples since its midnight, and
 // its clock, like a camera's, wraps after 24 hours of timecode frames. The sound must lie under
-// the picture where the two timecodes put it, counted here in frames and samples.
+// the picture where the two timecodes put it, counted here in frames and samples, and cameras
+// that rolled together across midnight must make their multicam clip.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,70 @@ TEST_F(NightShootTest, TheSoundLiesUnderThePictureAcrossMidnightAtEveryRate) {
             ASSERT_EQ(recordings.size(), 1u);
             EXPECT_EQ(exactly(timeOf(picture, "start") - timeOf(recordings[0], "offset")),
                       exactly(intoRecording));
+        }
+    }
+}
+
+// One camera rolls from 23:59:56 for 8 s and the other from 00:00:01 (of the next day) for 4 s,
+// under one recording from 23:59:54: camera A first, or B first (so that the multicam's first
+// angle rolled after midnight); and the same layout an hour earlier. Each pair is one multicam
+// clip from the first camera's first frame, whose other angle waits, in a gap, the time
+// between the cameras' first frames.
+TEST_F(NightShootTest, CamerasRollingTogetherAcrossMidnightMakeAMulticamClip) {
+    struct Layout {
+        const char* name;
+        int hour;  // of the first camera and the recording
+        bool aFirst;
+        const char* laterDay;  // shoot day of the camera that rolled second
+        bool acrossMidnight;
+    };
+    const Layout layouts[] = {
+        {"across midnight, A first", 23, true, "240316", true},
+        {"across midnight, B first", 23, false, "240316", true},
+        {"an hour earlier", 22, true, "240315", false},
+    };
+    for (const Rate& rate : {kRates[0], kRates[2], kRates[4]}) {
+        for (const Layout& layout : layouts) {
+            SCOPED_TRACE(std::string(rate.name) + ", " + layout.name);
+            const fs::path folder = shoot(std::string("multicam ") + rate.name + " " + layout.name);
+            const Label first{layout.hour, 59, 56, 0};
+            const Label second{(layout.hour + 1) % 24, 0, 1, 0};
+            const std::string firstName =
+                layout.aFirst ? "A001C001_240315.mov" : "B001C001_240315.mov";
+            const std::string secondName =
+                std::string(layout.aFirst ? "B001C001_" : "A001C001_") + layout.laterDay + ".mov";
+            ASSERT_TRUE(writeCamera(folder / "camera" / firstName, rate, first, 8));
+            ASSERT_TRUE(writeCamera(folder / "camera" / secondName, rate, second, 4));
+            writeRecording(folder / "sound" / "240315_T001.WAV", rate, {layout.hour, 59, 54, 0}, 16,
+                           "2024-03-15");
+            const ExportResult result = scanAndExport(folder);
+            EXPECT_EQ(result.syncClipCount, 2);
+            ASSERT_EQ(result.multicamCount, 1);
+
+            const auto multicams = descendants(document, "multicam");
+            ASSERT_EQ(multicams.size(), 1u);
+            EXPECT_EQ(exactly(timeOf(multicams[0], "tcStart")),
+                      exactly(rate.frames(framesTo(first, rate))));
+            const auto angles = children(multicams[0], "mc-angle");
+            ASSERT_EQ(angles.size(), 2u);
+            // Angles follow the clips' names: A's angle first.
+            const XMLNodePtr firstAngle = angles[layout.aFirst ? 0 : 1];
+            const XMLNodePtr secondAngle = angles[layout.aFirst ? 1 : 0];
+            EXPECT_THAT(children(firstAngle, "gap"), ::testing::IsEmpty());
+            const int64_t framesBetween = framesTo(second, rate) +
+                                          (layout.acrossMidnight ? framesPerDay(rate) : 0) -
+                                          framesTo(first, rate);
+            const auto gaps = children(secondAngle, "gap");
+            ASSERT_EQ(gaps.size(), 1u);
+            EXPECT_EQ(exactly(timeOf(gaps[0], "duration")), exactly(rate.frames(framesBetween)));
+            const XMLNodePtr secondClip = children(secondAngle, "sync-clip")[0];
+            EXPECT_EQ(exactly(timeOf(secondClip, "offset")), exactly(rate.frames(framesBetween)));
+            // The multicam clip lasts from the first camera's first frame to the later of the
+            // two last ones.
+            EXPECT_EQ(
+                exactly(timeOf(descendants(document, "mc-clip")[0], "duration")),
+                exactly(std::max(timeOf(children(firstAngle, "sync-clip")[0], "duration"),
+                                 rate.frames(framesBetween) + timeOf(secondClip, "duration"))));
         }
     }
 }

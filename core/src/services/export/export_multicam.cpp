@@ -5,8 +5,7 @@
 #include <map>
 #include <set>
 
-#include "core/platform/timecode.h"
-#include "core/utilities/timecode_utils.h"
+#include "core/services/sync/sync_engine.h"
 #include "export_internal.h"
 #include "zephrane/model/clips/gap.h"
 #include "zephrane/model/clips/mc_angle.h"
@@ -21,34 +20,64 @@ using namespace exporting;
 
 namespace {
 
-struct Interval {
-    double start;
-    double end;
-};
-
-std::optional<Interval> realTimeInterval(const MediaAsset& video) {
-    if (!video.durationSeconds || !(*video.durationSeconds > 0)) return std::nullopt;
-    double duration = *video.durationSeconds;
-    if (video.kind() == AssetKind::video && video.isOffspeed()) duration /= video.slowMotionFactor();
-    double start = 0;
-    if (video.bextTimeReference && *video.bextTimeReference != 0) {
-        const double rate = video.sampleRate.value_or(48000);
-        if (!(rate > 0)) return std::nullopt;
-        start = static_cast<double>(*video.bextTimeReference) / rate;
-    } else if (video.startTimecode) {
-        const double fps = video.projectFrameRate.value_or(video.frameRate.value_or(24));
-        start = video.startTimecode->seconds(TimecodeUtils::frameRate(fps));
-    } else {
-        return std::nullopt;
-    }
-    return Interval{start, start + duration};
-}
-
 std::string angleIdentifier(const std::string& cameraName) {
     std::string id = "angle_";
     for (char c : cameraName) id += c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return id;
 }
+
+// Where each camera rolled: its span on the timecode clock (none for a camera left out of
+// multicam or without one), its shoot day and the length of its clock's day.
+class CameraSpans {
+  public:
+    explicit CameraSpans(const std::vector<const SyncGroup*>& groups) {
+        for (const SyncGroup* group : groups) {
+            spans_.push_back(group->isExcludedFromMulticam() ? std::nullopt
+                                                             : SyncEngine::tcRange(group->video));
+            days_.push_back(group->video.shootDay());
+            clockDays_.push_back(SyncEngine::timecodeDaySeconds(group->video));
+            if (const auto& span = spans_.back()) {
+                allFinite_ = allFinite_ && std::isfinite(span->startSeconds) &&
+                             std::isfinite(span->endSeconds);
+                longest_ = std::max(longest_, span->durationSeconds());
+            }
+        }
+    }
+
+    bool has(size_t i) const { return spans_[i].has_value(); }
+    bool allFinite() const { return allFinite_; }
+    double longest() const { return longest_; }
+
+    // A camera's span, or the same span a day of its clock later: where it lies on the clock of
+    // a camera that rolled before midnight, when it rolled after it.
+    SyncEngine::TCRange span(size_t i, bool nextDay) const {
+        const double shift = nextDay ? clockDays_[i] : 0;
+        return {spans_[i]->startSeconds + shift, spans_[i]->endSeconds + shift};
+    }
+
+    // Cameras roll together when their spans overlap on one day, or across midnight, where the
+    // one that rolled after it lies a day later (on the next shoot day, where both are known).
+    bool rolledTogether(size_t a, size_t b) const {
+        const bool sameDay = !days_[a] || !days_[b] || *days_[a] == *days_[b];
+        return (sameDay && overlap(span(a, false), span(b, false))) ||
+               (SyncEngine::isNextDay(days_[a], days_[b]) &&
+                overlap(span(a, false), span(b, true))) ||
+               (SyncEngine::isNextDay(days_[b], days_[a]) &&
+                overlap(span(a, true), span(b, false)));
+    }
+
+  private:
+    // Spans that only touch do not overlap.
+    static bool overlap(const SyncEngine::TCRange& a, const SyncEngine::TCRange& b) {
+        return std::max(a.startSeconds, b.startSeconds) < std::min(a.endSeconds, b.endSeconds);
+    }
+
+    std::vector<std::optional<SyncEngine::TCRange>> spans_;
+    std::vector<std::optional<Date>> days_;
+    std::vector<double> clockDays_;
+    bool allFinite_ = true;
+    double longest_ = 0;
+};
 
 }  // namespace
 
@@ -62,59 +91,53 @@ std::vector<std::vector<Uuid>> FCPXMLExporter::findMulticamGroups(const std::vec
 std::vector<std::vector<Uuid>> FCPXMLExporter::findMulticamGroups(
     const std::vector<const SyncGroup*>& groups) {
     const size_t count = groups.size();
-    std::vector<std::optional<Interval>> intervals;
-    std::vector<std::optional<Date>> days;
-    intervals.reserve(count);
-    days.reserve(count);
-    bool allFinite = true;
-    double longest = 0;
-    for (const SyncGroup* group : groups) {
-        intervals.push_back(group->isExcludedFromMulticam() ? std::nullopt
-                                                            : realTimeInterval(group->video));
-        days.push_back(group->video.shootDay());
-        if (const auto& span = intervals.back()) {
-            allFinite = allFinite && std::isfinite(span->start) && std::isfinite(span->end);
-            longest = std::max(longest, span->end - span->start);
-        }
+    const CameraSpans cameras(groups);
+
+    // Every span and its next day's, by start, so that each anchor looks only at the clips that
+    // can meet it: those starting less than the longest clip before it (or its next day's) and
+    // before its end (a second of slack covers the rounding of start + duration). Clips with no
+    // finite span are compared with every other one.
+    struct Placed {
+        double start;
+        size_t camera;
+    };
+    std::vector<Placed> byStart;
+    if (cameras.allFinite()) {
+        for (size_t i = 0; i < count; ++i)
+            if (cameras.has(i))
+                for (const bool nextDay : {false, true})
+                    byStart.push_back({cameras.span(i, nextDay).startSeconds, i});
+        std::stable_sort(byStart.begin(), byStart.end(),
+                         [](const Placed& a, const Placed& b) { return a.start < b.start; });
     }
-    const auto overlaps = [&](size_t a, size_t b) {
-        if (days[a] && days[b] && *days[a] != *days[b]) return false;
-        const double later = std::max(intervals[a]->start, intervals[b]->start);
-        const double earlier = std::min(intervals[a]->end, intervals[b]->end);
-        return later < earlier;
+    const auto candidatesAfter = [&](size_t a) {
+        std::vector<size_t> candidates;
+        if (!cameras.allFinite()) {
+            for (size_t b = a + 1; b < count; ++b)
+                if (cameras.has(b)) candidates.push_back(b);
+            return candidates;
+        }
+        for (const bool nextDay : {false, true}) {
+            const SyncEngine::TCRange near = cameras.span(a, nextDay);
+            auto it = std::lower_bound(
+                byStart.begin(), byStart.end(), near.startSeconds - cameras.longest() - 1,
+                [](const Placed& placed, double start) { return placed.start < start; });
+            for (; it != byStart.end() && it->start < near.endSeconds + 1; ++it)
+                if (it->camera > a) candidates.push_back(it->camera);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        return candidates;
     };
 
-    // The clips by start, so that each anchor looks only at the clips that can overlap it:
-    // those starting less than the longest clip before it and before its end (a second of
-    // slack covers the rounding of start + duration). Clips with no finite span are compared
-    // with every other one.
-    std::vector<size_t> byStart;
-    if (allFinite) {
-        for (size_t i = 0; i < count; ++i)
-            if (intervals[i]) byStart.push_back(i);
-        std::stable_sort(byStart.begin(), byStart.end(), [&](size_t a, size_t b) {
-            return intervals[a]->start < intervals[b]->start;
-        });
-    }
     std::set<Uuid> used;
     const auto isUsed = [&](size_t i) { return used.count(groups[i]->id) > 0; };
     std::vector<std::vector<Uuid>> clusters;
-    std::vector<size_t> members;
     for (size_t a = 0; a < count; ++a) {
-        if (!intervals[a] || isUsed(a)) continue;
-        members.clear();
-        if (allFinite) {
-            const double from = intervals[a]->start - longest - 1;
-            auto it = std::lower_bound(
-                byStart.begin(), byStart.end(), from,
-                [&](size_t i, double start) { return intervals[i]->start < start; });
-            for (; it != byStart.end() && intervals[*it]->start < intervals[a]->end + 1; ++it)
-                if (*it > a && overlaps(a, *it) && !isUsed(*it)) members.push_back(*it);
-            std::sort(members.begin(), members.end());
-        } else {
-            for (size_t b = a + 1; b < count; ++b)
-                if (intervals[b] && overlaps(a, b) && !isUsed(b)) members.push_back(b);
-        }
+        if (!cameras.has(a) || isUsed(a)) continue;
+        std::vector<size_t> members = candidatesAfter(a);
+        std::erase_if(members,
+                      [&](size_t b) { return isUsed(b) || !cameras.rolledTogether(a, b); });
         if (members.empty()) continue;
         std::vector<Uuid> cluster{groups[a]->id};
         for (const size_t b : members) cluster.push_back(groups[b]->id);
@@ -169,12 +192,34 @@ std::optional<FCPXMLExporter::Multicam> FCPXMLExporter::buildMulticam(
     if (clips.size() < 2) return std::nullopt;
     const double fps = clips.front().group->video.frameRate.value_or(settings.frameRate);
 
-    std::optional<Time> earliest;
+    // Every clip's start on one clock: cameras that rolled after a midnight the others rolled
+    // before lie a day of their own clock later. The clock is that of the camera that rolled
+    // first, whose own start is the multicam's.
+    const auto startsNear = [&](const std::optional<Time>& near) {
+        std::vector<std::optional<Time>> starts;
+        starts.reserve(clips.size());
+        for (const MulticamPair& pair : clips) {
+            auto start = pair.sync.start.get();
+            if (start && near) start = nearestByDays(*start, *near, clockDay(pair.group->video));
+            starts.push_back(std::move(start));
+        }
+        return starts;
+    };
+    const auto earliestOf = [](const std::vector<std::optional<Time>>& starts) {
+        std::optional<size_t> earliest;
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (starts[i] && (!earliest || *starts[i] < *starts[*earliest])) earliest = i;
+        return earliest;
+    };
+    std::optional<Time> firstToRoll;
     for (const MulticamPair& pair : clips) {
-        const auto start = pair.sync.start.get();
-        if (start && (!earliest || *start < *earliest)) earliest = start;
+        if (const auto start = pair.sync.start.get()) {
+            firstToRoll = clips[*earliestOf(startsNear(start))].sync.start.get();
+            break;
+        }
     }
-    const Time origin = earliest.value_or(Time());
+    const std::vector<std::optional<Time>> starts = startsNear(firstToRoll);
+    const Time origin = firstToRoll.value_or(Time());
 
     std::vector<MCAngle> angles;
     std::map<std::string, int> nameUses;
@@ -188,7 +233,7 @@ std::optional<FCPXMLExporter::Multicam> FCPXMLExporter::buildMulticam(
         const std::string angleID = angleIdentifier(name);
         if (i == 0) firstAngleID = angleID;
 
-        const auto start = pair.sync.start.get();
+        const auto& start = starts[i];
         const Time delay = start && origin < *start ? *start - origin : Time();
         std::vector<MCAngleItem> items;
         if (Time() < delay) {
