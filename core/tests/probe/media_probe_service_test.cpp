@@ -175,9 +175,9 @@ TEST_F(MediaProbeServiceTest, RealRecordingsProbeToTheirIXMLAndBext) {
 }
 
 // A QuickTime timecode track whose rate is unusable (a timescale or frame duration of 0, or a
-// rate past any camera's) gives no start timecode, and the probe says why: read at a guessed
-// 24 fps, a label of frame 90,000 at 25 fps would land 12.5 minutes away. A track with a rate
-// keeps its label.
+// rate past any camera's) gives no start timecode, and the probe says why, to the scan's
+// warnings and the log: read at a guessed 24 fps, a label of frame 90,000 at 25 fps would land
+// 12.5 minutes away. A track with a rate keeps its label.
 TEST_F(MediaProbeServiceTest, ATimecodeTrackWithoutAUsableRateGivesNoStartTimecode) {
     struct Case {
         const char* name;
@@ -190,6 +190,11 @@ TEST_F(MediaProbeServiceTest, ATimecodeTrackWithoutAUsableRateGivesNoStartTimeco
         {"0/1", 0, 1, std::nullopt},
         {"250/1", 250, 1, std::nullopt},
         {"25/1", 25, 1, "01:00:00:00"},
+    };
+    const auto problemOf = [&](const fs::path& file) {
+        std::vector<std::optional<std::string>> problems;
+        service().probeAll({file}, AssetKind::video, {}, &problems);
+        return problems.at(0);
     };
     std::vector<std::string> lines;
     SystemLog::setSink([&](std::string_view category, SystemLog::Level, std::string_view line) {
@@ -207,6 +212,7 @@ TEST_F(MediaProbeServiceTest, ATimecodeTrackWithoutAUsableRateGivesNoStartTimeco
         if (c.start) {
             EXPECT_EQ(startText(asset), *c.start);
             EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(problemOf(file), std::nullopt);
             continue;
         }
         EXPECT_FALSE(asset.startTimecode) << startText(asset).value_or("");
@@ -214,8 +220,12 @@ TEST_F(MediaProbeServiceTest, ATimecodeTrackWithoutAUsableRateGivesNoStartTimeco
         timed.durationSeconds = 10;
         EXPECT_FALSE(SyncEngine::tcRange(timed)) << "matched as a clip without timecode";
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find("unusable rate"), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find(file.filename().string()), std::string::npos) << lines[0];
+        const std::string problem = "its timecode track's rate is unusable (timescale " +
+                                    std::to_string(c.timescale) + ", frame duration " +
+                                    std::to_string(c.frameDuration) +
+                                    "), so the clip has no start timecode";
+        EXPECT_EQ(lines[0], file.string() + ": " + problem);
+        EXPECT_EQ(problemOf(file), problem);
     }
     SystemLog::setSink({});
 }

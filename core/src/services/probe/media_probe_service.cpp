@@ -197,6 +197,13 @@ std::string unfinishedRecordingProblem(const WaveDamage& damage,
            "is missing";
 }
 
+// The scan's words for a camera file whose timecode track counts at no usable rate.
+std::string unusableTimecodeRateProblem(const QuickTimeTimecode& track) {
+    return "its timecode track's rate is unusable (timescale " + std::to_string(track.timescale) +
+           ", frame duration " + std::to_string(track.frameDuration) +
+           "), so the clip has no start timecode";
+}
+
 // A file of which nothing at all could be read.
 bool nothingReadFrom(const MediaAsset& asset) {
     return !asset.durationSeconds && !asset.sampleRate && !asset.width;
@@ -407,11 +414,11 @@ MediaAsset MediaProbeService::probeFile(const fs::path& url, AssetKind kind,
             if (!track) return;
             // A label without a usable rate (a timescale or frame duration of 0, or a rate past
             // any camera's) cannot be placed: read at a guessed rate it would put the clip
-            // minutes away. The clip is treated as one without timecode.
+            // minutes away. The clip is treated as one without timecode, and the scan says why.
             if (!track->projectFrameRate) {
-                SystemLog::write("probe", SystemLog::Level::error,
-                                 "The timecode track of " + url.string() +
-                                     " has an unusable rate; the clip has no start timecode");
+                const std::string problem = unusableTimecodeRateProblem(*track);
+                SystemLog::write("probe", SystemLog::Level::error, url.string() + ": " + problem);
+                if (notes != nullptr) notes->problem = problem;
                 return;
             }
             // The text counts frames at the track's rate and numbering (24 when it names none):

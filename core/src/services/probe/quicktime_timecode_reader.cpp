@@ -248,6 +248,8 @@ std::optional<QuickTimeTimecode> QuickTimeTimecodeReader::read(const std::filesy
                                          : static_cast<std::uint32_t>(signedFrame);
     result.dropFrame = (table.flags & kDropFrameFlag) != 0;
     result.framesPerSecond = table.framesPerSecond;
+    result.timescale = table.timescale;
+    result.frameDuration = table.frameDuration;
     const double rate =
         table.frameDuration != 0 ? static_cast<double>(table.timescale) / table.frameDuration : 0.0;
     if (table.timescale == 0 || rate <= 0 || rate > 240) {

@@ -76,7 +76,7 @@ class ProbeCache {
     // change that makes the probe read a file differently (a field added, a value mended), so
     // that entries of the older probe are probed again rather than reused as they are; entries
     // of this version stay hits.
-    static constexpr int64_t probeVersion = 1;
+    static constexpr int64_t probeVersion = 2;
 
     // A cache kept in `file`, written `saveDelay` after the first change.
     explicit ProbeCache(std::filesystem::path file,

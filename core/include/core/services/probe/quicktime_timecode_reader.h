@@ -25,6 +25,10 @@ struct QuickTimeTimecode {
     std::optional<double> projectFrameRate;
     // The timecode rate the text counts at (absent with projectFrameRate).
     std::optional<TimecodeRate> timecodeRate;
+    // The timecode description's timescale and frame duration, whose quotient is the rate (0
+    // where the track has no description).
+    std::uint32_t timescale = 0;
+    std::uint32_t frameDuration = 0;
     // The drop-frame flag (bit 0 of the timecode description's flags).
     bool dropFrame = false;
     // The first sample's frame number (its magnitude).
