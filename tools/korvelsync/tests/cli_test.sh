@@ -946,6 +946,34 @@ PY
     [ "$(count '//event/mc-clip[@name="5-2_1 Cam A + 5-2_1 Cam B"]')" = 1 ] ||
       fail "multicams: $(xmllint --xpath '//event/mc-clip/@name' "$doc")"
     ;;
+  night_shoot)
+    # A night shoot at 23.976: the recording rolls from 23:59:50:00 on the 15th, camera B from
+    # 23:59:58:00 and camera A from 00:00:03:00 on the 16th. The recorder's clock wraps after a
+    # day of its frames (86,486.4 s), so the sound starts 13.013 s before A's picture (at
+    # -10.01 s on A's clock) and 8.008 s before B's; the two cameras make one multicam, whose
+    # angle of A waits 5.005 s for it.
+    mkdir -p "$work/camera" "$work/sound"
+    "$SAMPLE_MEDIA_TOOL" "$work/sound/240315_T01_4-2.wav" --start 23:59:50:00 --rate 24000/1001 \
+      --seconds 20 --scene 4 --take 2 --channels 3 || fail "sample recording failed"
+    for take in "A001C001_240316.mov 00:00:03:00 3" "B001C001_240315.mov 23:59:58:00 8"; do
+      set -- $take
+      ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+        -t "$3" -timecode "$2" -c:v mpeg4 "$work/camera/$1" || fail "ffmpeg failed"
+    done
+    "$tool" export --video "$work/camera" --audio "$work/sound" --out "$work/night.fcpxml" \
+      >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    grep -q '^Wrote .*: 2 synchronized clips, 1 multicam clip, 0 warnings' "$work/summary" ||
+      fail "$(cat "$work/summary")"
+    doc=$work/night.fcpxml
+    xmllint --noout --dtdvalid "$testdata/fcpxml-dtd/FCPXMLv1_14.dtd" "$doc" || fail "not valid"
+    sound_under() { xmllint --xpath "string(//event/sync-clip/asset-clip[@name=\"$1\"]/clip/@offset)" "$doc"; }
+    [ "$(sound_under A001C001_240316.mov)" = -1001/100s ] || fail "under A: $(sound_under A001C001_240316.mov)"
+    [ "$(sound_under B001C001_240315.mov)" = 8647639/100s ] || fail "under B: $(sound_under B001C001_240315.mov)"
+    [ "$(xmllint --xpath 'string(//media/multicam/@tcStart)' "$doc")" = 43242199/500s ] ||
+      fail "multicam from $(xmllint --xpath 'string(//media/multicam/@tcStart)' "$doc")"
+    [ "$(xmllint --xpath 'string(//mc-angle[@name="Cam A"]/gap/@duration)' "$doc")" = 1001/200s ] ||
+      fail "angle A waits $(xmllint --xpath 'string(//mc-angle[@name="Cam A"]/gap/@duration)' "$doc")"
+    ;;
   *)
     fail "unknown case"
     ;;
