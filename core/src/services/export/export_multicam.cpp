@@ -1,4 +1,5 @@
-// Multicam clips: cameras that rolled at once on the same day, one angle per camera.
+// Multicam clips: cameras that rolled at once, on one day or across midnight, one angle per
+// camera.
 #include <algorithm>
 #include <cctype>
 #include <cmath>

@@ -174,7 +174,8 @@ class FCPXMLExporter {
                                                   const ExportSettings& settings);
 
     // --- Multicam ------------------------------------------------------------------------------
-    // Clusters of groups whose cameras rolled at once on the same day: the anchor first.
+    // Clusters of groups whose cameras rolled at once on the same day, or across midnight (the
+    // later on the next day): the anchor first.
     // Each clip is compared only with the clips that start near it, so a day of thousands of
     // takes clusters in n log n.
     static std::vector<std::vector<Uuid>> findMulticamGroups(const std::vector<SyncGroup>& groups);
