@@ -74,15 +74,28 @@ int main(int argc, char** argv) {
     korvel::app::InstanceServer instanceServer;
     korvel::app::HandOverQueue handOvers(instanceServer);
     if (ordinaryRun) {
-        const QString instanceName = korvel::app::instanceServerName();
-        if (instanceName.isEmpty()) {
-            std::fprintf(stderr, "korvelsync-app: no private folder for the single-instance socket; "
-                                 "a second start will not find this one\n");
-        } else if (!instanceServer.listen(instanceName) && !instanceServer.ownsLock()) {
-            if (korvel::app::handOverToRunningInstance(instanceName, request)) return 0;
-            std::fprintf(stderr, "korvelsync-app: KorvelSync already runs for this user but does not answer; "
-                                 "this start ends so that the sessions keep one owner\n");
+        const korvel::app::InstancePlace place = korvel::app::instancePlace();
+        if (!place.serverName.isEmpty()) {
+            if (!instanceServer.listen(place.serverName) && !instanceServer.ownsLock()) {
+                if (korvel::app::handOverToRunningInstance(place.serverName, request)) return 0;
+                std::fprintf(stderr,
+                             "korvelsync-app: KorvelSync already runs for this user but did not take what this start "
+                             "asked for within %d seconds; nothing was opened, and this start ends so that the "
+                             "sessions keep one owner\n",
+                             korvel::app::kHandOverTimeoutMs / 1000);
+                return 1;
+            }
+        } else if (place.lockFile.isEmpty()) {
+            std::fprintf(stderr, "korvelsync-app: no private folder for the single-instance socket and no data folder "
+                                 "of this user's for its lock; a second start will not find this one\n");
+        } else if (!instanceServer.takeLock(place.lockFile)) {
+            std::fprintf(stderr, "korvelsync-app: KorvelSync already runs for this user, and with no private folder "
+                                 "for the single-instance socket this start cannot hand anything to it; nothing was "
+                                 "opened, and this start ends so that the sessions keep one owner\n");
             return 1;
+        } else {
+            std::fprintf(stderr, "korvelsync-app: no private folder for the single-instance socket; a second start "
+                                 "will find this one but cannot hand anything to it\n");
         }
     }
 

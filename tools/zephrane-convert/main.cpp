@@ -106,18 +106,62 @@ void requireParentFolder(const fs::path& output) {
     }
 }
 
+/// The bundle folder an output names, with links, "." and ".." resolved: where the bundle is
+/// written, and built beside. A link to a bundle is so written through: the bundle it names is
+/// converted in place.
+fs::path bundleFolder(const fs::path& output) {
+    const fs::path named = output.has_filename() ? output : output.parent_path();
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(named, error), error);
+    return error ? named : resolved;
+}
+
+/// A folder as the file system knows it, whatever it is called or wherever it is mounted.
+using FolderIdentity = std::pair<dev_t, ino_t>;
+
+std::optional<FolderIdentity> identityOf(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return std::nullopt;
+    return FolderIdentity{status.st_dev, status.st_ino};
+}
+
+std::optional<FolderIdentity> folderIdentity(const fs::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    const std::optional<FolderIdentity> identity = identityOf(descriptor);
+    ::close(descriptor);
+    return identity;
+}
+
+/// Whether `folder` is the folder `outer` or lies anywhere below it: each folder from `folder`
+/// up to the root is compared with it by identity, so that no spelling, link or mount of
+/// either escapes the comparison.
+bool isWithinFolder(const fs::path& folder, const FolderIdentity& outer) {
+    int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::optional<FolderIdentity> below;
+    while (at >= 0) {
+        const std::optional<FolderIdentity> identity = identityOf(at);
+        // The root is its own parent.
+        if (!identity || identity == below) break;
+        if (*identity == outer) {
+            ::close(at);
+            return true;
+        }
+        below = identity;
+        const int up = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = up;
+    }
+    if (at >= 0) ::close(at);
+    return false;
+}
+
 /// A bundle written inside the bundle it is converted from would copy itself into itself,
 /// level after level: such an output is refused.
 void refuseOutputInsideInput(const fs::path& input, const fs::path& output) {
     if (!isInputBundle(input)) return;
-    std::error_code error;
-    const fs::path bundle = output.has_filename() ? output : output.parent_path();
-    const fs::path from = fs::weakly_canonical(input, error);
-    if (error) return;
-    const fs::path to = fs::weakly_canonical(bundle, error);
-    if (error) return;
-    const fs::path inside = to.lexically_relative(from);
-    if (inside.empty() || inside == "." || *inside.begin() == "..") return;
+    const std::optional<FolderIdentity> from = folderIdentity(input);
+    if (!from || !isWithinFolder(bundleFolder(output).parent_path(), *from)) return;
     throw Refusal(output.string() + " is inside the bundle " + input.string() +
                   ", which would be copied into itself; write it outside the bundle");
 }
@@ -163,6 +207,10 @@ void keepTimes(const fs::path& target, const struct stat& status) {
 /// into; folders merge.
 class BundleCopy {
   public:
+    /// `into` is the folder the copy writes; a folder of the same identity met among what is
+    /// copied is refused, since copying it would copy the copy, level after level.
+    explicit BundleCopy(FolderIdentity into) : into_(into) {}
+
     void copy(const fs::path& from, const fs::path& to) {
         for (const auto& entry : fs::directory_iterator(from)) {
             copyEntry(entry.path(), to / entry.path().filename());
@@ -176,6 +224,10 @@ class BundleCopy {
         struct stat existing {};
         const bool exists = ::lstat(target.c_str(), &existing) == 0;
         if (S_ISDIR(status.st_mode)) {
+            if (FolderIdentity{status.st_dev, status.st_ino} == into_) {
+                throw Refusal(source.string() + " is the bundle being written, which would be copied into "
+                              "itself; write it outside the bundle");
+            }
             if (exists && !S_ISDIR(existing.st_mode)) fs::remove(target);
             if (!exists || !S_ISDIR(existing.st_mode)) {
                 if (::mkdir(target.c_str(), 0700) != 0) throwErrno("cannot create", target);
@@ -212,6 +264,7 @@ class BundleCopy {
         if (!S_ISLNK(status.st_mode) && status.st_nlink > 1) copies_.emplace(key, target);
     }
 
+    FolderIdentity into_;
     std::map<std::pair<dev_t, ino_t>, fs::path> copies_;
 };
 
@@ -269,14 +322,11 @@ void moveIntoPlace(const fs::path& complete, const fs::path& bundle) {
 
 void writeBundle(const fs::path& input, const fs::path& output, const FCPXML& document,
                  FCPXMLVersion version) {
-    fs::path bundle = output.has_filename() ? output : output.parent_path();
     if (!supportsBundleFormat(version)) {
         throw FCPXMLSourceError(FCPXMLSourceError::Kind::bundleNeedsNewerVersion,
                                 std::string(rawValue(version)));
     }
-    // A link to a bundle is written through: the bundle it names is converted in place.
-    std::error_code error;
-    if (fs::is_symlink(bundle, error)) bundle = fs::canonical(bundle);
+    const fs::path bundle = bundleFolder(output);
     requireParentFolder(bundle);
     removeLeftoverBundles(bundle);
     const fs::path building = temporaryBundleFolder(bundle);
@@ -285,10 +335,13 @@ void writeBundle(const fs::path& input, const fs::path& output, const FCPXML& do
         const bool replacing = ::stat(bundle.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode);
         const mode_t mode = replacing ? existing.st_mode & 07777 : newFolderMode();
         if (::chmod(building.c_str(), mode) != 0) throwErrno("cannot set the permissions of", building);
-        BundleCopy copy;
+        const std::optional<FolderIdentity> into = folderIdentity(building);
+        if (!into) throwErrno("cannot read", building);
+        BundleCopy copy(*into);
         if (replacing) copy.copy(bundle, building);
+        std::error_code error;
         if (isInputBundle(input) && !fs::equivalent(input, bundle, error)) {
-            BundleCopy fromInput;
+            BundleCopy fromInput(*into);
             fromInput.copy(input, building);
         }
         // The document replaces the copied one, keeping its permissions.

@@ -15,8 +15,11 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "save_dialog.h"
+#include "shell/private_folder.h"
 #include "shell/app_services.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
@@ -71,6 +74,18 @@ QWidget* boxed(QLabel* label, const QColor& tint) {
     palette.setColor(QPalette::Window, dk::withOpacity(tint, 0.1));
     label->setPalette(palette);
     return label;
+}
+
+// The folder "Send to FCP" writes in, inside the temporary folder `base`: "korvelsync-send-<uid>",
+// which only this user may enter, made when missing, so that no one else reads the document or
+// puts another in its place. Where another user made that folder first (or it is open to
+// others), a new folder of a name no one can guess. None when neither can be made.
+std::optional<fs::path> sendFolder(const fs::path& base) {
+    const fs::path usual = base / ("korvelsync-send-" + std::to_string(::getuid()));
+    if (privateFolderAt(QString::fromStdString(usual.string()))) return usual;
+    std::string pattern = (base / "korvelsync-send-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+    return fs::path(pattern);
 }
 
 }  // namespace
@@ -367,12 +382,16 @@ void ExportSheet::exportToFile(bool openAfter) {
 
 void ExportSheet::sendToFCP() {
     // One file-name component: a "/" or ".." in the event name cannot leave the folder.
-    const fs::path file =
-        platform_.temporaryFolder /
+    const std::string name =
         model::sendFileName(services_.defaults().stringValue("eventName", model::kDefaultEventName));
+    const std::optional<fs::path> folder = sendFolder(platform_.temporaryFolder);
+    const fs::path file = folder.value_or(platform_.temporaryFolder) / name;
     // A temporary folder that takes no file is said before the document is built.
     if (const auto problem = korvel::outputFolderProblem(file))
         return fail(QString::fromStdString(korvel::cannotWriteMessage(file, *problem)));
+    if (!folder)
+        return fail(QString::fromStdString(
+            korvel::cannotWriteMessage(file, "no folder that only you can read could be made there")));
     const std::optional<korvel::ExportResult> exported = buildDocument();
     if (!exported) return;
     const korvel::ExportResult& result = *exported;

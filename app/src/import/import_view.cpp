@@ -282,6 +282,7 @@ void ImportView::refresh(const QString& field) {
         refreshScan();
     } else if (field == QLatin1String("scanError")) {
         refreshScan();
+        refreshDone();
     } else if (field == QLatin1String("scanFolder")) {
         // Each folder gets its own time to answer.
         if (controller_.scanFolder->has_value())
@@ -341,7 +342,8 @@ void ImportView::refreshCounts() {
 }
 
 void ImportView::refreshDone() {
-    const bool done = *controller_.scanState == korvel::ScanState::done;
+    // A scan that could not start says why; the counts of an earlier one do not stand under it.
+    const bool done = *controller_.scanState == korvel::ScanState::done && !controller_.scanError->has_value();
     doneSection_->setVisible(done);
     if (!done) return;
     matchedLabel_->setText(QStringLiteral("%1 matched").arg(controller_.matchedCount()));

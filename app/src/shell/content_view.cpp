@@ -381,10 +381,11 @@ void ContentView::showError(const QString& message) {
     if (errorBox_) {
         ++moreErrors_;
         lastMoreError_ = message;
-        // The count is redrawn once per turn of the event loop, not once per problem.
+        // The count is redrawn a few times a second, not once per problem: a flood of them,
+        // each taken in a turn of its own, would spend the window's time laying out the text.
         if (!moreErrorsPending_) {
             moreErrorsPending_ = true;
-            QTimer::singleShot(0, this, [this] {
+            QTimer::singleShot(kMoreErrorsRedrawMs, this, [this] {
                 moreErrorsPending_ = false;
                 if (!errorBox_) return;
                 errorBox_->setInformativeText(

@@ -112,6 +112,7 @@ class ContentView final : public QWidget {
     int moreErrors_ = 0;               // problems counted in it since it opened
     QString lastMoreError_;            // the last of them
     bool moreErrorsPending_ = false;   // their count is to be redrawn
+    static constexpr int kMoreErrorsRedrawMs = 100;
 };
 
 }  // namespace korvel::app

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/services/metadata/lockit_oauth_service.h"
+#include "core/utilities/app_storage_helper.h"
 
 namespace korvel::app {
 
@@ -48,17 +49,17 @@ bool isCallbackLink(const QString& text) {
 
 QString instanceFileName() { return QStringLiteral("korvelsync-app-%1").arg(::getuid()); }
 
-// `path` as this user's private folder: made when missing; one of this user's own with a
-// looser mode is closed to others. False for anything else.
-bool privateFolderAt(const QString& path) {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
-    const QByteArray bytes = QFile::encodeName(path);
-    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) return false;
+// The lock file at `path` opened (made when missing) for this user; -1 when it cannot be, or is
+// a link, not a plain file, or another user's (whose holder could keep every start out).
+int openLockFile(const QString& path) {
+    const int lock = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0) return -1;
     struct stat status {};
-    if (::lstat(bytes.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
-        return false;
-    if ((status.st_mode & 077) != 0 && ::chmod(bytes.constData(), 0700) != 0) return false;
-    return true;
+    if (::fstat(lock, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) {
+        ::close(lock);
+        return -1;
+    }
+    return lock;
 }
 
 // The user id of the process at the other end of a connected local socket; none when unknown.
@@ -78,38 +79,40 @@ bool isOwnSocket(const QString& serverName) {
            status.st_uid == ::getuid();
 }
 
-}  // namespace
-
-bool isPrivateFolder(const QString& path) {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           status.st_uid == ::getuid() && (status.st_mode & 077) == 0;
-}
-
-namespace {
-
-// Whether this user's lock file opens in `folder` (made when missing). In a folder that takes no
-// file, one of mode 0500 say, the lock could never be taken, and every start would read as a
-// second one and end.
-bool lockOpensIn(const QString& folder) {
-    const QByteArray lockPath = QFile::encodeName(QDir(folder).filePath(instanceFileName()) + QStringLiteral(".lock"));
-    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+// Whether this user's lock file opens at `path`. In a folder that takes no file, one of mode
+// 0500 say, the lock could never be taken, and every start would read as a second one and end.
+bool lockOpensAt(const QString& path) {
+    const int lock = openLockFile(path);
     if (lock < 0) return false;
     ::close(lock);  // a lock this process holds stays: it is held by another descriptor
     return true;
+}
+
+QString lockFileIn(const QString& folder) {
+    return QDir(folder).filePath(instanceFileName() + QStringLiteral(".lock"));
+}
+
+// The lock in the data folder, for when no private folder can be had; empty when that folder is
+// not this user's or others may write in it.
+QString dataFolderLock() {
+    const QString folder = QString::fromStdString(korvel::AppStorageHelper::applicationSupportDirectory().string());
+    if (!isFolderOf(folder, ::getuid(), S_IWGRP | S_IWOTH)) return {};
+    const QString lock = QDir(folder).filePath(QStringLiteral("korvelsync-app.lock"));
+    return lockOpensAt(lock) ? lock : QString();
 }
 
 }  // namespace
 
 QString instanceFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime) && lockOpensIn(runtime))
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime) &&
+        lockOpensAt(lockFileIn(runtime)))
         return runtime;
     for (const QString& base : {QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)}) {
         if (base.isEmpty()) continue;
         QDir().mkpath(base);
         const QString folder = QDir(base).filePath(instanceFileName());
-        if (privateFolderAt(folder) && lockOpensIn(folder)) return folder;
+        if (privateFolderAt(folder) && lockOpensAt(lockFileIn(folder))) return folder;
     }
     return {};
 }
@@ -117,6 +120,11 @@ QString instanceFolder() {
 QString instanceServerName() {
     const QString folder = instanceFolder();
     return folder.isEmpty() ? QString() : QDir(folder).filePath(instanceFileName());
+}
+
+InstancePlace instancePlace() {
+    if (const QString name = instanceServerName(); !name.isEmpty()) return {name, name + QStringLiteral(".lock")};
+    return {{}, dataFolderLock()};
 }
 
 QByteArray encodeHandOver(const StartRequest& request) {
@@ -179,6 +187,16 @@ int connectTo(const QByteArray& path) {
     return -1;
 }
 
+// Waits until the socket is ready for `events`, an interruption, or the deadline; false once the
+// deadline has passed.
+bool waitFor(int socket, short events, const QDeadlineTimer& deadline) {
+    if (deadline.hasExpired()) return false;
+    pollfd ready{socket, events, 0};
+    const qint64 left = deadline.remainingTime();
+    ::poll(&ready, 1, left < 0 ? -1 : int(std::min<qint64>(left, INT_MAX)));
+    return true;
+}
+
 // Writes all of `bytes` to the socket, waiting for room until the deadline.
 bool sendAll(int socket, const QByteArray& bytes, const QDeadlineTimer& deadline) {
     qsizetype sent = 0;
@@ -189,14 +207,25 @@ bool sendAll(int socket, const QByteArray& bytes, const QDeadlineTimer& deadline
             continue;
         }
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (deadline.hasExpired()) return false;
-            // Until there is room, an interruption or the deadline; each is tried again above.
-            pollfd room{socket, POLLOUT, 0};
-            const qint64 left = deadline.remainingTime();
-            ::poll(&room, 1, left < 0 ? -1 : int(std::min<qint64>(left, INT_MAX)));
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(socket, POLLOUT, deadline)) continue;
+        return false;
+    }
+    return true;
+}
+
+// Whether the running application answers that it has taken the request before the deadline.
+// It closes its end without that answer when it turns the request away.
+bool answeredTaken(int socket, const QDeadlineTimer& deadline) {
+    QByteArray answer;
+    char chunk[16];
+    while (answer != kHandOverTaken) {
+        const ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
+        if (got > 0 && answer.size() + got <= kHandOverTaken.size()) {
+            answer.append(chunk, got);
             continue;
         }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(socket, POLLIN, deadline)) continue;
         return false;
     }
     return true;
@@ -209,18 +238,19 @@ bool handOverToRunningInstance(const QString& serverName, const StartRequest& re
     const QDeadlineTimer deadline(timeoutMs);
     const QByteArray path = QFile::encodeName(serverName);
     int socket = -1;
-    // An application that has just taken the lock listens a moment later.
+    // An application that has just taken the lock listens a moment later; one that reads as many
+    // starts as it can at once takes this one when another ends.
     for (;;) {
         if (isOwnSocket(serverName) && (socket = connectTo(path)) >= 0) break;
         if (deadline.hasExpired()) return false;
         QThread::msleep(50);
     }
-    // The one answering must be this user's own process, whoever made the file.
-    bool sent = false;
-    if (peerUser(socket) == ::getuid()) sent = sendAll(socket, encodeHandOver(request), QDeadlineTimer(timeoutMs));
-    // The running application reads the message to this end.
+    // The one answering must be this user's own process, whoever made the file. The end of
+    // what this end writes marks the message complete.
+    const bool taken = peerUser(socket) == ::getuid() && sendAll(socket, encodeHandOver(request), deadline) &&
+                       ::shutdown(socket, SHUT_WR) == 0 && answeredTaken(socket, deadline);
     ::close(socket);
-    return sent;
+    return taken;
 }
 
 // One second start's connection: read to its end within the bounds, then let go.
@@ -228,7 +258,6 @@ class InstanceServer::Connection final : public QObject {
   public:
     Connection(int socket, InstanceServer& server)
         : QObject(&server), socket_(socket), server_(server), readable_(socket, QSocketNotifier::Read, this) {
-        ++server_.openConnections_;
         connect(&readable_, &QSocketNotifier::activated, this, &Connection::read);
         QTimer::singleShot(kMaxConnectionMs, this, [this] { end(false); });
     }
@@ -249,15 +278,22 @@ class InstanceServer::Connection final : public QObject {
             return end(got == 0);
         }
     }
-    // A message is complete when the second start closed its end; one cut short is dropped.
+    // A message is complete when the second start closed its end; one cut short is dropped. A
+    // complete one is taken when there is room, and only once its second start has been told:
+    // one that gave up waiting says nothing was opened, and nothing is.
     void end(bool complete) {
         if (ended_) return;
         ended_ = true;
         readable_.setEnabled(false);
-        --server_.openConnections_;
         deleteLater();
+        server_.connectionEnded();
         if (!complete) return;
-        if (const std::optional<StartRequest> request = decodeHandOver(message_)) emit server_.requestReceived(*request);
+        const std::optional<StartRequest> request = decodeHandOver(message_);
+        if (!request || (server_.hasRoom_ && !server_.hasRoom_())) return;
+        if (::send(socket_, kHandOverTaken.data(), size_t(kHandOverTaken.size()), MSG_NOSIGNAL | MSG_DONTWAIT) !=
+            ssize_t(kHandOverTaken.size()))
+            return;
+        emit server_.requestReceived(*request);
     }
 
     int socket_;
@@ -274,17 +310,22 @@ InstanceServer::~InstanceServer() {
     if (lockFile_ >= 0) ::close(lockFile_);
 }
 
-bool InstanceServer::listen(const QString& serverName) {
-    if (lockFile_ >= 0 || serverName.isEmpty() || !isPrivateFolder(QFileInfo(serverName).absolutePath()))
-        return false;
-    const QByteArray lockPath = QFile::encodeName(serverName + QStringLiteral(".lock"));
-    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+bool InstanceServer::takeLock(const QString& lockFile) {
+    if (lockFile_ >= 0 || lockFile.isEmpty()) return false;
+    const int lock = openLockFile(lockFile);
     if (lock < 0) return false;
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {  // another application owns this user's sessions
         ::close(lock);
         return false;
     }
     lockFile_ = lock;
+    return true;
+}
+
+bool InstanceServer::listen(const QString& serverName) {
+    if (lockFile_ >= 0 || serverName.isEmpty() || !isPrivateFolder(QFileInfo(serverName).absolutePath()) ||
+        !takeLock(serverName + QStringLiteral(".lock")))
+        return false;
     const QByteArray path = QFile::encodeName(serverName);
     const std::optional<sockaddr_un> address = socketAddress(path);
     if (!address) return false;
@@ -326,11 +367,20 @@ void InstanceServer::accept() {
         peer = ::accept4(socket_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     } while (peer < 0 && (errno == EINTR || errno == ECONNABORTED));
     if (peer < 0) return;  // none waiting
-    if (openConnections_ >= kMaxOpenConnections || peerUser(peer) != ::getuid()) {
+    if (peerUser(peer) != ::getuid()) {
         ::close(peer);
         return;
     }
     new Connection(peer, *this);
+    ++openConnections_;
+    // At the bound, later starts wait in the socket's queue (and, once it is full, at their
+    // end) until a connection ends.
+    if (openConnections_ >= kMaxOpenConnections) incoming_->setEnabled(false);
+}
+
+void InstanceServer::connectionEnded() {
+    --openConnections_;
+    if (incoming_ != nullptr) incoming_->setEnabled(true);
 }
 
 }  // namespace korvel::app

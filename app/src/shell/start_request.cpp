@@ -36,13 +36,18 @@ void openStartRequest(const StartRequest& request, MainWindow& window, AppServic
     }
     if (request.videoFolder.isEmpty() && request.audioFolder.isEmpty()) return;
     korvel::ImportController& controller = services.controller();
-    // The folders are new work: they must not replace the groups of the session opened last.
-    services.sessionManager().newSession(controller);
-    // The new session's scan shows, then its clips, whichever page the window was on.
+    // The new session's scan shows, then its clips, whichever page the window was on; folders
+    // that cannot be read are named there, as the import screen names them.
     window.contentView()->selectTab(SidebarTab::import);
+    // The folders are new work: they must not replace the groups of the session opened last.
+    if (request.screenshotsFolder.isEmpty()) {
+        controller.startScanInNewSession(folderPath(request.videoFolder), folderPath(request.audioFolder));
+        return;
+    }
+    // The screenshots show the folders, and scan them themselves.
+    services.sessionManager().newSession(controller);
     controller.videoFolderURL.set(folderPath(request.videoFolder));
     controller.audioFolderURL.set(folderPath(request.audioFolder));
-    if (request.screenshotsFolder.isEmpty()) controller.startScan();
 }
 
 }  // namespace korvel::app
@@ -62,6 +67,8 @@ namespace korvel::app {
 
 HandOverQueue::HandOverQueue(InstanceServer& server, QObject* parent) : QObject(parent) {
     connect(&server, &InstanceServer::requestReceived, this, &HandOverQueue::add);
+    // A queue that is gone takes nothing.
+    server.setHasRoom([queue = QPointer<HandOverQueue>(this)] { return queue && queue->waiting() < kMaxWaiting; });
 }
 
 void HandOverQueue::deliverTo(MainWindow& window, AppServices& services) {
@@ -71,7 +78,6 @@ void HandOverQueue::deliverTo(MainWindow& window, AppServices& services) {
 }
 
 void HandOverQueue::add(const StartRequest& request) {
-    if (waiting_.size() >= kMaxWaiting) return;
     waiting_.push_back(request);
     schedule();
 }

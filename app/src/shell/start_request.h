@@ -20,7 +20,8 @@ void openHandedOverRequest(const StartRequest& request, MainWindow& window, AppS
 // The hand-overs of later starts in order of arrival. They are held until the window is there
 // (a start moments after this one must not be lost), then opened one per turn of the event
 // loop, and not while a project loads, so a flood waits its turn here. At most `kMaxWaiting`
-// wait; later ones are dropped until the queue drains.
+// wait; the server answers later ones as not taken until the queue drains, and their second
+// starts say so.
 class HandOverQueue final : public QObject {
     Q_OBJECT
   public:

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 #include <sstream>
 
@@ -51,6 +53,11 @@ korvel::SyncGroup group(korvel::MatchStatus status, std::optional<std::string> s
     korvel::SyncGroup result(korvel::Uuid::random(), video, {}, status);
     if (scene) result.aleMetadata = std::map<std::string, std::string>{{"Scene", *scene}};
     return result;
+}
+
+// The folder of this user's that "Send to FCP" writes in, in the temporary folder `temporary`.
+fs::path sendFolder(const fs::path& temporary) {
+    return temporary / ("korvelsync-send-" + std::to_string(::getuid()));
 }
 
 // What the sheet did with the desktop: the files it asked to open and the alerts it showed.
@@ -201,7 +208,7 @@ TEST_F(ExportSheetTest, SendToFCPKeepsTheEventNameInsideTheTemporaryFolder) {
     sheet.setPlatform(desk.platform(temporary));
     sheet.sendButton()->click();
     ASSERT_TRUE(sheet.writtenFile().has_value()) << sheet.exportError().value_or(QString()).toStdString();
-    EXPECT_EQ(sheet.writtenFile()->parent_path(), temporary);
+    EXPECT_EQ(sheet.writtenFile()->parent_path(), sendFolder(temporary));
     EXPECT_TRUE(fs::exists(*sheet.writtenFile()));
     EXPECT_EQ(desk.opened, std::vector<fs::path>{*sheet.writtenFile()});
     // No application for the document: the sheet says so and the document stays; the export's
@@ -240,8 +247,48 @@ TEST_F(ExportSheetTest, SendToFCPWritesALongEventNameCutToAFileName) {
     sheet.sendButton()->click();
     ASSERT_TRUE(sheet.writtenFile().has_value()) << sheet.exportError().value_or(QString()).toStdString();
     EXPECT_TRUE(fs::exists(*sheet.writtenFile()));
-    EXPECT_EQ(sheet.writtenFile()->parent_path(), temporary);
+    EXPECT_EQ(sheet.writtenFile()->parent_path(), sendFolder(temporary));
     EXPECT_EQ(sheet.writtenFile()->filename().string().rfind("Day 1 \u00e9", 0), 0u);
+}
+
+// "Send to FCP" writes where no other local user can read the document or put another in its
+// place: a folder of this user's alone in the shared temporary folder, the same at every send. A
+// folder of that name that another user made first (here: one open to all) is passed over for a
+// new one of a name no one can guess, and nothing is written in it.
+TEST_F(ExportSheetTest, SendToFCPWritesInAFolderOnlyThisUserCanRead) {
+    controller().syncGroups.set({group(korvel::MatchStatus::mos())});
+    defaults_->set("eventName", "Day 1");
+    const fs::path temporary = folders_.root() / "tmp";
+    fs::create_directories(temporary);
+    fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit);  // as the shared one is
+    auto send = [&] {
+        Desk desk;
+        ExportSheet sheet(*services_);
+        sheet.setPlatform(desk.platform(temporary));
+        sheet.show();
+        EXPECT_TRUE(testing::click(sheet.sendButton()));
+        EXPECT_FALSE(sheet.exportError().has_value()) << sheet.exportError()->toStdString();
+        return sheet.writtenFile().value_or(fs::path());
+    };
+    auto onlyMine = [](const fs::path& folder) {
+        struct stat status {};
+        return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid() &&
+               (status.st_mode & 077) == 0;
+    };
+    const fs::path first = send();
+    EXPECT_EQ(first.parent_path().parent_path(), temporary);
+    EXPECT_TRUE(onlyMine(first.parent_path())) << first;
+    EXPECT_EQ(send(), first) << "another folder at every send";
+
+    const fs::path madeFirst = first.parent_path();
+    fs::remove_all(madeFirst);
+    fs::create_directory(madeFirst);
+    fs::permissions(madeFirst, fs::perms::all);
+    const fs::path second = send();
+    EXPECT_NE(second.parent_path(), madeFirst);
+    EXPECT_EQ(second.parent_path().parent_path(), temporary);
+    EXPECT_TRUE(onlyMine(second.parent_path())) << second;
+    EXPECT_TRUE(fs::is_empty(madeFirst));
 }
 
 // Export & Open in FCP saves where the person says and opens that file; Export FCPXML saves
@@ -421,11 +468,13 @@ TEST_F(ExportSheetTest, AWriteTheDiskRefusesIsShownAndTheEarlierDocumentKept) {
     controller().syncGroups.set({group(korvel::MatchStatus::mos())});
     defaults_->set("eventName", "Day 1");
     const fs::path temporary = folders_.root() / "tmp";
+    const fs::path sent = sendFolder(temporary);
     const fs::path chosen = folders_.root() / "exports";
-    for (const fs::path& folder : {temporary, chosen}) {
+    for (const fs::path& folder : {sent, chosen}) {
         fs::create_directories(folder);
         std::ofstream(folder / "Day 1.fcpxml") << "the document of yesterday";
     }
+    fs::permissions(sent, fs::perms::owner_all);
     struct Case {
         QPushButton* (ExportSheet::*button)() const;
         fs::path target;
@@ -434,7 +483,7 @@ TEST_F(ExportSheetTest, AWriteTheDiskRefusesIsShownAndTheEarlierDocumentKept) {
     };
     for (const Case& c : {Case{&ExportSheet::exportButton, chosen, ENOSPC, "No space left on device"},
                           Case{&ExportSheet::exportAndOpenButton, chosen, EIO, "Input/output error"},
-                          Case{&ExportSheet::sendButton, temporary, EDQUOT, "Disk quota exceeded"}}) {
+                          Case{&ExportSheet::sendButton, sent, EDQUOT, "Disk quota exceeded"}}) {
         SCOPED_TRACE(c.reason);
         Desk desk;
         desk.saveTo = chosen / "Day 1.fcpxml";

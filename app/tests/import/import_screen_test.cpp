@@ -139,13 +139,14 @@ TEST_F(ImportScreenTest, FoldersWithoutMediaEndInTheSummaryOnTheImportPage) {
         << view.doneText().toStdString();
 }
 
-// Folders none of which can be read (a typo, a card no longer mounted) scan nothing: the screen says
-// which folder and why, and no empty session appears.
+// Folders none of which can be read (a typo, a card no longer mounted) scan nothing: the screen names
+// each folder and why, and no empty session appears.
 TEST_F(ImportScreenTest, AFolderThatCannotBeReadIsNamedAndMakesNoSession) {
     ImportView& view = importView();
     const fs::path missing = folders_.root() / "A001_card_not_mounted";
+    const fs::path missingSound = folders_.root() / "A001_sound_card_not_mounted";
     controller().videoFolderURL.set(missing);
-    controller().audioFolderURL.set(folders_.root() / "A001_sound_card_not_mounted");
+    controller().audioFolderURL.set(missingSound);
     const std::size_t sessionsBefore = services_->sessionManager().sessions->size();
     ASSERT_TRUE(testing::click(view.scanButton()));
     testing::waitUntil([] { return false; }, 0.3);
@@ -153,11 +154,20 @@ TEST_F(ImportScreenTest, AFolderThatCannotBeReadIsNamedAndMakesNoSession) {
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(testing::shownText(error),
-              QStringLiteral("Cannot read the camera folder \u201c%1\u201d: No such file or directory")
-                  .arg(QString::fromStdString(missing.string())));
+              QStringLiteral("Cannot read the camera folder \u201c%1\u201d: No such file or directory\n"
+                             "Cannot read the sound folder \u201c%2\u201d: No such file or directory")
+                  .arg(QString::fromStdString(missing.string()), QString::fromStdString(missingSound.string())));
     EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::import);
     EXPECT_EQ(services_->sessionManager().sessions->size(), sessionsBefore);
     EXPECT_FALSE(services_->sessionManager().currentSessionId->has_value());
+
+    // One folder holding both is named once.
+    controller().audioFolderURL.set(missing);
+    ASSERT_TRUE(testing::click(view.scanButton()));
+    ASSERT_TRUE(testing::waitUntil([&] { return !testing::shownText(error).contains(QStringLiteral("sound")); }));
+    EXPECT_EQ(testing::shownText(error),
+              QStringLiteral("Cannot read the folder \u201c%1\u201d: No such file or directory")
+                  .arg(QString::fromStdString(missing.string())));
 
     // A readable folder scans, and the word goes.
     controller().videoFolderURL.set(folders_.root() / "config");

@@ -1,6 +1,8 @@
 // One application per user: a second start hands its sign-in link or project file to the
 // running application over the local socket, which takes nothing but its own messages.
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QDir>
 #include <QApplication>
 #include <QFile>
@@ -33,6 +35,8 @@
 #include "group_list/group_list_pane.h"
 #include "sessions/session_test_support.h"
 #include "shell/content_view.h"
+#include "import/import_view.h"
+#include "shell/detail_routing.h"
 #include "shell/qt_executor.h"
 #include "shell/single_instance.h"
 #include "shell/start_request.h"
@@ -59,6 +63,16 @@ void leaveStaleSocket(const QString& path) {
     ::close(fd);
 }
 
+// A second start's hand-over, made from another thread as another process makes it, while this
+// thread's event loop (the running application's) turns.
+bool handOverFromAnotherStart(const QString& name, const StartRequest& request, int timeoutMs = kHandOverTimeoutMs) {
+    std::atomic<int> taken = -1;
+    std::thread start([&] { taken = handOverToRunningInstance(name, request, timeoutMs) ? 1 : 0; });
+    testing::waitUntil([&] { return taken >= 0; }, timeoutMs / 1000.0 + 5);
+    start.join();
+    return taken == 1;
+}
+
 TEST(SingleInstance, ASecondStartFindsTheRunningOneAndNeverTakesItsPlace) {
     QTemporaryDir folder;
     const QString name = folder.filePath(QStringLiteral("instance"));
@@ -73,8 +87,7 @@ TEST(SingleInstance, ASecondStartFindsTheRunningOneAndNeverTakesItsPlace) {
     QObject::connect(&running, &InstanceServer::requestReceived, [&](const StartRequest& r) { received.push_back(r); });
     InstanceServer second;
     EXPECT_FALSE(second.listen(name));  // its check connects without a message
-    EXPECT_TRUE(handOverToRunningInstance(name, parseStartRequest({kAppPath, QStringLiteral("day.korvelsync")})));
-    ASSERT_TRUE(testing::waitUntil([&] { return !received.empty(); }));
+    EXPECT_TRUE(handOverFromAnotherStart(name, parseStartRequest({kAppPath, QStringLiteral("day.korvelsync")})));
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].projectFile, QDir::current().absoluteFilePath(QStringLiteral("day.korvelsync")));
     EXPECT_TRUE(received[0].schemeURL.isEmpty());
@@ -100,8 +113,56 @@ TEST(SingleInstance, ARuntimeFolderThatTakesNoLockIsPassedOver) {
     EXPECT_EQ(instanceServerName(), name);
     std::vector<StartRequest> received;
     QObject::connect(&running, &InstanceServer::requestReceived, [&](const StartRequest& r) { received.push_back(r); });
-    EXPECT_TRUE(handOverToRunningInstance(instanceServerName(), parseStartRequest({kAppPath, QStringLiteral("day.korvelsync")})));
-    EXPECT_TRUE(testing::waitUntil([&] { return received.size() == 1; }));
+    EXPECT_TRUE(
+        handOverFromAnotherStart(instanceServerName(), parseStartRequest({kAppPath, QStringLiteral("day.korvelsync")})));
+    EXPECT_EQ(received.size(), 1u);
+}
+
+// The folders at the lock's name in the temporary folder `temporary` and in the cache folder, as
+// another user makes them first: here open to all, as a folder of this user's cannot be given
+// away without root. Those made.
+QStringList lockFoldersMadeFirst(const QString& temporary, const testing::XdgFolders& folders) {
+    QStringList made;
+    for (const QString& base : {temporary, QString::fromStdString((folders.root() / "cache").string())}) {
+        const QString folder = QDir(base).filePath(QStringLiteral("korvelsync-app-%1").arg(::getuid()));
+        if (QDir().mkdir(folder) && ::chmod(QFile::encodeName(folder).constData(), 0777) == 0) made << folder;
+    }
+    return made;
+}
+
+// Where no XDG_RUNTIME_DIR is set, another local user can make the folder at the lock's name in
+// the shared temporary folder before this user does. Such a folder is never used, nor closed and
+// taken over; nor is the same in the cache folder. The lock then goes in the data
+// folder, and still keeps one application.
+TEST(SingleInstance, ALockFolderOthersCanEnterIsNeverUsedAndTheDataFolderHoldsTheLock) {
+    testing::XdgFolders folders;
+    QTemporaryDir temporary;
+    const korvel::testing::ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+    const korvel::testing::ScopedEnvironment tmp("TMPDIR", QFile::encodeName(temporary.path()).constData());
+    const QStringList madeFirst = lockFoldersMadeFirst(temporary.path(), folders);
+    ASSERT_EQ(madeFirst.size(), 2);
+
+    const InstancePlace place = instancePlace();
+    EXPECT_TRUE(place.serverName.isEmpty()) << place.serverName.toStdString();
+    for (const QString& folder : madeFirst) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0777u) << folder.toStdString() << " was taken over";
+        EXPECT_TRUE(QDir(folder).isEmpty()) << folder.toStdString();
+    }
+    const QString data = QString::fromStdString(folders.sessionsFolder().parent_path().string());
+    EXPECT_EQ(place.lockFile, QDir(data).filePath(QStringLiteral("korvelsync-app.lock")));
+    InstanceServer running;
+    ASSERT_TRUE(running.takeLock(place.lockFile));
+    EXPECT_FALSE(InstanceServer().takeLock(instancePlace().lockFile)) << "a second application would run";
+
+    // A folder of another owner is refused as well, and a data folder others may write in holds
+    // no lock.
+    QTemporaryDir own;
+    EXPECT_TRUE(isPrivateFolder(own.path()));
+    EXPECT_FALSE(isPrivateFolder(own.path(), ::getuid() + 1));
+    ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0777), 0);
+    EXPECT_TRUE(instancePlace().lockFile.isEmpty());
 }
 
 TEST(SingleInstance, AMessageIsReadAsDataAndOnlyTheCallbackSchemeIsTaken) {
@@ -180,13 +241,14 @@ TEST(SingleInstance, AHandedOverLinkCompletesTheWaitingBrowserSignIn) {
     // A link on a scheme of someone else's is not handed to the sign-in.
     StartRequest foreign;
     foreign.schemeURL = QStringLiteral("korvelsync://") + query;
-    ASSERT_TRUE(handOverToRunningInstance(name, foreign));
+    ASSERT_TRUE(handOverFromAnotherStart(name, foreign));
     ASSERT_TRUE(testing::waitUntil([&] { return received == 1; }));
     EXPECT_EQ(delivered, 0);
     EXPECT_TRUE(account.state().isAuthenticating);
 
     // The second start as the desktop makes it for the service's redirect.
-    ASSERT_TRUE(handOverToRunningInstance(name, parseStartRequest({kAppPath, QStringLiteral("korvel-plintar://") + query})));
+    ASSERT_TRUE(
+        handOverFromAnotherStart(name, parseStartRequest({kAppPath, QStringLiteral("korvel-plintar://") + query})));
     ASSERT_TRUE(testing::waitUntil([&] { return account.state().accountEmail.has_value(); }));
     EXPECT_EQ(delivered, 1);
     const korvel::LockitOAuthService::State after = account.state();
@@ -335,7 +397,8 @@ bool letGo(int fd) {
 }
 
 // The running application's end reads a message only to its bound, and at most a bounded number
-// of connections at once; its socket is for this user alone and goes with it.
+// of connections at once, later ones in their turn; its socket is for this user alone and goes
+// with it.
 TEST(SingleInstance, TheServerReadsBoundedMessagesOnABoundedNumberOfConnections) {
     QTemporaryDir folder;
     const QString name = folder.filePath(QStringLiteral("instance"));
@@ -364,33 +427,39 @@ TEST(SingleInstance, TheServerReadsBoundedMessagesOnABoundedNumberOfConnections)
         flood.join();
         ::close(oversized);
 
-        // Connections that say nothing hold every place; one more is let go unread.
+        // Connections that say nothing hold every place; one more start waits its turn, neither
+        // read nor let go.
         std::vector<int> silent;
         for (int i = 0; i < InstanceServer::kMaxOpenConnections; ++i) {
             silent.push_back(connectRaw(name));
             ASSERT_GE(silent.back(), 0);
         }
-        const int extra = connectRaw(name);
-        ASSERT_GE(extra, 0);
-        const QByteArray unread = encodeHandOver(signInLink());
-        EXPECT_EQ(::send(extra, unread.constData(), size_t(unread.size()), MSG_NOSIGNAL), ssize_t(unread.size()));
-        EXPECT_TRUE(letGo(extra));
-        ::close(extra);
+        const int waiting = connectRaw(name);
+        ASSERT_GE(waiting, 0);
+        const QByteArray message = encodeHandOver(parseStartRequest({kAppPath, QStringLiteral("waited.korvelsync")}));
+        ASSERT_EQ(::send(waiting, message.constData(), size_t(message.size()), MSG_NOSIGNAL), ssize_t(message.size()));
+        ASSERT_EQ(::shutdown(waiting, SHUT_WR), 0);
+        for (const QDeadlineTimer seen(300); !seen.hasExpired();) QCoreApplication::processEvents();
+        EXPECT_TRUE(received.empty());
         for (const int fd : silent) {  // still held open
             pollfd ended{fd, POLLIN, 0};
             EXPECT_EQ(::poll(&ended, 1, 0), 0);
         }
-        // Once one ends, the next start is read again.
+        pollfd answered{waiting, POLLIN, 0};
+        EXPECT_EQ(::poll(&answered, 1, 0), 0) << "the waiting start was answered before its turn";
+
+        // Once one ends, the waiting start is read and told that its request was taken.
         ::close(silent.back());
         silent.pop_back();
-        for (const QDeadlineTimer seen(200); !seen.hasExpired();) QCoreApplication::processEvents();
-        EXPECT_TRUE(handOverToRunningInstance(name, parseStartRequest({kAppPath, QStringLiteral("day.korvelsync")})));
         ASSERT_TRUE(testing::waitUntil([&] { return !received.empty(); }));
+        char answer[16] = {};
+        EXPECT_EQ(QByteArray(answer, int(::recv(waiting, answer, sizeof answer, 0))), kHandOverTaken.toByteArray());
+        ::close(waiting);
         for (const int fd : silent) ::close(fd);
     }
     ASSERT_EQ(received.size(), 1u);
     EXPECT_TRUE(received[0].schemeURL.isEmpty());
-    EXPECT_EQ(received[0].projectFile, QDir::current().absoluteFilePath(QStringLiteral("day.korvelsync")));
+    EXPECT_EQ(received[0].projectFile, QDir::current().absoluteFilePath(QStringLiteral("waited.korvelsync")));
     EXPECT_FALSE(QFileInfo::exists(name));
 }
 
@@ -444,7 +513,7 @@ TEST_F(HandOverTest, AFloodOfHandOversLeavesTheWindowAnsweringWithOneAlert) {
     // Dismissed as a person does; the application still takes the next start's request.
     ASSERT_TRUE(testing::click(alerts.front()->button(QMessageBox::Ok)));
     ASSERT_TRUE(testing::waitUntil([&] { return openAlerts().isEmpty(); }));
-    ASSERT_TRUE(handOverToRunningInstance(name_, missingProject(QStringLiteral("after.korvelsync"))));
+    ASSERT_TRUE(handOverFromAnotherStart(name_, missingProject(QStringLiteral("after.korvelsync"))));
     ASSERT_TRUE(testing::waitUntil([&] { return openAlerts().size() == 1; }));
     EXPECT_TRUE(openAlerts().front()->text().contains(QStringLiteral("after.korvelsync")));
     EXPECT_TRUE(openAlerts().front()->informativeText().isEmpty());
@@ -454,8 +523,8 @@ TEST_F(HandOverTest, AHandOverThatArrivesBeforeTheWindowIsOpenedOnceItIsThere) {
     InstanceServer server;
     ASSERT_TRUE(server.listen(name_));
     HandOverQueue queue(server);
-    ASSERT_TRUE(handOverToRunningInstance(name_, missingProject(QStringLiteral("early.korvelsync"))));
-    ASSERT_TRUE(testing::waitUntil([&] { return queue.waiting() == 1; }));
+    ASSERT_TRUE(handOverFromAnotherStart(name_, missingProject(QStringLiteral("early.korvelsync"))));
+    EXPECT_EQ(queue.waiting(), 1u);
     EXPECT_TRUE(openAlerts().isEmpty());
 
     queue.deliverTo(*window_, *services_);
@@ -476,7 +545,7 @@ TEST_F(HandOverTest, AFolderGivenAloneIsScannedAsOneFolderHoldingBoth) {
 
     const StartRequest request = parseStartRequest({kAppPath, shoot});
     ASSERT_TRUE(request.error.isEmpty()) << request.error.toStdString();
-    ASSERT_TRUE(handOverToRunningInstance(name_, request));
+    ASSERT_TRUE(handOverFromAnotherStart(name_, request));
 
     ContentView& content = *window_->contentView();
     ASSERT_TRUE(testing::waitUntil([&] {
@@ -548,6 +617,110 @@ TEST(SingleInstanceProcess, TwoStartsCloseTogetherGiveOneProcess) {
         if (entry.path().extension() == ".korvelsync") stored.push_back(entry.path());
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(korvel::readJsonFile(stored.front() / "groups.json", uint64_t{1} << 30).size(), 3000u);
+}
+
+// A request that comes while the queue is full is not taken, and its second start hears so
+// at once instead of taking bytes sent for a request delivered.
+TEST(SingleInstance, AHandOverBeyondTheQueueIsAnsweredAsNotTaken) {
+    QTemporaryDir folder;
+    const QString name = folder.filePath(QStringLiteral("instance"));
+    InstanceServer running;
+    ASSERT_TRUE(running.listen(name));
+    HandOverQueue queue(running);  // no window yet: every request waits
+    std::atomic<size_t> taken = 0;
+    std::atomic<bool> done = false;
+    std::thread starts([&] {
+        for (size_t i = 0; i < HandOverQueue::kMaxWaiting; ++i) {
+            const StartRequest request = parseStartRequest({kAppPath, QStringLiteral("day-%1.korvelsync").arg(i)});
+            if (handOverToRunningInstance(name, request)) ++taken;
+        }
+        done = true;
+    });
+    ASSERT_TRUE(testing::waitUntil([&] { return done.load(); }, 120));
+    starts.join();
+    EXPECT_EQ(taken.load(), HandOverQueue::kMaxWaiting);
+
+    QElapsedTimer answered;
+    answered.start();
+    EXPECT_FALSE(handOverFromAnotherStart(name, parseStartRequest({kAppPath, QStringLiteral("one-more.korvelsync")})));
+    EXPECT_LT(answered.elapsed(), kHandOverTimeoutMs) << "turned away only at the deadline";
+    EXPECT_EQ(queue.waiting(), HandOverQueue::kMaxWaiting);
+}
+
+// A second start of the real application that cannot hand its request over ends with a status
+// that says so, and a message: the running application turned the request away, or there is no
+// private folder to reach it through (this test process holds the lock as the running
+// application would).
+TEST(SingleInstanceProcess, ASecondStartThatCannotHandOverSaysSoAndFails) {
+    struct Case {
+        const char* name;
+        bool privateFolder;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"turned away", true, "did not take what this start asked for"},
+        {"no private folder", false, "cannot hand anything to it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::XdgFolders folders;
+        QTemporaryDir runtime;
+        const korvel::testing::ScopedEnvironment runtimeFolder(
+            "XDG_RUNTIME_DIR", c.privateFolder ? QFile::encodeName(runtime.path()).constData() : nullptr);
+        // Without a private folder: the shared places taken by another user (here: open to all).
+        const korvel::testing::ScopedEnvironment tmp("TMPDIR", QFile::encodeName(runtime.path()).constData());
+        if (!c.privateFolder) ASSERT_EQ(lockFoldersMadeFirst(runtime.path(), folders).size(), 2);
+        const InstancePlace place = instancePlace();
+        ASSERT_EQ(place.serverName.isEmpty(), !c.privateFolder);
+        InstanceServer running;
+        ASSERT_TRUE(c.privateFolder ? running.listen(place.serverName) : running.takeLock(place.lockFile));
+        running.setHasRoom([] { return false; });
+
+        QProcess second;
+        second.start(QStringLiteral(KORVEL_DESKTOP_APP), {QStringLiteral("day.korvelsync")});
+        ASSERT_TRUE(second.waitForStarted());
+        ASSERT_TRUE(testing::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 120));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 1);
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
+    }
+}
+
+// `korvelsync-app --video CARD --audio SOUND` while the application runs, naming folders that
+// cannot be read (cards no longer mounted): the import screen names each, as it does for folders
+// chosen on it, and the session open before stays open with its folders; no session is made,
+// and the summary of the scan before does not stand under the error as if it were this one's.
+TEST_F(HandOverTest, FoldersThatCannotBeReadAreEachNamedAndMakeNoSession) {
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(name_));
+    HandOverQueue queue(server);
+    queue.deliverTo(*window_, *services_);
+    ImportView& view = *window_->contentView()->router()->importView();
+    const QString empty = folder_.filePath(QStringLiteral("empty card"));
+    ASSERT_TRUE(QDir().mkdir(empty));
+    ASSERT_TRUE(handOverFromAnotherStart(name_, parseStartRequest({kAppPath, empty})));
+    ASSERT_TRUE(testing::waitUntil([&] { return !view.doneText().isEmpty(); }));
+    const std::optional<korvel::Uuid> open = services_->sessionManager().currentSessionId.get();
+    ASSERT_TRUE(open.has_value());
+    const std::size_t sessions = services_->sessionManager().sessions->size();
+
+    const QString camera = folder_.filePath(QStringLiteral("A001 not mounted"));
+    const QString sound = folder_.filePath(QStringLiteral("SOUND not mounted"));
+    ASSERT_TRUE(handOverFromAnotherStart(
+        name_, parseStartRequest({kAppPath, QStringLiteral("--video"), camera, QStringLiteral("--audio"), sound})));
+    auto* error = view.findChild<QLabel*>(QStringLiteral("scanError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return error->isVisible(); }));
+    EXPECT_EQ(testing::shownText(error),
+              QStringLiteral("Cannot read the camera folder \u201c%1\u201d: No such file or directory\n"
+                             "Cannot read the sound folder \u201c%2\u201d: No such file or directory")
+                  .arg(camera, sound));
+    EXPECT_TRUE(view.doneText().isEmpty()) << view.doneText().toStdString();
+    EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::import);
+    EXPECT_EQ(services_->sessionManager().sessions->size(), sessions);
+    EXPECT_EQ(services_->sessionManager().currentSessionId.get(), open);
+    EXPECT_EQ(*services_->controller().videoFolderURL, std::filesystem::path(empty.toStdString()));
 }
 
 }  // namespace single_instance_test

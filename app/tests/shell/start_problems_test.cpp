@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -79,7 +80,7 @@ TEST_F(StartProblemsTest, EachDamagedFileIsReportedOnceAndCostsNothingElse) {
     const fs::path session = services_->sessionManager().sessionDirectory(id);
     ASSERT_EQ(services_->controller().syncGroups->size(), 3u);
 
-    enum class Lost { setting, binding, clips, listing };
+    enum class Lost { setting, binding, clips, oneClip, listing };
     struct Case {
         const char* name;
         std::function<void()> damage;
@@ -95,6 +96,15 @@ TEST_F(StartProblemsTest, EachDamagedFileIsReportedOnceAndCostsNothingElse) {
         {"groups", [&] { std::ofstream(session / "groups.json", std::ios::trunc) << "[{\"id\":"; },
          {QStringLiteral("groups.json"), QStringLiteral("groups.json.corrupt"), QStringLiteral("opens without its 3 clips")},
          Lost::clips},
+        {"one clip's offset out of range",
+         [&] {
+             nlohmann::json groups = nlohmann::json::parse(std::ifstream(session / "groups.json"));
+             groups[1]["manualAudioOffsetSeconds"] = 1e300;
+             std::ofstream(session / "groups.json", std::ios::trunc) << groups.dump();
+         },
+         {QStringLiteral("groups.json"), QStringLiteral("groups.json.corrupt"), QStringLiteral("1 clip set aside"),
+          QStringLiteral("[1].manualAudioOffsetSeconds"), QStringLiteral("opens with the 2 clips that read")},
+         Lost::oneClip},
         {"record a pipe",
          [&] {
              setRecordAside();
@@ -115,14 +125,15 @@ TEST_F(StartProblemsTest, EachDamagedFileIsReportedOnceAndCostsNothingElse) {
         const QString shown = restart(c.damage);
         for (const QString& part : c.said)
             EXPECT_TRUE(shown.contains(part)) << shown.toStdString() << "\nlacks " << part.toStdString();
-        if (c.lost == Lost::clips || c.lost == Lost::listing)
+        if (c.lost == Lost::clips || c.lost == Lost::oneClip || c.lost == Lost::listing)
             EXPECT_EQ(shown.count(QString::fromStdString(session.string())), 1)
                 << "the session's folder named once: " << shown.toStdString();
         EXPECT_EQ(listed(id), c.lost != Lost::listing);
         if (c.lost != Lost::listing) {
-            EXPECT_EQ(services_->controller().syncGroups->size(), c.lost == Lost::clips ? 0u : 3u);
+            const int clips = c.lost == Lost::clips ? 0 : c.lost == Lost::oneClip ? 2 : 3;
+            EXPECT_EQ(services_->controller().syncGroups->size(), size_t(clips));
             // The sidebar's count says what the session holds.
-            EXPECT_EQ(services_->sessionManager().sessions->front().groupCount, c.lost == Lost::clips ? 0 : 3);
+            EXPECT_EQ(services_->sessionManager().sessions->front().groupCount, clips);
         }
         EXPECT_EQ(services_->bindingStore().binding(ShortcutAction::zoomFit) == kOwnBinding, c.lost != Lost::binding);
         EXPECT_EQ(services_->defaults().boolValue("export.wrapMOSInSyncClip", true), c.lost == Lost::setting);

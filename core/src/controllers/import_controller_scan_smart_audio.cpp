@@ -34,6 +34,47 @@ void ImportController::startScan(std::function<void()> done) {
         if (done) executor_.post(std::move(done));
         return;
     }
+    scanFolders(*videoFolderURL, *audioFolderURL, false, std::move(done));
+}
+
+void ImportController::startScanInNewSession(std::optional<std::filesystem::path> video,
+                                             std::optional<std::filesystem::path> audio,
+                                             std::function<void()> done) {
+    if (!video && !audio) {
+        if (done) executor_.post(std::move(done));
+        return;
+    }
+    scanFolders(std::move(video), std::move(audio), true, std::move(done));
+}
+
+namespace {
+
+// Why none of the folders can be read, each named once with its reason (the user's words for
+// it: its role, or none when it is both); empty when one of them can be read. `looking` is told
+// each folder as it is asked, since one that stopped answering keeps the asker waiting.
+std::string unreadableFolders(const std::optional<std::filesystem::path>& video,
+                              const std::optional<std::filesystem::path>& audio,
+                              const std::function<void(std::optional<std::filesystem::path>)>& looking) {
+    std::string why;
+    bool anyReadable = false;
+    for (const auto& [folder, role] : {std::pair{&video, "camera "}, std::pair{&audio, "sound "}}) {
+        if (!*folder || (folder == &audio && video == audio)) continue;
+        looking(**folder);
+        const std::string problem = folderReadProblem(**folder);
+        anyReadable = anyReadable || problem.empty();
+        if (problem.empty()) continue;
+        why += (why.empty() ? "" : "\n") + std::string("Cannot read the ") + (video == audio ? "" : role) +
+               "folder \u201c" + (*folder)->string() + "\u201d: " + problem;
+    }
+    looking(std::nullopt);
+    return anyReadable ? std::string() : why;
+}
+
+}  // namespace
+
+void ImportController::scanFolders(std::optional<std::filesystem::path> video,
+                                   std::optional<std::filesystem::path> audio, bool inNewSession,
+                                   std::function<void()> done) {
     // The scan shows at once; even whether its folders can be read is asked on the scan's
     // thread, since a folder on a share that stopped answering keeps the asker waiting.
     const ScanState before = *scanState;
@@ -42,8 +83,8 @@ void ImportController::startScan(std::function<void()> done) {
 
     // Each folder contributes both kinds of file; the pipeline walks the video folder first.
     std::vector<std::filesystem::path> videoFolders, audioFolders;
-    if (*videoFolderURL) videoFolders.push_back(**videoFolderURL);
-    if (*audioFolderURL) audioFolders.push_back(**audioFolderURL);
+    if (video) videoFolders.push_back(*video);
+    if (audio) audioFolders.push_back(*audio);
 
     // The pipeline's steps reach the published fields in order through the executor; the end
     // of the scan (groups, wild tracks, done) is published by the completion below.
@@ -75,28 +116,20 @@ void ImportController::startScan(std::function<void()> done) {
     };
 
     runInBackground(
-        [probe = probeService_, videoFolders, audioFolders, earlier = *wildTracks, observer,
-         publish, looking, this]() -> std::variant<std::string, ScanOutcome> {
+        [probe = probeService_, video, audio, videoFolders, audioFolders, inNewSession,
+         earlier = inNewSession ? std::vector<WildTrack>() : *wildTracks, observer, publish, looking,
+         this]() -> std::variant<std::string, ScanOutcome> {
             // Folders none of which can be read (a typo, a card no longer mounted) scan nothing:
             // say why, and make no session for them. A folder that cannot be read beside one
             // that can is passed over by the walk, which reports it.
-            std::string why;
-            bool anyReadable = false;
-            for (const auto& [folders, role] : {std::pair{&videoFolders, "camera"}, std::pair{&audioFolders, "sound"}}) {
-                for (const std::filesystem::path& folder : *folders) {
-                    looking(folder);
-                    const std::string problem = folderReadProblem(folder);
-                    anyReadable = anyReadable || problem.empty();
-                    if (!problem.empty() && why.empty())
-                        why = "Cannot read the " + std::string(role) + " folder \u201c" + folder.string() +
-                              "\u201d: " + problem;
-                }
-            }
-            looking(std::nullopt);
-            if (!anyReadable) return why;
-            publish([this] {
+            if (std::string why = unreadableFolders(video, audio, looking); !why.empty()) return why;
+            publish([this, video, audio, inNewSession] {
                 if (scanError->has_value()) scanError.set(std::nullopt);
-                sessionNeeded();
+                if (!inNewSession) return sessionNeeded();
+                // New work leaves the open session as it is, in the session store's hands.
+                if (newSessionHandler_) newSessionHandler_();
+                videoFolderURL.set(video);
+                audioFolderURL.set(audio);
             });
             return ScanPipeline(probe).run(videoFolders, audioFolders, earlier, *observer);
         },

@@ -467,19 +467,27 @@ void SessionManager::noteLoadProblem(const std::string& line) {
     loadProblems_.push_back(line);
 }
 
-std::string SessionManager::keepAside(const fs::path& file, const std::string& why, const std::string& lost) {
+std::string SessionManager::keepAside(const fs::path& file, const std::string& why, const std::string& lost,
+                                      Keeping keeping) {
     std::error_code error;
     fs::path backup = file.string() + ".corrupt";
-    for (int n = 2; fs::exists(backup, error) && n < 1000; ++n)
+    for (int n = 2; fs::exists(fs::symlink_status(backup, error)) && n < 1000; ++n)
         backup = file.string() + ".corrupt-" + std::to_string(n);
-    fs::rename(file, backup, error);
-    const std::string kept = error ? "it could not be moved aside (" + error.message() + ")"
-                                   : "it was kept as " + backup.filename().string();
+    if (keeping == Keeping::move)
+        fs::rename(file, backup, error);
+    else
+        fs::copy_file(file, backup, error);
+    const std::string kept =
+        error ? "it could not be " + std::string(keeping == Keeping::move ? "moved aside" : "copied") + " (" +
+                    error.message() + ")"
+              : (keeping == Keeping::move ? "it was kept as " : "a copy of it as it was is kept as ") +
+                    backup.filename().string();
     // The file is named once, at the start: the reason goes without the path it may repeat.
     std::string reason = why;
     if (const auto at = reason.find(file.string() + ": "); at != std::string::npos)
         reason.erase(0, at + file.string().size() + 2);
-    const std::string line = file.string() + " could not be read (" + reason + "); " + kept + "; " + lost;
+    const std::string line = file.string() + " could not be read" + (keeping == Keeping::move ? "" : " whole") +
+                             " (" + reason + "); " + kept + "; " + lost;
     noteLoadProblem(line);
     return line;
 }
@@ -491,18 +499,29 @@ SessionManager::StoredSession SessionManager::readStoredSession(const fs::path& 
     stored.groupsPresent = fs::exists(fs::symlink_status(groupsFile, error));
     if (stored.groupsPresent) {
         try {
-            stored.groups = SyncGroup::listFromJson(readJsonFile(groupsFile), session_store::kSessionDateForm);
-            // The bounds of a project file hold for a session too: an offset no recording can
-            // have would reach the export as some other number.
-            for (size_t i = 0; i < stored.groups.size(); ++i) {
-                const SyncGroup& group = stored.groups[i];
-                const std::string at = "[" + std::to_string(i) + "].";
-                requireUsableOffset(at + "manualAudioOffsetSeconds", group.manualAudioOffsetSeconds);
-                if (group.audioAnchorOffsetInAudioSeconds)
-                    requireUsableOffset(at + "audioAnchorOffsetInAudioSeconds", *group.audioAnchorOffsetInAudioSeconds);
+            const nlohmann::json list = readJsonFile(groupsFile);
+            if (!list.is_array())
+                throw JsonDecodeError(JsonDecodeError::Kind::typeMismatch, "", "expected an array");
+            // Each clip on its own: one that does not read is set aside, the others open.
+            for (size_t i = 0; i < list.size(); ++i) {
+                try {
+                    SyncGroup group = withJsonPath("[" + std::to_string(i) + "]", [&] {
+                        SyncGroup read = SyncGroup::fromJson(list[i], session_store::kSessionDateForm);
+                        // The bounds of a project file hold for a session too: an offset no
+                        // recording can have would reach the export as some other number.
+                        requireUsableOffset("manualAudioOffsetSeconds", read.manualAudioOffsetSeconds);
+                        if (const auto anchor = read.audioAnchorOffsetInAudioSeconds)
+                            requireUsableOffset("audioAnchorOffsetInAudioSeconds", *anchor);
+                        return read;
+                    });
+                    stored.groups.push_back(std::move(group));
+                } catch (const std::exception& failure) {
+                    stored.groupsSetAside.emplace_back(failure.what());
+                }
             }
         } catch (const std::exception& failure) {
             stored.groups.clear();
+            stored.groupsSetAside.clear();
             stored.groupsFailure = failure.what();
         }
     }
@@ -536,6 +555,22 @@ void SessionManager::load(const Uuid& sessionId, ImportController& controller) {
     open(sessionId, readStoredSession(directory), controller);
 }
 
+namespace {
+
+std::string clipCount(size_t count) { return std::to_string(count) + (count == 1 ? " clip" : " clips"); }
+
+// The clips of a "groups.json" that did not read, each with its place and reason; the first few
+// only, since a file damaged throughout would fill an alert.
+std::string clipsSetAside(const std::vector<std::string>& failures) {
+    constexpr size_t kNamed = 3;
+    std::string text = clipCount(failures.size()) + " set aside: ";
+    for (size_t i = 0; i < std::min(failures.size(), kNamed); ++i) text += (i == 0 ? "" : "; ") + failures[i];
+    if (failures.size() > kNamed) text += "; and " + std::to_string(failures.size() - kNamed) + " more";
+    return text;
+}
+
+}  // namespace
+
 void SessionManager::open(const Uuid& sessionId, StoredSession stored, ImportController& controller) {
     const fs::path directory = sessionDirectory(sessionId);
     captureActiveSettingsSnapshot();
@@ -545,14 +580,14 @@ void SessionManager::open(const Uuid& sessionId, StoredSession stored, ImportCon
     // A damaged file is kept aside, so that the saves of the session opened without it cannot
     // replace it; every such file of this load is reported.
     std::vector<std::string> unreadable;
+    const SessionInfo* info = findSession(sessionId);
+    const std::string sessionName = "the session \"" + (info ? info->name : sessionId.toString()) + "\"";
     if (stored.groupsFailure) {
-        const SessionInfo* info = findSession(sessionId);
         const std::string clips = info == nullptr ? std::string("its clips")
                                   : info->groupCount == 1 ? std::string("its 1 clip")
                                                           : "its " + std::to_string(info->groupCount) + " clips";
         unreadable.push_back(keepAside(directory / session_store::kGroupsFile, *stored.groupsFailure,
-                                       "the session \"" + (info ? info->name : sessionId.toString()) +
-                                           "\" opens without " + clips));
+                                       sessionName + " opens without " + clips));
         // The listing then tells what the session holds now.
         std::optional<SessionInfo> emptied;
         sessions.modify([&](std::vector<SessionInfo>& list) {
@@ -564,6 +599,13 @@ void SessionManager::open(const Uuid& sessionId, StoredSession stored, ImportCon
             }
         });
         if (emptied) persistSessionInfo(*emptied);
+    } else if (!stored.groupsSetAside.empty()) {
+        unreadable.push_back(keepAside(directory / session_store::kGroupsFile, clipsSetAside(stored.groupsSetAside),
+                                       sessionName + " opens with the " + clipCount(stored.groups.size()) +
+                                           " that read, without the " + clipCount(stored.groupsSetAside.size()) +
+                                           " set aside",
+                                       Keeping::copy));
+        controller.syncGroups.set(std::move(stored.groups));
     } else if (stored.groupsPresent) {
         controller.syncGroups.set(std::move(stored.groups));
     }

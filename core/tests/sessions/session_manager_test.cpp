@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "core/models/korvelsync_project.h"
 #include "core/platform/system_log.h"
@@ -420,39 +421,70 @@ TEST_F(SessionStoreTest, UnreadableGroupsAreKeptAsideAndReported) {
     EXPECT_EQ(readText(sessionFile(id, "groups.json.corrupt")), damaged);
 }
 
-TEST_F(SessionStoreTest, OffsetsBeyondTheProjectFilesBoundsAreKeptAsideLikeAnyDamage) {
+// One clip of "groups.json" that does not read (an offset beyond a project file's bounds, which
+// would reach the export as some other number, or a damaged entry) is set aside alone: the
+// session opens with every other clip, the problem names the clip and why, and the file as it
+// was is kept beside before the next save replaces it.
+TEST_F(SessionStoreTest, AClipThatDoesNotReadIsSetAsideAndTheOthersOpen) {
     struct Case {
         const char* name;
-        double manual;
-        std::optional<double> anchor;
-        bool opens;
+        std::function<void(nlohmann::json&)> damage;
+        const char* said;  // empty: the clip reads
     };
     const Case cases[] = {
-        {"at the bound", -ProjectService::kLargestOffsetSeconds, ProjectService::kLargestOffsetSeconds, true},
-        {"huge manual offset", 1e300, std::nullopt, false},
-        {"huge anchor", 0, -2e6, false},
+        {"offsets at the bound",
+         [](nlohmann::json& clip) {
+             clip["manualAudioOffsetSeconds"] = -ProjectService::kLargestOffsetSeconds;
+             clip["audioAnchorOffsetInAudioSeconds"] = ProjectService::kLargestOffsetSeconds;
+         },
+         ""},
+        {"huge manual offset", [](nlohmann::json& clip) { clip["manualAudioOffsetSeconds"] = 1e300; },
+         "[1].manualAudioOffsetSeconds"},
+        {"huge anchor", [](nlohmann::json& clip) { clip["audioAnchorOffsetInAudioSeconds"] = -2e6; },
+         "[1].audioAnchorOffsetInAudioSeconds"},
+        {"no identifier", [](nlohmann::json& clip) { clip.erase("id"); }, "[1].id"},
+        {"not a clip", [](nlohmann::json& clip) { clip = "A002.mov"; }, "[1]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         store->newSession(*controller);
         const Uuid id = current();
-        SyncGroup group = editedGroup("/card/A001.mov");
-        group.manualAudioOffsetSeconds = c.manual;
-        group.audioAnchorOffsetInAudioSeconds = c.anchor;
-        controller->syncGroups.set({group});
+        const std::vector<SyncGroup> groups = {editedGroup("/card/A001.mov"), editedGroup("/card/A002.mov"),
+                                               editedGroup("/card/A003.mov")};
+        controller->syncGroups.set(groups);
         store->save(*controller);
         settle();
+        nlohmann::json stored = readSessionFile(id, "groups.json");
+        c.damage(stored[1]);
+        const std::string damaged = stored.dump();
+        writeText(sessionFile(id, "groups.json"), damaged);
         const size_t problemsBefore = store->loadProblems().size();
 
         store->load(id, *controller);
-        EXPECT_EQ(controller->syncGroups->size(), c.opens ? 1u : 0u);
-        EXPECT_EQ(std::filesystem::exists(sessionFile(id, "groups.json.corrupt")), !c.opens);
-        ASSERT_EQ(store->loadProblems().size(), problemsBefore + (c.opens ? 0 : 1));
-        if (!c.opens) {
-            EXPECT_NE(store->loadProblems().back().find("out of range"), std::string::npos) << store->loadProblems().back();
-            EXPECT_NE(store->loadProblems().back().find("opens without its 1 clip"), std::string::npos)
-                << store->loadProblems().back();
+        const bool reads = std::string_view(c.said).empty();
+        std::vector<Uuid> opened;
+        for (const SyncGroup& group : *controller->syncGroups) opened.push_back(group.id);
+        const std::vector<Uuid> expected = reads ? std::vector<Uuid>{groups[0].id, groups[1].id, groups[2].id}
+                                                 : std::vector<Uuid>{groups[0].id, groups[2].id};
+        EXPECT_EQ(opened, expected);
+        ASSERT_EQ(store->loadProblems().size(), problemsBefore + (reads ? 0 : 1));
+        if (reads) {
+            EXPECT_FALSE(std::filesystem::exists(sessionFile(id, "groups.json.corrupt")));
+            continue;
         }
+        const std::string& problem = store->loadProblems().back();
+        for (const std::string& part : {std::string(c.said), std::string("1 clip set aside"),
+                                       std::string("kept as groups.json.corrupt"),
+                                       std::string("opens with the 2 clips that read")})
+            EXPECT_NE(problem.find(part), std::string::npos) << problem << "\nlacks " << part;
+        EXPECT_EQ(store->lastLoadError.get(), problem);
+        // Nothing is lost: the file as it was stays until the next save, and is kept beside.
+        EXPECT_EQ(readText(sessionFile(id, "groups.json.corrupt")), damaged);
+        EXPECT_EQ(readText(sessionFile(id, "groups.json")), damaged);
+        store->save(*controller);
+        settle();
+        EXPECT_EQ(readSessionFile(id, "groups.json").size(), 2u);
+        EXPECT_EQ(readText(sessionFile(id, "groups.json.corrupt")), damaged);
     }
 }
 

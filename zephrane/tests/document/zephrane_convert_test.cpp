@@ -34,11 +34,13 @@ class ZephraneConvertTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    /// Runs the tool; the output holds standard error too unless `errors` redirects it.
-    RunResult run(const std::string& arguments, const std::string& errors = "2>&1") const {
+    /// Runs the tool (in the folder `from`, when given); the output holds standard error too
+    /// unless `errors` redirects it.
+    RunResult run(const std::string& arguments, const std::string& errors = "2>&1",
+                  const fs::path& from = {}) const {
 #ifdef ZEPHRANE_CONVERT_PATH
-        const std::string command =
-            std::string("'") + ZEPHRANE_CONVERT_PATH + "' " + arguments + " " + errors;
+        const std::string command = (from.empty() ? std::string() : "cd " + quoted(from) + " && ") +
+                                    "'" + ZEPHRANE_CONVERT_PATH + "' " + arguments + " " + errors;
         FILE* pipe = ::popen(command.c_str(), "r");
         std::string output;
         char buffer[512];
@@ -50,6 +52,7 @@ class ZephraneConvertTest : public ::testing::Test {
 #else
         (void)arguments;
         (void)errors;
+        (void)from;
         return {-1, ""};
 #endif
     }
@@ -324,14 +327,16 @@ TEST_F(ZephraneConvertTest, BundlesKeepWhatTheyHold) {
 }
 
 // A bundle written inside the bundle it is converted from would copy itself into itself,
-// level after level: refused, by its own path or through a link, and the input bundle keeps
-// exactly what it held. Converting a bundle in place stays possible.
+// level after level: refused however either is spelled (from inside the bundle, through "." and
+// "..", or a link), and the input bundle keeps exactly what it held. Converting a bundle in
+// place stays possible, also as ".".
 TEST_F(ZephraneConvertTest, ABundleIsNeverWrittenIntoItself) {
     const fs::path input = folder / "in.fcpxmld";
     fs::create_directories(input / "Media");
     std::ofstream(input / "Info.fcpxml") << "<fcpxml version=\"1.11\"/>";
     std::ofstream(input / "Media" / "clip.mov") << std::string(64 * 1024, 'x');
     fs::create_directory_symlink(input, folder / "link");
+    fs::create_directory_symlink(input / "Media", folder / "media-link");
     const auto contents = [&] {
         std::vector<std::pair<std::string, std::uintmax_t>> entries;
         for (const auto& entry : fs::recursive_directory_iterator(input))
@@ -341,16 +346,41 @@ TEST_F(ZephraneConvertTest, ABundleIsNeverWrittenIntoItself) {
         return entries;
     };
     const auto before = contents();
-    for (const fs::path& output : {input / "out.fcpxmld", input / "Media" / "out.fcpxmld",
-                                   folder / "link" / "out.fcpxmld"}) {
-        SCOPED_TRACE(output.string());
-        const auto result = run(quoted(input) + " " + quoted(output) + " --version 1.11");
+    struct Case {
+        fs::path from;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, quoted(input), quoted(input / "out.fcpxmld")},
+        {{}, quoted(input), quoted(input / "Media" / "out.fcpxmld")},
+        {{}, quoted(input), quoted(folder / "link" / "out.fcpxmld")},
+        {{}, quoted(folder / "link"), quoted(input / "Media" / "out.fcpxmld")},
+        {{}, quoted(input), quoted(folder / "media-link" / "out.fcpxmld")},
+        {input, ".", "Inner.fcpxmld"},
+        {input, ".", "./Media/../Inner.fcpxmld"},
+        {input / "Media", "..", "out.fcpxmld"},
+        {input / "Media", "../../in.fcpxmld", "../Media/out.fcpxmld"},
+        {folder, "in.fcpxmld/Media/..", "link/out.fcpxmld"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.string() + ": " + c.in + " " + c.out);
+        const auto result = run(c.in + " " + c.out + " --version 1.11", "2>&1", c.from);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.output.find("is inside the bundle"), std::string::npos) << result.output;
         EXPECT_EQ(contents(), before);
     }
     ASSERT_EQ(run(quoted(input) + " " + quoted(input) + " --version 1.10").exitCode, 0);
     EXPECT_NE(fileText(input / "Info.fcpxml").find("version=\"1.10\""), std::string::npos);
+    const auto inPlace = run(". . --version 1.12", "2>&1", input);
+    ASSERT_EQ(inPlace.exitCode, 0) << inPlace.output;
+    EXPECT_NE(fileText(input / "Info.fcpxml").find("version=\"1.12\""), std::string::npos);
+    const auto names = [](const auto& entries) {
+        std::vector<std::string> paths;
+        for (const auto& entry : entries) paths.push_back(entry.first);
+        return paths;
+    };
+    EXPECT_EQ(names(contents()), names(before));
     EXPECT_EQ(fileText(input / "Media" / "clip.mov").size(), 64u * 1024);
 }
 

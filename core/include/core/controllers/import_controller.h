@@ -302,6 +302,13 @@ class ImportController final : public ObservableObject {
     // loaded metadata file and then starts the Smart Audio run that `smartAudioMode` asks for
     // (not awaited by `done`). Folders without media keep the earlier groups.
     void startScan(std::function<void()> done = {});
+    // Scans `video` and `audio` as new work (a second start's folders) as `startScan` does, in
+    // a session of their own: once one of them can be read, the open session is left for a new
+    // one (see `setNewSessionHandler`) holding them. When none can be read, the open session and
+    // its folders stay as they are, and `scanError` names each folder with its reason.
+    void startScanInNewSession(std::optional<std::filesystem::path> video,
+                               std::optional<std::filesystem::path> audio,
+                               std::function<void()> done = {});
     ALEMatchStrategy aleMatchStrategyFromDefaults() const;
     // The scene key by which the room-tone scan buckets the groups.
     static std::string sceneKey(const SyncGroup& group);
@@ -402,6 +409,8 @@ class ImportController final : public ObservableObject {
 
   private:
     // ---- Runs and entry points -------------------------------------------------------------
+    void scanFolders(std::optional<std::filesystem::path> video, std::optional<std::filesystem::path> audio,
+                     bool inNewSession, std::function<void()> done);
     void finishScan(ScanOutcome outcome);
     void analyzeInBackground(const SyncGroup& group,
                              const SmartAudioRuns::AnalysisSettings& settings, bool force,

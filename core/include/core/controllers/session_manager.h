@@ -48,7 +48,9 @@ class ImportController;
 //
 // Unreadable files are never written over: a "groups.json", "wildtracks.json", a session's
 // "folders.json" or the folder registry that does not read is moved aside as "<name>.corrupt"
-// and the problem published as `lastLoadError`.
+// and the problem published as `lastLoadError`. A "groups.json" some of whose clips do not read
+// opens with the others; a copy of it as it was is kept as "<name>.corrupt" before the next save
+// replaces it, and the clips set aside are named.
 class SessionManager : public ObservableObject {
   public:
     using FolderInfo = SessionFolderInfo;
@@ -166,7 +168,9 @@ class SessionManager : public ObservableObject {
     // does not read (or holds an offset beyond a project file's bounds) comes with its reason.
     struct StoredSession {
         bool groupsPresent = false;
+        // The clips that read; each one that does not is set aside with its reason.
         std::vector<SyncGroup> groups;
+        std::vector<std::string> groupsSetAside;
         std::optional<std::string> groupsFailure;
         std::vector<WildTrack> wildTracks;
         std::optional<std::string> wildTracksFailure;
@@ -220,9 +224,11 @@ class SessionManager : public ObservableObject {
     Date now() const;
     void runSaveJob(const SaveJob& job);
     void publishSaveResult(std::optional<std::string> error);
-    // Moves an unreadable file aside as "<name>.corrupt" and logs it; returns the report line.
+    // Moves an unreadable file aside as "<name>.corrupt" (or, for one that opens in part, keeps a
+    // copy of it there) and logs it; returns the report line.
+    enum class Keeping { move, copy };
     std::string keepAside(const std::filesystem::path& file, const std::string& why,
-                          const std::string& lost);
+                          const std::string& lost, Keeping keeping = Keeping::move);
     void noteLoadProblem(const std::string& line);
     void open(const Uuid& sessionId, StoredSession stored, ImportController& controller);
     void connectWithoutLoading(ImportController& controller);
