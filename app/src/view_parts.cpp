@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/utilities/group_naming.h"
 #include "design_kit/fonts.h"
 #include "design_kit/tokens.h"
 
@@ -104,6 +105,20 @@ void keepTabOrderWithin(QWidget& owner) {
         before = w;
     }
     owner.setFocusPolicy(policy);
+}
+
+}  // namespace korvel::app
+
+namespace korvel::app {
+
+QString frameRateText(double fps) {
+    return QString::fromStdString(korvel::GroupNaming::exactRateText(fps)) + QStringLiteral(" fps");
+}
+
+QString videoFormatText(const korvel::MediaAsset& video) {
+    const QString size = video.width && video.height ? QStringLiteral("%1x%2").arg(*video.width).arg(*video.height)
+                                                     : QStringLiteral("?");
+    return size + QLatin1Char(' ') + (video.frameRate ? frameRateText(*video.frameRate) : QStringLiteral("? fps"));
 }
 
 }  // namespace korvel::app

@@ -44,5 +44,11 @@ void paintPeaks(QPainter& painter, const QRect& area, const std::vector<float>& 
 // thousandth, rounded up, so that a 10 ms file reads 0.01 and never 0. Empty for a length that
 // is not finite or beyond any file.
 QString secondsText(double seconds, int decimals);
+// A frame rate as the views show it: to the thousandth, trailing zeros dropped, then " fps"
+// (23.976 fps, 29.97 fps, 25 fps), so that a 1000/1001 rate never reads as its whole neighbour.
+QString frameRateText(double fps);
+// A camera clip's size and rate for the views: "3840x2160 23.976 fps", "?" for a size or rate
+// the file does not give.
+QString videoFormatText(const korvel::MediaAsset& video);
 
 }  // namespace korvel::app

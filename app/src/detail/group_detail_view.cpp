@@ -324,7 +324,7 @@ void GroupDetailView::refresh() {
     name_->setText(QString::fromStdString(
         korvel::SyncClustering::finalClipName(*group, *controller_.syncGroups, source, pattern, separator)));
     fileLine_->setText(QStringLiteral("%1  ·  %2").arg(QString::fromStdString(group->video.filename()),
-                                                      QString::fromStdString(group->video.formatDescription())));
+                                                      videoFormatText(group->video)));
     const auto count = group->audioMatches.size();
     audioCount_->setVisible(count > 0);
     audioCount_->setText(QStringLiteral("%1 audio %2").arg(count).arg(count == 1 ? "file" : "files"));

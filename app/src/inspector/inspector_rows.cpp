@@ -110,7 +110,7 @@ InspectorRowList moreVideoRows(const korvel::MediaAsset& video) {
     if (!video.contentCreatedDate && !dimensions && !rate) return {};
     InspectorRowList rows;
     if (dimensions) rows.emplace_back(QStringLiteral("Dimensions"), QStringLiteral("%1 \u00d7 %2").arg(*video.width).arg(*video.height));
-    if (rate) rows.emplace_back(QStringLiteral("Frame Rate"), QString::asprintf("%.3g fps", *video.frameRate));
+    if (rate) rows.emplace_back(QStringLiteral("Frame Rate"), frameRateText(*video.frameRate));
     if (video.contentCreatedDate) rows.emplace_back(QStringLiteral("Recorded"), recordedText(*video.contentCreatedDate));
     rows.emplace_back(QStringLiteral("Path"), pathText(video));
     return rows;

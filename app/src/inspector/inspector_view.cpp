@@ -241,7 +241,7 @@ QWidget* InspectorView::videoBody(const korvel::SyncGroup& group) {
     auto* body = new QWidget;
     QVBoxLayout* column = bodyColumn(body, 2);
     column->addWidget(makeMetadataRow(QStringLiteral("File"), QString::fromStdString(video.filename()), body));
-    column->addWidget(makeMetadataRow(QStringLiteral("Resolution"), QString::fromStdString(video.formatDescription()), body));
+    column->addWidget(makeMetadataRow(QStringLiteral("Resolution"), videoFormatText(video), body));
     if (video.startTimecode)
         column->addWidget(makeMetadataRow(QStringLiteral("Start TC"), QString::fromStdString(video.startTimecode->text), body));
     if (video.durationSeconds)

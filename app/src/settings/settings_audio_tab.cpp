@@ -12,6 +12,7 @@
 #include "shell/app_services.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
+#include "core/services/probe/probe_cache.h"
 #include "core/services/smart_audio/smart_audio_model.h"
 #include "core/utilities/app_storage_helper.h"
 #include "design_kit/fonts.h"
@@ -179,7 +180,7 @@ void addOffsetAndLtcSections(QVBoxLayout* page, settings::SettingsForm& form) {
     auto* channel = new SettingsRow(
         QStringLiteral("Channel"),
         stepper(
-            form, "ltc.channelIndex", 0, 31, 7, QStringLiteral("Channel"),
+            form, "ltc.channelIndex", 0, 31, korvel::LtcSettings::kDefaultChannelIndex, QStringLiteral("Channel"),
             [](QLabel* label, int64_t index) { label->setText(QStringLiteral("Channel %1").arg(index + 1)); }, 100));
     form.showWhen(channel, [&form] { return form.boolValue("ltc.enabled", false); });
     ltc->addContent(channel);

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "design_kit/chip.h"
@@ -358,6 +360,46 @@ TEST_F(GroupDetailTest, AnalysingAgainAsksBeforeItReplacesChannelsChosenByHand) 
         EXPECT_EQ(asked, QStringLiteral("Overwrite manual channel selection?"));
         ASSERT_TRUE(testing::waitUntil([&] { return !analysing() && ticked() == a.ticked; }, 120)) << ticked().size();
     }
+}
+
+
+// What ffprobe reads of a camera file's picture: its size and its frame rate as the stream
+// declares it ("24000/1001"), worked out to the thousandth with trailing zeros dropped.
+QString probedFormat(const std::filesystem::path& file) {
+    const std::string command = "ffprobe -v error -select_streams v:0 -show_entries stream=width,height,r_frame_rate "
+                                "-of csv=p=0 '" + file.string() + "'";
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        ::pclose(pipe);
+    }
+    const QStringList fields = QString::fromStdString(out).trimmed().split(QLatin1Char(','));
+    if (fields.size() != 3) return {};
+    const QStringList ratio = fields[2].split(QLatin1Char('/'));
+    const double rate = ratio.size() == 2 ? ratio[0].toDouble() / ratio[1].toDouble() : ratio[0].toDouble();
+    QString rateText = QString::number(rate, 'f', 3);
+    while (rateText.endsWith(QLatin1Char('0'))) rateText.chop(1);
+    if (rateText.endsWith(QLatin1Char('.'))) rateText.chop(1);
+    return QStringLiteral("%1x%2 %3 fps").arg(fields[0], fields[1], rateText);
+}
+
+// A camera at 23.976 reads "23.976 fps" in the clip's header and in the inspector, as ffprobe
+// reads its rate, never its whole neighbour "24 fps".
+TEST_F(GroupDetailTest, TheHeaderAndTheInspectorShowTheCamerasExactRate) {
+    std::optional<korvel::SyncGroup> group;
+    ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
+    const QString expected = probedFormat(group->video.url());
+    ASSERT_TRUE(expected.endsWith(QStringLiteral(" 23.976 fps"))) << expected.toStdString();
+    const QString header = QString::fromStdString(group->video.filename()) + QStringLiteral("  \u00b7  ") + expected;
+    auto shown = [&](const QString& text) {
+        for (QLabel* label : view().findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(testing::waitUntil([&] { return shown(header); }, 5)) << "header: " << header.toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return shown(QStringLiteral("Resolution")) && shown(expected); }, 5))
+        << "inspector: " << expected.toStdString();
 }
 
 }  // namespace

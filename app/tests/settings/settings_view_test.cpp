@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -27,6 +28,10 @@
 #include "results/results_table.h"
 #include "results/results_view.h"
 #include "core/services/presets/preset_manager.h"
+#include "core/services/probe/media_probe_service.h"
+#include "core/services/probe/probe_cache.h"
+#include "probe/probe_test_media.h"
+#include "support/scoped_temp_folder.h"
 #include "core/services/scan/scan_settings.h"
 #include "shell/detail_routing.h"
 #include "naming/naming_pattern_editor.h"
@@ -855,12 +860,39 @@ TEST_F(SettingsViewTest, TheAudioTabsSteppersCountDownAndUpFromWhatTheyShow) {
     EXPECT_EQ(testing::findShown(tab, QStringLiteral("Channel down")), nullptr) << "the channel shows while decoding is off";
     showInPage(decode);
     ASSERT_TRUE(testing::click(decode));
-    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Channel 8")));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Channel 1")));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Channel up"), 3));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Channel 4")));
+    EXPECT_EQ(store().intValue("ltc.channelIndex"), 3);
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Channel down"), 1));
-    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Channel 7")));
-    EXPECT_EQ(store().intValue("ltc.channelIndex"), 6);
-    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Channel up"), 2));
-    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Channel 9")));
+    EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Channel 3")));
+}
+
+// The LTC channel the Audio tab shows once decoding is switched on is the channel the probe
+// decodes: a recording with timecode on that channel alone gets its start from it.
+TEST_F(SettingsViewTest, TheLtcChannelShownIsTheChannelDecoded) {
+    SettingsView& view = openSettings();
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::audio)));
+    QWidget* tab = view.currentTabWidget();
+    auto* decode = named<QCheckBox>(tab, QStringLiteral("Read timecode from LTC audio channel"));
+    ASSERT_NE(decode, nullptr);
+    showInPage(decode);
+    ASSERT_TRUE(testing::click(decode));
+    int shown = 0;
+    for (const QString& text : visibleLabelTexts(tab)) {
+        static const QRegularExpression channel(QStringLiteral("^Channel (\\d+)$"));
+        if (const auto match = channel.match(text); match.hasMatch()) shown = match.captured(1).toInt();
+    }
+    ASSERT_GE(shown, 1) << "no channel is shown";
+
+    const korvel::testing::ScopedTempFolder folder;
+    const std::filesystem::path file = folder.path() / "ltc.wav";
+    korvel::testing::writeLtcRecording(
+        file, {.fps = 25, .hours = 11, .lengthSeconds = 1.5, .channelCount = 8, .ltcChannel = shown - 1});
+    korvel::ProbeCache cache(folder.path() / "probe-cache.json");
+    const korvel::MediaAsset asset = korvel::MediaProbeService(cache, store()).probe(file, korvel::AssetKind::audio);
+    ASSERT_TRUE(asset.startTimecode) << "channel " << shown << " is shown, but no timecode was decoded from it";
+    EXPECT_EQ(asset.startTimecode->text, "11:00:00:00");
 }
 
 }  // namespace settings_test

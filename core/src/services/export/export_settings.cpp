@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/platform/user_defaults.h"
+#include "core/services/probe/probe_cache.h"
 #include "core/services/export/project_frame_rate_resolver.h"
 #include "core/utilities/aspect_ratio.h"
 
@@ -207,7 +208,7 @@ ExportSettings ExportSettings::fromUserDefaults(const UserDefaults& defaults,
         s.subroleMap[track] =
             text(defaults, "defaultSubrole" + std::to_string(track), subroles[track - 1]);
     if (defaults.boolValue("ltc.enabled", false))
-        s.ltcChannel = std::clamp<int64_t>(defaults.intValue("ltc.channelIndex", 0), -1, 1 << 20) + 1;
+        s.ltcChannel = std::clamp<int64_t>(defaults.intValue("ltc.channelIndex", LtcSettings::kDefaultChannelIndex), -1, 1 << 20) + 1;
     s.videoResolution = text(defaults, "videoResolution", "") == "alternate"
                             ? VideoResolutionMode::useAlternateFrameSize
                             : VideoResolutionMode::useVideoFrameSize;

@@ -34,10 +34,14 @@ struct FileAttributes {
 // The settings under which the probe reads linear timecode from a recording (user defaults
 // `ltc.enabled` and `ltc.channelIndex`).
 struct LtcSettings {
-    bool enabled = false;
-    int64_t channelIndex = 0;
+    // The channel read when `ltc.channelIndex` was never stored, counted from 0: the probe, the
+    // export and the settings window all take this one.
+    static constexpr int64_t kDefaultChannelIndex = 0;
 
-    // The two user defaults, false and 0 when never stored.
+    bool enabled = false;
+    int64_t channelIndex = kDefaultChannelIndex;
+
+    // The two user defaults, false and kDefaultChannelIndex when never stored.
     static LtcSettings fromDefaults(const UserDefaults& defaults);
 
     friend bool operator==(const LtcSettings&, const LtcSettings&) = default;
