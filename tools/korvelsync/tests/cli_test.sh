@@ -442,7 +442,7 @@ PY
     "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day.fcpxml" \
       --settings "$work/run.json" >"$work/summary" 2>"$work/err" \
       || fail "exit status $?: $(cat "$work/err")"
-    report="$XDG_DATA_HOME/Korvel Plintar/diagnostics/korvel_routing_debug.txt"
+    report="$XDG_DATA_HOME/KorvelSync/Korvel Plintar/diagnostics/korvel_routing_debug.txt"
     [ -s "$report" ] || fail "no routing report: $(find "$work" -name '*.txt')"
     grep -q '=== FINAL CONSOLIDATED BLOCKS' "$report" || fail "no blocks in the report"
     grep -q '^Block list' "$report" || fail "no block list in the report"
