@@ -10,6 +10,7 @@
 #include "core/services/smart_audio/smart_audio_block_router.h"
 #include "core/services/smart_audio/smart_audio_router.h"
 #include "core/services/smart_audio/stem_cache.h"
+#include "core/services/sync/take_recordings.h"
 
 namespace korvel::SmartAudioRuns {
 
@@ -83,26 +84,83 @@ AnalysisSettings analysisSettings(SmartAudioMode mode, const UserDefaults& defau
     return settings;
 }
 
+namespace {
+
+// The analysis names the take's tracks 1 … n; the clip names them by their global indexes.
+struct TrackNumbering {
+    std::vector<int64_t> global;  // of each analysed track
+
+    int64_t toGlobal(int64_t track) const {
+        return track >= 1 && track <= static_cast<int64_t>(global.size())
+                   ? global[static_cast<size_t>(track - 1)]
+                   : track;
+    }
+    std::optional<int64_t> fromGlobal(int64_t index) const {
+        const auto at = std::find(global.begin(), global.end(), index);
+        if (at == global.end()) return std::nullopt;
+        return static_cast<int64_t>(at - global.begin()) + 1;
+    }
+};
+
+// The result with every track named as the clip names it.
+SmartAudioResult onGlobalTracks(SmartAudioResult result, const TrackNumbering& numbering) {
+    for (TrackAdjustment& track : result.tracks) track.trackIndex = numbering.toGlobal(track.trackIndex);
+    if (result.bestTrackIndex) result.bestTrackIndex = numbering.toGlobal(*result.bestTrackIndex);
+    for (WindowedBestSegment& segment : result.windowedBestTracks)
+        segment.bestTrackIndex = numbering.toGlobal(segment.bestTrackIndex);
+    for (BlockDecision& block : result.blocks) {
+        if (block.activeTrack >= 1) block.activeTrack = numbering.toGlobal(block.activeTrack);
+        if (block.secondaryTrack) block.secondaryTrack = numbering.toGlobal(*block.secondaryTrack);
+    }
+    std::set<int64_t> active;
+    for (const int64_t track : result.activeTracks) active.insert(numbering.toGlobal(track));
+    result.activeTracks = std::move(active);
+    for (ChannelClassification& c : result.channelClassifications)
+        c.trackIndex = numbering.toGlobal(c.trackIndex);
+    return result;
+}
+
+}  // namespace
+
 SmartAudioResult analyzeGroup(const SmartAudioRouter& router, StemCache* stemCache,
                               const SyncGroup& group, const AnalysisSettings& settings) {
     const MediaAsset& audio = group.audioMatches.front().audio;
-    const int64_t channelCount = audio.channelCount.value_or(defaultChannelCount);
+    const TakeRecordings take = TakeRecordings::of(group, defaultChannelCount);
+    const TrackNumbering numbering{take.tracks};
+    const auto channelCount = static_cast<int64_t>(take.tracks.size());
 
     SmartAudioRouter::Request request;
     request.audioURL = audio.url();
     request.channelCount = channelCount;
+    for (const TakeRecordings::File& file : take.files) {
+        TakeAudioReader::Source source{file.url, file.startFrame, {}};
+        for (const auto& track : file.tracks) {
+            const auto analysed = track ? numbering.fromGlobal(*track) : std::nullopt;
+            source.outputChannels.push_back(analysed ? std::optional<int>(*analysed - 1)
+                                                     : std::nullopt);
+        }
+        request.takeFiles.push_back(std::move(source));
+    }
+    // A take of one file is read as that file alone.
+    if (take.files.size() == 1 && take.files.front().matchIndex == 0 &&
+        take.tracks.size() == take.files.front().tracks.size())
+        request.takeFiles.clear();
     request.mode = settings.mode;
     request.config = settings.config;
-    if (audio.ixmlData) request.ixmlTracks = audio.ixmlData->tracks;
+    for (size_t t = 0; t < take.trackNames.size(); ++t)
+        if (take.trackNames[t]) request.ixmlTracks.push_back({static_cast<int64_t>(t) + 1, *take.trackNames[t]});
     if (stemCache != nullptr) request.stems = stemCache->stems(audio.url());
     std::optional<StemMetrics> metrics;
     if (request.stems)
         metrics = SmartAudioRouter::computeStemMetrics(*request.stems, stemWindowSeconds,
                                                        stemSourceAverageRMS);
     request.blockSettings = blockSettingsForStems(settings.blockSettings, metrics);
-    request.candidateTracks = candidateTracks(group.algorithmExcludedTracks, channelCount);
+    std::set<int64_t> excluded;
+    for (const int64_t index : group.algorithmExcludedTracks)
+        if (const auto track = numbering.fromGlobal(index)) excluded.insert(*track);
+    request.candidateTracks = candidateTracks(excluded, channelCount);
 
-    SmartAudioResult result = router.analyze(request);
+    SmartAudioResult result = onGlobalTracks(router.analyze(request), numbering);
     result.blocks = SmartAudioBlockRouter::applyOverrides(result.blocks, group.manualBlockOverrides);
     // A range the user routed by hand is kept, however short.
     if (!result.activeTracks.empty()) {

@@ -739,12 +739,14 @@ TEST(RoutingReportTest, GoldenReportOfAPerWindowRunAndAccumulatedTakeDefaultRuns
                                           at(3, bob ? -21 : -55, bob), at(4, -60, false)};
     });
 
-    // A take-default run before any per-window run leaves no report.
+    // A take-default run before any per-window run starts the report with its blocks.
     const auto steady =
         framesOf(40, [](int64_t) { return std::vector<WindowMetrics>{at(1, -20, true)}; });
     R::computeBlocks(steady, 0.25, {role(1, ChannelKind::boom, "iXML: Boom")}, {}, std::nullopt, {},
                      report);
-    EXPECT_FALSE(std::filesystem::exists(report));
+    ASSERT_TRUE(std::filesystem::exists(report));
+    EXPECT_EQ(readText(report).rfind("\n=== FINAL CONSOLIDATED BLOCKS", 0), 0u);
+    EXPECT_NE(readText(report).find("Take-default: T1 (iXML: Boom)"), std::string::npos);
 
     R::computeBlocks(frames, 0.25, classes, {}, std::nullopt, {1, 2, 3, 4}, report);
     const std::string golden = readText(std::filesystem::path(KORVEL_TEST_FIXTURES) /

@@ -432,6 +432,21 @@ PY
     diff "$work/cache1" "$work/cache2" >"$work/new" || fail "new cache files: $(cat "$work/new")"
     ! grep -q mixdown "$work/cache2" || fail "a mixdown was rendered: $(cat "$work/cache2")"
     ;;
+  routing_report)
+    # An export with the Smart Audio run on a machine where nothing ran before leaves the
+    # routing report in the diagnostics folder of the application's data folder, with the
+    # blocks of every analysed clip.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf '{"smartAudioMode": "standard"}' >"$work/run.json"
+    "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day.fcpxml" \
+      --settings "$work/run.json" >"$work/summary" 2>"$work/err" \
+      || fail "exit status $?: $(cat "$work/err")"
+    report="$XDG_DATA_HOME/KorvelSync/Korvel Plintar/diagnostics/korvel_routing_debug.txt"
+    [ -s "$report" ] || fail "no routing report: $(find "$work" -name '*.txt')"
+    grep -q '=== FINAL CONSOLIDATED BLOCKS' "$report" || fail "no blocks in the report"
+    grep -q '^Block list' "$report" || fail "no block list in the report"
+    ;;
   outputs_never_replace_inputs)
     # An output naming one of the run's inputs (also through a link or a second name), a FIFO
     # or a link to one is refused before anything is written: exit 1, every byte kept.

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <set>
 
 #include "core/services/sync/file_name_order.h"
+#include "core/services/sync/take_recordings.h"
 #include "export_internal.h"
 #include "zephrane/model/adjust/audio/adjust_enhancements.h"
 #include "zephrane/model/adjust/audio/adjust_voice_isolation.h"
@@ -45,15 +47,44 @@ std::string decibelText(double gain) {
     return buffer;
 }
 
-// The routing of one track as a volume automation on the audio element's own time axis (the
-// element's start is the recording's first sample), in decibels.
+// The level of the keyframes at `time`, straight between the keyframes around it.
+double levelAt(const std::vector<VolumeKeyframe>& keyframes, double time) {
+    const auto after = std::find_if(keyframes.begin(), keyframes.end(),
+                                    [&](const VolumeKeyframe& k) { return k.time > time; });
+    if (after == keyframes.begin()) return after->value;
+    const VolumeKeyframe& before = *(after - 1);
+    if (after == keyframes.end() || !(after->time > before.time)) return before.value;
+    return before.value +
+           (after->value - before.value) * (time - before.time) / (after->time - before.time);
+}
+
+// The keyframes of the take's time line that fall on one file, [from, to] of the take, on the
+// file's own time (from its first sample): a file that starts or ends inside the take starts
+// or ends at the level the take has there.
+std::vector<VolumeKeyframe> keyframesOfFile(const std::vector<VolumeKeyframe>& take, double from,
+                                            double to) {
+    std::vector<VolumeKeyframe> own;
+    if (take.empty()) return own;
+    if (take.front().time < from) own.push_back({0, levelAt(take, from), "linear"});
+    for (const VolumeKeyframe& k : take)
+        if (k.time >= from && k.time <= to) own.push_back({k.time - from, k.value, k.interp});
+    if (take.back().time > to && (own.empty() || own.back().time < to - from))
+        own.push_back({to - from, levelAt(take, to), "linear"});
+    return own;
+}
+
+// The routing of one take track as a volume automation of one file's channel, on the audio
+// element's own time axis (the element's start is the file's first sample), in decibels. The
+// file lies from `fileStart` to `fileEnd` on the take's time line, in seconds.
 std::optional<AdjustVolume> volumeKeyframes(const SmartAudioResult& result, int64_t track,
-                                            const Time& elementStart) {
+                                            const Time& elementStart, double fileStart,
+                                            double fileEnd) {
     std::vector<VolumeKeyframe> keyframes;
     if (!result.blocks.empty())
         keyframes = FCPXMLExporter::keyframesFromBlocks(result.blocks, track, 0.25);
     else if (!result.windowedBestTracks.empty())
         keyframes = FCPXMLExporter::keyframesFromLegacySegments(result.windowedBestTracks, track, 0.1);
+    keyframes = keyframesOfFile(keyframes, fileStart, fileEnd);
     if (keyframes.empty()) return std::nullopt;
     std::vector<Keyframe> frames;
     for (const VolumeKeyframe& k : keyframes) {
@@ -138,37 +169,6 @@ std::vector<std::string> partRoles(const std::vector<std::pair<const MediaAsset*
     return roles;
 }
 
-// Whether recording `copy` repeats recording `kept` of the same clip: a recorder writes a take
-// as one polyphonic file and also as one file per track, and a card copied twice brings each file
-// twice. A copy starts at the same sample, lasts as long and carries only tracks the kept one
-// carries: by the names the recorder gave them, or as the same file under another folder. The
-// kept one has more tracks, or as many and comes first.
-bool repeats(const MediaAsset& copy, size_t copyIndex, const MediaAsset& kept, size_t keptIndex,
-             int64_t copyTracks, int64_t keptTracks) {
-    if (copyTracks > keptTracks || (copyTracks == keptTracks && copyIndex < keptIndex)) return false;
-    const uint64_t reference = copy.bextTimeReference.value_or(0);
-    const bool sameStart =
-        reference != 0 ? reference == kept.bextTimeReference.value_or(0)
-                       : kept.bextTimeReference.value_or(0) == 0 && copy.startTimecode &&
-                             kept.startTimecode && copy.startTimecode->text == kept.startTimecode->text;
-    if (!sameStart || copy.sampleRate != kept.sampleRate || !copy.durationSeconds ||
-        !kept.durationSeconds || std::fabs(*copy.durationSeconds - *kept.durationSeconds) > 0.001)
-        return false;
-    const auto family = [](const MediaAsset& audio) {
-        return audio.ixmlData ? audio.ixmlData->familyUID : std::nullopt;
-    };
-    if (family(copy) && family(kept) && *family(copy) != *family(kept)) return false;
-    if (copyTracks == keptTracks && copy.filename() == kept.filename()) return true;
-    std::set<std::string> keptNames;
-    for (int64_t t = 1; t <= keptTracks; ++t)
-        if (const auto name = FCPXMLExporter::recorderTrackName(t, kept)) keptNames.insert(*name);
-    for (int64_t t = 1; t <= copyTracks; ++t) {
-        const auto name = FCPXMLExporter::recorderTrackName(t, copy);
-        if (!name || keptNames.count(*name) == 0) return false;
-    }
-    return true;
-}
-
 // An amount of the analysis (0 to 1) on the editing application's own scale for audio
 // enhancements, 0 to 100, to two decimals: 0.875 is written 87.5.
 double enhancementAmount(double fraction) { return exporting::roundTo2(fraction * 100); }
@@ -235,7 +235,7 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
         const MediaAsset& audio = group.audioMatches[i].audio;
         bool repeated = false;
         for (size_t k = 0; k < recordings && !repeated; ++k)
-            repeated = k != i && repeats(audio, i, group.audioMatches[k].audio, k, channelCount(i),
+            repeated = k != i && TakeRecordings::repeats(audio, i, group.audioMatches[k].audio, k, channelCount(i),
                                          channelCount(k));
         for (int64_t t = 1; t <= channelCount(i); ++t) {
             recorderChannels.emplace_back(&audio, t);
@@ -257,18 +257,37 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
                timecodeTracks[static_cast<size_t>(index - 1)];
     };
 
+    // The routing runs on the take's time line and names each take track by its global index:
+    // each file's channels follow the tracks they carry, over the span the file covers.
+    const TakeRecordings take = TakeRecordings::of(group, settings.defaultAudioTracks);
+    const std::vector<std::optional<int64_t>> trackOf = take.trackOfGlobalIndex();
+    const auto routedTrack = [&](int64_t index) {
+        return index >= 1 && index <= static_cast<int64_t>(trackOf.size()) &&
+                       trackOf[static_cast<size_t>(index - 1)]
+                   ? *trackOf[static_cast<size_t>(index - 1)]
+                   : index;
+    };
+    const auto fileKeyframes = [&](size_t recording, int64_t index, const Time& elementStart,
+                                   const std::optional<Time>& joinedLength) {
+        const double from = take.fileStartSeconds(recording).value_or(0);
+        const auto& length = group.audioMatches[recording].audio.durationSeconds;
+        const double to = joinedLength ? from + joinedLength->toDouble()
+                                       : from + length.value_or(std::numeric_limits<double>::infinity());
+        return volumeKeyframes(*result, routedTrack(index), elementStart, from, to);
+    };
+
     channels.emplace_back(1, roles.front());
     std::vector<AnchorItem> laneItems;
     laneItems.reserve(static_cast<size_t>(std::max<int64_t>(n - 1, 0)));
     for (int64_t t = 2; t <= n; ++t) {
         const std::string& role = roles[static_cast<size_t>(t - 1)];
         Audio audio = channelAudio(firstID, -(t - 1), t0, d0, role, t);
-        if (keyframes) audio.adjustVolume = volumeKeyframes(*result, t, t0);
+        if (keyframes) audio.adjustVolume = fileKeyframes(0, t, t0, joined.front());
         laneItems.emplace_back(std::move(audio));
         channels.emplace_back(t, role);
     }
     Audio channel1 = channelAudio(firstID, std::nullopt, t0, d0, channels.front().second, 1);
-    if (keyframes) channel1.adjustVolume = volumeKeyframes(*result, 1, t0);
+    if (keyframes) channel1.adjustVolume = fileKeyframes(0, 1, t0, joined.front());
     channel1.anchored = std::move(laneItems);
 
     Clip wrapper;
@@ -298,10 +317,8 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
             const int64_t g = ++lastIndex;
             const std::string& role = roles[static_cast<size_t>(g - 1)];
             Audio channel = channelAudio(audioAssetIDs[i], -(g - 1), ti, di, role, t);
-            // Every recording of the take follows the routing: its tracks are numbered on
-            // from the first recording's, as their role sources are, and the routing's time
-            // runs from the first recording's first sample, the same instant on every file.
-            if (keyframes) channel.adjustVolume = volumeKeyframes(*result, g, t0);
+            // Every recording of the take follows the routing, on its own time.
+            if (keyframes) channel.adjustVolume = fileKeyframes(i, g, ti, joined[i]);
             channels.emplace_back(g, role);
             if (t == 1)
                 head = channel;

@@ -161,6 +161,8 @@ void writeReport(const std::filesystem::path& file, const std::optional<std::str
     std::string text;
     if (perWindow) {
         text = *perWindow;
+    } else if (std::error_code missing; !std::filesystem::exists(file, missing) && !missing) {
+        // The first run on a machine (or on the command line) starts the report.
     } else {
         std::ifstream in(file, std::ios::binary);
         if (!in) return;

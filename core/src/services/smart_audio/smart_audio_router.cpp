@@ -453,10 +453,14 @@ void estimateSNRs(const Router::TakeMeasures& take, std::vector<TrackAnalysis>& 
 }
 
 // Every whole window of the recording, however long it is.
-RecordingMeasures measureRecording(const std::filesystem::path& file, int64_t channelCount,
+RecordingMeasures measureRecording(const SmartAudioRouter::Request& request,
                                    std::optional<Router::MeasuresSpill> spill, bool& opened) {
     opened = false;
-    auto reader = AudioFileReader::open(file);
+    const int64_t channelCount = request.channelCount;
+    auto reader =
+        request.takeFiles.empty()
+            ? TakeAudioReader::open({{request.audioURL, 0, {}}}, 0)
+            : TakeAudioReader::open(request.takeFiles, static_cast<int>(request.channelCount));
     if (!reader || reader->frameCount() <= 0) return {};
     opened = true;
     RecordingMeasures out;
@@ -638,7 +642,7 @@ SmartAudioResult SmartAudioRouter::analyze(const Request& request) const {
     if (request.channelCount < 1) return result;
     bool opened = false;
     RecordingMeasures measures =
-        measureRecording(request.audioURL, request.channelCount, spill_, opened);
+        measureRecording(request, spill_, opened);
     if (!opened) return result;
     const std::vector<TrackAnalysis>& analyses = measures.tracks;
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The Smart Audio analysis: turns the multichannel production recording of one sync group into
-// a `SmartAudioResult`. The whole recording is streamed once in windows of 0.25 s; every track
+// The Smart Audio analysis: turns the multichannel production recording of one sync group (one
+// file, or every file of the take side by side and one after the other) into a
+// `SmartAudioResult`. The whole recording is streamed once in windows of 0.25 s; every track
 // is measured in every window (RMS, peak, speech flag, zero-crossing rate, clipping). A window
 // holds speech only where the signal shows it: loud enough (within 40 dB of the take's loudest
 // speech, so that the same take recorded hotter or quieter flags the same windows), its level
@@ -28,6 +29,7 @@
 #include "core/services/smart_audio/smart_audio_block_model.h"
 #include "core/services/smart_audio/smart_audio_block_router.h"
 #include "core/services/smart_audio/smart_audio_model.h"
+#include "core/services/smart_audio/take_audio_reader.h"
 
 namespace korvel {
 
@@ -37,6 +39,9 @@ class SmartAudioRouter {
 
     struct Request {
         std::filesystem::path audioURL;
+        // The files of a take of several recordings, read as one recording of `channelCount`
+        // tracks (TakeAudioReader); empty: `audioURL` alone, its channels in order.
+        std::vector<TakeAudioReader::Source> takeFiles;
         // Tracks to analyse (the asset's channel count, 2 when it has none).
         int64_t channelCount = 2;
         SmartAudioMode mode = SmartAudioMode::standard;

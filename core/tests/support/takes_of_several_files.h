@@ -1,0 +1,167 @@
+#pragma once
+
+// One take of dialogue written as a recorder writes it in its different layouts: one
+// polyphonic Broadcast Wave file, one mono file per track (a poly set sharing its family
+// identifier), or split into two parts one after the other. Every layout holds the same
+// samples: speech from espeak-ng, one speaker on each lav (the others bleeding in 24 dB down)
+// and every speaker on the boom, over a steady noise floor. The files carry the bext time
+// reference and iXML (scene, take, timecode rate, track names) of a field recorder.
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/audio/bwf_writer.h"
+#include "smart_audio/smart_audio_fixtures.h"
+
+namespace korvel::testing {
+
+inline constexpr int kTakeSampleRate = 48000;
+
+struct TakeTrack {
+    std::string name;  // the recorder's track name
+};
+
+// The take's tracks as sample lists of equal length, and each speaker's line: the track it was
+// placed on and the seconds it speaks.
+struct SpokenTake {
+    std::vector<std::string> names;
+    std::vector<std::vector<float>> tracks;
+    struct Line {
+        size_t lav;  // index into `tracks`
+        double from, to;
+    };
+    std::vector<Line> lines;
+
+    int64_t frames() const { return tracks.empty() ? 0 : static_cast<int64_t>(tracks[0].size()); }
+};
+
+// A boom and one lav per speaker. Each entry of `lines` is (text, voice, start seconds); the
+// speaker of the n-th line wears lav n. None when espeak-ng or sox is missing.
+struct LineScript {
+    std::string text, voice;
+    double startSeconds;
+};
+inline std::optional<SpokenTake> speakTake(const std::filesystem::path& folder,
+                                           const std::vector<LineScript>& script,
+                                           double seconds) {
+    SpokenTake take;
+    std::filesystem::create_directories(folder);
+    const auto frames = static_cast<size_t>(seconds * kTakeSampleRate);
+    take.names.push_back("Boom");
+    take.tracks.emplace_back(frames, 0.0f);
+    std::mt19937 noise(59);
+    std::normal_distribution<float> hiss(0.0f, 1.0f);
+    for (size_t n = 0; n < script.size(); ++n) {
+        take.names.push_back("Lav " + std::to_string(n + 1));
+        take.tracks.emplace_back(frames, 0.0f);
+    }
+    for (size_t n = 0; n < script.size(); ++n) {
+        const auto speech = synthesizeSpeech(folder, "line" + std::to_string(n), script[n].text,
+                                             script[n].voice, kTakeSampleRate);
+        if (!speech) return std::nullopt;
+        const auto at = static_cast<size_t>(script[n].startSeconds * kTakeSampleRate);
+        for (size_t i = 0; i < speech->size() && at + i < frames; ++i) {
+            const float s = (*speech)[i];
+            take.tracks[0][at + i] += 0.3f * s;  // the boom hears everybody, 10 dB down
+            for (size_t lav = 1; lav < take.tracks.size(); ++lav)
+                take.tracks[lav][at + i] += lav == n + 1 ? s : 0.063f * s;
+        }
+        take.lines.push_back({n + 1, script[n].startSeconds,
+                              script[n].startSeconds +
+                                  static_cast<double>(speech->size()) / kTakeSampleRate});
+    }
+    // The boom's floor at −54 dBFS, the lavs' at −66 dBFS.
+    for (size_t t = 0; t < take.tracks.size(); ++t)
+        for (float& s : take.tracks[t]) s += (t == 0 ? 0.002f : 0.0005f) * hiss(noise);
+    return take;
+}
+
+// Where the recorder started the take and at what timecode rate its clock counts.
+struct TakeClock {
+    uint64_t timeReference;     // samples since the recorder's midnight
+    std::string timecodeRate;   // iXML TIMECODE_RATE, "24000/1001"
+    std::string timecodeFlag;   // "NDF" or "DF"
+    uint64_t samplesPerDay;     // of the recorder's timecode clock
+    std::string date;           // bext origination date of the take's first file
+    std::string nextDate;       // of a file begun after the recorder's midnight
+};
+
+enum class TakeLayout { polyphonic, monoFiles, splitInTwo };
+
+inline std::string takeIXML(const std::vector<std::pair<int64_t, std::string>>& tracks,
+                            const TakeClock& clock) {
+    std::string ixml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><BWFXML><IXML_VERSION>1.61</IXML_VERSION>"
+        "<PROJECT>Night</PROJECT><SCENE>12A</SCENE><TAKE>3</TAKE><TAPE>D01</TAPE>"
+        "<FILE_SET><TOTAL_FILES>1</TOTAL_FILES><FAMILY_UID>TAKE-12A-3</FAMILY_UID></FILE_SET>"
+        "<SPEED><TIMECODE_RATE>" +
+        clock.timecodeRate + "</TIMECODE_RATE><TIMECODE_FLAG>" + clock.timecodeFlag +
+        "</TIMECODE_FLAG></SPEED><TRACK_LIST><TRACK_COUNT>" + std::to_string(tracks.size()) +
+        "</TRACK_COUNT>";
+    for (size_t i = 0; i < tracks.size(); ++i)
+        ixml += "<TRACK><CHANNEL_INDEX>" + std::to_string(tracks[i].first) +
+                "</CHANNEL_INDEX><INTERLEAVE_INDEX>" + std::to_string(i + 1) +
+                "</INTERLEAVE_INDEX><NAME>" + tracks[i].second + "</NAME></TRACK>";
+    return ixml + "</TRACK_LIST></BWFXML>";
+}
+
+// One file of the take: the given tracks (indexes into the take's) over [from, to) frames.
+inline void writeTakeFile(const std::filesystem::path& file, const SpokenTake& take,
+                          const std::vector<size_t>& tracks, int64_t from, int64_t to,
+                          const TakeClock& clock) {
+    std::vector<std::pair<int64_t, std::string>> named;
+    for (const size_t t : tracks) named.emplace_back(static_cast<int64_t>(t) + 1, take.names[t]);
+    const uint64_t start = clock.timeReference + static_cast<uint64_t>(from);
+    const bool nextDay = start >= clock.samplesPerDay;
+    BwfFormat format;
+    format.sampleRate = kTakeSampleRate;
+    format.channelCount = static_cast<uint16_t>(tracks.size());
+    format.bext = BwfBext{.originator = "Night recorder",
+                          .originationDate = nextDay ? clock.nextDate : clock.date,
+                          .originationTime = nextDay ? "00:00:00" : "23:00:00",
+                          .timeReference = nextDay ? start - clock.samplesPerDay : start};
+    format.ixml = takeIXML(named, clock);
+    std::vector<float> interleaved;
+    interleaved.reserve(static_cast<size_t>(to - from) * tracks.size());
+    for (int64_t f = from; f < to; ++f)
+        for (const size_t t : tracks) interleaved.push_back(take.tracks[t][static_cast<size_t>(f)]);
+    BwfWriter::writeFile(file, format, interleaved);
+}
+
+// Writes the take into `folder` in the layout; a split falls at `splitFrame`. Returns each
+// file's name with the frame of the take it starts at.
+inline std::vector<std::pair<std::string, int64_t>> writeTake(const std::filesystem::path& folder,
+                                                              const SpokenTake& take,
+                                                              TakeLayout layout,
+                                                              const TakeClock& clock,
+                                                              int64_t splitFrame) {
+    std::filesystem::create_directories(folder);
+    std::vector<size_t> all(take.tracks.size());
+    for (size_t t = 0; t < all.size(); ++t) all[t] = t;
+    switch (layout) {
+        case TakeLayout::polyphonic:
+            writeTakeFile(folder / "12A-3.WAV", take, all, 0, take.frames(), clock);
+            return {{"12A-3.WAV", 0}};
+        case TakeLayout::monoFiles: {
+            std::vector<std::pair<std::string, int64_t>> files;
+            for (const size_t t : all) {
+                const std::string name = "12A-3_" + std::to_string(t + 1) + ".WAV";
+                writeTakeFile(folder / name, take, {t}, 0, take.frames(), clock);
+                files.emplace_back(name, 0);
+            }
+            return files;
+        }
+        case TakeLayout::splitInTwo:
+            writeTakeFile(folder / "12A-3.WAV", take, all, 0, splitFrame, clock);
+            writeTakeFile(folder / "12A-3_0001.WAV", take, all, splitFrame, take.frames(), clock);
+            return {{"12A-3.WAV", 0}, {"12A-3_0001.WAV", splitFrame}};
+    }
+    return {};
+}
+
+}  // namespace korvel::testing
