@@ -195,8 +195,11 @@ MaterialCharacter detectMaterialCharacter(const TakeMeasures& take, double windo
 std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
                                        const ChannelStatsMap& channelStats,
                                        const std::vector<ChannelClassification>& classifications);
-// Fixed-length blocks on the default track, with lav overrides and rescues, merged and with
-// short silences smoothed into their neighbours; they cover the clip without gaps.
+// Fixed-length blocks on the default track, with overrides and rescues by the lavs (and tracks
+// of unknown role) and the other booms, merged and with short silences smoothed into their
+// neighbours; they cover the clip without gaps. A closer microphone takes a block from a boom or
+// mix default when it is more than kLouderThanDialogueTrackDB louder, from any other default
+// when it is more than kLouderThanOtherDefaultDB louder (see chooseSourceForBlock).
 std::vector<BlockDecision> buildBlocksFromDefault(
     int64_t defaultTrack, const TakeMeasures& take, double windowSeconds,
     const std::vector<ChannelClassification>& classifications, const ChannelStatsMap& channelStats,
