@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -80,6 +81,13 @@ void expectLinesOnTheirMicrophones(const SmartAudioResult& result, const StagedT
                           << " s of dialogue on the wrong track" << describe(result);
 }
 
+// Whether the take was routed window by window (pauses long enough that no track carries speech
+// in 40 % of it) rather than on a take default.
+bool routedWindowByWindow(const SmartAudioResult& result) {
+    return std::any_of(result.blocks.begin(), result.blocks.end(),
+                       [](const BlockDecision& b) { return b.reason.starts_with("score "); });
+}
+
 // The level of a track's volume keyframes at `t`, along straight lines between them.
 double keyframeLevel(const std::vector<VolumeKeyframe>& keyframes, double t) {
     if (keyframes.empty()) return 0;
@@ -137,11 +145,12 @@ TEST(MicrophoneRoutingTest, ASecondBoomThatAloneIsCloseToItsActorCarriesTheirLin
     const std::vector<Microphone> mics{Microphone{"Boom 1", {-6.0, -12.0}, -62},
                                        Microphone{"Boom 2", {-20.0, -6.0}, -62},
                                        lav("Lav - Anna", kAnna, -22)};
-    for (const double pause : {0.4, 3.0}) {
+    for (const double pause : {0.4, 3.0, 9.0}) {
         const std::string what = "pauses of " + std::to_string(pause) + " s";
         const StagedTake take =
             testing::stageTake(folder.path(), "booms", *actors, mics, dialogue(4, 3.5, pause));
         const SmartAudioResult result = routeTake(take);
+        EXPECT_EQ(routedWindowByWindow(result), pause > 5) << what;
         const int64_t boom1 = take.track("Boom 1"), boom2 = take.track("Boom 2"),
                       annaLav = take.track("Lav - Anna");
         expectLinesOnTheirMicrophones(
@@ -167,12 +176,13 @@ TEST(MicrophoneRoutingTest, APlantMicrophoneBelowTheLavsLeavesEachLineOnItsLav) 
     for (const double offset : {0.0, -3.0, -6.0, -9.0, -18.0}) {
         const std::vector<Microphone> mics{lav("Lav - Anna", kAnna), lav("Lav - Bob", kBob),
                                            Microphone{"Plant", {offset, offset}, -62}};
-        for (const double pause : {0.4, 3.0}) {
+        for (const double pause : {0.4, 3.0, 9.0}) {
             const std::string what = "plant at " + std::to_string(offset) + " dB, pauses of " +
                                      std::to_string(pause) + " s";
             const StagedTake take =
                 testing::stageTake(folder.path(), "plant", *actors, mics, dialogue(4, 3.5, pause));
             const SmartAudioResult result = routeTake(take);
+            EXPECT_EQ(routedWindowByWindow(result), pause > 5) << what;
             const int64_t plant = take.track("Plant");
             expectLinesOnTheirMicrophones(
                 result, take,
@@ -203,7 +213,7 @@ TEST(MicrophoneRoutingTest, AClippingLavsLinesGoToTheBoomNotToTheOtherLav) {
     // her lav set right they belong on it. The volume keyframes written for each track hold
     // every line up on its track alone.
     for (const double drive : {20.0, 0.0}) {
-        for (const double pause : {0.4, 3.0}) {
+        for (const double pause : {0.4, 3.0, 9.0}) {
             std::vector<Microphone> mics{Microphone{"Boom", {-14.0, -14.0}, -60},
                                          lav("Lav - Anna", kAnna), lav("Lav - Bob", kBob)};
             mics[1].driveDB = drive;
@@ -212,6 +222,7 @@ TEST(MicrophoneRoutingTest, AClippingLavsLinesGoToTheBoomNotToTheOtherLav) {
             const StagedTake take = testing::stageTake(folder.path(), "clipping", *actors, mics,
                                                        dialogue(6, 3.5, pause));
             const SmartAudioResult result = routeTake(take);
+            EXPECT_EQ(routedWindowByWindow(result), pause > 5) << what;
             const int64_t boom = take.track("Boom"), annaLav = take.track("Lav - Anna"),
                           bobLav = take.track("Lav - Bob");
             const bool clips = drive > 0;
