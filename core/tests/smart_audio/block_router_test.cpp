@@ -277,8 +277,8 @@ TEST(ChannelRouteStatsTest, TheFloorIsTheRoomToneWhereverTheTrackSpeaks) {
         int roomToneWindows;  // of 100
         double floorDB;
     };
-    for (const Case& c : {Case{100, -70}, Case{40, -70}, Case{7, -70}, Case{4, -70},
-                          Case{3, -70}, Case{0, -38}}) {
+    for (const Case& c :
+         {Case{100, -70}, Case{40, -70}, Case{7, -70}, Case{4, -70}, Case{3, -70}, Case{0, -38}}) {
         const auto frames = framesOf(100, [&](int64_t i) {
             const bool speech = i >= c.roomToneWindows;
             const double level = !speech ? -70.0 : i % 5 == 0 ? -38.0 : -20.0 + (i % 3);
@@ -290,8 +290,8 @@ TEST(ChannelRouteStatsTest, TheFloorIsTheRoomToneWhereverTheTrackSpeaks) {
     // Fewer than four windows without speech tell no room tone: the quietest window does,
     // here one of them; a dropout to digital silence counts as −120 dB.
     const auto dropout = framesOf(100, [](int64_t i) {
-        return std::vector<WindowMetrics>{
-            i == 50 ? WindowMetrics{1, 0.0f, 0.0f, false} : at(1, -20.0 - (i % 7), true)};
+        return std::vector<WindowMetrics>{i == 50 ? WindowMetrics{1, 0.0f, 0.0f, false}
+                                                  : at(1, -20.0 - (i % 7), true)};
     });
     EXPECT_EQ(R::computeChannelStats(dropout).at(1).noiseFloorDB, -120.0);
 }
@@ -311,8 +311,7 @@ TEST(TakeDefaultTest, CloserMicrophonesTakeTheirSpeakersBlocksFromTheDefault) {
     };
     const std::vector<Case> cases{
         {"a second boom alone close to Bob", -6, -14, -6, {2}, {3}, 10, 2, 1, 3, BlockKind::boom},
-        {"the boom listed as a lav too counts as a lav", -6, -14, -6, {2, 3}, {3}, 10, 2, 1, 3,
-         BlockKind::lav},
+        {"a boom listed as a lav too", -6, -14, -6, {2, 3}, {3}, 10, 2, 1, 3, BlockKind::lav},
         {"a boom not offered stays out", -6, -14, -6, {2}, {}, 10, 2, 1, 1, BlockKind::mix},
         {"lavs 3 dB above a plant default", -3, -3, 0, {2, 3}, {}, 2, 2, 2, 3, BlockKind::lav},
         {"lavs 3 dB above a boom default", -3, -3, 0, {2, 3}, {}, 10, 2, 1, 1, BlockKind::mix},
@@ -322,15 +321,15 @@ TEST(TakeDefaultTest, CloserMicrophonesTakeTheirSpeakersBlocksFromTheDefault) {
     for (const Case& c : cases) {
         const auto frames = framesOf(16, [&](int64_t i) {
             const bool anna = i < 8;
-            return std::vector<WindowMetrics>{at(1, -20 + (anna ? c.defaultAnna : c.defaultBob), true),
-                                              at(2, anna ? -20 : -40, true),
-                                              at(3, -20 + c.bobMic - (anna ? 20 : 0), true)};
+            return std::vector<WindowMetrics>{
+                at(1, -20 + (anna ? c.defaultAnna : c.defaultBob), true),
+                at(2, anna ? -20 : -40, true), at(3, -20 + c.bobMic - (anna ? 20 : 0), true)};
         });
         const auto stats = R::computeChannelStats(frames);
         for (double start = 0; start < 4; start += c.blockSeconds) {
-            const auto source = R::chooseSourceForBlock(start, start + c.blockSeconds, 1, c.lavs,
-                                                        frames, 0.25, c.booms, {}, stats,
-                                                        c.louderBy);
+            const auto source =
+                R::chooseSourceForBlock(start, start + c.blockSeconds, 1, c.lavs, frames, 0.25,
+                                        c.booms, {}, stats, c.louderBy);
             const bool anna = start < 2;
             EXPECT_EQ(source.track, anna ? c.anna : c.bob) << c.what << " at " << start;
             if (!anna) EXPECT_EQ(source.kind, c.bobKind) << c.what << ": " << source.reason;

@@ -40,8 +40,8 @@ SmartAudioResult routeTake(const StagedTake& take) {
 std::string describe(const SmartAudioResult& result) {
     std::ostringstream out;
     for (const auto& block : result.blocks) {
-        out << "\n  " << block.startSeconds << "-" << block.endSeconds << " T"
-            << block.activeTrack << " " << rawValue(block.kind) << " (" << block.reason << ")";
+        out << "\n  " << block.startSeconds << "-" << block.endSeconds << " T" << block.activeTrack
+            << " " << rawValue(block.kind) << " (" << block.reason << ")";
     }
     out << "\n  active:";
     for (int64_t t : result.activeTracks) out << " T" << t;
@@ -217,8 +217,8 @@ TEST(MicrophoneRoutingTest, AClippingLavsLinesGoToTheBoomNotToTheOtherLav) {
             std::vector<Microphone> mics{Microphone{"Boom", {-14.0, -14.0}, -60},
                                          lav("Lav - Anna", kAnna), lav("Lav - Bob", kBob)};
             mics[1].driveDB = drive;
-            const std::string what = "Anna's lav " + std::to_string(drive) +
-                                     " dB hot, pauses of " + std::to_string(pause) + " s";
+            const std::string what = "Anna's lav " + std::to_string(drive) + " dB hot, pauses of " +
+                                     std::to_string(pause) + " s";
             const StagedTake take = testing::stageTake(folder.path(), "clipping", *actors, mics,
                                                        dialogue(6, 3.5, pause));
             const SmartAudioResult result = routeTake(take);

@@ -280,9 +280,9 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
                 // on every line, but far below its own speaker on the others' lines).
                 const double nearer =
                     (lavMean - statsOf(lav).speechLevelDB) - (mean - defaultStats.speechLevelDB);
-                const bool louder = lavMean > mean + louderByDB && lavPeak > peak &&
-                                    nearer >= -kNearerToleranceDB;
-                            if (carriesOwnSpeaker(lav, lavMean) && (louder || nearer >= kCloserByDB) &&
+                const bool louder =
+                    lavMean > mean + louderByDB && lavPeak > peak && nearer >= -kNearerToleranceDB;
+                if (carriesOwnSpeaker(lav, lavMean) && (louder || nearer >= kCloserByDB) &&
                     (!winner || lavMean > winnerMean)) {
                     winner = candidate;
                     winnerMean = lavMean;
