@@ -269,6 +269,74 @@ TEST(ChannelRouteStatsTest, FloorCrestRankCoverageAndSpread) {
     EXPECT_EQ(single.at(4).rmsVarianceDB, 0.0);
 }
 
+TEST(ChannelRouteStatsTest, TheFloorIsTheRoomToneWhereverTheTrackSpeaks) {
+    // Speech at −20 dB swinging down to −38 dB in its quieter windows, over room tone at −70 dB
+    // in the windows without speech; the floor is the room tone as long as a second of it is
+    // left, and the quietest window once the speaker talks through (nearly) all of the take.
+    struct Case {
+        int roomToneWindows;  // of 100
+        double floorDB;
+    };
+    for (const Case& c :
+         {Case{100, -70}, Case{40, -70}, Case{7, -70}, Case{4, -70}, Case{3, -70}, Case{0, -38}}) {
+        const auto frames = framesOf(100, [&](int64_t i) {
+            const bool speech = i >= c.roomToneWindows;
+            const double level = !speech ? -70.0 : i % 5 == 0 ? -38.0 : -20.0 + (i % 3);
+            return std::vector<WindowMetrics>{at(1, level, speech)};
+        });
+        const auto stats = R::computeChannelStats(frames);
+        EXPECT_NEAR(stats.at(1).noiseFloorDB, c.floorDB, 1e-4) << c.roomToneWindows;
+    }
+    // Fewer than four windows without speech tell no room tone: the quietest window does,
+    // here one of them; a dropout to digital silence counts as −120 dB.
+    const auto dropout = framesOf(100, [](int64_t i) {
+        return std::vector<WindowMetrics>{i == 50 ? WindowMetrics{1, 0.0f, 0.0f, false}
+                                                  : at(1, -20.0 - (i % 7), true)};
+    });
+    EXPECT_EQ(R::computeChannelStats(dropout).at(1).noiseFloorDB, -120.0);
+}
+
+TEST(TakeDefaultTest, CloserMicrophonesTakeTheirSpeakersBlocksFromTheDefault) {
+    // Four seconds: Anna in the first two, Bob in the last two. T1 is the default, T2 Anna's
+    // lav, T3 a microphone closer to Bob.
+    struct Case {
+        const char* what;
+        double defaultAnna, defaultBob;  // the default's level on each actor
+        double bobMic;                   // T3's level on Bob (on Anna: 20 dB below)
+        std::vector<int64_t> lavs, booms;
+        double louderBy;
+        double blockSeconds;
+        int64_t anna, bob;  // the tracks expected for the two blocks
+        BlockKind bobKind;
+    };
+    const std::vector<Case> cases{
+        {"a second boom alone close to Bob", -6, -14, -6, {2}, {3}, 10, 2, 1, 3, BlockKind::boom},
+        {"a boom listed as a lav too", -6, -14, -6, {2, 3}, {3}, 10, 2, 1, 3, BlockKind::lav},
+        {"a boom not offered stays out", -6, -14, -6, {2}, {}, 10, 2, 1, 1, BlockKind::mix},
+        {"lavs 3 dB above a plant default", -3, -3, 0, {2, 3}, {}, 2, 2, 2, 3, BlockKind::lav},
+        {"lavs 3 dB above a boom default", -3, -3, 0, {2, 3}, {}, 10, 2, 1, 1, BlockKind::mix},
+        {"lavs level with a plant default", 0, 0, 0, {2, 3}, {}, 2, 2, 1, 1, BlockKind::mix},
+        {"blocks of a second", -20, -20, 0, {2, 3}, {}, 10, 1, 2, 3, BlockKind::lav},
+    };
+    for (const Case& c : cases) {
+        const auto frames = framesOf(16, [&](int64_t i) {
+            const bool anna = i < 8;
+            return std::vector<WindowMetrics>{
+                at(1, -20 + (anna ? c.defaultAnna : c.defaultBob), true),
+                at(2, anna ? -20 : -40, true), at(3, -20 + c.bobMic - (anna ? 20 : 0), true)};
+        });
+        const auto stats = R::computeChannelStats(frames);
+        for (double start = 0; start < 4; start += c.blockSeconds) {
+            const auto source =
+                R::chooseSourceForBlock(start, start + c.blockSeconds, 1, c.lavs, frames, 0.25,
+                                        c.booms, {}, stats, c.louderBy);
+            const bool anna = start < 2;
+            EXPECT_EQ(source.track, anna ? c.anna : c.bob) << c.what << " at " << start;
+            if (!anna) EXPECT_EQ(source.kind, c.bobKind) << c.what << ": " << source.reason;
+        }
+    }
+}
+
 TEST(MaterialCharacterTest, SpeechRatioAndSwitchRateDecide) {
     EXPECT_EQ(R::detectMaterialCharacter({}, 0.25), MaterialCharacter::standardDialog);
     // 80 windows, speech in 70, switching the loudest track `switches` times.

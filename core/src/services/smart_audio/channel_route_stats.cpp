@@ -12,11 +12,17 @@
 namespace korvel::SmartAudioBlockRouter {
 namespace {
 
-// Every level counts toward the noise floor, digital silence as −120 dBFS: a fixed bar or clamp
-// would move with the recording level, and the same take recorded 12 dB quieter would get
-// another floor relative to its speech, and route differently.
+// The noise floor is the room tone a track holds where it carries no speech: the 20th
+// percentile of the levels of those windows, digital silence counting as −120 dBFS. A fixed bar
+// or clamp would move with the recording level, and the same take recorded 12 dB quieter would
+// get another floor relative to its speech, and route differently. A track with speech in
+// (nearly) every window has too few such windows, and a percentile of all its levels would be
+// quiet speech: its floor is then its quietest window, so that continuous dialogue still stands
+// above it.
 constexpr float kSilence = 0.000001f;  // −120 dBFS
 constexpr double kFloorPercentile = 0.2;
+// The windows without speech that tell a room tone: one second of them.
+constexpr int64_t kRoomToneWindows = 4;
 constexpr double kNothingDB = -120.0;
 // The level a track's own speaker reaches on it: that of its loudest second of speech. Bleed
 // from other speakers lies far below, even on a track whose own speaker says little.
@@ -137,7 +143,16 @@ ChannelStatsMap computeChannelStats(const TakeMeasures& take) {
 
         ChannelRouteStats stats;
         stats.trackIndex = track;
-        stats.noiseFloorDB = percentileDB(static_cast<size_t>(count), kFloorPercentile, levels);
+        if (count - speech >= kRoomToneWindows) {
+            auto roomTone = [&](auto&& visit) {
+                for (size_t i = 0; i < windows; ++i)
+                    if (take.has(r, i) && !take.hasSpeech(r, i)) visit(take.rms(r, i));
+            };
+            stats.noiseFloorDB =
+                percentileDB(static_cast<size_t>(count - speech), kFloorPercentile, roomTone);
+        } else {
+            stats.noiseFloorDB = percentileDB(static_cast<size_t>(count), 0.0, levels);
+        }
         stats.speechLevelDB = loudest.meanDB();
         stats.typicalCrestFactorDB = crestCount == 0
                                          ? kCrestDefaultDB

@@ -20,6 +20,10 @@ constexpr double kAboveFloorDB = 10.0;
 // block from it.
 constexpr double kCloserByDB = 6.0;
 constexpr double kNearerToleranceDB = 3.0;
+// A block this long or longer may go to a closer microphone. Blocks on the default are a second
+// long at the least (fast dialogue, the fine block mode): a longer bar would leave every line of
+// such a take on the default, however far it is from the speaker.
+constexpr double kOverrideSeconds = 0.5;
 // A default without speech over the take is silent in a block whose level stays this close to
 // its room tone.
 constexpr double kSilentWithinDB = 6.0;
@@ -200,10 +204,9 @@ std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
 
 BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
                                  const std::vector<int64_t>& lavTracks, const TakeMeasures& take,
-                                 double windowSeconds,
-                                 const std::vector<int64_t>& /*roomToneFallbackTracks*/,
+                                 double windowSeconds, const std::vector<int64_t>& boomTracks,
                                  const std::set<int64_t>& clippingTracks,
-                                 const ChannelStatsMap& channelStats) {
+                                 const ChannelStatsMap& channelStats, double louderByDB) {
     const int64_t s = std::max<int64_t>(windowAt(blockStart, windowSeconds), 0);
     const int64_t e = std::min<int64_t>(static_cast<int64_t>(take.windowCount()),
                                         windowAt(blockEnd, windowSeconds));
@@ -224,6 +227,19 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
 
     const double mean = meanRMSdB(take, defaultTrack, s, e);
     const double peak = peakDB(take, defaultTrack, s, e);
+    // The microphones that may take the block from the default: the lavs, then the other
+    // booms (a second boom may be the only close microphone on its actor).
+    struct Candidate {
+        int64_t track;
+        BlockKind kind;
+    };
+    std::vector<Candidate> candidates;
+    for (int64_t lav : lavTracks) candidates.push_back({lav, BlockKind::lav});
+    for (int64_t boom : boomTracks) {
+        if (boom != defaultTrack &&
+            std::find(lavTracks.begin(), lavTracks.end(), boom) == lavTracks.end())
+            candidates.push_back({boom, BlockKind::boom});
+    }
     // A lav takes a block only where it carries speech: a steady track (hum, a timecode
     // signal) is loud but never speaks.
     auto speaks = [&](int64_t lav) { return speechWindows(take, lav, s, e) * 4 >= e - s; };
@@ -248,12 +264,13 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
                                       ? mean < defaultStats.speechLevelDB - kOwnSpeakerReachDB
                                       : mean < defaultStats.noiseFloorDB + kSilentWithinDB);
     if (!defaultSilent) {
-        if (blockEnd - blockStart >= 1.5 && !lavTracks.empty()) {
-            // A lav that clips is no improvement on the default, however loud.
-            std::optional<int64_t> winner;
+        if (blockEnd - blockStart >= kOverrideSeconds && !candidates.empty()) {
+            // A microphone that clips is no improvement on the default, however loud.
+            std::optional<Candidate> winner;
             double winnerMean = 0, winnerPeak = 0, winnerNearer = 0;
             bool winnerLouder = false;
-            for (int64_t lav : lavTracks) {
+            for (const Candidate& candidate : candidates) {
+                const int64_t lav = candidate.track;
                 if (!speaks(lav) || clips(lav)) continue;
                 const double lavMean = meanRMSdB(take, lav, s, e);
                 const double lavPeak = peakDB(take, lav, s, e);
@@ -264,10 +281,10 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
                 const double nearer =
                     (lavMean - statsOf(lav).speechLevelDB) - (mean - defaultStats.speechLevelDB);
                 const bool louder =
-                    lavMean > mean + 10.0 && lavPeak > peak && nearer >= -kNearerToleranceDB;
+                    lavMean > mean + louderByDB && lavPeak > peak && nearer >= -kNearerToleranceDB;
                 if (carriesOwnSpeaker(lav, lavMean) && (louder || nearer >= kCloserByDB) &&
                     (!winner || lavMean > winnerMean)) {
-                    winner = lav;
+                    winner = candidate;
                     winnerMean = lavMean;
                     winnerPeak = lavPeak;
                     winnerLouder = louder;
@@ -275,25 +292,28 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
                 }
             }
             if (winner && winnerLouder) {
-                return {*winner, BlockKind::lav,
-                        formatted("override: lav T%lld is %+.1f dB louder than default",
-                                  static_cast<long long>(*winner), winnerMean - mean),
+                return {winner->track, winner->kind,
+                        formatted("override: %s T%lld is %+.1f dB louder than default",
+                                  std::string(rawValue(winner->kind)).c_str(),
+                                  static_cast<long long>(winner->track), winnerMean - mean),
                         winnerPeak};
             }
             if (winner) {
-                return {*winner, BlockKind::lav,
-                        formatted("override: lav T%lld is %+.1f dB nearer its speaker than "
+                return {winner->track, winner->kind,
+                        formatted("override: %s T%lld is %+.1f dB nearer its speaker than "
                                   "default",
-                                  static_cast<long long>(*winner), winnerNearer),
+                                  std::string(rawValue(winner->kind)).c_str(),
+                                  static_cast<long long>(winner->track), winnerNearer),
                         winnerPeak};
             }
         }
     } else {
-        // A clipping lav rescues the block only when no clean one can.
-        std::optional<int64_t> winner;
+        // A clipping microphone rescues the block only when no clean one can.
+        std::optional<Candidate> winner;
         double winnerMean = 0;
         bool winnerClips = false;
-        for (int64_t lav : lavTracks) {
+        for (const Candidate& candidate : candidates) {
+            const int64_t lav = candidate.track;
             if (!hasEntry(take, lav, s, e) || !speaks(lav)) continue;
             const double lavMean = meanRMSdB(take, lav, s, e);
             if (lavMean <= -120.0) continue;
@@ -301,16 +321,17 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
                 continue;
             const bool lavClips = clips(lav);
             if (!winner || std::pair(!lavClips, lavMean) > std::pair(!winnerClips, winnerMean)) {
-                winner = lav;
+                winner = candidate;
                 winnerMean = lavMean;
                 winnerClips = lavClips;
             }
         }
         if (winner) {
-            return {*winner, BlockKind::lav,
-                    formatted("lav rescue: T%lld has dialog (%+.1f dB) while default silent",
-                              static_cast<long long>(*winner), winnerMean),
-                    peakDB(take, *winner, s, e)};
+            return {winner->track, winner->kind,
+                    formatted("%s rescue: T%lld has dialog (%+.1f dB) while default silent",
+                              std::string(rawValue(winner->kind)).c_str(),
+                              static_cast<long long>(winner->track), winnerMean),
+                    peakDB(take, winner->track, s, e)};
         }
         return {defaultTrack, BlockKind::silence,
                 formatted("default \xC2\xB7 block silent (mean %+.1f dB)", mean), peak};
@@ -329,15 +350,25 @@ std::vector<BlockDecision> buildBlocksFromDefault(
     for (const auto& [track, trackStats] : stats) {
         if (isClipping(trackStats)) clipping.insert(track);
     }
-    std::vector<int64_t> lavs, fallback;
+    std::vector<int64_t> lavs, booms;
     for (ChannelKind kind : {ChannelKind::lav, ChannelKind::unknown}) {
         for (const auto& c : classifications) {
             if (c.kind == kind && c.trackIndex != defaultTrack) lavs.push_back(c.trackIndex);
         }
     }
-    for (ChannelKind kind : {ChannelKind::boom, ChannelKind::mix}) {
-        for (const auto& c : classifications) {
-            if (c.kind == kind && c.trackIndex != defaultTrack) fallback.push_back(c.trackIndex);
+    for (const auto& c : classifications) {
+        if (c.kind == ChannelKind::boom && c.trackIndex != defaultTrack)
+            booms.push_back(c.trackIndex);
+    }
+    // A boom or a mix is a dialogue track of the mixer's: a closer microphone takes its lines
+    // only when it is clearly louder. Any other default (a plant microphone, a lav) gives them
+    // to the closer microphone as soon as that is louder on them.
+    double louderBy = kLouderThanDialogueTrackDB;
+    for (const auto& c : classifications) {
+        if (c.trackIndex == defaultTrack && c.kind != ChannelKind::boom &&
+            c.kind != ChannelKind::mix) {
+            louderBy = kLouderThanOtherDefaultDB;
+            break;
         }
     }
 
@@ -350,7 +381,7 @@ std::vector<BlockDecision> buildBlocksFromDefault(
     for (double start = 0; start < clipLength;) {
         const double end = std::min(start + blockLength, clipLength);
         BlockSource source = chooseSourceForBlock(start, end, defaultTrack, lavs, take,
-                                                  windowSeconds, fallback, clipping, stats);
+                                                  windowSeconds, booms, clipping, stats, louderBy);
         appendMerged(merged, BlockDecision{start, end, source.track, std::nullopt, source.kind, 1.0,
                                            source.peakDB, std::move(source.reason)});
         start = end;

@@ -80,7 +80,8 @@ struct ChannelClassification {
 // Statistics of one track over a whole clip (see computeChannelStats).
 struct ChannelRouteStats {
     int64_t trackIndex = 0;
-    double noiseFloorDB = 0;          // quiet windows' level (20th percentile); −120: none
+    double noiseFloorDB = 0;          // room tone: 20th percentile of the windows without
+                                      // speech, or the quietest window; −120: none
     double typicalCrestFactorDB = 0;  // median peak/RMS of the speech windows
     double takeDominance = 0;         // rank by mean level, 0 quietest … 1 loudest
     double speechCoverage = 0;        // share of windows with speech

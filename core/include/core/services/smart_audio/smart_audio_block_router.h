@@ -195,27 +195,37 @@ MaterialCharacter detectMaterialCharacter(const TakeMeasures& take, double windo
 std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
                                        const ChannelStatsMap& channelStats,
                                        const std::vector<ChannelClassification>& classifications);
-// Fixed-length blocks on the default track, with lav overrides and rescues, merged and with
-// short silences smoothed into their neighbours; they cover the clip without gaps.
+// Fixed-length blocks on the default track, with overrides and rescues by the lavs (and tracks
+// of unknown role) and the other booms, merged and with short silences smoothed into their
+// neighbours; they cover the clip without gaps. A closer microphone takes a block from a boom or
+// mix default when it is more than kLouderThanDialogueTrackDB louder, from any other default
+// when it is more than kLouderThanOtherDefaultDB louder (see chooseSourceForBlock).
 std::vector<BlockDecision> buildBlocksFromDefault(
     int64_t defaultTrack, const TakeMeasures& take, double windowSeconds,
     const std::vector<ChannelClassification>& classifications, const ChannelStatsMap& channelStats,
     double minBlockSeconds, const SmartAudioBlockSettings& settings);
-// A lav overrides or rescues a block only where it carries speech in a quarter of the block's
-// windows; a lav that clips (in the block, or one of `clippingTracks`) never overrides and
-// rescues only when no clean lav can. No bar is a fixed level: a lav overrides where it
-// carries its own speaker (within reach of the level that speaker has on it over the take,
-// above its own room tone) and is either 6 dB nearer its speaker than the default is to its own
-// or more than 10 dB louder than the default and not further from its speaker; the default is
-// silent where it hardly speaks and stays out of reach of its own speech level. A gain change
-// on the whole take therefore changes no choice.
+// How much louder than the default a closer microphone must be on its own speaker to take a
+// block: a boom or mix default is the mixer's own dialogue track; any other default (a plant
+// microphone, another actor's lav) is no better copy of the line than a louder close one.
+constexpr double kLouderThanDialogueTrackDB = 10.0;
+constexpr double kLouderThanOtherDefaultDB = 2.0;
+// A lav, or a boom other than the default (`boomTracks`: a second boom may be the only close
+// microphone on its actor), overrides or rescues a block only where it carries speech in a
+// quarter of the block's windows; one that clips (in the block, or one of `clippingTracks`)
+// never overrides and rescues only when no clean one can. No bar is a fixed level: a
+// microphone overrides where it carries its own speaker (within reach of the level that speaker
+// has on it over the take, above its own room tone) and is either 6 dB nearer its speaker than
+// the default is to its own or more than `louderByDB` louder than the default and not further
+// from its speaker; the default is silent where it hardly speaks and stays out of reach of its
+// own speech level. A gain change on the whole take therefore changes no choice. The block's
+// kind is that of the microphone that takes it (`lav` or `boom`).
 // Statistics missing from `channelStats` are computed from the take.
 BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t defaultTrack,
                                  const std::vector<int64_t>& lavTracks, const TakeMeasures& take,
-                                 double windowSeconds,
-                                 const std::vector<int64_t>& roomToneFallbackTracks,
+                                 double windowSeconds, const std::vector<int64_t>& boomTracks,
                                  const std::set<int64_t>& clippingTracks = {},
-                                 const ChannelStatsMap& channelStats = {});
+                                 const ChannelStatsMap& channelStats = {},
+                                 double louderByDB = kLouderThanDialogueTrackDB);
 
 // --- per-window path ---
 
