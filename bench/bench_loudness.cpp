@@ -1,7 +1,8 @@
 // Integrated loudness against libebur128 on the same samples in memory: a minute of eight
 // channels at 48 kHz (a recorder's polyphonic file: every channel weighted 1) and a minute of
-// one channel (a routed recording), fed in portions of 8,192 frames. Prints our median time over
-// libebur128's beside the goal (at most half of its time), then times each alone.
+// one channel (a routed recording), fed in portions of 8,192 frames. The goal (at most half of
+// libebur128's time) is judged from the two run alternately (BM_LoudnessAgainstLibebur128,
+// which prints the medians beside it); each is also timed alone.
 //
 //   build-release/bench/bench_loudness
 
@@ -96,25 +97,44 @@ void BM_LoudnessLibebur128(benchmark::State& state) {
 }
 BENCHMARK(BM_LoudnessLibebur128)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+const char* const kNames[] = {"integrated loudness, 8 channels, 60 s, 48 kHz",
+                              "integrated loudness, 1 channel, 60 s, 48 kHz"};
+
+// The two meters alternately, round after round, so that a burst of load slows both alike: the
+// ratio of their medians is the figure the goal is judged by.
+void BM_LoudnessAgainstLibebur128(benchmark::State& state) {
+    const size_t index = static_cast<size_t>(state.range(0));
+    const Signal& signal = signals()[index];
+    for (auto _ : state) {
+        const bench::RatioResult result = bench::compareWithReference(
+            kNames[index], "libebur128", kGoal, bench::sized(21, 1),
+            [&] { benchmark::DoNotOptimize(measureOurs(signal)); },
+            [&] { benchmark::DoNotOptimize(measureLibebur128(signal)); });
+        state.SetIterationTime(result.oursSeconds);
+        state.counters["ours_ms"] = result.oursSeconds * 1e3;
+        state.counters["libebur128_ms"] = result.referenceSeconds * 1e3;
+        state.counters["time_vs_libebur128"] = result.ratio();
+    }
+}
+BENCHMARK(BM_LoudnessAgainstLibebur128)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace korvel
 
 int main(int argc, char** argv) {
     using namespace korvel;
-    const char* names[] = {"integrated loudness, 8 channels, 60 s, 48 kHz",
-                           "integrated loudness, 1 channel, 60 s, 48 kHz"};
-    for (size_t i = 0; i < signals().size(); ++i) {
-        const Signal& signal = signals()[i];
+    for (const Signal& signal : signals()) {
         const auto ours = measureOurs(signal), theirs = measureLibebur128(signal);
         if (!ours || !theirs || std::abs(*ours - *theirs) > 0.01) {
             std::fprintf(stderr, "meters disagree: %.4f against %.4f LUFS\n", ours.value_or(NAN),
                          theirs.value_or(NAN));
             return 1;
         }
-        bench::compareWithReference(
-            names[i], "libebur128", kGoal, bench::sized(21, 1),
-            [&] { benchmark::DoNotOptimize(measureOurs(signal)); },
-            [&] { benchmark::DoNotOptimize(measureLibebur128(signal)); });
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

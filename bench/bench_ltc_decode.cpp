@@ -1,7 +1,8 @@
 // Linear timecode decoding against libltc on the same signal: a minute of LTC at 29.97 and at
 // 25 frames per second, 48 kHz, as written by libltc's encoder with a little noise over it,
-// fed to each decoder in blocks of 4,096 samples and every frame read back. Prints our median
-// time over libltc's beside the goal (at most half of libltc's time), then times each alone.
+// fed to each decoder in blocks of 4,096 samples and every frame read back. The goal (at most
+// half of libltc's time) is judged from the two run alternately (BM_LtcDecodeAgainstLibltc,
+// which prints the medians beside it); each is also timed alone.
 //
 //   build-release/bench/bench_ltc_decode
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "bench_size.h"
 #include "core/services/probe/ltc_decoder.h"
 
 namespace korvel {
@@ -100,6 +102,26 @@ void BM_LtcDecodeLibltc(benchmark::State& state) {
 }
 BENCHMARK(BM_LtcDecodeLibltc)->Unit(benchmark::kMillisecond);
 
+// The two decoders alternately, round after round, so that a burst of load slows both alike:
+// the ratio of their medians is the figure the goal is judged by.
+void BM_LtcDecodeAgainstLibltc(benchmark::State& state) {
+    for (auto _ : state) {
+        const bench::RatioResult result = bench::compareWithReference(
+            "LTC decode, 2 x 60 s at 48 kHz", "libltc", kGoal, bench::sized(21, 1),
+            [] {
+                for (const Signal& signal : signals()) benchmark::DoNotOptimize(decodeOurs(signal));
+            },
+            [] {
+                for (const Signal& signal : signals()) benchmark::DoNotOptimize(decodeLibltc(signal));
+            });
+        state.SetIterationTime(result.oursSeconds);
+        state.counters["ours_ms"] = result.oursSeconds * 1e3;
+        state.counters["libltc_ms"] = result.referenceSeconds * 1e3;
+        state.counters["time_vs_libltc"] = result.ratio();
+    }
+}
+BENCHMARK(BM_LtcDecodeAgainstLibltc)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace korvel
 
@@ -113,14 +135,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    bench::compareWithReference(
-        "LTC decode, 2 x 60 s at 48 kHz", "libltc", kGoal, 21,
-        [] {
-            for (const Signal& signal : signals()) benchmark::DoNotOptimize(decodeOurs(signal));
-        },
-        [] {
-            for (const Signal& signal : signals()) benchmark::DoNotOptimize(decodeLibltc(signal));
-        });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

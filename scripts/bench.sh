@@ -6,7 +6,8 @@
 #
 # BUILD_DIR (default build-release, shared with scripts/run-sample.sh) is configured and built
 # with the benchmarks; JOBS overrides the number of compilers. Each program's JSON goes to
-# $BUILD_DIR/bench-results/. Extra Google Benchmark options go in BENCH_ARGS.
+# $BUILD_DIR/bench-results/. Extra Google Benchmark options go in BENCH_ARGS. A goal on the ratio
+# of two timed runs is judged from the two run in turn, BENCH_ROUNDS rounds (default 5).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -54,10 +55,13 @@ for program in "${programs[@]}"; do
     ${BENCH_ARGS:-} >&2 || { echo "bench.sh: $program failed" >&2; status=1; }
 done
 
-python3 - "$results" bench/README.md "${programs[@]}" <<'PY' || status=1
-import json, operator, os, re, sys
+BENCH_RUNNER="${runner[*]}" BENCH_ROUNDS=${BENCH_ROUNDS:-5} \
+  python3 - "$results" bench/README.md "$BUILD_DIR/bench" "${programs[@]}" <<'PY' || status=1
+import json, operator, os, re, shlex, statistics, subprocess, sys
 
-results, readme, programs = sys.argv[1], sys.argv[2], set(sys.argv[3:])
+results, readme, bench_dir, programs = sys.argv[1], sys.argv[2], sys.argv[3], set(sys.argv[4:])
+runner = shlex.split(os.environ.get("BENCH_RUNNER", ""))
+rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
 scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 compare = {"<": operator.lt, "<=": operator.le, ">": operator.gt, ">=": operator.ge,
            "==": operator.eq}
@@ -84,6 +88,28 @@ def value(runs, name, field, unit):
         return number
     raise LookupError("no run " + name)
 
+# A ratio of two timed runs is judged from the two run in turn: BENCH_ROUNDS rounds of one
+# run each (in a random order within the round), the median of the rounds' ratios. One burst
+# of load then slows one round of both, not one of the two.
+TIMED = ("real_time", "cpu_time", "items_per_second")
+
+def alternated(program, first, second, field, unit):
+    out = os.path.join(results, "%s.alternated.json" % program)
+    pattern = "^(%s|%s)(/|$)" % (re.escape(first), re.escape(second))
+    print("== %s: %s and %s in turn, %d rounds" % (program, first, second, rounds), file=sys.stderr)
+    subprocess.run(runner + [os.path.join(bench_dir, program), "--benchmark_filter=" + pattern,
+                             "--benchmark_repetitions=%d" % rounds,
+                             "--benchmark_enable_random_interleaving=true",
+                             "--benchmark_out=" + out, "--benchmark_out_format=json"],
+                   stdout=sys.stderr, check=True)
+    with open(out) as f:
+        runs = [r for r in json.load(f).get("benchmarks", []) if r.get("run_type") != "aggregate"]
+    ratios = []
+    for index in range(rounds):
+        of_round = [r for r in runs if r.get("repetition_index", 0) == index]
+        ratios.append(value(of_round, first, field, unit) / value(of_round, second, field, unit))
+    return statistics.median(ratios)
+
 rows = []
 for line in open(readme, encoding="utf-8"):
     cells = [c.strip() for c in line.strip().strip("|").split("|")]
@@ -106,15 +132,20 @@ for program, figure, goal in rows:
         if runs is None:
             raise LookupError("not run")
         parts = [p.split() for p in figure.split(" / ")]
-        numbers = [value(runs, p[0], p[1], unit) for p in parts]
-        number = numbers[0] / numbers[1] if len(numbers) == 2 else numbers[0]
-        shown = "%.4g %s" % (number, unit if len(numbers) == 1 and goal_match else "")
+        if goal_match and len(parts) == 2 and parts[0][1] in TIMED and parts[1][1] in TIMED:
+            if parts[0][1] != parts[1][1]:
+                raise LookupError("two runs compared by different fields")
+            number = alternated(program, parts[0][0], parts[1][0], parts[0][1], unit)
+        else:
+            numbers = [value(runs, p[0], p[1], unit) for p in parts]
+            number = numbers[0] / numbers[1] if len(numbers) == 2 else numbers[0]
+        shown = "%.4g %s" % (number, unit if len(parts) == 1 and goal_match else "")
         if goal_match:
             ok = compare[goal_match.group(1)](number, float(goal_match.group(2)))
             verdict = "met" if ok else "MISSED"
             met += ok
             missed += not ok
-    except (LookupError, ZeroDivisionError) as error:
+    except (LookupError, ZeroDivisionError, subprocess.CalledProcessError) as error:
         shown, verdict = "-", "MISSED (%s)" % error
         missed += 1
     print("%-26s %-78s %14s  %s %s" % (program, figure, shown.strip(), goal, verdict))

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds every target (debug, AddressSanitizer + UndefinedBehaviorSanitizer, clang so that the
 # libFuzzer targets build too; a new compiler warning fails the build) and runs every test.
-# Every benchmark runs once at its smallest size, so none rots (scripts/bench.sh measures them
-# on a release build). The fuzz targets run briefly on their seeds (scripts/fuzz.sh runs longer).
+# The benchmarks are not built here: scripts/bench.sh builds and runs them on a release build
+# (their compilation was a tenth of this build, their runs here measured nothing). The fuzz
+# targets run briefly on their seeds (scripts/fuzz.sh runs longer).
 # With CI=true (as the CI sets it) a test skipped for want of a tool fails: the line above
 # installs every tool.
 set -euo pipefail
@@ -33,7 +34,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON -DKORVEL_WERROR=ON -DKORVEL_SHARED_LIBS=ON \
-  -DKORVEL_TEST_SHARDS=6 -DKORVEL_BUILD_BENCH=ON -DKORVEL_FUZZ_SECONDS=4 \
+  -DKORVEL_TEST_SHARDS=6 -DKORVEL_BUILD_BENCH=OFF -DKORVEL_FUZZ_SECONDS=4 \
   -DKORVEL_SHARED_TESTDATA="$TESTDATA" >/dev/null
 build_with_jobs "$BUILD_DIR" "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -14,9 +14,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -169,18 +167,6 @@ void refuseOutputInsideInput(const fs::path& input, const fs::path& output) {
 /// The document text of an input: the file, or a bundle's Info.fcpxml.
 fs::path documentFile(const fs::path& input) {
     return isInputBundle(input) ? infoFile(input) : input;
-}
-
-/// What is wrong with the ids of the input document (references to ids it does not hold, ids
-/// held twice): such a document reads, and converts to a document just as wrong.
-std::vector<std::string> referenceProblemsOf(const fs::path& input) {
-    std::ifstream file(documentFile(input), std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    try {
-        return referenceProblems(*parseXMLDocument(text));
-    } catch (const std::exception&) {
-        return {};  // it was read once already; a second reading adds nothing
-    }
 }
 
 std::unique_ptr<FCPXMLSource> sourceFor(const fs::path& path) {
@@ -393,11 +379,25 @@ std::string readFailureText(const std::exception& error) {
     return error.what();
 }
 
+/// A document read, and what is wrong with its ids (references to ids it does not hold, ids
+/// held twice): such a document reads, and converts to a document just as wrong. Both come
+/// of the one parse.
+struct ReadDocument {
+    FCPXML document;
+    std::vector<std::string> referenceProblems;
+};
+
+ReadDocument load(const fs::path& input) {
+    const ParsedReferenceScan references;
+    FCPXML document = sourceFor(input)->loadFCPXML();
+    return {std::move(document), references.problems()};
+}
+
 /// Reads the document; a refusal says what was refused and where.
-FCPXML readDocument(const fs::path& input) {
+ReadDocument readDocument(const fs::path& input) {
     clearReadFailurePath();
     try {
-        return sourceFor(input)->loadFCPXML();
+        return load(input);
     } catch (const std::exception& error) {
         std::string text = input.string() + " is refused: " + readFailureText(error);
         if (const std::optional<std::string> path = readFailurePath()) text += "\n  at: " + *path;
@@ -408,8 +408,8 @@ FCPXML readDocument(const fs::path& input) {
 int convert(const fs::path& input, const fs::path& output, FCPXMLVersion version) {
     const bool bundleOutput = isOutputBundle(output);
     if (bundleOutput) refuseOutputInsideInput(input, output);
-    const FCPXML document = readDocument(input);
-    for (const std::string& problem : referenceProblemsOf(input)) {
+    const auto [document, referenceProblems] = readDocument(input);
+    for (const std::string& problem : referenceProblems) {
         std::cerr << "zephrane-convert: warning: " << input.string() << ": " << problem << '\n';
     }
     OmissionRecording recording;
@@ -429,9 +429,10 @@ int check(const fs::path& input) {
     const FCPXMLSupport support = FCPXML::checkSupport(document);
     std::cout << support.description() << '\n';
     if (support.kind() != FCPXMLSupport::Kind::supported) return exitFailure;
+    std::vector<std::string> referenceProblems;
     try {
         clearReadFailurePath();
-        sourceFor(input)->loadFCPXML();
+        referenceProblems = load(input).referenceProblems;
     } catch (const std::exception& error) {
         std::cout << "error: " << readFailureText(error) << '\n';
         if (const std::optional<std::string> path = readFailurePath()) {
@@ -439,7 +440,7 @@ int check(const fs::path& input) {
         }
         return exitFailure;
     }
-    for (const std::string& problem : referenceProblemsOf(input)) {
+    for (const std::string& problem : referenceProblems) {
         std::cout << "warning: " << problem << '\n';
     }
     std::cout << "reads\n";

@@ -486,8 +486,9 @@ TEST_F(HandOverTest, AFloodOfHandOversLeavesTheWindowAnsweringWithOneAlert) {
     HandOverQueue queue(server);
     queue.deliverTo(*window_, *services_);
 
-    // Each names a project that cannot be opened, as fast as a script can send them.
-    constexpr int kHandOvers = 5000;
+    // Each names a project that cannot be opened, as fast as a script can send them: more than
+    // may wait at once (bench_hand_over_flood sends thousands to a running application).
+    constexpr int kHandOvers = int(HandOverQueue::kMaxWaiting) + 44;
     std::atomic<int> sent = 0;
     std::atomic<bool> done = false;
     const std::unique_ptr<QThread> flood(QThread::create([&] {

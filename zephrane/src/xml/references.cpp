@@ -1,6 +1,8 @@
 #include "zephrane/xml/references.h"
 
 #include <array>
+#include <memory>
+#include <utility>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -167,41 +169,83 @@ bool hasDanglingReferences(const XMLNode& root) {
     return scan.dangling();
 }
 
+namespace detail {
+
+/// The ids and references of a document's elements, given in document order, and what is
+/// wrong with them (see referenceProblems).
+class ReferenceTally {
+  public:
+    void id(std::string_view id) {
+        if (holders_[std::string(id)]++ == 0) ids_.emplace_back(id);
+    }
+    void reference(std::string_view element, std::string_view attribute, std::string_view value) {
+        std::string where =
+            std::string(element) + " " + std::string(attribute) + "=\"" + std::string(value) + "\"";
+        if (referenceCounts_[where]++ == 0) {
+            referencedIds_.emplace(where, value);
+            references_.push_back(std::move(where));
+        }
+    }
+    std::vector<std::string> problems() const {
+        std::vector<std::string> problems;
+        for (const std::string& id : ids_) {
+            if (const std::size_t count = holders_.at(id); count > 1)
+                problems.push_back("the id \"" + id + "\" is held by " + std::to_string(count) +
+                                   " elements");
+        }
+        for (const std::string& where : references_) {
+            if (holders_.contains(referencedIds_.at(where))) continue;
+            const std::size_t count = referenceCounts_.at(where);
+            problems.push_back(where + " names no element" +
+                               (count > 1 ? " (" + std::to_string(count) + " times)" : ""));
+        }
+        return problems;
+    }
+
+  private:
+    std::vector<std::string> ids_;  // in the order first held
+    std::unordered_map<std::string, std::size_t> holders_;
+    std::vector<std::string> references_;  // "element attribute=\"id\"", in document order
+    std::unordered_map<std::string, std::size_t> referenceCounts_;
+    std::unordered_map<std::string, std::string> referencedIds_;
+};
+
+}  // namespace detail
+
+namespace {
+thread_local ParsedReferenceScan* activeParsedScan = nullptr;
+}  // namespace
+
 std::vector<std::string> referenceProblems(const XMLNode& root) {
-    std::vector<std::string> ids;  // in the order first held
-    std::unordered_map<std::string, std::size_t> holders;
-    std::vector<std::string> references;  // "element attribute=\"id\"", in document order
-    std::unordered_map<std::string, std::size_t> referenceCounts;
-    std::unordered_map<std::string, std::string> referencedIds;
+    detail::ReferenceTally tally;
     eachHeldElement(root, [&](const XMLNode& element) {
         eachIdAndReference(
-            element,
-            [&](std::string_view id) {
-                if (holders[std::string(id)]++ == 0) ids.emplace_back(id);
-            },
+            element, [&](std::string_view id) { tally.id(id); },
             [&](const ReferenceAttribute& entry, std::string_view value) {
-                std::string where = std::string(entry.element) + " " +
-                                    std::string(entry.attribute) + "=\"" + std::string(value) + "\"";
-                if (referenceCounts[where]++ == 0) {
-                    referencedIds.emplace(where, value);
-                    references.push_back(std::move(where));
-                }
+                tally.reference(entry.element, entry.attribute, value);
             });
     });
-    std::vector<std::string> problems;
-    for (const std::string& id : ids) {
-        if (const std::size_t count = holders[id]; count > 1)
-            problems.push_back("the id \"" + id + "\" is held by " + std::to_string(count) +
-                               " elements");
-    }
-    for (const std::string& where : references) {
-        if (holders.contains(referencedIds[where])) continue;
-        const std::size_t count = referenceCounts[where];
-        problems.push_back(where + " names no element" +
-                           (count > 1 ? " (" + std::to_string(count) + " times)" : ""));
-    }
-    return problems;
+    return tally.problems();
 }
+
+ParsedReferenceScan::ParsedReferenceScan()
+    : tally_(std::make_unique<detail::ReferenceTally>()), outer_(std::exchange(activeParsedScan, this)) {}
+ParsedReferenceScan::~ParsedReferenceScan() { activeParsedScan = outer_; }
+
+std::vector<std::string> ParsedReferenceScan::problems() const { return tally_->problems(); }
+
+void ParsedReferenceScan::restart() { tally_ = std::make_unique<detail::ReferenceTally>(); }
+
+void ParsedReferenceScan::note(std::string_view element, std::string_view attribute,
+                               std::string_view value) {
+    if (attribute == "id") {
+        tally_->id(value);
+    } else if (const ReferenceAttribute* entry = referenceAttribute(element, attribute)) {
+        tally_->reference(entry->element, entry->attribute, value);
+    }
+}
+
+ParsedReferenceScan* ParsedReferenceScan::active() { return activeParsedScan; }
 
 void dropDanglingReferences(XMLNode& root, const std::unordered_set<std::string>& documentIds) {
     // Each element left out may take ids with it, so the ids are gathered again until

@@ -147,17 +147,21 @@ TEST(ConsumedReadingTest, AFailureAmongManyResourcesIsReportedAsAPlainReadReport
 TEST(ConsumedReadingTest, ALargeDocumentAndItsBrokenFormsReadAsTheirWholeTree) {
     // Large enough that the parser's recording is given back in parts while the model is
     // read: a failure late in the document is found once the start of the recording is gone,
-    // and must still be reported as the plain read reports it.
+    // and must still be reported as the plain read reports it. The media lie deep in folders,
+    // so that the text is long with few elements (the bytes decide the parts, and every
+    // element costs a read).
     std::string resources = "<format id=\"f1\" frameDuration=\"1001/24000s\" width=\"1920\" "
                             "height=\"1080\"/>";
     std::string clips;
-    constexpr int assets = 4400;
+    std::string folder = "file:///Volumes/Shoot/";
+    for (int day = 1; day <= 30; ++day) folder += "Shooting%20Day%20" + std::to_string(day) + "/";
+    constexpr int assets = 1200;
     for (int i = 0; i < assets; ++i) {
         const std::string n = std::to_string(i + 1);
         resources += "<asset id=\"a" + n + "\" name=\"Clip " + n + "\" uid=\"U" + n +
                      "\" start=\"0s\" duration=\"" + std::to_string(10 + i % 50) +
                      "s\" hasVideo=\"1\" format=\"f1\"><media-rep kind=\"original-media\" "
-                     "src=\"file:///Volumes/Shoot/Clip%20" + n + ".mov\"/></asset>";
+                     "src=\"" + folder + "Clip%20" + n + ".mov\"/></asset>";
         if (i % 4 == 0)
             clips += "<asset-clip ref=\"a" + n + "\" offset=\"" + std::to_string(i) +
                      "s\" name=\"Clip " + n + "\" duration=\"5s\"/>";

@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "support/document_reading.h"
 #include "support/dtd_documents.h"
 #include "zephrane/document/fcpxml.h"
 #include "zephrane/xml/omissions.h"
@@ -74,6 +77,48 @@ TEST(DanglingReferencesTest, AnElementWhoseRequiredReferenceIsGoneIsLeftOutWithI
                                           {"asset-clip", 1},
                                           {"mask-shape@tracking", 1},
                                           {"title", 1}}));
+}
+
+// A document whose ids go wrong every way: an id held twice, references to ids no element
+// holds (one of them twice), ids and references with escaped characters, and a prefixed
+// attribute that is no id.
+constexpr const char* idsGoneWrong = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE fcpxml>
+<fcpxml version="1.10" xmlns:x="urn:x"><resources><format id="r1" frameDuration="1/25s"/><format id="r1"/><format x:id="r7"/><effect id="late" name="T" uid="u"/><asset id="a&amp;1" name="A" start="0s" duration="10s" format="r9"><media-rep kind="original-media" src="file:///a.mov"/></asset></resources><library><event name="E"><project name="P"><sequence format="r1"><spine><asset-clip ref="a&amp;1" offset="0s" duration="5s"/><asset-clip ref="r7" offset="5s" duration="5s"/><asset-clip ref="r7" offset="10s" duration="5s"/><title ref="late" offset="15s" duration="5s"/></spine></sequence></project></event></library></fcpxml>
+)";
+
+// The problems a read that parses the document once tallies are those the document's tree has,
+// in the same order, however the model reads it; a read that parses again counts once.
+TEST(DanglingReferencesTest, TheParseTalliesTheProblemsTheTreeHas) {
+    std::vector<std::pair<std::string, std::string>> documents{{"ids gone wrong", idsGoneWrong},
+                                                               {"no problem", trackedFromALiveDrawing}};
+    const std::filesystem::path samples = std::filesystem::path(KORVEL_SHARED_TESTDATA) / "fcpxml-samples";
+    for (const auto& entry : std::filesystem::directory_iterator(samples))
+        if (entry.path().extension() == ".fcpxml")
+            documents.emplace_back(entry.path().filename().string(), testing::fileText(entry.path()));
+    for (const auto& [name, text] : documents) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> expected = referenceProblems(*parseXMLDocument(text));
+        {
+            const ParsedReferenceScan scan;
+            (void)parseXMLDocument(idsGoneWrong);  // an earlier parse is not counted
+            try {
+                (void)FCPXML::fromXMLString(text);
+            } catch (const std::exception&) {
+                // refused or not: the tally is of what was parsed
+            }
+            EXPECT_EQ(scan.problems(), expected);
+        }
+        {
+            const ParsedReferenceScan scan;
+            (void)parseXMLDocument(text);
+            EXPECT_EQ(scan.problems(), expected);
+        }
+    }
+    EXPECT_THAT(referenceProblems(*parseXMLDocument(idsGoneWrong)),
+                ::testing::ElementsAre("the id \"r1\" is held by 2 elements",
+                                       "asset format=\"r9\" names no element",
+                                       "asset-clip ref=\"r7\" names no element (2 times)"));
 }
 
 }  // namespace

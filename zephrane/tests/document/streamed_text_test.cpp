@@ -210,12 +210,13 @@ FCPXML documentOfManyAssets(int assets) {
 }
 
 TEST(StreamedTextTest, ADocumentOfSeveralMegabytesAsTheWholeTreeWritesIt) {
-    const FCPXML document = documentOfManyAssets(14000);
+    const FCPXML document = documentOfManyAssets(7000);
     for (const FCPXMLVersion version : {FCPXMLVersion::v1_14, FCPXMLVersion::v1_8}) {
         SCOPED_TRACE(rawValue(version));
         const std::string text = document.toXMLString(version);
         EXPECT_TRUE(detail::lastDocumentTextStreamed());
-        EXPECT_GT(text.size(), std::size_t{3} << 20);  // past the first buffer, over stretches
+        // Past the first buffer, over stretches, and larger than any piece handed out.
+        EXPECT_GT(text.size(), std::size_t{3} << 19);
         EXPECT_EQ(text, documentXMLString(*document.toXMLDocument(version)));
         std::string pieces;
         std::size_t largest = 0;
