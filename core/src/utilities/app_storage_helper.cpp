@@ -92,7 +92,7 @@ std::optional<std::string> untrustedReason(const fs::path& level) {
 
 struct Refusal {
     std::mutex mutex;
-    std::set<fs::path> told;  // each refused folder is told of once
+    std::set<std::pair<fs::path, std::string>> told;  // each refusal is told of once
     std::optional<UntrustedCaches> untold;
     std::optional<fs::path> privateFolder;
 };
@@ -114,7 +114,7 @@ bool trusted(const fs::path& top, const fs::path& folder) {
         if (!reason) continue;
         Refusal& state = refusal();
         std::lock_guard lock(state.mutex);
-        if (state.told.insert(*level).second) {
+        if (state.told.emplace(*level, *reason).second) {
             state.untold = UntrustedCaches{
                 *level, "caches not used: folder '" + level->string() + "' " + *reason +
                             "; nothing is kept between runs"};

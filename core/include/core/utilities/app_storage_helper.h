@@ -38,8 +38,8 @@ std::optional<std::filesystem::path> trustedCachesDirectory();
 std::optional<std::filesystem::path> trustedCacheFolder(std::string_view name);
 std::optional<std::filesystem::path> trustedProbeCacheDirectory();
 
-// Why the caches folder was refused, the first time it was (for each folder refused); none after
-// that.
+// Why the caches folder was refused, the first time it was (for each folder and reason); none
+// after that.
 struct UntrustedCaches {
     std::filesystem::path folder;  // the level that was refused
     std::string message;           // one line, naming it and the reason
