@@ -349,7 +349,10 @@ PY
     cache=$(find "$work/cache" -name probe-cache.json)
     cp "$cache" "$work/copy" && mv "$work/copy" "$cache"; again cache_replaced
     TZ=Asia/Tokyo scan zone; answered zone && fail "answered in another time zone"
-    scan kept_again; mark kept_again
+    # Back in the zone before, every file is probed again (the probe cache keeps the zone its
+    # dates were read in), and the rescan after keeps its result.
+    scan kept_again; answered kept_again && fail "answered back in the zone before"
+    scan kept_again-rescan; mark kept_again
     scan answered_again; answered answered_again || fail "the kept result did not answer again"
     # A run that writes a project makes its scan whole.
     "$tool" scan "$day" --save-project "$work/day.korvelsync" >"$work/project.json" 2>/dev/null ||
