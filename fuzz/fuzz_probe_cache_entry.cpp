@@ -13,13 +13,23 @@
 
 namespace {
 
+std::string stateText(const std::optional<korvel::FileState>& state) {
+    if (!state) return "-";
+    return std::to_string(state->device) + "/" + std::to_string(state->inode) + "/" +
+           std::to_string(state->size) + "/" + std::to_string(state->modifiedSeconds) + "." +
+           std::to_string(state->modifiedNanoseconds) + "/" + std::to_string(state->changedSeconds) +
+           "." + std::to_string(state->changedNanoseconds);
+}
+
 std::string described(const korvel::ProbeCacheEntry& entry) {
     try {
         return entry.asset.toJson(korvel::JsonDateForm::referenceSeconds).dump() + " " +
                std::to_string(entry.fileSize) + " " +
                std::to_string(entry.modificationDate.time_since_epoch().count()) + " " +
                (entry.ltc ? std::to_string(entry.ltc->enabled) + "/" + std::to_string(entry.ltc->channelIndex)
-                          : std::string("-"));
+                          : std::string("-")) +
+               " " + std::to_string(entry.probeVersion) + " " + stateText(entry.state) + " " +
+               entry.timeZone.value_or("-");
     } catch (const korvel::JsonEncodeError& error) {
         return error.what();
     }

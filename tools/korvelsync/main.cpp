@@ -345,8 +345,10 @@ class RunSettings {
 class KeptResults {
   public:
     KeptResults(const std::vector<fs::path>& videoFolders,
-                const std::vector<fs::path>& audioFolders, const std::string& settings)
-        : store_(ScanResultStore::standardFolder()) {
+                const std::vector<fs::path>& audioFolders, const std::string& settings) {
+        // Without a caches folder only this user can write, nothing is kept.
+        if (const std::optional<fs::path> folder = ScanResultStore::standardFolder())
+            store_.emplace(*folder);
         ScanResultKey folders;
         folders.addPaths(videoFolders);
         folders.addPaths(audioFolders);
@@ -361,7 +363,7 @@ class KeptResults {
     bool answers(const DiscoveryResult& found) {
         // A first scan (no probe cache yet) has nothing to answer with and keeps nothing.
         const std::optional<FileState> cacheFile = fileStateOf(ProbeCache::shared().file());
-        if (found.isEmpty() || !cacheFile) return false;
+        if (found.isEmpty() || !cacheFile || !store_) return false;
         rescan_ = true;
         // The states of the files the result's answers were checked against, for a result of
         // this scan to be kept under.
@@ -377,11 +379,12 @@ class KeptResults {
         discovery_ = discovery.bytes();
         // The files' states last, and only for a result kept with all else the same.
         if (std::optional<StoredScanResult> stored =
-                store_.find(name_, headWith(*cacheFile),
-                            [&found] {
-                                return FileStatesReading({found.videoURLs, found.audioURLs}).take();
-                            }))
+                store_->find(name_, headWith(*cacheFile),
+                             [&found] {
+                                 return FileStatesReading({found.videoURLs, found.audioURLs}).take();
+                             }))
             found_.emplace(std::move(*stored));
+        for (const ScanWarning& warning : store_->takePassedOver()) warn(warning.path, warning.message);
         return found_.has_value();
     }
 
@@ -391,7 +394,7 @@ class KeptResults {
     // Where this scan's result is kept as it is printed; none when it is not kept: not a rescan,
     // or not every file answered from the probe cache as it was read.
     std::optional<ScanResultStore::Writer> writerFor(const ScanOutcome& outcome) {
-        if (!rescan_ || found_) return std::nullopt;
+        if (!rescan_ || found_ || !store_) return std::nullopt;
         // Nothing stored or dropped (else the next run reads another cache file), and every file
         // answered from an entry (a file that cannot be probed is probed again by every scan).
         const ProbeCache& cache = ProbeCache::shared();
@@ -405,7 +408,7 @@ class KeptResults {
             for (const FileState& state : *states) key.addState(state);
         }
         replay_.warnings = outcome.warnings;
-        return std::optional<ScanResultStore::Writer>(store_.write(name_, key.bytes(), replay_));
+        return std::optional<ScanResultStore::Writer>(store_->write(name_, key.bytes(), replay_));
     }
 
   private:
@@ -417,7 +420,7 @@ class KeptResults {
         return key.bytes();
     }
 
-    ScanResultStore store_;
+    std::optional<ScanResultStore> store_;
     std::string name_;
     ScanResultKey prefix_;  // the program, the time zone, the settings and the folders
     std::string discovery_;

@@ -11,7 +11,8 @@ namespace korvel {
 FileLock::FileLock(const std::filesystem::path& lockFile) {
     std::error_code ignored;
     std::filesystem::create_directories(lockFile.parent_path(), ignored);
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Without waiting for a writer of a FIFO at its place, nor following a link there.
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
     if (fd_ < 0) return;
     int result = 0;
     while ((result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {

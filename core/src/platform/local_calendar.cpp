@@ -3,6 +3,9 @@
 #include <chrono>
 #include <ctime>
 #include <limits>
+#include <system_error>
+#include <filesystem>
+#include <cstdlib>
 
 namespace korvel {
 
@@ -26,6 +29,38 @@ std::optional<Date> localNoon(long long year, long long month, long long day) {
     constexpr auto kLimit = std::chrono::duration_cast<Seconds>(Date::duration::max()).count() - 1;
     if (time > kLimit || time < -kLimit) return std::nullopt;
     return std::chrono::system_clock::from_time_t(time);
+}
+
+std::string localTimeZoneKey() {
+    std::string key;
+    if (const char* zone = std::getenv("TZ"); zone != nullptr) {
+        key += "TZ=";
+        key += zone;
+    } else {
+        key += "no TZ";
+    }
+    std::error_code error;
+    const std::filesystem::path link = std::filesystem::read_symlink("/etc/localtime", error);
+    key += '|';
+    if (!error) key += link.native();
+    ::tzset();
+    std::tm now{};
+    const std::time_t seconds = std::time(nullptr);
+    if (::gmtime_r(&seconds, &now) == nullptr) return key;
+    for (const int month : {0, 6}) {
+        std::tm parts{};
+        parts.tm_year = now.tm_year;
+        parts.tm_mon = month;
+        parts.tm_mday = 15;
+        parts.tm_hour = 12;
+        const std::time_t instant = ::timegm(&parts);
+        std::tm local{};
+        if (::localtime_r(&instant, &local) == nullptr) continue;
+        key += '|';
+        key += local.tm_zone != nullptr ? local.tm_zone : "";
+        key += std::to_string(local.tm_gmtoff);
+    }
+    return key;
 }
 
 }  // namespace korvel

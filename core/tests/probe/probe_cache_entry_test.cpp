@@ -23,6 +23,14 @@ namespace {
 
 using Json = nlohmann::json;
 
+std::string stateText(const std::optional<korvel::FileState>& state) {
+    if (!state) return "-";
+    return std::to_string(state->device) + "/" + std::to_string(state->inode) + "/" +
+           std::to_string(state->size) + "/" + std::to_string(state->modifiedSeconds) + "." +
+           std::to_string(state->modifiedNanoseconds) + "/" + std::to_string(state->changedSeconds) +
+           "." + std::to_string(state->changedNanoseconds);
+}
+
 std::string describe(const std::optional<ProbeCacheEntry>& entry) {
     if (!entry) return "rejected";
     try {
@@ -32,7 +40,8 @@ std::string describe(const std::optional<ProbeCacheEntry>& entry) {
                (entry->ltc ? std::to_string(entry->ltc->enabled) + "/" +
                                  std::to_string(entry->ltc->channelIndex)
                            : std::string("none")) +
-               " probe " + std::to_string(entry->probeVersion);
+               " probe " + std::to_string(entry->probeVersion) + " state " + stateText(entry->state) +
+               " zone " + entry->timeZone.value_or("-");
     } catch (const JsonEncodeError& error) {
         return error.what();
     }
@@ -227,6 +236,11 @@ class RandomEntries {
             if (chance(0.8)) entry["ltcChannelIndex"] = integer();
         }
         if (chance(0.8)) entry["probeVersion"] = integer();
+        // The file's state: all six numbers, or some of them (an entry of an older writer).
+        for (const std::string_view key : kProbeCacheStateKeys)
+            if (chance(0.85)) entry[std::string(key)] = integer();
+        if (chance(0.8))
+            entry["timeZone"] = chance(0.8) ? "no TZ|/usr/share/zoneinfo/Etc/UTC|UTC0|UTC0" : text();
         return entry;
     }
 

@@ -1,11 +1,17 @@
 #include "core/services/probe/probe_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <atomic>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -155,28 +161,266 @@ TEST_F(ProbeCacheTest, KeepsTheStatesItsAnswersWereCheckedAgainst) {
     EXPECT_FALSE(cache.answeredStates(std::span(&never, 1)));
 }
 
-TEST_F(ProbeCacheTest, ModificationDateWithinOneSecondAndSameSizeIsRequired) {
+// The file's times, to the nanosecond, to be put back after a change (as `touch -r`, `cp -p`
+// and `rsync -t` do).
+struct Times {
+    struct timespec accessed {};
+    struct timespec modified {};
+};
+Times timesOf(const fs::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0);
+    return {info.st_atim, info.st_mtim};
+}
+void putBack(const fs::path& file, const Times& times) {
+    const struct timespec both[2] = {times.accessed, times.modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), both, 0), 0);
+}
+
+// Only the very file the entry was stored for, unchanged since, is a hit: a change whose size
+// and dates are put back, a file swapped for another of the same size and a rewrite within the
+// same second are each seen, and so is a touch that changed nothing but the date.
+TEST_F(ProbeCacheTest, AnyChangeOfTheFileIsAMissWhateverItsSizeAndDates) {
     struct Case {
-        std::chrono::milliseconds shift;
-        bool grow;
+        const char* change;
+        std::function<void(const fs::path&)> apply;
         bool hit;
     };
-    for (const Case& c : {Case{std::chrono::milliseconds(500), false, true},
-                          Case{std::chrono::milliseconds(-500), false, true},
-                          Case{std::chrono::milliseconds(1000), false, false},
-                          Case{std::chrono::milliseconds(0), true, false}}) {
+    const Case cases[] = {
+        {"nothing", [](const fs::path&) {}, true},
+        {"content rewritten, size and times put back",
+         [](const fs::path& file) {
+             const Times before = timesOf(file);
+             write(file, "9876543210");
+             putBack(file, before);
+         },
+         false},
+        {"copied over with its times kept (cp -p)",
+         [this](const fs::path& file) {
+             const fs::path corrected = folder_ / "corrected.wav";
+             write(corrected, "ABCDEFGHIJ");
+             putBack(corrected, timesOf(file));
+             fs::copy_file(corrected, file, fs::copy_options::overwrite_existing);
+             putBack(file, timesOf(corrected));
+         },
+         false},
+        {"swapped for another file of the same size and times",
+         [this](const fs::path& file) {
+             const fs::path other = folder_ / "other.wav";
+             write(other, "abcdefghij");
+             putBack(other, timesOf(file));
+             fs::rename(other, file);
+         },
+         false},
+        {"rewritten at once, within the same second",
+         [](const fs::path& file) { write(file, "0123456789"); }, false},
+        {"grown, times put back",
+         [](const fs::path& file) {
+             const Times before = timesOf(file);
+             write(file, "0123456789AB");
+             putBack(file, before);
+         },
+         false},
+        {"date moved by half a second",
+         [](const fs::path& file) { shiftModificationTime(file, std::chrono::milliseconds(500)); },
+         false},
+        {"date moved by a second",
+         [](const fs::path& file) { shiftModificationTime(file, std::chrono::milliseconds(1000)); },
+         false},
+    };
+    for (const Case& c : cases) {
         write(media_, "0123456789");
         ProbeCache cache(cacheFile());
         cache.store(recording());
-        const auto before = fs::last_write_time(media_);
-        if (c.grow) {
-            write(media_, "0123456789AB");
-            fs::last_write_time(media_, before);
-        }
-        shiftModificationTime(media_, c.shift);
-        EXPECT_EQ(cache.lookup(media_).has_value(), c.hit) << c.shift.count() << " ms";
+        c.apply(media_);
+        EXPECT_EQ(cache.lookup(media_).has_value(), c.hit) << c.change;
+        cache.flush();
+        // And the next run, reading the file, sees the same.
+        EXPECT_EQ(ProbeCache(cacheFile()).lookup(media_).has_value(), c.hit) << c.change;
         cache.clear();
     }
+}
+
+// Dates in a file's metadata are read in the local time zone: after a change of zone every
+// entry is probed again, and back in the old zone the old entries answer again.
+TEST_F(ProbeCacheTest, AChangeOfTimeZoneIsAMiss) {
+    const testing::ScopedEnvironment utc("TZ", "UTC0");
+    {
+        ProbeCache cache(cacheFile());
+        cache.store(recording());
+        ASSERT_TRUE(cache.lookup(media_));
+    }
+    for (const char* zone : {"JST-9", "CET-1CEST,M3.5.0,M10.5.0/3", "UTC+0", "XYZ0"}) {
+        const testing::ScopedEnvironment other("TZ", zone);
+        EXPECT_FALSE(ProbeCache(cacheFile()).lookup(media_)) << zone;
+    }
+    EXPECT_TRUE(ProbeCache(cacheFile()).lookup(media_));
+}
+
+// A cache file written before entries carried the file's identity, or with part of it missing,
+// is not trusted: its entries are probed again.
+TEST_F(ProbeCacheTest, EntriesWithoutTheFilesIdentityOrZoneAreMisses) {
+    {
+        ProbeCache cache(cacheFile());
+        cache.store(recording());
+    }
+    const nlohmann::json written = readJsonFile(cacheFile());
+    const nlohmann::json& entry = written.at(media_.string());
+    for (const char* key : {"device", "inode", "modifiedSeconds", "modifiedNanoseconds",
+                            "changedSeconds", "changedNanoseconds", "timeZone"})
+        ASSERT_TRUE(entry.contains(key)) << key;
+    const std::vector<std::vector<std::string>> removals = {
+        {"device", "inode", "modifiedSeconds", "modifiedNanoseconds", "changedSeconds",
+         "changedNanoseconds", "timeZone"},
+        {"inode"},
+        {"changedNanoseconds"},
+        {"timeZone"}};
+    for (const auto& keys : removals) {
+        nlohmann::json older = written;
+        for (const std::string& key : keys) older[media_.string()].erase(key);
+        writeJsonFileAtomically(cacheFile(), older, JsonStyle::compact);
+        EXPECT_FALSE(ProbeCache(cacheFile()).lookup(media_)) << keys.front();
+    }
+    nlohmann::json otherInode = written;
+    otherInode[media_.string()]["inode"] = entry.at("inode").get<int64_t>() + 1;
+    writeJsonFileAtomically(cacheFile(), otherInode, JsonStyle::compact);
+    EXPECT_FALSE(ProbeCache(cacheFile()).lookup(media_));
+    writeJsonFileAtomically(cacheFile(), written, JsonStyle::compact);
+    EXPECT_TRUE(ProbeCache(cacheFile()).lookup(media_));
+}
+
+// Runs `body` on a thread of its own; a body that has not ended within the limit fails the test,
+// and a writer is opened on `fifo` so that a read waiting for one ends.
+void finishesWithin(std::chrono::seconds limit, const fs::path& fifo,
+                    const std::function<void()>& body) {
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread runner([&] {
+        body();
+        done.set_value();
+    });
+    if (ended.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "blocked on " << fifo;
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    runner.join();
+}
+
+// Something other than a regular file where the cache file belongs (a FIFO, a link to one, a
+// folder) is passed over with a reason, unread: nothing waits for a writer, and the cache works
+// for the run. Its lock file may be a FIFO too.
+TEST_F(ProbeCacheTest, AFifoOrALinkWhereTheFileBelongsIsPassedOverWithoutWaiting) {
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* place;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(cacheFile().c_str(), 0600), 0); }, "a FIFO"},
+        {"link to a FIFO", [&] { fs::create_symlink(fifo, cacheFile()); }, "a symbolic link"},
+        {"folder", [&] { fs::create_directory(cacheFile()); }, "a folder"},
+        {"FIFO as the lock file",
+         [&] {
+             fs::path lock = cacheFile();
+             lock += ".lock";
+             ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(cacheFile().parent_path());
+        fs::create_directories(cacheFile().parent_path());
+        c.make();
+        finishesWithin(std::chrono::seconds(20), fs::is_fifo(cacheFile()) ? cacheFile() : fifo, [&] {
+            ProbeCache cache(cacheFile());
+            EXPECT_FALSE(cache.lookup(media_)) << c.place;
+            const std::optional<std::string> reason = cache.takePassedOverReason();
+            if (c.reason != nullptr) {
+                ASSERT_TRUE(reason) << c.place;
+                EXPECT_NE(reason->find(c.reason), std::string::npos) << *reason;
+            } else {
+                EXPECT_FALSE(reason) << *reason;
+            }
+            EXPECT_FALSE(cache.takePassedOverReason());
+            cache.store(recording());
+            EXPECT_TRUE(cache.lookup(media_)) << c.place;
+            cache.flush();
+        });
+    }
+}
+
+// The file read is held in memory: truncated or rewritten in place by another process after it
+// was read, the cache still answers from what it read, and nothing ends the process.
+TEST_F(ProbeCacheTest, AFileTruncatedInPlaceAfterItWasReadChangesNothingRead) {
+    std::vector<fs::path> files;
+    {
+        ProbeCache cache(cacheFile());
+        for (int i = 0; i < 200; ++i) {
+            files.push_back(folder_ / ("R" + std::to_string(i) + ".wav"));
+            write(files.back(), std::to_string(i));
+            MediaAsset asset(Uuid::random(), files.back(), AssetKind::audio);
+            asset.durationSeconds = i;
+            cache.store(asset);
+        }
+    }
+    for (const char* replacement : {"", "{", "{\"x\":1}"}) {
+        ProbeCache cache(cacheFile());
+        cache.load();
+        {
+            std::ofstream inPlace(cacheFile(), std::ios::binary | std::ios::trunc);
+            inPlace << replacement;
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            const auto hit = cache.lookup(files[i]);
+            ASSERT_TRUE(hit) << i;
+            EXPECT_EQ(hit->durationSeconds, static_cast<double>(i));
+        }
+        // Written back whole by this cache, for the next replacement.
+        cache.store(MediaAsset(Uuid::random(), media_, AssetKind::audio));
+        cache.flush();
+    }
+}
+
+// A cache read again and again while another thread truncates and rewrites it in place never
+// ends the process.
+TEST_F(ProbeCacheTest, ReadsWhileAnotherTruncatesTheFileInPlaceEndWell) {
+    {
+        ProbeCache cache(cacheFile());
+        for (int i = 0; i < 300; ++i) {
+            const fs::path file = folder_ / ("R" + std::to_string(i) + ".wav");
+            write(file, std::to_string(i));
+            cache.store(MediaAsset(Uuid::random(), file, AssetKind::audio));
+        }
+    }
+    std::ifstream in(cacheFile(), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::atomic<bool> stop{false};
+    std::thread truncating([&] {
+        for (size_t round = 0; !stop; ++round) {
+            const int fd = ::open(cacheFile().c_str(), O_WRONLY);
+            if (fd < 0) continue;
+            if (round % 2 == 0) {
+                EXPECT_EQ(::ftruncate(fd, 0), 0);
+            } else {
+                EXPECT_EQ(::write(fd, whole.data(), whole.size()), static_cast<ssize_t>(whole.size()));
+            }
+            ::close(fd);
+        }
+    });
+    const fs::path probe = folder_ / "R7.wav";
+    for (int i = 0; i < 300; ++i) {
+        ProbeCache cache(cacheFile());
+        cache.load();
+        std::this_thread::yield();
+        (void)cache.lookup(probe);
+        (void)cache.count();
+        (void)cache.takeSetAsideFile();
+    }
+    stop = true;
+    truncating.join();
 }
 
 TEST_F(ProbeCacheTest, DeletedFileIsAMissThoughItsEntryStays) {

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <thread>
@@ -131,6 +134,59 @@ TEST_F(ScanResultStoreTest, AnOutputThatTakesNothingIsAnErrorWithItsReason) {
         EXPECT_STREQ(error.what(), "cannot write the result: No space left on device");
     }
     ::close(full);
+}
+
+// A FIFO, a link (to a FIFO or to a whole result) or a folder where a kept result belongs is
+// passed over at once and named, never waited on.
+TEST_F(ScanResultStoreTest, AFifoOrALinkWhereAResultBelongsIsPassedOverAtOnce) {
+    const std::string key = "the key";
+    ASSERT_TRUE(keep(key, "the result text", "whole"));
+    const fs::path fifo = folder_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* place;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(kept().c_str(), 0600), 0); }, "a FIFO"},
+        {"link to a FIFO", [&] { fs::create_symlink(fifo, kept()); }, "a symbolic link"},
+        {"link to a whole result", [&] { fs::create_symlink(kept("whole"), kept()); },
+         "a symbolic link"},
+        {"folder", [&] { fs::create_directory(kept()); }, "a folder"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(kept());
+        c.make();
+        std::promise<bool> answer;
+        std::future<bool> answered = answer.get_future();
+        std::thread finding([&] { answer.set_value(store_.find("n", key).has_value()); });
+        if (answered.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << c.place << ": blocked";
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            const int direct = ::open(kept().c_str(), O_WRONLY | O_NONBLOCK);
+            if (direct >= 0) ::close(direct);
+        }
+        finding.join();
+        EXPECT_FALSE(answered.get()) << c.place;
+        const std::vector<ScanWarning> named = store_.takePassedOver();
+        ASSERT_EQ(named.size(), 1u) << c.place;
+        EXPECT_EQ(named[0].path, kept());
+        EXPECT_NE(named[0].message.find(c.reason), std::string::npos) << named[0].message;
+        EXPECT_TRUE(store_.takePassedOver().empty());
+    }
+}
+
+// A kept result cut short in place after it was found fails its copy with a reason; nothing
+// ends the process.
+TEST_F(ScanResultStoreTest, AResultTruncatedAfterItWasFoundFailsItsCopyWithAReason) {
+    const std::string key = "the key";
+    ASSERT_TRUE(keep(key, std::string(200000, 'r')));
+    const auto found = store_.find("n", key);
+    ASSERT_TRUE(found);
+    ASSERT_EQ(::truncate(kept().c_str(), 100), 0);
+    EXPECT_THROW(copied(*found), std::runtime_error);
 }
 
 TEST_F(ScanResultStoreTest, DamagedCutShortOrForeignFilesAnswerNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/folder_faults.h"
@@ -13,6 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedEnvironment;
+
+bool isWithin(const fs::path& inner, const fs::path& outer) {
+    const auto relative = inner.lexically_normal().lexically_relative(outer.lexically_normal());
+    return !relative.empty() && *relative.begin() != "..";
+}
 using testing::ScopedTempFolder;
 using namespace AppStorageHelper;
 
@@ -74,6 +80,98 @@ TEST_F(AppStorageHelperTest, DurableDataNeverFallsBackToTheCaches) {
         EXPECT_TRUE(fs::exists(sessionsDirectory() / "A.korvelsync/session.json"));
         EXPECT_FALSE(fs::exists(cachesDirectory() / "ProbeCache"));
     }
+}
+
+// The caches are used only where every level, from the user's cache folder down, is a folder of
+// this user that no one else can write, and not a link. Any other is refused, named once, and
+// the run gets an empty folder of its own instead, in a place no one can foresee.
+TEST_F(AppStorageHelperTest, CachesInAFolderOthersCouldWriteAreNotUsed) {
+    const fs::path root = scratch / "cache/KorvelSync/Korvel Plintar";
+    ASSERT_EQ(trustedCachesDirectory(), root);
+    EXPECT_EQ(fs::status(root).permissions() & (fs::perms::group_write | fs::perms::others_write),
+              fs::perms::none);
+    ASSERT_EQ(trustedProbeCacheDirectory(), root / "ProbeCache");
+    EXPECT_FALSE(takeUntrustedCachesWarning());
+    struct Case {
+        const char* what;
+        fs::path level;
+        std::function<void(const fs::path&)> spoil;
+        std::function<void(const fs::path&)> mend;
+        const char* reason;
+    };
+    const auto chmod = [](fs::perms perms) {
+        return [perms](const fs::path& level) { fs::permissions(level, perms); };
+    };
+    const auto owner = fs::perms::owner_all;
+    const Case cases[] = {
+        {"cache folder writable by all", scratch / "cache", chmod(fs::perms::all),
+         chmod(owner), "can be written by other users"},
+        {"application folder writable by the group", scratch / "cache/KorvelSync",
+         chmod(owner | fs::perms::group_all), chmod(owner), "can be written by other users"},
+        {"probe cache folder writable by others", root / "ProbeCache",
+         chmod(owner | fs::perms::others_write | fs::perms::others_exec), chmod(owner),
+         "can be written by other users"},
+        {"application folder a link", scratch / "cache/KorvelSync",
+         [this](const fs::path& level) {
+             fs::rename(level, scratch / "elsewhere");
+             fs::create_directory_symlink(scratch / "elsewhere", level);
+         },
+         [this](const fs::path& level) {
+             fs::remove(level);
+             fs::rename(scratch / "elsewhere", level);
+         },
+         "is a symbolic link"},
+        {"a file in the root's place", root,
+         [this](const fs::path& level) {
+             fs::rename(level, scratch / "aside");
+             writeBytes(level, 1);
+         },
+         [this](const fs::path& level) {
+             fs::remove(level);
+             fs::rename(scratch / "aside", level);
+         },
+         "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        c.spoil(c.level);
+        const bool probeLevel = c.level == root / "ProbeCache";
+        if (!probeLevel) EXPECT_FALSE(trustedCachesDirectory()) << c.what;
+        EXPECT_FALSE(trustedProbeCacheDirectory()) << c.what;
+        EXPECT_EQ(trustedCacheFolder("ScanResults").has_value(), probeLevel) << c.what;
+        // Told once, naming the folder and why.
+        const auto told = takeUntrustedCachesWarning();
+        ASSERT_TRUE(told) << c.what;
+        EXPECT_EQ(told->folder, c.level);
+        EXPECT_NE(told->message.find(c.level.string()), std::string::npos) << told->message;
+        EXPECT_NE(told->message.find(c.reason), std::string::npos) << told->message;
+        EXPECT_FALSE(trustedProbeCacheDirectory());
+        EXPECT_FALSE(takeUntrustedCachesWarning()) << c.what;
+        if (!probeLevel) {
+            // The run's own folder: empty, this user's alone, outside the refused one.
+            const fs::path own = cachesDirectory();
+            EXPECT_FALSE(isWithin(own, scratch / "cache")) << own;
+            EXPECT_TRUE(fs::is_directory(own));
+            EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, owner);
+            EXPECT_EQ(cachesDirectory(), own);
+        }
+        c.mend(c.level);
+        EXPECT_EQ(trustedProbeCacheDirectory(), root / "ProbeCache") << c.what;
+        EXPECT_EQ(cachesDirectory(), root);
+    }
+}
+
+// Without HOME or a cache folder the caches go to a folder made in the temporary folder, used
+// only when this user made it: one another user made first there is refused.
+TEST_F(AppStorageHelperTest, ATemporaryCachesFolderMadeByOthersIsNotUsed) {
+    ScopedEnvironment noHome("HOME", nullptr);
+    ScopedEnvironment noCache("XDG_CACHE_HOME", nullptr);
+    const fs::path made = scratch / "tmp/KorvelSync";
+    ASSERT_EQ(trustedProbeCacheDirectory(), made / "Caches/Korvel Plintar/ProbeCache");
+    fs::permissions(made, fs::perms::all | fs::perms::sticky_bit);
+    EXPECT_FALSE(trustedProbeCacheDirectory());
+    const auto told = takeUntrustedCachesWarning();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->folder, made);
 }
 
 // The measurement walks past a folder it cannot open instead of stopping there.

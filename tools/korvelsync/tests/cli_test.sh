@@ -22,6 +22,8 @@ def text(path):
 sys.exit(text(sys.argv[1]) != text(sys.argv[2]))
 PY
 }
+# Whether two scan results are the same but for every identifier (files probed anew get new ones).
+same_but_identifiers() { diff <(grep -v '"id":' "$1") <(grep -v '"id":' "$2") >/dev/null; }
 # Root reads and writes anything: as root, "${as_user[@]}" runs a command as the unprivileged
 # user (and the work folder is opened to it); otherwise it runs the command as it is.
 prepare_unprivileged_user() {
@@ -347,7 +349,10 @@ PY
     cache=$(find "$work/cache" -name probe-cache.json)
     cp "$cache" "$work/copy" && mv "$work/copy" "$cache"; again cache_replaced
     TZ=Asia/Tokyo scan zone; answered zone && fail "answered in another time zone"
-    scan kept_again; mark kept_again
+    # Back in the zone before, every file is probed again (the probe cache keeps the zone its
+    # dates were read in), and the rescan after keeps its result.
+    scan kept_again; answered kept_again && fail "answered back in the zone before"
+    scan kept_again-rescan; mark kept_again
     scan answered_again; answered answered_again || fail "the kept result did not answer again"
     # A run that writes a project makes its scan whole.
     "$tool" scan "$day" --save-project "$work/day.korvelsync" >"$work/project.json" 2>/dev/null ||
@@ -446,6 +451,114 @@ PY
     [ -s "$report" ] || fail "no routing report: $(find "$work" -name '*.txt')"
     grep -q '=== FINAL CONSOLIDATED BLOCKS' "$report" || fail "no blocks in the report"
     grep -q '^Block list' "$report" || fail "no block list in the report"
+    ;;
+  corrected_recording_redelivered)
+    # A corrected recording delivered over the old one with its size and dates kept (`cp -p`
+    # of a file given the old one's dates, as a re-delivery keeps them) is probed again by the
+    # next scan: the new timecode is printed, not the old one from the caches.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    take=$shoot/sound/240315_T02_12A-2.wav
+    timecode_of_take() { python3 -c 'import json, sys
+for a in json.load(sys.stdin)["audios"]:
+    if a["filename"] == "240315_T02_12A-2.wav": print(a["startTimecodeString"])'; }
+    for run in 1 2; do
+      "$tool" scan --audio "$shoot/sound" 2>"$work/err" >"$work/scan$run.json" || fail "scan $run: $(cat "$work/err")"
+    done
+    [ "$(timecode_of_take <"$work/scan2.json")" = "09:59:58:00" ] || fail "the first timecode: $(timecode_of_take <"$work/scan2.json")"
+    mkdir -p "$work/corrected"
+    "$SAMPLE_MEDIA_TOOL" "$work/corrected/240315_T02_12A-2.wav" --start 11:59:58:00 --seconds 4 \
+      --scene 12A --take 2 --channels 3 || fail "sample recording failed"
+    [ "$(stat -c %s "$take")" = "$(stat -c %s "$work/corrected/240315_T02_12A-2.wav")" ] || fail "the corrected take's size differs"
+    touch -r "$take" "$work/corrected/240315_T02_12A-2.wav"
+    cp -p "$work/corrected/240315_T02_12A-2.wav" "$take"
+    "$tool" scan --audio "$shoot/sound" 2>"$work/err" >"$work/scan3.json" || fail "the rescan: $(cat "$work/err")"
+    [ "$(timecode_of_take <"$work/scan3.json")" = "11:59:58:00" ] || fail "the rescan printed $(timecode_of_take <"$work/scan3.json")"
+    # A time zone change is seen too: the same answer as a scan with no caches in that zone.
+    TZ=JST-9 "$tool" scan --audio "$shoot/sound" 2>/dev/null >"$work/zone.json" || fail "the scan in another zone failed"
+    TZ=JST-9 XDG_CACHE_HOME=$work/fresh "$tool" scan --audio "$shoot/sound" 2>/dev/null >"$work/zone-fresh.json" || fail "the fresh scan failed"
+    diff <(grep -v '"id":' "$work/zone.json") <(grep -v '"id":' "$work/zone-fresh.json") >/dev/null ||
+      fail "the scan in another zone reads otherwise than without caches"
+    ;;
+  cache_files_not_regular)
+    # A FIFO, or a link to one, where the probe cache or a kept scan result belongs is passed
+    # over with a warning: scan and export finish. (A hang fails: each run has a time limit.)
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    probe_cache="$XDG_CACHE_HOME/KorvelSync/Korvel Plintar/ProbeCache/probe-cache.json"
+    results="$XDG_CACHE_HOME/KorvelSync/Korvel Plintar/ScanResults"
+    mkfifo "$work/fifo"
+    scan() { timeout 120 "$tool" scan --audio "$shoot/sound" 2>"$work/err" >"$work/out.json"; }
+    scan || fail "the first scan: $?"
+    cp "$work/out.json" "$work/expected.json"
+    for place in fifo link; do
+      rm -f "$probe_cache"
+      if [ $place = fifo ]; then mkfifo "$probe_cache"; else ln -s "$work/fifo" "$probe_cache"; fi
+      scan || fail "scan with a $place for the probe cache: exit $?"
+      grep -q 'probe cache passed over' "$work/err" || fail "no warning for a $place: $(cat "$work/err")"
+      # Every file is probed again, so only identifiers may differ.
+      same_but_identifiers "$work/expected.json" "$work/out.json" || fail "another result with a $place for the probe cache"
+      timeout 120 "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day-$place.fcpxml" \
+        --settings "$work/run.json" >/dev/null 2>"$work/err" || fail "export with a $place for the probe cache: exit $?"
+      grep -q 'probe cache passed over' "$work/err" || fail "export: no warning for a $place: $(cat "$work/err")"
+    done
+    # The kept scan result: a rescan keeps one, then a FIFO and a link to one take its place.
+    rm -f "$probe_cache"
+    scan && scan || fail "scans to keep a result"
+    kept=$(find "$results" -name '*.scan' | head -1)
+    [ -n "$kept" ] || fail "no scan result kept"
+    for place in fifo link; do
+      rm -f "$kept"
+      if [ $place = fifo ]; then mkfifo "$kept"; else ln -s "$work/fifo" "$kept"; fi
+      scan || fail "scan with a $place for the kept result: exit $?"
+      grep -q 'kept scan result passed over' "$work/err" || fail "no warning for a kept $place: $(cat "$work/err")"
+      same_but_identifiers "$work/expected.json" "$work/out.json" || fail "another result with a $place kept"
+    done
+    ;;
+  cache_truncated_while_read)
+    # The probe cache truncated in place, again and again, while scans and exports read it:
+    # every run ends as it should, none by a signal.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf '{"smartAudioMode": "off"}' >"$work/run.json"
+    probe_cache="$XDG_CACHE_HOME/KorvelSync/Korvel Plintar/ProbeCache/probe-cache.json"
+    "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" >/dev/null 2>&1 || fail "the first scan failed"
+    cp "$probe_cache" "$work/whole.json"
+    ( while [ ! -e "$work/stop" ]; do : >"$probe_cache"; cat "$work/whole.json" >"$probe_cache"; done ) &
+    truncating=$!
+    for run in $(seq 1 12); do
+      status=0
+      if [ $((run % 2)) = 0 ]; then
+        timeout 120 "$tool" scan --video "$shoot/camera" --audio "$shoot/sound" >/dev/null 2>"$work/err" || status=$?
+      else
+        timeout 120 "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day$run.fcpxml" \
+          --settings "$work/run.json" >/dev/null 2>"$work/err" || status=$?
+      fi
+      [ $status = 0 ] || { touch "$work/stop"; wait $truncating; fail "run $run: exit $status: $(tail -3 "$work/err")"; }
+    done
+    touch "$work/stop"; wait $truncating
+    ;;
+  caches_folder_others_write)
+    # A caches folder another user could write (or made by one) is not used: one warning line,
+    # no cache file written, and a probe cache planted there is not read.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    "$tool" scan --audio "$shoot/sound" >"$work/expected.json" 2>/dev/null || fail "the first scan failed"
+    probe_cache="$XDG_CACHE_HOME/KorvelSync/Korvel Plintar/ProbeCache/probe-cache.json"
+    # The planted cache says every recording starts an hour later.
+    sed 's/"startTimecodeString":"10:/"startTimecodeString":"11:/g' "$probe_cache" >"$work/planted"
+    cmp -s "$probe_cache" "$work/planted" && fail "nothing planted"
+    cp "$work/planted" "$probe_cache"
+    chmod 0777 "$XDG_CACHE_HOME/KorvelSync"
+    for run in 1 2; do
+      "$tool" scan --audio "$shoot/sound" >"$work/out$run.json" 2>"$work/err$run" || fail "scan $run: $(cat "$work/err$run")"
+      [ "$(grep -c 'caches not used' "$work/err$run")" = 1 ] || fail "not one warning: $(cat "$work/err$run")"
+      grep -q "KorvelSync' can be written by other users" "$work/err$run" || fail "the reason: $(cat "$work/err$run")"
+      same_but_identifiers "$work/expected.json" "$work/out$run.json" || fail "scan $run read the planted cache"
+    done
+    cmp -s "$work/planted" "$probe_cache" || fail "the refused cache was written"
+    [ -z "$(find "$XDG_CACHE_HOME" -name '*.scan')" ] || fail "a scan result was kept in the refused folder"
     ;;
   outputs_never_replace_inputs)
     # An output naming one of the run's inputs (also through a link or a second name), a FIFO

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Where the application keeps its own files: a durable root for sessions, presets, models
@@ -24,8 +25,26 @@ std::filesystem::path modelStorageDirectory();
 std::filesystem::path calibrationDirectory();
 
 // Caches root: <cache folder>/Korvel Plintar (a temporary folder without one). It never
-// equals the durable root nor contains it.
+// equals the durable root nor contains it. The root is used only while every level of it,
+// from the user's cache folder down (or from the folder made in the temporary folder), is a
+// folder of this user that no one else can write, and not a link; a level that is missing is
+// made so. Otherwise the caches of this run go to a folder of its own that starts empty, is
+// removed when the process ends and keeps nothing between runs; the refusal is told once
+// (takeUntrustedCachesWarning).
 std::filesystem::path cachesDirectory();
+// The caches root and the named folder in it when they can be trusted as above; none otherwise
+// (the caller then keeps nothing). Caches that are read back in a later run use these.
+std::optional<std::filesystem::path> trustedCachesDirectory();
+std::optional<std::filesystem::path> trustedCacheFolder(std::string_view name);
+std::optional<std::filesystem::path> trustedProbeCacheDirectory();
+
+// Why the caches folder was refused, the first time it was (for each folder and reason); none
+// after that.
+struct UntrustedCaches {
+    std::filesystem::path folder;  // the level that was refused
+    std::string message;           // one line, naming it and the reason
+};
+std::optional<UntrustedCaches> takeUntrustedCachesWarning();
 std::filesystem::path probeCacheDirectory();
 std::filesystem::path stemCacheDirectory();
 std::filesystem::path voiceIsolationCacheDirectory();

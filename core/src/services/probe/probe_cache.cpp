@@ -1,22 +1,8 @@
 #include "core/services/probe/probe_cache.h"
 
-#include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <system_error>
 #include <utility>
@@ -25,11 +11,13 @@
 #include "core/platform/file_url.h"
 #include "core/platform/file_writes.h"
 #include "core/platform/json_coding.h"
+#include "core/platform/local_calendar.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/scan/scan_threads.h"
 #include "core/utilities/app_storage_helper.h"
 #include "services/probe/media_extension.h"
 #include "services/probe/probe_cache_entry.h"
+#include "services/probe/probe_cache_file.h"
 #include "services/probe/probe_cache_text.h"
 
 namespace fs = std::filesystem;
@@ -37,22 +25,12 @@ namespace fs = std::filesystem;
 namespace korvel {
 namespace {
 
-// No entry nests deeper than a few levels; a file that does is damaged, and bounding the depth
-// keeps every later step (parsing, freeing) from recursing through it.
-constexpr int kMaxEntryDepth = 32;
-
 // A file's size and modification date in its state.
 FileAttributes attributesOf(const FileState& state) {
     const auto sinceEpoch = std::chrono::seconds(state.modifiedSeconds) +
                             std::chrono::nanoseconds(state.modifiedNanoseconds);
     return FileAttributes{Date(std::chrono::duration_cast<Date::duration>(sinceEpoch)),
                           static_cast<int64_t>(state.size)};
-}
-
-std::optional<FileAttributes> readAttributes(const fs::path& path) {
-    const std::optional<FileState> state = fileStateOf(path);
-    if (!state) return std::nullopt;
-    return attributesOf(*state);
 }
 
 // True when JSON text can hold the path exactly (it is valid UTF-8).
@@ -108,387 +86,6 @@ fs::path setAsideFileOf(const fs::path& file) {
 
 }  // namespace
 
-// A file's bytes, mapped from the system's own copy of the file where it can be: on a virtual
-// machine every page a process fills for the first time costs tens of microseconds, and a
-// cache of a thousand entries read into fresh memory filled some 240 pages (a tenth of a warm
-// rescan's) and took four times as long as mapping it. The mapping's pages are the system's
-// cached pages of the file, set up in one step; nothing is copied or cleared. The file is only
-// ever replaced whole (written beside it and renamed over it), never changed in place, so the
-// mapping keeps the text it was read as for as long as it is held. Where the file cannot be
-// mapped (an empty file, a file system that maps nothing), it is read into memory whose pages
-// are mapped in one step, in huge pages where the system offers them.
-class ProbeCache::FileText {
-  public:
-    FileText(const FileText&) = delete;
-    FileText& operator=(const FileText&) = delete;
-    ~FileText() {
-        if (capacity_ != 0) ::munmap(data_, capacity_);
-    }
-
-    // None when the file cannot be read (no file yet).
-    static std::shared_ptr<const FileText> read(const fs::path& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        std::shared_ptr<FileText> text(new FileText);
-        struct stat info {};
-        bool ok = ::fstat(fd, &info) == 0;
-        if (ok) text->state_ = fileStateOf(info);
-        if (ok && S_ISREG(info.st_mode) && info.st_size > 0 && text->map(fd, info.st_size)) {
-            ::close(fd);
-            return text;
-        }
-        // Room for a little growth since the fstat, so that reading to the end needs no move.
-        if (ok) ok = text->reserve(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 4096);
-        while (ok) {
-            if (text->size_ == text->capacity_ && !text->reserve(text->capacity_ * 2)) ok = false;
-            if (!ok) break;
-            const ssize_t got =
-                ::read(fd, text->data_ + text->size_, text->capacity_ - text->size_);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) ok = false;
-            if (got <= 0) break;
-            text->size_ += static_cast<size_t>(got);
-        }
-        ::close(fd);
-        if (!ok) return nullptr;
-        return text;
-    }
-
-    std::string_view view() const { return {data_, size_}; }
-    // The file's state when it was opened; the file is replaced whole, never changed in place.
-    const std::optional<FileState>& state() const { return state_; }
-
-  private:
-    FileText() = default;
-
-    // Whether the file open as `fd` lies on a disk of this machine. A network file system may
-    // drop a mapped page and fail to read it again once the file has been replaced by another
-    // machine's write, which ends the process: such a file is read, not mapped.
-    static bool isOnLocalDisk(int fd) {
-        struct statfs system {};
-        if (::fstatfs(fd, &system) != 0) return false;
-        switch (static_cast<unsigned long>(system.f_type)) {
-            case EXT4_SUPER_MAGIC:  // also ext2 and ext3
-            case XFS_SUPER_MAGIC:
-            case BTRFS_SUPER_MAGIC:
-            case TMPFS_MAGIC:
-            case F2FS_SUPER_MAGIC:
-            case OVERLAYFS_SUPER_MAGIC:
-                return true;
-            default:
-                return false;
-        }
-    }
-
-    // Maps the first `size` bytes of the file open as `fd`, read-only and with every page set up.
-    bool map(int fd, off_t size) {
-        if (!isOnLocalDisk(fd)) return false;
-        const auto bytes = static_cast<size_t>(size);
-        void* memory = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (memory == MAP_FAILED) return false;
-        data_ = static_cast<char*>(memory);
-        size_ = capacity_ = bytes;
-        return true;
-    }
-
-    // Grows the buffer to `capacity` bytes, keeping what it holds.
-    bool reserve(size_t capacity) {
-        if (capacity_ != 0) {
-            void* memory = ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
-            if (memory == MAP_FAILED) return false;
-            data_ = static_cast<char*>(memory);
-            capacity_ = capacity;
-            return true;
-        }
-        void* memory =
-            ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) return false;
-        data_ = static_cast<char*>(memory);
-        capacity_ = capacity;
-        // Advice only: a system without huge pages or without mapping in advance reads the
-        // file all the same, faulting its pages in as it goes.
-        constexpr size_t kHugePage = size_t{2} << 20;
-        if (capacity >= kHugePage) ::madvise(memory, capacity, MADV_HUGEPAGE);
-        ::madvise(memory, capacity, kPopulateWrite);
-        return true;
-    }
-
-#ifdef MADV_POPULATE_WRITE
-    static constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-    static constexpr int kPopulateWrite = 23;  // Linux 5.14
-#endif
-
-    char* data_ = nullptr;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-    std::optional<FileState> state_;
-};
-
-namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// The general split (splitProbeCacheTextGeneral): strings and nesting are followed exactly, one
-// byte at a time.
-class EntrySplitter {
-  public:
-    using RawEntry = ProbeCacheRawEntry;
-
-    static std::optional<std::vector<RawEntry>> split(std::string_view text) {
-        EntrySplitter splitter(text);
-        std::vector<RawEntry> entries;
-        if (!splitter.expect('{')) return std::nullopt;
-        if (splitter.peek() == '}') {
-            ++splitter.pos_;
-        } else {
-            while (true) {
-                RawEntry entry;
-                if (splitter.peek() != '"' || !splitter.skipString()) return std::nullopt;
-                entry.key = text.substr(splitter.keyStart_, splitter.pos_ - 1 - splitter.keyStart_);
-                if (!splitter.expect(':')) return std::nullopt;
-                splitter.skipSpace();
-                const size_t start = splitter.pos_;
-                if (!splitter.skipValue()) return std::nullopt;
-                entry.value = text.substr(start, splitter.pos_ - start);
-                entries.push_back(entry);
-                const char next = splitter.peek();
-                ++splitter.pos_;
-                if (next == '}') break;
-                if (next != ',') return std::nullopt;
-            }
-        }
-        splitter.skipSpace();
-        if (splitter.pos_ != text.size()) return std::nullopt;
-        return entries;
-    }
-
-  private:
-    explicit EntrySplitter(std::string_view text) : text_(text) {}
-
-    void skipSpace() {
-        while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
-    }
-    char peek() {
-        skipSpace();
-        return pos_ < text_.size() ? text_[pos_] : '\0';
-    }
-    bool expect(char c) {
-        if (peek() != c) return false;
-        ++pos_;
-        return true;
-    }
-    // At a quote: moves past the closing quote, the first quote after it that an odd number of
-    // backslashes does not escape. Quotes are found at memory speed.
-    bool skipString() {
-        keyStart_ = ++pos_;
-        while (pos_ < text_.size()) {
-            const void* found = std::memchr(text_.data() + pos_, '"', text_.size() - pos_);
-            if (found == nullptr) break;
-            const size_t quote = static_cast<size_t>(static_cast<const char*>(found) - text_.data());
-            size_t backslashes = 0;
-            while (quote - backslashes > keyStart_ && text_[quote - backslashes - 1] == '\\')
-                ++backslashes;
-            pos_ = quote + 1;
-            if (backslashes % 2 == 0) return true;
-        }
-        pos_ = text_.size();
-        return false;
-    }
-    // One value: a string or a container ends with its closing character; anything else runs
-    // to the next delimiter. Nesting is followed, never recursed into.
-    bool skipValue() {
-        int depth = 0;
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_];
-            if (c == '"') {
-                if (!skipString()) return false;
-                if (depth == 0) return true;
-            } else if (c == '{' || c == '[') {
-                if (++depth > kMaxEntryDepth) return false;
-                ++pos_;
-            } else if (c == '}' || c == ']') {
-                if (depth == 0) return true;  // the end of the enclosing object
-                ++pos_;
-                if (--depth == 0) return true;
-            } else if (depth == 0 && (c == ',' || isSpace(c))) {
-                return true;
-            } else {
-                ++pos_;
-            }
-        }
-        return false;
-    }
-
-    std::string_view text_;
-    size_t pos_ = 0;
-    size_t keyStart_ = 0;
-};
-
-// The structure of the cache's text 64 bytes at a time: which bytes are quotes, and which are
-// braces or brackets outside strings. A string's bytes are those from an opening quote to the
-// byte before its closing one; with no backslash in the text, every quote opens or closes one.
-// Most of the text is short strings (a quote every eight bytes), so a walk byte by byte, or a
-// search for each string's end, spent most of its time between them; here a block costs a few
-// dozen instructions and the walk visits only the braces and brackets outside strings.
-class StructureBlocks {
-  public:
-    static constexpr size_t kBlock = 64;
-
-    explicit StructureBlocks(std::string_view text) : text_(text) {}
-
-    // The braces and brackets outside strings of the block at `base` (a multiple of kBlock,
-    // taken in order from 0): one bit for each, lowest first; `closing` the closing ones.
-    uint64_t nesting(size_t base, uint64_t& closing) {
-        uint64_t quotes = 0, opens = 0, closes = 0;
-        if (base + kBlock <= text_.size()) {
-            classify(text_.data() + base, quotes, opens, closes);
-        } else {
-            char last[kBlock] = {};
-            std::memcpy(last, text_.data() + base, text_.size() - base);
-            classify(last, quotes, opens, closes);
-        }
-        // Each quote flips the state of the bytes from it on: a prefix sum, modulo 2, of the
-        // quotes, carried from the block before.
-        uint64_t inString = quotes;
-        for (int shift = 1; shift < 64; shift *= 2) inString ^= inString << shift;
-        inString ^= carry_;
-        carry_ = (inString >> 63) != 0 ? ~uint64_t{0} : 0;
-        closing = closes & ~inString;
-        return (opens | closes) & ~inString;
-    }
-
-    // Whether the text so far ends inside a string.
-    bool inString() const { return carry_ != 0; }
-
-  private:
-    static bool isOpening(char c) { return c == '{' || c == '['; }
-    static bool isClosing(char c) { return c == '}' || c == ']'; }
-
-    static void classify(const char* bytes, uint64_t& quotes, uint64_t& opens, uint64_t& closes) {
-#if defined(__SSE2__)
-        for (int part = 0; part < 4; ++part) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes) + part);
-            // '[' and '{', ']' and '}' differ in one bit only.
-            const __m128i folded = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
-            const auto bits = [](__m128i found) {
-                return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(found)));
-            };
-            quotes |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'))) << (16 * part);
-            opens |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{'))) << (16 * part);
-            closes |= bits(_mm_cmpeq_epi8(folded, _mm_set1_epi8('}'))) << (16 * part);
-        }
-#else
-        for (size_t i = 0; i < kBlock; ++i) {
-            quotes |= uint64_t{bytes[i] == '"'} << i;
-            opens |= uint64_t{isOpening(bytes[i])} << i;
-            closes |= uint64_t{isClosing(bytes[i])} << i;
-        }
-#endif
-    }
-
-    std::string_view text_;
-    uint64_t carry_ = 0;
-};
-
-// Whether `text[from, to)` is the compact text between two entries' values: `,"KEY":`, or
-// `{"KEY":` before the first (`separator`), with no unescaped quote inside the key. The key's
-// range is set.
-bool isKeyBetween(std::string_view text, size_t from, size_t to, char separator,
-                  std::string_view& key) {
-    if (to < from + 4 || text[from] != separator || text[from + 1] != '"' || text[to - 1] != ':' ||
-        text[to - 2] != '"')
-        return false;
-    key = text.substr(from + 2, to - 2 - (from + 2));
-    return key.find('"') == std::string_view::npos;
-}
-
-// The key's text with its escapes resolved; none when it is not a valid JSON string.
-std::optional<std::string> decodeKey(std::string_view raw) {
-    bool plain = true;
-    for (const char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\\' || byte < 0x20 || byte >= 0x80) plain = false;
-    }
-    if (plain) return std::string(raw);
-    try {
-        std::string quoted;
-        quoted.reserve(raw.size() + 2);
-        quoted += '"';
-        quoted += raw;
-        quoted += '"';
-        return nlohmann::json::parse(quoted).get<std::string>();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-}  // namespace
-
-std::optional<std::vector<ProbeCacheRawEntry>> splitProbeCacheTextGeneral(std::string_view text) {
-    return EntrySplitter::split(text);
-}
-
-std::optional<std::vector<ProbeCacheRawEntry>> splitProbeCacheTextCompact(std::string_view text) {
-    // A backslash (an escape inside a string, a plain byte outside one) or an empty object: the
-    // general split.
-    if (text.size() < 2 || text[0] != '{' || text[1] != '"' ||
-        std::memchr(text.data(), '\\', text.size()) != nullptr)
-        return std::nullopt;
-    StructureBlocks blocks(text);
-    std::vector<ProbeCacheRawEntry> entries;
-    // The walk through the braces and brackets outside strings: the object's own at depth 1,
-    // each entry's value from depth 2 down to its end.
-    int depth = 0;
-    size_t valueStart = 0;
-    size_t afterLast = 0;  // where the text between the last value (or the opening brace) and
-                           // the next begins
-    size_t end = 0;        // the object's closing brace
-    std::string_view key;
-    for (size_t base = 0; base < text.size(); base += StructureBlocks::kBlock) {
-        uint64_t closing = 0;
-        uint64_t marks = blocks.nesting(base, closing);
-        while (marks != 0) {
-            const int bit = std::countr_zero(marks);
-            marks &= marks - 1;
-            const size_t at = base + static_cast<size_t>(bit);
-            if (end != 0) return std::nullopt;  // nesting after the object's end
-            if ((closing >> bit & 1) == 0) {
-                ++depth;
-                if (depth == 1) {
-                    afterLast = at;  // the text's first byte
-                } else if (depth == 2) {
-                    if (text[at] != '{' ||
-                        !isKeyBetween(text, afterLast, at, entries.empty() ? '{' : ',', key))
-                        return std::nullopt;
-                    valueStart = at;
-                } else if (depth > kMaxEntryDepth + 1) {
-                    return std::nullopt;
-                }
-            } else {
-                --depth;
-                if (depth == 1) {
-                    entries.push_back({key, text.substr(valueStart, at + 1 - valueStart)});
-                    afterLast = at + 1;
-                } else if (depth == 0) {
-                    if (at != afterLast || text[at] != '}') return std::nullopt;
-                    end = at;
-                } else if (depth < 0) {
-                    return std::nullopt;
-                }
-            }
-        }
-    }
-    if (end == 0 || blocks.inString()) return std::nullopt;
-    for (size_t pos = end + 1; pos < text.size(); ++pos)
-        if (!isSpace(text[pos])) return std::nullopt;
-    return entries;
-}
-
-std::optional<std::vector<ProbeCacheRawEntry>> splitProbeCacheText(std::string_view text) {
-    if (auto entries = splitProbeCacheTextCompact(text)) return entries;
-    return splitProbeCacheTextGeneral(text);
-}
 
 LtcSettings LtcSettings::fromDefaults(const UserDefaults& defaults) {
     return LtcSettings{defaults.boolValue("ltc.enabled", false),
@@ -498,7 +95,8 @@ LtcSettings LtcSettings::fromDefaults(const UserDefaults& defaults) {
 ProbeCache::ProbeCache(fs::path file, std::chrono::milliseconds saveDelay)
     : file_(std::move(file)), saveDelay_(saveDelay) {
     // What writers of this folder's caches left when they were killed.
-    removeAbandonedWrites(file_.has_parent_path() ? file_.parent_path() : fs::path("."));
+    if (!file_.empty())
+        removeAbandonedWrites(file_.has_parent_path() ? file_.parent_path() : fs::path("."));
 }
 
 ProbeCache::~ProbeCache() { close(); }
@@ -514,7 +112,11 @@ void ProbeCache::close() {
 }
 
 ProbeCache& ProbeCache::shared() {
-    static ProbeCache cache(AppStorageHelper::probeCacheDirectory() / fileName);
+    // Without a caches folder only this user can write, results are kept for this run alone.
+    static ProbeCache cache([] {
+        const std::optional<fs::path> folder = AppStorageHelper::trustedProbeCacheDirectory();
+        return folder ? *folder / fileName : fs::path();
+    }());
     return cache;
 }
 
@@ -560,12 +162,14 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
     std::vector<char> decodedHere(urls.size(), notDecoded);
     // Each file's state, read once its entry is found: the state its answer is checked against.
     std::vector<std::optional<FileState>> states(urls.size());
-    std::vector<std::optional<FileAttributes>> current(urls.size());
     std::vector<std::optional<MediaAsset>> assets(urls.size());
     FolderStateReader reader;
-    const auto read = [&](size_t i) {
-        states[i] = reader.read(urls[i]);
-        if (states[i]) current[i] = attributesOf(*states[i]);
+    const auto read = [&](size_t i) { states[i] = reader.read(urls[i]); };
+    // The local time zone, asked once an entry is found.
+    std::optional<std::string> zone;
+    const auto current = [&](size_t i) {
+        if (!zone) zone = localTimeZoneKey();
+        return Current{states[i], *zone, currentLtc};
     };
     // One entry at a time, its asset moved into the answer as it is decoded: no list of
     // decoded entries is made on the way. A file with no entry is not asked for its attributes.
@@ -573,7 +177,7 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
     for (size_t i = 0; i < urls.size(); ++i) {
         if (stored[i]) {
             read(i);
-            if (stillCurrent(current[i], *stored[i], currentLtc)) assets[i] = stored[i]->asset;
+            if (stillCurrent(current(i), *stored[i])) assets[i] = stored[i]->asset;
             continue;
         }
         if (raw[i].empty()) continue;
@@ -581,7 +185,7 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
         decodedHere[i] = entry ? decoded : damaged;
         if (!entry) continue;
         read(i);
-        if (stillCurrent(current[i], *entry, currentLtc)) assets[i] = std::move(entry->asset);
+        if (stillCurrent(current(i), *entry)) assets[i] = std::move(entry->asset);
     }
     const bool keepStates = keepsAnsweredStates_;
     if (!keepStates && std::all_of(decodedHere.begin(), decodedHere.end(),
@@ -598,9 +202,9 @@ std::vector<std::optional<MediaAsset>> ProbeCache::lookup(
         if (decodedHere[i] == notDecoded) {
             // Answered from an entry stored in this process.
         } else if (const EntryPointer& meanwhile = slot.decoded) {
-            if (!current[i]) read(i);
+            if (!states[i]) read(i);
             assets[i].reset();
-            if (stillCurrent(current[i], *meanwhile, currentLtc)) assets[i] = meanwhile->asset;
+            if (stillCurrent(current(i), *meanwhile)) assets[i] = meanwhile->asset;
         } else if (decodedHere[i] == decoded) {
             slot.checked = true;
         } else {
@@ -641,17 +245,21 @@ std::optional<FileState> ProbeCache::loadedFileState() const {
     return loadedState_;
 }
 
-bool ProbeCache::stillCurrent(const std::optional<FileAttributes>& current, const Entry& entry,
-                              const std::function<LtcSettings()>& currentLtc) {
-    if (!current) return false;
-    const double drift =
-        std::chrono::duration<double>(current->modificationDate - entry.modificationDate).count();
-    if (!(std::fabs(drift) < 1.0) || current->size != entry.fileSize) return false;
+bool ProbeCache::stillCurrent(const Current& current, const Entry& entry) {
+    // The very file the entry was stored for, unchanged since: the same device and inode, size,
+    // and modification and change times to the nanosecond. A file rewritten with its dates put
+    // back, or swapped for another of the same size, is another state. An entry of a file
+    // written before states were kept has none and is probed again.
+    if (!current.state || !entry.state || *current.state != *entry.state ||
+        static_cast<int64_t>(current.state->size) != entry.fileSize)
+        return false;
     // What an older probe read may be what a later one mended: the file is probed again.
     if (entry.probeVersion != probeVersion) return false;
+    // Dates read from a file's metadata are taken in the local time zone.
+    if (entry.timeZone != current.timeZone) return false;
     if (dependsOnLtcSettings(entry.asset)) {
         // With LTC off the channel plays no part; with it on, both settings must agree.
-        const LtcSettings ltc = currentLtc();
+        const LtcSettings ltc = current.ltc();
         const bool same = entry.ltc && entry.ltc->enabled == ltc.enabled &&
                           (!ltc.enabled || entry.ltc->channelIndex == ltc.channelIndex);
         if (!same) return false;
@@ -660,11 +268,13 @@ bool ProbeCache::stillCurrent(const std::optional<FileAttributes>& current, cons
 }
 
 void ProbeCache::store(const MediaAsset& asset, const LtcSettings& ltc) {
-    const auto attributes = readAttributes(asset.url());
-    if (!attributes) return;
+    const std::optional<FileState> state = fileStateOf(asset.url());
+    if (!state) return;
+    const FileAttributes attributes = attributesOf(*state);
     ensureLoaded();
-    auto entry = std::make_shared<const Entry>(
-        Entry{asset, attributes->modificationDate, attributes->size, ltc, probeVersion});
+    auto entry = std::make_shared<const Entry>(Entry{asset, attributes.modificationDate,
+                                                     attributes.size, ltc, probeVersion, state,
+                                                     localTimeZoneKey()});
     std::shared_ptr<const std::string> text;
     try {
         text = std::make_shared<const std::string>(encode(*entry));
@@ -688,6 +298,7 @@ void ProbeCache::clear() {
         changed_.clear();
         loadedState_.reset();
     }
+    if (file_.empty()) return;
     std::lock_guard saveLock(saveMutex_);
     const FileLock fileLock(lockFileOf(file_));
     std::error_code ignored;
@@ -716,6 +327,7 @@ std::size_t ProbeCache::count() const {
 }
 
 int64_t ProbeCache::sizeBytes() const {
+    if (file_.empty()) return 0;
     std::error_code ec;
     const auto size = fs::file_size(file_, ec);
     return ec ? 0 : static_cast<int64_t>(size);
@@ -726,13 +338,24 @@ std::optional<fs::path> ProbeCache::takeSetAsideFile() {
     return std::exchange(setAside_, std::nullopt);
 }
 
+std::optional<std::string> ProbeCache::takePassedOverReason() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(passedOver_, std::nullopt);
+}
+
 void ProbeCache::load() const {
     loadStarted_ = true;
     std::lock_guard loadLock(loadMutex_);
     if (loaded_) return;
+    if (file_.empty()) {
+        loaded_ = true;
+        return;
+    }
     // Read and split without the map's lock; entries stored meanwhile stay. The entries keep
     // views into the text, which lives as long as the cache.
-    const std::shared_ptr<const FileText> text = FileText::read(file_);
+    std::string problem;
+    const std::shared_ptr<const ProbeCacheFileText> text =
+        ProbeCacheFileText::read(file_, &problem);
     std::optional<std::vector<ProbeCacheRawEntry>> raw;
     if (text) raw = splitProbeCacheText(text->view());
     std::optional<fs::path> aside;
@@ -744,13 +367,14 @@ void ProbeCache::load() const {
         loadedText_ = text;
         entries_.reserve(entries_.size() + raw->size());
         for (const ProbeCacheRawEntry& entry : *raw) {
-            const auto key = decodeKey(entry.key);
+            const auto key = decodeProbeCacheKey(entry.key);
             if (!key) continue;
             entries_.try_emplace(pathOfKeyInFile(std::move(*key)),
                                  Slot{nullptr, entry.value, nullptr, false, std::nullopt});
         }
     }
     if (aside) setAside_ = aside;
+    if (!problem.empty()) passedOver_ = std::move(problem);
     loaded_ = true;
 }
 
@@ -758,7 +382,7 @@ std::optional<fs::path> ProbeCache::setAside(std::string_view damaged) const {
     // Under the writers' lock, and only while the file still holds the damaged text: a writer
     // of another process may have replaced it meanwhile.
     const FileLock fileLock(lockFileOf(file_));
-    const auto current = FileText::read(file_);
+    const auto current = ProbeCacheFileText::read(file_);
     if (!current || current->view() != damaged) return std::nullopt;
     std::error_code ec;
     fs::rename(file_, setAsideFileOf(file_), ec);
@@ -779,6 +403,17 @@ std::string ProbeCache::encode(const Entry& entry) {
         writer.set("ltcChannelIndex", entry.ltc->channelIndex);
     }
     writer.set("probeVersion", entry.probeVersion);
+    if (entry.state) {
+        const FileState& state = *entry.state;
+        const int64_t numbers[6] = {static_cast<int64_t>(state.device),
+                                    static_cast<int64_t>(state.inode),
+                                    state.modifiedSeconds,
+                                    state.modifiedNanoseconds,
+                                    state.changedSeconds,
+                                    state.changedNanoseconds};
+        for (size_t i = 0; i < 6; ++i) writer.set(kProbeCacheStateKeys[i], numbers[i]);
+    }
+    if (entry.timeZone) writer.set("timeZone", *entry.timeZone);
     return formatJson(writer.take(), JsonStyle::compact);
 }
 
@@ -815,11 +450,16 @@ void ProbeCache::saverLoop() {
 }
 
 void ProbeCache::save() {
+    if (file_.empty()) {
+        std::lock_guard lock(mutex_);
+        changed_.clear();
+        return;
+    }
     std::lock_guard saveLock(saveMutex_);
     // A snapshot under the lock; encoding and writing happen without it.
     std::vector<std::pair<std::string, Slot>> snapshot;
     std::set<std::string> changed;
-    std::shared_ptr<const FileText> loadedText;
+    std::shared_ptr<const ProbeCacheFileText> loadedText;
     {
         std::lock_guard lock(mutex_);
         snapshot.reserve(entries_.size());
@@ -831,7 +471,7 @@ void ProbeCache::save() {
     // What another process wrote since this one loaded is kept; this cache's changes win. With
     // no readable file the whole map is written again. Entries are written as the text they
     // were read as; only this cache's changes are encoded.
-    const auto diskText = FileText::read(file_);
+    const auto diskText = ProbeCacheFileText::read(file_);
     std::optional<std::vector<ProbeCacheRawEntry>> onDisk;
     if (diskText) onDisk = splitProbeCacheText(diskText->view());
     std::unordered_map<std::string, const Slot*> ours;
@@ -873,7 +513,7 @@ void ProbeCache::save() {
     if (onDisk) {
         std::set<std::string> written;
         for (const ProbeCacheRawEntry& raw : *onDisk) {
-            const auto key = decodeKey(raw.key);
+            const auto key = decodeProbeCacheKey(raw.key);
             if (!key) continue;
             const std::string path = pathOfKeyInFile(std::move(*key));
             if (changed.count(path) || !written.insert(path).second) continue;

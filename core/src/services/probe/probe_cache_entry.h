@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/models/media_asset.h"
+#include "core/platform/file_access.h"
 #include "core/services/probe/probe_cache.h"
 
 namespace korvel {
@@ -18,7 +20,18 @@ struct ProbeCacheEntry {
     // The probe that wrote the entry (ProbeCache::probeVersion); 0 in files written before
     // entries carried it.
     int64_t probeVersion = 0;
+    // The file's identity and state when the entry was stored (its size is `fileSize`); absent
+    // in files written before it was recorded, and then the entry answers nothing.
+    std::optional<FileState> state;
+    // The local time zone the probe read the file's dates in (localTimeZoneKey); absent in
+    // files written before it was recorded.
+    std::optional<std::string> timeZone;
 };
+
+// The entry's state keys, in the order they are written.
+inline constexpr std::string_view kProbeCacheStateKeys[6] = {
+    "device", "inode", "modifiedSeconds", "modifiedNanoseconds", "changedSeconds",
+    "changedNanoseconds"};
 
 // An entry's JSON text decoded through a JSON tree and the records' generic readers; none when
 // the text is not JSON or the entry misses a key or holds a wrong type.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,5 +26,8 @@ std::optional<std::vector<ProbeCacheRawEntry>> splitProbeCacheTextCompact(std::s
 
 // The compact split where it applies, else the general one.
 std::optional<std::vector<ProbeCacheRawEntry>> splitProbeCacheText(std::string_view text);
+
+// A key's text with its escapes resolved; none when it is not a valid JSON string.
+std::optional<std::string> decodeProbeCacheKey(std::string_view raw);
 
 }  // namespace korvel

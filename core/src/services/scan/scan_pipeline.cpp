@@ -16,6 +16,7 @@
 #include "core/services/probe/media_probe_service.h"
 #include "core/services/scan/scan_threads.h"
 #include "core/services/sync/sync_engine.h"
+#include "core/utilities/app_storage_helper.h"
 
 namespace fs = std::filesystem;
 
@@ -175,12 +176,19 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
         tell(observer.stateChanged, ScanState::done);
         return outcome;
     }
-    // A damaged cache file, set aside when it was read, is named once.
+    // A damaged cache file, set aside when it was read, is named once; so is one passed over
+    // unread, and a caches folder that others could write.
     const auto nameSetAsideCache = [&] {
         if (const auto aside = probe_.cache().takeSetAsideFile()) {
             passOver(probe_.cache().file(), "damaged probe cache set aside as '" +
                                                 aside->string() + "'; its files are probed again");
         }
+        if (const auto reason = probe_.cache().takePassedOverReason()) {
+            passOver(probe_.cache().file(),
+                     "probe cache passed over: " + *reason + "; its files are probed again");
+        }
+        if (const auto refused = AppStorageHelper::takeUntrustedCachesWarning())
+            passOver(refused->folder, refused->message);
     };
     if (outcome.discovery.isEmpty()) {
         nameSetAsideCache();

@@ -301,8 +301,8 @@ void StoredScanResult::copyResultTo(int output) const {
 
 // ---- Store ----------------------------------------------------------------------------------
 
-fs::path ScanResultStore::standardFolder() {
-    return AppStorageHelper::cachesDirectory() / "ScanResults";
+std::optional<fs::path> ScanResultStore::standardFolder() {
+    return AppStorageHelper::trustedCacheFolder("ScanResults");
 }
 
 std::string ScanResultStore::nameFor(std::string_view folders) {
@@ -321,14 +321,26 @@ std::optional<StoredScanResult> ScanResultStore::find(std::string_view name,
 std::optional<StoredScanResult> ScanResultStore::find(
     std::string_view name, std::string_view head, const std::function<std::string()>& tail) const {
     const fs::path file = folder_ / (std::string(name) + std::string(kSuffix));
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    // Not through a link, and without waiting for a writer: a FIFO or a link at the file's
+    // place is passed over, and said so.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    struct stat info {};
+    if (fd < 0) {
+        if (errno == ELOOP && ::lstat(file.c_str(), &info) == 0)
+            passOver(file, "it is a symbolic link, not a regular file");
+        return std::nullopt;
+    }
     const auto refuse = [fd] {
         ::close(fd);
         return std::nullopt;
     };
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return refuse();
+    if (::fstat(fd, &info) != 0) return refuse();
+    if (!S_ISREG(info.st_mode)) {
+        passOver(file, S_ISDIR(info.st_mode)    ? "it is a folder, not a regular file"
+                       : S_ISFIFO(info.st_mode) ? "it is a FIFO, not a regular file"
+                                                : "it is not a regular file");
+        return refuse();
+    }
     char header[kHeaderBytes];
     if (!readAll(fd, header, kHeaderBytes, 0) || std::string_view(header, kMagic.size()) != kMagic)
         return refuse();
@@ -487,6 +499,16 @@ bool ScanResultStore::Writer::commit() {
     work_->wake.notify_one();
     work_->thread.join();
     return work_->placed;
+}
+
+void ScanResultStore::passOver(const fs::path& file, std::string reason) const {
+    std::lock_guard lock(passedOverMutex_);
+    passedOver_.push_back({file, "kept scan result passed over: " + std::move(reason)});
+}
+
+std::vector<ScanWarning> ScanResultStore::takePassedOver() {
+    std::lock_guard lock(passedOverMutex_);
+    return std::exchange(passedOver_, {});
 }
 
 void ScanResultStore::prune() const {

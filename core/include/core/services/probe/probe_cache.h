@@ -24,6 +24,7 @@ namespace korvel {
 
 class UserDefaults;
 struct ProbeCacheEntry;
+class ProbeCacheFileText;
 
 // A file's size and modification date, as a probe cache entry records them.
 struct FileAttributes {
@@ -49,11 +50,15 @@ struct LtcSettings {
 
 // Remembers the probe result of each file, keyed by the exact bytes of the file's path, and
 // keeps the map in a compact JSON file between runs. A lookup returns the earlier asset
-// unchanged, identifier included, while the file's size is the same and its modification date
-// lies within one second of the recorded one; so anything keyed by an asset's identifier
-// survives a rescan of an unchanged file. A recording whose start timecode depends on the
-// linear-timecode settings is also a miss when those settings changed since it was stored, and
-// every entry is a miss when the probe that stored it was an older one (`probeVersion`).
+// unchanged, identifier included, while it is the very file it was stored for, unchanged since:
+// the same device and inode, size, and modification and change times to the nanosecond (a file
+// rewritten with its dates put back changes its change time), and the local time zone is the
+// one its dates were read in; so anything keyed by an asset's identifier survives a rescan of
+// an unchanged file. A recording whose start timecode depends on the linear-timecode settings
+// is also a miss when those settings changed since it was stored, and every entry is a miss
+// when the probe that stored it was an older one (`probeVersion`). The file is read whole into
+// memory, never mapped, and only when it is a regular file: a FIFO or a link at its place is
+// passed over (`takePassedOverReason`) and the cache starts empty.
 //
 // The file is read once, on `load()` or the first use; callers that look up many files at once
 // load it before they start. Reading splits the file into its entries without decoding them;
@@ -80,16 +85,19 @@ class ProbeCache {
     // change that makes the probe read a file differently (a field added, a value mended), so
     // that entries of the older probe are probed again rather than reused as they are; entries
     // of this version stay hits.
-    static constexpr int64_t probeVersion = 2;
+    // Version 3 keys entries on the file's identity and the time zone; older entries lack them.
+    static constexpr int64_t probeVersion = 3;
 
-    // A cache kept in `file`, written `saveDelay` after the first change.
+    // A cache kept in `file`, written `saveDelay` after the first change; with an empty path, a
+    // cache of this process alone that reads and writes no file.
     explicit ProbeCache(std::filesystem::path file,
                         std::chrono::milliseconds saveDelay = defaultSaveDelay);
     ~ProbeCache();
     ProbeCache(const ProbeCache&) = delete;
     ProbeCache& operator=(const ProbeCache&) = delete;
 
-    // The process-wide cache in "ProbeCache/probe-cache.json" of the caches folder.
+    // The process-wide cache in "ProbeCache/probe-cache.json" of the caches folder; one of this
+    // process alone where there is no caches folder that only this user can write.
     static ProbeCache& shared();
 
     const std::filesystem::path& file() const { return file_; }
@@ -139,6 +147,9 @@ class ProbeCache {
     void saveSoon();
     // Where a damaged cache file was set aside, once, when loading found one.
     std::optional<std::filesystem::path> takeSetAsideFile();
+    // Why the file was passed over unread, once, when loading found something other than a
+    // regular file at its place (a FIFO, a link, a folder): "it is a FIFO, not a regular file".
+    std::optional<std::string> takePassedOverReason();
 
     std::size_t count() const;
     // Size of the cache file in bytes, 0 when it cannot be read.
@@ -152,7 +163,6 @@ class ProbeCache {
     using Entry = ProbeCacheEntry;
     // Entries are shared, never changed: a lookup or a save holds one without the lock.
     using EntryPointer = std::shared_ptr<const Entry>;
-    class FileText;
     // An entry as stored (`decoded`) or as read from the file (`raw`, its text, decoded by
     // each lookup that needs it).
     struct Slot {
@@ -174,8 +184,12 @@ class ProbeCache {
     static std::string encode(const Entry& entry);
     // Whether the entry still answers for the file, with the attributes it has now (none when
     // they cannot be read): the file is unchanged and the settings still apply.
-    static bool stillCurrent(const std::optional<FileAttributes>& current, const Entry& entry,
-                             const std::function<LtcSettings()>& currentLtc);
+    struct Current {
+        const std::optional<FileState>& state;  // none when it cannot be read
+        const std::string& timeZone;            // localTimeZoneKey()
+        const std::function<LtcSettings()>& ltc;
+    };
+    static bool stillCurrent(const Current& current, const Entry& entry);
     std::optional<std::filesystem::path> setAside(std::string_view damaged) const;
     void ensureLoaded() const;
     void scheduleSave(std::chrono::milliseconds delay);  // caller holds mutex_
@@ -195,10 +209,11 @@ class ProbeCache {
 
     mutable std::mutex mutex_;  // guards the members below
     mutable EntryMap entries_;
-    mutable std::shared_ptr<const FileText> loadedText_;
+    mutable std::shared_ptr<const ProbeCacheFileText> loadedText_;
     mutable std::optional<FileState> loadedState_;  // while the map holds just that file's entries
     std::atomic<bool> keepsAnsweredStates_{false};
     mutable std::optional<std::filesystem::path> setAside_;
+    mutable std::optional<std::string> passedOver_;
     std::set<std::string> changed_;  // keys stored since the last write
     bool saveScheduled_ = false;
     std::chrono::steady_clock::time_point saveDue_;

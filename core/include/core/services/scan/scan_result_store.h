@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -112,8 +113,9 @@ class ScanResultStore {
 
     explicit ScanResultStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-    // The folder in the caches ("ScanResults").
-    static std::filesystem::path standardFolder();
+    // The folder in the caches ("ScanResults"); none where the caches folder is not one only
+    // this user can write (AppStorageHelper::trustedCacheFolder).
+    static std::optional<std::filesystem::path> standardFolder();
     // A file name for a scan of these folders (the key holds them whole; two sets sharing a name
     // only take each other's place).
     static std::string nameFor(std::string_view folders);
@@ -150,9 +152,15 @@ class ScanResultStore {
 
     Writer write(std::string_view name, std::string_view key, const ScanReplay& replay) const;
 
+    // What a find passed over unread (a FIFO, a link or a folder at a file's place), each once.
+    std::vector<ScanWarning> takePassedOver();
+
   private:
     void prune() const;
+    void passOver(const std::filesystem::path& file, std::string reason) const;
     std::filesystem::path folder_;
+    mutable std::mutex passedOverMutex_;
+    mutable std::vector<ScanWarning> passedOver_;
 };
 
 }  // namespace korvel
