@@ -129,7 +129,7 @@ TEST_F(ClipNamesInWindowTest, ACustomPatternNamesEachClipAlikeEverywhereAndCount
 }
 
 // A batch rename with a prefix, typed into the sheet opened from the results toolbar, starts
-// from the counted names ("D1_12A-1_A001", "D1_12A-1_B002"; it froze "001" into both); the table
+// from the counted names ("D1_12A-1_A001" … "D1_12A-1_B005"; it froze "001" into all); the table
 // once added " Cam A" and " Cam B" to them while every other place did not. Renamed by hand to
 // one name, "D1_12A-1", the two cameras of the take (clusters apart under this pattern) once went
 // out under that one name twice; now they are told apart by their camera letters, alike in the
@@ -147,15 +147,17 @@ TEST_F(ClipNamesInWindowTest, AfterABatchRenameWithAPrefixEveryPlaceShowsTheExpo
         testing::type(prefix, QStringLiteral("D1_"));
         testing::pressKey(&sheet, Qt::Key_Return);
     }));
+    // Every clip of the day goes out, so each is numbered by its place in the session.
     std::vector<korvel::Uuid> take;
-    std::set<std::string> manual;
-    for (const korvel::SyncGroup& group : *controller().syncGroups) {
-        if (!group.manualClipName) continue;
-        manual.insert(*group.manualClipName);
-        if (group.manualClipName->starts_with("D1_12A-1_")) take.push_back(group.id);
+    const std::vector<korvel::SyncGroup> groups = *controller().syncGroups;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        ASSERT_TRUE(groups[i].manualClipName) << groups[i].video.filename();
+        const std::string& manual = *groups[i].manualClipName;
+        EXPECT_TRUE(manual.starts_with("D1_")) << manual;
+        EXPECT_TRUE(QString::fromStdString(manual).endsWith(QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'))))
+            << manual;
+        if (manual.starts_with("D1_12A-1_")) take.push_back(groups[i].id);
     }
-    EXPECT_TRUE(manual.count("D1_12A-1_A001") && manual.count("D1_12A-1_B002"))
-        << ::testing::PrintToString(manual);
     QTemporaryDir folder;
     ASSERT_NO_FATAL_FAILURE(expectOneNameEach(exportFromTheWindow(folder)));
 
