@@ -12,6 +12,7 @@
 
 #include "group_list/audio_drop.h"
 #include "shell/controller_bridge.h"
+#include "core/naming/clip_names.h"
 #include "core/controllers/import_controller.h"
 #include "core/models/asset_kind.h"
 #include "core/platform/user_defaults.h"
@@ -115,7 +116,7 @@ void GroupDetailView::refreshStrip(const korvel::SyncGroup& group, const std::ve
     strip_->setVisible(!siblings.empty());
     const auto source = namingSource(defaults_);
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
-    const std::string separator = defaults_.stringValue("namingSeparator", "-");
+    const auto names = korvel::ClipNames::names(*controller_.syncGroups, korvel::NamingSettings::fromDefaults(defaults_));
     auto* caption = new QLabel(QStringLiteral("In FCP:"), strip_);
     caption->setFont(dk::fontNamed("AvenirNext-Regular", 12));
     caption->setStyleSheet(QStringLiteral("color:%1;").arg(dk::color::textTertiary().name(QColor::HexArgb)));
@@ -123,8 +124,9 @@ void GroupDetailView::refreshStrip(const korvel::SyncGroup& group, const std::ve
     // Chips name every clip of the cluster as Final Cut Pro will show it: the name the clip's page
     // gives as its final name and the export writes, a lone clip without a camera letter.
     for (const korvel::SyncGroup& sibling : siblings) {
-        const QString name = QString::fromStdString(
-            korvel::SyncClustering::finalClipName(sibling, *controller_.syncGroups, source, pattern, separator));
+        const auto named = names.find(sibling.id);
+        const QString name = QString::fromStdString(korvel::GroupNaming::appendingOffspeedTag(
+            named != names.end() ? named->second : sibling.video.filename(), sibling));
         stripRow_->addWidget(stripChip(QStringLiteral("video.fill"), name, sibling.id == group.id, {}, strip_));
     }
     if (siblings.size() >= 2) {

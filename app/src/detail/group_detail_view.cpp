@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "shell/controller_bridge.h"
+#include "core/naming/clip_names.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/timeline/offset_editing.h"
@@ -319,10 +320,9 @@ void GroupDetailView::refresh() {
     const auto source = korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
                             .value_or(korvel::GroupNaming::Source::sceneTake);
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
-    const std::string separator = defaults_.stringValue("namingSeparator", "-");
     const auto siblings = korvel::SyncClustering::siblings(*group, *controller_.syncGroups, source, pattern);
-    name_->setText(QString::fromStdString(
-        korvel::SyncClustering::finalClipName(*group, *controller_.syncGroups, source, pattern, separator)));
+    name_->setText(QString::fromStdString(korvel::ClipNames::shownName(
+        *group, *controller_.syncGroups, korvel::NamingSettings::fromDefaults(defaults_))));
     fileLine_->setText(QStringLiteral("%1  ·  %2").arg(QString::fromStdString(group->video.filename()),
                                                       videoFormatText(group->video)));
     const auto count = group->audioMatches.size();

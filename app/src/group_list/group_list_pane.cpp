@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "shell/controller_bridge.h"
+#include "core/naming/clip_names.h"
 #include "core/controllers/import_controller.h"
 #include "core/navigation/sidebar_outline.h"
 #include "core/platform/user_defaults.h"
@@ -262,22 +263,20 @@ void GroupListModel::rebuild() {
     const auto source = korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
                             .value_or(korvel::GroupNaming::Source::sceneTake);
     const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
-    // The rows name clips with the stored separator; the outline's keys always use "-".
-    const std::string separator = defaults_.stringValue("namingSeparator", "-");
-    const auto rowName = [&](const korvel::SyncGroup& group, int64_t siblings) {
-        return QString::fromStdString(korvel::GroupNaming::fcpClipName(group, source, pattern, siblings, separator, true));
-    };
     // The outline's clips are the controller's own: a row refers to its clip by its place there.
     const std::vector<korvel::SyncGroup>& groups = *controller_.syncGroups;
-    const auto rowOfClip = [&](const korvel::SyncGroup& group, int64_t siblings, bool member) {
+    // The rows name clips as every other view and the export do; the outline's keys always use "-".
+    const auto names = korvel::ClipNames::names(groups, korvel::NamingSettings::fromDefaults(defaults_));
+    const auto rowOfClip = [&](const korvel::SyncGroup& group, bool member) {
         const auto position = static_cast<std::size_t>(&group - groups.data());
-        return clipEntry(controller_.syncGroups, position, rowName(group, siblings), member);
+        const QString name = QString::fromStdString(korvel::GroupNaming::appendingOffspeedTag(names.at(group.id), group));
+        return clipEntry(controller_.syncGroups, position, name, member);
     };
     std::vector<GroupListEntry> entries;
     entries.reserve(groups.size() + controller_.wildTracks->size() + 1);
     for (const korvel::SidebarNode& node : korvel::SidebarOutline::build(groups, source, pattern)) {
         if (node.children.empty() && node.group) {
-            entries.push_back(rowOfClip(*node.group, 1, false));
+            entries.push_back(rowOfClip(*node.group, false));
             continue;
         }
         GroupListEntry header;
@@ -289,7 +288,7 @@ void GroupListModel::rebuild() {
         for (const korvel::SidebarNode& child : node.children) {
             if (child.isMulticam || !child.group) continue;
             entries[headerRow].dropTargets.push_back(child.group->id);
-            entries.push_back(rowOfClip(*child.group, 2, true));
+            entries.push_back(rowOfClip(*child.group, true));
         }
     }
     if (!controller_.wildTracks->empty()) {

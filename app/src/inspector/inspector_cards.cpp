@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/naming/clip_names.h"
 #include "core/controllers/import_controller.h"
 #include "core/models/offspeed_naming.h"
 #include "core/models/sync_method.h"
@@ -220,14 +221,21 @@ bool ClipNameSection::eventFilter(QObject* watched, QEvent* event) {
 
 void ClipNameSection::show(const korvel::SyncGroup& group) {
     groupID_ = group.id;
-    const auto source = korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
-                            .value_or(korvel::GroupNaming::Source::sceneTake);
-    const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
-    const std::string separator = defaults_.stringValue("namingSeparator", "-");
-    const QString finalName = QString::fromStdString(
-        korvel::SyncClustering::finalClipName(group, *controller_.syncGroups, source, pattern, separator));
-    const QString value =
-        QString::fromStdString(korvel::GroupNaming::prefillClipNameFieldValue(group, source, pattern, separator));
+    const korvel::NamingSettings naming = korvel::NamingSettings::fromDefaults(defaults_);
+    const std::vector<korvel::SyncGroup>& groups = *controller_.syncGroups;
+    const QString finalName = QString::fromStdString(korvel::ClipNames::shownName(group, groups, naming));
+    // The field starts from the clip's manual name, else its name by source with its counter.
+    QString value;
+    if (const std::string manual = korvel::GroupNaming::trimSpacesAndTabs(group.manualClipName.value_or("")); !manual.empty()) {
+        value = QString::fromStdString(manual);
+    } else {
+        const auto bySource = korvel::ClipNames::sourceNames(groups, naming);
+        const auto found = bySource.find(group.id);
+        value = QString::fromStdString(found != bySource.end()
+                                           ? found->second
+                                           : korvel::GroupNaming::baseName(group, naming.source, naming.customPattern,
+                                                                           naming.separator));
+    }
     // While typing, the field keeps what was typed as long as the stored name is its trimmed form.
     const bool typing = field_->hasFocus() && group.manualClipName &&
                         QString::fromStdString(*group.manualClipName) == field_->text().trimmed();

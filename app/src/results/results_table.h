@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,7 +18,8 @@
 
 #include "core/platform/user_defaults.h"
 #include "core/platform/uuid.h"
-#include "core/utilities/group_naming.h"
+#include "core/naming/naming_settings.h"
+#include "results/results_columns.h"
 #include "core/utilities/match_results.h"
 
 namespace korvel {
@@ -30,70 +32,6 @@ namespace korvel::app {
 class ControllerBridge;
 
 namespace results {
-
-enum Column {
-    statusColumn,
-    videoColumn,
-    linkColumn,
-    audioColumn,
-    fcpNameColumn,
-    lockColumn,
-    analyzedColumn,
-    lockitColumn,
-    aleColumn,
-    fpsColumn,
-    videoTCColumn,
-    slipColumn,
-    audioTCColumn,
-    issuesColumn,
-    columnCount,
-};
-
-// The content width of each column and its gap; the first column also holds the 22 points the
-// rows are inset by, so the fixed grid adds up to 1246 points with the issues column empty.
-inline constexpr int gap = 12;
-inline constexpr int leadingInset = 22;
-inline constexpr int gridWidth = 1246;
-int contentWidth(int column);
-int sectionWidth(int column);
-// The narrowest gap between columns, on a page too narrow for the full grid.
-inline constexpr int narrowestGap = 6;
-// The narrowest content of each column on a narrow page: the three names (video, audio, clip
-// name), elided in the middle below their full width; the badge columns and the link down to
-// their titles and badges; the issues column always keeps room for its title and the start of an
-// explanation. The others keep their width.
-int minimumContentWidth(int column);
-// The table's width with every column and gap at its narrowest; a narrower table scrolls sideways.
-int narrowestWidth();
-
-// The columns of a table of some width: each section's width and the gap at its end.
-struct Grid {
-    std::array<int, columnCount> sections{};
-    int gap = results::gap;
-};
-// The grid of a table `available` points wide. With room for the full grid and the issues
-// column's minimum, every column has its full width and the issues column takes the rest. With
-// less, first the name columns give up width, each in proportion to what it can spare, down to
-// their minimum; then the gaps narrow and the badge columns close in on their titles; with less
-// still, everything stays at its narrowest and the table scrolls sideways. The issues column
-// takes whatever the others leave.
-Grid gridFor(int available);
-// The horizontal alignment of a column's content and header label.
-Qt::Alignment columnAlignment(int column);
-
-// A stretch of a text, from `from` up to (not including) `to`.
-struct Span {
-    qsizetype from = 0;
-    qsizetype to = 0;
-};
-// For each of `names`, the part of its name without the extension that tells it from the others:
-// from the first character in which it parts from the name sharing the longest start with it, to
-// the last in which it parts from the name sharing the longest end with it. One camera's clips
-// differ in a few characters of their clip number while the roll and date around it are alike.
-std::vector<Span> tellingSpans(const std::vector<QString>& names);
-// `text` within `width`: whole when it fits; else cut short around `keep`, which stays whole with
-// as much of the start before it or of the end after it as fits.
-QString shortenedAround(const QString& text, Span keep, const QFontMetrics& metrics, int width);
 
 // Custom roles of the model, for the delegate, the tests and assistive technology.
 enum Role {
@@ -121,13 +59,6 @@ struct LineIdentity {
     bool centre = false;
     korvel::Uuid groupID;
     std::string bundleID;
-};
-
-// The naming settings the rows read from the settings store.
-struct NamingSettings {
-    korvel::GroupNaming::Source source = korvel::GroupNaming::Source::sceneTake;
-    std::string customPattern = "{scene}-{take}";
-    std::string separator = "-";
 };
 
 }  // namespace results
@@ -171,7 +102,7 @@ class ResultsTableModel final : public QAbstractTableModel {
     int groupLineCount() const;
 
     bool isAnalyzed(const korvel::SyncGroup& group) const;
-    // The clip name a camera line's chip shows: a bundle's cameras count their siblings.
+    // The clip name a camera line's chip shows: the name the export gives the clip.
     std::string fcpName(const results::Line& line) const;
     // The base name of a bundle's multicam view (its first camera's).
     std::string multicamBaseName(const results::Line& line) const;
@@ -180,7 +111,6 @@ class ResultsTableModel final : public QAbstractTableModel {
     void setSelectedGroupID(std::optional<korvel::Uuid> id);
 
   private:
-    results::NamingSettings readNaming() const;
     std::string computeFcpName(const results::Line& line) const;
 
     korvel::ImportController& controller_;
@@ -191,7 +121,8 @@ class ResultsTableModel final : public QAbstractTableModel {
     std::vector<results::Span> videoSpans_;  // by line
     std::vector<results::Span> audioSpans_;  // by line
     std::vector<results::Span> fcpSpans_;    // by line
-    results::NamingSettings naming_;
+    korvel::NamingSettings naming_;
+    std::map<korvel::Uuid, std::string> clipNames_;
     std::optional<korvel::Uuid> selectedGroupID_;
     korvel::UserDefaults::Observation namingObservations_[3];
 };

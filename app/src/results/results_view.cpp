@@ -344,7 +344,10 @@ void MatchResultsView::refresh() {
     const auto& groups = *controller_.syncGroups;
     stack_->setCurrentWidget(groups.empty() ? emptyState_ : content_);
     const std::size_t matched = controller_.matchedCount();
-    const std::size_t counts[] = {groups.size(), matched, controller_.unmatchedCount()};
+    // The segments count what their filters list: a placed clip that no recording plays under is
+    // an issue too.
+    const korvel::MatchResults::FilterCounts filtered = korvel::MatchResults::filterCounts(groups);
+    const std::size_t counts[] = {filtered.all, filtered.matched, filtered.issues};
     for (int i = 0; i < 3; ++i) {
         const QString label = QString::fromStdString(korvel::MatchResults::filterLabel(static_cast<FilterMode>(i), counts[i]));
         segments_[i]->setText(label);

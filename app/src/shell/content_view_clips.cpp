@@ -6,6 +6,7 @@
 #include "shell/app_services.h"
 #include "group_list/audio_drop.h"
 #include "shell/content_view.h"
+#include "core/naming/clip_names.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
 #include "core/utilities/group_naming.h"
@@ -57,13 +58,8 @@ void ContentView::openRenameSheet(const korvel::Uuid& groupID) {
     QString automatic;
     if (found != groups.end()) {
         draft = QString::fromStdString(found->manualClipName.value_or(std::string()));
-        const auto source =
-            korvel::GroupNaming::sourceFromRawValue(defaults.stringValue("clipNamingSource", "sceneTake"))
-                .value_or(korvel::GroupNaming::Source::sceneTake);
-        // Sibling count 2: the camera letter shows as the export would name the clip.
-        automatic = QString::fromStdString(korvel::GroupNaming::fcpClipName(
-            *found, source, defaults.stringValue("customNamingPattern", "{scene}-{take}"), 2,
-            defaults.stringValue("namingSeparator", "-"), true));
+        automatic = QString::fromStdString(
+            korvel::ClipNames::shownName(*found, groups, korvel::NamingSettings::fromDefaults(defaults)));
     }
     if (renameSheet_) renameSheet_->close();
     renameSheet_ = new RenameSheet(window(), draft, automatic, [&controller, groupID](const QString& text) {

@@ -4,24 +4,13 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <map>
 #include <memory>
 
-#include "core/platform/user_defaults.h"
+#include "core/naming/clip_names.h"
 #include "utilities/utf16_text.h"
 
 namespace korvel {
-
-NamingSettings NamingSettings::fromDefaults(const UserDefaults& defaults) {
-    NamingSettings settings;
-    settings.source = sourceFromSetting(defaults.stringValue("clipNamingSource", "sceneTake"));
-    settings.customPattern = defaults.stringValue("customNamingPattern", settings.customPattern);
-    settings.separator = defaults.stringValue("namingSeparator", settings.separator);
-    return settings;
-}
-
-GroupNaming::Source NamingSettings::sourceFromSetting(const std::string& stored) {
-    return GroupNaming::sourceFromRawValue(stored).value_or(GroupNaming::Source::sceneTake);
-}
 
 bool BatchRenameFields::hasOperation() const {
     return !find.empty() || padDigits > 0 || !prefix.empty() || !suffix.empty();
@@ -82,23 +71,31 @@ std::string padNumericSegments(std::string_view text, int minimumLength) {
     return utf16::toUtf8(output);
 }
 
-std::string BatchRenamer::currentName(const SyncGroup& group) const {
-    if (group.manualClipName && !group.manualClipName->empty()) return *group.manualClipName;
-    return GroupNaming::baseName(group, settings_.source, settings_.customPattern, settings_.separator);
-}
-
-bool BatchRenamer::isUntouched(const SyncGroup& group) const {
-    return currentName(group) ==
-           GroupNaming::baseName(group, GroupNaming::Source::video, std::nullopt, "-");
+std::vector<BatchRenamer::Current> BatchRenamer::currentNames(const std::vector<SyncGroup>& groups) const {
+    // A clip without a manual name goes by its name by source, its counter numbered among the
+    // session's clips as the export numbers them.
+    const std::map<Uuid, std::string> bySource = ClipNames::sourceNames(groups, settings_);
+    std::vector<Current> result;
+    result.reserve(groups.size());
+    for (const SyncGroup& group : groups) {
+        Current current;
+        current.name = group.manualClipName && !group.manualClipName->empty() ? *group.manualClipName
+                                                                              : bySource.at(group.id);
+        current.untouched =
+            current.name == GroupNaming::baseName(group, GroupNaming::Source::video, std::nullopt, "-");
+        result.push_back(std::move(current));
+    }
+    return result;
 }
 
 BatchRenamePreview BatchRenamer::preview(const std::vector<SyncGroup>& groups,
                                          const BatchRenameFields& fields) const {
     BatchRenamePreview preview;
     const std::size_t shown = std::min(groups.size(), BatchRenamePreview::maxLines);
+    const std::vector<Current> current = currentNames(groups);
     for (std::size_t i = 0; i < shown; ++i) {
-        std::string before = currentName(groups[i]);
-        std::string after = isUntouched(groups[i]) ? before : fields.transform(before);
+        std::string before = current[i].name;
+        std::string after = current[i].untouched ? before : fields.transform(before);
         preview.lines.push_back({std::move(before), std::move(after)});
     }
     preview.moreCount = groups.size() - shown;
@@ -108,9 +105,10 @@ BatchRenamePreview BatchRenamer::preview(const std::vector<SyncGroup>& groups,
 std::vector<std::pair<Uuid, std::optional<std::string>>> BatchRenamer::renames(
     const std::vector<SyncGroup>& groups, const BatchRenameFields& fields) const {
     std::vector<std::pair<Uuid, std::optional<std::string>>> result;
-    for (const SyncGroup& group : groups) {
-        if (isUntouched(group)) continue;
-        result.emplace_back(group.id, fields.transform(currentName(group)));
+    const std::vector<Current> current = currentNames(groups);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        if (current[i].untouched) continue;
+        result.emplace_back(groups[i].id, fields.transform(current[i].name));
     }
     return result;
 }

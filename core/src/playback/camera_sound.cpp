@@ -20,10 +20,10 @@ extern "C" {
 namespace korvel::playback {
 namespace {
 
-struct FormatCloser {
+struct SoundFormatCloser {
     void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
 };
-struct CodecCloser {
+struct SoundCodecCloser {
     void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
 };
 struct FrameFree {
@@ -59,12 +59,12 @@ bool decodeInto(const std::filesystem::path& media, const std::filesystem::path&
     if (!korvel::lazy::ffmpeg().load()) return false;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, media.c_str(), nullptr, nullptr) < 0) return false;
-    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    std::unique_ptr<AVFormatContext, SoundFormatCloser> format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) return false;
     const AVCodec* decoder = nullptr;
     const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (stream < 0 || !decoder) return false;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
+    std::unique_ptr<AVCodecContext, SoundCodecCloser> codec(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar) < 0 ||
         avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return false;

@@ -141,12 +141,22 @@ Lines lines(const SyncGroup& group, double playheadSeconds, double frameRate) {
     const TimecodeRate rate = start && !start->text.empty() ? start->countingRate(fallback) : fallback;
     const double videoStart = start && !start->text.empty() ? TimecodeUtils::tcToSeconds(start->text, rate) : 0.0;
     out.video = formatTC(videoStart + playheadSeconds, rate);
-    // The recording's own time under the playhead, placed as the export places it: a take in
+    // The time of the recording under the playhead, placed as the export places it: a take in
     // sync reads the picture's timecode, whatever fraction of a frame its first sample lies at.
-    const auto audioStart =
-        group.audioMatches.empty() ? std::nullopt : startSeconds(group.audioMatches.front().audio, frameRate);
-    out.audio = audioStart ? formatTC(*audioStart + playheadSeconds - OffsetEditing::totalOffset(group), rate)
-                           : std::string(noTimecode);
+    // Where no recording covers any of the frame there is no sound and so no timecode of it.
+    out.audio = noTimecode;
+    const double frame = frameRate > 0 && std::isfinite(frameRate) ? 1 / frameRate : 0;
+    for (const AudioMatch& match : group.audioMatches) {
+        const double into = playheadSeconds - (match.syncOffsetSeconds + group.manualAudioOffsetSeconds);
+        const auto length = match.audio.durationSeconds;
+        // A recording that starts a few samples into a frame covers it; one that ends where the
+        // frame starts (to a rounding error of the frame's time) does not.
+        if (!(into >= 0 || into + frame > 1e-6) || (length && std::isfinite(*length) && into >= *length)) continue;
+        const auto audioStart = startSeconds(match.audio, frameRate);
+        if (!audioStart) break;
+        out.audio = formatTC(*audioStart + into, rate);
+        break;
+    }
     if (std::abs(group.manualAudioOffsetSeconds) > 0.001) {
         out.nudge = OffsetEditing::formatOffset(group.manualAudioOffsetSeconds, frameRate);
     }

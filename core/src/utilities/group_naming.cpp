@@ -294,7 +294,8 @@ std::string exactRateText(double rate) {
 }
 
 std::string baseName(const SyncGroup& group, Source source,
-                     const std::optional<std::string>& customPattern, std::string_view separator) {
+                     const std::optional<std::string>& customPattern, std::string_view separator,
+                     int64_t counter) {
     switch (source) {
         case Source::video: return videoStem(group);
         case Source::audio:
@@ -304,7 +305,7 @@ std::string baseName(const SyncGroup& group, Source source,
             if (auto name = sceneTakeName(group, separator)) return *name;
             return videoStem(group);
         case Source::custom: {
-            std::string name = resolve(effectivePattern(customPattern, separator), group, 1);
+            std::string name = resolve(effectivePattern(customPattern, separator), group, counter);
             return name.empty() ? videoStem(group) : name;
         }
     }
@@ -318,9 +319,9 @@ std::string effectivePattern(const std::optional<std::string>& customPattern, st
 
 std::string prefillClipNameFieldValue(const SyncGroup& group, Source source,
                                       const std::optional<std::string>& customPattern,
-                                      std::string_view separator) {
+                                      std::string_view separator, int64_t counter) {
     if (auto manual = trimmedManualName(group)) return *manual;
-    return baseName(group, source, customPattern, separator);
+    return baseName(group, source, customPattern, separator, counter);
 }
 
 std::string fcpClipName(const SyncGroup& group, Source source,

@@ -7,15 +7,31 @@
 
 #include "core/platform/timecode.h"
 #include "core/services/sync/sync_engine.h"
+#include "core/timeline/offset_editing.h"
 #include "core/utilities/timecode_utils.h"
 
 namespace korvel::MatchResults {
 
+std::optional<std::string> silentPlacement(const SyncGroup& group) {
+    if (group.audioMatches.empty()) return std::nullopt;
+    std::optional<std::string> first;
+    for (const AudioMatch& match : group.audioMatches) {
+        auto note = OffsetEditing::noOverlapText(group, match);
+        if (!note) return std::nullopt;
+        if (!first) first = std::move(note);
+    }
+    return first;
+}
+
+bool hasIssue(const SyncGroup& group) {
+    return !group.matchStatus.isOK() || silentPlacement(group).has_value();
+}
+
 bool passesFilter(const SyncGroup& group, FilterMode mode) {
     switch (mode) {
         case FilterMode::all: return true;
-        case FilterMode::matched: return group.matchStatus.isOK();
-        case FilterMode::issues: return !group.matchStatus.isOK();
+        case FilterMode::matched: return !hasIssue(group);
+        case FilterMode::issues: return hasIssue(group);
     }
     return true;
 }
@@ -23,7 +39,7 @@ bool passesFilter(const SyncGroup& group, FilterMode mode) {
 FilterCounts filterCounts(const std::vector<SyncGroup>& groups) {
     FilterCounts counts;
     counts.all = groups.size();
-    for (const SyncGroup& group : groups) ++(group.matchStatus.isOK() ? counts.matched : counts.issues);
+    for (const SyncGroup& group : groups) ++(hasIssue(group) ? counts.issues : counts.matched);
     return counts;
 }
 
@@ -89,8 +105,12 @@ std::optional<std::string> issueExplanation(const SyncGroup& group, const std::v
         case MatchStatus::Case::unmatched:
             return "No audio match \u2014 no TC overlap with available audio files. \u2192 Manually link an audio file "
                    "in the detail view, mark as MOS, or check that the recorder files are imported.";
-        default: return std::nullopt;
+        default: break;
     }
+    if (const auto silent = silentPlacement(group))
+        return "No sound under the picture \u2014 " + *silent +
+               " \u2192 Move the recording under the picture in the detail view, or attach the right one.";
+    return std::nullopt;
 }
 
 namespace {

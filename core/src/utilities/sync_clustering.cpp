@@ -48,13 +48,6 @@ std::vector<SyncGroup> siblings(const SyncGroup& group, const std::vector<SyncGr
     return result;
 }
 
-std::string finalClipName(const SyncGroup& group, const std::vector<SyncGroup>& groups,
-                          GroupNaming::Source source, const std::optional<std::string>& customPattern,
-                          std::string_view separator) {
-    const auto count = static_cast<int64_t>(siblings(group, groups, source, customPattern).size());
-    return GroupNaming::fcpClipName(group, source, customPattern, count, separator, true);
-}
-
 std::vector<SyncCluster> clusters(const std::vector<SyncGroup>& groups,
                                   GroupNaming::Source source,
                                   const std::optional<std::string>& customPattern) {

@@ -307,7 +307,7 @@ TEST(SyncClusteringTest, CustomPatternsClusterOnlyClipsOfOneShot) {
     }
 
     // The editor's case: without scene and take every clip was named "1 Cam A" and joined one
-    // cluster; now each keeps its pattern name without a camera suffix.
+    // cluster; now each keeps its pattern name, numbered in export order, without a camera suffix.
     const ExportSettings settings = [] {
         ExportSettings value;
         value.clipNamingSource = Source::custom;
@@ -316,10 +316,10 @@ TEST(SyncClusteringTest, CustomPatternsClusterOnlyClipsOfOneShot) {
     }();
     const auto names = FCPXMLExporter::exportClipNames(groups, settings);
     EXPECT_EQ(names.at(groups[0].id), "12-3_1 Cam A");
-    EXPECT_EQ(names.at(groups[1].id), "12-3_1 Cam B");
-    EXPECT_EQ(names.at(groups[3].id), "1");
-    EXPECT_EQ(names.at(groups[4].id), "1");
-    EXPECT_EQ(names.at(groups[7].id), "2_1");
+    EXPECT_EQ(names.at(groups[1].id), "12-3_2 Cam B");
+    EXPECT_EQ(names.at(groups[3].id), "4");
+    EXPECT_EQ(names.at(groups[4].id), "5");
+    EXPECT_EQ(names.at(groups[7].id), "2_8");
 }
 
 TEST(AspectRatioTest, HeightsFromWidths) {

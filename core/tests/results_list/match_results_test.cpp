@@ -168,6 +168,40 @@ TEST(MatchResultsFilter, StatusesSortIntoMatchedOrIssuesWithTheirTexts) {
     EXPECT_EQ(MatchResults::filterCounts({}), (MatchResults::FilterCounts{0, 0, 0}));
 }
 
+// A recording attached by hand that lies nowhere under the picture leaves the clip silent: it
+// is an issue, and its cell says why. Overlapping by any amount, or a second part that does,
+// gives it sound.
+TEST(MatchResultsFilter, APlacedClipThatNoRecordingPlaysUnderIsAnIssue) {
+    MediaAsset atmo = recording("ATMO_12.wav");
+    atmo.durationSeconds = 5;
+    SyncGroup clip = camera("A001C003_MOS.mov", {atmo}, MatchStatus::manual());
+    clip.video.durationSeconds = 3;
+    struct Case {
+        double offset;
+        bool silent;
+    };
+    for (const Case c : {Case{300, true}, Case{3, true}, Case{-5, true}, Case{2.9, false}, Case{-4.9, false}}) {
+        SCOPED_TRACE(c.offset);
+        clip.audioMatches.front().syncOffsetSeconds = c.offset;
+        EXPECT_EQ(MatchResults::hasIssue(clip), c.silent);
+        EXPECT_EQ(MatchResults::passesFilter(clip, FilterMode::issues), c.silent);
+        EXPECT_EQ(MatchResults::passesFilter(clip, FilterMode::matched), !c.silent);
+        EXPECT_EQ(MatchResults::filterCounts({clip}), (MatchResults::FilterCounts{1, c.silent ? 0u : 1u, c.silent ? 1u : 0u}));
+        const auto issue = MatchResults::issueExplanation(clip);
+        EXPECT_EQ(issue.has_value(), c.silent);
+        if (issue) EXPECT_NE(issue->find("\u201cATMO_12.wav\u201d does not overlap the clip"), std::string::npos) << *issue;
+    }
+    clip.audioMatches.front().syncOffsetSeconds = 300;
+    EXPECT_EQ(MatchResults::issueExplanation(clip),
+              "No sound under the picture \u2014 \u201cATMO_12.wav\u201d does not overlap the clip: it starts 297.0 s "
+              "after the clip ends. \u2192 Move the recording under the picture in the detail view, or attach the right one.");
+    // A second part that plays under the picture gives the clip its sound.
+    MediaAsset part = recording("T01_2.wav");
+    part.durationSeconds = 5;
+    clip.audioMatches.emplace_back(Uuid::random(), part, -1, 3);
+    EXPECT_FALSE(MatchResults::hasIssue(clip));
+}
+
 TEST(MatchResultsCells, OutTimecodeAndSlip) {
     struct Out {
         std::optional<std::string> start;

@@ -210,6 +210,40 @@ TEST(TimecodeOverlayTest, ATakeInSyncToTheSampleReadsThePicturesTimecode) {
     }
 }
 
+// Where no recording plays the box shows no sound timecode, rather than one the recording never
+// carried: a recording from 10:10:00:00 attached to a clip of 10:05:00:00 with no overlap, and
+// the frames before and after a recording placed inside a clip. A second part of a split
+// recording reads its own timecode where it plays.
+TEST(TimecodeOverlayTest, NoSoundTimecodeWhereNoRecordingPlays) {
+    const double rate = 24;
+    SyncGroup group = clipWithMatch(300, 0);
+    group.video.startTimecode = StartTimecode("10:05:00:00");
+    group.video.durationSeconds = 3;
+    MediaAsset& atmo = group.audioMatches.front().audio;
+    atmo.startTimecode = StartTimecode("10:10:00:00");
+    atmo.durationSeconds = 5;
+    for (int frame = 0; frame < 72; ++frame)
+        ASSERT_EQ(TimecodeOverlay::lines(group, frame / rate, rate).audio, "\u2014") << frame;
+
+    // Placed from 1 s to 2 s of the clip.
+    group.audioMatches.front().syncOffsetSeconds = 1;
+    atmo.durationSeconds = 1;
+    struct Case {
+        int frame;
+        const char* audio;
+    };
+    for (const Case c : {Case{0, "\u2014"}, Case{23, "\u2014"}, Case{24, "10:10:00:00"}, Case{47, "10:10:00:23"},
+                         Case{48, "\u2014"}, Case{71, "\u2014"}}) {
+        EXPECT_EQ(TimecodeOverlay::lines(group, c.frame / rate, rate).audio, c.audio) << c.frame;
+    }
+    MediaAsset second(Uuid::random(), "/media/T01_2.wav", AssetKind::audio);
+    second.startTimecode = StartTimecode("10:10:01:00");
+    second.durationSeconds = 1;
+    group.audioMatches.emplace_back(Uuid::random(), second, 2, 1);
+    EXPECT_EQ(TimecodeOverlay::lines(group, 48 / rate, rate).audio, "10:10:01:00");
+    EXPECT_EQ(TimecodeOverlay::lines(group, 71 / rate, rate).audio, "10:10:01:23");
+}
+
 // Frame steps add one frame's duration to the playhead each time, so after k steps the playhead
 // lies a rounding error either side of frame k; the picture line must read frame k at every
 // one of them, as whole-frame arithmetic gives it.

@@ -1068,11 +1068,21 @@ PY
       [ "$(count "//media/multicam[@tcStart=\"$start\"]//asset-clip[@start!=\"$start\"]")" = 0 ] ||
         fail "a camera of another take in the multicam at $start"
     done
-    [ "$(count '//event/sync-clip[@name="1"]')" = 4 ] || fail "names: $(xmllint --xpath '//event/sync-clip/@name' "$doc")"
-    [ "$(count '//event/sync-clip[@name="5-2_1 Cam A" or @name="5-2_1 Cam B"]')" = 2 ] ||
-      fail "names: $(xmllint --xpath '//event/sync-clip/@name' "$doc")"
-    [ "$(count '//event/mc-clip[@name="5-2_1 Cam A + 5-2_1 Cam B"]')" = 1 ] ||
-      fail "multicams: $(xmllint --xpath '//event/mc-clip/@name' "$doc")"
+    # The counter numbers the six clips 1 to 6 in the order they are written: the four without a
+    # scene are named by their number alone, the take of scene 5 by its scene, take and number.
+    python3 - "$doc" <<'PY' || fail "names: $(xmllint --xpath '//event/sync-clip/@name | //event/mc-clip/@name' "$doc")"
+import re, sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+events = list(root.iter("event"))
+clips = [c.get("name") for e in events for c in e.findall("sync-clip")]
+multicams = [c.get("name") for e in events for c in e.findall("mc-clip")]
+plain = [n for n in clips if re.fullmatch(r"\d", n)]
+take = [n for n in clips if re.fullmatch(r"5-2_\d Cam [AB]", n)]
+numbers = sorted(int(re.search(r"(\d)( Cam [AB])?$", n).group(1)) for n in clips)
+assert len(plain) == 4 and len(take) == 2 and numbers == [1, 2, 3, 4, 5, 6], clips
+assert [int(n) for n in clips if n in plain] == sorted(int(n) for n in plain), clips
+assert " + ".join(take) in multicams or " + ".join(reversed(take)) in multicams, multicams
+PY
     ;;
   night_shoot)
     # A night shoot at 23.976: the recording rolls from 23:59:50:00 on the 15th, camera B from

@@ -12,25 +12,9 @@
 
 #include "core/models/sync_group.h"
 #include "core/platform/uuid.h"
-#include "core/utilities/group_naming.h"
+#include "core/naming/naming_settings.h"
 
 namespace korvel {
-
-class UserDefaults;
-
-// The three stored naming settings that derive a clip's name when it has no manual one.
-struct NamingSettings {
-    GroupNaming::Source source = GroupNaming::Source::sceneTake;
-    std::string customPattern = "{scene}-{take}";
-    std::string separator = "-";
-
-    // Reads `clipNamingSource` (any text but the four raw values counts as scene and take),
-    // `customNamingPattern` and `namingSeparator`, each with its default when unset.
-    static NamingSettings fromDefaults(const UserDefaults& defaults);
-    // The source a stored `clipNamingSource` stands for: scene and take for any text that is not
-    // exactly one of the four raw values ("Video" included).
-    static GroupNaming::Source sourceFromSetting(const std::string& stored);
-};
 
 // The fields of the batch renamer.
 struct BatchRenameFields {
@@ -70,10 +54,14 @@ class BatchRenamer {
   public:
     explicit BatchRenamer(NamingSettings settings) : settings_(std::move(settings)) {}
 
-    // The manual name when present and not empty, else the name derived by the settings.
-    std::string currentName(const SyncGroup& group) const;
-    // True for a clip whose current name is its camera file's name without extension.
-    bool isUntouched(const SyncGroup& group) const;
+    // Each clip's current name: the manual name when present and not empty, else its name by
+    // source among `groups` (counter included); untouched while that is its camera file's name
+    // without extension.
+    struct Current {
+        std::string name;
+        bool untouched = false;
+    };
+    std::vector<Current> currentNames(const std::vector<SyncGroup>& groups) const;
 
     BatchRenamePreview preview(const std::vector<SyncGroup>& groups,
                                const BatchRenameFields& fields) const;

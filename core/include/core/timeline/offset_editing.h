@@ -107,7 +107,8 @@ struct Lines {
     std::optional<std::string> nudge;  // shown only for a manual offset above 0.001 s
 };
 // The lines at clip time `playheadSeconds`, all at the clip's timecode rate (its start
-// timecode's own, else that of `frameRate`).
+// timecode's own, else that of `frameRate`). The audio line reads the first recording that
+// plays at that time, "—" where none does.
 Lines lines(const SyncGroup& group, double playheadSeconds, double frameRate);
 }  // namespace TimecodeOverlay
 

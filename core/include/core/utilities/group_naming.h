@@ -42,22 +42,25 @@ const std::vector<TokenInfo::Category>& allCategories();
 // The ten tokens in editor order, made once on first use.
 const std::vector<TokenInfo>& tokenCatalogue();
 
-// The full clip name: the trimmed manual name or the base name by source, then " Cam X" when
-// `siblingCount` ≥ 2 and the camera file name carries a letter, " PU" for a pickup and the
-// offspeed tag when asked for ("12A-3 Cam A PU 120fps").
+// The full name of a clip taken alone (ClipNames names each clip among the others): the trimmed
+// manual name or the base name by source, then " Cam X" when `siblingCount` ≥ 2 and the camera
+// file name carries a letter, " PU" for a pickup and the offspeed tag when asked for
+// ("12A-3 Cam A PU 120fps").
 std::string fcpClipName(const SyncGroup& group, Source source,
                         const std::optional<std::string>& customPattern, int64_t siblingCount,
                         std::string_view separator, bool includeOffspeedTag);
-// The name by source alone; the manual name plays no part (camera clusters share it).
+// The name by source alone; the manual name plays no part (camera clusters share it). A custom
+// pattern's counter takes `counter` (the clip's number in an export; 1 for a cluster's key).
 std::string baseName(const SyncGroup& group, Source source,
-                     const std::optional<std::string>& customPattern, std::string_view separator);
+                     const std::optional<std::string>& customPattern, std::string_view separator,
+                     int64_t counter = 1);
 // The pattern the custom source names clips by: `customPattern` when present and not empty
 // (untrimmed), else "{scene}", the separator and "{take}".
 std::string effectivePattern(const std::optional<std::string>& customPattern, std::string_view separator);
 // What a rename field starts with: the trimmed manual name, else the base name.
 std::string prefillClipNameFieldValue(const SyncGroup& group, Source source,
                                       const std::optional<std::string>& customPattern,
-                                      std::string_view separator);
+                                      std::string_view separator, int64_t counter = 1);
 // Scene pieces (split at "-", "_", "." and space) joined by the separator, then the take with
 // its padding stripped: scene "12 A", take "03" → "12-A-3". None without an iXML scene.
 std::optional<std::string> sceneTakeName(const SyncGroup& group, std::string_view separator);

@@ -16,8 +16,13 @@ namespace korvel::MatchResults {
 
 enum class FilterMode { all, matched, issues };
 
-// `matched` takes matched, split recording, MOS and manual; `issues` ambiguous and unmatched,
-// so the two always cover every group exactly once.
+// Why a placed clip plays without sound: none of its recordings lies anywhere under its picture
+// (the first recording's no-overlap text); none while one does, or for a clip without recordings.
+std::optional<std::string> silentPlacement(const SyncGroup& group);
+// Ambiguous and unmatched clips, and placed clips that no recording plays under.
+bool hasIssue(const SyncGroup& group);
+// `issues` takes the clips with an issue, `matched` every other one (matched, split recording,
+// MOS and manual with sound under the picture), so the two always cover every group exactly once.
 bool passesFilter(const SyncGroup& group, FilterMode mode);
 
 // The counts the filter segments show: always those of the whole session.
@@ -54,8 +59,8 @@ std::vector<SharedAudioBundle> bundles(const std::vector<SyncGroup>& groups, Fil
 // recording of `recordings`; none when there is none.
 std::optional<std::string> rateMismatchNote(const MediaAsset& video, const std::vector<WildTrack>& recordings);
 
-// The warning an ambiguous or unmatched group shows; none for every other status. Exactly the
-// groups the `issues` filter takes have one. An unmatched clip that one of `recordings` (those no
+// The warning an ambiguous or unmatched group shows, and the reason a placed one plays without
+// sound; none for every other group. Exactly the groups the `issues` filter takes have one. An unmatched clip that one of `recordings` (those no
 // clip took) misses only for counting its timecode at another rate says so, as the export does.
 std::optional<std::string> issueExplanation(const SyncGroup& group, const std::vector<WildTrack>& recordings = {});
 

@@ -33,13 +33,6 @@ std::string clusterKey(const SyncGroup& group, GroupNaming::Source source,
 std::vector<SyncGroup> siblings(const SyncGroup& group, const std::vector<SyncGroup>& groups,
                                 GroupNaming::Source source,
                                 const std::optional<std::string>& customPattern);
-// The name under which a clip of `groups` goes to Final Cut Pro, as the export writes its
-// synchronized clip: its name by source with `separator`, the camera letter when its cluster
-// holds more than itself, and its pickup and offspeed marks. Every view that says what a clip will
-// be called in Final Cut Pro shows this name.
-std::string finalClipName(const SyncGroup& group, const std::vector<SyncGroup>& groups,
-                          GroupNaming::Source source, const std::optional<std::string>& customPattern,
-                          std::string_view separator);
 // Keys shared by two or more groups, in file-browser order of their keys.
 std::vector<SyncCluster> clusters(const std::vector<SyncGroup>& groups,
                                   GroupNaming::Source source,

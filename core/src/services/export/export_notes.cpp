@@ -1,10 +1,10 @@
 // Clip notes, production metadata and clip names of the export.
 #include <map>
 
+#include "core/naming/clip_names.h"
 #include "core/services/export/fcpxml_exporter.h"
 #include "core/services/export/lockit_field_mapping.h"
 #include "core/utilities/group_naming.h"
-#include "core/utilities/sync_clustering.h"
 
 namespace korvel {
 namespace {
@@ -109,25 +109,11 @@ std::optional<std::string> FCPXMLExporter::buildNotesString(
 
 std::map<Uuid, std::string> FCPXMLExporter::exportClipNames(const std::vector<SyncGroup>& groups,
                                                              const ExportSettings& settings) {
-    // Sibling counts by cluster key, computed once: the same counts as asking for each
-    // group's siblings in the whole list.
-    std::vector<std::string> keys;
-    keys.reserve(groups.size());
-    std::map<std::string, int64_t> membersByKey;
-    for (const SyncGroup& group : groups) {
-        keys.push_back(SyncClustering::clusterKey(group, settings.clipNamingSource,
-                                                  settings.customNamingPattern));
-        if (!group.isExcludedFromMulticam()) ++membersByKey[keys.back()];
-    }
-    std::map<Uuid, std::string> names;
-    for (size_t i = 0; i < groups.size(); ++i) {
-        const SyncGroup& group = groups[i];
-        const int64_t siblings = group.isExcludedFromMulticam() ? 1 : membersByKey[keys[i]];
-        names[group.id] = GroupNaming::fcpClipName(group, settings.clipNamingSource,
-                                                   settings.customNamingPattern, siblings,
-                                                   settings.namingSeparator, false);
-    }
-    return names;
+    NamingSettings naming;
+    naming.source = settings.clipNamingSource;
+    naming.customPattern = settings.customNamingPattern.value_or(std::string());
+    naming.separator = settings.namingSeparator;
+    return ClipNames::names(groups, naming);
 }
 
 }  // namespace korvel

@@ -27,6 +27,25 @@ namespace korvel {
 using namespace zephrane;
 using namespace exporting;
 
+std::optional<std::string> FCPXMLExporter::reasonLeftOut(const SyncGroup& group) {
+    const MediaAsset& video = group.video;
+    if (group.isExcludedFromExport) return std::string("excluded from export");
+    if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {
+        if (!video.startTimecode && !video.durationSeconds)
+            return std::string("no recording matched: it has no start timecode and no length");
+        if (!video.startTimecode)
+            return std::string("no recording matched: it has no start timecode");
+        if (!SyncEngine::tcRange(video))
+            return std::string("no recording matched: it has no length");
+        return std::string("no recording matched: no recording's timecode overlaps it");
+    }
+    if (group.matchStatus.kind == MatchStatus::Case::ambiguous && !group.audioMatches.empty())
+        return std::string("several recordings overlap it and none was chosen");
+    if (!group.audioMatches.empty() && !group.matchStatus.isOK())
+        return "its match is \"" + group.matchStatus.label() + "\"";
+    return std::nullopt;
+}
+
 namespace {
 
 // The scene of a group for its scene event: the ALE "Scene" column, else the recording's
@@ -66,27 +85,6 @@ std::string withEditableTextType(std::string text) {
     return out;
 }
 
-// Why a camera clip that reached the export has no clip of its own in the document; none when
-// it gets one (a synchronized clip or a MOS clip).
-std::optional<std::string> reasonLeftOut(const SyncGroup& group) {
-    const MediaAsset& video = group.video;
-    if (group.isExcludedFromExport) return std::string("excluded from export");
-    if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {
-        if (!video.startTimecode && !video.durationSeconds)
-            return std::string("no recording matched: it has no start timecode and no length");
-        if (!video.startTimecode)
-            return std::string("no recording matched: it has no start timecode");
-        if (!SyncEngine::tcRange(video))
-            return std::string("no recording matched: it has no length");
-        return std::string("no recording matched: no recording's timecode overlaps it");
-    }
-    if (group.matchStatus.kind == MatchStatus::Case::ambiguous && !group.audioMatches.empty())
-        return std::string("several recordings overlap it and none was chosen");
-    if (!group.audioMatches.empty() && !group.matchStatus.isOK())
-        return "its match is \"" + group.matchStatus.label() + "\"";
-    return std::nullopt;
-}
-
 // Whether the scan read anything of a camera file. One of zero bytes, or one of which nothing
 // could be read (both named by the scan), holds no media an editor could use, and is left out
 // of the source media rather than declared with a length it does not have.
@@ -102,7 +100,7 @@ std::string nothingLeftReason(const std::vector<SyncGroup>& groups) {
     std::string text;
     for (size_t i = 0; i < groups.size() && i < named; ++i) {
         if (i) text += "; ";
-        text += groups[i].video.filename() + " (" + reasonLeftOut(groups[i]).value_or("") + ")";
+        text += groups[i].video.filename() + " (" + FCPXMLExporter::reasonLeftOut(groups[i]).value_or("") + ")";
     }
     if (groups.size() > named) text += "; and " + std::to_string(groups.size() - named) + " more";
     return text;

@@ -226,7 +226,10 @@ class FCPXMLExporter {
         const std::vector<WindowedBestSegment>& segments, int64_t trackIndex, double rampSeconds);
 
     // --- Names --------------------------------------------------------------------------------
-    // Every group's clip name (manual or by source, camera suffix with siblings, " PU").
+    // Why a camera clip that reached the export has no clip of its own in the document; none
+    // when it gets one (a synchronized clip or a MOS clip).
+    static std::optional<std::string> reasonLeftOut(const SyncGroup& group);
+    // Every group's clip name, as every view shows it (ClipNames::names).
     static std::map<Uuid, std::string> exportClipNames(const std::vector<SyncGroup>& groups,
                                                        const ExportSettings& settings);
 };
