@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "playback/audio_output_library.h"
 
 namespace korvel::app {
 
@@ -114,11 +113,6 @@ QtAudioDevice::~QtAudioDevice() {
 }
 
 void QtAudioDevice::openOutput(korvel::AudioFormat wanted) {
-    // Opened here the first time; without it there is no output to play through.
-    if (!audioOutputLibrary().load()) {
-        useFallback(wanted);
-        return;
-    }
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         useFallback(wanted);

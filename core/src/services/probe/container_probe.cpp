@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "services/probe/media_extension.h"
-#include "platform/lazy_libraries.h"
+#include "platform/ffmpeg_library.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -44,7 +44,7 @@ const AVInputFormat* demuxerFor(const std::filesystem::path& file) {
         name = "aiff";
     else if (ext == "mxf")
         name = "mxf";
-    return name ? av_find_input_format(name) : nullptr;
+    return name ? lazy::av().av_find_input_format(name) : nullptr;
 }
 
 // libavformat keeps the tag as the file stores it, least significant byte first.
@@ -94,7 +94,7 @@ std::optional<double> rateOf(AVRational r) {
 }
 
 struct FormatCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+    void operator()(AVFormatContext* ctx) const { lazy::av().avformat_close_input(&ctx); }
 };
 using FormatContext = std::unique_ptr<AVFormatContext, FormatCloser>;
 
@@ -160,7 +160,7 @@ void readAudio(const AVStream& st, ContainerProperties& out) {
 
 void readMetadata(const AVDictionary* dict, ContainerProperties& out) {
     const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(dict, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+    while ((entry = lazy::av().av_dict_get(dict, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
         ContainerMetadataItem item;
         item.key = entry->key;
         item.commonKey = ContainerProbe::commonKeyFor(item.key);
@@ -172,7 +172,7 @@ void readMetadata(const AVDictionary* dict, ContainerProperties& out) {
 void silenceLibraryLog() {
     static std::once_flag once;
     // Damaged files are expected input; their diagnostics would drown the program's own output.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { lazy::av().av_log_set_level(AV_LOG_QUIET); });
 }
 
 }  // namespace
@@ -188,9 +188,9 @@ std::optional<ContainerProperties> ContainerProbe::read(const std::filesystem::p
     if (!lazy::ffmpeg().load()) return std::nullopt;
     silenceLibraryLog();
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, file.c_str(), demuxerFor(file), nullptr) < 0) return std::nullopt;
+    if (lazy::av().avformat_open_input(&raw, file.c_str(), demuxerFor(file), nullptr) < 0) return std::nullopt;
     FormatContext ctx(raw);
-    if (needsStreamInfo(*ctx)) avformat_find_stream_info(ctx.get(), nullptr);
+    if (needsStreamInfo(*ctx)) lazy::av().avformat_find_stream_info(ctx.get(), nullptr);
 
     ContainerProperties out;
     out.durationSeconds = durationOf(*ctx);
