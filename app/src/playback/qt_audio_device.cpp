@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-
 namespace korvel::app {
 
 // The bytes QAudioSink pulls: rendered by the source into a preallocated float block and

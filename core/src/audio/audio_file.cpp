@@ -11,9 +11,9 @@
 
 #include <bit>
 #include <cstdint>
-#include <vector>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/platform/file_access.h"
 #include "core/platform/file_writes.h"

@@ -26,7 +26,7 @@ MonoResampler::MonoResampler(int inputRate, int outputRate)
     lazy::ffmpeg().require();
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     if (lazy::av().swr_alloc_set_opts2(&context_->swr, &mono, AV_SAMPLE_FMT_FLT, outputRate, &mono,
-                            AV_SAMPLE_FMT_FLT, inputRate, 0, nullptr) < 0 ||
+                                       AV_SAMPLE_FMT_FLT, inputRate, 0, nullptr) < 0 ||
         lazy::av().swr_init(context_->swr) < 0) {
         throw std::runtime_error("cannot set up the resampler");
     }
@@ -46,7 +46,8 @@ void MonoResampler::push(std::span<const float> input, std::vector<float>& out) 
     out.resize(base + static_cast<size_t>(room));
     auto* dst = reinterpret_cast<uint8_t*>(out.data() + base);
     const auto* src = reinterpret_cast<const uint8_t*>(input.data());
-    const int got = lazy::av().swr_convert(context_->swr, &dst, room, inCount > 0 ? &src : nullptr, inCount);
+    const int got =
+        lazy::av().swr_convert(context_->swr, &dst, room, inCount > 0 ? &src : nullptr, inCount);
     out.resize(base + static_cast<size_t>(got > 0 ? got : 0));
 }
 

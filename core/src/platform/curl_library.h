@@ -5,6 +5,7 @@
 
 #include "platform/optional_library.h"
 
+// clang-format off
 #define KORVEL_CURL_FUNCTIONS(X)                                                                \
     X(curl_easy_cleanup) X(curl_easy_getinfo) X(curl_version_info) X(curl_easy_init)            \
     X(curl_easy_perform) X(curl_easy_setopt) X(curl_easy_strerror) X(curl_free)                 \
@@ -12,6 +13,7 @@
     X(curl_multi_init) X(curl_multi_perform) X(curl_multi_poll) X(curl_multi_remove_handle)     \
     X(curl_multi_wakeup) X(curl_slist_append) X(curl_slist_free_all) X(curl_url)                \
     X(curl_url_cleanup) X(curl_url_get) X(curl_url_set)
+// clang-format on
 
 namespace korvel::lazy {
 

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "platform/optional_library.h"
 
+// clang-format off
 #define KORVEL_FFMPEG_FUNCTIONS(X)                                                              \
     X(av_dict_get) X(av_display_rotation_get) X(av_version_info) X(av_find_best_stream)          \
     X(av_find_input_format) X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer)            \
@@ -29,6 +30,7 @@ extern "C" {
     X(avformat_open_input) X(avformat_write_header) X(avio_closep) X(avio_open)                  \
     X(swr_alloc_set_opts2) X(swr_convert) X(swr_free) X(swr_get_out_samples) X(swr_init)         \
     X(sws_freeContext) X(sws_getCachedContext) X(sws_scale)
+// clang-format on
 
 namespace korvel::lazy {
 

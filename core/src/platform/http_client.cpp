@@ -105,22 +105,25 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
     lazy::http().curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     lazy::http().curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     lazy::http().curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    lazy::http().curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts_.idle.count()));
+    lazy::http().curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
+                                  static_cast<long>(timeouts_.idle.count()));
     lazy::http().curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    lazy::http().curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts_.idle.count()));
-    lazy::http().curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeouts_.total.count()));
+    lazy::http().curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                                  static_cast<long>(timeouts_.idle.count()));
+    lazy::http().curl_easy_setopt(handle, CURLOPT_TIMEOUT,
+                                  static_cast<long>(timeouts_.total.count()));
     lazy::http().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     if (request.method == "HEAD") lazy::http().curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
         lazy::http().curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
         lazy::http().curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
+                                      static_cast<curl_off_t>(request.body.size()));
     }
     lazy::http().curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
     Reception reception{response, request.maxResponseBytes};
     // An announced length over the bound is refused before the body is read.
     lazy::http().curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(request.maxResponseBytes));
+                                  static_cast<curl_off_t>(request.maxResponseBytes));
     lazy::http().curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
     lazy::http().curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reception);
     lazy::http().curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, appendHeader);
@@ -159,7 +162,9 @@ std::string transportFailureMessage(int curlCode, std::string_view url, std::str
 
 std::optional<URLParts> parseURL(std::string_view text) {
     if (!lazy::curl().load()) return std::nullopt;
-    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(lazy::http().curl_url(), curl_url_cleanup);
+    const lazy::CurlFunctions& curl = lazy::http();
+    const std::unique_ptr<CURLU, decltype(curl.curl_url_cleanup)> url(curl.curl_url(),
+                                                                      curl.curl_url_cleanup);
     const std::string copy(text);
     if (!url || copy.find('\0') != std::string::npos ||
         lazy::http().curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) {

@@ -6,9 +6,11 @@
 
 #include "platform/optional_library.h"
 
+// clang-format off
 #define KORVEL_KEYRING_FUNCTIONS(X)                                                             \
     X(g_error_free) X(secret_password_clear_sync) X(secret_password_free)                       \
     X(secret_password_lookup_sync) X(secret_password_store_sync)
+// clang-format on
 
 namespace korvel::lazy {
 

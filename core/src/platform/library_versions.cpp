@@ -63,12 +63,14 @@ constexpr std::pair<const char*, const char*> kLibraries[] = {
 
 std::vector<Library> loaded() {
     const std::string versions[] = {
-        versionOf(lazy::ffmpeg(),
-                  [](const lazy::FfmpegFunctions& av) { return std::string(av.av_version_info()); }),
+        versionOf(
+            lazy::ffmpeg(),
+            [](const lazy::FfmpegFunctions& av) { return std::string(av.av_version_info()); }),
         withoutPrefix(sf_version_string(), "libsndfile-"),
         withoutPrefix(fftwf_version, "fftw-"),
-        versionOf(lazy::textRecognition(),
-                  [](const lazy::TesseractFunctions& tess) { return std::string(tess.TessVersion()); }),
+        versionOf(
+            lazy::textRecognition(),
+            [](const lazy::TesseractFunctions& tess) { return std::string(tess.TessVersion()); }),
         libxmlVersion(),
         versionOf(lazy::curl(),
                   [](const lazy::CurlFunctions& curl) {

@@ -27,8 +27,8 @@ const OptionalLibrary<FfmpegFunctions>& ffmpeg() {
 }
 
 const OptionalLibrary<CurlFunctions>& curl() {
-    static const OptionalLibrary<CurlFunctions> library(
-        "HTTP (libcurl)", {{"libcurl.so.4", "libcurl-gnutls.so.4"}});
+    static const OptionalLibrary<CurlFunctions> library("HTTP (libcurl)",
+                                                        {{"libcurl.so.4", "libcurl-gnutls.so.4"}});
     return library;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/optional_library.h"
 
+// clang-format off
 #define KORVEL_TESSERACT_FUNCTIONS(X)                                                           \
     X(TessBaseAPIClear) X(TessBaseAPICreate) X(TessBaseAPIDelete)                               \
     X(TessBaseAPIGetAvailableLanguagesAsVector) X(TessBaseAPIGetIterator) X(TessBaseAPIInit4)   \
@@ -13,6 +14,7 @@
     X(TessBaseAPISetSourceResolution) X(TessDeleteText) X(TessDeleteTextArray)                  \
     X(TessResultIteratorConfidence) X(TessResultIteratorDelete) X(TessResultIteratorGetUTF8Text) \
     X(TessResultIteratorNext) X(TessVersion)
+// clang-format on
 
 namespace korvel::lazy {
 

@@ -62,18 +62,21 @@ bool decodeInto(const std::filesystem::path& media, const std::filesystem::path&
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
     if (lazy::av().avformat_find_stream_info(format.get(), nullptr) < 0) return false;
     const AVCodec* decoder = nullptr;
-    const int stream = lazy::av().av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+    const int stream =
+        lazy::av().av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (stream < 0 || !decoder) return false;
     std::unique_ptr<AVCodecContext, CodecCloser> codec(lazy::av().avcodec_alloc_context3(decoder));
-    if (!codec || lazy::av().avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar) < 0 ||
+    if (!codec ||
+        lazy::av().avcodec_parameters_to_context(codec.get(), format->streams[stream]->codecpar) <
+            0 ||
         lazy::av().avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return false;
     const int channels = codec->ch_layout.nb_channels;
     const int rate = codec->sample_rate;
     if (channels < 1 || rate <= 0) return false;
     SwrContext* rawResampler = nullptr;
-    if (lazy::av().swr_alloc_set_opts2(&rawResampler, &codec->ch_layout, AV_SAMPLE_FMT_FLT, rate, &codec->ch_layout,
-                            codec->sample_fmt, rate, 0, nullptr) < 0)
+    if (lazy::av().swr_alloc_set_opts2(&rawResampler, &codec->ch_layout, AV_SAMPLE_FMT_FLT, rate,
+                                       &codec->ch_layout, codec->sample_fmt, rate, 0, nullptr) < 0)
         return false;
     std::unique_ptr<SwrContext, ResamplerFree> resampler(rawResampler);
     if (lazy::av().swr_init(resampler.get()) < 0) return false;
@@ -91,8 +94,9 @@ bool decodeInto(const std::filesystem::path& media, const std::filesystem::path&
         if (room <= 0) continue;
         samples.resize(static_cast<std::size_t>(room) * static_cast<std::size_t>(channels));
         uint8_t* out = reinterpret_cast<uint8_t*>(samples.data());
-        const int converted = lazy::av().swr_convert(resampler.get(), &out, room, const_cast<const uint8_t**>(frame->extended_data),
-                                          frame->nb_samples);
+        const int converted = lazy::av().swr_convert(
+            resampler.get(), &out, room, const_cast<const uint8_t**>(frame->extended_data),
+            frame->nb_samples);
         if (converted < 0) return false;
         if (!writer->write({samples.data(), static_cast<std::size_t>(converted) * static_cast<std::size_t>(channels)}))
             return false;

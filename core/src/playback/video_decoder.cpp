@@ -77,8 +77,11 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
   public:
     FfmpegClipVideoDecoder(std::unique_ptr<AVFormatContext, FormatCloser> format,
                            std::unique_ptr<AVCodecContext, CodecCloser> codec, int index)
-        : format_(std::move(format)), codec_(std::move(codec)), stream_(format_->streams[index]),
-          index_(index), packet_(lazy::av().av_packet_alloc()) {
+        : format_(std::move(format)),
+          codec_(std::move(codec)),
+          stream_(format_->streams[index]),
+          index_(index),
+          packet_(lazy::av().av_packet_alloc()) {
         info_.width = codec_->width;
         info_.height = codec_->height;
         const AVRational rate = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate
@@ -178,10 +181,9 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
 
     std::shared_ptr<const VideoFrame> convert(const AVFrame* frame) {
         if (frame->width <= 0 || frame->height <= 0) return nullptr;
-        scaler_.reset(lazy::av().sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                           AVPixelFormat(frame->format), frame->width,
-                                           frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr));
+        scaler_.reset(lazy::av().sws_getCachedContext(
+            scaler_.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+            frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scaler_) return nullptr;
         // The frame hands its buffer back when the last holder lets it go, on whatever thread.
         std::weak_ptr<PictureBuffers> pool = buffers_;
@@ -197,8 +199,8 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
         out->bgra = buffers_->take(size_t(out->stride) * size_t(out->height));
         uint8_t* planes[4] = {out->bgra.data(), nullptr, nullptr, nullptr};
         int strides[4] = {out->stride, 0, 0, 0};
-        if (lazy::av().sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes,
-                      strides) <= 0) {
+        if (lazy::av().sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height,
+                                 planes, strides) <= 0) {
             return nullptr;
         }
         return out;
@@ -227,12 +229,14 @@ std::unique_ptr<ClipVideoDecoder> ClipVideoDecoder::open(const std::filesystem::
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
     if (lazy::av().avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
     const AVCodec* decoder = nullptr;
-    const int index = lazy::av().av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    const int index =
+        lazy::av().av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (index < 0 || !decoder) return nullptr;
     std::unique_ptr<AVCodecContext, CodecCloser> codec(lazy::av().avcodec_alloc_context3(decoder));
     if (!codec) return nullptr;
     codec->thread_count = std::max(0, threads);
-    if (lazy::av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0 ||
+    if (lazy::av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) <
+            0 ||
         lazy::av().avcodec_open2(codec.get(), decoder, nullptr) < 0) {
         return nullptr;
     }

@@ -19,6 +19,8 @@
 extern "C" {
 const char* zlibVersion();
 unsigned long crc32(unsigned long crc, const unsigned char* bytes, unsigned length);
+// No library has it.
+int korvel_no_such_function(int);
 }
 
 namespace korvel::optional_library_test {
@@ -29,7 +31,6 @@ struct Zlib {
 };
 
 // A table naming a function zlib does not have, after one it has.
-extern "C" int korvel_no_such_function(int);
 #define KORVEL_TEST_PARTIAL_FUNCTIONS(X) X(zlibVersion) X(korvel_no_such_function)
 struct Partial {
     KORVEL_LIBRARY_TABLE(KORVEL_TEST_PARTIAL_FUNCTIONS)
@@ -136,15 +137,15 @@ std::string soname(const char* stem, int major) {
 }
 
 TEST(OptionalLibrary, RequireFillsEveryEntryOfEachFeaturesTable) {
-    expectEveryEntryFilled(lazy::ffmpeg(),
-                           {soname("libavutil", LIBAVUTIL_VERSION_MAJOR),
-                            soname("libswresample", LIBSWRESAMPLE_VERSION_MAJOR),
-                            soname("libswscale", LIBSWSCALE_VERSION_MAJOR),
-                            soname("libavcodec", LIBAVCODEC_VERSION_MAJOR),
-                            soname("libavformat", LIBAVFORMAT_VERSION_MAJOR)});
+    expectEveryEntryFilled(lazy::ffmpeg(), {soname("libavutil", LIBAVUTIL_VERSION_MAJOR),
+                                            soname("libswresample", LIBSWRESAMPLE_VERSION_MAJOR),
+                                            soname("libswscale", LIBSWSCALE_VERSION_MAJOR),
+                                            soname("libavcodec", LIBAVCODEC_VERSION_MAJOR),
+                                            soname("libavformat", LIBAVFORMAT_VERSION_MAJOR)});
     expectEveryEntryFilled(lazy::curl(), {"libcurl.so.4"});
     expectEveryEntryFilled(lazy::keyring(), {"libglib-2.0.so.0", "libsecret-1.so.0"});
-    expectEveryEntryFilled(lazy::textRecognition(), {soname("libtesseract", TESSERACT_MAJOR_VERSION)});
+    expectEveryEntryFilled(lazy::textRecognition(),
+                           {soname("libtesseract", TESSERACT_MAJOR_VERSION)});
     // The short names the program calls through are the same tables.
     EXPECT_EQ(&lazy::av(), &lazy::ffmpeg().functions());
     EXPECT_EQ(&lazy::http(), &lazy::curl().functions());

@@ -39,8 +39,8 @@ void check(int status, const char* what) {
 }
 
 void drainPackets(AVCodecContext* codec, AVFormatContext* format, AVStream* stream) {
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(lazy::av().av_packet_alloc(),
-                                                          [](AVPacket* p) { lazy::av().av_packet_free(&p); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(
+        lazy::av().av_packet_alloc(), [](AVPacket* p) { lazy::av().av_packet_free(&p); });
     for (;;) {
         const int status = lazy::av().avcodec_receive_packet(codec, packet.get());
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
@@ -59,12 +59,14 @@ void encodeBlackMovie(const fs::path& file, int64_t frameCount, int fps) {
         throw CalibrationError(-2, "Video encoding is not available: " + lazy::ffmpeg().problem());
     }
     OutputContext output;
-    check(lazy::av().avformat_alloc_output_context2(&output.format, nullptr, "mov", file.c_str()), "container");
+    check(lazy::av().avformat_alloc_output_context2(&output.format, nullptr, "mov", file.c_str()),
+          "container");
     const AVCodec* encoder = lazy::av().avcodec_find_encoder_by_name("libx264");
     if (encoder == nullptr) encoder = lazy::av().avcodec_find_encoder(AV_CODEC_ID_H264);
     if (encoder == nullptr) throw CalibrationError(-2, "No H.264 encoder available");
     std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> codec(
-        lazy::av().avcodec_alloc_context3(encoder), [](AVCodecContext* c) { lazy::av().avcodec_free_context(&c); });
+        lazy::av().avcodec_alloc_context3(encoder),
+        [](AVCodecContext* c) { lazy::av().avcodec_free_context(&c); });
     codec->width = 1920;
     codec->height = 1080;
     codec->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -79,13 +81,15 @@ void encodeBlackMovie(const fs::path& file, int64_t frameCount, int fps) {
     check(lazy::av().avcodec_open2(codec.get(), encoder, nullptr), "opening the encoder");
     AVStream* stream = lazy::av().avformat_new_stream(output.format, nullptr);
     if (stream == nullptr) throw CalibrationError(-2, "Could not add the video stream");
-    check(lazy::av().avcodec_parameters_from_context(stream->codecpar, codec.get()), "stream parameters");
+    check(lazy::av().avcodec_parameters_from_context(stream->codecpar, codec.get()),
+          "stream parameters");
     stream->time_base = codec->time_base;
-    check(lazy::av().avio_open(&output.format->pb, file.c_str(), AVIO_FLAG_WRITE), "opening the file");
+    check(lazy::av().avio_open(&output.format->pb, file.c_str(), AVIO_FLAG_WRITE),
+          "opening the file");
     check(lazy::av().avformat_write_header(output.format, nullptr), "writing the header");
 
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(lazy::av().av_frame_alloc(),
-                                                       [](AVFrame* f) { lazy::av().av_frame_free(&f); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(
+        lazy::av().av_frame_alloc(), [](AVFrame* f) { lazy::av().av_frame_free(&f); });
     frame->format = codec->pix_fmt;
     frame->width = codec->width;
     frame->height = codec->height;

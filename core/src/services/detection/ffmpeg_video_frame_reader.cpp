@@ -47,9 +47,11 @@ using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 // Quarter turns clockwise that bring the stored picture upright.
 int uprightQuarterTurns(const AVStream* stream) {
     size_t size = 0;
-    const uint8_t* matrix = lazy::av().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const uint8_t* matrix =
+        lazy::av().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (!matrix || size < 9 * sizeof(int32_t)) return 0;
-    const double rotation = -lazy::av().av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    const double rotation =
+        -lazy::av().av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
     if (std::isnan(rotation)) return 0;
     const long turns = std::lround(rotation / 90.0) % 4;
     return static_cast<int>(turns < 0 ? turns + 4 : turns);
@@ -172,10 +174,10 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
         const int width = std::min(frame->width, kMaximumWidth);
         const int height = std::max(
             1, static_cast<int>(static_cast<int64_t>(frame->height) * width / frame->width));
-        scaler_.reset(lazy::av().sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                           static_cast<AVPixelFormat>(frame->format), width, height,
-                                           AV_PIX_FMT_GRAY8, SWS_BILINEAR, nullptr, nullptr,
-                                           nullptr));
+        scaler_.reset(lazy::av().sws_getCachedContext(
+            scaler_.release(), frame->width, frame->height,
+            static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_GRAY8,
+            SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scaler_) return std::nullopt;
         GrayImage image;
         image.width = width;
@@ -183,8 +185,8 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
         image.pixels.resize(static_cast<size_t>(width) * height);
         uint8_t* planes[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
         int strides[4] = {width, 0, 0, 0};
-        if (lazy::av().sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes,
-                      strides) <= 0) {
+        if (lazy::av().sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height,
+                                 planes, strides) <= 0) {
             return std::nullopt;
         }
         return rotateClockwise(image, turns_);
@@ -207,15 +209,18 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
 std::unique_ptr<VideoFrameReader> openVideoFrameReader(const std::filesystem::path& file) {
     if (!lazy::ffmpeg().load()) return nullptr;
     AVFormatContext* rawFormat = nullptr;
-    if (lazy::av().avformat_open_input(&rawFormat, file.c_str(), nullptr, nullptr) < 0) return nullptr;
+    if (lazy::av().avformat_open_input(&rawFormat, file.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
     if (lazy::av().avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
     const AVCodec* decoder = nullptr;
-    const int index = lazy::av().av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    const int index =
+        lazy::av().av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (index < 0 || !decoder) return nullptr;
     std::unique_ptr<AVCodecContext, CodecCloser> codec(lazy::av().avcodec_alloc_context3(decoder));
     if (!codec ||
-        lazy::av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0 ||
+        lazy::av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) <
+            0 ||
         lazy::av().avcodec_open2(codec.get(), decoder, nullptr) < 0) {
         return nullptr;
     }

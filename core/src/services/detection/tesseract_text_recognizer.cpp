@@ -49,8 +49,9 @@ Engine makeEngine(const std::string& languages, bool dictionaries) {
                                    const_cast<char*>("load_freq_dawg")});
         values.insert(values.end(), {const_cast<char*>("0"), const_cast<char*>("0")});
     }
-    if (lazy::tess().TessBaseAPIInit4(engine.get(), nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                         names.data(), values.data(), names.size(), FALSE) != 0) {
+    if (lazy::tess().TessBaseAPIInit4(engine.get(), nullptr, languages.c_str(),
+                                      tesseract::OEM_LSTM_ONLY, nullptr, 0, names.data(),
+                                      values.data(), names.size(), FALSE) != 0) {
         return nullptr;
     }
     return engine;
@@ -140,8 +141,10 @@ std::optional<std::vector<TextObservation>> TesseractTextRecognizer::recognize(
     if (!engine) return std::nullopt;
 
     letOpenMPFollowTheLoad();
-    lazy::tess().TessBaseAPISetPageSegMode(engine, fast ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
-    lazy::tess().TessBaseAPISetImage(engine, image.pixels.data(), image.width, image.height, 1, image.width);
+    lazy::tess().TessBaseAPISetPageSegMode(engine,
+                                           fast ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
+    lazy::tess().TessBaseAPISetImage(engine, image.pixels.data(), image.width, image.height, 1,
+                                     image.width);
     lazy::tess().TessBaseAPISetSourceResolution(engine, kAssumedResolution);
     if (lazy::tess().TessBaseAPIRecognize(engine, nullptr) != 0) {
         lazy::tess().TessBaseAPIClear(engine);
@@ -149,10 +152,12 @@ std::optional<std::vector<TextObservation>> TesseractTextRecognizer::recognize(
     }
 
     std::vector<TextObservation> observations;
-    std::unique_ptr<TessResultIterator, EngineDeleter> it(lazy::tess().TessBaseAPIGetIterator(engine));
+    std::unique_ptr<TessResultIterator, EngineDeleter> it(
+        lazy::tess().TessBaseAPIGetIterator(engine));
     if (it) {
         do {
-            if (lazy::tess().TessResultIteratorConfidence(it.get(), tesseract::RIL_TEXTLINE) < kMinimumLineConfidence) {
+            if (lazy::tess().TessResultIteratorConfidence(it.get(), tesseract::RIL_TEXTLINE) <
+                kMinimumLineConfidence) {
                 continue;
             }
             std::unique_ptr<char, EngineDeleter> text(

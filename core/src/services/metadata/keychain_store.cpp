@@ -57,8 +57,8 @@ std::optional<std::string> KeychainStore::read(std::string_view key) const {
     const std::string account(key);
     GError* error = nullptr;
     gchar* secret = lazy::secret().secret_password_lookup_sync(schema(), nullptr, &error, "service",
-                                                service_.c_str(), "account", account.c_str(),
-                                                nullptr);
+                                                               service_.c_str(), "account",
+                                                               account.c_str(), nullptr);
     clearError(error);
     if (!secret) return std::nullopt;
     std::string text(secret);
@@ -70,8 +70,8 @@ std::optional<std::string> KeychainStore::read(std::string_view key) const {
 std::optional<std::string> KeychainStore::unavailable() const {
     if (!lazy::keyring().load()) return lazy::keyring().problem();
     GError* error = nullptr;
-    gchar* secret = lazy::secret().secret_password_lookup_sync(schema(), nullptr, &error, "service", service_.c_str(),
-                                                "account", "", nullptr);
+    gchar* secret = lazy::secret().secret_password_lookup_sync(
+        schema(), nullptr, &error, "service", service_.c_str(), "account", "", nullptr);
     if (secret) lazy::secret().secret_password_free(secret);
     if (!error) return std::nullopt;
     std::string reason = error->message != nullptr && error->message[0] != '\0' ? error->message
@@ -84,8 +84,9 @@ void KeychainStore::remove(std::string_view key) {
     if (!lazy::keyring().load()) return;
     const std::string account(key);
     GError* error = nullptr;
-    lazy::secret().secret_password_clear_sync(schema(), nullptr, &error, "service", service_.c_str(), "account",
-                               account.c_str(), nullptr);
+    lazy::secret().secret_password_clear_sync(schema(), nullptr, &error, "service",
+                                              service_.c_str(), "account", account.c_str(),
+                                              nullptr);
     clearError(error);
 }
 

@@ -125,7 +125,8 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
     lazy::http().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.stallTimeoutSeconds);
     lazy::http().curl_easy_setopt(e, CURLOPT_TIMEOUT, options_.totalTimeoutSeconds);
     // An announced length over the bound is refused before the body is read.
-    lazy::http().curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxFileBytes));
+    lazy::http().curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                                  static_cast<curl_off_t>(options_.maxFileBytes));
     lazy::http().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
     lazy::http().curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
     lazy::http().curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);

@@ -1,13 +1,13 @@
 #include "core/services/probe/container_probe.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
-#include "services/probe/media_extension.h"
 #include "platform/ffmpeg_library.h"
+#include "services/probe/media_extension.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -188,7 +188,8 @@ std::optional<ContainerProperties> ContainerProbe::read(const std::filesystem::p
     if (!lazy::ffmpeg().load()) return std::nullopt;
     silenceLibraryLog();
     AVFormatContext* raw = nullptr;
-    if (lazy::av().avformat_open_input(&raw, file.c_str(), demuxerFor(file), nullptr) < 0) return std::nullopt;
+    if (lazy::av().avformat_open_input(&raw, file.c_str(), demuxerFor(file), nullptr) < 0)
+        return std::nullopt;
     FormatContext ctx(raw);
     if (needsStreamInfo(*ctx)) lazy::av().avformat_find_stream_info(ctx.get(), nullptr);
 
