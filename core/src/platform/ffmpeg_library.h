@@ -42,4 +42,21 @@ const OptionalLibrary<FfmpegFunctions>& ffmpeg();
 // FFmpeg's functions, once `ffmpeg()` has loaded (each null before).
 inline const FfmpegFunctions& av() { return ffmpeg().functions(); }
 
+// Deleters of FFmpeg's objects for std::unique_ptr, through the table.
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { av().avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { av().avcodec_free_context(&c); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* f) const { av().av_frame_free(&f); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* p) const { av().av_packet_free(&p); }
+};
+struct ScalerFreer {
+    void operator()(SwsContext* s) const { av().sws_freeContext(s); }
+};
+
 }  // namespace korvel::lazy

@@ -20,12 +20,9 @@ extern "C" {
 namespace korvel::playback {
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* format) const { lazy::av().avformat_close_input(&format); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* codec) const { lazy::av().avcodec_free_context(&codec); }
-};
+using lazy::FormatCloser;
+using lazy::CodecCloser;
+
 struct FrameFree {
     void operator()(AVFrame* frame) const { lazy::av().av_frame_free(&frame); }
 };

@@ -19,21 +19,12 @@ namespace korvel::playback {
 
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { lazy::av().avformat_close_input(&c); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { lazy::av().avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { lazy::av().av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { lazy::av().av_packet_free(&p); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* s) const { lazy::av().sws_freeContext(s); }
-};
+using lazy::FormatCloser;
+using lazy::CodecCloser;
+using lazy::FrameFreer;
+using lazy::PacketFreer;
+using lazy::ScalerFreer;
+
 using RawFrame = std::unique_ptr<AVFrame, FrameFreer>;
 
 // Picture buffers of frames that are gone, kept for the next pictures of the same size: a fresh

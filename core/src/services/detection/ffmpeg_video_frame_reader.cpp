@@ -16,6 +16,12 @@ extern "C" {
 namespace korvel {
 namespace {
 
+using lazy::FormatCloser;
+using lazy::CodecCloser;
+using lazy::FrameFreer;
+using lazy::PacketFreer;
+using lazy::ScalerFreer;
+
 // Pictures wider than this are scaled down before they are handed on; text on a slate stays
 // legible and recognition stays quick.
 constexpr int kMaximumWidth = 1920;
@@ -27,21 +33,6 @@ constexpr double kLongestSeekSeconds = 1e9;
 // Timestamps beyond this would overflow when offset by the stream's start.
 constexpr double kLargestTimestamp = 4e18;
 
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { lazy::av().avformat_close_input(&c); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { lazy::av().avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { lazy::av().av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { lazy::av().av_packet_free(&p); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* s) const { lazy::av().sws_freeContext(s); }
-};
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
 // Quarter turns clockwise that bring the stored picture upright.

@@ -19,6 +19,8 @@ extern "C" {
 namespace korvel {
 namespace {
 
+using lazy::FormatCloser;
+
 constexpr std::uint32_t packedFourCC(char a, char b, char c, char d) {
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 24) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 16) |
@@ -93,9 +95,6 @@ std::optional<double> rateOf(AVRational r) {
     return av_q2d(r);
 }
 
-struct FormatCloser {
-    void operator()(AVFormatContext* ctx) const { lazy::av().avformat_close_input(&ctx); }
-};
 using FormatContext = std::unique_ptr<AVFormatContext, FormatCloser>;
 
 bool isVideoTrack(const AVStream& st) {
