@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The application's start to its first painted window opens none of the libraries that are
-# loaded on first use (video decoding, text recognition, HTTP, the keyring, the audio output and
-# the sound server's client it brings): they bring some fifty libraries with them and would slow
-# every start.
+# loaded on first use (video decoding, text recognition, HTTP, the keyring): they bring some
+# fifty libraries with them and would slow every start.
 #   app_libraries_test.sh APP WORK_DIR
 set -euo pipefail
 APP=$1 WORK=$2
@@ -17,7 +16,7 @@ LD_DEBUG=files "$APP" --report-first-paint >"$WORK/out" 2>"$WORK/loads" || {
   exit 1
 }
 grep -q '^first-paint-ms' "$WORK/out" || { echo "app_libraries_test: no first paint was reported" >&2; exit 1; }
-opened=$(grep -Eo 'file=[^ ]*(libavformat|libavcodec|libtesseract|libcurl|libsecret|libQt6Multimedia|libpulse)[^ ]*' "$WORK/loads" | sort -u || true)
+opened=$(grep -Eo 'file=[^ ]*(libavformat|libavcodec|libtesseract|libcurl|libsecret)[^ ]*' "$WORK/loads" | sort -u || true)
 if [ -n "$opened" ]; then
   echo "app_libraries_test: the start opened $opened" >&2
   exit 1

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "playback/audio_output_library.h"
-
 namespace korvel::app {
 
 // The bytes QAudioSink pulls: rendered by the source into a preallocated float block and
@@ -114,11 +112,6 @@ QtAudioDevice::~QtAudioDevice() {
 }
 
 void QtAudioDevice::openOutput(korvel::AudioFormat wanted) {
-    // Opened here the first time; without it there is no output to play through.
-    if (!audioOutputLibrary().load()) {
-        useFallback(wanted);
-        return;
-    }
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         useFallback(wanted);

@@ -513,7 +513,9 @@ TEST_F(DetailEditRowsTest, ASoloedChannelIsWhatPlaysAndItsReleasePlaysTheRecordi
     auto playing = [&] { return engine.mixdownAudioPath().value_or(recording); };
     auto* smart = named<design_kit::PanelToggleButton>(QStringLiteral("Toggle Smart Audio in playback"));
     ASSERT_TRUE(smart);
-    if (smart->isActive()) ASSERT_TRUE(testing::click(smart));
+    if (smart->isActive()) {
+        ASSERT_TRUE(testing::click(smart));
+    }
     ASSERT_TRUE(testing::waitUntil([&] { return !controller().smartAudio.viProcessedURLs->contains(id); }, 30));
     ASSERT_EQ(playing(), recording);
 

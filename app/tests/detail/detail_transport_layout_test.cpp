@@ -59,7 +59,9 @@ TEST_F(GroupDetailTest, ANudgeFitsItsReadoutIntoTheTimelineRowWithoutSqueezingIt
         EXPECT_GE(control->width(), control->minimumSizeHint().width()) << "squeezed";
         EXPECT_GE(control->width(), control->sizeHint().width()) << "narrower than what it shows";
         EXPECT_LE(placeIn(control, transport).right(), transport->width()) << "past the row's end";
-        if (i > 0) EXPECT_LE(placeIn(controls[i - 1], transport).right(), placeIn(control, transport).left()) << "overlaps";
+        if (i > 0) {
+            EXPECT_LE(placeIn(controls[i - 1], transport).right(), placeIn(control, transport).left()) << "overlaps";
+        }
     }
     // The readout is read whole: "Nudge:" and the offset.
     QLabel* caption = nullptr;

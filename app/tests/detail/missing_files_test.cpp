@@ -181,7 +181,9 @@ TEST_F(MissingFilesTest, AFileTakenAwayWhileItsClipIsShownIsNamedWhenTheUserPlay
         EXPECT_TRUE(testing::waitUntil([&] { return note->isVisible(); }, 5));
         EXPECT_EQ(note->text().toStdString(), expected);
         EXPECT_TRUE(testing::reachable(note)) << "drawn over the picture, not under it";
-        if (view().player().engine().transport.isPlaying.get()) ASSERT_TRUE(testing::click(button));
+        if (view().player().engine().transport.isPlaying.get()) {
+            ASSERT_TRUE(testing::click(button));
+        }
     }
 }
 
@@ -386,8 +388,9 @@ TEST_F(MissingFilesTest, EachCameraOfTheMulticamNamesItsFileThatIsGone) {
                   "The camera file \u201c" + moved.filename().string() + "\u201d is missing from " +
                       (shoot / "camera").string() + ".\nPut it back, or scan its folder again.");
         EXPECT_TRUE(drawnWithText(secondNote));
-        if (multicam.playPauseSymbol() == QStringLiteral("pause.fill"))
+        if (multicam.playPauseSymbol() == QStringLiteral("pause.fill")) {
             ASSERT_TRUE(testing::click(button(multicam, QStringLiteral("Play / Pause all cameras"))));
+        }
         fs::rename(shoot / "elsewhere" / moved.filename(), moved);
     }
 }
@@ -443,7 +446,9 @@ TEST_F(MissingFilesTest, AWildTrackWhoseRecordingIsGoneNamesIt) {
         ASSERT_TRUE(act());
         EXPECT_TRUE(testing::waitUntil([&] { return note->isVisible(); }, 5));
         EXPECT_EQ(note->text().toStdString(), expectedFor(recording));
-        if (page.engine().transport.isPlaying.get()) ASSERT_TRUE(testing::click(page.playButton()));
+        if (page.engine().transport.isPlaying.get()) {
+            ASSERT_TRUE(testing::click(page.playButton()));
+        }
     }
 }
 

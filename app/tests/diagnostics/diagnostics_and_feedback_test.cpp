@@ -534,7 +534,9 @@ TEST_F(DiagnosticsTest, FeedbackTypedAndSentFromTheDiagnosticsPageReachesTheServ
     EXPECT_TRUE(send->isEnabled());
     ASSERT_TRUE(testing::click(send));
     ASSERT_TRUE(testing::waitUntil([&] { return !sheet || sheet->statusOK().has_value(); }, 30));
-    if (sheet) EXPECT_EQ(sheet->statusText(), QStringLiteral("Thanks! Feedback received (ID: xyz)"));
+    if (sheet) {
+        EXPECT_EQ(sheet->statusText(), QStringLiteral("Thanks! Feedback received (ID: xyz)"));
+    }
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto body = nlohmann::json::parse(requests[0].body);

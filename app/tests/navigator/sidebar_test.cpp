@@ -240,7 +240,9 @@ TEST_F(SidebarTest, AFolderAlertSaysItsTitleAndTheFolderOnce) {
         const QString all = shown.join(QStringLiteral(" | "));
         ASSERT_FALSE(shown.isEmpty()) << "no alert was shown";
         EXPECT_EQ(all.count(alert.title), 1) << all.toStdString();
-        if (alert.title != QStringLiteral("New folder")) EXPECT_EQ(all.count(QStringLiteral("Shoot")), 1) << all.toStdString();
+        if (alert.title != QStringLiteral("New folder")) {
+            EXPECT_EQ(all.count(QStringLiteral("Shoot")), 1) << all.toStdString();
+        }
     }
     EXPECT_EQ(store().folderNames(), std::vector<std::string>{"Shoot"}) << "each alert was cancelled";
 }

@@ -329,14 +329,18 @@ TEST(ResultsColumnWidths, TheNamesGiveWayFirstAndTheIssuesTakeWhatIsLeft) {
             EXPECT_GE(content, results::minimumContentWidth(c)) << c;
             if (c == results::issuesColumn) continue;
             EXPECT_LE(content, results::contentWidth(c)) << c;
-            if (available >= full) EXPECT_EQ(content, results::contentWidth(c)) << c;
+            if (available >= full) {
+                EXPECT_EQ(content, results::contentWidth(c)) << c;
+            }
             if (isName(c)) namesAtMinimum = namesAtMinimum && content == results::minimumContentWidth(c);
         }
         // Only names at their narrowest let the gaps and the badge columns give way.
         if (!namesAtMinimum) {
             EXPECT_EQ(grid.gap, results::gap);
             for (int c = 0; c < results::issuesColumn; ++c)
-                if (!isName(c)) EXPECT_EQ(grid.sections[static_cast<std::size_t>(c)], results::sectionWidth(c)) << c;
+                if (!isName(c)) {
+                    EXPECT_EQ(grid.sections[static_cast<std::size_t>(c)], results::sectionWidth(c)) << c;
+                }
         }
         EXPECT_EQ(total, std::max(available, results::narrowestWidth()));
         previousGap = grid.gap;
@@ -607,7 +611,9 @@ TEST_F(ResultsViewTest, TheDefaultWindowShowsTheWholePageWithoutScrollingSideway
     QApplication::processEvents();
 
     for (QScrollBar* bar : view().findChildren<QScrollBar*>())
-        if (bar->orientation() == Qt::Horizontal) EXPECT_FALSE(bar->isVisible()) << testing::accessibleName(bar->parentWidget()).toStdString();
+        if (bar->orientation() == Qt::Horizontal) {
+            EXPECT_FALSE(bar->isVisible()) << testing::accessibleName(bar->parentWidget()).toStdString();
+        }
     for (const char* name : {"Filter", "Batch rename clips", "Export FCPXML", "Open Global Settings",
                              "Sync metadata from LockitNetwork", "Clear Lockit metadata from all clips",
                              "Import ALE or CSV file", "Clear ALE metadata from all clips", "Run Smart Audio analysis",

@@ -295,7 +295,9 @@ TEST_F(RoomToneBuilderTest, TheRowsChosenAreTheRoomToneBuiltInTheChosenFolder) {
     QWidget* generate = testing::findShown(section, QStringLiteral("Generate"));
 
     // Every row, then none: Generate has nothing to build then.
-    if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(clickSeen(all));
+    if (testing::shownText(all) == QStringLiteral("Select all")) {
+        ASSERT_TRUE(clickSeen(all));
+    }
     EXPECT_EQ(testing::shownText(all), QStringLiteral("Clear"));
     EXPECT_EQ(selected(), QStringLiteral("%1 selected").arg(rows));
     for (QPushButton* include : named(QStringLiteral("Include"))) EXPECT_TRUE(include->isChecked());
@@ -408,7 +410,9 @@ TEST_F(RoomToneBuilderTest, ARoomToneTheDiskRefusesSaysWhyUnderItsScene) {
     QWidget* section = nullptr;
     QPushButton* all = firstSceneOnScreen(builder, &section);
     ASSERT_NE(all, nullptr) << "no scene with a quiet stretch on screen";
-    if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(testing::click(all));
+    if (testing::shownText(all) == QStringLiteral("Select all")) {
+        ASSERT_TRUE(testing::click(all));
+    }
     QWidget* generate = testing::findShown(section, QStringLiteral("Generate"));
     QString said;
     {
@@ -464,7 +468,9 @@ TEST_F(RoomToneInWindowTest, ARoomToneIsBuiltWithTheSheetsButtonsAndJoinsTheClip
             QWidget* section = nullptr;
             QPushButton* all = firstSceneOnScreen(*builder, &section);
             ASSERT_NE(all, nullptr) << "no scene with a quiet stretch on screen";
-            if (testing::shownText(all) == QStringLiteral("Select all")) ASSERT_TRUE(testing::click(all));
+            if (testing::shownText(all) == QStringLiteral("Select all")) {
+                ASSERT_TRUE(testing::click(all));
+            }
             EXPECT_EQ(testing::shownText(all), QStringLiteral("Clear"));
             QWidget* generate = testing::findShown(section, QStringLiteral("Generate"));
             ASSERT_TRUE(testing::click(generate));

@@ -48,7 +48,9 @@ void expectFontconfigsAnswer(FcPattern* pattern, const std::string& what) {
     const Pattern reference(FcFontMatch(nullptr, pattern, &full));
     ASSERT_EQ(answer == nullptr, reference == nullptr) << what;
     EXPECT_EQ(named, full) << what;
-    if (answer != nullptr) EXPECT_TRUE(sameFontPattern(answer.get(), reference.get())) << what;
+    if (answer != nullptr) {
+        EXPECT_TRUE(sameFontPattern(answer.get(), reference.get())) << what;
+    }
 }
 
 TEST(FontMatch, EveryInstalledFaceNamedByItsFileIsFontconfigsOwnMatch) {

@@ -670,7 +670,9 @@ TEST(SingleInstanceProcess, ASecondStartThatCannotHandOverSaysSoAndFails) {
             "XDG_RUNTIME_DIR", c.privateFolder ? QFile::encodeName(runtime.path()).constData() : nullptr);
         // Without a private folder: the shared places taken by another user (here: open to all).
         const korvel::testing::ScopedEnvironment tmp("TMPDIR", QFile::encodeName(runtime.path()).constData());
-        if (!c.privateFolder) ASSERT_EQ(lockFoldersMadeFirst(runtime.path(), folders).size(), 2);
+        if (!c.privateFolder) {
+            ASSERT_EQ(lockFoldersMadeFirst(runtime.path(), folders).size(), 2);
+        }
         const InstancePlace place = instancePlace();
         ASSERT_EQ(place.serverName.isEmpty(), !c.privateFolder);
         InstanceServer running;

@@ -125,9 +125,10 @@ TEST_F(StartProblemsTest, EachDamagedFileIsReportedOnceAndCostsNothingElse) {
         const QString shown = restart(c.damage);
         for (const QString& part : c.said)
             EXPECT_TRUE(shown.contains(part)) << shown.toStdString() << "\nlacks " << part.toStdString();
-        if (c.lost == Lost::clips || c.lost == Lost::oneClip || c.lost == Lost::listing)
+        if (c.lost == Lost::clips || c.lost == Lost::oneClip || c.lost == Lost::listing) {
             EXPECT_EQ(shown.count(QString::fromStdString(session.string())), 1)
                 << "the session's folder named once: " << shown.toStdString();
+        }
         EXPECT_EQ(listed(id), c.lost != Lost::listing);
         if (c.lost != Lost::listing) {
             const int clips = c.lost == Lost::clips ? 0 : c.lost == Lost::oneClip ? 2 : 3;

@@ -174,7 +174,9 @@ TEST_F(StorageFailuresTest, QuittingWithASessionThatCannotBeSavedAsksFirst) {
                 ASSERT_NE(box, nullptr);
                 asked = box->text() + QLatin1Char('|') + box->informativeText();
                 for (QAbstractButton* button : box->buttons())
-                    if (button->text() == answer) EXPECT_TRUE(testing::click(button));
+                    if (button->text() == answer) {
+                        EXPECT_TRUE(testing::click(button));
+                    }
             });
         return came ? asked : QString();
     };

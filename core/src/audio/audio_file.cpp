@@ -11,13 +11,12 @@
 
 #include <bit>
 #include <cstdint>
-#include <vector>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/platform/file_access.h"
 #include "core/platform/file_writes.h"
-#include "platform/lazy_libraries.h"
 
 namespace korvel {
 
@@ -42,7 +41,6 @@ AudioFileReader& AudioFileReader::operator=(AudioFileReader&&) noexcept = defaul
 AudioFileReader::~AudioFileReader() = default;
 
 std::optional<AudioFileReader> AudioFileReader::open(const fs::path& file) {
-    lazy::soundFiles().require();
     SF_INFO info{};
     auto handle = std::make_unique<Handle>();
     handle->file = sf_open(file.c_str(), SFM_READ, &info);
@@ -189,7 +187,6 @@ std::optional<AudioFileWriter> AudioFileWriter::create(const fs::path& target, i
         return std::nullopt;
     };
     if (sampleRate <= 0 || channels <= 0) return refuse("no sample rate or no channels");
-    lazy::soundFiles().require();
     auto handle = std::make_unique<Handle>();
     handle->target = target;
     PartialWrite partial = openPartialWrite(target);

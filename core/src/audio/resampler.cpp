@@ -8,14 +8,14 @@ extern "C" {
 
 #include <stdexcept>
 
-#include "platform/lazy_libraries.h"
+#include "platform/ffmpeg_library.h"
 
 namespace korvel {
 
 struct MonoResampler::Context {
     SwrContext* swr = nullptr;
     ~Context() {
-        if (swr) swr_free(&swr);
+        if (swr) lazy::av().swr_free(&swr);
     }
 };
 
@@ -25,9 +25,9 @@ MonoResampler::MonoResampler(int inputRate, int outputRate)
     if (inputRate == outputRate) return;
     lazy::ffmpeg().require();
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    if (swr_alloc_set_opts2(&context_->swr, &mono, AV_SAMPLE_FMT_FLT, outputRate, &mono,
-                            AV_SAMPLE_FMT_FLT, inputRate, 0, nullptr) < 0 ||
-        swr_init(context_->swr) < 0) {
+    if (lazy::av().swr_alloc_set_opts2(&context_->swr, &mono, AV_SAMPLE_FMT_FLT, outputRate, &mono,
+                                       AV_SAMPLE_FMT_FLT, inputRate, 0, nullptr) < 0 ||
+        lazy::av().swr_init(context_->swr) < 0) {
         throw std::runtime_error("cannot set up the resampler");
     }
 }
@@ -40,13 +40,14 @@ void MonoResampler::push(std::span<const float> input, std::vector<float>& out) 
         return;
     }
     const int inCount = static_cast<int>(input.size());
-    const int room = swr_get_out_samples(context_->swr, inCount);
+    const int room = lazy::av().swr_get_out_samples(context_->swr, inCount);
     if (room <= 0) return;
     const size_t base = out.size();
     out.resize(base + static_cast<size_t>(room));
     auto* dst = reinterpret_cast<uint8_t*>(out.data() + base);
     const auto* src = reinterpret_cast<const uint8_t*>(input.data());
-    const int got = swr_convert(context_->swr, &dst, room, inCount > 0 ? &src : nullptr, inCount);
+    const int got =
+        lazy::av().swr_convert(context_->swr, &dst, room, inCount > 0 ? &src : nullptr, inCount);
     out.resize(base + static_cast<size_t>(got > 0 ? got : 0));
 }
 

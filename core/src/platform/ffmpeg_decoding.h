@@ -7,6 +7,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/ffmpeg_library.h"
+
 namespace korvel::ffmpeg_decoding {
 
 // Fills `frame` with the next decoded picture of `stream`; false at the end or on an error.
@@ -14,19 +16,19 @@ namespace korvel::ffmpeg_decoding {
 inline bool receiveFrame(AVFormatContext* format, AVCodecContext* codec, AVPacket* packet, int stream,
                          bool& draining, AVFrame* frame) {
     while (true) {
-        const int received = avcodec_receive_frame(codec, frame);
+        const int received = lazy::av().avcodec_receive_frame(codec, frame);
         if (received == 0) return true;
         if (received != AVERROR(EAGAIN) || draining) return false;
         // Send the next packet of the stream.
         while (true) {
-            if (av_read_frame(format, packet) < 0) {
+            if (lazy::av().av_read_frame(format, packet) < 0) {
                 draining = true;
-                if (avcodec_send_packet(codec, nullptr) < 0) return false;
+                if (lazy::av().avcodec_send_packet(codec, nullptr) < 0) return false;
                 break;
             }
             const bool ours = packet->stream_index == stream;
-            const int sent = ours ? avcodec_send_packet(codec, packet) : 0;
-            av_packet_unref(packet);
+            const int sent = ours ? lazy::av().avcodec_send_packet(codec, packet) : 0;
+            lazy::av().av_packet_unref(packet);
             // A damaged packet is skipped; the decoder picks up again at the next one.
             if (ours && (sent >= 0 || sent == AVERROR_INVALIDDATA)) break;
         }

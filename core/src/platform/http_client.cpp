@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/lazy_libraries.h"
+#include "platform/curl_library.h"
 #include "utilities/ascii_text.h"
 
 namespace korvel {
@@ -18,7 +18,7 @@ void initialiseCurlOnce() {
         throw HttpTransportError("HTTP is not available: " + lazy::curl().problem());
     }
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { lazy::http().curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 constexpr size_t kMaxHeaderBytes = 256 * 1024;
@@ -68,8 +68,8 @@ size_t appendHeader(char* data, size_t size, size_t count, void* target) {
 }
 
 struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(CURL* curl) const { lazy::http().curl_easy_cleanup(curl); }
+    void operator()(curl_slist* list) const { lazy::http().curl_slist_free_all(list); }
 };
 
 }  // namespace
@@ -86,12 +86,12 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 HttpResponse HttpClient::send(const HttpRequest& request) const {
     initialiseCurlOnce();
-    const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    const std::unique_ptr<CURL, CurlDeleter> curl(lazy::http().curl_easy_init());
     if (!curl) throw HttpTransportError("Could not start an HTTP transfer");
     std::unique_ptr<curl_slist, CurlDeleter> headerList;
     for (const auto& [name, value] : request.headers) {
         const std::string line = name + ": " + value;
-        curl_slist* extended = curl_slist_append(headerList.get(), line.c_str());
+        curl_slist* extended = lazy::http().curl_slist_append(headerList.get(), line.c_str());
         if (!extended) throw HttpTransportError("Could not build the request headers");
         headerList.release();
         headerList.reset(extended);
@@ -99,41 +99,44 @@ HttpResponse HttpClient::send(const HttpRequest& request) const {
 
     HttpResponse response;
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(timeouts_.idle.count()));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts_.idle.count()));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeouts_.total.count()));
-    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (request.method == "HEAD") curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    lazy::http().curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    lazy::http().curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
+                                  static_cast<long>(timeouts_.idle.count()));
+    lazy::http().curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                                  static_cast<long>(timeouts_.idle.count()));
+    lazy::http().curl_easy_setopt(handle, CURLOPT_TIMEOUT,
+                                  static_cast<long>(timeouts_.total.count()));
+    lazy::http().curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.method == "HEAD") lazy::http().curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.body.size()));
+        lazy::http().curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+        lazy::http().curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                                      static_cast<curl_off_t>(request.body.size()));
     }
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    lazy::http().curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
     Reception reception{response, request.maxResponseBytes};
     // An announced length over the bound is refused before the body is read.
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(request.maxResponseBytes));
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reception);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, appendHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reception);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                                  static_cast<curl_off_t>(request.maxResponseBytes));
+    lazy::http().curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendBody);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reception);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, appendHeader);
+    lazy::http().curl_easy_setopt(handle, CURLOPT_HEADERDATA, &reception);
 
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = lazy::http().curl_easy_perform(handle);
     if (reception.tooLong || result == CURLE_FILESIZE_EXCEEDED) {
         throw HttpTransportError("The server's answer is longer than the " +
                                  std::to_string(request.maxResponseBytes) +
                                  " bytes this request accepts");
     }
     if (result != CURLE_OK) throw HttpTransportError(transportFailureMessage(result, request.url));
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    lazy::http().curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     return response;
 }
 
@@ -141,7 +144,7 @@ std::string transportFailureMessage(int curlCode, std::string_view url, std::str
     const auto result = static_cast<CURLcode>(curlCode);
     const std::optional<URLParts> parts = parseURL(url);
     const std::string server = parts && !parts->host.empty() ? parts->host : "the server";
-    const std::string cause = curl_easy_strerror(result);
+    const std::string cause = lazy::http().curl_easy_strerror(result);
     switch (result) {
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
@@ -159,19 +162,21 @@ std::string transportFailureMessage(int curlCode, std::string_view url, std::str
 
 std::optional<URLParts> parseURL(std::string_view text) {
     if (!lazy::curl().load()) return std::nullopt;
-    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    const lazy::CurlFunctions& curl = lazy::http();
+    const std::unique_ptr<CURLU, decltype(curl.curl_url_cleanup)> url(curl.curl_url(),
+                                                                      curl.curl_url_cleanup);
     const std::string copy(text);
     if (!url || copy.find('\0') != std::string::npos ||
-        curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) {
+        lazy::http().curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
     URLParts parts;
     for (auto [part, out] : {std::pair{CURLUPART_SCHEME, &parts.scheme},
                              std::pair{CURLUPART_HOST, &parts.host}}) {
         char* value = nullptr;
-        if (curl_url_get(url.get(), part, &value, 0) != CURLUE_OK) return std::nullopt;
+        if (lazy::http().curl_url_get(url.get(), part, &value, 0) != CURLUE_OK) return std::nullopt;
         *out = value;
-        curl_free(value);
+        lazy::http().curl_free(value);
     }
     parts.scheme = ascii::lowerCased(parts.scheme);
     return parts;

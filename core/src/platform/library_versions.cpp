@@ -12,11 +12,9 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/lazy_libraries.h"
-
-extern "C" {
-#include <libavutil/avutil.h>
-}
+#include "platform/curl_library.h"
+#include "platform/ffmpeg_library.h"
+#include "platform/tesseract_library.h"
 
 namespace korvel::LibraryVersions {
 
@@ -48,10 +46,10 @@ std::string icuVersion() {
 
 // The libraries opened on first use are opened here, so that the version is the one a feature
 // would run with; one that cannot be opened says why.
-template <class Version>
-std::string versionOf(const lazy::LazyLibrary& library, Version version) {
+template <class Table, class Version>
+std::string versionOf(const lazy::OptionalLibrary<Table>& library, Version version) {
     if (!library.load()) return "not available: " + library.problem();
-    return version();
+    return version(library.functions());
 }
 
 }  // namespace
@@ -65,24 +63,20 @@ constexpr std::pair<const char*, const char*> kLibraries[] = {
 
 std::vector<Library> loaded() {
     const std::string versions[] = {
-        versionOf(lazy::ffmpeg(), [] { return std::string(av_version_info()); }),
-        versionOf(lazy::soundFiles(),
-                  [] { return withoutPrefix(sf_version_string(), "libsndfile-"); }),
-        versionOf(lazy::spectra(),
-                  [] {
-                      // A variable, not a function: read from the opened library.
-                      const auto* text =
-                          static_cast<const char*>(lazy::spectra().address("fftwf_version"));
-                      return text ? withoutPrefix(text, "fftw-") : std::string("unknown");
-                  }),
-        versionOf(lazy::textRecognition(), [] { return std::string(TessVersion()); }),
+        versionOf(
+            lazy::ffmpeg(),
+            [](const lazy::FfmpegFunctions& av) { return std::string(av.av_version_info()); }),
+        withoutPrefix(sf_version_string(), "libsndfile-"),
+        withoutPrefix(fftwf_version, "fftw-"),
+        versionOf(
+            lazy::textRecognition(),
+            [](const lazy::TesseractFunctions& tess) { return std::string(tess.TessVersion()); }),
         libxmlVersion(),
-        versionOf(lazy::curl(), [] { return std::string(curl_version_info(CURLVERSION_NOW)->version); }),
-        versionOf(lazy::hashing(),
-                  [] {
-                      return firstWord(
-                          withoutPrefix(OpenSSL_version(OPENSSL_VERSION), "OpenSSL "));
+        versionOf(lazy::curl(),
+                  [](const lazy::CurlFunctions& curl) {
+                      return std::string(curl.curl_version_info(CURLVERSION_NOW)->version);
                   }),
+        firstWord(withoutPrefix(OpenSSL_version(OPENSSL_VERSION), "OpenSSL ")),
         icuVersion(),
     };
     static_assert(std::size(versions) == std::size(kLibraries));

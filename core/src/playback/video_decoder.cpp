@@ -13,27 +13,18 @@ extern "C" {
 }
 
 #include "platform/ffmpeg_decoding.h"
-#include "platform/lazy_libraries.h"
+#include "platform/ffmpeg_library.h"
 
 namespace korvel::playback {
 
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
+using lazy::FormatCloser;
+using lazy::CodecCloser;
+using lazy::FrameFreer;
+using lazy::PacketFreer;
+using lazy::ScalerFreer;
+
 using RawFrame = std::unique_ptr<AVFrame, FrameFreer>;
 
 // Picture buffers of frames that are gone, kept for the next pictures of the same size: a fresh
@@ -77,8 +68,11 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
   public:
     FfmpegClipVideoDecoder(std::unique_ptr<AVFormatContext, FormatCloser> format,
                            std::unique_ptr<AVCodecContext, CodecCloser> codec, int index)
-        : format_(std::move(format)), codec_(std::move(codec)), stream_(format_->streams[index]),
-          index_(index), packet_(av_packet_alloc()) {
+        : format_(std::move(format)),
+          codec_(std::move(codec)),
+          stream_(format_->streams[index]),
+          index_(index),
+          packet_(lazy::av().av_packet_alloc()) {
         info_.width = codec_->width;
         info_.height = codec_->height;
         const AVRational rate = stream_->avg_frame_rate.num > 0 ? stream_->avg_frame_rate
@@ -101,10 +95,10 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
         if (stream_->start_time != AV_NOPTS_VALUE) {
             ts += stream_->start_time;
         }
-        if (av_seek_frame(format_.get(), index_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (lazy::av().av_seek_frame(format_.get(), index_, ts, AVSEEK_FLAG_BACKWARD) < 0) {
             return false;
         }
-        avcodec_flush_buffers(codec_.get());
+        lazy::av().avcodec_flush_buffers(codec_.get());
         return advanceTo(target);
     }
 
@@ -168,7 +162,7 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
     }
 
     RawFrame decodeRaw() {
-        RawFrame frame(av_frame_alloc());
+        RawFrame frame(lazy::av().av_frame_alloc());
         if (!frame || !packet_) return nullptr;
         if (!ffmpeg_decoding::receiveFrame(format_.get(), codec_.get(), packet_.get(), index_, draining_, frame.get())) {
             return nullptr;
@@ -178,10 +172,9 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
 
     std::shared_ptr<const VideoFrame> convert(const AVFrame* frame) {
         if (frame->width <= 0 || frame->height <= 0) return nullptr;
-        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                           AVPixelFormat(frame->format), frame->width,
-                                           frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr));
+        scaler_.reset(lazy::av().sws_getCachedContext(
+            scaler_.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+            frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scaler_) return nullptr;
         // The frame hands its buffer back when the last holder lets it go, on whatever thread.
         std::weak_ptr<PictureBuffers> pool = buffers_;
@@ -197,8 +190,8 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
         out->bgra = buffers_->take(size_t(out->stride) * size_t(out->height));
         uint8_t* planes[4] = {out->bgra.data(), nullptr, nullptr, nullptr};
         int strides[4] = {out->stride, 0, 0, 0};
-        if (sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes,
-                      strides) <= 0) {
+        if (lazy::av().sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height,
+                                 planes, strides) <= 0) {
             return nullptr;
         }
         return out;
@@ -223,17 +216,19 @@ std::unique_ptr<ClipVideoDecoder> ClipVideoDecoder::open(const std::filesystem::
                                                          int threads) {
     if (!korvel::lazy::ffmpeg().load()) return nullptr;
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0) return nullptr;
+    if (lazy::av().avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0) return nullptr;
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
+    if (lazy::av().avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
     const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    const int index =
+        lazy::av().av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (index < 0 || !decoder) return nullptr;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
+    std::unique_ptr<AVCodecContext, CodecCloser> codec(lazy::av().avcodec_alloc_context3(decoder));
     if (!codec) return nullptr;
     codec->thread_count = std::max(0, threads);
-    if (avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0 ||
-        avcodec_open2(codec.get(), decoder, nullptr) < 0) {
+    if (lazy::av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) <
+            0 ||
+        lazy::av().avcodec_open2(codec.get(), decoder, nullptr) < 0) {
         return nullptr;
     }
     return std::make_unique<FfmpegClipVideoDecoder>(std::move(format), std::move(codec), index);

@@ -542,7 +542,9 @@ TEST_F(MediaProbeServiceTest, WorkersFromTheProgramsPoolAnswerAsThreadsOfTheirOw
             ASSERT_EQ(pooled.size(), alone.size());
             for (size_t i = 0; i < urls.size(); ++i) {
                 EXPECT_EQ(pooled[i].url(), urls[i]);
-                if (i != 300) EXPECT_EQ(pooled[i].id(), alone[i].id());  // from the cache
+                if (i != 300) {
+                    EXPECT_EQ(pooled[i].id(), alone[i].id());  // from the cache
+                }
                 EXPECT_EQ(pooled[i].durationSeconds, alone[i].durationSeconds);
             }
             ASSERT_EQ(done.size(), urls.size());

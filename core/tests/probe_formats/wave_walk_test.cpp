@@ -235,7 +235,9 @@ TEST(WaveWalk, UnfinishedRecordingIsMeasuredByTheWholeFramesItHolds) {
             EXPECT_EQ(walk.damage->heldBytes / 4, c.frames);
             EXPECT_EQ(walk.damage->claimedBytes / 4, c.claimed);
         }
-        if (c.decodes) EXPECT_EQ(decodedFrames(file, 2), c.frames);
+        if (c.decodes) {
+            EXPECT_EQ(decodedFrames(file, 2), c.frames);
+        }
         if (c.damage == Kind::endsInHeader) {
             EXPECT_FALSE(walk.container);
             continue;

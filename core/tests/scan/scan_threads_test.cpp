@@ -152,7 +152,9 @@ TEST(ScanThreadPool, FinishingAJobWaitsForTheThreadsThatTookIt) {
         }
         EXPECT_EQ(done.load(), took.load());
         EXPECT_LE(took.load(), count);
-        if (count > 0) EXPECT_GE(took.load(), 1u);
+        if (count > 0) {
+            EXPECT_GE(took.load(), 1u);
+        }
         const size_t after = took.load();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_EQ(took.load(), after);

@@ -61,10 +61,10 @@ case $case_name in
     grep -Eq '^korvelsync [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "$(cat "$work/out")"
     ;;
   libraries_loaded_on_use)
-    # Video decoding, HTTP, the keyring, text recognition and time stretching load when a
-    # feature needs them: neither the version nor a scan of recordings alone opens them; a
-    # camera file opens video decoding.
-    loaded() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libavformat|libcurl|libsecret|libtesseract|libsndfile|libfftw3f|libcrypto|libSoundTouch)[^ ]*' | sort -u || true; }
+    # Video decoding, HTTP, the keyring and text recognition load when a feature needs them:
+    # neither the version nor a scan of recordings alone opens them; a camera file opens video
+    # decoding.
+    loaded() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libavformat|libcurl|libsecret|libtesseract)[^ ]*' | sort -u || true; }
     [ -z "$(loaded "$tool" --version)" ] || fail "--version loads $(loaded "$tool" --version)"
     [ -z "$(loaded "$tool" scan --audio "$testdata/bwf-real")" ] ||
       fail "a scan of recordings loads $(loaded "$tool" scan --audio "$testdata/bwf-real")"
@@ -76,37 +76,18 @@ case $case_name in
     # at its first match can end the writer with SIGPIPE and fail the pipeline.
     camera=$("$tool" scan --video "$work/camera") || fail "the camera scan failed"
     grep -q '"frameRate"' <<<"$camera" || fail "the camera file was not probed"
-    # libxml2, ICU, GMP and PCRE2 are bound on first call where the document model is linked
-    # into the program (a shared library of its own links them itself): neither the version nor
-    # a rescan answered from the probe cache opens them, and the first scan reads iXML.
-    needed=$(ldd "$tool" 2>&1 || true)  # "not a dynamic executable" where it is static
-    if ! grep -q 'libzephrane' <<<"$needed"; then
-      text() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -Eo 'file=[^ ]*(libxml2|libicuuc|libgmp|libpcre2-8)[^ ]*' | sort -u || true; }
-      [ -z "$(text "$tool" --version)" ] || fail "--version loads $(text "$tool" --version)"
-      cold=$(XDG_CACHE_HOME=$work/text-cache text "$tool" scan --audio "$testdata/bwf-real")
-      grep -q libxml2 <<<"$cold" || fail "the first scan did not load libxml2: $cold"
-      warm=$(XDG_CACHE_HOME=$work/text-cache text "$tool" scan --audio "$testdata/bwf-real")
-      [ -z "$warm" ] || fail "a rescan loads $warm"
-    fi
     ;;
-  library_opened_on_first_call)
-    # libsndfile opens when a probe first reads samples (linear timecode here), not before: a
-    # rescan answered from the probe cache never opens it, and a scan that probes with it after
-    # a rescan gives the records a scan with no cache gives. A library that cannot be opened
-    # ends the run with its reason (and no record kept without the timecode it would have read).
+  probe_after_rescan)
+    # A scan that probes new files after a rescan answered from the probe cache gives the
+    # records a scan with no cache gives (linear timecode read here).
     echo '{"ltc.enabled": true}' >"$settings"
-    mkdir -p "$work/day" "$work/broken-library"
+    mkdir -p "$work/day"
     cp "$testdata"/bwf-real/zoom-f8/*.WAV "$work/day/"
     ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "sine=frequency=440:duration=1" \
       "$work/day/plain.wav" || fail "ffmpeg failed"
-    echo "not a library" >"$work/broken-library/libsndfile.so.1"
     records() { python3 -c 'import json, sys; print(json.dumps(sorted(json.load(sys.stdin)["audios"], key=lambda a: a["url"]), sort_keys=True))'; }
-    sndfile() { LD_DEBUG=files "$@" 2>&1 >/dev/null | grep -c 'file=libsndfile' || true; }
-    [ "$(sndfile "$tool" scan "$work/day")" -gt 0 ] || fail "the first scan did not open libsndfile"
-    [ "$(sndfile "$tool" scan "$work/day")" -eq 0 ] || fail "a rescan opened libsndfile"
-    status=0; LD_LIBRARY_PATH=$work/broken-library "$tool" scan "$work/day" >"$work/warm.json" 2>"$work/err" ||
-      status=$?
-    [ "$status" -eq 0 ] || fail "a rescan needed libsndfile: $(cat "$work/err")"
+    "$tool" scan "$work/day" >/dev/null 2>&1 || fail "the first scan failed"
+    "$tool" scan "$work/day" >"$work/warm.json" 2>"$work/err" || fail "the rescan failed: $(cat "$work/err")"
     cp "$work/day/plain.wav" "$work/day/plain-2.wav"
     "$tool" scan "$work/day" 2>/dev/null | records >"$work/after-rescan" || fail "the scan after a rescan failed"
     XDG_CACHE_HOME=$work/no-cache "$tool" scan "$work/day" 2>/dev/null | records >"$work/cold" || fail "the cold scan failed"
@@ -114,12 +95,6 @@ case $case_name in
     # Identifiers aside: each file's record is made afresh without a cache.
     sed -E 's/"id": "[^"]*"//g' "$work/after-rescan" >"$work/a"; sed -E 's/"id": "[^"]*"//g' "$work/cold" >"$work/b"
     cmp -s "$work/a" "$work/b" || fail "a probe after a rescan gave other records than a cold scan"
-    rm -rf "$work/cache"
-    status=0; LD_LIBRARY_PATH=$work/broken-library "$tool" scan "$work/day" >/dev/null 2>"$work/err" || status=$?
-    [ "$status" -eq 1 ] || fail "exit status $status without libsndfile: $(cat "$work/err")"
-    grep -q 'sound file reading (libsndfile) is not available: .*libsndfile.so.1' "$work/err" ||
-      fail "no reason given: $(cat "$work/err")"
-    ! grep -rqs 'plain' "$work/cache" || fail "a record probed without libsndfile was kept"
     ;;
   video_library_missing)
     # A camera clip read while the video libraries cannot be opened is listed without what only

@@ -258,7 +258,9 @@ TEST(RecordedTreeTest, TheRecordingGoesBackToTheSystemAsTheElementsReadingItGo) 
     EXPECT_TRUE(resident(last));
     const std::size_t half = items.size() / 2;
     for (std::size_t i = 0; i < half; ++i) {
-        if (i % 3 == 0) ASSERT_EQ(items[i]->xmlString(), plainItems[i]->xmlString());
+        if (i % 3 == 0) {
+            ASSERT_EQ(items[i]->xmlString(), plainItems[i]->xmlString());
+        }
         items[i].reset();
     }
     EXPECT_FALSE(resident(first));

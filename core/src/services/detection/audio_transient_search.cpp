@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/lazy_libraries.h"
-
 namespace korvel {
 namespace {
 
@@ -48,7 +46,6 @@ std::optional<std::int64_t> readFrames(SNDFILE* file, int channels, std::int64_t
 }  // namespace
 
 std::optional<double> findAudioTransient(const std::filesystem::path& path, AudioSearchEnd end) {
-    lazy::soundFiles().require();
     SF_INFO info{};
     SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) return std::nullopt;

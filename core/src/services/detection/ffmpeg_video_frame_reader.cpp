@@ -3,7 +3,7 @@
 
 #include "core/services/detection/video_frame_reader.h"
 #include "platform/ffmpeg_decoding.h"
-#include "platform/lazy_libraries.h"
+#include "platform/ffmpeg_library.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +16,12 @@ extern "C" {
 namespace korvel {
 namespace {
 
+using lazy::FormatCloser;
+using lazy::CodecCloser;
+using lazy::FrameFreer;
+using lazy::PacketFreer;
+using lazy::ScalerFreer;
+
 // Pictures wider than this are scaled down before they are handed on; text on a slate stays
 // legible and recognition stays quick.
 constexpr int kMaximumWidth = 1920;
@@ -27,29 +33,16 @@ constexpr double kLongestSeekSeconds = 1e9;
 // Timestamps beyond this would overflow when offset by the stream's start.
 constexpr double kLargestTimestamp = 4e18;
 
-struct FormatCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScalerFreer {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 
 // Quarter turns clockwise that bring the stored picture upright.
 int uprightQuarterTurns(const AVStream* stream) {
     size_t size = 0;
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    const uint8_t* matrix =
+        lazy::av().av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
     if (!matrix || size < 9 * sizeof(int32_t)) return 0;
-    const double rotation = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    const double rotation =
+        -lazy::av().av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
     if (std::isnan(rotation)) return 0;
     const long turns = std::lround(rotation / 90.0) % 4;
     return static_cast<int>(turns < 0 ? turns + 4 : turns);
@@ -93,7 +86,7 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
           stream_(format_->streams[streamIndex]),
           streamIndex_(streamIndex),
           turns_(uprightQuarterTurns(stream_)),
-          packet_(av_packet_alloc()) {}
+          packet_(lazy::av().av_packet_alloc()) {}
 
     double durationSeconds() const override {
         if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0) {
@@ -151,14 +144,14 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
             std::abs(stream_->start_time) < kLargestTimestamp) {
             target += stream_->start_time;
         }
-        if (av_seek_frame(format_.get(), streamIndex_, target, AVSEEK_FLAG_BACKWARD) < 0)
+        if (lazy::av().av_seek_frame(format_.get(), streamIndex_, target, AVSEEK_FLAG_BACKWARD) < 0)
             return false;
-        avcodec_flush_buffers(codec_.get());
+        lazy::av().avcodec_flush_buffers(codec_.get());
         return true;
     }
 
     FramePtr decodeNext() {
-        FramePtr frame(av_frame_alloc());
+        FramePtr frame(lazy::av().av_frame_alloc());
         if (!frame) return nullptr;
         if (!ffmpeg_decoding::receiveFrame(format_.get(), codec_.get(), packet_.get(), streamIndex_, draining_,
                                            frame.get())) {
@@ -172,10 +165,10 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
         const int width = std::min(frame->width, kMaximumWidth);
         const int height = std::max(
             1, static_cast<int>(static_cast<int64_t>(frame->height) * width / frame->width));
-        scaler_.reset(sws_getCachedContext(scaler_.release(), frame->width, frame->height,
-                                           static_cast<AVPixelFormat>(frame->format), width, height,
-                                           AV_PIX_FMT_GRAY8, SWS_BILINEAR, nullptr, nullptr,
-                                           nullptr));
+        scaler_.reset(lazy::av().sws_getCachedContext(
+            scaler_.release(), frame->width, frame->height,
+            static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_GRAY8,
+            SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!scaler_) return std::nullopt;
         GrayImage image;
         image.width = width;
@@ -183,8 +176,8 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
         image.pixels.resize(static_cast<size_t>(width) * height);
         uint8_t* planes[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
         int strides[4] = {width, 0, 0, 0};
-        if (sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, planes,
-                      strides) <= 0) {
+        if (lazy::av().sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height,
+                                 planes, strides) <= 0) {
             return std::nullopt;
         }
         return rotateClockwise(image, turns_);
@@ -207,16 +200,19 @@ class FfmpegVideoFrameReader final : public VideoFrameReader {
 std::unique_ptr<VideoFrameReader> openVideoFrameReader(const std::filesystem::path& file) {
     if (!lazy::ffmpeg().load()) return nullptr;
     AVFormatContext* rawFormat = nullptr;
-    if (avformat_open_input(&rawFormat, file.c_str(), nullptr, nullptr) < 0) return nullptr;
+    if (lazy::av().avformat_open_input(&rawFormat, file.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
     std::unique_ptr<AVFormatContext, FormatCloser> format(rawFormat);
-    if (avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
+    if (lazy::av().avformat_find_stream_info(format.get(), nullptr) < 0) return nullptr;
     const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    const int index =
+        lazy::av().av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (index < 0 || !decoder) return nullptr;
-    std::unique_ptr<AVCodecContext, CodecCloser> codec(avcodec_alloc_context3(decoder));
+    std::unique_ptr<AVCodecContext, CodecCloser> codec(lazy::av().avcodec_alloc_context3(decoder));
     if (!codec ||
-        avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) < 0 ||
-        avcodec_open2(codec.get(), decoder, nullptr) < 0) {
+        lazy::av().avcodec_parameters_to_context(codec.get(), format->streams[index]->codecpar) <
+            0 ||
+        lazy::av().avcodec_open2(codec.get(), decoder, nullptr) < 0) {
         return nullptr;
     }
     return std::make_unique<FfmpegVideoFrameReader>(std::move(format), std::move(codec), index);

@@ -8,15 +8,15 @@
 #include <map>
 #include <memory>
 
-#include "platform/lazy_libraries.h"
+#include "platform/tesseract_library.h"
 
 namespace korvel {
 namespace tesseract_engine {
 
 struct EngineDeleter {
-    void operator()(TessBaseAPI* engine) const { TessBaseAPIDelete(engine); }
-    void operator()(TessResultIterator* it) const { TessResultIteratorDelete(it); }
-    void operator()(char* text) const { TessDeleteText(text); }
+    void operator()(TessBaseAPI* engine) const { lazy::tess().TessBaseAPIDelete(engine); }
+    void operator()(TessResultIterator* it) const { lazy::tess().TessResultIteratorDelete(it); }
+    void operator()(char* text) const { lazy::tess().TessDeleteText(text); }
 };
 using Engine = std::unique_ptr<TessBaseAPI, EngineDeleter>;
 
@@ -40,7 +40,7 @@ std::string tesseractLanguage(const std::string& code) {
 Engine makeEngine(const std::string& languages, bool dictionaries) {
     // Without the library there is no engine: text recognition then finds nothing.
     if (!lazy::textRecognition().load()) return nullptr;
-    Engine engine(TessBaseAPICreate());
+    Engine engine(lazy::tess().TessBaseAPICreate());
     if (!engine) return nullptr;
     std::vector<char*> names{const_cast<char*>("debug_file")};
     std::vector<char*> values{const_cast<char*>("/dev/null")};
@@ -49,8 +49,9 @@ Engine makeEngine(const std::string& languages, bool dictionaries) {
                                    const_cast<char*>("load_freq_dawg")});
         values.insert(values.end(), {const_cast<char*>("0"), const_cast<char*>("0")});
     }
-    if (TessBaseAPIInit4(engine.get(), nullptr, languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                         names.data(), values.data(), names.size(), FALSE) != 0) {
+    if (lazy::tess().TessBaseAPIInit4(engine.get(), nullptr, languages.c_str(),
+                                      tesseract::OEM_LSTM_ONLY, nullptr, 0, names.data(),
+                                      values.data(), names.size(), FALSE) != 0) {
         return nullptr;
     }
     return engine;
@@ -58,10 +59,10 @@ Engine makeEngine(const std::string& languages, bool dictionaries) {
 
 std::vector<std::string> availableLanguages(TessBaseAPI* engine) {
     std::vector<std::string> languages;
-    char** list = TessBaseAPIGetAvailableLanguagesAsVector(engine);
+    char** list = lazy::tess().TessBaseAPIGetAvailableLanguagesAsVector(engine);
     if (!list) return languages;
     for (char** it = list; *it; ++it) languages.emplace_back(*it);
-    TessDeleteTextArray(list);
+    lazy::tess().TessDeleteTextArray(list);
     return languages;
 }
 
@@ -140,28 +141,32 @@ std::optional<std::vector<TextObservation>> TesseractTextRecognizer::recognize(
     if (!engine) return std::nullopt;
 
     letOpenMPFollowTheLoad();
-    TessBaseAPISetPageSegMode(engine, fast ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
-    TessBaseAPISetImage(engine, image.pixels.data(), image.width, image.height, 1, image.width);
-    TessBaseAPISetSourceResolution(engine, kAssumedResolution);
-    if (TessBaseAPIRecognize(engine, nullptr) != 0) {
-        TessBaseAPIClear(engine);
+    lazy::tess().TessBaseAPISetPageSegMode(engine,
+                                           fast ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
+    lazy::tess().TessBaseAPISetImage(engine, image.pixels.data(), image.width, image.height, 1,
+                                     image.width);
+    lazy::tess().TessBaseAPISetSourceResolution(engine, kAssumedResolution);
+    if (lazy::tess().TessBaseAPIRecognize(engine, nullptr) != 0) {
+        lazy::tess().TessBaseAPIClear(engine);
         return std::nullopt;
     }
 
     std::vector<TextObservation> observations;
-    std::unique_ptr<TessResultIterator, EngineDeleter> it(TessBaseAPIGetIterator(engine));
+    std::unique_ptr<TessResultIterator, EngineDeleter> it(
+        lazy::tess().TessBaseAPIGetIterator(engine));
     if (it) {
         do {
-            if (TessResultIteratorConfidence(it.get(), tesseract::RIL_TEXTLINE) < kMinimumLineConfidence) {
+            if (lazy::tess().TessResultIteratorConfidence(it.get(), tesseract::RIL_TEXTLINE) <
+                kMinimumLineConfidence) {
                 continue;
             }
             std::unique_ptr<char, EngineDeleter> text(
-                TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_TEXTLINE));
+                lazy::tess().TessResultIteratorGetUTF8Text(it.get(), tesseract::RIL_TEXTLINE));
             std::string line = trimmed(text.get());
             if (!line.empty()) observations.push_back({std::move(line)});
-        } while (TessResultIteratorNext(it.get(), tesseract::RIL_TEXTLINE));
+        } while (lazy::tess().TessResultIteratorNext(it.get(), tesseract::RIL_TEXTLINE));
     }
-    TessBaseAPIClear(engine);
+    lazy::tess().TessBaseAPIClear(engine);
     return observations;
 }
 

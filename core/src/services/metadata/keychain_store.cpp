@@ -2,7 +2,7 @@
 
 #include <libsecret/secret.h>
 
-#include "platform/lazy_libraries.h"
+#include "platform/keyring_library.h"
 #include "services/metadata/metadata_text.h"
 
 namespace korvel {
@@ -24,7 +24,7 @@ const SecretSchema* schema() {
 thread_local std::optional<std::string> lastSaveProblem;
 
 void clearError(GError*& error) {
-    if (error) g_error_free(error);
+    if (error) lazy::secret().g_error_free(error);
     error = nullptr;
 }
 
@@ -41,7 +41,7 @@ bool KeychainStore::save(std::string_view value, std::string_view key) {
     const std::string label = service_ + " " + account;
     GError* error = nullptr;
     // Storing under the same attributes replaces the existing item's secret in place.
-    const gboolean stored = secret_password_store_sync(
+    const gboolean stored = lazy::secret().secret_password_store_sync(
         schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), nullptr, &error,
         "service", service_.c_str(), "account", account.c_str(), nullptr);
     if (stored == FALSE && error != nullptr && error->message != nullptr && error->message[0] != '\0')
@@ -56,13 +56,13 @@ std::optional<std::string> KeychainStore::read(std::string_view key) const {
     if (!lazy::keyring().load()) return std::nullopt;
     const std::string account(key);
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service",
-                                                service_.c_str(), "account", account.c_str(),
-                                                nullptr);
+    gchar* secret = lazy::secret().secret_password_lookup_sync(schema(), nullptr, &error, "service",
+                                                               service_.c_str(), "account",
+                                                               account.c_str(), nullptr);
     clearError(error);
     if (!secret) return std::nullopt;
     std::string text(secret);
-    secret_password_free(secret);
+    lazy::secret().secret_password_free(secret);
     if (!metadata_text::isValidUtf8(text)) return std::nullopt;
     return text;
 }
@@ -70,9 +70,9 @@ std::optional<std::string> KeychainStore::read(std::string_view key) const {
 std::optional<std::string> KeychainStore::unavailable() const {
     if (!lazy::keyring().load()) return lazy::keyring().problem();
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", service_.c_str(),
-                                                "account", "", nullptr);
-    if (secret) secret_password_free(secret);
+    gchar* secret = lazy::secret().secret_password_lookup_sync(
+        schema(), nullptr, &error, "service", service_.c_str(), "account", "", nullptr);
+    if (secret) lazy::secret().secret_password_free(secret);
     if (!error) return std::nullopt;
     std::string reason = error->message != nullptr && error->message[0] != '\0' ? error->message
                                                                                  : "the keyring did not answer";
@@ -84,8 +84,9 @@ void KeychainStore::remove(std::string_view key) {
     if (!lazy::keyring().load()) return;
     const std::string account(key);
     GError* error = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &error, "service", service_.c_str(), "account",
-                               account.c_str(), nullptr);
+    lazy::secret().secret_password_clear_sync(schema(), nullptr, &error, "service",
+                                              service_.c_str(), "account", account.c_str(),
+                                              nullptr);
     clearError(error);
 }
 

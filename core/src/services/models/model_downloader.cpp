@@ -11,7 +11,7 @@
 #include "core/platform/file_writes.h"
 #include "core/platform/http_client.h"
 #include "core/platform/uuid.h"
-#include "platform/lazy_libraries.h"
+#include "platform/curl_library.h"
 
 namespace korvel {
 
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    CurlGlobal() { lazy::http().curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
 // False when libcurl cannot be loaded (lazy::curl().problem() says why).
@@ -90,7 +90,7 @@ void ModelDownloader::cancel() {
     // cancel is kept, so a download asked for and cancelled at once never runs.
     if (phase_ == Phase::ended) return;
     cancelled_ = true;
-    if (wake_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(wake_));
+    if (wake_ != nullptr) lazy::http().curl_multi_wakeup(static_cast<CURLM*>(wake_));
 }
 
 void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
@@ -104,34 +104,37 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
         throw ModelDownloadError::downloadFailed("HTTP is not available: " + lazy::curl().problem());
     }
 
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(),
-                                                                curl_multi_cleanup);
+    const lazy::CurlFunctions& curl = lazy::http();
+    std::unique_ptr<CURL, decltype(curl.curl_easy_cleanup)> easy(curl.curl_easy_init(),
+                                                                 curl.curl_easy_cleanup);
+    std::unique_ptr<CURLM, decltype(curl.curl_multi_cleanup)> multi(curl.curl_multi_init(),
+                                                                    curl.curl_multi_cleanup);
     if (!easy || !multi) throw ModelDownloadError::downloadFailed("cannot start the transfer");
     char errorText[CURL_ERROR_SIZE] = {};
     const char* protocols = options_.allowLoopbackHTTP ? "https,http" : "https";
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options_.stallTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.stallTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT, options_.totalTimeoutSeconds);
+    lazy::http().curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    lazy::http().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+    lazy::http().curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    lazy::http().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    lazy::http().curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    lazy::http().curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    lazy::http().curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    lazy::http().curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lazy::http().curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, options_.stallTimeoutSeconds);
+    lazy::http().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.stallTimeoutSeconds);
+    lazy::http().curl_easy_setopt(e, CURLOPT_TIMEOUT, options_.totalTimeoutSeconds);
     // An announced length over the bound is refused before the body is read.
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxFileBytes));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, reportProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &state);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_multi_add_handle(multi.get(), e);
+    lazy::http().curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE,
+                                  static_cast<curl_off_t>(options_.maxFileBytes));
+    lazy::http().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+    lazy::http().curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
+    lazy::http().curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    lazy::http().curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    lazy::http().curl_easy_setopt(e, CURLOPT_XFERINFODATA, &state);
+    lazy::http().curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
+    lazy::http().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    lazy::http().curl_multi_add_handle(multi.get(), e);
     {
         std::lock_guard lock(wakeMutex_);
         wake_ = multi.get();
@@ -143,7 +146,7 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
         ~Detach() {
             std::lock_guard lock(self->wakeMutex_);
             self->wake_ = nullptr;
-            curl_multi_remove_handle(multi, easy);
+            lazy::http().curl_multi_remove_handle(multi, easy);
         }
     } detach{this, multi.get(), e};
 
@@ -151,12 +154,12 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
     CURLcode result = CURLE_OK;
     while (running > 0) {
         if (cancelled_) throw ModelDownloadError::cancelled();
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
-        if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
+        if (lazy::http().curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+        if (running > 0) lazy::http().curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
     }
     if (cancelled_) throw ModelDownloadError::cancelled();
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+    while (CURLMsg* message = lazy::http().curl_multi_info_read(multi.get(), &left)) {
         if (message->msg == CURLMSG_DONE) result = message->data.result;
     }
     if (state.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
@@ -178,12 +181,12 @@ void ModelDownloader::transfer(const std::string& url, const fs::path& partial,
     if (result != CURLE_OK) {
         // After a redirect the server that failed is the one last asked.
         const char* last = nullptr;
-        curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &last);
+        lazy::http().curl_easy_getinfo(e, CURLINFO_EFFECTIVE_URL, &last);
         throw ModelDownloadError::downloadFailed(
             transportFailureMessage(result, last != nullptr ? std::string_view(last) : std::string_view(url), errorText));
     }
     long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    lazy::http().curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) throw ModelDownloadError::invalidResponse(status);
 }
 

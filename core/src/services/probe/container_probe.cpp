@@ -1,13 +1,13 @@
 #include "core/services/probe/container_probe.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
+#include "platform/ffmpeg_library.h"
 #include "services/probe/media_extension.h"
-#include "platform/lazy_libraries.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +18,8 @@ extern "C" {
 
 namespace korvel {
 namespace {
+
+using lazy::FormatCloser;
 
 constexpr std::uint32_t packedFourCC(char a, char b, char c, char d) {
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 24) |
@@ -44,7 +46,7 @@ const AVInputFormat* demuxerFor(const std::filesystem::path& file) {
         name = "aiff";
     else if (ext == "mxf")
         name = "mxf";
-    return name ? av_find_input_format(name) : nullptr;
+    return name ? lazy::av().av_find_input_format(name) : nullptr;
 }
 
 // libavformat keeps the tag as the file stores it, least significant byte first.
@@ -93,9 +95,6 @@ std::optional<double> rateOf(AVRational r) {
     return av_q2d(r);
 }
 
-struct FormatCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
 using FormatContext = std::unique_ptr<AVFormatContext, FormatCloser>;
 
 bool isVideoTrack(const AVStream& st) {
@@ -160,7 +159,7 @@ void readAudio(const AVStream& st, ContainerProperties& out) {
 
 void readMetadata(const AVDictionary* dict, ContainerProperties& out) {
     const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av_dict_get(dict, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+    while ((entry = lazy::av().av_dict_get(dict, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
         ContainerMetadataItem item;
         item.key = entry->key;
         item.commonKey = ContainerProbe::commonKeyFor(item.key);
@@ -172,7 +171,7 @@ void readMetadata(const AVDictionary* dict, ContainerProperties& out) {
 void silenceLibraryLog() {
     static std::once_flag once;
     // Damaged files are expected input; their diagnostics would drown the program's own output.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { lazy::av().av_log_set_level(AV_LOG_QUIET); });
 }
 
 }  // namespace
@@ -188,9 +187,10 @@ std::optional<ContainerProperties> ContainerProbe::read(const std::filesystem::p
     if (!lazy::ffmpeg().load()) return std::nullopt;
     silenceLibraryLog();
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, file.c_str(), demuxerFor(file), nullptr) < 0) return std::nullopt;
+    if (lazy::av().avformat_open_input(&raw, file.c_str(), demuxerFor(file), nullptr) < 0)
+        return std::nullopt;
     FormatContext ctx(raw);
-    if (needsStreamInfo(*ctx)) avformat_find_stream_info(ctx.get(), nullptr);
+    if (needsStreamInfo(*ctx)) lazy::av().avformat_find_stream_info(ctx.get(), nullptr);
 
     ContainerProperties out;
     out.durationSeconds = durationOf(*ctx);

@@ -29,7 +29,7 @@
 #include "core/services/probe/quicktime_timecode_reader.h"
 #include "core/services/scan/scan_threads.h"
 #include "core/utilities/timecode_utils.h"
-#include "platform/lazy_libraries.h"
+#include "platform/ffmpeg_library.h"
 #include "services/probe/media_extension.h"
 
 namespace fs = std::filesystem;
