@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include "design_kit/chip.h"
@@ -357,6 +358,51 @@ TEST_F(GroupDetailTest, AnalysingAgainAsksBeforeItReplacesChannelsChosenByHand) 
         ASSERT_TRUE(came);
         EXPECT_EQ(asked, QStringLiteral("Overwrite manual channel selection?"));
         ASSERT_TRUE(testing::waitUntil([&] { return !analysing() && ticked() == a.ticked; }, 120)) << ticked().size();
+    }
+}
+
+// The rows the recording's More block shows of its iXML, opened with a click, say what the
+// command line's scan of the same folder says of that recording.
+TEST_F(GroupDetailTest, TheRecordingsMoreRowsShowItsIXMLAsTheCommandLineScanReadsIt) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_FALSE(group->audioMatches.empty());
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    const QString file = QString::fromStdString(group->audioMatches.front().audio.filename());
+
+    // The command line's scan of the sound folder, the recording found there by its name.
+    int exitCode = -1;
+    const QByteArray output = testing::cliOutput(
+        {QStringLiteral("scan"), QStringLiteral("--audio"), QString::fromStdString((testing::sampleShoot() / "sound").string())},
+        &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    const nlohmann::json scan = nlohmann::json::parse(output.toStdString());
+    nlohmann::json ixml;
+    for (const nlohmann::json& audio : scan.at("audios"))
+        if (audio.value("filename", std::string()) == file.toStdString()) ixml = audio.at("ixmlData");
+    ASSERT_TRUE(ixml.is_object()) << "the scan lists no iXML of " << file.toStdString();
+    ASSERT_NE(ixml.value("project", std::string()), ixml.value("tape", std::string()))
+        << "the recording must tell its project and tape apart";
+
+    auto* inspector = view().findChild<InspectorView*>();
+    ASSERT_NE(inspector, nullptr);
+    design_kit::GlassSection* files = inspector->card(QStringLiteral("Audio Files"));
+    ASSERT_NE(files, nullptr);
+    QToolButton* more = nullptr;
+    for (QToolButton* button : files->findChildren<QToolButton*>())
+        if (!more && button->isVisible() && testing::accessibleName(button) == QStringLiteral("More")) more = button;
+    ASSERT_NE(more, nullptr) << "the recording has no More block";
+    ASSERT_TRUE(clickInView(more));
+    const auto shownRow = [&](const QString& name) {
+        for (QLabel* label : files->findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == name) return testing::shownText(label);
+        return QStringLiteral("(no %1 row)").arg(name);
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return !shownRow(QStringLiteral("Project")).startsWith('('); }, 10));
+    for (const char* field : {"project", "tape"}) {
+        const QString name = field == std::string("project") ? QStringLiteral("Project") : QStringLiteral("Tape");
+        EXPECT_EQ(shownRow(name), QString::fromStdString(ixml.value(field, std::string()))) << field;
     }
 }
 

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -226,6 +228,42 @@ TEST_F(KeyboardSettingsTabTest, AKeyAlreadyInUseIsQuestionedBeforeASecondActionT
     EXPECT_EQ(store().binding(ShortcutAction::playPause).key(), "space");
     // The shared key runs the first in catalogue order.
     EXPECT_EQ(store().action("space", {}), ShortcutAction::playPause);
+}
+
+// Where two actions share a key, the one listed first in the catalogue runs ("Play / Pause"
+// before "Zoom Fit"): the question names it, whichever of the two takes the key.
+TEST_F(KeyboardSettingsTabTest, TheQuestionNamesTheActionTheSharedKeyWillRun) {
+    struct Case {
+        ShortcutAction recorded;
+        Qt::Key key;
+        QString said;
+    };
+    const Case cases[] = {
+        // Zoom Fit recorded on Play / Pause's Space: Play / Pause, listed first, keeps it.
+        {ShortcutAction::zoomFit, Qt::Key_Space,
+         QStringLiteral("Space is already bound to “Play / Pause”. The key would still run “Play / Pause”; "
+                        "“Zoom Fit” would not be reached by it.")},
+        // Play / Pause recorded on Zoom Fit's 0: Play / Pause takes it over.
+        {ShortcutAction::playPause, Qt::Key_0,
+         QStringLiteral("0 is already bound to “Zoom Fit”. The key would then run “Play / Pause”, no longer "
+                        "“Zoom Fit”.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        record(c.recorded, c.key);
+        const QPointer<QMessageBox> question = tab_->recorder().pendingConflict();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(testing::waitUntil([&] { return question && question->isVisible(); }, 10));
+        QLabel* text = nullptr;
+        for (QLabel* label : question->findChildren<QLabel*>())
+            if (label->isVisible() && testing::shownText(label).contains(QStringLiteral("already bound"))) text = label;
+        ASSERT_NE(text, nullptr) << "the question shows no text about the key";
+        EXPECT_EQ(testing::shownText(text), c.said);
+        QWidget* cancel = testing::findShown(question, QStringLiteral("Cancel"));
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_TRUE(testing::click(cancel));
+        ASSERT_TRUE(testing::waitUntil([&] { return !question || !question->isVisible(); }, 10));
+    }
 }
 
 TEST_F(KeyboardSettingsTabTest, ProfilesAreNamedAsOneSafeFileAndFailuresAreSaid) {
