@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -389,17 +390,30 @@ TEST_F(GroupDetailTest, TheRecordingsMoreRowsShowItsIXMLAsTheCommandLineScanRead
     ASSERT_NE(inspector, nullptr);
     design_kit::GlassSection* files = inspector->card(QStringLiteral("Audio Files"));
     ASSERT_NE(files, nullptr);
-    QToolButton* more = nullptr;
-    for (QToolButton* button : files->findChildren<QToolButton*>())
-        if (!more && button->isVisible() && testing::accessibleName(button) == QStringLiteral("More")) more = button;
-    ASSERT_NE(more, nullptr) << "the recording has no More block";
-    ASSERT_TRUE(clickInView(more));
     const auto shownRow = [&](const QString& name) {
         for (QLabel* label : files->findChildren<QLabel*>())
             if (label->isVisible() && label->accessibleName() == name) return testing::shownText(label);
         return QStringLiteral("(no %1 row)").arg(name);
     };
-    ASSERT_TRUE(testing::waitUntil([&] { return !shownRow(QStringLiteral("Project")).startsWith('('); }, 10));
+    // The first recording's More block opened with a click. The card is built again as the
+    // fresh scan's late results come in (the block stays open then): the button is looked for
+    // anew until the rows show, and clicked only while closed.
+    bool clicked = false;
+    const bool opened = testing::waitUntil(
+        [&] {
+            if (!shownRow(QStringLiteral("Project")).startsWith('(')) return true;
+            QPointer<QToolButton> more;
+            for (QToolButton* button : files->findChildren<QToolButton*>())
+                if (!more && button->isVisible() && testing::accessibleName(button) == QStringLiteral("More")) more = button;
+            if (!more || more->isChecked()) return false;
+            for (QWidget* parent = more->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(more);
+            QApplication::processEvents();
+            if (more) clicked = testing::click(more) || clicked;
+            return false;
+        },
+        20);
+    ASSERT_TRUE(opened) << (clicked ? "the More block shows no Project row" : "no More block was clicked");
     for (const char* field : {"project", "tape"}) {
         const QString name = field == std::string("project") ? QStringLiteral("Project") : QStringLiteral("Tape");
         EXPECT_EQ(shownRow(name), QString::fromStdString(ixml.value(field, std::string()))) << field;
