@@ -544,7 +544,9 @@ TEST_F(SidebarTest, ASessionsRowDrawsTheDayItWasImportedAndTheDayItLastChanged) 
         return QStringLiteral("%1.%2.").arg(local.date().day(), 2, 10, QLatin1Char('0')).arg(local.date().month(), 2, 10, QLatin1Char('0'));
     };
     EXPECT_TRUE(drawn.contains(QStringLiteral("imported ") + shown(imported))) << drawn.join(" | ").toStdString();
-    // The last change as the record holds it now: opening the session may have saved it again.
+    // The last change as the record holds it now: opening the session may have saved it again
+    // (written once the writes in flight are done).
+    services_->finishWrites();
     const nlohmann::json now = nlohmann::json::parse(std::ifstream(record));
     const QDateTime lastChange = QDateTime::fromString(QString::fromStdString(now.at("modified").get<std::string>()), Qt::ISODate);
     ASSERT_TRUE(lastChange.isValid()) << now.dump();

@@ -45,9 +45,14 @@ std::string fileText(const fs::path& file) {
     return text.str();
 }
 
+// Clicks the button of `box` called `text` where it is drawn, once the box shows.
 void clickButton(QMessageBox* box, const QString& text) {
+    ASSERT_TRUE(testing::waitUntil([&] { return box->isVisible(); }, 10)) << "the question does not show";
     for (QAbstractButton* button : box->buttons())
-        if (button->text() == text) return button->click();
+        if (button->text() == text) {
+            EXPECT_TRUE(testing::click(button)) << text.toStdString() << " does not take its own click";
+            return;
+        }
     ADD_FAILURE() << "no button " << text.toStdString();
 }
 
