@@ -297,17 +297,21 @@ TEST_F(KeyboardSettingsTabTest, ProfilesAreNamedAsOneSafeFileAndFailuresAreSaid)
     auto* dialog = openDialog<QDialog>("saveProfile");
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QLineEdit*>()->setText(QStringLiteral("  Drama "));
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Save")) button->click();
+    QWidget* save = testing::findShown(dialog, QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(testing::click(save));
     EXPECT_TRUE(fs::exists(support / "keyboard-profiles" / "Drama.json"));
     EXPECT_EQ(tab_->profileMenuButton()->text(), QStringLiteral("Drama"));
     EXPECT_EQ(tab_->deleteProfileButton()->text(), QStringLiteral("Delete Drama"));
     EXPECT_FALSE(tab_->deleteProfileButton()->isHidden());
 
-    tab_->profileMenu()->actions().front()->trigger();  // Defaults
+    // The menu's first item brings the defaults back, its last the saved profile.
+    const QString defaults = tab_->profileMenu()->actions().front()->text().remove(QLatin1Char('&'));
+    const QString drama = tab_->profileMenu()->actions().back()->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(testing::chooseFromMenuButton(tab_->profileMenuButton(), defaults)) << defaults.toStdString();
     EXPECT_EQ(tab_->profileMenuButton()->text(), QStringLiteral("Default"));
     EXPECT_TRUE(tab_->deleteProfileButton()->isHidden());
-    tab_->profileMenu()->actions().back()->trigger();  // Drama
+    EXPECT_TRUE(testing::chooseFromMenuButton(tab_->profileMenuButton(), drama)) << drama.toStdString();
     EXPECT_EQ(tab_->profileMenuButton()->text(), QStringLiteral("Drama"));
     clickOn(tab_->deleteProfileButton());
     EXPECT_FALSE(fs::exists(support / "keyboard-profiles" / "Drama.json"));
