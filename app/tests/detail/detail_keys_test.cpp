@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -485,22 +486,41 @@ TEST_F(DetailKeysTest, ANudgeWhilePlayingStopsOnTheClapAndStaysThere) {
         return QString();
     };
 
+    // The offset as the clip had it: the found offset of its first recording, and no hand-made
+    // nudge yet; one nudge adds a frame of the clip's rate to it.
+    const korvel::SyncGroup before = current(group->id);
+    ASSERT_FALSE(before.audioMatches.empty());
+    ASSERT_EQ(before.manualAudioOffsetSeconds, 0.0);
+    const double frame = 1.0 / engine.playhead.frameRate;
+    const double offset = before.audioMatches.front().syncOffsetSeconds + frame;
+
     testing::pressKey(window_.get(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     ASSERT_TRUE(testing::waitUntil([&] { return playSymbol() == QStringLiteral("pause.fill"); }, 10));
     testing::waitUntil([] { return false; }, 0.3);
     testing::pressKey(window_.get(), Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
     EXPECT_EQ(view().offsetText(), QStringLiteral("+1f"));
-    const korvel::SyncGroup nudged = current(group->id);
-    // Long enough for the player to be rebuilt at the new offset.
-    testing::waitUntil([] { return false; }, 1.5);
+    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds, frame, 1e-12);
+    // The clap's place in the picture: its time in the recording moved by the offset, kept
+    // within the clip (and before its start no further than the offset reaches).
+    const double clap = *before.audioAnchorOffsetInAudioSeconds + offset;
+    const double picture = std::max(std::min(offset, 0.0), std::min(clap, engine.playhead.clipDuration.get()));
+    // The player is rebuilt at the new offset, stopped on the clap.
+    const bool rebuilt = testing::waitUntil(
+        [&] {
+            return std::fabs(engine.syncOffsetSeconds.get() - offset) < 1e-9 && !engine.transport.isPlaying.get() &&
+                   playSymbol() == QStringLiteral("play.fill") &&
+                   std::fabs(engine.playhead.seconds.get() - picture) < 1e-3;
+        },
+        20);
+    EXPECT_TRUE(rebuilt) << "offset " << engine.syncOffsetSeconds.get() << " for " << offset << ", playing "
+                         << engine.transport.isPlaying.get() << ", at " << engine.playhead.seconds.get() << " for "
+                         << picture;
+    // And it stays there.
+    testing::waitUntil([] { return false; }, 0.5);
     EXPECT_EQ(playSymbol(), QStringLiteral("play.fill"));
     EXPECT_FALSE(engine.transport.isPlaying.get());
-    EXPECT_NEAR(engine.playhead.seconds.get(),
-                korvel::OffsetEditing::anchorPictureSeconds(*nudged.audioAnchorOffsetInAudioSeconds,
-                                                            korvel::OffsetEditing::totalOffset(nudged),
-                                                            engine.playhead.clipDuration.get()),
-                1e-3);
-    EXPECT_NEAR(engine.syncOffsetSeconds.get(), korvel::OffsetEditing::totalOffset(nudged), 1e-9);
+    EXPECT_NEAR(engine.playhead.seconds.get(), picture, 1e-3);
+    EXPECT_NEAR(engine.syncOffsetSeconds.get(), offset, 1e-9);
 }
 
 // The recorder rolls before the camera, so a clap often lies before the picture's first frame:

@@ -104,12 +104,14 @@ TEST_P(InspectorFitTest, EveryTextOfTheInspectorLiesWholeInItsViewport) {
             if (label->text() == QStringLiteral("Resolution") && label->isVisible()) return true;
         return false;
     };
-    ASSERT_TRUE(testing::waitUntil(rowsShown, 5));
-    QTest::qWait(300);
-    ASSERT_TRUE(testing::waitUntil(rowsShown, 5));
-    QCoreApplication::processEvents();
-    EXPECT_GE(inspector->width(), 240);
     QWidget* port = inspector->viewport();
+    // Laid out: the rows shown, the column no wider than its viewport and no scroll bar across.
+    const auto laidOut = [&] {
+        return rowsShown() && inspector->widget()->width() <= port->width() &&
+               !inspector->horizontalScrollBar()->isVisible();
+    };
+    EXPECT_TRUE(testing::waitUntil(laidOut, 20));
+    EXPECT_GE(inspector->width(), 240);
     EXPECT_FALSE(inspector->horizontalScrollBar()->isVisible());
     EXPECT_LE(inspector->widget()->width(), port->width()) << "the column is wider than its viewport";
 
@@ -157,8 +159,12 @@ TEST_F(GroupDetailTest, AtTheDefaultWindowTheInspectorIsThreeHundredWideAndItsRo
     ASSERT_NO_FATAL_FAILURE(open(*group));
     auto* inspector = view().findChild<InspectorView*>();
     ASSERT_NE(inspector, nullptr);
-    QTest::qWait(300);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            return inspector->width() == 300 && inspector->viewport()->width() == 300 &&
+                   inspector->verticalScrollBar()->isVisible();
+        },
+        20));
     EXPECT_EQ(inspector->width(), 300);
     EXPECT_EQ(inspector->viewport()->width(), 300);
     EXPECT_TRUE(inspector->verticalScrollBar()->isVisible());
@@ -188,9 +194,16 @@ TEST_F(GroupDetailTest, AtTheDefaultWindowTheInspectorIsThreeHundredWideAndItsRo
     // Shot at 120 fps: the offspeed card's chips fold where they must, and no card is wider
     // than the column.
     controller().overrideSensorFrameRate(group->id, 120);
-    ASSERT_TRUE(testing::waitUntil([&] { return inspector->sectionTitles().contains(QStringLiteral("Offspeed Handling")); }, 5));
-    QTest::qWait(300);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(testing::waitUntil([&] { return inspector->sectionTitles().contains(QStringLiteral("Offspeed Handling")); }, 20));
+    // The offspeed card laid out: every chip as tall as its text needs at its width.
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            if (inspector->width() != 300 || inspector->widget()->width() > inspector->viewport()->width()) return false;
+            for (auto* chip : inspector->widget()->findChildren<design_kit::Chip*>())
+                if (chip->isVisible() && chip->height() < chip->heightForWidth(chip->width())) return false;
+            return true;
+        },
+        20));
     EXPECT_EQ(inspector->width(), 300);
     EXPECT_LE(inspector->widget()->width(), inspector->viewport()->width()) << "the cards are cut at the right";
     for (auto* chip : inspector->widget()->findChildren<design_kit::Chip*>()) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include "design_kit/chip.h"
@@ -400,6 +402,62 @@ TEST_F(GroupDetailTest, TheHeaderAndTheInspectorShowTheCamerasExactRate) {
     EXPECT_TRUE(testing::waitUntil([&] { return shown(header); }, 5)) << "header: " << header.toStdString();
     EXPECT_TRUE(testing::waitUntil([&] { return shown(QStringLiteral("Resolution")) && shown(expected); }, 5))
         << "inspector: " << expected.toStdString();
+// The rows the recording's More block shows of its iXML, opened with a click, say what the
+// command line's scan of the same folder says of that recording.
+TEST_F(GroupDetailTest, TheRecordingsMoreRowsShowItsIXMLAsTheCommandLineScanReadsIt) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const auto group = firstGroup(korvel::MatchStatus::Case::matched);
+    ASSERT_TRUE(group);
+    ASSERT_FALSE(group->audioMatches.empty());
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    const QString file = QString::fromStdString(group->audioMatches.front().audio.filename());
+
+    // The command line's scan of the sound folder, the recording found there by its name.
+    int exitCode = -1;
+    const QByteArray output = testing::cliOutput(
+        {QStringLiteral("scan"), QStringLiteral("--audio"), QString::fromStdString((testing::sampleShoot() / "sound").string())},
+        &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    const nlohmann::json scan = nlohmann::json::parse(output.toStdString());
+    nlohmann::json ixml;
+    for (const nlohmann::json& audio : scan.at("audios"))
+        if (audio.value("filename", std::string()) == file.toStdString()) ixml = audio.at("ixmlData");
+    ASSERT_TRUE(ixml.is_object()) << "the scan lists no iXML of " << file.toStdString();
+    ASSERT_NE(ixml.value("project", std::string()), ixml.value("tape", std::string()))
+        << "the recording must tell its project and tape apart";
+
+    auto* inspector = view().findChild<InspectorView*>();
+    ASSERT_NE(inspector, nullptr);
+    design_kit::GlassSection* files = inspector->card(QStringLiteral("Audio Files"));
+    ASSERT_NE(files, nullptr);
+    const auto shownRow = [&](const QString& name) {
+        for (QLabel* label : files->findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == name) return testing::shownText(label);
+        return QStringLiteral("(no %1 row)").arg(name);
+    };
+    // The first recording's More block opened with a click. The card is built again as the
+    // fresh scan's late results come in (the block stays open then): the button is looked for
+    // anew until the rows show, and clicked only while closed.
+    bool clicked = false;
+    const bool opened = testing::waitUntil(
+        [&] {
+            if (!shownRow(QStringLiteral("Project")).startsWith('(')) return true;
+            QPointer<QToolButton> more;
+            for (QToolButton* button : files->findChildren<QToolButton*>())
+                if (!more && button->isVisible() && testing::accessibleName(button) == QStringLiteral("More")) more = button;
+            if (!more || more->isChecked()) return false;
+            for (QWidget* parent = more->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(more);
+            QApplication::processEvents();
+            if (more) clicked = testing::click(more) || clicked;
+            return false;
+        },
+        20);
+    ASSERT_TRUE(opened) << (clicked ? "the More block shows no Project row" : "no More block was clicked");
+    for (const char* field : {"project", "tape"}) {
+        const QString name = field == std::string("project") ? QStringLiteral("Project") : QStringLiteral("Tape");
+        EXPECT_EQ(shownRow(name), QString::fromStdString(ixml.value(field, std::string()))) << field;
+    }
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "shell/content_view.h"
 #include "shell/controller_bridge.h"
@@ -502,6 +505,55 @@ TEST_F(SidebarTest, SessionRowTextsAndDates) {
     EXPECT_EQ(M::formatSessionDate(QDateTime(QDate(2026, 5, 4), QTime(8, 5)), now), QStringLiteral("08:05"));
     EXPECT_EQ(M::formatSessionDate(QDateTime(QDate(2026, 5, 3), QTime(23, 59)), now), QStringLiteral("yesterday"));
     EXPECT_EQ(M::formatSessionDate(QDateTime(QDate(2026, 4, 1), QTime(9, 0)), now), QStringLiteral("01.04."));
+}
+
+// A session's row says when it was imported and, at its right, when it last changed: the
+// dates its record on disk holds, each as the row draws it.
+TEST_F(SidebarTest, ASessionsRowDrawsTheDayItWasImportedAndTheDayItLastChanged) {
+    const korvel::Uuid id = addSession("Day 4");
+    const std::filesystem::path record = store().sessionDirectory(id) / "session.json";
+    // Days long past, so that neither reads as today or yesterday: noon, so that the day is the
+    // same in every time zone of the day's half either side.
+    const QDateTime imported(QDate(2019, 3, 12), QTime(12, 0), Qt::UTC);
+    const QDateTime changed(QDate(2019, 4, 1), QTime(12, 0), Qt::UTC);
+    window_.reset();
+    services_.reset();
+    {
+        nlohmann::json session = nlohmann::json::parse(std::ifstream(record));
+        ASSERT_TRUE(session.at("created").is_string()) << session.dump();
+        session["created"] = imported.toString(Qt::ISODate).toStdString();
+        session["modified"] = changed.toString(Qt::ISODate).toStdString();
+        std::ofstream(record, std::ios::trunc) << session.dump();
+    }
+    openWindow();
+    ASSERT_TRUE(testing::waitUntil([this] { return services_->isSessionStoreConnected(); }, 10));
+    const QModelIndex row = rowOfSession(id);
+    ASSERT_TRUE(row.isValid());
+    QListView& list = *sidebar().sessionList();
+    list.scrollTo(row);
+    const QRect place = list.visualRect(row);
+    QStringList drawn;
+    for (const testing::DrawnText& text : testing::drawnTexts(list.viewport()))
+        if (place.contains(text.where.center().toPoint())) drawn << text.text;
+    // The dates as the row writes them, worked out here: "HH:mm" today, "yesterday", else
+    // "dd.MM.".
+    auto shown = [](const QDateTime& date) {
+        const QDateTime local = date.toLocalTime();
+        const QDate today = QDate::currentDate();
+        if (local.date() == today)
+            return QStringLiteral("%1:%2").arg(local.time().hour(), 2, 10, QLatin1Char('0')).arg(local.time().minute(), 2, 10, QLatin1Char('0'));
+        if (local.date() == today.addDays(-1)) return QStringLiteral("yesterday");
+        return QStringLiteral("%1.%2.").arg(local.date().day(), 2, 10, QLatin1Char('0')).arg(local.date().month(), 2, 10, QLatin1Char('0'));
+    };
+    EXPECT_TRUE(drawn.contains(QStringLiteral("imported ") + shown(imported))) << drawn.join(" | ").toStdString();
+    // The last change as the record holds it now: opening the session may have saved it again
+    // (written once the writes in flight are done).
+    services_->finishWrites();
+    const nlohmann::json now = nlohmann::json::parse(std::ifstream(record));
+    const QDateTime lastChange = QDateTime::fromString(QString::fromStdString(now.at("modified").get<std::string>()), Qt::ISODate);
+    ASSERT_TRUE(lastChange.isValid()) << now.dump();
+    EXPECT_TRUE(drawn.contains(shown(lastChange))) << drawn.join(" | ").toStdString();
+    EXPECT_TRUE(drawn.contains(QStringLiteral("Day 4"))) << drawn.join(" | ").toStdString();
 }
 
 TEST_F(SidebarTest, WithoutLockitSettingsTheBadgeOnlyHintsAndAsksNothing) {

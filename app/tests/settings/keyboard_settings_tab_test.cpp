@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -43,9 +45,14 @@ std::string fileText(const fs::path& file) {
     return text.str();
 }
 
+// Clicks the button of `box` called `text` where it is drawn, once the box shows.
 void clickButton(QMessageBox* box, const QString& text) {
+    ASSERT_TRUE(testing::waitUntil([&] { return box->isVisible(); }, 10)) << "the question does not show";
     for (QAbstractButton* button : box->buttons())
-        if (button->text() == text) return button->click();
+        if (button->text() == text) {
+            EXPECT_TRUE(testing::click(button)) << text.toStdString() << " does not take its own click";
+            return;
+        }
     ADD_FAILURE() << "no button " << text.toStdString();
 }
 
@@ -228,6 +235,42 @@ TEST_F(KeyboardSettingsTabTest, AKeyAlreadyInUseIsQuestionedBeforeASecondActionT
     EXPECT_EQ(store().action("space", {}), ShortcutAction::playPause);
 }
 
+// Where two actions share a key, the one listed first in the catalogue runs ("Play / Pause"
+// before "Zoom Fit"): the question names it, whichever of the two takes the key.
+TEST_F(KeyboardSettingsTabTest, TheQuestionNamesTheActionTheSharedKeyWillRun) {
+    struct Case {
+        ShortcutAction recorded;
+        Qt::Key key;
+        QString said;
+    };
+    const Case cases[] = {
+        // Zoom Fit recorded on Play / Pause's Space: Play / Pause, listed first, keeps it.
+        {ShortcutAction::zoomFit, Qt::Key_Space,
+         QStringLiteral("Space is already bound to “Play / Pause”. The key would still run “Play / Pause”; "
+                        "“Zoom Fit” would not be reached by it.")},
+        // Play / Pause recorded on Zoom Fit's 0: Play / Pause takes it over.
+        {ShortcutAction::playPause, Qt::Key_0,
+         QStringLiteral("0 is already bound to “Zoom Fit”. The key would then run “Play / Pause”, no longer "
+                        "“Zoom Fit”.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        record(c.recorded, c.key);
+        const QPointer<QMessageBox> question = tab_->recorder().pendingConflict();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(testing::waitUntil([&] { return question && question->isVisible(); }, 10));
+        QLabel* text = nullptr;
+        for (QLabel* label : question->findChildren<QLabel*>())
+            if (label->isVisible() && testing::shownText(label).contains(QStringLiteral("already bound"))) text = label;
+        ASSERT_NE(text, nullptr) << "the question shows no text about the key";
+        EXPECT_EQ(testing::shownText(text), c.said);
+        QWidget* cancel = testing::findShown(question, QStringLiteral("Cancel"));
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_TRUE(testing::click(cancel));
+        ASSERT_TRUE(testing::waitUntil([&] { return !question || !question->isVisible(); }, 10));
+    }
+}
+
 TEST_F(KeyboardSettingsTabTest, ProfilesAreNamedAsOneSafeFileAndFailuresAreSaid) {
     EXPECT_EQ(tab_->profileMenuButton()->text(), QStringLiteral("Default"));
     EXPECT_TRUE(tab_->deleteProfileButton()->isHidden());
@@ -254,17 +297,21 @@ TEST_F(KeyboardSettingsTabTest, ProfilesAreNamedAsOneSafeFileAndFailuresAreSaid)
     auto* dialog = openDialog<QDialog>("saveProfile");
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QLineEdit*>()->setText(QStringLiteral("  Drama "));
-    for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->text() == QStringLiteral("Save")) button->click();
+    QWidget* save = testing::findShown(dialog, QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(testing::click(save));
     EXPECT_TRUE(fs::exists(support / "keyboard-profiles" / "Drama.json"));
     EXPECT_EQ(tab_->profileMenuButton()->text(), QStringLiteral("Drama"));
     EXPECT_EQ(tab_->deleteProfileButton()->text(), QStringLiteral("Delete Drama"));
     EXPECT_FALSE(tab_->deleteProfileButton()->isHidden());
 
-    tab_->profileMenu()->actions().front()->trigger();  // Defaults
+    // The menu's first item brings the defaults back, its last the saved profile.
+    const QString defaults = tab_->profileMenu()->actions().front()->text().remove(QLatin1Char('&'));
+    const QString drama = tab_->profileMenu()->actions().back()->text().remove(QLatin1Char('&'));
+    EXPECT_TRUE(testing::chooseFromMenuButton(tab_->profileMenuButton(), defaults)) << defaults.toStdString();
     EXPECT_EQ(tab_->profileMenuButton()->text(), QStringLiteral("Default"));
     EXPECT_TRUE(tab_->deleteProfileButton()->isHidden());
-    tab_->profileMenu()->actions().back()->trigger();  // Drama
+    EXPECT_TRUE(testing::chooseFromMenuButton(tab_->profileMenuButton(), drama)) << drama.toStdString();
     EXPECT_EQ(tab_->profileMenuButton()->text(), QStringLiteral("Drama"));
     clickOn(tab_->deleteProfileButton());
     EXPECT_FALSE(fs::exists(support / "keyboard-profiles" / "Drama.json"));

@@ -2,6 +2,7 @@
 // window left to map it page by page paints. The first frame painted with one helper thread
 // paints what the usual pool paints, and the pool has its usual size again after it.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -71,6 +72,12 @@ TEST(FirstFrame, ThePaintFindsTheFrameMappedAndPaintsTheSamePixels) {
     // The main window's default size: 1,125 pages of 4 KiB at four bytes a pixel.
     const QSize size(1440, 800);
     const long pages = static_cast<long>(size.width()) * size.height() * 4 / sysconf(_SC_PAGESIZE);
+    // Each frame is memory the process never touched, as a new window's first frame is in a
+    // process that has drawn nothing that big: the C library would otherwise hand out the
+    // frames earlier tests' windows freed, mapped already, once freeing one has raised its
+    // threshold for mapping memory afresh above a frame's size. (A sanitizer's allocator maps
+    // each allocation this big afresh anyway.)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
     CountingWindow plain;
     plain.resize(size);

@@ -37,13 +37,20 @@ class StartProblemsTest : public testing::MainWindowFixture {
         return alerts;
     }
     // The application ended, `damage` done to its files, and started again as the user starts
-    // it; the alert, if one shows, is read and dismissed by a click.
-    QString restart(const std::function<void()>& damage = {}) {
+    // it; the alert, if one shows, is read and dismissed by a click. With `alerted`, an alert is
+    // waited for as long as a loaded machine may take; else the start is let finish (the stored
+    // session read and the turn after it, where an alert would come) and whatever shows is read.
+    QString restart(const std::function<void()>& damage = {}, bool alerted = false) {
         window_.reset();
         services_.reset();
         if (damage) damage();
         openWindow();
-        testing::waitUntil([&] { return !openAlerts().isEmpty(); }, 0.5);
+        if (alerted) {
+            EXPECT_TRUE(testing::waitUntil([&] { return !openAlerts().isEmpty(); }, 30)) << "no alert came";
+        } else {
+            EXPECT_TRUE(testing::waitUntil([&] { return !services_->isSessionLoading(); }, 30));
+            testing::waitUntil([&] { return !openAlerts().isEmpty(); }, 0.5);
+        }
         const QList<QMessageBox*> alerts = openAlerts();
         EXPECT_LE(alerts.size(), 1);
         if (alerts.isEmpty()) return {};
@@ -122,7 +129,7 @@ TEST_F(StartProblemsTest, EachDamagedFileIsReportedOnceAndCostsNothingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString shown = restart(c.damage);
+        const QString shown = restart(c.damage, true);
         for (const QString& part : c.said)
             EXPECT_TRUE(shown.contains(part)) << shown.toStdString() << "\nlacks " << part.toStdString();
         if (c.lost == Lost::clips || c.lost == Lost::oneClip || c.lost == Lost::listing) {
@@ -182,7 +189,7 @@ TEST_F(StartProblemsTest, ASessionClickedInTheSidebarSaysWhatOfItDidNotRead) {
         return false;
     };
     ASSERT_TRUE(clickSession(damaged));
-    ASSERT_TRUE(testing::waitUntil([&] { return !openAlerts().isEmpty(); }, 2));
+    ASSERT_TRUE(testing::waitUntil([&] { return !openAlerts().isEmpty(); }, 30));
     QMessageBox* alert = openAlerts().front();
     const QString said = alert->text();
     for (const QString& part : {QStringLiteral("groups.json"), QStringLiteral("groups.json.corrupt"),

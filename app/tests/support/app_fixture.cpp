@@ -177,6 +177,14 @@ int runCli(const QStringList& arguments, QString* errors) {
     return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
 }
 
+QByteArray cliOutput(const QStringList& arguments, int* exitCode) {
+    QProcess cli;
+    cli.start(QStringLiteral(KORVEL_CLI_TOOL), arguments);
+    cli.waitForFinished(300000);
+    *exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    return cli.readAllStandardOutput();
+}
+
 int cliExportSampleDay(const std::string& settingsJson, const fs::path& out, QString* errors) {
     const fs::path shoot = sampleShoot();
     QStringList arguments{QStringLiteral("export"), QStringLiteral("--video"), QString::fromStdString((shoot / "camera").string()),

@@ -60,6 +60,10 @@ std::vector<korvel::MatchStatus> cliMatchStatuses(const std::filesystem::path& v
 // of the test); its exit code, with its standard error in `errors` when given.
 int runCli(const QStringList& arguments, QString* errors = nullptr);
 
+// Runs `korvelsync` with `arguments`: what it wrote to its standard output, its exit code in
+// `exitCode` (-1 when it did not end normally).
+QByteArray cliOutput(const QStringList& arguments, int* exitCode);
+
 // Exports the sample day with `korvelsync export` and the settings in `settingsJson` (a settings
 // file's text; empty: none) into `out`; its exit code, with its standard error in `errors`.
 int cliExportSampleDay(const std::string& settingsJson, const std::filesystem::path& out, QString* errors = nullptr);

@@ -21,6 +21,10 @@
 #include <QUrl>
 #include <QDropEvent>
 #include <QPixmap>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QTransform>
+#include <climits>
 #include <QPointer>
 #include <QChildEvent>
 #include <QSlider>
@@ -291,9 +295,10 @@ void type(QWidget* window, const QString& text) {
 namespace {
 
 // An answer stopped by a failed assertion leaves its modal window up, and the test would wait in
-// the window's own loop for ever: the window is closed so that the failure is reported.
-void closeIfLeftOpenByAFailure(QWidget* modal) {
-    QPointer<QWidget> shown(modal);
+// the window's own loop for ever: the window is closed so that the failure is reported. The
+// answer may have closed and deleted the window (Escape on one deleted on closing): `shown`
+// was taken when the window was found, so it is null then rather than dangling.
+void closeIfLeftOpenByAFailure(const QPointer<QWidget>& shown) {
     QApplication::processEvents();
     if (!shown || !shown->isVisible() || !::testing::Test::HasFailure()) return;
     if (auto* dialog = qobject_cast<QDialog*>(shown.data()))
@@ -309,11 +314,13 @@ bool answerFileDialog(const std::function<void()>& open, const std::function<voi
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
+        // Held as a guarded pointer from the moment it is found: the answer runs events, and the
+        // dialog may be gone after them.
+        const QPointer<QWidget> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (came || !dialog || !dialog->isVisible()) return;
         poll.stop();
         came = true;
-        answer(*dialog);
+        answer(*qobject_cast<QFileDialog*>(dialog.data()));
         closeIfLeftOpenByAFailure(dialog);
     });
     poll.start();
@@ -337,9 +344,11 @@ void typeIntoFileDialog(QFileDialog& dialog, const QString& path) {
 
 bool answerModal(const std::function<void()>& open, const std::function<void(QWidget&)>& answer) {
     bool came = false;
-    QWidget* before = QApplication::activeModalWidget();
+    // Guarded pointers throughout: a window may be deleted by any turn of the event loop, and
+    // the answer runs many.
+    const QPointer<QWidget> before = QApplication::activeModalWidget();
     auto look = [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+        const QPointer<QWidget> modal = QApplication::activeModalWidget();
         if (came || !modal || modal == before || !modal->isVisible()) return;
         came = true;
         answer(*modal);
@@ -515,6 +524,84 @@ QWidget* findShown(QWidget* root, const QString& text) {
         if (shownText(widget) == text || accessibleName(widget) == text) return widget;
     }
     return nullptr;
+}
+
+namespace {
+
+// A paint engine that draws nothing and notes each text run handed to it, placed by the painter's
+// transform at that moment.
+class TextCatchingEngine final : public QPaintEngine {
+  public:
+    TextCatchingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    QList<DrawnText> texts;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override {
+        if (state.state() & QPaintEngine::DirtyTransform) transform_ = state.transform();
+    }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+        texts << DrawnText{item.text(), transform_.mapRect(box)};
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawRects(const QRect*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawLines(const QLine*, int) override {}
+    void drawEllipse(const QRectF&) override {}
+    void drawEllipse(const QRect&) override {}
+    void drawPoints(const QPointF*, int) override {}
+    void drawPoints(const QPoint*, int) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+  private:
+    QTransform transform_;
+};
+
+// A device the size and resolution of the control it stands in for, so that text is laid out
+// as on screen.
+class TextCatchingDevice final : public QPaintDevice {
+  public:
+    explicit TextCatchingDevice(const QWidget* control) : control_(control) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QList<DrawnText> texts() const { return engine_.texts; }
+
+  protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth: return control_->width();
+            case PdmHeight: return control_->height();
+            case PdmWidthMM: return control_->widthMM();
+            case PdmHeightMM: return control_->heightMM();
+            case PdmNumColors: return INT_MAX;
+            case PdmDepth: return 32;
+            case PdmDpiX:
+            case PdmPhysicalDpiX: return control_->logicalDpiX();
+            case PdmDpiY:
+            case PdmPhysicalDpiY: return control_->logicalDpiY();
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+            default: return 0;
+        }
+    }
+
+  private:
+    const QWidget* control_;
+    mutable TextCatchingEngine engine_;
+};
+
+}  // namespace
+
+QList<DrawnText> drawnTexts(QWidget* control) {
+    TextCatchingDevice device(control);
+    control->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    return device.texts();
 }
 
 QString tooltipAt(QWidget* control, QPoint local) {

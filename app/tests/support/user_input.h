@@ -11,7 +11,9 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -129,6 +131,17 @@ QString shownText(const QWidget* control);
 QString accessibleName(const QWidget* control);
 // The first visible widget under `root` whose shown text or accessible name is `text`.
 QWidget* findShown(QWidget* root, const QString& text);
+
+// A text drawn in a control: what it says and the box it is drawn in, in the control's
+// coordinates (from the left end of its baseline up by the font's ascent, down by its descent).
+struct DrawnText {
+    QString text;
+    QRectF where;
+};
+// The texts `control` and its children draw when they paint as on screen, in the order they are
+// drawn: a label's, but also a list's rows drawn by their delegate and a ruler's figures, none of
+// which has a widget of its own to read.
+QList<DrawnText> drawnTexts(QWidget* control);
 
 // The tooltip that resting the pointer at `local` of `control` brings up (the pointer moved there
 // and the window system's hover question delivered), hidden again; empty when none shows.

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <cmath>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -256,6 +258,51 @@ TEST(MiniTimelineViewTest, RulerTicksLabelsAndSeekClicks) {
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view.ruler(), &press);
     EXPECT_EQ(seeks, std::vector<double>{1});
+}
+
+// Each figure the ruler draws names the clip time under it: the time the test reads off the
+// video lane below, which spans the clip from its first to its last frame. Times before the
+// clip's start are left out.
+TEST(MiniTimelineViewTest, EachRulerFigureNamesTheClipTimeItStandsOver) {
+    // Recordings starting before the clip by different amounts give the ruler different pre-rolls.
+    for (const double offset : {3.0, -2.0, -7.0, -31.5}) {
+        SCOPED_TRACE(offset);
+        korvel::TimelineZoomState zoom;
+        zoom.clipDuration = 80;
+        MiniTimelineView view(&zoom);
+        view.resize(1800, view.height());
+        auto content = twoChannelContent();
+        content.audioOffsetSeconds = offset;
+        view.setContent(content);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QWidget* lane = nullptr;
+        for (QWidget* child : view.findChildren<QWidget*>())
+            if (child->isVisible() && testing::accessibleName(child) == QStringLiteral("Video track")) lane = child;
+        ASSERT_NE(lane, nullptr);
+        TimelineRulerView* ruler = view.ruler();
+        const double clipStart = lane->mapTo(&view, QPoint(0, 0)).x() - ruler->mapTo(&view, QPoint(0, 0)).x();
+        const double pointsPerSecond = lane->width() / zoom.clipDuration;
+        ASSERT_GT(pointsPerSecond, 0);
+
+        int read = 0;
+        for (const testing::DrawnText& figure : testing::drawnTexts(ruler)) {
+            // A figure at the ruler's ends is pushed inside it, off its tick.
+            if (figure.where.left() <= 0.5 || figure.where.right() >= ruler->width() - 0.5) continue;
+            const double seconds = (figure.where.center().x() - clipStart) / pointsPerSecond;
+            if (seconds < 0.5) continue;
+            // "m:ss", the whole seconds of the time it stands at; the lane is placed on whole
+            // points, so the time read off it is good to a quarter of a second.
+            const QStringList parts = figure.text.split(QLatin1Char(':'));
+            ASSERT_EQ(parts.size(), 2) << figure.text.toStdString();
+            EXPECT_EQ(parts[1].size(), 2) << figure.text.toStdString();
+            const double shown = parts[0].toInt() * 60 + parts[1].toInt();
+            EXPECT_LE(shown, seconds + 0.25) << figure.text.toStdString() << " stands at " << seconds << " s";
+            EXPECT_GT(shown + 1, seconds - 0.25) << figure.text.toStdString() << " stands at " << seconds << " s";
+            ++read;
+        }
+        EXPECT_GE(read, 2) << "the ruler shows no figure over the clip";
+    }
 }
 
 TEST(MiniTimelineViewTest, ControlWheelZoomsInStepsOfFourPoints) {

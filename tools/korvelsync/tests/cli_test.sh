@@ -30,7 +30,8 @@ prepare_unprivileged_user() {
   as_user=()
   if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    "${as_user[@]}" true 2>/dev/null || { echo "skipped: cannot run as an unprivileged user"; exit 0; }
+    "${as_user[@]}" true 2>/dev/null ||
+      fail "running as root, and setpriv cannot switch to the unprivileged user 65534: run the tests as a user other than root, or as root allowed to switch users"
     chmod -R a+rwX "$work"
   fi
 }
