@@ -184,7 +184,10 @@ double ClipPlayer::currentSeconds() const {
 void ClipPlayer::transport(double seconds, double rate) {
     rate_ = std::isfinite(rate) ? rate : 0.0;
     mixer_.transport(seconds, rate_);
-    if (video_) video_->showTime(seconds, rate_);
+    if (video_) {
+        video_->breakSpan();
+        video_->showTime(seconds, rate_);
+    }
     watchWhilePlaying();
 }
 
@@ -229,7 +232,7 @@ void ClipPlayer::watchSeek(uint64_t seek, double seconds, SeekCompletion complet
             return;
         }
         // Done once the picture is there, or when none will come (an unreadable file).
-        if (!video_ || video_->frameAt(seconds) || attempts >= 1000) {
+        if (!video_ || video_->hasFrameAt(seconds) || attempts >= 1000) {
             completion(true);
             return;
         }

@@ -88,6 +88,10 @@ class ClipPlayer final : public PlayerControl {
     ClipVideoStream* video() { return video_.get(); }
     // The picture for the current position (none while it is being decoded).
     std::shared_ptr<const VideoFrame> currentFrame();
+    // What became of the pictures played so far (none counted for a sound file).
+    PictureCounts pictureCounts() const { return video_ ? video_->counts() : PictureCounts{}; }
+    // Blocks of sound the device asked for before they were ready.
+    int64_t audioUnderruns() const { return mixer_.underruns(); }
     // Follows the clock: tells the decode thread where the picture is and ends the item at the
     // media's end. Runs on its own while playing; a caller that drives a device by hand calls it.
     void tick();
