@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPointer>
+#include <QToolButton>
 #include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>

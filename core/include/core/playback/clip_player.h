@@ -43,8 +43,16 @@ class PlaybackOutput final : public AudioRenderSource {
     std::vector<float> scratch_;
 };
 
+// What the players of the process have played so far, those still open included.
+struct PlaybackTally {
+    PictureCounts pictures;
+    int64_t audioUnderruns = 0;
+};
+
 class ClipPlayer final : public PlayerControl {
   public:
+    static PlaybackTally tallyOfAll();
+
     // Runs a piece of work away from the engine's thread.
     using Background = std::function<void(std::function<void()>)>;
 
