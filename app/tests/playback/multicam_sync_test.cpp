@@ -126,7 +126,9 @@ TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAR
     for (const char* run : {"from the top", "after a replay from the end"}) {
         SCOPED_TRACE(run);
         ASSERT_TRUE(testing::click(play));
-        // Half a second in: Cam A runs, Cam B waits on its first frame.
+        // Half a second in (on a replay the playhead first leaves the end): Cam A runs, Cam B
+        // waits on its first frame.
+        ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() < 0.5; }, 10));
         ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() >= 0.5; }, 10));
         const Shown early = shown();
         EXPECT_GE(early.a, 10);
