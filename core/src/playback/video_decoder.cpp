@@ -374,7 +374,7 @@ double ClipVideoStream::pictureCost() const {
 }
 
 double ClipVideoStream::leadSeconds(double rate) const {
-    if (rate <= 0 || info_.frameRate <= 0) return 0;
+    if (rate <= 0 || info_.frameRate <= 0 || !fallingBehind_) return 0;
     // Pictures made at least as fast as they pass are made for their own time.
     const double clipSecondsPerPicture = rate * cost_;
     if (clipSecondsPerPicture <= 1 / info_.frameRate) return 0;
@@ -433,6 +433,8 @@ void ClipVideoStream::run() {
             lock.lock();
             if (first) {
                 if (rate > 0) noteCost(took);
+                if (rate_ > 0 && first->seconds + first->duration <= wanted_ + timeTolerance)
+                    fallingBehind_ = true;
                 if (rate_ != 0) ++counts_.made;
                 if (lead > 0 && first->seconds > wanted + timeTolerance) aimedFrom_ = wanted;
                 frames_.push_back(std::move(first));
@@ -455,6 +457,7 @@ void ClipVideoStream::run() {
         }
         // Reverse play gets its pictures by seeking; decoding ahead would only be thrown away.
         const size_t target = forward ? framesAhead_ : 0;
+        if (rate <= 0 || ahead >= target) fallingBehind_ = false;
         if (endReached_ || ahead >= target) {
             // Enough pictures ready: the time left decodes further ahead without converting,
             // a margin that costs less than half the memory of a converted picture.
@@ -482,6 +485,9 @@ void ClipVideoStream::run() {
         const double took = secondsSince(start);
         lock.lock();
         if (rate > 0 && rate_ == rate) noteCost(took);
+        // Made after its time was over (the clock moved on meanwhile).
+        if (frame && rate_ > 0 && frame->seconds + frame->duration <= wanted_ + timeTolerance)
+            fallingBehind_ = true;
         if (!frame) {
             endReached_ = true;
         } else if (frames_.empty() || frame->seconds > frames_.back()->seconds) {

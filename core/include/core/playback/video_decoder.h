@@ -161,6 +161,9 @@ class ClipVideoStream {
     std::atomic<int64_t> late_{0};
     double lastCounted_ = -1;  // the picture index last handed out or counted late
     double cost_ = 0;          // a moving average of the decode thread's seconds per picture
+    // A picture came after its time was over: until the pictures are ready ahead again, each is
+    // aimed at the time it will be ready.
+    bool fallingBehind_ = false;
     // While the pictures are aimed ahead of the clock: the time they were aimed from (a time
     // before it is a jump back), else negative.
     double aimedFrom_ = -1;
