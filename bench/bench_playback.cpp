@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cmath>
@@ -117,7 +119,11 @@ BENCHMARK(decode1080p25OnOneThread)->Unit(benchmark::kMillisecond)->UseRealTime(
 // picture ahead is decoded: the pictures late there are counted apart
 // (`late_pictures_right_after_seek`), since the clock starts at once and the decode thread has
 // to catch up with it.
-void realTimePlaybackMinute(benchmark::State& state) {
+//
+// With `busyThreads`, as many threads as the machine has cores spin meanwhile (a machine whose
+// cores are all busy): the pictures shown, those not shown and the audio underruns say how the
+// player keeps up.
+void playAMinute(benchmark::State& state, bool busyThreads) {
     const int seconds = bench::sized(60, 2);  // of playback
     const fs::path clip = clip1080(seconds + 2);
     const fs::path sound = recording8(seconds + 10);
@@ -126,6 +132,17 @@ void realTimePlaybackMinute(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        std::atomic<bool> spinning{busyThreads};
+        std::vector<std::thread> busy;
+        for (unsigned i = 0; busyThreads && i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+            busy.emplace_back([&spinning] {
+                uint64_t x = 1;
+                while (spinning.load(std::memory_order_relaxed)) {
+                    for (int k = 0; k < 10000; ++k) x = x * 6364136223846793005ull + 1;
+                    benchmark::DoNotOptimize(x);
+                }
+            });
+        }
         NullAudioDevice device({48000, 2}, 512);
         PlaybackOutput output(device.format());
         ManualPlaybackScheduler scheduler;
@@ -165,6 +182,13 @@ void realTimePlaybackMinute(benchmark::State& state) {
         state.counters["ticks_without_picture"] = missing;
         state.counters["audio_underruns"] = double(player->mixer().underruns());
         state.counters["clock_seconds"] = clock;
+        // Every picture whose time came: shown, or not (made too late or passed over to keep
+        // up, or never asked for because the painting came late).
+        const PictureCounts pictures = player->pictureCounts();
+        state.counters["pictures_made"] = double(pictures.made);
+        state.counters["pictures_not_shown"] = double(pictures.notShown());
+        state.counters["pictures_missed"] = double(pictures.missed);
+        state.counters["pictures_unpainted"] = double(pictures.unpainted);
         const int64_t lateBefore = player->video()->lateFrames();
         missing = 0;
         play(seconds / 3 + 0.5, 2, false);
@@ -173,9 +197,16 @@ void realTimePlaybackMinute(benchmark::State& state) {
         state.counters["ticks_without_picture_right_after_seek"] = missing;
         device.stopPacing();
         device.stop();
+        spinning.store(false);
+        for (auto& thread : busy) thread.join();
     }
 }
+
+void realTimePlaybackMinute(benchmark::State& state) { playAMinute(state, false); }
 BENCHMARK(realTimePlaybackMinute)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void realTimePlaybackMinuteUnderLoad(benchmark::State& state) { playAMinute(state, true); }
+BENCHMARK(realTimePlaybackMinuteUnderLoad)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The feeder and the real-time copy together: the processor time the process spends (the pump
 // loop sleeps while it waits) over the audio played is the share of one core mixing at 1× costs.

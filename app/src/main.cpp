@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/controllers/quitting.h"
 #include "shell/app_services.h"
 #include "shell/app_version.h"
 #include "shell/close_on_signal.h"
@@ -137,11 +138,14 @@ int main(int argc, char** argv) {
     }
     const int status = QApplication::exec();
     services.finishWrites();
+    // Everything the user made is written: previews and waveforms still being made in the
+    // background stop where they are rather than keep the end waiting.
+    korvel::quitting::begin();
     // Work that reads the user's media (a scan above all) may wait on a folder that stopped
     // answering, such as a network share gone away, for as long as it keeps silent. Everything
     // the user made is on disk by now: the run ends without that work rather than wait for it,
     // which would also keep the next start handing over to this one.
-    if (!services.backgroundWorkEnds(std::chrono::seconds(5))) {
+    if (!services.backgroundWorkEnds(korvel::app::AppServices::endWaitLimit)) {
         std::fprintf(stderr, "korvelsync-app: ending while a scan or a recording still waits for a folder "
                              "that does not answer\n");
         std::fflush(nullptr);

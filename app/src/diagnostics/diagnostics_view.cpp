@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,6 +17,7 @@
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/library_versions.h"
+#include "core/playback/clip_player.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/feedback/feedback_service.h"
 #include "core/services/smart_audio/stem_cache.h"
@@ -121,6 +123,16 @@ std::pair<std::size_t, std::size_t> filesFound(const korvel::ImportController& c
 
 }  // namespace
 
+QString playbackDiagnostics(const korvel::playback::PlaybackTally& tally) {
+    const auto& pictures = tally.pictures;
+    if (pictures.total() == 0 && tally.audioUnderruns == 0) return QStringLiteral("Nothing played yet");
+    const QLocale locale(QLocale::English);
+    return QStringLiteral("%1 of %2 pictures shown (%3 not made in time, %4 not painted in time); %5 audio underruns")
+        .arg(locale.toString(qlonglong(pictures.shown)), locale.toString(qlonglong(pictures.total())),
+             locale.toString(qlonglong(pictures.missed)), locale.toString(qlonglong(pictures.unpainted)),
+             locale.toString(qlonglong(tally.audioUnderruns)));
+}
+
 QString liveSessionDiagnostics(const korvel::ImportController& controller) {
     const auto found = filesFound(controller);
     const auto& ale = *controller.aleFile;
@@ -175,7 +187,7 @@ DiagnosticsView::DiagnosticsView(korvel::ImportController& controller, Controlle
         new dk::GlassSection(QStringLiteral("gearshape.2"), QStringLiteral("System"), content);
     for (const QString& label : {QStringLiteral("Operating System"), QStringLiteral("App Version"),
                                  QStringLiteral("Build"), QStringLiteral("Zephrane"),
-                                 QStringLiteral("Timecode"), QStringLiteral("Qt")})
+                                 QStringLiteral("Timecode"), QStringLiteral("Qt"), QStringLiteral("Playback")})
         addInfoRow(system, label);
     for (const std::string& name : korvel::LibraryVersions::names())
         addInfoRow(system, QString::fromStdString(name));
@@ -393,6 +405,8 @@ void DiagnosticsView::refresh() {
     setInfo(QStringLiteral("Timecode"),
             QStringLiteral("KorvelSync core (LTC and SMPTE timecode, no outside library)"));
     setInfo(QStringLiteral("Qt"), QString::fromLatin1(qVersion()));
+    // Pictures not shown and sound not ready in time, over every clip played since the start.
+    setInfo(QStringLiteral("Playback"), playbackDiagnostics(korvel::playback::ClipPlayer::tallyOfAll()));
     for (const auto& library : libraries)
         setInfo(QString::fromStdString(library.name),
                 QStringLiteral("%1 (%2)").arg(QString::fromStdString(library.version),

@@ -9,6 +9,10 @@
 
 class QLabel;
 
+namespace korvel::playback {
+struct PlaybackTally;
+}
+
 namespace korvel {
 class ImportController;
 class UserDefaults;
@@ -21,6 +25,10 @@ class ControllerBridge;
 // The ten lines of the open session, from "=== Current Session ===" to the stem backend's line;
 // folder paths in full (the feedback service shortens them before anything is sent).
 QString liveSessionDiagnostics(const korvel::ImportController& controller);
+// What the players have played since the start: pictures shown of those whose time came, those
+// not shown (made too late or passed over, and those the painting came too late for) and the
+// audio underruns.
+QString playbackDiagnostics(const korvel::playback::PlaybackTally& tally);
 
 class DiagnosticsView final : public QWidget {
     Q_OBJECT

@@ -11,21 +11,24 @@
 #include "design_kit/tokens.h"
 #include "playback/missing_media_note.h"
 #include "playback/playback_services.h"
+#include "playback/video_surface.h"
 
 namespace korvel::app {
 
 namespace dk = design_kit;
 
-void paintEnginePicture(QPainter& painter, const QRectF& area, korvel::playback::VideoEngine& engine) {
+static void paintPicture(QPainter& painter, const QRectF& area, const QImage& frame) {
     painter.fillRect(area, Qt::black);
-    auto player = engine.transport.player.get();
-    if (!player) return;
-    const QImage frame = PlaybackServices::shared().frameOf(*player);
     if (frame.isNull()) return;
     QSizeF fitted = QSizeF(frame.size()).scaled(area.size(), Qt::KeepAspectRatio);
     const QRectF target(area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, frame);
+}
+
+void paintEnginePicture(QPainter& painter, const QRectF& area, korvel::playback::VideoEngine& engine) {
+    auto player = engine.transport.player.get();
+    paintPicture(painter, area, player ? PlaybackServices::shared().frameOf(*player) : QImage());
 }
 
 MulticamCell::MulticamCell(korvel::SyncGroup member, std::shared_ptr<korvel::playback::VideoEngine> engine,
@@ -40,10 +43,12 @@ MulticamCell::MulticamCell(korvel::SyncGroup member, std::shared_ptr<korvel::pla
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(badge_);
     spinner_->setColor(Qt::white);
-    // Pictures arrive from the decoder between ticks: repaint at the display's pace while a
-    // player exists.
-    repaint_->setInterval(40);
-    connect(repaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // Pictures arrive from the decoder between ticks: look for the next one at the display's
+    // pace while a player exists (at the pictures' own pace some would be passed over), and
+    // repaint when it has changed.
+    repaint_->setTimerType(Qt::PreciseTimer);
+    repaint_->setInterval(16);
+    connect(repaint_, &QTimer::timeout, this, &MulticamCell::followPicture);
     missingNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
     transport_ = engine_->objectDidChange().subscribe([this](std::string_view field) {
         // Looked at as the clip is loaded, and when playing, stepping or seeking finds a file
@@ -70,9 +75,18 @@ void MulticamCell::engineChanged() {
     spinner_->setVisible(placeholder && missingNote_->isHidden());
     if (placeholder) {
         repaint_->stop();
+        picture_ = {};
     } else if (!repaint_->isActive()) {
         repaint_->start();
     }
+    update();
+}
+
+void MulticamCell::followPicture() {
+    auto player = engine_->transport.player.get();
+    auto frame = player ? currentFrameOf(*player) : nullptr;
+    if (!frame || frame == picture_) return;
+    picture_ = std::move(frame);
     update();
 }
 
@@ -83,7 +97,8 @@ void MulticamCell::resizeEvent(QResizeEvent*) {
 void MulticamCell::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintEnginePicture(painter, rect(), *engine_);
+    // While the next picture is being made the last one stays up.
+    paintPicture(painter, rect(), engine_->transport.player.get() ? imageOf(picture_) : QImage());
 
     // The badge: symbol and name on a dark capsule, 6 points from the top-leading corner.
     const QFont font = dk::systemFont(10, QFont::DemiBold);

@@ -9,6 +9,7 @@
 
 #include "core/controllers/observable.h"
 #include "core/models/sync_group.h"
+#include "core/playback/video_decoder.h"
 #include "core/playback/video_engine.h"
 
 class QLabel;
@@ -29,6 +30,8 @@ class MulticamCell final : public QWidget {
                  QWidget* parent = nullptr);
 
     QString badgeText() const { return badge_; }
+    // The picture drawn now; none before the first.
+    const korvel::playback::VideoFrame* picture() const { return picture_.get(); }
     bool showsPlaceholder() const;
     // The note that names the camera's files that are gone; hidden while they are there.
     QLabel* missingNote() const;
@@ -40,6 +43,7 @@ class MulticamCell final : public QWidget {
 
   private:
     void engineChanged();
+    void followPicture();
     void showMissingFiles();
 
     korvel::SyncGroup member_;
@@ -48,6 +52,7 @@ class MulticamCell final : public QWidget {
     ActivitySpinner* spinner_;
     MissingMediaNote* missingNote_;
     QTimer* repaint_;
+    std::shared_ptr<const korvel::playback::VideoFrame> picture_;
     korvel::Subscription transport_;
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/playback/clip_player.h"
 #include "core/playback/cluster_engine_bag.h"
 #include "core/utilities/timecode_utils.h"
 #include "design_kit/fonts.h"
@@ -173,6 +174,11 @@ void PlayerPage::hideTitle() { title_->hide(); }
 std::shared_ptr<const korvel::playback::VideoFrame> PlayerPage::currentFrame() const {
     auto player = engine_->transport.player.get();
     return player ? currentFrameOf(*player) : nullptr;
+}
+
+korvel::playback::PictureCounts PlayerPage::pictureCounts() const {
+    auto* clip = dynamic_cast<korvel::playback::ClipPlayer*>(engine_->transport.player.get().get());
+    return clip ? clip->pictureCounts() : korvel::playback::PictureCounts{};
 }
 
 void PlayerPage::setMetersVisible(bool visible) { meterView_->setVisible(visible); }

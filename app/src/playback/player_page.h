@@ -37,6 +37,8 @@ class PlayerPage final : public QWidget {
     QString playPauseSymbol() const;
     // The picture the loaded clip shows now; none before one is decoded.
     std::shared_ptr<const korvel::playback::VideoFrame> currentFrame() const;
+    // What became of the pictures of the clip shown, played so far (none before one is loaded).
+    korvel::playback::PictureCounts pictureCounts() const;
     // The picture, for views that draw over it.
     QWidget* picture() const { return picture_; }
     // The note over the picture when the clip's camera file or recording is no longer where

@@ -1,5 +1,7 @@
 #include "shell/app_services.h"
 
+#include "core/controllers/quitting.h"
+
 #include <QGuiApplication>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -24,6 +26,8 @@ AppServices::AppServices(Options options)
       deferStartWrites_(options.deferStartWrites),
       updateChecker_(std::make_unique<UpdateChecker>(defaults_)) {
     registerDefaults(defaults_);
+    // A run of the services begins: its background work goes on until the run ends.
+    korvel::quitting::reset();
     autosaveTimer_.setInterval(
         std::chrono::duration_cast<std::chrono::milliseconds>(korvel::SessionManager::autosaveInterval));
     connect(&autosaveTimer_, &QTimer::timeout, this, [this] {

@@ -91,6 +91,10 @@ class AppServices final : public QObject {
     // it did. When it did not, the probe results found meanwhile are written first, so that a
     // run ended without that work loses none of them.
     bool backgroundWorkEnds(std::chrono::milliseconds within);
+    // How long the application's end waits for the background work, once everything the user
+    // made is written and what is left has been told to stop: a scan still waiting on a folder
+    // that does not answer is left behind after it.
+    static constexpr std::chrono::seconds endWaitLimit{5};
 
   signals:
     void bindingsChanged();

@@ -1,7 +1,15 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <filesystem>
+#include <set>
+
+#include "core/playback/clip_player.h"
+#include "core/playback/video_decoder.h"
+#include "diagnostics/diagnostics_view.h"
+#include "playback/video_surface.h"
 
 #include "playback/level_meter_view.h"
 #include "playback/playback_services.h"
@@ -110,6 +118,76 @@ TEST(PlayerPage, TheTransportButtonsStepPlayAndShuttleAsTheyAreClicked) {
     ASSERT_TRUE(press("Play / Pause"));
     EXPECT_EQ(shown("Shuttle"), QStringLiteral("STOP"));
     EXPECT_EQ(playSymbol(), QStringLiteral("play.fill"));
+}
+
+// With every picture taking 100 ms to make (as when the machine's cores are all busy), Play on a
+// 25 fps clip: the player cannot make every picture, but those it makes are drawn, and every
+// picture of the time played is counted as shown or not.
+TEST(PlayerPage, UnderLoadThePicturesTheDecoderMakesAreDrawn) {
+    QTemporaryDir folder;
+    const std::filesystem::path root = folder.path().toStdString();
+    const auto clip = root / "A001C002_240315.mov", recording = root / "T002.wav";
+    auto ffmpeg = [](const QString& arguments) {
+        QProcess process;
+        process.startCommand(QStringLiteral("ffmpeg -nostdin -loglevel error -y ") + arguments);
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    };
+    ASSERT_TRUE(ffmpeg(QStringLiteral("-f lavfi -i testsrc2=size=320x240:rate=25 -t 8 -c:v libx264 -preset ultrafast "
+                                      "-g 25 -bf 2 -pix_fmt yuv420p %1")
+                           .arg(QString::fromStdString(clip.string()))));
+    ASSERT_TRUE(ffmpeg(QStringLiteral("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=10 -c:a pcm_s24le %1")
+                           .arg(QString::fromStdString(recording.string()))));
+    MediaAsset video(Uuid::random(), clip, AssetKind::video);
+    std::vector<AudioMatch> matches;
+    matches.emplace_back(Uuid::random(), MediaAsset(Uuid::random(), recording, AssetKind::audio), 0.0, 8.0);
+
+    struct Slow {
+        Slow() { korvel::playback::ClipVideoDecoder::slowConversionsForTesting(0.1); }
+        ~Slow() { korvel::playback::ClipVideoDecoder::slowConversionsForTesting(0); }
+    } slow;
+    PlaybackServices::shared().useMediaPlayers();
+    PlayerPage page;
+    page.resize(900, 600);
+    page.show();
+    page.setGroup(SyncGroup(Uuid::random(), video, matches, MatchStatus::matched(), std::string("A001C002")));
+    ASSERT_TRUE(waitUntil([&] { return page.engine().transport.isLoaded.get() && page.currentFrame(); }, 30));
+    auto* surface = static_cast<VideoSurface*>(page.picture());
+    QWidget* play = app::testing::findShown(&page, QStringLiteral("Play / Pause"));
+    ASSERT_TRUE(play);
+
+    ASSERT_TRUE(app::testing::click(play));
+    // The pictures the page draws while three seconds play.
+    std::set<double> drawn;
+    waitUntil([&] {
+        if (const auto* frame = surface->frame()) drawn.insert(frame->seconds);
+        return page.engine().playhead.seconds.get() >= 3.0;
+    }, 30);
+    ASSERT_TRUE(app::testing::click(play));
+    EXPECT_EQ(page.playPauseSymbol(), QStringLiteral("play.fill"));
+
+    const korvel::playback::PictureCounts counts = page.pictureCounts();
+    // About one picture in three can be made, and those are drawn (but for the first, made
+    // before the player has measured the cost, and the one made ahead as the play ends).
+    EXPECT_GE(counts.made, 12) << counts.shown;
+    EXPECT_GE(counts.shown, counts.made - 4) << counts.made;
+    EXPECT_GE(int64_t(drawn.size()), counts.shown - 2) << counts.shown;
+    // Every picture of the three seconds counts once, shown or not.
+    EXPECT_NEAR(double(counts.total()), 75, 8);
+    EXPECT_EQ(counts.shown + counts.missed + counts.unpainted, counts.total());
+    EXPECT_GT(counts.notShown(), 0);
+    // The diagnostics tell them over every clip played.
+    const auto tally = korvel::playback::ClipPlayer::tallyOfAll();
+    EXPECT_GE(tally.pictures.shown, counts.shown);
+    EXPECT_TRUE(playbackDiagnostics(tally).contains(QStringLiteral(" pictures shown ("))) << playbackDiagnostics(tally).toStdString();
+}
+
+TEST(PlayerPage, TheDiagnosticsLineCountsThePicturesNotShownAndTheUnderruns) {
+    korvel::playback::PlaybackTally tally;
+    EXPECT_EQ(playbackDiagnostics(tally), QStringLiteral("Nothing played yet"));
+    tally.pictures = {1480, 1470, 12, 18};
+    tally.audioUnderruns = 2;
+    EXPECT_EQ(playbackDiagnostics(tally),
+              QStringLiteral("1,470 of 1,500 pictures shown (12 not made in time, 18 not painted in time); 2 audio underruns"));
 }
 
 }  // namespace korvel::player_page_test

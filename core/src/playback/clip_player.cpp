@@ -63,6 +63,30 @@ void PlaybackOutput::render(float* out, int frames, const AudioFormat& format) n
 
 // The player.
 
+namespace {
+// Every player open now, and what the players gone had played.
+struct Players {
+    std::mutex mutex;
+    std::vector<const ClipPlayer*> open;
+    PlaybackTally gone;
+};
+Players& players() {
+    static Players* all = new Players;  // outlives every player, also those of static objects
+    return *all;
+}
+}  // namespace
+
+PlaybackTally ClipPlayer::tallyOfAll() {
+    auto& all = players();
+    const std::lock_guard lock(all.mutex);
+    PlaybackTally tally = all.gone;
+    for (const ClipPlayer* player : all.open) {
+        tally.pictures += player->pictureCounts();
+        tally.audioUnderruns += player->audioUnderruns();
+    }
+    return tally;
+}
+
 std::shared_ptr<ClipPlayer> ClipPlayer::open(PlaybackOutput& output, PlaybackScheduler& scheduler,
                                              const std::filesystem::path& media,
                                              const std::optional<std::filesystem::path>& recording,
@@ -163,9 +187,19 @@ ClipPlayer::ClipPlayer(PlaybackOutput& output, PlaybackScheduler& scheduler,
     mixer_.setVolume(volume_);
     output_.attach(mixer_);
     if (video_) video_->showTime(0, 0);
+    auto& all = players();
+    const std::lock_guard lock(all.mutex);
+    all.open.push_back(this);
 }
 
 ClipPlayer::~ClipPlayer() {
+    {
+        auto& all = players();
+        const std::lock_guard lock(all.mutex);
+        std::erase(all.open, this);
+        all.gone.pictures += pictureCounts();
+        all.gone.audioUnderruns += audioUnderruns();
+    }
     *alive_ = false;
     if (pendingSound_) pendingSound_->stop.store(true);
     if (soundWatcher_) scheduler_.cancel(*soundWatcher_);
@@ -184,7 +218,10 @@ double ClipPlayer::currentSeconds() const {
 void ClipPlayer::transport(double seconds, double rate) {
     rate_ = std::isfinite(rate) ? rate : 0.0;
     mixer_.transport(seconds, rate_);
-    if (video_) video_->showTime(seconds, rate_);
+    if (video_) {
+        video_->breakSpan();
+        video_->showTime(seconds, rate_);
+    }
     watchWhilePlaying();
 }
 
@@ -229,7 +266,7 @@ void ClipPlayer::watchSeek(uint64_t seek, double seconds, SeekCompletion complet
             return;
         }
         // Done once the picture is there, or when none will come (an unreadable file).
-        if (!video_ || video_->frameAt(seconds) || attempts >= 1000) {
+        if (!video_ || video_->hasFrameAt(seconds) || attempts >= 1000) {
             completion(true);
             return;
         }

@@ -132,7 +132,10 @@ void ClusterEngineBag::playAll() {
     // One host time for every camera, a little ahead so each player is ready to start on it.
     const double startHost = scheduler_.nowSeconds() + startLeadSeconds;
     for (const auto& entry : entries) {
-        entry.player->setRate(1.0, std::max(0.0, audioClock + entry.offset), startHost);
+        // A camera whose time has not come yet (it starts later in the take than the reference)
+        // stands on its first frame and starts once the clock reaches its start.
+        const double cameraTime = audioClock + entry.offset;
+        entry.player->setRate(1.0, std::max(0.0, cameraTime), startHost + std::max(0.0, -cameraTime));
     }
     for (const auto& [id, engine] : ordered) {
         (void)id;

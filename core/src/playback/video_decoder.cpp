@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -63,6 +64,16 @@ constexpr double decodeOnSeconds = 0.5;
 // count times the frame's length land a rounding error either side of the start. The plain
 // decode and the queue both hold to it, so they show the same picture for every time.
 constexpr double timeTolerance = 1e-9;
+
+// While the pictures cannot keep pace, each is aimed this much further ahead than it takes to
+// make one: making one varies from picture to picture.
+constexpr double leadMargin = 1.25;
+// And this much more: the time the clock moves between two ticks of the player.
+constexpr double leadTickSeconds = 0.01;
+// How quickly the cost of a picture follows a change (the weight of the latest picture).
+constexpr double costWeight = 0.25;
+
+std::atomic<double> conversionDelayForTesting{0};
 
 class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
   public:
@@ -172,6 +183,8 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
 
     std::shared_ptr<const VideoFrame> convert(const AVFrame* frame) {
         if (frame->width <= 0 || frame->height <= 0) return nullptr;
+        if (const double delay = conversionDelayForTesting.load(); delay > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         scaler_.reset(lazy::av().sws_getCachedContext(
             scaler_.release(), frame->width, frame->height, AVPixelFormat(frame->format),
             frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
@@ -211,6 +224,10 @@ class FfmpegClipVideoDecoder final : public ClipVideoDecoder {
 };
 
 }  // namespace
+
+void ClipVideoDecoder::slowConversionsForTesting(double seconds) {
+    conversionDelayForTesting.store(std::max(0.0, seconds));
+}
 
 std::unique_ptr<ClipVideoDecoder> ClipVideoDecoder::open(const std::filesystem::path& file,
                                                          int threads) {
@@ -275,15 +292,32 @@ bool ClipVideoStream::holds(double seconds) const {
 
 std::shared_ptr<const VideoFrame> ClipVideoStream::frameAt(double seconds) {
     std::lock_guard lock(mutex_);
-    if (!holds(seconds)) {
-        if (rate_ != 0 && info_.frameRate > 0) {
-            // Each picture counts once, in either direction and after a jump back.
-            const double index = std::floor(seconds * info_.frameRate);
-            if (index != lastCounted_) {
-                lastCounted_ = index;
-                late_.fetch_add(1);
+    const bool playing = rate_ != 0 && info_.frameRate > 0;
+    if (playing) {
+        // Every picture whose time came counts once: the one asked for before is settled, and
+        // those between it and this one in the playing direction were never asked for.
+        const auto index = int64_t(std::floor(seconds * info_.frameRate + 1e-6));
+        if (index != asked_) {
+            if (asked_ >= 0) {
+                const int64_t step = rate_ > 0 ? index - asked_ : asked_ - index;
+                settle();
+                if (step > 1) counts_.unpainted += step - 1;
             }
+            asked_ = index;
+            askedShown_ = false;
         }
+    }
+    auto countLate = [&] {
+        if (!playing) return;
+        // Each picture counts once, in either direction and after a jump back.
+        const double index = std::floor(seconds * info_.frameRate);
+        if (index != lastCounted_) {
+            lastCounted_ = index;
+            late_.fetch_add(1);
+        }
+    };
+    if (!holds(seconds)) {
+        countLate();
         return nullptr;
     }
     std::shared_ptr<const VideoFrame> best;
@@ -291,10 +325,59 @@ std::shared_ptr<const VideoFrame> ClipVideoStream::frameAt(double seconds) {
         if (frame->seconds > seconds + timeTolerance) break;
         best = frame;
     }
+    // While playing, a picture whose time is over is not shown for a later one that was passed
+    // over to keep up; the last picture of the clip stays up.
+    if (playing && best && best != frames_.back() &&
+        seconds + timeTolerance >= best->seconds + best->duration) {
+        countLate();
+        return nullptr;
+    }
     if (info_.frameRate > 0 && best) {
         lastCounted_ = std::floor(seconds * info_.frameRate);
     }
+    if (playing && best) askedShown_ = true;
     return best ? best : frames_.front();
+}
+
+bool ClipVideoStream::hasFrameAt(double seconds) {
+    std::lock_guard lock(mutex_);
+    return holds(seconds);
+}
+
+void ClipVideoStream::settle() {
+    if (asked_ < 0) return;
+    (askedShown_ ? counts_.shown : counts_.missed) += 1;
+    asked_ = -1;
+    askedShown_ = false;
+}
+
+void ClipVideoStream::breakSpan() {
+    std::lock_guard lock(mutex_);
+    settle();
+}
+
+PictureCounts ClipVideoStream::counts() const {
+    std::lock_guard lock(mutex_);
+    PictureCounts counts = counts_;
+    if (asked_ >= 0) (askedShown_ ? counts.shown : counts.missed) += 1;
+    return counts;
+}
+
+double ClipVideoStream::pictureCost() const {
+    std::lock_guard lock(mutex_);
+    return cost_;
+}
+
+double ClipVideoStream::leadSeconds(double rate) const {
+    if (rate <= 0 || info_.frameRate <= 0 || !fallingBehind_) return 0;
+    // Pictures made at least as fast as they pass are made for their own time.
+    const double clipSecondsPerPicture = rate * cost_;
+    if (clipSecondsPerPicture <= 1 / info_.frameRate) return 0;
+    return rate * (leadMargin * cost_ + leadTickSeconds);
+}
+
+void ClipVideoStream::noteCost(double seconds) {
+    cost_ = cost_ <= 0 ? seconds : cost_ + costWeight * (seconds - cost_);
 }
 
 bool ClipVideoStream::waitForFrame(double seconds, double timeoutSeconds) {
@@ -304,6 +387,10 @@ bool ClipVideoStream::waitForFrame(double seconds, double timeoutSeconds) {
 }
 
 void ClipVideoStream::run() {
+    using Clock = std::chrono::steady_clock;
+    auto secondsSince = [](Clock::time_point start) {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (wanted_ < 0) {
@@ -311,23 +398,40 @@ void ClipVideoStream::run() {
             continue;
         }
         const double wanted = wanted_;
-        const bool forward = rate_ >= 0;
+        const double rate = rate_;
+        const bool forward = rate >= 0;
         // Pictures that ended before the wanted time are done with in forward play.
         while (frames_.size() > 1 && frames_[1]->seconds <= wanted + timeTolerance) {
             frames_.pop_front();
         }
-        const bool behind = frames_.empty() || wanted < frames_.front()->seconds - timeTolerance ||
+        // Pictures made ahead of the clock wait for it; a time before the one they were aimed
+        // from is a jump back.
+        if (aimedFrom_ >= 0 && (rate <= 0 || wanted + timeTolerance < aimedFrom_ || frames_.empty() ||
+                                frames_.front()->seconds <= wanted + timeTolerance)) {
+            aimedFrom_ = -1;
+        }
+        const bool waitingAhead = aimedFrom_ >= 0;
+        const bool behind = frames_.empty() ||
+                            (wanted < frames_.front()->seconds - timeTolerance && !waitingAhead) ||
                             (!endReached_ && wanted >= frames_.back()->seconds +
                                                            frames_.back()->duration +
                                                            decodeOnSeconds);
+        const double lead = leadSeconds(rate);
         if (behind) {
             frames_.clear();
             endReached_ = false;
             lock.unlock();
-            const bool sought = decoder_->seek(wanted);
+            const auto start = Clock::now();
+            const bool sought = decoder_->seek(wanted + lead);
             auto first = sought ? decoder_->next() : nullptr;
+            const double took = secondsSince(start);
             lock.lock();
             if (first) {
+                if (rate > 0) noteCost(took);
+                if (rate_ > 0 && first->seconds + first->duration <= wanted_ + timeTolerance)
+                    fallingBehind_ = true;
+                if (rate_ != 0) ++counts_.made;
+                if (lead > 0 && first->seconds > wanted + timeTolerance) aimedFrom_ = wanted;
                 frames_.push_back(std::move(first));
             } else {
                 endReached_ = true;
@@ -348,6 +452,7 @@ void ClipVideoStream::run() {
         }
         // Reverse play gets its pictures by seeking; decoding ahead would only be thrown away.
         const size_t target = forward ? framesAhead_ : 0;
+        if (rate <= 0 || ahead >= target) fallingBehind_ = false;
         if (endReached_ || ahead >= target) {
             // Enough pictures ready: the time left decodes further ahead without converting,
             // a margin that costs less than half the memory of a converted picture.
@@ -362,16 +467,26 @@ void ClipVideoStream::run() {
             wake_.wait(lock, [&] { return stopping_ || request_ != seen; });
             continue;
         }
-        // Behind the wanted time (a busy machine held the thread back, or a short jump ahead):
-        // the pictures before it are decoded without converting them, then the one it shows.
+        // The next picture in order, unless it would be over by the time it is made: then the
+        // one for the time it will be ready (a busy machine holds the thread back, or a short
+        // jump ahead), the pictures before it decoded without converting them.
         const auto& last = frames_.back();
-        const bool lagging = wanted >= last->seconds + last->duration - timeTolerance;
+        const double aim = wanted + lead;
+        const double nextEnds = last->seconds + 2 * last->duration;
+        const bool lagging = aim >= nextEnds - timeTolerance;
         lock.unlock();
-        auto frame = !lagging || decoder_->advanceTo(wanted) ? decoder_->next() : nullptr;
+        const auto start = Clock::now();
+        auto frame = !lagging || decoder_->advanceTo(aim) ? decoder_->next() : nullptr;
+        const double took = secondsSince(start);
         lock.lock();
+        if (rate > 0 && rate_ == rate) noteCost(took);
+        // Made after its time was over (the clock moved on meanwhile).
+        if (frame && rate_ > 0 && frame->seconds + frame->duration <= wanted_ + timeTolerance)
+            fallingBehind_ = true;
         if (!frame) {
             endReached_ = true;
         } else if (frames_.empty() || frame->seconds > frames_.back()->seconds) {
+            if (rate_ != 0) ++counts_.made;
             frames_.push_back(std::move(frame));
         }
         decoded_.notify_all();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/audio/audio_file.h"
+#include "core/controllers/quitting.h"
 #include "core/utilities/onset_detector.h"
 
 namespace korvel::playback {
@@ -32,6 +33,8 @@ WaveformData computeWaveform(const std::filesystem::path& file, int64_t totalBin
     std::vector<float> channelPeak(channels);
     std::vector<double> channelSquares(channels);
     for (int64_t bin = 0; bin < bins; ++bin) {
+        // A waveform nobody will see.
+        if (quitting::begun()) return {};
         const int64_t read = reader->read(buffer.data(), perBin);
         if (read < 0) break;
         if (read == 0) continue;

@@ -187,6 +187,47 @@ TEST(VideoDecoder, LatePicturesCountOnceEachAlsoAfterAJumpBack) {
     EXPECT_EQ(stream.lateFrames(), 3);
 }
 
+// Pictures that take 100 ms each to make (as on a machine whose cores are all busy) at 25 fps:
+// the stream cannot make every picture, so it makes each for the time it will be ready and the
+// painter, ticking at 60 Hz on the wall clock, shows what it makes. Every picture of the time
+// played counts once: shown, missed or passed over by the painter.
+TEST_F(VideoDecoderTest, UnderLoadThePicturesMadeAreShown) {
+    struct Slow {
+        Slow() { ClipVideoDecoder::slowConversionsForTesting(0.1); }
+        ~Slow() { ClipVideoDecoder::slowConversionsForTesting(0); }
+    } slow;
+    ClipVideoStream stream(ClipVideoDecoder::open(clip_));
+    stream.showTime(0.2, 0);
+    ASSERT_TRUE(stream.waitForFrame(0.2));
+    stream.breakSpan();
+    stream.showTime(0.2, 1);
+    const auto start = std::chrono::steady_clock::now();
+    int64_t first = -1, last = -1;
+    for (int tick = 0; tick < 3 * 60; ++tick) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(tick * 16667));
+        const double seconds =
+            0.2 + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        stream.showTime(seconds, 1);
+        // Every other tick the painter is late and does not ask at all.
+        if (tick % 2 == 1) continue;
+        (void)stream.frameAt(seconds);
+        last = int64_t(std::floor(seconds * 25 + 1e-6));
+        if (first < 0) first = last;
+    }
+    stream.breakSpan();
+    stream.showTime(3.5, 0);
+    const PictureCounts counts = stream.counts();
+    EXPECT_EQ(counts.total(), last - first + 1);
+    EXPECT_EQ(counts.shown + counts.notShown(), counts.total());
+    EXPECT_GT(stream.pictureCost(), 0.09);
+    // About one picture in three can be made; those are shown, but for the first ones (made
+    // before the stream has measured what a picture costs) and the one made ahead when the
+    // play ended.
+    EXPECT_GE(counts.made, 12) << counts.shown;
+    EXPECT_GE(counts.shown, counts.made - 4) << counts.made;
+    EXPECT_GT(counts.missed, 0);
+}
+
 TEST(VideoDecoder, AFileWithoutPicturesDoesNotOpen) {
     korvel::testing::ScopedTempFolder folder;
     const auto file = folder.path() / "sound.wav";

@@ -89,11 +89,14 @@ TEST_F(BagFixture, PlayAllStartsEveryCameraAtOneHostTimeOnTheAudioClock) {
     bag.playAll();
     EXPECT_EQ(playerOf(source).position, 10.0);
     EXPECT_EQ(playerOf(second).position, 6.5);
-    EXPECT_EQ(playerOf(late).position, 0.0);  // would start before its clip
+    EXPECT_EQ(playerOf(late).position, 0.0);  // its clip starts 12 s later in the take
     for (const auto* group : {&source, &second, &late}) {
-        EXPECT_DOUBLE_EQ(*playerOf(*group).startedAtHost, 3.05);
         EXPECT_EQ(bag.existingEngine(group->id)->loop.jklLabel.get(), "▶");
     }
+    EXPECT_DOUBLE_EQ(*playerOf(source).startedAtHost, 3.05);
+    EXPECT_DOUBLE_EQ(*playerOf(second).startedAtHost, 3.05);
+    // It stands on its first frame until the audio clock reaches its start.
+    EXPECT_DOUBLE_EQ(*playerOf(late).startedAtHost, 15.05);
     bag.togglePlay();  // any camera playing: pause all
     EXPECT_FALSE(bag.existingEngine(second.id)->transport.isPlaying.get());
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/audio/dsp.h"
+#include "core/controllers/quitting.h"
 #include "core/services/smart_audio/mixdown_renderer.h"
 #include "core/services/smart_audio/voice_isolation_processor.h"
 #include "smart_audio_fixtures.h"
@@ -285,6 +286,27 @@ TEST_F(PreviewTest, StereoInputsRenderAMonoAverageOnceAndDeterministically) {
     const auto otherRecorder = processor.process(folder / "B" / "take.wav", drama);
     ASSERT_TRUE(otherRecorder);
     EXPECT_NE(otherRecorder->url, first->url);
+}
+
+// Once the application ends with everything the user made written, a preview still being
+// rendered stops and leaves no part of itself behind, neither under its name nor half-written.
+TEST_F(PreviewTest, APreviewStillRenderingAsTheApplicationEndsStopsAndKeepsNothing) {
+    ASSERT_TRUE(testing::writeChannels(folder / "take.wav", {tone(2, 440, 0.3f)}, kRate));
+    const VoiceIsolationProcessor::Settings drama{0.4, 0.25, 0.25, 0};
+    struct Ending {
+        Ending() { quitting::begin(); }
+        ~Ending() { quitting::reset(); }
+    };
+    {
+        const Ending ending;
+        EXPECT_FALSE(processor.process(folder / "take.wav", drama));
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("vi_", 0), std::string::npos) << entry.path();
+    // A later start renders it in full.
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(processor.process(folder / "take.wav", drama));
+    ::testing::internal::GetCapturedStdout();
 }
 
 TEST_F(PreviewTest, UnreadableInputsAnswerNothingAndSaySo) {

@@ -43,8 +43,16 @@ class PlaybackOutput final : public AudioRenderSource {
     std::vector<float> scratch_;
 };
 
+// What the players of the process have played so far, those still open included.
+struct PlaybackTally {
+    PictureCounts pictures;
+    int64_t audioUnderruns = 0;
+};
+
 class ClipPlayer final : public PlayerControl {
   public:
+    static PlaybackTally tallyOfAll();
+
     // Runs a piece of work away from the engine's thread.
     using Background = std::function<void(std::function<void()>)>;
 
@@ -88,6 +96,10 @@ class ClipPlayer final : public PlayerControl {
     ClipVideoStream* video() { return video_.get(); }
     // The picture for the current position (none while it is being decoded).
     std::shared_ptr<const VideoFrame> currentFrame();
+    // What became of the pictures played so far (none counted for a sound file).
+    PictureCounts pictureCounts() const { return video_ ? video_->counts() : PictureCounts{}; }
+    // Blocks of sound the device asked for before they were ready.
+    int64_t audioUnderruns() const { return mixer_.underruns(); }
     // Follows the clock: tells the decode thread where the picture is and ends the item at the
     // media's end. Runs on its own while playing; a caller that drives a device by hand calls it.
     void tick();

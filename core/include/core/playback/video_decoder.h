@@ -51,6 +51,10 @@ struct VideoStreamInfo {
 
 class ClipVideoDecoder {
   public:
+    // Makes every picture converted for painting take at least this long, as on a machine whose
+    // cores are all busy (tests only; 0 turns it off). Applies to every decoder of the process.
+    static void slowConversionsForTesting(double seconds);
+
     // None when the file has no decodable video stream. `threads` 0 lets FFmpeg choose.
     static std::unique_ptr<ClipVideoDecoder> open(const std::filesystem::path& file,
                                                   int threads = 0);
@@ -73,9 +77,30 @@ class ClipVideoDecoder {
     virtual bool advanceTo(double seconds) = 0;
 };
 
+// What became of the pictures of a clip played at a rate (not paused): each picture whose
+// time came while playing counts once, as shown, missed or unpainted.
+struct PictureCounts {
+    int64_t made = 0;       // converted for painting while playing
+    int64_t shown = 0;      // handed to the painter while its time lasted
+    int64_t missed = 0;     // asked for in its time, but not there (made too late or passed over)
+    int64_t unpainted = 0;  // never asked for: the painter came after its time had passed
+    int64_t notShown() const { return missed + unpainted; }
+    int64_t total() const { return shown + missed + unpainted; }
+    PictureCounts& operator+=(const PictureCounts& other) {
+        made += other.made;
+        shown += other.shown;
+        missed += other.missed;
+        unpainted += other.unpainted;
+        return *this;
+    }
+};
+
 // A decode thread per clip. The owner says which time it shows now (`showTime`, called per tick
 // on any thread) and picks up the picture for it (`frameAt`); the thread decodes ahead of that
-// time in the playing direction and seeks exactly when the time jumps.
+// time in the playing direction and seeks exactly when the time jumps. While playing it keeps
+// up with the clock: when pictures take longer to make than they are shown, it makes the picture
+// for the time at which it will be ready and passes over those that would come too late, so
+// that what it makes is shown.
 class ClipVideoStream {
   public:
     // `framesAhead` pictures are kept ready: a third of a second at 25 fps rides out a busy
@@ -94,15 +119,29 @@ class ClipVideoStream {
     // The picture presented at `seconds`: the latest one that starts at or before it, or none
     // while the decode thread has not reached it yet.
     std::shared_ptr<const VideoFrame> frameAt(double seconds);
+    // Whether the picture for `seconds` is there, without counting it as asked for.
+    bool hasFrameAt(double seconds);
     // Waits until the picture for `seconds` is decoded (tests, a paused seek); false on timeout.
     bool waitForFrame(double seconds, double timeoutSeconds = 5);
+    // The time jumps or the rate changes (a seek, play, pause): the pictures between the last
+    // one asked for and the next are not counted as unpainted.
+    void breakSpan();
 
-    // Pictures whose time passed before they were decoded (playback fell behind).
+    // Pictures whose time passed before they were decoded (playback fell behind); a picture
+    // that came after all counts here and as shown.
     int64_t lateFrames() const { return late_.load(); }
+    // The pictures of the time played so far; the one showing now counts as shown or missed.
+    PictureCounts counts() const;
+    // Seconds of the decode thread's time that making one picture costs now (a moving average).
+    double pictureCost() const;
 
   private:
     void run();
     bool holds(double seconds) const;  // under mutex_
+    // How far ahead of the clock the next picture is aimed at `rate` (0: the picture for now).
+    double leadSeconds(double rate) const;  // under mutex_
+    void noteCost(double seconds);          // under mutex_
+    void settle();                          // under mutex_
 
     std::unique_ptr<ClipVideoDecoder> decoder_;
     VideoStreamInfo info_;
@@ -121,6 +160,18 @@ class ClipVideoStream {
     uint64_t request_ = 0;
     std::atomic<int64_t> late_{0};
     double lastCounted_ = -1;  // the picture index last handed out or counted late
+    double cost_ = 0;          // a moving average of the decode thread's seconds per picture
+    // A picture came after its time was over: until the pictures are ready ahead again, each is
+    // aimed at the time it will be ready.
+    bool fallingBehind_ = false;
+    // While the pictures are aimed ahead of the clock: the time they were aimed from (a time
+    // before it is a jump back), else negative.
+    double aimedFrom_ = -1;
+    // The picture being asked for while playing (-1: none since the span began), and whether
+    // it was handed out.
+    int64_t asked_ = -1;
+    bool askedShown_ = false;
+    PictureCounts counts_;  // the pictures settled
     std::thread thread_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "core/audio/audio_file.h"
 #include "core/audio/dsp.h"
+#include "core/controllers/quitting.h"
 #include "core/utilities/app_storage_helper.h"
 #include "render_support.h"
 
@@ -142,6 +143,8 @@ std::optional<Result> VoiceIsolationProcessor::renderOffline(const fs::path& inp
         return ok;
     };
     for (;;) {
+        // A preview nobody will hear: the part rendered is dropped with the writer.
+        if (quitting::begun()) return std::nullopt;
         const int64_t got = reader->read(buffer.data(), kBlockFrames);
         if (got < 0) {
             std::printf("[VoiceIso] inputFile.read failed: read error\n");

@@ -1,0 +1,148 @@
+// Two cameras of one take, the second rolling 1.001 s after the first, played on the multicam
+// page from the top: the second camera stands on its first frame until its time comes, then runs
+// 1.001 s behind the first, as the exported multicam has them; again so after a replay from the
+// end (which starts from the top). Each camera's picture is told by its grey level: every frame
+// of the generated clips is one shade lighter than the one before.
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "core/playback/video_decoder.h"
+#include "playback/cluster_split_view.h"
+#include "playback/multicam_cell.h"
+#include "playback/playback_services.h"
+#include "support/app_fixture.h"
+#include "support/user_input.h"
+
+namespace korvel::multicam_sync_test {
+
+using namespace korvel::app;
+using korvel::app::testing::waitUntil;
+namespace fs = std::filesystem;
+
+bool ffmpeg(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                        QStringLiteral("error"), QStringLiteral("-y")} +
+                                                arguments);
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+// A 25 fps clip of `seconds` whose frame N is a flat grey of luma 16 + 3N (lossless).
+bool greyRampClip(const fs::path& file, int seconds) {
+    return ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                   QStringLiteral("color=c=black:s=64x36:r=25:d=%1").arg(seconds), QStringLiteral("-vf"),
+                   QStringLiteral("format=yuv420p,geq=lum='16+N*3':cb=128:cr=128"), QStringLiteral("-c:v"),
+                   QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-qp"),
+                   QStringLiteral("0"), QString::fromStdString(file.string())});
+}
+
+// The grey of each frame of `clip` as the player's own decoder converts it (the reference).
+std::vector<int> greysOf(const fs::path& clip) {
+    std::vector<int> greys;
+    auto decoder = korvel::playback::ClipVideoDecoder::open(clip);
+    if (!decoder || !decoder->seek(0)) return greys;
+    while (auto frame = decoder->next()) {
+        const size_t middle = size_t(frame->height / 2) * size_t(frame->stride) + size_t(frame->width / 2) * 4;
+        greys.push_back(frame->bgra[middle + 1]);
+    }
+    return greys;
+}
+
+// The frame whose grey is nearest to `grey`.
+int frameOfGrey(const std::vector<int>& greys, int grey) {
+    int best = -1;
+    for (int index = 0; index < int(greys.size()); ++index) {
+        if (best < 0 || std::abs(greys[size_t(index)] - grey) < std::abs(greys[size_t(best)] - grey)) best = index;
+    }
+    return best;
+}
+
+SyncGroup camera(const fs::path& file, const fs::path& recording, double offset) {
+    MediaAsset video(Uuid::random(), file, AssetKind::video);
+    video.durationSeconds = 3;
+    std::vector<AudioMatch> matches;
+    matches.emplace_back(Uuid::random(), MediaAsset(Uuid::random(), recording, AssetKind::audio), offset, 3);
+    return SyncGroup(Uuid::random(), video, matches, MatchStatus::matched());
+}
+
+TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAReplay) {
+    QTemporaryDir folder;
+    const fs::path root = folder.path().toStdString();
+    const fs::path first = root / "A001C007_240315.mov", second = root / "B001C007_240315.mov";
+    const fs::path recording = root / "T007.wav";
+    ASSERT_TRUE(greyRampClip(first, 3));
+    ASSERT_TRUE(greyRampClip(second, 2));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=frequency=440:sample_rate=48000:duration=8"), QStringLiteral("-c:a"),
+                        QStringLiteral("pcm_s24le"), QString::fromStdString(recording.string())}));
+    const std::vector<int> greysA = greysOf(first), greysB = greysOf(second);
+    ASSERT_EQ(greysA.size(), 75u);
+    ASSERT_EQ(greysB.size(), 50u);
+
+    PlaybackServices::shared().useMediaPlayers();
+    ClusterSplitView view(nullptr);
+    view.resize(1200, 800);
+    // Cam B's clip starts 1.001 s into the recording, Cam A's at its start.
+    const SyncGroup a = camera(first, recording, 0.0), b = camera(second, recording, -1.001);
+    view.setCluster(QStringLiteral("7-1"), {a, b}, true);
+    view.show();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (view.cells().size() != 2) return false;
+            for (MulticamCell* cell : view.cells()) {
+                const auto engine = view.engines().existingEngine(cell->member().id);
+                if (!engine || !engine->transport.isLoaded.get() || !cell->picture()) return false;
+            }
+            return true;
+        },
+        30));
+    MulticamCell* cellA = view.cells()[0];
+    MulticamCell* cellB = view.cells()[1];
+    ASSERT_EQ(cellA->badgeText(), QStringLiteral("Cam A"));
+    QWidget* play = testing::findShown(&view, QStringLiteral("Play / Pause all cameras"));
+    ASSERT_TRUE(play);
+
+    // The frames the two cells draw at one moment, read from one picture of the page.
+    struct Shown {
+        int a, b;
+    };
+    auto shown = [&] {
+        const QImage page = view.grab().toImage();
+        auto greyAt = [&](MulticamCell* cell) {
+            const QPoint middle = cell->mapTo(&view, cell->rect().center()) * page.devicePixelRatio();
+            return qGreen(page.pixel(middle));
+        };
+        return Shown{frameOfGrey(greysA, greyAt(cellA)), frameOfGrey(greysB, greyAt(cellB))};
+    };
+    auto source = view.engines().existingEngine(a.id);
+    ASSERT_TRUE(source);
+
+    for (const char* run : {"from the top", "after a replay from the end"}) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(testing::click(play));
+        // Half a second in (on a replay the playhead first leaves the end): Cam A runs, Cam B
+        // waits on its first frame.
+        ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() < 0.5; }, 10));
+        ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() >= 0.5; }, 10));
+        const Shown early = shown();
+        EXPECT_GE(early.a, 10);
+        EXPECT_LE(early.a, 20);
+        EXPECT_EQ(early.b, 0);
+        // Past Cam B's start: it runs 1.001 s (25 frames) behind Cam A.
+        ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() >= 1.8; }, 10));
+        const Shown later = shown();
+        EXPECT_GE(later.b, 15) << later.a;
+        EXPECT_NEAR(later.a - later.b, 25, 2) << later.a << " and " << later.b;
+        // Both play to their ends and stop.
+        ASSERT_TRUE(waitUntil([&] { return view.playPauseSymbol() == QStringLiteral("play.fill"); }, 15));
+        EXPECT_GE(source->playhead.seconds.get(), 2.9);
+    }
+}
+
+}  // namespace korvel::multicam_sync_test
