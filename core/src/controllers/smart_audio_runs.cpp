@@ -149,7 +149,7 @@ SmartAudioResult analyzeGroup(const SmartAudioRouter& router, StemCache* stemCac
     request.config = settings.config;
     for (size_t t = 0; t < take.trackNames.size(); ++t)
         if (take.trackNames[t]) request.ixmlTracks.push_back({static_cast<int64_t>(t) + 1, *take.trackNames[t]});
-    if (stemCache != nullptr) request.stems = stemCache->stems(audio.url());
+    if (stemCache != nullptr) request.stems = stemCache->stems(takeAudio(group));
     std::optional<StemMetrics> metrics;
     if (request.stems)
         metrics = SmartAudioRouter::computeStemMetrics(*request.stems, stemWindowSeconds,

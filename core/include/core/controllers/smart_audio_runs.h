@@ -74,9 +74,9 @@ struct AnalysisSettings {
 // `mode` with the base block settings of `defaults` and, in the custom mode, its configuration.
 AnalysisSettings analysisSettings(SmartAudioMode mode, const UserDefaults& defaults);
 
-// Analyses the group's first recording (which it must have): stems from the cache when one is
-// given, the routing over the candidate tracks, and the group's range overrides laid over the
-// routed blocks. Blocks; the caller runs it off its own thread.
+// Analyses the group's take (it must have a recording): stems of the take from the cache when
+// one is given, the routing over the candidate tracks, and the group's range overrides laid
+// over the routed blocks. Blocks; the caller runs it off its own thread.
 SmartAudioResult analyzeGroup(const SmartAudioRouter& router, StemCache* stemCache,
                               const SyncGroup& group, const AnalysisSettings& settings);
 
