@@ -50,8 +50,10 @@ void ImportController::toggleSoloMonitor(const Uuid& groupID, int64_t trackIndex
         removeSmartAudioEntries(groupID, {SmartAudioEntry::soloURL});
     smartAudio.soloMonitorTracks.modify([&](auto& tracks) { tracks[groupID] = trackIndex; });
     runInBackground(
-        [renderer = mixdownRenderer_, source = group->audioMatches.front().audio.url(),
-         trackIndex] { return renderer.renderSolo(source, trackIndex); },
+        [renderer = mixdownRenderer_, take = SmartAudioRuns::takeAudio(*group),
+         channel = SmartAudioRuns::takeChannel(*group, trackIndex)] {
+            return renderer.renderSolo(take, channel);
+        },
         [this, groupID, done = std::move(done)](
             std::optional<SmartAudioMixdownRenderer::RenderResult> render) {
             if (render)

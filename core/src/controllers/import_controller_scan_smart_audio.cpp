@@ -196,7 +196,7 @@ void ImportController::analyzeInBackground(
         });
 }
 
-void ImportController::renderMixdown(const Uuid& groupID, const std::filesystem::path& audio,
+void ImportController::renderMixdown(const SyncGroup& group,
                                      const std::vector<BlockDecision>& blocks,
                                      std::function<void()> done) {
     if (blocks.empty() || !rendersPlaybackMixdowns_) {
@@ -204,10 +204,11 @@ void ImportController::renderMixdown(const Uuid& groupID, const std::filesystem:
         return;
     }
     runInBackground(
-        [renderer = mixdownRenderer_, audio, blocks] {
-            return renderer.render(audio, blocks, SmartAudioRuns::mixdownRampSeconds);
+        [renderer = mixdownRenderer_, take = SmartAudioRuns::takeAudio(group),
+         blocks = SmartAudioRuns::onTakeChannels(group, blocks)] {
+            return renderer.render(take, blocks, SmartAudioRuns::mixdownRampSeconds);
         },
-        [this, groupID, done = std::move(done)](
+        [this, groupID = group.id, done = std::move(done)](
             std::optional<SmartAudioMixdownRenderer::RenderResult> render) {
             if (render)
                 smartAudio.mixdownURLs.modify([&](auto& urls) { urls[groupID] = render->url; });
@@ -224,20 +225,22 @@ void ImportController::runSmartAudioForGroup(const Uuid& groupID, bool forceOver
     }
     const auto settings =
         SmartAudioRuns::analysisSettings(SmartAudioRuns::groupRunMode(defaults_), defaults_);
-    const std::filesystem::path audio = group->audioMatches.front().audio.url();
+    // The take is read as the group stood when its analysis started.
     smartAudio.isAnalyzing.set(true);
     analyzeInBackground(
         *group, settings, forceOverwriteManualTracks,
-        [this, groupID, audio, done = std::move(done)](const SmartAudioResult& result,
-                                                        bool found) mutable {
-            auto finish = [this, groupID, audio, blocks = result.blocks,
+        [this, analysed = *group, done = std::move(done)](const SmartAudioResult& result,
+                                                           bool found) mutable {
+            const Uuid groupID = analysed.id;
+            auto finish = [this, analysed, blocks = result.blocks,
                            done = std::move(done)]() mutable {
                 smartAudio.isAnalyzing.set(false);
-                renderMixdown(groupID, audio, blocks, std::move(done));
+                renderMixdown(analysed, blocks, std::move(done));
             };
             if (!found) return finish();
-            runInBackground([audio, blocks = result.blocks] {
-                                return SmartAudioRuns::measureLoudness(audio, blocks);
+            runInBackground([take = SmartAudioRuns::takeAudio(analysed),
+                             blocks = SmartAudioRuns::onTakeChannels(analysed, result.blocks)] {
+                                return SmartAudioRuns::measureLoudness(take, blocks);
                             },
                             [this, groupID, finish = std::move(finish)](
                                 std::optional<double> loudness) mutable {
@@ -285,7 +288,7 @@ void ImportController::analyzeNextGroup(std::shared_ptr<std::vector<SyncGroup>> 
         [this, groups, index, settings, force, done = std::move(done)](
             const SmartAudioResult& result, bool) mutable {
             const SyncGroup& analysed = (*groups)[index];
-            renderMixdown(analysed.id, analysed.audioMatches.front().audio.url(), result.blocks,
+            renderMixdown(analysed, result.blocks,
                           [this, groups, index, settings, force, done = std::move(done)]() mutable {
                               analyzeNextGroup(groups, index + 1, settings, force,
                                                std::move(done));

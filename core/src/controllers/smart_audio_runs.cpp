@@ -149,7 +149,7 @@ SmartAudioResult analyzeGroup(const SmartAudioRouter& router, StemCache* stemCac
     request.config = settings.config;
     for (size_t t = 0; t < take.trackNames.size(); ++t)
         if (take.trackNames[t]) request.ixmlTracks.push_back({static_cast<int64_t>(t) + 1, *take.trackNames[t]});
-    if (stemCache != nullptr) request.stems = stemCache->stems(audio.url());
+    if (stemCache != nullptr) request.stems = stemCache->stems(takeAudio(group));
     std::optional<StemMetrics> metrics;
     if (request.stems)
         metrics = SmartAudioRouter::computeStemMetrics(*request.stems, stemWindowSeconds,
@@ -185,10 +185,54 @@ bool writeBackActiveTracks(SyncGroup& group, const SmartAudioResult& result, boo
     return true;
 }
 
+TakeAudio takeAudio(const SyncGroup& group) {
+    if (group.audioMatches.empty()) return {};
+    const TakeRecordings take = TakeRecordings::of(group, defaultChannelCount);
+    const std::filesystem::path first = group.audioMatches.front().audio.url();
+    if (take.files.empty()) return TakeAudio::file(first);
+    const TakeRecordings::File& only = take.files.front();
+    bool inOrder = take.files.size() == 1 && only.matchIndex == 0 && only.startFrame == 0;
+    for (size_t c = 0; c < only.tracks.size() && inOrder; ++c)
+        inOrder = only.tracks[c] == static_cast<int64_t>(c) + 1;
+    if (inOrder) return TakeAudio::file(first);
+
+    TakeAudio audio;
+    for (const TakeRecordings::File& file : take.files) {
+        TakeAudioReader::Source source{file.url, file.startFrame, {}};
+        for (const auto& track : file.tracks) {
+            source.outputChannels.push_back(track ? std::optional<int>(static_cast<int>(*track) - 1)
+                                                  : std::nullopt);
+            if (track) audio.channels = std::max(audio.channels, static_cast<int>(*track));
+        }
+        audio.sources.push_back(std::move(source));
+    }
+    return audio;
+}
+
+int64_t takeChannel(const SyncGroup& group, int64_t globalIndex) {
+    const auto tracks = TakeRecordings::of(group, defaultChannelCount).trackOfGlobalIndex();
+    if (globalIndex < 1 || globalIndex > static_cast<int64_t>(tracks.size())) return globalIndex;
+    return tracks[static_cast<size_t>(globalIndex - 1)].value_or(globalIndex);
+}
+
+std::vector<BlockDecision> onTakeChannels(const SyncGroup& group, std::vector<BlockDecision> blocks) {
+    const auto tracks = TakeRecordings::of(group, defaultChannelCount).trackOfGlobalIndex();
+    for (BlockDecision& block : blocks)
+        if (block.activeTrack >= 1 && block.activeTrack <= static_cast<int64_t>(tracks.size()))
+            block.activeTrack = tracks[static_cast<size_t>(block.activeTrack - 1)].value_or(block.activeTrack);
+    return blocks;
+}
+
 std::optional<double> measureLoudness(const std::filesystem::path& recording,
                                       const std::vector<BlockDecision>& blocks) {
-    if (activeTracks(blocks).empty()) return LUFSMeter().measureIntegratedLUFS(recording);
-    return LUFSMeter().measureRoutedLUFS(recording, blocks);
+    return measureLoudness(TakeAudio::file(recording), blocks);
+}
+
+std::optional<double> measureLoudness(const TakeAudio& take,
+                                      const std::vector<BlockDecision>& blocks) {
+    if (take.sources.empty()) return std::nullopt;
+    if (activeTracks(blocks).empty()) return LUFSMeter().measureIntegratedLUFS(take);
+    return LUFSMeter().measureRoutedLUFS(take, blocks);
 }
 
 std::optional<double> automaticMasterGain(std::optional<double> measuredLUFS, double targetLUFS,

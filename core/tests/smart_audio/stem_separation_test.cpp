@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/audio/audio_file.h"
 #include "core/platform/file_writes.h"
 #include "core/platform/system_log.h"
 #include "core/services/smart_audio/bandit_stem_separator.h"
@@ -215,6 +216,7 @@ class CountingSeparator : public AudioStemSeparator {
     explicit CountingSeparator(fs::path scratch) : scratch_(std::move(scratch)) {}
     bool isAvailable() const override { return true; }
     std::optional<SeparatedStems> separate(const fs::path& audioURL) override {
+        if (onInput) onInput(audioURL);
         const int n = ++separations;
         while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const fs::path base = scratch_ / (audioURL.stem().string() + std::to_string(n));
@@ -228,6 +230,7 @@ class CountingSeparator : public AudioStemSeparator {
         return SeparatedStems{files[0], files[1], files[2], 44100, frames / 44100.0};
     }
     std::function<void()> afterSeparation;  // once the stems are written
+    std::function<void(const fs::path&)> onInput;  // the file given to separate
     std::atomic<int> separations{0};
     std::atomic<bool> hold{false};
     bool empty = false;
@@ -282,6 +285,59 @@ TEST_F(SeparationTest, CacheServesFromDiskKeysByPathAndTimeAndNeverKeepsEmptySte
     // A missing file is keyed by its path alone.
     EXPECT_EQ(StemCache::cacheKey(folder / "nothing.wav"),
               StemCache::cacheKey(folder / "nothing.wav"));
+}
+
+// The interleaved samples of a file.
+std::vector<float> samplesOf(const fs::path& file) {
+    auto reader = AudioFileReader::open(file);
+    if (!reader) return {};
+    std::vector<float> samples(static_cast<size_t>(reader->frameCount() * reader->channelCount()));
+    if (reader->read(samples.data(), reader->frameCount()) != reader->frameCount()) return {};
+    return samples;
+}
+
+// A take written as mono files or split in two is separated as its polyphonic file would be,
+// once, and the file written for the separator does not stay; a take of one file read as it is
+// is that file's entry.
+TEST_F(SeparationTest, ATakeOfSeveralFilesIsSeparatedAsItsPolyphonicFile) {
+    auto separator = std::make_shared<CountingSeparator>(folder.path());
+    StemCache cache(separator);
+    std::vector<float> boom(100), lav(100);
+    for (size_t i = 0; i < 100; ++i) {
+        boom[i] = 0.01f * static_cast<float>(i);
+        lav[i] = -0.005f * static_cast<float>(i);
+    }
+    ASSERT_TRUE(testing::writeChannels(folder / "poly.wav", {boom, lav}, 44100));
+    ASSERT_TRUE(testing::writeChannels(folder / "boom.wav", {boom}, 44100));
+    ASSERT_TRUE(testing::writeChannels(folder / "lav.wav", {lav}, 44100));
+    ASSERT_TRUE(testing::writeChannels(folder / "part1.wav",
+                                       {{boom.begin(), boom.begin() + 60}, {lav.begin(), lav.begin() + 60}}, 44100));
+    ASSERT_TRUE(testing::writeChannels(folder / "part2.wav",
+                                       {{boom.begin() + 60, boom.end()}, {lav.begin() + 60, lav.end()}}, 44100));
+    const std::vector<float> poly = samplesOf(folder / "poly.wav");
+    ASSERT_EQ(poly.size(), 200u);
+
+    std::vector<float> heard;
+    separator->onInput = [&](const fs::path& input) { heard = samplesOf(input); };
+    const TakeAudio layouts[] = {
+        {{{folder / "boom.wav", 0, {0}}, {folder / "lav.wav", 0, {1}}}, 2},
+        {{{folder / "part1.wav", 0, {}}, {folder / "part2.wav", 60, {}}}, 2},
+    };
+    int separations = 0;
+    for (const TakeAudio& take : layouts) {
+        heard.clear();
+        const auto stems = cache.stems(take);
+        ASSERT_TRUE(stems);
+        EXPECT_EQ(separator->separations, ++separations);
+        EXPECT_EQ(heard, poly);
+        EXPECT_EQ(cache.stems(take), stems);  // from the cache
+        EXPECT_EQ(separator->separations, separations);
+        for (const auto& entry : fs::directory_iterator(cache.cacheRoot()))
+            EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    }
+    const auto one = cache.stems(TakeAudio::file(folder / "poly.wav"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->dialogueURL.parent_path().filename(), StemCache::cacheKey(folder / "poly.wav"));
 }
 
 // A disk that fills while the stems are copied into the cache: the stems still serve from where

@@ -415,8 +415,9 @@ class ImportController final : public ObservableObject {
     void analyzeInBackground(const SyncGroup& group,
                              const SmartAudioRuns::AnalysisSettings& settings, bool force,
                              std::function<void(const SmartAudioResult&, bool found)> then);
-    void renderMixdown(const Uuid& groupID, const std::filesystem::path& audio,
-                       const std::vector<BlockDecision>& blocks, std::function<void()> done);
+    // The mixdown of the group's take under the blocks, kept as the group's playback file.
+    void renderMixdown(const SyncGroup& group, const std::vector<BlockDecision>& blocks,
+                       std::function<void()> done);
     void analyzeNextGroup(std::shared_ptr<std::vector<SyncGroup>> groups, std::size_t index,
                           SmartAudioRuns::AnalysisSettings settings, bool force,
                           std::function<void()> done);

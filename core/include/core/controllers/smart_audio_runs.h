@@ -1,6 +1,6 @@
 #pragma once
 // The steps of the session controller's Smart Audio runs that need no controller: the modes the
-// settings ask for, the analysis of one group's first recording, the write-back of the routed
+// settings ask for, the analysis of one group's take, the write-back of the routed
 // tracks and the automatic master gain. The controller strings them together around its
 // threads; the command line and the tests call them directly.
 
@@ -14,6 +14,7 @@
 #include "core/services/calibration/smart_audio_predictor.h"
 #include "core/services/smart_audio/smart_audio_block_model.h"
 #include "core/services/smart_audio/smart_audio_model.h"
+#include "core/services/smart_audio/take_audio_reader.h"
 
 namespace korvel {
 
@@ -73,9 +74,9 @@ struct AnalysisSettings {
 // `mode` with the base block settings of `defaults` and, in the custom mode, its configuration.
 AnalysisSettings analysisSettings(SmartAudioMode mode, const UserDefaults& defaults);
 
-// Analyses the group's first recording (which it must have): stems from the cache when one is
-// given, the routing over the candidate tracks, and the group's range overrides laid over the
-// routed blocks. Blocks; the caller runs it off its own thread.
+// Analyses the group's take (it must have a recording): stems of the take from the cache when
+// one is given, the routing over the candidate tracks, and the group's range overrides laid
+// over the routed blocks. Blocks; the caller runs it off its own thread.
 SmartAudioResult analyzeGroup(const SmartAudioRouter& router, StemCache* stemCache,
                               const SyncGroup& group, const AnalysisSettings& settings);
 
@@ -86,9 +87,25 @@ std::set<int64_t> activeTracks(const std::vector<BlockDecision>& blocks);
 // `force`); nothing when no block names a track. True when the group changed.
 bool writeBackActiveTracks(SyncGroup& group, const SmartAudioResult& result, bool force);
 
+// The take of a group as its mixdown, solo and loudness read it: every recording the take hears
+// at its place on the take's time line, each channel on the take channel numbered by the track
+// it carries (the global index that names the track), so that a block's track is the channel
+// heard. A take of the first recording alone, its channels its tracks, is that file as it is.
+// Empty for a group without recordings.
+TakeAudio takeAudio(const SyncGroup& group);
+
+// The take channel (from 1) on which the group's global channel index is heard: the track that
+// carries it; the index itself where the take does not hear it.
+int64_t takeChannel(const SyncGroup& group, int64_t globalIndex);
+
+// The blocks with each track moved onto the take channel that carries it.
+std::vector<BlockDecision> onTakeChannels(const SyncGroup& group, std::vector<BlockDecision> blocks);
+
 // The loudness of what plays: the routed output of the blocks (each block's track at its gain)
-// when any block names a track, else the recording as it is.
+// when any block names a track, else the recording (or take) as it is.
 std::optional<double> measureLoudness(const std::filesystem::path& recording,
+                                      const std::vector<BlockDecision>& blocks);
+std::optional<double> measureLoudness(const TakeAudio& take,
                                       const std::vector<BlockDecision>& blocks);
 
 // target − (loudness + delta), kept inside the range the inspector offers; none without a

@@ -182,7 +182,11 @@ std::optional<double> LUFSMeter::Accumulator::integratedLoudness() const {
 }
 
 std::optional<double> LUFSMeter::measureIntegratedLUFS(const std::filesystem::path& file) const {
-    auto reader = AudioFileReader::open(file);
+    return measureIntegratedLUFS(TakeAudio::file(file));
+}
+
+std::optional<double> LUFSMeter::measureIntegratedLUFS(const TakeAudio& take) const {
+    auto reader = take.open();
     if (!reader || reader->frameCount() <= 0 || reader->sampleRate() <= 0) return std::nullopt;
     const int channels = reader->channelCount();
     Accumulator accumulator(channels, reader->sampleRate());
@@ -202,7 +206,12 @@ std::optional<double> LUFSMeter::measureIntegratedLUFS(const std::filesystem::pa
 
 std::optional<double> LUFSMeter::measureRoutedLUFS(const std::filesystem::path& file,
                                                    const std::vector<BlockDecision>& blocks) const {
-    auto reader = AudioFileReader::open(file);
+    return measureRoutedLUFS(TakeAudio::file(file), blocks);
+}
+
+std::optional<double> LUFSMeter::measureRoutedLUFS(const TakeAudio& take,
+                                                   const std::vector<BlockDecision>& blocks) const {
+    auto reader = take.open();
     if (!reader || reader->frameCount() <= 0 || reader->sampleRate() <= 0) return std::nullopt;
     const int channels = reader->channelCount();
     const double rate = reader->sampleRate();

@@ -30,7 +30,7 @@ std::optional<RenderResult> cached(const fs::path& file) {
 
 // Streams the source through `mix` (one output sample per input frame) into a stereo file.
 template <typename Mix>
-std::optional<RenderResult> renderStereo(AudioFileReader& reader, const fs::path& target,
+std::optional<RenderResult> renderStereo(TakeAudioReader& reader, const fs::path& target,
                                          Mix&& mix) {
     const double rate = reader.sampleRate();
     const int channels = reader.channelCount();
@@ -53,6 +53,24 @@ std::optional<RenderResult> renderStereo(AudioFileReader& reader, const fs::path
     }
     if (!writer->commit()) return std::nullopt;
     return RenderResult{target, static_cast<double>(done) / rate, rate};
+}
+
+// The take's sources by what identifies them: a take of one file read as it is as that file
+// alone, so that its renders keep their names.
+void addTake(render::ContentHash& hash, const TakeAudio& take) {
+    if (take.isOneFile()) {
+        hash.addFileIdentity(take.sources.front().file);
+        return;
+    }
+    hash.add(std::string_view("take"));
+    hash.add(static_cast<int64_t>(take.channels));
+    for (const auto& source : take.sources) {
+        hash.addFileIdentity(source.file);
+        hash.add(source.startFrame);
+        hash.add(static_cast<int64_t>(source.outputChannels.size()));
+        for (const auto& output : source.outputChannels)
+            hash.add(static_cast<int64_t>(output.value_or(-1)));
+    }
 }
 
 std::string renderName(const char* prefix, uint64_t key) {
@@ -88,11 +106,21 @@ float SmartAudioMixdownRenderer::softClip(float sample) {
 
 std::optional<RenderResult> SmartAudioMixdownRenderer::render(
     const fs::path& source, const std::vector<BlockDecision>& blocks, double rampSeconds) const {
-    if (blocks.empty()) return std::nullopt;
+    return render(TakeAudio::file(source), blocks, rampSeconds);
+}
+
+std::optional<RenderResult> SmartAudioMixdownRenderer::renderSolo(const fs::path& source,
+                                                                  int64_t channelIndex) const {
+    return renderSolo(TakeAudio::file(source), channelIndex);
+}
+
+std::optional<RenderResult> SmartAudioMixdownRenderer::render(
+    const TakeAudio& take, const std::vector<BlockDecision>& blocks, double rampSeconds) const {
+    if (blocks.empty() || take.sources.empty()) return std::nullopt;
     // Named by everything the render is made of, so that a later run finds it again.
     render::ContentHash hash;
     hash.add(kRenderVersion);
-    hash.addFileIdentity(source);
+    addTake(hash, take);
     hash.add(rampSeconds);
     for (const auto& block : blocks) {
         hash.add(block.startSeconds);
@@ -103,7 +131,7 @@ std::optional<RenderResult> SmartAudioMixdownRenderer::render(
     const fs::path target = folder() / renderName("mixdown", hash.finish());
     if (auto hit = cached(target)) return hit;
 
-    auto reader = AudioFileReader::open(source);
+    auto reader = take.open();
     if (!reader || reader->sampleRate() <= 0 || reader->frameCount() <= 0) return std::nullopt;
     const double rate = reader->sampleRate();
     const int channels = reader->channelCount();
@@ -135,18 +163,19 @@ std::optional<RenderResult> SmartAudioMixdownRenderer::render(
     }));
 }
 
-std::optional<RenderResult> SmartAudioMixdownRenderer::renderSolo(const fs::path& source,
+std::optional<RenderResult> SmartAudioMixdownRenderer::renderSolo(const TakeAudio& take,
                                                                   int64_t channelIndex) const {
+    if (take.sources.empty()) return std::nullopt;
     render::ContentHash hash;
     hash.add(std::string_view("solo"));
     hash.add(kRenderVersion);
-    hash.addFileIdentity(source);
+    addTake(hash, take);
     hash.add(channelIndex);
     const fs::path target =
         folder() / renderName(("solo_ch" + std::to_string(channelIndex)).c_str(), hash.finish());
     if (auto hit = cached(target)) return hit;
 
-    auto reader = AudioFileReader::open(source);
+    auto reader = take.open();
     if (!reader || reader->sampleRate() <= 0 || reader->frameCount() <= 0) return std::nullopt;
     const int64_t channel = channelIndex - 1;
     if (channel < 0 || channel >= reader->channelCount()) return std::nullopt;

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "core/audio/audio_file.h"
 #include "core/platform/file_writes.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/system_log.h"
@@ -156,7 +158,51 @@ std::optional<SeparatedStems> StemCache::persistToDisk(const SeparatedStems& ste
 
 std::optional<SeparatedStems> StemCache::stems(const fs::path& audioURL) {
     if (!separator_->isAvailable()) return std::nullopt;
-    const std::string key = cacheKey(audioURL);
+    return entry(cacheKey(audioURL), [&] { return separator_->separate(audioURL); });
+}
+
+std::optional<SeparatedStems> StemCache::stems(const TakeAudio& take) {
+    if (take.sources.empty()) return std::nullopt;
+    if (take.isOneFile()) return stems(take.sources.front().file);
+    if (!separator_->isAvailable()) return std::nullopt;
+    std::string identity = "take " + std::to_string(take.channels);
+    for (const auto& source : take.sources) {
+        identity += "|" + cacheKey(source.file) + " " + std::to_string(source.startFrame);
+        for (const auto& output : source.outputChannels)
+            identity += " " + std::to_string(output.value_or(-1));
+    }
+    const std::string key = cacheKey(identity);
+    return entry(key, [&]() -> std::optional<SeparatedStems> {
+        auto reader = take.open();
+        if (!reader) return std::nullopt;
+        const fs::path input = root_ / ("take-" + key + ".wav");
+        auto writer = AudioFileWriter::create(
+            input, static_cast<int>(std::lround(reader->sampleRate())), reader->channelCount());
+        if (!writer) return std::nullopt;
+        constexpr int64_t kChunk = 8192;
+        std::vector<float> buffer(static_cast<size_t>(kChunk * reader->channelCount()));
+        for (;;) {
+            const int64_t got = reader->read(buffer.data(), kChunk);
+            if (got < 0) return std::nullopt;
+            if (got == 0) break;
+            if (!writer->write({buffer.data(), static_cast<size_t>(got * reader->channelCount())}))
+                return std::nullopt;
+        }
+        if (!writer->commit()) return std::nullopt;
+        std::optional<SeparatedStems> separated;
+        try {
+            separated = separator_->separate(input);
+        } catch (...) {
+            separated.reset();
+        }
+        std::error_code error;
+        fs::remove(input, error);
+        return separated;
+    });
+}
+
+std::optional<SeparatedStems> StemCache::entry(
+    const std::string& key, const std::function<std::optional<SeparatedStems>()>& separate) {
 
     std::promise<std::optional<SeparatedStems>> promise;
     {
@@ -172,7 +218,7 @@ std::optional<SeparatedStems> StemCache::stems(const fs::path& audioURL) {
 
     std::optional<SeparatedStems> separated;
     try {
-        separated = separator_->separate(audioURL);
+        separated = separate();
     } catch (...) {
         separated.reset();
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/services/smart_audio/smart_audio_block_model.h"
+#include "core/services/smart_audio/take_audio_reader.h"
 
 namespace korvel {
 
@@ -66,12 +67,17 @@ class LUFSMeter {
 
     // The file's integrated loudness; none when it cannot be read or measured.
     std::optional<double> measureIntegratedLUFS(const std::filesystem::path& file) const;
+    // The same of a take of one or more files, read as one stream.
+    std::optional<double> measureIntegratedLUFS(const TakeAudio& take) const;
 
     // The loudness of what the routing plays, as one channel: within each block its track at
     // the block's gain, silence where no block (or no track) is. Blocks are in time order; of
     // overlapping blocks the later one plays. A polyphonic recording thus reads as its routed
     // dialogue, not as the sum of its tracks.
     std::optional<double> measureRoutedLUFS(const std::filesystem::path& file,
+                                            const std::vector<BlockDecision>& blocks) const;
+    // The same of a take: a block's track is the take's channel of that number.
+    std::optional<double> measureRoutedLUFS(const TakeAudio& take,
                                             const std::vector<BlockDecision>& blocks) const;
 
     // The same on samples in memory: one vector per channel.

@@ -4,8 +4,9 @@
 // block plays its active track at its gain with smooth cross-fades at block starts, and the solo
 // of one track. Both are two-channel 32-bit float WAV files at the source's rate (left and right
 // identical), streamed in buffers of 8,192 frames, and cached in "mixdowns" in the caches folder
-// under names keyed by their content: the source file (full path, size and modification time),
-// the blocks and the ramp, so that every run finds the renders of earlier runs. The folder is
+// under names keyed by their content: the source files (full path, size and modification time,
+// and for a take of several files where each lies and which channels it is read onto), the
+// blocks and the ramp, so that every run finds the renders of earlier runs. The folder is
 // kept within a size bound by removing the renders used least recently. A render that fails
 // leaves no file behind.
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/services/smart_audio/smart_audio_block_model.h"
+#include "core/services/smart_audio/take_audio_reader.h"
 
 namespace korvel {
 
@@ -43,6 +45,13 @@ class SmartAudioMixdownRenderer {
     // Track `channelIndex` (counted from 1) alone, unchanged, on both channels.
     std::optional<RenderResult> renderSolo(const std::filesystem::path& sourceAudioURL,
                                            int64_t channelIndex) const;
+    // The same of a take of one or more files read as one stream (TakeAudioReader): a block's
+    // track, and the solo's, is the take's channel of that number. A take of one file read as
+    // it is renders as that file.
+    std::optional<RenderResult> render(const TakeAudio& take,
+                                       const std::vector<BlockDecision>& blocks,
+                                       double rampSeconds) const;
+    std::optional<RenderResult> renderSolo(const TakeAudio& take, int64_t channelIndex) const;
 
     // The output stage of the mixdown: identity below 0.7, then a smooth knee that approaches
     // full scale (continuous, with slope 1 at 0.7).

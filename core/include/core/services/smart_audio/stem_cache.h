@@ -11,6 +11,7 @@
 // answered or cached.
 
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "core/services/smart_audio/audio_stem_separator.h"
+#include "core/services/smart_audio/take_audio_reader.h"
 
 namespace korvel {
 
@@ -33,6 +35,11 @@ class StemCache {
     // The stems of a recording: the cached entry, else a fresh separation (stored, then answered
     // from the cache). None when the separator is unavailable or yields no usable stems.
     std::optional<SeparatedStems> stems(const std::filesystem::path& audioURL);
+    // The stems of a take of one or more files read as one stream. A take of one file read as
+    // it is is that file's stems; any other take is written once as one file for the separator
+    // (which hears it as it hears the take's polyphonic recording), removed after, and its entry
+    // keyed by the keys of its files, where each lies and which channels it is read onto.
+    std::optional<SeparatedStems> stems(const TakeAudio& take);
 
     // Removes every entry (running separations are not waited for).
     void purgeAll();
@@ -45,6 +52,9 @@ class StemCache {
     static std::string cacheKey(const std::filesystem::path& audioURL);
 
   private:
+    // The entry of `key`: cached, else made by `separate` (one at a time per key) and stored.
+    std::optional<SeparatedStems> entry(const std::string& key,
+                                        const std::function<std::optional<SeparatedStems>()>& separate);
     std::optional<SeparatedStems> loadFromDisk(const std::string& key) const;
     std::optional<SeparatedStems> persistToDisk(const SeparatedStems& stems,
                                                 const std::string& key) const;

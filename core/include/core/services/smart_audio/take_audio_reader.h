@@ -55,4 +55,20 @@ class TakeAudioReader {
     int64_t position_ = 0;
 };
 
+// A take as its readers open it: its sources and the channels they are read onto (below 1: the
+// first opened file's channel count).
+struct TakeAudio {
+    std::vector<TakeAudioReader::Source> sources;
+    int channels = 0;
+
+    // One file, its channels in order.
+    static TakeAudio file(const std::filesystem::path& file) { return {{{file, 0, {}}}, 0}; }
+    // Whether it is one file read as it is.
+    bool isOneFile() const {
+        return sources.size() == 1 && sources.front().startFrame == 0 &&
+               sources.front().outputChannels.empty() && channels < 1;
+    }
+    std::optional<TakeAudioReader> open() const { return TakeAudioReader::open(sources, channels); }
+};
+
 }  // namespace korvel
