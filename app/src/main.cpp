@@ -2,7 +2,6 @@
 // the session store connected when the window is first shown, the update checker three seconds
 // after start-up. One application per user: a second start hands its link, project file or
 // folders to the running one and ends.
-#include <dlfcn.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,21 +22,12 @@
 #include "shell/command_line.h"
 #include "design_kit/kit.h"
 #include "shell/first_paint.h"
-#include "shell/font_matches.h"
 #include "shell/main_window.h"
 #include "screenshots/screenshot_driver.h"
 #include "shell/single_instance.h"
 #include "shell/session_bus.h"
 #include "shell/start_request.h"
 #include "shell/update_checker.h"
-
-// Qt's font engines ask fontconfig for their render settings through this, naming the face's file;
-// the face is matched among the faces of that file alone (shell/font_matches.h). The executable's
-// definition comes before the library's for every caller in the process.
-extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result) {
-    static const auto fontconfigs = reinterpret_cast<korvel::app::FontMatch>(dlsym(RTLD_NEXT, "FcFontMatch"));
-    return korvel::app::matchNamedFace(config, pattern, result, fontconfigs);
-}
 
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
