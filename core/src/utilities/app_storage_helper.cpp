@@ -74,8 +74,10 @@ CachesRoot cachesRoot() {
 }
 
 // Why `level` cannot hold caches this user trusts: not a folder of this user that no one else
-// can write (a link is not followed). Made, for this user alone, when missing.
-std::optional<std::string> untrustedReason(const fs::path& level) {
+// can write. A link is not followed, except at the top (the user's own caches folder, which is
+// often a link to another disk) when the link itself is this user's. Made, for this user alone,
+// when missing.
+std::optional<std::string> untrustedReason(const fs::path& level, bool followOwnLink) {
     struct stat info {};
     if (::lstat(level.c_str(), &info) != 0 && errno == ENOENT) {
         if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
@@ -83,7 +85,10 @@ std::optional<std::string> untrustedReason(const fs::path& level) {
     }
     if (::lstat(level.c_str(), &info) != 0)
         return std::string("cannot be read: ") + std::strerror(errno);
-    if (S_ISLNK(info.st_mode)) return "is a symbolic link";
+    if (S_ISLNK(info.st_mode)) {
+        if (!followOwnLink || info.st_uid != ::geteuid()) return "is a symbolic link";
+        if (::stat(level.c_str(), &info) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+    }
     if (!S_ISDIR(info.st_mode)) return "is not a folder";
     if (info.st_uid != ::geteuid()) return "belongs to another user";
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "can be written by other users";
@@ -110,7 +115,7 @@ bool trusted(const fs::path& top, const fs::path& folder) {
     }
     levels.push_back(top);
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-        const std::optional<std::string> reason = untrustedReason(*level);
+        const std::optional<std::string> reason = untrustedReason(*level, *level == top);
         if (!reason) continue;
         Refusal& state = refusal();
         std::lock_guard lock(state.mutex);

@@ -160,6 +160,24 @@ TEST_F(AppStorageHelperTest, CachesInAFolderOthersCouldWriteAreNotUsed) {
     }
 }
 
+// The user's own caches folder is often a link to another disk: a link of this user's there is
+// followed to a folder of this user's that no one else can write; below it, links are refused.
+TEST_F(AppStorageHelperTest, TheUsersOwnCachesFolderMayBeTheirLink) {
+    const fs::path top = scratch / "cache";
+    ASSERT_TRUE(trustedCachesDirectory());
+    fs::rename(top, scratch / "disk");
+    fs::create_directory_symlink(scratch / "disk", top);
+    EXPECT_EQ(trustedProbeCacheDirectory(), top / "KorvelSync/Korvel Plintar/ProbeCache");
+    EXPECT_FALSE(takeUntrustedCachesWarning());
+    // The folder it leads to must still be this user's alone.
+    fs::permissions(scratch / "disk", fs::perms::all);
+    EXPECT_FALSE(trustedProbeCacheDirectory());
+    const auto told = takeUntrustedCachesWarning();
+    ASSERT_TRUE(told);
+    EXPECT_NE(told->message.find("can be written by other users"), std::string::npos) << told->message;
+    fs::permissions(scratch / "disk", fs::perms::owner_all);
+}
+
 // Without HOME or a cache folder the caches go to a folder made in the temporary folder, used
 // only when this user made it: one another user made first there is refused.
 TEST_F(AppStorageHelperTest, ATemporaryCachesFolderMadeByOthersIsNotUsed) {
