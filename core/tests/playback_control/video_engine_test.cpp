@@ -332,7 +332,7 @@ TEST_F(EngineFixture, ALoadThatFinishesAfterAnotherClipIsDropped) {
 // A file taken away under a loaded clip is found by what the user next does with the clip, or
 // by a rebuild that cannot open it again; not before. Putting it back, or the next clip, clears it.
 TEST_F(EngineFixture, AFileTakenAwayIsFoundByTheNextPlayOrSeek) {
-    testing::ScopedTempFolder folder;
+    korvel::testing::ScopedTempFolder folder;
     const auto camera = folder / "A001.mov";
     const auto recording = folder / "T001.wav";
     const auto aside = folder / "aside";
