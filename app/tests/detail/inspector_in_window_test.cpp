@@ -402,6 +402,8 @@ TEST_F(GroupDetailTest, TheHeaderAndTheInspectorShowTheCamerasExactRate) {
     EXPECT_TRUE(testing::waitUntil([&] { return shown(header); }, 5)) << "header: " << header.toStdString();
     EXPECT_TRUE(testing::waitUntil([&] { return shown(QStringLiteral("Resolution")) && shown(expected); }, 5))
         << "inspector: " << expected.toStdString();
+}
+
 // The rows the recording's More block shows of its iXML, opened with a click, say what the
 // command line's scan of the same folder says of that recording.
 TEST_F(GroupDetailTest, TheRecordingsMoreRowsShowItsIXMLAsTheCommandLineScanReadsIt) {

@@ -105,7 +105,7 @@ TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAR
     MulticamCell* cellA = view.cells()[0];
     MulticamCell* cellB = view.cells()[1];
     ASSERT_EQ(cellA->badgeText(), QStringLiteral("Cam A"));
-    QWidget* play = testing::findShown(&view, QStringLiteral("Play / Pause all cameras"));
+    QWidget* play = korvel::app::testing::findShown(&view, QStringLiteral("Play / Pause all cameras"));
     ASSERT_TRUE(play);
 
     // The frames the two cells draw at one moment, read from one picture of the page.
@@ -125,7 +125,7 @@ TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAR
 
     for (const char* run : {"from the top", "after a replay from the end"}) {
         SCOPED_TRACE(run);
-        ASSERT_TRUE(testing::click(play));
+        ASSERT_TRUE(korvel::app::testing::click(play));
         // Half a second in (on a replay the playhead first leaves the end): Cam A runs, Cam B
         // waits on its first frame.
         ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() < 0.5; }, 10));
