@@ -387,7 +387,9 @@ void ContentView::showError(const QString& message) {
             moreErrorsPending_ = true;
             QTimer::singleShot(kMoreErrorsRedrawMs, this, [this] {
                 moreErrorsPending_ = false;
-                if (!errorBox_) return;
+                // The alert may have been dismissed and another opened since: its own count,
+                // and nothing while it has none.
+                if (!errorBox_ || moreErrors_ == 0) return;
                 errorBox_->setInformativeText(
                     moreErrors_ == 1
                         ? QStringLiteral("1 more problem came up while this alert was open; the last: %1").arg(lastMoreError_)

@@ -515,7 +515,7 @@ TEST(InspectorRowsTest, CodecNamesAndMoreBlocks) {
     video.frameRate = 29.97;
     video.height = 2160;
     EXPECT_EQ(moreVideoRows(video), (InspectorRowList{{"Dimensions", "3840 \u00d7 2160"},
-                                                      {"Frame Rate", "30 fps"},
+                                                      {"Frame Rate", "29.97 fps"},
                                                       {"Path", "/media/A001C003.mov"}}));
 
     korvel::MediaAsset audio(korvel::Uuid::random(), "/media/T01.wav", korvel::AssetKind::audio);

@@ -508,8 +508,10 @@ TEST_F(HandOverTest, AFloodOfHandOversLeavesTheWindowAnsweringWithOneAlert) {
     const QList<QMessageBox*> alerts = openAlerts();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_TRUE(alerts.front()->text().contains(QStringLiteral("missing-0.korvelsync"))) << alerts.front()->text().toStdString();
-    EXPECT_TRUE(alerts.front()->informativeText().contains(QStringLiteral("more problems came up while this alert was open")))
-        << alerts.front()->informativeText().toStdString();
+    // The alert is redrawn at most every tenth of a second: the count shows once its turn comes.
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return alerts.front()->informativeText().contains(QStringLiteral("more problems came up while this alert was open"));
+    })) << alerts.front()->informativeText().toStdString();
 
     // Dismissed as a person does; the application still takes the next start's request.
     ASSERT_TRUE(testing::click(alerts.front()->button(QMessageBox::Ok)));

@@ -18,7 +18,8 @@ std::string LibraryFiles::open() {
             if (const char* reason = dlerror()) reasons = reason;
         }
         if (!handle) {
-            for (void* opened : handles) dlclose(opened);
+            // The files that did open stay loaded, unused: their initialisers may have set up
+            // state that unloading would strand, and a later try finds them loaded already.
             return reasons.empty() ? alternatives.front() + " could not be opened" : reasons;
         }
         handles.push_back(handle);
