@@ -54,6 +54,9 @@ TEST(PlaybackEndToEnd, TheClickIsHeardOnTheFrameTheOffsetPredicts) {
         for (int i = 0; i < 5000 && player->mixer().framesReady() < wanted; ++i) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        // The clock here moves as fast as the test pumps it: it waits for the picture of its
+        // time, as a machine that keeps up would have it, so the decoder never has to skip ahead.
+        player->video()->waitForFrame(player->currentSeconds());
         device.pump(device.blockFrames());
         scheduler.advance(double(device.blockFrames()) / rate);
         for (size_t i = played.size() - size_t(device.blockFrames()) * 2;
