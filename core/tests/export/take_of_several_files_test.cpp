@@ -198,8 +198,9 @@ TEST_F(TakeOfSeveralFilesTest, EveryLayoutOfATakeRoutesAndExportsTheSame) {
         for (const auto& line : take_->lines) {
             const double middle = (line.from + line.to) / 2;
             for (const auto& [from, to, name, kind] : reference.blocks)
-                if (from <= middle && middle < to)
+                if (from <= middle && middle < to) {
                     EXPECT_EQ(name, take_->names[line.lav]) << "at " << middle << " s";
+                }
         }
         for (const std::string lav : {"Lav 1", "Lav 2", "Lav 3"}) {
             bool active = false;

@@ -189,7 +189,9 @@ TEST(MatchResultsFilter, APlacedClipThatNoRecordingPlaysUnderIsAnIssue) {
         EXPECT_EQ(MatchResults::filterCounts({clip}), (MatchResults::FilterCounts{1, c.silent ? 0u : 1u, c.silent ? 1u : 0u}));
         const auto issue = MatchResults::issueExplanation(clip);
         EXPECT_EQ(issue.has_value(), c.silent);
-        if (issue) EXPECT_NE(issue->find("\u201cATMO_12.wav\u201d does not overlap the clip"), std::string::npos) << *issue;
+        if (issue) {
+            EXPECT_NE(issue->find("\u201cATMO_12.wav\u201d does not overlap the clip"), std::string::npos) << *issue;
+        }
     }
     clip.audioMatches.front().syncOffsetSeconds = 300;
     EXPECT_EQ(MatchResults::issueExplanation(clip),

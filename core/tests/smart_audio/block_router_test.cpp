@@ -332,7 +332,9 @@ TEST(TakeDefaultTest, CloserMicrophonesTakeTheirSpeakersBlocksFromTheDefault) {
                                         c.booms, {}, stats, c.louderBy);
             const bool anna = start < 2;
             EXPECT_EQ(source.track, anna ? c.anna : c.bob) << c.what << " at " << start;
-            if (!anna) EXPECT_EQ(source.kind, c.bobKind) << c.what << ": " << source.reason;
+            if (!anna) {
+                EXPECT_EQ(source.kind, c.bobKind) << c.what << ": " << source.reason;
+            }
         }
     }
 }

@@ -135,7 +135,9 @@ TEST_F(AppStorageHelperTest, CachesInAFolderOthersCouldWriteAreNotUsed) {
     for (const Case& c : cases) {
         c.spoil(c.level);
         const bool probeLevel = c.level == root / "ProbeCache";
-        if (!probeLevel) EXPECT_FALSE(trustedCachesDirectory()) << c.what;
+        if (!probeLevel) {
+            EXPECT_FALSE(trustedCachesDirectory()) << c.what;
+        }
         EXPECT_FALSE(trustedProbeCacheDirectory()) << c.what;
         EXPECT_EQ(trustedCacheFolder("ScanResults").has_value(), probeLevel) << c.what;
         // Told once, naming the folder and why.
