@@ -3,6 +3,7 @@
 // clips and opening a project while another one loads.
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -92,12 +93,35 @@ class GroupListTest : public testing::MainWindowFixture {
         for (QAction* action : menu.actions()) texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
         return texts;
     }
-    QAction* menuItem(const QString& file, const QString& text) {
-        QMenu* menu = pane().contextMenuForRow(rowOfFile(file));
-        if (menu == nullptr) return nullptr;
+    // The menu a right click on `row` (scrolled into view) opens; null when none opens.
+    QMenu* openRowMenu(int row) {
+        QListView& list = *pane().list();
+        const QModelIndex index = model().index(row);
+        list.scrollTo(index);
+        return testing::openContextMenu(list.viewport(), list.visualRect(index).center());
+    }
+    void closeMenu(QMenu* menu) {
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(testing::waitUntil([&] { return !menu->isVisible(); }, 5));
+    }
+    // The items the clip's menu shows, opened with a right click on its row and closed again with
+    // Escape, each with whether it can be chosen.
+    std::map<QString, bool> clipMenuItems(const QString& file) {
+        std::map<QString, bool> items;
+        QMenu* menu = openRowMenu(rowOfFile(file));
+        if (menu == nullptr) return items;
         for (QAction* action : menu->actions())
-            if (action->text() == text) return action;
-        return nullptr;
+            if (action->isVisible() && !action->isSeparator()) items[action->text()] = action->isEnabled();
+        closeMenu(menu);
+        return items;
+    }
+    // Chooses `text` from the clip's menu, opened with a right click on its row.
+    bool chooseFromClipMenu(const QString& file, const QString& text) {
+        QMenu* menu = openRowMenu(rowOfFile(file));
+        if (menu == nullptr) return false;
+        if (testing::chooseMenuItem(menu, text)) return true;
+        closeMenu(menu);
+        return false;
     }
     QMessageBox* openAlert() {
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -131,18 +155,17 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
     EXPECT_EQ(pane().rawFilesTab()->count(), 9);  // the scan's files, matched or not
     EXPECT_TRUE(pane().allClipsTab()->isMarked());
 
-    pane().rawFilesTab()->click();
+    ASSERT_TRUE(testing::click(pane().rawFilesTab()));
     EXPECT_EQ(content().router()->currentPage(), Page::rawFiles);
     EXPECT_TRUE(pane().rawFilesTab()->isMarked());
 
     // Choosing a clip unmarks both tabs; "All Clips" returns to the table with no row marked.
     const int clip = rowOfFile(QStringLiteral("A001C002_240315.mov"));
-    QTest::mouseClick(pane().list()->viewport(), Qt::LeftButton, {},
-                      pane().list()->visualRect(model().index(clip)).center());
+    ASSERT_TRUE(testing::click(pane().list()->viewport(), pane().list()->visualRect(model().index(clip)).center()));
     EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
     EXPECT_FALSE(pane().allClipsTab()->isMarked() || pane().rawFilesTab()->isMarked());
     EXPECT_EQ(pane().list()->selectionModel()->selectedRows().value(0).row(), clip);
-    pane().allClipsTab()->click();
+    ASSERT_TRUE(testing::click(pane().allClipsTab()));
     EXPECT_EQ(content().router()->currentPage(), Page::resultsList);
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
 
@@ -154,8 +177,8 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
     ASSERT_TRUE(testing::waitUntil([&] { return rowLabelled(QStringLiteral("12A-1")) >= 0; }, 5));
 
     // The header's view-all shows the bundle without marking a row.
-    QTest::mouseClick(pane().list()->viewport(), Qt::LeftButton, {},
-                      pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12A-1")))).center());
+    ASSERT_TRUE(testing::click(pane().list()->viewport(),
+                               pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12A-1")))).center()));
     EXPECT_EQ(content().router()->currentPage(), Page::multicam);
     EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
@@ -379,40 +402,46 @@ TEST_F(GroupListTest, EachClipsDotIsDrawnInTheColourOfItsStatus) {
 
 TEST_F(GroupListTest, TheContextMenuFollowsTheClipAndEachEditIsOneUndoStep) {
     scanSampleDay();
-    QMenu* menu = pane().contextMenuForRow(rowOfFile(QStringLiteral("A001C002_240315.mov")));
+    QMenu* menu = openRowMenu(rowOfFile(QStringLiteral("A001C002_240315.mov")));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menuTexts(*menu),
               (QStringList{"Open in Detail", "—", "Rename clip…", "Mark as Pickup (PU)",
                            "Mark scene 12B from take 1 onward as Pickup", "—", "Exclude from export (Trash)",
                            "Remove from Multicam", "—", "Lock Sync", "—", "Re-sync this clip", "—",
                            "Export this clip…"}));
-    EXPECT_EQ(pane().contextMenuForRow(rowLabelled(QStringLiteral("12A-1"))), nullptr);
+    closeMenu(menu);
+    EXPECT_EQ(openRowMenu(rowLabelled(QStringLiteral("12A-1"))), nullptr);
 
     // A clip without sound offers MOS and no scene item.
-    QMenu* mos = pane().contextMenuForRow(rowOfFile(QStringLiteral("A001C003_MOS_240315.mov")));
+    QMenu* mos = openRowMenu(rowOfFile(QStringLiteral("A001C003_MOS_240315.mov")));
     ASSERT_NE(mos, nullptr);
     const QStringList mosTexts = menuTexts(*mos);
+    closeMenu(mos);
     EXPECT_TRUE(mosTexts.contains(QStringLiteral("Unmark MOS (no audio)")));
     EXPECT_FALSE(mosTexts.join(QLatin1Char('|')).contains(QStringLiteral("Mark scene")));
 
     // Two pickups within a moment stay two steps; the menu reads the new state.
     const QString clip = QStringLiteral("A001C002_240315.mov");
-    menuItem(clip, QStringLiteral("Mark as Pickup (PU)"))->trigger();
+    ASSERT_TRUE(chooseFromClipMenu(clip, QStringLiteral("Mark as Pickup (PU)")));
     EXPECT_TRUE(groupOfFile(clip).isPickup);
     EXPECT_EQ(undoTitle(), "Undo Toggle Pickup");
-    menuItem(clip, QStringLiteral("Unmark Pickup (PU)"))->trigger();
+    ASSERT_TRUE(chooseFromClipMenu(clip, QStringLiteral("Unmark Pickup (PU)")));
     controller().undo();
     EXPECT_TRUE(groupOfFile(clip).isPickup);
 
-    menuItem(clip, QStringLiteral("Remove from Multicam"))->trigger();
-    EXPECT_NE(menuItem(clip, QStringLiteral("Allow Multicam Grouping Again")), nullptr);
-    menuItem(clip, QStringLiteral("Lock Sync"))->trigger();
+    ASSERT_TRUE(chooseFromClipMenu(clip, QStringLiteral("Remove from Multicam")));
+    EXPECT_TRUE(clipMenuItems(clip).contains(QStringLiteral("Allow Multicam Grouping Again")));
+    ASSERT_TRUE(chooseFromClipMenu(clip, QStringLiteral("Lock Sync")));
     EXPECT_TRUE(groupOfFile(clip).isLocked);
-    EXPECT_NE(menuItem(clip, QStringLiteral("Unlock Sync")), nullptr);
-    EXPECT_FALSE(menuItem(clip, QStringLiteral("Re-sync this clip"))->isEnabled());
-    EXPECT_TRUE(menuItem(QStringLiteral("B001C002_240315.mov"), QStringLiteral("Re-sync this clip"))->isEnabled());
+    const std::map<QString, bool> locked = clipMenuItems(clip);
+    EXPECT_TRUE(locked.contains(QStringLiteral("Unlock Sync")));
+    ASSERT_TRUE(locked.contains(QStringLiteral("Re-sync this clip")));
+    EXPECT_FALSE(locked.at(QStringLiteral("Re-sync this clip")));
+    const std::map<QString, bool> other = clipMenuItems(QStringLiteral("B001C002_240315.mov"));
+    ASSERT_TRUE(other.contains(QStringLiteral("Re-sync this clip")));
+    EXPECT_TRUE(other.at(QStringLiteral("Re-sync this clip")));
 
-    menuItem(clip, QStringLiteral("Open in Detail"))->trigger();
+    ASSERT_TRUE(chooseFromClipMenu(clip, QStringLiteral("Open in Detail")));
     EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
 }
 
@@ -514,18 +543,20 @@ TEST_F(GroupListTest, RenamingStoresTheTrimmedNameAsOneMergedUndoStep) {
     scanSampleDay();
     const QString file = QStringLiteral("A001C002_240315.mov");
     const korvel::SyncGroup before = groupOfFile(file);
-    menuItem(file, QStringLiteral("Rename clip…"))->trigger();
+    ASSERT_TRUE(chooseFromClipMenu(file, QStringLiteral("Rename clip…")));
+    ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() && content().renameSheet()->isVisible(); }, 5));
     RenameSheet* sheet = content().renameSheet();
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(sheet->isVisible());
     EXPECT_TRUE(sheet->field()->text().isEmpty());
     const QString automatic = sheet->field()->placeholderText();
     EXPECT_FALSE(automatic.isEmpty());
     EXPECT_EQ(sheet->helpText(),
               QStringLiteral("Type a custom name. Leave empty to fall back to auto-naming (%1).").arg(automatic));
 
-    sheet->field()->setText(QStringLiteral("  Hero\tShot \t"));
-    sheet->saveButton()->click();
+    // A name with tabs in it can only be pasted.
+    ASSERT_TRUE(testing::click(sheet->field()));
+    QApplication::clipboard()->setText(QStringLiteral("  Hero\tShot \t"));
+    testing::pressKey(sheet->field(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(testing::click(sheet->saveButton()));
     EXPECT_EQ(groupOfFile(file).manualClipName, std::optional<std::string>("Hero\tShot"));
     EXPECT_EQ(undoTitle(), "Undo Rename Clip");
 
@@ -533,12 +564,14 @@ TEST_F(GroupListTest, RenamingStoresTheTrimmedNameAsOneMergedUndoStep) {
     // that with a manual clock; a loaded machine may open the sheet later than that); the field
     // opens with the stored name.
     const std::size_t stepsAfterFirst = controller().undoManager.undoCount();
-    menuItem(file, QStringLiteral("Rename clip…"))->trigger();
+    ASSERT_TRUE(chooseFromClipMenu(file, QStringLiteral("Rename clip…")));
     ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() != nullptr && content().renameSheet() != sheet; }));
     sheet = content().renameSheet();
     EXPECT_EQ(sheet->field()->text(), QStringLiteral("Hero\tShot"));
-    sheet->field()->setText(QStringLiteral("Wide"));
-    QTest::keyClick(sheet->field(), Qt::Key_Return);
+    ASSERT_TRUE(testing::click(sheet->field()));
+    testing::pressKey(sheet->field(), Qt::Key_A, Qt::ControlModifier);
+    testing::type(sheet->field(), QStringLiteral("Wide"));
+    testing::pressKey(sheet->field(), Qt::Key_Return);
     EXPECT_EQ(groupOfFile(file).manualClipName, std::optional<std::string>("Wide"));
     const std::size_t extra = controller().undoManager.undoCount() - stepsAfterFirst;
     EXPECT_LE(extra, 1u);
@@ -547,10 +580,11 @@ TEST_F(GroupListTest, RenamingStoresTheTrimmedNameAsOneMergedUndoStep) {
 
     // Spaces only clear the name; Cancel changes nothing.
     EXPECT_EQ(renameDraftToName(QStringLiteral(" \t ")), std::nullopt);
-    menuItem(file, QStringLiteral("Rename clip…"))->trigger();
-    ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() != nullptr; }));
-    content().renameSheet()->field()->setText(QStringLiteral("Never"));
-    content().renameSheet()->cancelButton()->click();
+    ASSERT_TRUE(chooseFromClipMenu(file, QStringLiteral("Rename clip…")));
+    ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() && content().renameSheet()->isVisible(); }, 5));
+    ASSERT_TRUE(testing::click(content().renameSheet()->field()));
+    testing::type(content().renameSheet()->field(), QStringLiteral("Never"));
+    ASSERT_TRUE(testing::click(content().renameSheet()->cancelButton()));
     EXPECT_EQ(groupOfFile(file).manualClipName, before.manualClipName);
 }
 
