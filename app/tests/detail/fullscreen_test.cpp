@@ -19,6 +19,7 @@
 #include "playback/playback_services.h"
 #include "playback/player_page.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app::fullscreen_testing {
 
@@ -117,6 +118,26 @@ class FullscreenTest : public testing::MainWindowFixture {
             if (group.matchStatus.kind == korvel::MatchStatus::Case::matched && skip-- == 0) return group;
         return std::nullopt;
     }
+    // The display menu, open: dropped down by its button where the button is offered. The test
+    // platform has one display, where the page offers no button, so the menu is put up where
+    // the button would drop it.
+    QMenu* openDisplayMenu() {
+        QToolButton* button = control().displayMenu();
+        QMenu* menu = button->menu();
+        if (button->isVisible()) {
+            testing::click(button);
+        } else {
+            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        }
+        (void)testing::waitUntil([&] { return menu->isVisible(); }, 5);
+        return menu->isVisible() ? menu : nullptr;
+    }
+    // The display menu's item `index`, clicked where it is drawn.
+    bool chooseDisplay(qsizetype index) {
+        QMenu* menu = openDisplayMenu();
+        if (menu == nullptr || index >= menu->actions().size()) return false;
+        return testing::chooseMenuItem(menu, menu->actions()[index]->text());
+    }
     // True once the fullscreen window paints the picture the page shows now.
     bool windowShowsThePagesPicture() {
         FullscreenPlayerWindow* window = manager().window();
@@ -132,7 +153,7 @@ TEST_F(FullscreenTest, TheButtonOpensThePictureOnTheDisplayAndEscapeClosesIt) {
     ASSERT_NO_FATAL_FAILURE(open(*group));
     EXPECT_EQ(control().button()->accessibleName(), "Enter fullscreen");
 
-    QTest::mouseClick(control().button(), Qt::LeftButton);
+    ASSERT_TRUE(testing::click(control().button()));
     ASSERT_TRUE(manager().isShowing());
     FullscreenPlayerWindow* window = manager().window();
     // The default choice is the second display; with only one, the output goes there.
@@ -160,7 +181,7 @@ TEST_F(FullscreenTest, TheButtonOpensThePictureOnTheDisplayAndEscapeClosesIt) {
     EXPECT_EQ(control().button()->accessibleName(), "Enter fullscreen");
 
     // Closed from outside (the window manager), the window is let go as by its own keys.
-    QTest::mouseClick(control().button(), Qt::LeftButton);
+    ASSERT_TRUE(testing::click(control().button()));
     ASSERT_TRUE(manager().isShowing());
     manager().window()->close();
     ASSERT_TRUE(testing::waitUntil([&] { return !manager().isShowing(); }));
@@ -180,7 +201,7 @@ TEST_F(FullscreenTest, TheWindowFollowsThePageToTheNextClip) {
     const auto second = matchedGroup(1);
     ASSERT_TRUE(first && second);
     ASSERT_NO_FATAL_FAILURE(open(*first));
-    view().toggleFullscreen();
+    ASSERT_TRUE(testing::click(control().button()));
     ASSERT_TRUE(manager().isShowing());
     FullscreenPlayerWindow* window = manager().window();
     ASSERT_TRUE(testing::waitUntil([&] { return windowShowsThePagesPicture(); }, 30));
@@ -201,7 +222,7 @@ TEST_F(FullscreenTest, ItsKeysPlayShuttleAndStepTheClipWithoutMovingTheSync) {
     ASSERT_TRUE(group);
     ASSERT_NO_FATAL_FAILURE(open(*group));
     auto& engine = page().engine();
-    view().toggleFullscreen();
+    ASSERT_TRUE(testing::click(control().button()));
     ASSERT_TRUE(manager().isShowing());
     FullscreenPlayerWindow* window = manager().window();
     const double offset = engine.syncOffsetSeconds.get();
@@ -244,27 +265,32 @@ TEST_F(FullscreenTest, TheDisplayChoiceIsStoredAndMovesAnOpenWindow) {
     const auto screens = QGuiApplication::screens();
     // The menu is offered only when there is a choice.
     EXPECT_EQ(control().displayMenu()->isVisibleTo(&control()), screens.size() >= 2);
-    QMenu* menu = control().displayMenu()->menu();
+    // The items the open menu marks; Escape closes it again.
     auto checkedItems = [&] {
-        emit menu->aboutToShow();
         QList<int> checked;
+        QMenu* menu = openDisplayMenu();
+        if (menu == nullptr) {
+            ADD_FAILURE() << "the display menu did not open";
+            return checked;
+        }
         for (int i = 0; i < menu->actions().size(); ++i)
             if (menu->actions()[i]->isChecked()) checked << i;
+        QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+        (void)testing::waitUntil([&] { return !menu->isVisible(); }, 5);
         return checked;
     };
-    EXPECT_EQ(menu->actions().size(), screens.size());
+    EXPECT_EQ(control().displayMenu()->menu()->actions().size(), screens.size());
 
     // A choice beyond the displays there are is kept, marks no item and sends to the last display.
     defaults_->set(kPreferredScreenKey, int64_t{5});
     EXPECT_TRUE(checkedItems().isEmpty());
-    control().toggle();
+    ASSERT_TRUE(testing::click(control().button()));
     ASSERT_TRUE(manager().isShowing());
     EXPECT_EQ(manager().currentScreenIndex(), screens.size() - 1);
     EXPECT_EQ(defaults_->intValue(kPreferredScreenKey), 5);
 
     // Choosing from the menu while the window is open stores the choice and reopens it there.
-    emit menu->aboutToShow();
-    menu->actions().front()->trigger();
+    ASSERT_TRUE(chooseDisplay(0));
     EXPECT_EQ(defaults_->intValue(kPreferredScreenKey), 0);
     EXPECT_EQ(checkedItems(), QList<int>{0});
     ASSERT_TRUE(manager().isShowing());
@@ -272,9 +298,9 @@ TEST_F(FullscreenTest, TheDisplayChoiceIsStoredAndMovesAnOpenWindow) {
     EXPECT_EQ(manager().window()->geometry(), screens.front()->geometry());
 
     // While the window is closed, a choice only changes the setting.
-    control().toggle();
+    ASSERT_TRUE(testing::click(control().button()));
     ASSERT_FALSE(manager().isShowing());
-    control().chooseDisplay(screens.size() - 1);
+    ASSERT_TRUE(chooseDisplay(screens.size() - 1));
     EXPECT_EQ(defaults_->intValue(kPreferredScreenKey), screens.size() - 1);
     EXPECT_FALSE(manager().isShowing());
 }

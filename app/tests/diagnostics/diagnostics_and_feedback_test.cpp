@@ -59,6 +59,19 @@ class DiagnosticsTest : public testing::MainWindowFixture {
         CommandCenter::shared().post(QLatin1String(command::showFeedbackSheet));
         return window_->findChild<FeedbackSheet*>();
     }
+    // Clicks into the sheet's message field and types `text` over what it holds, a line feed
+    // pressed as Return.
+    static void writeMessage(FeedbackSheet* sheet, const QString& text) {
+        QPlainTextEdit* field = sheet->messageField();
+        ASSERT_TRUE(testing::click(field));
+        testing::pressKey(field, Qt::Key_A, Qt::ControlModifier);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) testing::pressKey(field, Qt::Key_Return);
+            testing::type(field, lines[i]);
+        }
+        ASSERT_EQ(field->toPlainText(), text);
+    }
     void scanSampleDay() {
         controller().videoFolderURL.set(testing::sampleShoot() / "camera");
         controller().audioFolderURL.set(testing::sampleShoot() / "sound");
@@ -381,9 +394,9 @@ TEST_F(DiagnosticsTest, TheSheetShowsWhatWillBeSentAndTheLoginNameOnlyWhenAllowe
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(sheet->sendButton()->isEnabled());
-    sheet->messageField()->setPlainText(QStringLiteral(" \n\t "));
+    ASSERT_NO_FATAL_FAILURE(writeMessage(sheet, QStringLiteral(" \n\t ")));
     EXPECT_FALSE(sheet->sendButton()->isEnabled());
-    sheet->messageField()->setPlainText(QStringLiteral("  Scrubbing stutters  "));
+    ASSERT_NO_FATAL_FAILURE(writeMessage(sheet, QStringLiteral("  Scrubbing stutters  ")));
     EXPECT_TRUE(sheet->sendButton()->isEnabled());
 
     EXPECT_EQ(sheet->payload().text, "  Scrubbing stutters  ");
@@ -396,14 +409,18 @@ TEST_F(DiagnosticsTest, TheSheetShowsWhatWillBeSentAndTheLoginNameOnlyWhenAllowe
     EXPECT_EQ(sheet->previewText(),
               QString::fromStdString(korvel::FeedbackService::preview(sheet->payload())));
 
-    sheet->userNameSwitch()->setChecked(true);
+    ASSERT_TRUE(testing::click(sheet->userNameSwitch(), testing::indicatorCentre(sheet->userNameSwitch())));
+    ASSERT_EQ(sheet->userNameSwitch()->isChecked(), true);
     EXPECT_EQ(sheet->payload().userName, korvel::FeedbackService::loginName());
     EXPECT_EQ(sheet->previewText(),
               QString::fromStdString(korvel::FeedbackService::preview(sheet->payload())));
-    sheet->userNameSwitch()->setChecked(false);
+    ASSERT_TRUE(testing::click(sheet->userNameSwitch(), testing::indicatorCentre(sheet->userNameSwitch())));
+    ASSERT_EQ(sheet->userNameSwitch()->isChecked(), false);
 
     // The screenshot: the main window as a PNG once the capture arrives; switched off, nothing.
-    sheet->screenshotSwitch()->setChecked(true);
+    // Switched on and read before the event loop turns: the capture has not arrived yet.
+    ASSERT_TRUE(testing::clickInSameTurn(sheet->screenshotSwitch(), testing::indicatorCentre(sheet->screenshotSwitch())));
+    ASSERT_EQ(sheet->screenshotSwitch()->isChecked(), true);
     EXPECT_FALSE(sheet->payload().screenshotPNG.has_value());
     ASSERT_TRUE(testing::waitUntil([&] { return sheet->hasScreenshot(); }, 10));
     const auto png = sheet->payload().screenshotPNG;
@@ -414,7 +431,8 @@ TEST_F(DiagnosticsTest, TheSheetShowsWhatWillBeSentAndTheLoginNameOnlyWhenAllowe
     EXPECT_EQ(sheet->screenshotSizeText(),
               QStringLiteral("Size: ") + FeedbackSheet::formatBytes(qint64(png->size())));
     EXPECT_TRUE(sheet->previewText().contains(QStringLiteral("screenshot: feedback.png")));
-    sheet->screenshotSwitch()->setChecked(false);
+    ASSERT_TRUE(testing::click(sheet->screenshotSwitch(), testing::indicatorCentre(sheet->screenshotSwitch())));
+    ASSERT_EQ(sheet->screenshotSwitch()->isChecked(), false);
     EXPECT_FALSE(sheet->payload().screenshotPNG.has_value());
     EXPECT_TRUE(sheet->previewText().contains(QStringLiteral("screenshot: none")));
     sheet->close();
@@ -423,8 +441,8 @@ TEST_F(DiagnosticsTest, TheSheetShowsWhatWillBeSentAndTheLoginNameOnlyWhenAllowe
 TEST_F(DiagnosticsTest, WithoutAServerSendingSaysFeedbackIsNotConfigured) {
     FeedbackSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->messageField()->setPlainText(QStringLiteral("Hello"));
-    sheet->sendButton()->click();
+    ASSERT_NO_FATAL_FAILURE(writeMessage(sheet, QStringLiteral("Hello")));
+    ASSERT_TRUE(testing::click(sheet->sendButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return sheet->statusOK().has_value(); }, 30));
     EXPECT_FALSE(*sheet->statusOK());
     EXPECT_TRUE(
@@ -451,7 +469,7 @@ TEST_F(DiagnosticsTest, AServerThatCannotBeReachedIsNamedAndTheMessageKept) {
                    "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
     FeedbackSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->messageField()->setPlainText(QStringLiteral("Scrubbing stutters"));
+    ASSERT_NO_FATAL_FAILURE(writeMessage(sheet, QStringLiteral("Scrubbing stutters")));
     ASSERT_TRUE(testing::click(sheet->sendButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return sheet->statusOK().has_value(); }, 30));
     ::close(port);
@@ -476,8 +494,9 @@ TEST_F(DiagnosticsTest, ALocalServerReceivesTheSixMembersAndItsAnswerIsShown) {
     reply = std::string(200, 'a') + std::string(100, 'b');
     FeedbackSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
-    sheet->messageField()->setPlainText(QStringLiteral("Scrubbing stutters"));
-    sheet->sendButton()->click();
+    ASSERT_NO_FATAL_FAILURE(writeMessage(sheet, QStringLiteral("Scrubbing stutters")));
+    // Read before the event loop turns, so that no answer has come yet.
+    ASSERT_TRUE(testing::clickInSameTurn(sheet->sendButton()));
     EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Sending…"));
     EXPECT_FALSE(sheet->sendButton()->isEnabled());
     ASSERT_TRUE(testing::waitUntil([&] { return sheet->statusOK().has_value(); }, 30));
@@ -487,7 +506,7 @@ TEST_F(DiagnosticsTest, ALocalServerReceivesTheSixMembersAndItsAnswerIsShown) {
     status = 201;
     reply = R"({"id": "abc"})";
     QPointer<FeedbackSheet> watched(sheet);
-    sheet->sendButton()->click();
+    ASSERT_TRUE(testing::click(sheet->sendButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return watched && watched->statusOK() == true; }, 30));
     EXPECT_EQ(watched->statusText(), QStringLiteral("Thanks! Feedback received (ID: abc)"));
     // The sheet closes itself a moment later.

@@ -60,6 +60,14 @@ class InspectorPanelsTest : public ::testing::Test {
         return group;
     }
     korvel::ImportController& controller() { return services_->controller(); }
+    // Shows `inspector` 320 wide and `height` tall, as the window's side shows it.
+    static void show(InspectorView& inspector, int height = 700) {
+        inspector.resize(320, height);
+        inspector.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    }
+    // Scrolls the inspector with the wheel until `control` shows and clicks it.
+    static bool press(QWidget* control) { return testing::scrollIntoView(control) && testing::click(control); }
     // A clip whose loudness is measured, its gain automatic, in an inspector shown 300 × 420: too
     // short for its cards, so it scrolls.
     std::unique_ptr<InspectorView> showMeasuredClipInAShortInspector() {
@@ -322,18 +330,19 @@ TEST_F(InspectorPanelsTest, OffspeedChipsAndSyncMethodAreUndoSteps) {
     controller().syncGroups.set({group});
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     inspector.setGroup(group.id);
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
     OffspeedPanel* panel = inspector.offspeedPanel();
     EXPECT_FALSE(panel->projectRateChip()->isSelected());
     EXPECT_TRUE(panel->nameLines().isEmpty());
 
-    panel->nativeMOSChip()->click();
+    ASSERT_TRUE(press(panel->nativeMOSChip()));
     EXPECT_TRUE(panel->nativeMOSChip()->isSelected());
     EXPECT_EQ(panel->nameLines(), QStringList{"Name: A001 [120 FPS]"});
-    panel->projectRateChip()->click();  // an unset flag becomes true
+    ASSERT_TRUE(press(panel->projectRateChip()));  // an unset flag becomes true
     EXPECT_EQ(panel->nameLines(), (QStringList{"Name: A001 [120 FPS]", "Name: A001 24fps"}));
     EXPECT_EQ(controller().syncGroups->front().generateProjectRateClipFlag, std::optional<bool>(true));
     controller().undo();
-    panel->nativeMOSChip()->click();
+    ASSERT_TRUE(press(panel->nativeMOSChip()));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Native MOS");
     controller().undo();
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Native MOS");
@@ -342,7 +351,7 @@ TEST_F(InspectorPanelsTest, OffspeedChipsAndSyncMethodAreUndoSteps) {
     EXPECT_TRUE(panel->nameLines().isEmpty());
 
     const double offset = controller().syncGroups->front().manualAudioOffsetSeconds;
-    panel->methodButtons()[2]->click();
+    ASSERT_TRUE(press(panel->methodButtons()[2]));
     EXPECT_EQ(panel->descriptionText(), "Use the sync anchor + arrow keys to set offset manually");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Change Sync Method");
     EXPECT_EQ(controller().syncGroups->front().manualAudioOffsetSeconds, offset);
@@ -410,17 +419,22 @@ TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
     controller().resetMasterGain(group.id);
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     inspector.setGroup(group.id);
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
     LoudnessPanel* panel = inspector.loudnessPanel();
     const QColor automatic = panel->gainText()->palette().color(QPalette::WindowText);
 
-    panel->gainSlider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    // The handle taken and let go where it is, then one step up with the arrow key.
+    QSlider* slider = panel->gainSlider();
+    ASSERT_TRUE(testing::scrollIntoView(slider));
+    ASSERT_TRUE(testing::click(slider, testing::sliderHandleCentre(slider)));
+    testing::pressKey(slider, Qt::Key_Right);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Set Master Gain");
     EXPECT_EQ(panel->gainText()->text(), "+7.1 dB");
     EXPECT_FALSE(controller().syncGroups->front().masterGainAuto);
     EXPECT_NE(panel->gainText()->palette().color(QPalette::WindowText), automatic);
     ASSERT_TRUE(panel->resetButton()->isVisibleTo(panel));
 
-    panel->resetButton()->click();
+    ASSERT_TRUE(press(panel->resetButton()));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Reset Master Gain");
     EXPECT_EQ(panel->gainText()->text(), "+7.0 dB");
     EXPECT_FALSE(panel->resetButton()->isVisibleTo(panel));
@@ -586,7 +600,8 @@ TEST_F(InspectorPanelsTest, AudioFilesAndSyncMatchShowHowTheMatchWasMade) {
     controller().syncGroups.set({group});
     ASSERT_NE(inspector.card("Set Metadata (ALE)"), nullptr);
     EXPECT_EQ(buttons("Set Metadata (ALE)"), QStringList{"Clear ALE metadata"});
-    inspector.card("Set Metadata (ALE)")->findChild<QPushButton*>()->click();
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
+    ASSERT_TRUE(press(testing::findShown(inspector.card("Set Metadata (ALE)"), QStringLiteral("Clear ALE metadata"))));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Clear ALE Metadata");
     EXPECT_EQ(inspector.card("Set Metadata (ALE)"), nullptr);
 }
@@ -631,42 +646,45 @@ TEST_F(InspectorPanelsTest, MosButtonTogglesTheStatusAsUndoSteps) {
     controller().syncGroups.set({group});
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     inspector.setGroup(group.id);
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
     auto mosButton = [&] { return inspector.card("Audio (none \u2014 MOS)")->findChild<QPushButton*>(); };
     ASSERT_NE(mosButton(), nullptr);
-    EXPECT_EQ(mosButton()->text(), "Mark as intentional MOS");
-    mosButton()->click();
+    EXPECT_EQ(testing::shownText(mosButton()), "Mark as intentional MOS");
+    ASSERT_TRUE(press(mosButton()));
     EXPECT_EQ(controller().syncGroups->front().matchStatus, korvel::MatchStatus::mos());
-    EXPECT_EQ(mosButton()->text(), "Marked as MOS \u2014 click to unmark");
+    EXPECT_EQ(testing::shownText(mosButton()), "Marked as MOS \u2014 click to unmark");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle MOS");
     controller().undo();
-    EXPECT_EQ(mosButton()->text(), "Mark as intentional MOS");
+    EXPECT_EQ(testing::shownText(mosButton()), "Mark as intentional MOS");
 }
 
 TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
     const auto group = addGroup();
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     inspector.setGroup(group.id);
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
     ClipNameSection* clip = inspector.clipSection();
     const QString automatic = clip->nameField()->text();
     EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
     EXPECT_FALSE(clip->scenePickupButton()->isVisibleTo(clip));  // no iXML scene and take
 
-    clip->nameField()->selectAll();
-    QTest::keyClicks(clip->nameField(), "Hero  ");
+    ASSERT_TRUE(press(clip->nameField()));
+    testing::pressKey(clip->nameField(), Qt::Key_A, Qt::ControlModifier);
+    testing::type(clip->nameField(), QStringLiteral("Hero  "));
     EXPECT_EQ(controller().syncGroups->front().manualClipName, std::optional<std::string>("Hero"));
     EXPECT_TRUE(clip->clearButton()->isVisibleTo(clip));
     EXPECT_EQ(clip->finalNameText(), "Final FCP name: Hero");
     EXPECT_EQ(design_kit::Tooltip::of(clip->clearButton())->text(),
               "Clear override \u2014 fall back to auto-naming (Hero)");
 
-    clip->pickupChip()->click();
+    ASSERT_TRUE(press(clip->pickupChip()));
     EXPECT_EQ(clip->finalNameText(), "Final FCP name: Hero PU");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Pickup");
-    clip->excludeChip()->click();
+    ASSERT_TRUE(press(clip->excludeChip()));
     EXPECT_TRUE(controller().syncGroups->front().isExcludedFromExport);
     EXPECT_TRUE(clip->excludeChip()->isSelected());
 
-    clip->clearButton()->click();
+    ASSERT_TRUE(press(clip->clearButton()));
     EXPECT_FALSE(controller().syncGroups->front().manualClipName.has_value());
     EXPECT_EQ(clip->nameField()->text(), automatic);
     EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
@@ -756,11 +774,12 @@ TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {
     groups.back().audioMatches.front().audio.ixmlData->take = "4";
     controller().syncGroups.set(groups);
     inspector.setGroup(groups[1].id);
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
     ASSERT_TRUE(clip->scenePickupButton()->isVisibleTo(clip));
     EXPECT_EQ(design_kit::Tooltip::of(clip->scenePickupButton())->text(),
               "Mark every higher-numbered take in scene 12A (current take 3) as Pickup. You can un-pick individual "
               "takes afterwards.");
-    clip->scenePickupButton()->click();
+    ASSERT_TRUE(press(clip->scenePickupButton()));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Mark Scene Pickups");
     std::vector<bool> pickups;
     for (const auto& group : *controller().syncGroups) pickups.push_back(group.isPickup);

@@ -49,20 +49,27 @@ class NamingViewsTest : public testing::MainWindowFixture {
 
 TEST_F(NamingViewsTest, TokensGoWhereTheLastEditLeftTheCaret) {
     auto view = editor();
+    view->resize(720, 360);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     QLineEdit& field = *view->field();
     EXPECT_EQ(field.text(), QStringLiteral("{scene}-{take}"));
     // No edit yet: appended.
-    view->tokenButton(QStringLiteral("{tc}"))->click();
+    ASSERT_TRUE(testing::click(view->tokenButton(QStringLiteral("{tc}"))));
     EXPECT_EQ(field.text(), QStringLiteral("{scene}-{take}{tc}"));
     EXPECT_EQ(view->caret(), std::optional<std::size_t>(18));
 
     view->setPattern(QStringLiteral("{scene}-{take}"));
-    field.setFocus();
-    field.setCursorPosition(7);
-    QTest::keyClick(&field, Qt::Key_Underscore);
-    field.setCursorPosition(0);  // a click without typing does not move the insertion point
-    view->counterButton()->click();
-    view->tokenButton(QStringLiteral("{camera}"))->click();
+    // The caret walked to after "{scene}" with the arrow keys, and "_" typed there.
+    ASSERT_TRUE(testing::click(&field));
+    testing::pressKey(&field, Qt::Key_Home);
+    for (int step = 0; step < 7; ++step) testing::pressKey(&field, Qt::Key_Right);
+    testing::type(&field, QStringLiteral("_"));
+    // A click at the field's start without typing does not move the insertion point.
+    ASSERT_TRUE(testing::click(&field, QPoint(2, field.height() / 2)));
+    EXPECT_EQ(field.cursorPosition(), 0);
+    ASSERT_TRUE(testing::click(view->counterButton()));
+    ASSERT_TRUE(testing::click(view->tokenButton(QStringLiteral("{camera}"))));
     EXPECT_EQ(field.text(), QStringLiteral("{scene}_{counter:3}{camera}-{take}"));
     EXPECT_EQ(services_->defaults().stringValue("customNamingPattern"), "{scene}_{counter:3}{camera}-{take}");
 }
@@ -134,22 +141,31 @@ TEST_F(NamingViewsTest, TheSheetPreviewsEightAndAppliesAsOneUndoStep) {
     controller().clearUndoHistory();
 
     BatchRenamerSheet sheet(controller(), services_->controllerBridge(), services_->defaults());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const auto typeInto = [](QWidget* field, const QString& text) {
+        ASSERT_TRUE(testing::click(field));
+        testing::type(field, text);
+    };
     EXPECT_EQ(sheet.previewView()->lines().size(), 8u);
-    EXPECT_TRUE(sheet.moreLabel()->isVisibleTo(&sheet));
-    EXPECT_EQ(sheet.moreLabel()->text(), QStringLiteral("… and 4 more"));
+    EXPECT_TRUE(sheet.moreLabel()->isVisible());
+    EXPECT_EQ(testing::shownText(sheet.moreLabel()), QStringLiteral("… and 4 more"));
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
-    sheet.replaceField()->setText(QStringLiteral("-"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(sheet.replaceField(), QStringLiteral("-")));
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
 
-    sheet.findField()->setText(QStringLiteral("_"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(sheet.findField(), QStringLiteral("_")));
     EXPECT_EQ(sheet.previewView()->lines()[2].after, "12A-3");
-    sheet.padStepper()->setValue(2);
-    EXPECT_EQ(sheet.padStepper()->text(), QStringLiteral("2 digits"));
+    // Two steps up from no padding.
+    ASSERT_TRUE(testing::click(sheet.padStepper()));
+    testing::pressKey(sheet.padStepper(), Qt::Key_Up);
+    testing::pressKey(sheet.padStepper(), Qt::Key_Up);
+    EXPECT_EQ(testing::shownText(sheet.padStepper()), QStringLiteral("2 digits"));
     EXPECT_EQ(sheet.previewView()->lines()[2].after, "12A-03");
-    sheet.prefixField()->setText(QStringLiteral("D1_"));
+    ASSERT_NO_FATAL_FAILURE(typeInto(sheet.prefixField(), QStringLiteral("D1_")));
     EXPECT_EQ(sheet.previewView()->lines()[2].after, "D1_12A-03");
     ASSERT_TRUE(sheet.applyButton()->isEnabled());
-    sheet.applyButton()->click();
+    ASSERT_TRUE(testing::click(sheet.applyButton()));
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(controller().syncGroups->at(2).manualClipName, std::optional<std::string>("D1_12A-03"));
     EXPECT_EQ(controller().syncGroups->at(11).manualClipName, std::optional<std::string>("D1_12A-12"));
@@ -165,9 +181,12 @@ TEST_F(NamingViewsTest, ClearingKeepsTheSheetOpenAndShowsDerivedNames) {
     groups[0].manualClipName = "Hero";
     controller().syncGroups.set(groups);
     BatchRenamerSheet sheet(controller(), services_->controllerBridge(), services_->defaults());
-    EXPECT_FALSE(sheet.moreLabel()->isVisibleTo(&sheet));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_FALSE(sheet.moreLabel()->isVisible());
     EXPECT_EQ(sheet.previewView()->lines()[0].before, "Hero");
-    sheet.clearButton()->click();
+    ASSERT_TRUE(testing::click(sheet.clearButton()));
+    EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(sheet.previewView()->lines()[0].before, "12A-1");
     EXPECT_FALSE(controller().syncGroups->at(0).manualClipName.has_value());
 }

@@ -585,6 +585,13 @@ class BadgeTest : public SidebarTest {
             for (const QPushButton* b : badges->popup()->findChildren<QPushButton*>()) texts << b->text();
         return texts;
     }
+    // Clicks the open popover's button that reads `text`; false when it shows none that takes the click.
+    bool clickPopupButton(const QString& text) {
+        if (!badges->popup() || !badges->popup()->isVisible()) return false;
+        for (QPushButton* b : badges->popup()->findChildren<QPushButton*>())
+            if (b->isVisible() && testing::shownText(b) == text) return testing::click(b);
+        return false;
+    }
     const QString shoot = QStringLiteral("Shoot");
     FakeAccount account;
     std::unique_ptr<FolderLockitBadges> badges;
@@ -609,13 +616,11 @@ TEST_F(BadgeTest, LabelFollowsTheLinkAndTheLoadedList) {
     EXPECT_EQ(popupButtons(), (QStringList{"Alpha", "alpha", "beta", "Remove assignment"}));
 
     // Choosing a project stores it and closes the popover; a later press asks nothing.
-    for (QPushButton* b : badges->popup()->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("beta")) b->click();
+    ASSERT_TRUE(clickPopupButton(QStringLiteral("beta")));
     EXPECT_EQ(store().folderInfo("Shoot")->lockitProjectID, std::optional<std::string>("P3"));
     badges->press(shoot, QRect(0, 0, 40, 16), window_.get());
     EXPECT_EQ(account.requests, 1);
-    for (QPushButton* b : badges->popup()->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("Remove assignment")) b->click();
+    ASSERT_TRUE(clickPopupButton(QStringLiteral("Remove assignment")));
     EXPECT_FALSE(store().folderInfo("Shoot")->lockitProjectID.has_value());
     EXPECT_EQ(badges->label(shoot), QStringLiteral("Lockit"));
 }

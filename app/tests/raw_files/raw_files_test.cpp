@@ -16,6 +16,7 @@
 #include "raw_files/raw_file_audio_player.h"
 #include "raw_files/raw_files_panel.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace fs = std::filesystem;
 
@@ -264,7 +265,7 @@ TEST_F(RawFilesTest, WithoutAScanTheListsComeFromTheClipsSortedWithNumbersAsNumb
 
     // The window routes the "Raw Files" tab to this panel.
     window_->contentView()->selectTab(SidebarTab::results);
-    window_->contentView()->groupList()->rawFilesTab()->click();
+    ASSERT_TRUE(testing::click(window_->contentView()->groupList()->rawFilesTab()));
     EXPECT_NE(qobject_cast<RawFilesPanel*>(window_->contentView()->router()->currentWidget()), nullptr);
     EXPECT_EQ(window_->contentView()->groupList()->rawFilesTab()->count(), 3);
 }

@@ -73,7 +73,7 @@ class ResultsViewTest : public testing::MainWindowFixture {
         if (!box) return false;
         for (QAbstractButton* candidate : box->buttons()) {
             if (candidate->text() == button) {
-                candidate->click();
+                if (!testing::click(candidate)) return false;
                 return testing::waitUntil([&] { return view().openAlert() == nullptr; }, 5);
             }
         }

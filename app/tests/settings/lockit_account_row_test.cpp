@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "metadata/memory_secret_store.h"
 #include "shell/qt_executor.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 
@@ -76,6 +78,9 @@ class LockitAccountRowTest : public ::testing::Test {
         account_ = std::make_unique<ServiceLockitAccount>(std::move(configuration), std::move(store), std::move(session),
                                                           executor_);
         row_ = std::make_unique<LockitAccountRow>(*account_);
+        row_->resize(row_->sizeHint().expandedTo(QSize(480, 80)));
+        row_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(row_.get()));
     }
     void TearDown() override {
         // A sign-in still held, or about to be, is let go so that the executor's work ends.
@@ -86,7 +91,9 @@ class LockitAccountRowTest : public ::testing::Test {
         browser_ = nullptr;
         store_ = nullptr;
     }
-    void pressSignIn() { row_->signInButton()->click(); }
+    // A click on the sign-in button, answered before the event loop turns again: what the
+    // press shows at once is read before any background work reports.
+    void pressSignIn() { EXPECT_TRUE(testing::clickInSameTurn(row_->signInButton())); }
     bool waitForBrowser() {
         return testing::waitUntil([this] { return browser_->isWaiting(); });
     }
@@ -144,7 +151,7 @@ TEST_F(LockitAccountRowTest, TheRowReadsTheStoredAccountWithoutAskingTheService)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         storedItems = c.stored;
-        makeRow(c.configured);
+        ASSERT_NO_FATAL_FAILURE(makeRow(c.configured));
         executor_.waitForBackgroundWork();
         QCoreApplication::processEvents();  // what the background work posted
         EXPECT_EQ(reading(), c.reading);
@@ -217,7 +224,7 @@ TEST_F(LockitAccountRowTest, AKeyringThatHasNotAnsweredYetHoldsNothingOnTheInter
 
 TEST_F(LockitAccountRowTest, AnAccountSignedInWithoutItsEmailLooksItUpOnce) {
     storedItems = {{"lockit.accessToken", "a"}, {"lockit.expiresAt", "4102444800"}};
-    makeRow();
+    ASSERT_NO_FATAL_FAILURE(makeRow());
     ASSERT_TRUE(testing::waitUntil([this] { return reading() == QStringLiteral("Signed in | editor@example.org | Sign Out"); }))
         << reading().toStdString();
     EXPECT_EQ(store_->read("lockit.accountEmail").value_or(""), "editor@example.org");
@@ -225,7 +232,7 @@ TEST_F(LockitAccountRowTest, AnAccountSignedInWithoutItsEmailLooksItUpOnce) {
 }
 
 TEST_F(LockitAccountRowTest, ASignInShowsTheBrowserStepThenTheAccountAndSignsOut) {
-    makeRow();
+    ASSERT_NO_FATAL_FAILURE(makeRow());
     pressSignIn();
     // At once, before the background work has begun.
     EXPECT_EQ(reading(), QStringLiteral("Not signed in | Opening browser… (disabled) | spinner"));
@@ -238,7 +245,7 @@ TEST_F(LockitAccountRowTest, ASignInShowsTheBrowserStepThenTheAccountAndSignsOut
     EXPECT_EQ(store_->read("lockit.accessToken").value_or(""), "access");
     EXPECT_TRUE(account_->isSignedIn());
 
-    row_->signOutButton()->click();
+    ASSERT_TRUE(testing::click(row_->signOutButton()));
     ASSERT_TRUE(testing::waitUntil([this] { return reading() == QStringLiteral("Not signed in | Sign In with LockitNetwork"); }))
         << reading().toStdString();
     EXPECT_FALSE(store_->read("lockit.accessToken").has_value());
@@ -260,7 +267,7 @@ TEST_F(LockitAccountRowTest, AFailedSignInShowsItsMessageUntilTheNextPress) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tokenStatus_ = c.tokenStatus;
-        makeRow();
+        ASSERT_NO_FATAL_FAILURE(makeRow());
         pressSignIn();
         ASSERT_TRUE(waitForBrowser());
         browser_->answer(c.answer);

@@ -74,6 +74,19 @@ void showInPage(QWidget* control, int margin = 60) {
     QApplication::processEvents();
 }
 
+// Scrolls the page to `control` and clicks it.
+bool press(QWidget* control) {
+    showInPage(control);
+    return testing::click(control);
+}
+
+// Clicks into `field`, selects what it holds and types `text` over it.
+void typeOver(QLineEdit* field, const QString& text) {
+    ASSERT_TRUE(press(field));
+    testing::pressKey(field, Qt::Key_A, Qt::ControlModifier);
+    testing::type(field, text);
+}
+
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream file(path);
     std::stringstream text;
@@ -112,6 +125,12 @@ class SettingsViewTest : public testing::MainWindowFixture {
         return *view;
     }
     korvel::UserDefaults& store() { return *defaults_; }
+    // Clicks the button of `tab` once the bar shows it: the bar is built anew after each change
+    // of tabs, and its buttons show a turn later.
+    static bool clickTab(SettingsView& view, SettingsView::Tab tab) {
+        (void)testing::waitUntil([&] { return view.tabButton(tab) && testing::reachable(view.tabButton(tab)); }, 5);
+        return view.tabButton(tab) && testing::click(view.tabButton(tab));
+    }
 };
 
 TEST_F(SettingsViewTest, TheSettingsCommandOpensThePageAndOptionRevealsTheDeveloperTab) {
@@ -121,16 +140,15 @@ TEST_F(SettingsViewTest, TheSettingsCommandOpensThePageAndOptionRevealsTheDevelo
     using Tab = SettingsView::Tab;
     EXPECT_EQ(view.visibleTabs(), (std::vector<Tab>{Tab::output, Tab::audio, Tab::metadata, Tab::keyboard, Tab::models}));
     EXPECT_NE(named<QAbstractButton>(&view, QStringLiteral("Output settings")), nullptr);
-    QKeyEvent alt(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-    QApplication::sendEvent(&view, &alt);
+    testing::pressKey(window_.get(), Qt::Key_Alt, Qt::AltModifier);
     ASSERT_TRUE(testing::waitUntil([&] { return view.isDeveloperTabRevealed(); }, 5));
     EXPECT_EQ(view.visibleTabs().back(), Tab::developer);
     // Revealing does not select; the tab button selects it.
     EXPECT_EQ(view.selectedTab(), Tab::output);
-    view.tabButton(Tab::developer)->click();
+    ASSERT_TRUE(clickTab(view, Tab::developer));
     EXPECT_EQ(view.currentTabWidget()->objectName(), QStringLiteral("DeveloperTab"));
     // Building the tabs opens no window of its own: the main window is the only one shown.
-    for (const Tab tab : view.visibleTabs()) view.selectTab(tab);
+    for (const Tab tab : view.visibleTabs()) EXPECT_TRUE(clickTab(view, tab));
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_TRUE(!top->isVisible() || top == window_.get()) << top->metaObject()->className();
 }
@@ -236,14 +254,14 @@ TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported
     auto* raw = named<QCheckBox>(tab, QStringLiteral("Also generate a raw Source Media event"));
     ASSERT_TRUE(sync && multicam && raw);
     EXPECT_TRUE(sync->isChecked() && multicam->isChecked() && raw->isChecked());
-    sync->click();
+    ASSERT_TRUE(press(sync));
     EXPECT_TRUE(visibleLabelTexts(tab).join('\n').contains(QStringLiteral("Multicam-only mode")));
-    multicam->click();
-    raw->click();
+    ASSERT_TRUE(press(multicam));
+    ASSERT_TRUE(press(raw));
     EXPECT_TRUE(visibleLabelTexts(tab).contains(warning));
     EXPECT_FALSE(store().boolValue("generateSyncClips", true));
     EXPECT_FALSE(store().boolValue("export.generateRawMediaEvent", true));
-    raw->click();
+    ASSERT_TRUE(press(raw));
     EXPECT_FALSE(visibleLabelTexts(tab).contains(warning));
     EXPECT_FALSE(visibleLabelTexts(tab).join('\n').contains(QStringLiteral("Multicam-only mode")));
 
@@ -265,7 +283,7 @@ TEST_F(SettingsViewTest, OutputTabShowsAutoRateAndWarnsWhenNothingWillBeExported
 
 TEST_F(SettingsViewTest, PickingStudioStoresItsPresetAndOffHidesTheParameters) {
     SettingsView& view = openSettings();
-    view.selectTab(SettingsView::Tab::audio);
+    ASSERT_TRUE(clickTab(view, SettingsView::Tab::audio));
     QWidget* tab = view.currentTabWidget();
     EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("4 tracks detected from scanned audio. Override the "
                                                                 "default name per slot if needed; iXML names take "
@@ -274,7 +292,7 @@ TEST_F(SettingsViewTest, PickingStudioStoresItsPresetAndOffHidesTheParameters) {
     EXPECT_FALSE(store().hasStoredValue("smartAudio.voiceIso"));
     auto* studio = named<QAbstractButton>(tab, QStringLiteral("Studio"));
     ASSERT_NE(studio, nullptr);
-    studio->click();
+    ASSERT_TRUE(press(studio));
     EXPECT_EQ(store().stringValue("smartAudioMode"), "studio");
     EXPECT_DOUBLE_EQ(store().doubleValue("smartAudio.voiceIso"), 0.5);
     EXPECT_DOUBLE_EQ(store().doubleValue("smartAudio.voiceIsoSNR"), 20);
@@ -286,7 +304,7 @@ TEST_F(SettingsViewTest, PickingStudioStoresItsPresetAndOffHidesTheParameters) {
     EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Voice Isolation + Loudness targeting (-23 LUFS)")));
     EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("20 dB")));
 
-    named<QAbstractButton>(tab, QStringLiteral("Off"))->click();
+    ASSERT_TRUE(press(named<QAbstractButton>(tab, QStringLiteral("Off"))));
     EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("No audio adjustments applied")));
     EXPECT_FALSE(visibleLabelTexts(tab).contains(QStringLiteral("20 dB")));
     EXPECT_DOUBLE_EQ(store().doubleValue("smartAudio.voiceIso"), 0.5);
@@ -294,7 +312,7 @@ TEST_F(SettingsViewTest, PickingStudioStoresItsPresetAndOffHidesTheParameters) {
 
 TEST_F(SettingsViewTest, ModelsTabWithoutModelsOnDisk) {
     SettingsView& view = openSettings();
-    view.tabButton(SettingsView::Tab::models)->click();
+    ASSERT_TRUE(clickTab(view, SettingsView::Tab::models));
     QWidget* tab = view.currentTabWidget();
     EXPECT_EQ(visibleLabelTexts(tab).count(QStringLiteral("Not active yet")), 2);
     EXPECT_TRUE(visibleLabelTexts(tab).contains(QStringLiteral("Disk usage: 0 MB")));
@@ -329,9 +347,8 @@ TEST_F(SettingsViewTest, APresetSavedInTheViewLoadsBackEveryManagedKey) {
     QWidget* tab = view.currentTabWidget();
     auto* eventName = named<QLineEdit>(tab, QStringLiteral("Event Name"));
     ASSERT_NE(eventName, nullptr);
-    eventName->selectAll();
-    QTest::keyClicks(eventName, QStringLiteral("Day Two"));
-    named<QCheckBox>(tab, QStringLiteral("One Event per Scene"))->click();
+    ASSERT_NO_FATAL_FAILURE(typeOver(eventName, QStringLiteral("Day Two")));
+    ASSERT_TRUE(press(named<QCheckBox>(tab, QStringLiteral("One Event per Scene"))));
     store().set("multicam.codec", "Apple ProRes 422 LT");
     store().set("defaultSubrole3", "Lav A");
     const korvel::PresetManager presets;
@@ -342,8 +359,7 @@ TEST_F(SettingsViewTest, APresetSavedInTheViewLoadsBackEveryManagedKey) {
     EXPECT_EQ(view.presetNames(), std::vector<std::string>{"Day"});
     EXPECT_FALSE(view.presetError().has_value());
 
-    eventName->selectAll();
-    QTest::keyClicks(eventName, QStringLiteral("Other"));
+    ASSERT_NO_FATAL_FAILURE(typeOver(eventName, QStringLiteral("Other")));
     store().set("multicam.codec", "H.264");
     store().set("defaultSubrole3", "Lav 1");
     store().set("export.splitEventsByScene", false);
@@ -447,9 +463,8 @@ TEST_F(SettingsViewTest, ASettingChangedInTheViewReachesTheNextCommandLineExport
     SettingsView& view = openSettings();
     QWidget* tab = view.currentTabWidget();
     auto* eventName = named<QLineEdit>(tab, QStringLiteral("Event Name"));
-    eventName->selectAll();
-    QTest::keyClicks(eventName, QStringLiteral("Reach Test"));
-    named<QCheckBox>(tab, QStringLiteral("Also generate a raw Source Media event"))->click();
+    ASSERT_NO_FATAL_FAILURE(typeOver(eventName, QStringLiteral("Reach Test")));
+    ASSERT_TRUE(press(named<QCheckBox>(tab, QStringLiteral("Also generate a raw Source Media event"))));
 
     const std::filesystem::path shoot = testing::sampleShoot();
     const std::filesystem::path out = folders_.root() / "reach.fcpxml";
@@ -841,7 +856,7 @@ TEST_F(SettingsViewTest, TheOutputSwitchesClickedChangeTheSheetsExportAsTheirSet
 // offset in frames, and the LTC channel once decoding is switched on.
 TEST_F(SettingsViewTest, TheAudioTabsSteppersCountDownAndUpFromWhatTheyShow) {
     SettingsView& view = openSettings();
-    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::audio)));
+    ASSERT_TRUE(clickTab(view, SettingsView::Tab::audio));
     QWidget* tab = view.currentTabWidget();
     auto press = [&](const QString& name, int times) {
         QWidget* button = testing::findShown(tab, name);
@@ -872,7 +887,7 @@ TEST_F(SettingsViewTest, TheAudioTabsSteppersCountDownAndUpFromWhatTheyShow) {
 // decodes: a recording with timecode on that channel alone gets its start from it.
 TEST_F(SettingsViewTest, TheLtcChannelShownIsTheChannelDecoded) {
     SettingsView& view = openSettings();
-    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::audio)));
+    ASSERT_TRUE(clickTab(view, SettingsView::Tab::audio));
     QWidget* tab = view.currentTabWidget();
     auto* decode = named<QCheckBox>(tab, QStringLiteral("Read timecode from LTC audio channel"));
     ASSERT_NE(decode, nullptr);

@@ -5,6 +5,8 @@
 #include <QKeySequence>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -30,6 +32,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QStyleOptionButton>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTextDocument>
@@ -635,6 +639,45 @@ bool nearColour(const QColor& actual, const QColor& expected, int tolerance) {
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance &&
            std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+}  // namespace korvel::app::testing
+
+// ---- Reaching a control as a person does ------------------------------------------------------
+
+namespace korvel::app::testing {
+
+bool scrollIntoView(QWidget* control) {
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* at = control->parentWidget(); at && !area; at = at->parentWidget()) {
+        auto* candidate = qobject_cast<QAbstractScrollArea*>(at);
+        if (candidate && candidate->viewport()->isAncestorOf(control)) area = candidate;
+    }
+    if (area == nullptr) return control->isVisible();
+    QWidget* viewport = area->viewport();
+    QScrollBar* bar = area->verticalScrollBar();
+    // Enough notches for any page; each turn scrolls a few lines at most.
+    for (int turn = 0; turn < 400; ++turn) {
+        const QRect shown(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        // A control taller than the area shows when its centre does.
+        if (viewport->rect().contains(shown) ||
+            (shown.height() > viewport->height() && viewport->rect().contains(shown.center())))
+            return true;
+        if (!bar->isVisible()) return false;
+        const bool below = shown.center().y() > viewport->rect().center().y();
+        const int before = bar->value();
+        wheel(bar, centreOf(bar), QPoint(0, below ? -120 : 120));
+        if (bar->value() == before) return false;
+    }
+    return false;
+}
+
+QPoint indicatorCentre(const QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QStyle::SubElement element =
+        qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
+    return button->style()->subElementRect(element, &option, button).center();
 }
 
 }  // namespace korvel::app::testing

@@ -19,6 +19,7 @@
 #include <Qt>
 #include <functional>
 
+class QAbstractButton;
 class QComboBox;
 class QMimeData;
 class QFileDialog;
@@ -154,5 +155,20 @@ QColor colourAt(const QWidget* control, QPoint local);
 QImage shownImage(const QWidget* control, QRect area);
 // Whether two colours differ by at most `tolerance` in each channel (antialiasing and rounding).
 bool nearColour(const QColor& actual, const QColor& expected, int tolerance = 2);
+
+}  // namespace korvel::app::testing
+
+// ---- Reaching a control as a person does ------------------------------------------------------
+
+namespace korvel::app::testing {
+
+// Turns the mouse wheel over the vertical scroll bar of the scroll area that holds `control`
+// until the whole control shows in it, as a person scrolls to a control before clicking it.
+// True when it shows (at once when it already did); false when the wheel cannot bring it in.
+bool scrollIntoView(QWidget* control);
+
+// The centre of the box of a check box or radio button, where a person clicks it: a wide one
+// takes no click beyond its text.
+QPoint indicatorCentre(const QAbstractButton* button);
 
 }  // namespace korvel::app::testing
