@@ -255,12 +255,16 @@ TEST_F(FullscreenTest, ItsKeysPlayShuttleAndStepTheClipWithoutMovingTheSync) {
 
 TEST_F(FullscreenTest, TheDisplayChoiceIsStoredAndMovesAnOpenWindow) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
-    // Before a clip is loaded there is no picture to send.
-    control().toggle();
-    EXPECT_FALSE(manager().isShowing());
-
     const auto group = matchedGroup();
     ASSERT_TRUE(group);
+    // Before a clip is loaded there is no picture to send: the button pressed as the clip's page
+    // comes up, before its clip has loaded, opens nothing.
+    content().select(selection::Group{group->id});
+    ASSERT_EQ(content().router()->currentPage(), Page::groupDetail);
+    ASSERT_EQ(page().engine().transport.player.get(), nullptr);
+    ASSERT_TRUE(testing::clickInSameTurn(control().button()));
+    EXPECT_FALSE(manager().isShowing());
+
     ASSERT_NO_FATAL_FAILURE(open(*group));
     const auto screens = QGuiApplication::screens();
     // The menu is offered only when there is a choice.
