@@ -696,15 +696,14 @@ TEST_F(InspectorPanelsTest, AttachAudioOffersTheFileChooserInThisDesktopsWords) 
     const auto group = addGroup();
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     inspector.setGroup(group.id);
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
     QToolButton* attach = nullptr;
     for (auto* button : inspector.findChildren<QToolButton*>())
         if (button->accessibleName() == QStringLiteral("Attach audio")) attach = button;
     ASSERT_NE(attach, nullptr);
-    ASSERT_NE(attach->menu(), nullptr);
-    attach->menu()->popup(attach->mapToGlobal(QPoint(0, attach->height())));
-    QStringList items;
-    for (QAction* action : attach->menu()->actions()) items << action->text();
-    attach->menu()->close();
+    ASSERT_TRUE(testing::scrollIntoView(attach));
+    const QStringList items = testing::menuButtonItems(attach);
+    ASSERT_FALSE(items.isEmpty()) << "no menu dropped down";
     EXPECT_EQ(items.last(), QStringLiteral("Choose audio file\u2026"));
     const QString tip = design_kit::Tooltip::of(attach)->text();
     EXPECT_TRUE(tip.endsWith(QStringLiteral("the file chooser is only for files outside that."))) << tip.toStdString();

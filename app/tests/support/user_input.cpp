@@ -680,4 +680,30 @@ QPoint indicatorCentre(const QAbstractButton* button) {
     return button->style()->subElementRect(element, &option, button).center();
 }
 
+QStringList menuButtonItems(QWidget* button) {
+    // The menu runs a loop of its own from the press: it is read and closed from a timer there.
+    QStringList items;
+    bool came = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (came || menu == nullptr || !menu->isVisible()) return;
+        came = true;
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible()) continue;
+            QString text = action->isSeparator() ? QString() : action->text().remove(QLatin1Char('&'));
+            if (!action->shortcut().isEmpty())
+                text += QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
+            items << text;
+        }
+        closeMenu(menu);
+    });
+    poll.start();
+    click(button);
+    poll.stop();
+    QApplication::processEvents();
+    return items;
+}
+
 }  // namespace korvel::app::testing

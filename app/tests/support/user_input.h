@@ -171,4 +171,8 @@ bool scrollIntoView(QWidget* control);
 // takes no click beyond its text.
 QPoint indicatorCentre(const QAbstractButton* button);
 
+// The items of the menu that clicking `button` drops down, as `menuBarItems` reads them; the
+// menu is closed again with Escape. Empty when no menu came.
+QStringList menuButtonItems(QWidget* button);
+
 }  // namespace korvel::app::testing
