@@ -2,6 +2,7 @@
 // deleting sessions, the workflow entries and the folders' Lockit badges.
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -566,7 +567,22 @@ TEST_F(SidebarTest, WithoutLockitSettingsTheBadgeOnlyHintsAndAsksNothing) {
     EXPECT_EQ(badges.label(QStringLiteral("Shoot")), QStringLiteral("Lockit"));
     EXPECT_EQ(badges.toolTip(QStringLiteral("Shoot")),
               QStringLiteral("Sign in to LockitNetwork (Settings → Metadata) to assign a project"));
-    sidebar().pressBadge(rowOf("#Shoot"));
+    // The badge as the folder's header row draws it, clicked with the pointer resting there.
+    QListView& list = *sidebar().sessionList();
+    const QModelIndex header = sidebar().sessionModel()->index(rowOf("#Shoot"));
+    list.scrollTo(header);
+    ASSERT_TRUE(testing::waitUntil([&] { return list.isVisible(); }, 5));
+    const QRect place = list.visualRect(header);
+    std::optional<QPoint> badge;
+    for (const testing::DrawnText& text : testing::drawnTexts(list.viewport()))
+        if (text.text == QStringLiteral("Lockit") && place.contains(text.where.center().toPoint()))
+            badge = text.where.center().toPoint();
+    ASSERT_TRUE(badge.has_value()) << "the header draws no badge";
+    const QPoint pointerBefore = QCursor::pos();
+    QCursor::setPos(list.viewport()->mapToGlobal(*badge));
+    const bool reached = testing::click(list.viewport(), *badge);
+    QCursor::setPos(pointerBefore);
+    ASSERT_TRUE(reached);
     ASSERT_NE(badges.popup(), nullptr);
     EXPECT_EQ(badges.popup()->accessibleName(), QStringLiteral("LockitNetwork sign-in hint"));
     EXPECT_FALSE(badges.state(QStringLiteral("Shoot")).isLoading);
