@@ -76,23 +76,35 @@ TEST_F(NamingViewsTest, TokensGoWhereTheLastEditLeftTheCaret) {
 
 TEST_F(NamingViewsTest, SteppersAndPreview) {
     auto view = editor();
-    EXPECT_EQ(view->preview()->text(), QStringLiteral("—"));
+    view->resize(720, 360);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EXPECT_EQ(testing::shownText(view->preview()), QStringLiteral("—"));
+    // A stepper typed into, then stepped with the arrow keys past its ends.
+    const auto typeAndStep = [](QSpinBox* stepper, const QString& typed, Qt::Key key, int steps) {
+        ASSERT_TRUE(testing::click(stepper));
+        testing::pressKey(stepper, Qt::Key_A, Qt::ControlModifier);
+        testing::type(stepper, typed);
+        for (int step = 0; step < steps; ++step) testing::pressKey(stepper, key);
+        testing::pressKey(stepper, Qt::Key_Return);
+    };
     QSpinBox& digits = *view->digitsStepper();
-    digits.setValue(0);
+    ASSERT_NO_FATAL_FAILURE(typeAndStep(&digits, QStringLiteral("2"), Qt::Key_Down, 3));
     EXPECT_EQ(digits.value(), 1);
-    EXPECT_EQ(digits.text(), QStringLiteral("1 digit"));
-    digits.setValue(9);
+    EXPECT_EQ(testing::shownText(&digits), QStringLiteral("1 digit"));
+    ASSERT_NO_FATAL_FAILURE(typeAndStep(&digits, QStringLiteral("5"), Qt::Key_Up, 4));
     EXPECT_EQ(digits.value(), 6);
-    digits.setValue(4);
-    EXPECT_EQ(digits.text(), QStringLiteral("4 digits"));
-    EXPECT_EQ(view->counterButton()->text(), QStringLiteral("Insert {counter:4}"));
-    view->valueStepper()->setValue(20000);
+    ASSERT_NO_FATAL_FAILURE(typeAndStep(&digits, QStringLiteral("4"), Qt::Key_Up, 0));
+    EXPECT_EQ(testing::shownText(&digits), QStringLiteral("4 digits"));
+    EXPECT_EQ(testing::shownText(view->counterButton()), QStringLiteral("Insert {counter:4}"));
+    ASSERT_NO_FATAL_FAILURE(typeAndStep(view->valueStepper(), QStringLiteral("9990"), Qt::Key_Up, 20));
     EXPECT_EQ(view->valueStepper()->value(), 9999);
-    view->valueStepper()->setValue(7);
+    ASSERT_NO_FATAL_FAILURE(typeAndStep(view->valueStepper(), QStringLiteral("7"), Qt::Key_Up, 0));
+    EXPECT_EQ(view->valueStepper()->value(), 7);
 
     setGroups(2);
     view->setPattern(QStringLiteral("{scene}_{take}_{counter:4}"));
-    EXPECT_EQ(view->preview()->text(), QStringLiteral("12A_1_0007"));
+    EXPECT_EQ(testing::shownText(view->preview()), QStringLiteral("12A_1_0007"));
     // Every category row holds its tokens.
     for (const char* token : {"{scene}", "{take}", "{counter}", "{tape}", "{camera}", "{video}", "{audio}", "{date}",
                               "{time}", "{tc}"})
