@@ -409,17 +409,20 @@ TEST_F(DiagnosticsTest, TheSheetShowsWhatWillBeSentAndTheLoginNameOnlyWhenAllowe
     EXPECT_EQ(sheet->previewText(),
               QString::fromStdString(korvel::FeedbackService::preview(sheet->payload())));
 
-    ASSERT_TRUE(testing::click(sheet->userNameSwitch(), testing::indicatorCentre(sheet->userNameSwitch())));
+    ASSERT_TRUE(
+        testing::click(sheet->userNameSwitch(), testing::indicatorCentre(sheet->userNameSwitch())));
     ASSERT_EQ(sheet->userNameSwitch()->isChecked(), true);
     EXPECT_EQ(sheet->payload().userName, korvel::FeedbackService::loginName());
     EXPECT_EQ(sheet->previewText(),
               QString::fromStdString(korvel::FeedbackService::preview(sheet->payload())));
-    ASSERT_TRUE(testing::click(sheet->userNameSwitch(), testing::indicatorCentre(sheet->userNameSwitch())));
+    ASSERT_TRUE(
+        testing::click(sheet->userNameSwitch(), testing::indicatorCentre(sheet->userNameSwitch())));
     ASSERT_EQ(sheet->userNameSwitch()->isChecked(), false);
 
     // The screenshot: the main window as a PNG once the capture arrives; switched off, nothing.
     // Switched on and read before the event loop turns: the capture has not arrived yet.
-    ASSERT_TRUE(testing::clickInSameTurn(sheet->screenshotSwitch(), testing::indicatorCentre(sheet->screenshotSwitch())));
+    ASSERT_TRUE(testing::clickInSameTurn(sheet->screenshotSwitch(),
+                                         testing::indicatorCentre(sheet->screenshotSwitch())));
     ASSERT_EQ(sheet->screenshotSwitch()->isChecked(), true);
     EXPECT_FALSE(sheet->payload().screenshotPNG.has_value());
     ASSERT_TRUE(testing::waitUntil([&] { return sheet->hasScreenshot(); }, 10));
@@ -431,7 +434,8 @@ TEST_F(DiagnosticsTest, TheSheetShowsWhatWillBeSentAndTheLoginNameOnlyWhenAllowe
     EXPECT_EQ(sheet->screenshotSizeText(),
               QStringLiteral("Size: ") + FeedbackSheet::formatBytes(qint64(png->size())));
     EXPECT_TRUE(sheet->previewText().contains(QStringLiteral("screenshot: feedback.png")));
-    ASSERT_TRUE(testing::click(sheet->screenshotSwitch(), testing::indicatorCentre(sheet->screenshotSwitch())));
+    ASSERT_TRUE(testing::click(sheet->screenshotSwitch(),
+                               testing::indicatorCentre(sheet->screenshotSwitch())));
     ASSERT_EQ(sheet->screenshotSwitch()->isChecked(), false);
     EXPECT_FALSE(sheet->payload().screenshotPNG.has_value());
     EXPECT_TRUE(sheet->previewText().contains(QStringLiteral("screenshot: none")));

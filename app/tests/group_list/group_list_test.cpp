@@ -111,7 +111,8 @@ class GroupListTest : public testing::MainWindowFixture {
         QMenu* menu = openRowMenu(rowOfFile(file));
         if (menu == nullptr) return items;
         for (QAction* action : menu->actions())
-            if (action->isVisible() && !action->isSeparator()) items[action->text()] = action->isEnabled();
+            if (action->isVisible() && !action->isSeparator())
+                items[action->text()] = action->isEnabled();
         closeMenu(menu);
         return items;
     }
@@ -161,7 +162,8 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
 
     // Choosing a clip unmarks both tabs; "All Clips" returns to the table with no row marked.
     const int clip = rowOfFile(QStringLiteral("A001C002_240315.mov"));
-    ASSERT_TRUE(testing::click(pane().list()->viewport(), pane().list()->visualRect(model().index(clip)).center()));
+    ASSERT_TRUE(testing::click(pane().list()->viewport(),
+                               pane().list()->visualRect(model().index(clip)).center()));
     EXPECT_EQ(content().router()->currentPage(), Page::groupDetail);
     EXPECT_FALSE(pane().allClipsTab()->isMarked() || pane().rawFilesTab()->isMarked());
     EXPECT_EQ(pane().list()->selectionModel()->selectedRows().value(0).row(), clip);
@@ -177,8 +179,9 @@ TEST_F(GroupListTest, ListsClustersClipsAndWildTracksUnderTheTwoTabs) {
     ASSERT_TRUE(testing::waitUntil([&] { return rowLabelled(QStringLiteral("12A-1")) >= 0; }, 5));
 
     // The header's view-all shows the bundle without marking a row.
-    ASSERT_TRUE(testing::click(pane().list()->viewport(),
-                               pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12A-1")))).center()));
+    ASSERT_TRUE(testing::click(
+        pane().list()->viewport(),
+        pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12A-1")))).center()));
     EXPECT_EQ(content().router()->currentPage(), Page::multicam);
     EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
     EXPECT_TRUE(pane().list()->selectionModel()->selectedRows().isEmpty());
@@ -544,7 +547,8 @@ TEST_F(GroupListTest, RenamingStoresTheTrimmedNameAsOneMergedUndoStep) {
     const QString file = QStringLiteral("A001C002_240315.mov");
     const korvel::SyncGroup before = groupOfFile(file);
     ASSERT_TRUE(chooseFromClipMenu(file, QStringLiteral("Rename clip…")));
-    ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() && content().renameSheet()->isVisible(); }, 5));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return content().renameSheet() && content().renameSheet()->isVisible(); }, 5));
     RenameSheet* sheet = content().renameSheet();
     EXPECT_TRUE(sheet->field()->text().isEmpty());
     const QString automatic = sheet->field()->placeholderText();
@@ -581,7 +585,8 @@ TEST_F(GroupListTest, RenamingStoresTheTrimmedNameAsOneMergedUndoStep) {
     // Spaces only clear the name; Cancel changes nothing.
     EXPECT_EQ(renameDraftToName(QStringLiteral(" \t ")), std::nullopt);
     ASSERT_TRUE(chooseFromClipMenu(file, QStringLiteral("Rename clip…")));
-    ASSERT_TRUE(testing::waitUntil([&] { return content().renameSheet() && content().renameSheet()->isVisible(); }, 5));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return content().renameSheet() && content().renameSheet()->isVisible(); }, 5));
     ASSERT_TRUE(testing::click(content().renameSheet()->field()));
     testing::type(content().renameSheet()->field(), QStringLiteral("Never"));
     ASSERT_TRUE(testing::click(content().renameSheet()->cancelButton()));

@@ -67,7 +67,9 @@ class InspectorPanelsTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
     }
     // Scrolls the inspector with the wheel until `control` shows and clicks it.
-    static bool press(QWidget* control) { return testing::scrollIntoView(control) && testing::click(control); }
+    static bool press(QWidget* control) {
+        return testing::scrollIntoView(control) && testing::click(control);
+    }
     // A clip whose loudness is measured, its gain automatic, in an inspector shown 300 × 420: too
     // short for its cards, so it scrolls.
     std::unique_ptr<InspectorView> showMeasuredClipInAShortInspector() {
@@ -601,7 +603,8 @@ TEST_F(InspectorPanelsTest, AudioFilesAndSyncMatchShowHowTheMatchWasMade) {
     ASSERT_NE(inspector.card("Set Metadata (ALE)"), nullptr);
     EXPECT_EQ(buttons("Set Metadata (ALE)"), QStringList{"Clear ALE metadata"});
     ASSERT_NO_FATAL_FAILURE(show(inspector));
-    ASSERT_TRUE(press(testing::findShown(inspector.card("Set Metadata (ALE)"), QStringLiteral("Clear ALE metadata"))));
+    ASSERT_TRUE(press(testing::findShown(inspector.card("Set Metadata (ALE)"),
+                                         QStringLiteral("Clear ALE metadata"))));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Clear ALE Metadata");
     EXPECT_EQ(inspector.card("Set Metadata (ALE)"), nullptr);
 }

@@ -97,7 +97,8 @@ TEST_F(NamingViewsTest, SteppersAndPreview) {
     ASSERT_NO_FATAL_FAILURE(typeAndStep(&digits, QStringLiteral("4"), Qt::Key_Up, 0));
     EXPECT_EQ(testing::shownText(&digits), QStringLiteral("4 digits"));
     EXPECT_EQ(testing::shownText(view->counterButton()), QStringLiteral("Insert {counter:4}"));
-    ASSERT_NO_FATAL_FAILURE(typeAndStep(view->valueStepper(), QStringLiteral("9990"), Qt::Key_Up, 20));
+    ASSERT_NO_FATAL_FAILURE(
+        typeAndStep(view->valueStepper(), QStringLiteral("9990"), Qt::Key_Up, 20));
     EXPECT_EQ(view->valueStepper()->value(), 9999);
     ASSERT_NO_FATAL_FAILURE(typeAndStep(view->valueStepper(), QStringLiteral("7"), Qt::Key_Up, 0));
     EXPECT_EQ(view->valueStepper()->value(), 7);

@@ -601,7 +601,8 @@ class BadgeTest : public SidebarTest {
             for (const QPushButton* b : badges->popup()->findChildren<QPushButton*>()) texts << b->text();
         return texts;
     }
-    // Clicks the open popover's button that reads `text`; false when it shows none that takes the click.
+    // Clicks the open popover's button that reads `text`; false when it shows none that takes the
+    // click.
     bool clickPopupButton(const QString& text) {
         if (!badges->popup() || !badges->popup()->isVisible()) return false;
         for (QPushButton* b : badges->popup()->findChildren<QPushButton*>())

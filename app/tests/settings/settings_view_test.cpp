@@ -128,7 +128,8 @@ class SettingsViewTest : public testing::MainWindowFixture {
     // Clicks the button of `tab` once the bar shows it: the bar is built anew after each change
     // of tabs, and its buttons show a turn later.
     static bool clickTab(SettingsView& view, SettingsView::Tab tab) {
-        (void)testing::waitUntil([&] { return view.tabButton(tab) && testing::reachable(view.tabButton(tab)); }, 5);
+        (void)testing::waitUntil(
+            [&] { return view.tabButton(tab) && testing::reachable(view.tabButton(tab)); }, 5);
         return view.tabButton(tab) && testing::click(view.tabButton(tab));
     }
 };
@@ -464,7 +465,8 @@ TEST_F(SettingsViewTest, ASettingChangedInTheViewReachesTheNextCommandLineExport
     QWidget* tab = view.currentTabWidget();
     auto* eventName = named<QLineEdit>(tab, QStringLiteral("Event Name"));
     ASSERT_NO_FATAL_FAILURE(typeOver(eventName, QStringLiteral("Reach Test")));
-    ASSERT_TRUE(press(named<QCheckBox>(tab, QStringLiteral("Also generate a raw Source Media event"))));
+    ASSERT_TRUE(
+        press(named<QCheckBox>(tab, QStringLiteral("Also generate a raw Source Media event"))));
 
     const std::filesystem::path shoot = testing::sampleShoot();
     const std::filesystem::path out = folders_.root() / "reach.fcpxml";

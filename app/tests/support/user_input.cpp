@@ -675,8 +675,9 @@ bool scrollIntoView(QWidget* control) {
 QPoint indicatorCentre(const QAbstractButton* button) {
     QStyleOptionButton option;
     option.initFrom(button);
-    const QStyle::SubElement element =
-        qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
+    const QStyle::SubElement element = qobject_cast<const QRadioButton*>(button)
+                                           ? QStyle::SE_RadioButtonIndicator
+                                           : QStyle::SE_CheckBoxIndicator;
     return button->style()->subElementRect(element, &option, button).center();
 }
 
@@ -692,7 +693,8 @@ QStringList menuButtonItems(QWidget* button) {
         came = true;
         for (QAction* action : menu->actions()) {
             if (!action->isVisible()) continue;
-            QString text = action->isSeparator() ? QString() : action->text().remove(QLatin1Char('&'));
+            QString text =
+                action->isSeparator() ? QString() : action->text().remove(QLatin1Char('&'));
             if (!action->shortcut().isEmpty())
                 text += QLatin1Char('\t') + action->shortcut().toString(QKeySequence::NativeText);
             items << text;

@@ -19,7 +19,6 @@
 #include <Qt>
 #include <functional>
 
-class QAbstractButton;
 class QComboBox;
 class QMimeData;
 class QFileDialog;
@@ -159,6 +158,8 @@ bool nearColour(const QColor& actual, const QColor& expected, int tolerance = 2)
 }  // namespace korvel::app::testing
 
 // ---- Reaching a control as a person does ------------------------------------------------------
+
+class QAbstractButton;
 
 namespace korvel::app::testing {
 
