@@ -149,7 +149,9 @@ TEST_F(SettingsViewTest, TheSettingsCommandOpensThePageAndOptionRevealsTheDevelo
     ASSERT_TRUE(clickTab(view, Tab::developer));
     EXPECT_EQ(view.currentTabWidget()->objectName(), QStringLiteral("DeveloperTab"));
     // Building the tabs opens no window of its own: the main window is the only one shown.
-    for (const Tab tab : view.visibleTabs()) EXPECT_TRUE(clickTab(view, tab));
+    for (const Tab tab : view.visibleTabs()) {
+        EXPECT_TRUE(clickTab(view, tab));
+    }
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_TRUE(!top->isVisible() || top == window_.get()) << top->metaObject()->className();
 }
