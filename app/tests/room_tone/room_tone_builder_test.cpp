@@ -185,8 +185,13 @@ TEST_F(RoomToneBuilderTest, TheRoomToneSettingsShowTheLengthAndReachTheSession) 
     auto* include = qobject_cast<QCheckBox*>(
         testing::findShown(&builder, QStringLiteral("Include in FCPXML export (as connected clip)")));
     ASSERT_NE(include, nullptr);
-    builder.findChild<QScrollArea*>()->ensureWidgetVisible(include);  // scrolled to, as a person does
-    QApplication::processEvents();
+    // Scrolled to, as a person does, once the sections below it are laid out.
+    auto* scroll = builder.findChild<QScrollArea*>();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        scroll->ensureWidgetVisible(include);
+        QApplication::processEvents();
+        return testing::reachable(include);
+    }, 30));
     ASSERT_TRUE(testing::click(include));
     EXPECT_FALSE(*services_->controller().atmo.includeInExport);
     EXPECT_FALSE(defaults_->boolValue("atmo.includeInExport", true));
