@@ -132,25 +132,27 @@ TEST_F(MainWindowTest, TheAboutWindowOpensOnceAndShowsTheBuildsVersion) {
 
 TEST_F(MainWindowTest, MenusCarryTheCommandsAndTheirKeys) {
     // Each item as the opened menu shows it: its text, and after a tab the key it shows.
-    auto shows = [this](const QString& menu, const QString& item) {
-        const QStringList items = testing::menuBarItems(window_.get(), menu);
-        return std::any_of(items.begin(), items.end(),
-                           [&](const QString& shown) { return shown.section(QLatin1Char('\t'), 0, 0) == item; });
-    };
     auto withKey = [](const QString& item, const QKeySequence& key) {
         return item + QLatin1Char('\t') + key.toString(QKeySequence::NativeText);
     };
+    auto shows = [](const QStringList& items, const QString& item) {
+        return std::any_of(items.begin(), items.end(),
+                           [&](const QString& shown) { return shown.section(QLatin1Char('\t'), 0, 0) == item; });
+    };
     const QStringList app = testing::menuBarItems(window_.get(), QStringLiteral("KorvelSync"));
     const QStringList file = testing::menuBarItems(window_.get(), QStringLiteral("File"));
-    EXPECT_TRUE(app.contains(withKey(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma)))) << app.join(u'|').toStdString();
-    EXPECT_TRUE(file.contains(withKey(QStringLiteral("Open Project…"), QKeySequence(Qt::CTRL | Qt::Key_O)))) << file.join(u'|').toStdString();
-    EXPECT_TRUE(file.contains(withKey(QStringLiteral("Save Project…"), QKeySequence(Qt::CTRL | Qt::Key_S)))) << file.join(u'|').toStdString();
-    EXPECT_TRUE(shows(QStringLiteral("Help"), QStringLiteral("Send Feedback…")));
-    EXPECT_TRUE(shows(QStringLiteral("KorvelSync"), QStringLiteral("Check for Updates…")));
-    EXPECT_TRUE(shows(QStringLiteral("Playback"), QStringLiteral("Space — Play / Pause")));
-    EXPECT_TRUE(shows(QStringLiteral("Playback"), QStringLiteral("Nudge Audio +1 Frame")));
-    EXPECT_TRUE(shows(QStringLiteral("Playback"), QStringLiteral("⏎ — Mark Synced")));
-    EXPECT_TRUE(shows(QStringLiteral("Playback"), QStringLiteral("⇧C — Update Clap Point")));
+    const QStringList help = testing::menuBarItems(window_.get(), QStringLiteral("Help"));
+    const QStringList playback = testing::menuBarItems(window_.get(), QStringLiteral("Playback"));
+    EXPECT_TRUE(app.contains(withKey(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma))))
+        << app.join(u'|').toStdString();
+    EXPECT_TRUE(file.contains(withKey(QStringLiteral("Open Project…"), QKeySequence(Qt::CTRL | Qt::Key_O))))
+        << file.join(u'|').toStdString();
+    EXPECT_TRUE(file.contains(withKey(QStringLiteral("Save Project…"), QKeySequence(Qt::CTRL | Qt::Key_S))))
+        << file.join(u'|').toStdString();
+    EXPECT_TRUE(shows(help, QStringLiteral("Send Feedback…")));
+    EXPECT_TRUE(shows(app, QStringLiteral("Check for Updates…")));
+    for (const char* item : {"Space — Play / Pause", "Nudge Audio +1 Frame", "⏎ — Mark Synced", "⇧C — Update Clap Point"})
+        EXPECT_TRUE(shows(playback, QString::fromUtf8(item))) << item;
 
     // "Settings…" posts its command and the content view shows the settings page.
     QSignalSpy posted(&CommandCenter::shared(), &CommandCenter::posted);
@@ -244,7 +246,7 @@ TEST_F(MainWindowTest, TheSidebarToggleHidesAndShowsTheSidebarAndSaysWhatItWillD
     EXPECT_EQ(design_kit::Tooltip::of(&toggle)->text(), QStringLiteral("Show Sidebar"));
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
+    testing::pressKey(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_FALSE(content.shell()->isSidebarCollapsed());
     EXPECT_EQ(design_kit::Tooltip::of(&toggle)->text(), QStringLiteral("Hide Sidebar"));
 }
