@@ -102,11 +102,11 @@ TEST(ChannelRowsTest, HeaderButtonsAskForTheirChannelAndDeveloperDetailsStayHidd
     content.smartAudio = std::make_shared<const korvel::SmartAudioResult>(result);
     content.soloTrack = 3;
     view.setContent(content);
-    view.setExpanded(true);
+    view.show();
+    ASSERT_TRUE(testing::click(view.audioBlock()->disclosureButton()));
     std::vector<int64_t> toggled, soloed;
     QObject::connect(&view, &MiniTimelineView::trackActiveToggleRequested, [&](int64_t t) { toggled.push_back(t); });
     QObject::connect(&view, &MiniTimelineView::soloToggleRequested, [&](int64_t t) { soloed.push_back(t); });
-    view.show();
     auto rows = view.channelRows();
     EXPECT_TRUE(testing::click(rows[1]->routingButton()));
     EXPECT_TRUE(testing::click(rows[2]->soloButton()));
