@@ -61,12 +61,11 @@ class DetailEditRowsTest : public GroupDetailTest {
             if (button->accessibleName() == accessibleName) return button;
         return nullptr;
     }
-    QAction* sensorItem(const QString& text) {
+    // Opens the audio row's sensor rate menu with a click and chooses `text` in it.
+    bool chooseSensorRate(const QString& text) {
         for (auto* button : view().audioRow().findChildren<QToolButton*>())
-            if (button->accessibleName() == QStringLiteral("Sensor FPS"))
-                for (QAction* action : button->menu()->actions())
-                    if (action->text() == text) return action;
-        return nullptr;
+            if (button->accessibleName() == QStringLiteral("Sensor FPS")) return testing::chooseFromMenuButton(button, text);
+        return false;
     }
     korvel::MediaAsset wildRecording() { return controller().wildTracks->front().audio(); }
     // The question shown before a recording that would not overlap the clip is attached.
@@ -187,15 +186,12 @@ TEST_F(DetailEditRowsTest, TheSensorRateIsOverriddenAndResetAsUndoSteps) {
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);
     ASSERT_TRUE(group);
     ASSERT_NO_FATAL_FAILURE(open(*group));
-    ASSERT_TRUE(sensorItem(QStringLiteral("48")));
-    sensorItem(QStringLiteral("48"))->trigger();
+    ASSERT_TRUE(chooseSensorRate(QStringLiteral("48")));
     EXPECT_EQ(current(group->id).video.sensorFrameRate, 48.0);
     EXPECT_EQ(view().audioRow().sensorText(), "48 fps");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Set Sensor FPS");
     // 23.976 to three significant digits.
-    QAction* reset = sensorItem(QStringLiteral("Reset to detected (24)"));
-    ASSERT_TRUE(reset);
-    reset->trigger();
+    ASSERT_TRUE(chooseSensorRate(QStringLiteral("Reset to detected (24)")));
     EXPECT_FALSE(current(group->id).video.sensorFrameRate);
     EXPECT_EQ(view().audioRow().sensorText(), "—");
     controller().undo();
@@ -339,9 +335,9 @@ TEST_F(DetailEditRowsTest, ALockedClipRefusesEveryEditOfItsSyncAndRecordingsWith
         const char* edit;
         std::function<void()> run;
     } edits[] = {
-        {"sensor rate", [&] { sensorItem(QStringLiteral("120"))->trigger(); }},
+        {"sensor rate", [&] { EXPECT_TRUE(chooseSensorRate(QStringLiteral("120"))); }},
         {"attach", [&] { view().attachFile(atmo.url()); }},
-        {"attach dialog", [&] { view().chooseAndAttachAudio(); }},
+        {"attach dialog", [&] { EXPECT_TRUE(testing::click(named<QToolButton>(QStringLiteral("Attach audio file")))); }},
         {"sibling offset", [&] { view().applySiblingOffset(0.5); }},
     };
     for (const auto& edit : edits) {

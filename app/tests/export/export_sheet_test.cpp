@@ -95,12 +95,13 @@ class ExportSheetTest : public ::testing::Test {
 
 TEST_F(ExportSheetTest, IsTallerWhilePerSceneEventsAreOn) {
     ExportSheet sheet(*services_);
+    sheet.show();
     EXPECT_EQ(sheet.size(), QSize(540, 380));
-    sheet.splitChip()->click();
+    ASSERT_TRUE(testing::click(sheet.splitChip()));
     EXPECT_TRUE(defaults_->boolValue("export.splitEventsByScene"));
     EXPECT_EQ(sheet.size(), QSize(540, 460));
     EXPECT_FALSE(sheet.suggestionButton()->isVisibleTo(&sheet));
-    sheet.splitChip()->click();
+    ASSERT_TRUE(testing::click(sheet.splitChip()));
     EXPECT_EQ(sheet.height(), 380);
 }
 
@@ -128,7 +129,7 @@ TEST_F(ExportSheetTest, OnlyAmbiguousOrUnmatchedGroupsDisableEveryExportButton) 
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     EXPECT_EQ(sheet.tileTexts(), (std::vector<QString>{QStringLiteral("0 sync clips"), QStringLiteral("2 skipped")}));
     EXPECT_TRUE(sheet.cancelButton()->isEnabled());
-    sheet.cancelButton()->click();
+    EXPECT_TRUE(testing::click(sheet.cancelButton()));
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Rejected);
 
@@ -148,15 +149,16 @@ TEST_F(ExportSheetTest, ScenesSuggestAnEventNameAndPreviewTheirPattern) {
 
     controller().syncGroups.set({group(matched, "10"), group(matched, "9"), group(matched, "+2")});
     ExportSheet sheet(*services_);
+    sheet.show();
     EXPECT_TRUE(sheet.suggestionButton()->isVisibleTo(&sheet));
-    EXPECT_EQ(sheet.suggestionButton()->text(), QStringLiteral("Scenes +2-10"));
-    sheet.suggestionButton()->click();
+    EXPECT_EQ(testing::shownText(sheet.suggestionButton()), QStringLiteral("Scenes +2-10"));
+    ASSERT_TRUE(testing::click(sheet.suggestionButton()));
     EXPECT_EQ(defaults_->stringValue("eventName"), "Scenes +2-10");
     EXPECT_EQ(sheet.eventNameField()->text(), QStringLiteral("Scenes +2-10"));
     EXPECT_FALSE(sheet.suggestionButton()->isVisibleTo(&sheet));
 
     // Per-scene events: the preview takes the first scene, the tile counts distinct names.
-    sheet.splitChip()->click();
+    ASSERT_TRUE(testing::click(sheet.splitChip()));
     EXPECT_TRUE(sheet.previewText().endsWith(QStringLiteral("Preview: Scenes +2-10 010"))) << sheet.previewText().toStdString();
     EXPECT_NE(std::find(sheet.tileTexts().begin(), sheet.tileTexts().end(), QStringLiteral("3 events")),
               sheet.tileTexts().end());
@@ -206,7 +208,8 @@ TEST_F(ExportSheetTest, SendToFCPKeepsTheEventNameInsideTheTemporaryFolder) {
     desk.registered = false;
     ExportSheet sheet(*services_);
     sheet.setPlatform(desk.platform(temporary));
-    sheet.sendButton()->click();
+    sheet.show();
+    EXPECT_TRUE(testing::click(sheet.sendButton()));
     ASSERT_TRUE(sheet.writtenFile().has_value()) << sheet.exportError().value_or(QString()).toStdString();
     EXPECT_EQ(sheet.writtenFile()->parent_path(), sendFolder(temporary));
     EXPECT_TRUE(fs::exists(*sheet.writtenFile()));
@@ -244,7 +247,8 @@ TEST_F(ExportSheetTest, SendToFCPWritesALongEventNameCutToAFileName) {
     Desk desk;
     ExportSheet sheet(*services_);
     sheet.setPlatform(desk.platform(temporary));
-    sheet.sendButton()->click();
+    sheet.show();
+    EXPECT_TRUE(testing::click(sheet.sendButton()));
     ASSERT_TRUE(sheet.writtenFile().has_value()) << sheet.exportError().value_or(QString()).toStdString();
     EXPECT_TRUE(fs::exists(*sheet.writtenFile()));
     EXPECT_EQ(sheet.writtenFile()->parent_path(), sendFolder(temporary));
@@ -336,7 +340,7 @@ TEST_F(ExportSheetTest, ExcludedGroupsOnlyShowTheErrorAndWriteNothing) {
     ExportSheet sheet(*services_);
     sheet.setPlatform(desk.platform(folders_.root()));
     sheet.show();
-    sheet.sendButton()->click();
+    EXPECT_TRUE(testing::click(sheet.sendButton()));
     ASSERT_TRUE(sheet.exportError().has_value());
     EXPECT_TRUE(sheet.exportError()->startsWith(QStringLiteral("No sync groups to export")));
     EXPECT_FALSE(sheet.writtenFile().has_value());
@@ -521,7 +525,8 @@ TEST_F(ExportSheetTest, AnExportFromTheSheetWritesTheCommandLinesDocument) {
     desk.saveTo = folders_.root() / "sheet.fcpxml";
     ExportSheet sheet(*services_);
     sheet.setPlatform(desk.platform(folders_.root()));
-    sheet.exportButton()->click();
+    sheet.show();
+    EXPECT_TRUE(testing::click(sheet.exportButton()));
     ASSERT_EQ(sheet.writtenFile(), desk.saveTo) << sheet.exportError().value_or(QString()).toStdString();
     EXPECT_TRUE(desk.opened.empty());
 

@@ -1,3 +1,4 @@
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "import/drop_zone_view.h"
+#include "support/user_input.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +36,14 @@ class DropZoneTest : public ::testing::Test {
                                           }});
     }
 
+    // Drags `urls` from a file manager onto the middle of the zone and drops them; returns whether
+    // the zone took them.
+    static bool dropUrls(QWidget& zone, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        return testing::drop(&zone, testing::centreOf(&zone), data);
+    }
+
     QTemporaryDir dir_;
     fs::path root_;
     std::optional<fs::path> folder_;
@@ -42,16 +52,18 @@ class DropZoneTest : public ::testing::Test {
 
 TEST_F(DropZoneTest, AcceptsOnlyAnExistingFolderAsTheFirstDroppedItem) {
     DropZoneView zone = makeZone();
-    EXPECT_FALSE(zone.acceptDroppedUrls({}));
-    EXPECT_FALSE(zone.acceptDroppedUrls({url("clip.mov"), url("camera")}));  // a file first
-    EXPECT_FALSE(zone.acceptDroppedUrls({url("gone")}));                     // nothing there
-    EXPECT_FALSE(zone.acceptDroppedUrls({QUrl(QStringLiteral("https://example.com/camera"))}));
+    zone.resize(400, 100);
+    zone.show();
+    EXPECT_FALSE(dropUrls(zone, {}));
+    EXPECT_FALSE(dropUrls(zone, {url("clip.mov"), url("camera")}));  // a file first
+    EXPECT_FALSE(dropUrls(zone, {url("gone")}));                     // nothing there
+    EXPECT_FALSE(dropUrls(zone, {QUrl(QStringLiteral("https://example.com/camera"))}));
     EXPECT_EQ(writes_, 0);
-    EXPECT_TRUE(zone.acceptDroppedUrls({url("camera"), url("clip.mov")}));  // a folder first
+    EXPECT_TRUE(dropUrls(zone, {url("camera"), url("clip.mov")}));  // a folder first
     EXPECT_EQ(folder_, root_ / "camera");
     // A drop on a filled zone replaces its folder; a refused one keeps it.
-    EXPECT_TRUE(zone.acceptDroppedUrls({url("sound")}));
-    EXPECT_FALSE(zone.acceptDroppedUrls({url("clip.mov")}));
+    EXPECT_TRUE(dropUrls(zone, {url("sound")}));
+    EXPECT_FALSE(dropUrls(zone, {url("clip.mov")}));
     EXPECT_EQ(folder_, root_ / "sound");
     EXPECT_EQ(zone.folderNameText(), QStringLiteral("sound"));
     EXPECT_EQ(zone.parentPathText(), QString::fromStdString(root_.string()));
@@ -68,19 +80,20 @@ TEST_F(DropZoneTest, AClickOnlyOnTheEmptyZoneAsksForAFolderAndCancellingChangesN
     });
     DropZoneView zone = makeZone();
     zone.resize(400, 100);
-    QTest::mouseClick(&zone, Qt::LeftButton);  // cancelled
+    zone.show();
+    EXPECT_TRUE(testing::click(&zone));  // cancelled
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(writes_, 0);
     EXPECT_EQ(message, QStringLiteral("Choose the video folder"));
     answer = root_ / "camera";
-    QTest::mouseClick(&zone, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(&zone));
     EXPECT_EQ(folder_, root_ / "camera");
-    QTest::mouseClick(&zone, Qt::LeftButton);  // filled: no dialog
+    EXPECT_TRUE(testing::click(&zone));  // filled: no dialog
     EXPECT_EQ(asked, 2);
     // The remove button empties the zone, which shows its title again.
     ASSERT_TRUE(zone.removeButton()->isVisibleTo(&zone));
-    EXPECT_EQ(zone.removeButton()->accessibleName(), QStringLiteral("Remove folder"));
-    zone.removeButton()->click();
+    EXPECT_EQ(testing::accessibleName(zone.removeButton()), QStringLiteral("Remove folder"));
+    EXPECT_TRUE(testing::click(zone.removeButton()));
     EXPECT_FALSE(folder_.has_value());
     EXPECT_FALSE(zone.removeButton()->isVisibleTo(&zone));
 }
@@ -101,7 +114,7 @@ TEST_F(DropZoneTest, ARemoveButtonMadeOnceAFolderIsShownKeepsItsPlaceInTheTabOrd
     auto* after = new QPushButton(QStringLiteral("After"), &window);
     layout->addWidget(after);
     window.show();
-    ASSERT_TRUE(zone->acceptDroppedUrls({url("camera")}));
+    ASSERT_TRUE(dropUrls(*zone, {url("camera")}));
     ASSERT_NE(zone->removeButton(), nullptr);
     EXPECT_TRUE(zone->removeButton()->isVisible());
     EXPECT_EQ(zone->folderNameText(), QStringLiteral("camera"));

@@ -42,7 +42,6 @@ QStringList labelTexts(const QWidget& root) {
     return texts;
 }
 
-QUrl folderUrl(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
 
 // Drags the folder from a file manager over the zone where it is drawn in the window and drops
 // it there; returns whether the zone took the drop.
@@ -100,7 +99,7 @@ TEST_F(ImportScreenTest, ShowsTheTextsOfTheImportScreenAndNeedsAFolderToScan) {
     EXPECT_FALSE(importView().doneSection()->isVisibleTo(&importView()));
 
     // One folder of either kind is enough.
-    ASSERT_TRUE(importView().audioZone()->acceptDroppedUrls({folderUrl(folders_.root())}));
+    ASSERT_TRUE(dropFolder(*importView().audioZone(), folders_.root()));
     EXPECT_TRUE(button.isEnabled());
     EXPECT_EQ(button.fillColor().alphaF(), 1.0f);
 }
@@ -109,20 +108,20 @@ TEST_F(ImportScreenTest, TheCombinedZoneShowsAFolderOnlyWhileBothFoldersAreIt) {
     const fs::path a = folders_.root() / "config";
     const fs::path b = folders_.root() / "data";
     ImportView& view = importView();
-    ASSERT_TRUE(view.combinedZone()->acceptDroppedUrls({folderUrl(a)}));
+    ASSERT_TRUE(dropFolder(*view.combinedZone(), a));
     EXPECT_EQ(*controller().videoFolderURL, a);
     EXPECT_EQ(*controller().audioFolderURL, a);
     EXPECT_EQ(view.videoZone()->folderNameText(), QStringLiteral("config"));
     EXPECT_EQ(view.audioZone()->folderNameText(), QStringLiteral("config"));
 
     // Another video folder: the combined zone empties, the audio zone keeps its folder.
-    ASSERT_TRUE(view.videoZone()->acceptDroppedUrls({folderUrl(b)}));
+    ASSERT_TRUE(dropFolder(*view.videoZone(), b));
     EXPECT_FALSE(view.combinedZone()->folder().has_value());
     EXPECT_EQ(view.audioZone()->folder(), a);
     // A folder given to the combined zone replaces both; clearing it clears both.
-    ASSERT_TRUE(view.combinedZone()->acceptDroppedUrls({folderUrl(b)}));
+    ASSERT_TRUE(dropFolder(*view.combinedZone(), b));
     EXPECT_EQ(view.audioZone()->folder(), b);
-    view.combinedZone()->removeButton()->click();
+    EXPECT_TRUE(testing::click(view.combinedZone()->removeButton()));
     EXPECT_FALSE(controller().videoFolderURL->has_value());
     EXPECT_FALSE(controller().audioFolderURL->has_value());
     EXPECT_FALSE(view.videoZone()->folder().has_value());
@@ -130,8 +129,8 @@ TEST_F(ImportScreenTest, TheCombinedZoneShowsAFolderOnlyWhileBothFoldersAreIt) {
 
 TEST_F(ImportScreenTest, FoldersWithoutMediaEndInTheSummaryOnTheImportPage) {
     ImportView& view = importView();
-    ASSERT_TRUE(view.combinedZone()->acceptDroppedUrls({folderUrl(folders_.root() / "config")}));
-    view.scanButton()->click();
+    ASSERT_TRUE(dropFolder(*view.combinedZone(), folders_.root() / "config"));
+    EXPECT_TRUE(testing::click(view.scanButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
     EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::import);
     EXPECT_EQ(view.countsText(), QStringLiteral("0 videos 0 audios"));
@@ -248,7 +247,7 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
         if (!progress.countText().isEmpty()) counts << progress.countText();
         sawScanningButton |= view.scanButton()->label() == QStringLiteral("Scanning...") && !view.scanButton()->isEnabled();
     });
-    view.scanButton()->click();
+    EXPECT_TRUE(testing::click(view.scanButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
 
     EXPECT_EQ(phases, (QStringList{"Discovering files...", "Reading metadata...", "Matching timecodes..."}));

@@ -12,6 +12,7 @@
 #include "playback/multicam_timeline.h"
 #include "playback/playback_services.h"
 #include "support/app_fixture.h"
+#include "support/user_input.h"
 
 namespace korvel::cluster_split_view_test {
 
@@ -105,8 +106,9 @@ TEST_F(SplitViewFixture, AudioSourceMenuRoutesAndColoursTheLanes) {
     EXPECT_EQ(view->audioSourceLabel(), "Audio: Cam A");
     const QList<QAction*> items = view->audioSourceButton()->menu()->actions();
     ASSERT_EQ(items.size(), 2);
-    items[1]->trigger();
+    ASSERT_TRUE(app::testing::chooseFromMenuButton(view->audioSourceButton(), QStringLiteral("Cam B")));
     EXPECT_EQ(view->audioSourceLabel(), "Audio: Cam B");
+    EXPECT_EQ(app::testing::shownText(view->audioSourceButton()), QStringLiteral("Audio: Cam B"));
     EXPECT_EQ(view->engines().existingEngine(b.id)->volume.get(), 1.0f);
     EXPECT_EQ(view->engines().existingEngine(a.id)->volume.get(), 0.0f);
     EXPECT_NE(view->timeline()->laneColor(b.id), view->timeline()->laneColor(a.id));

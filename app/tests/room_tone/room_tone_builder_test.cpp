@@ -166,23 +166,33 @@ class RoomToneBuilderTest : public ::testing::Test {
     std::unique_ptr<AppServices> services_;
 };
 
+// The settings stand above the scenes' sections, shown once quiet stretches were found.
 TEST_F(RoomToneBuilderTest, TheRoomToneSettingsShowTheLengthAndReachTheSession) {
+    ASSERT_NO_FATAL_FAILURE(scanShootWithRoomTone(services_->controller(), folders_.root() / "shoot"));
     RoomToneBuilder builder(*services_, std::make_unique<SilentAuditionOutput>());
-    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 60));
-    EXPECT_TRUE(builder.scenes().empty());
+    builder.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return !builder.isLoading(); }, 300));
+    ASSERT_FALSE(builder.scenes().empty());
     auto* length = builder.findChild<QLabel*>(QStringLiteral("atmoLength"));
     ASSERT_NE(length, nullptr);
-    EXPECT_EQ(length->text(), QStringLiteral("3:00"));
+    ASSERT_TRUE(testing::waitUntil([&] { return length->isVisible(); }, 30));
+    EXPECT_EQ(testing::shownText(length), QStringLiteral("3:00"));
     defaults_->set("atmo.duration", 95.9);
-    EXPECT_EQ(length->text(), QStringLiteral("1:35"));
-    EXPECT_EQ(builder.findChild<QLabel*>(QStringLiteral("atmoOutputPath"))->text(),
+    EXPECT_EQ(testing::shownText(length), QStringLiteral("1:35"));
+    EXPECT_EQ(testing::shownText(builder.findChild<QLabel*>(QStringLiteral("atmoOutputPath"))),
               QStringLiteral("Temp directory (default)"));
     EXPECT_TRUE(*services_->controller().atmo.includeInExport);
-    QCheckBox* include = nullptr;
-    for (auto* box : builder.findChildren<QCheckBox*>())
-        if (box->text() == QStringLiteral("Include in FCPXML export (as connected clip)")) include = box;
+    auto* include = qobject_cast<QCheckBox*>(
+        testing::findShown(&builder, QStringLiteral("Include in FCPXML export (as connected clip)")));
     ASSERT_NE(include, nullptr);
-    include->click();
+    // Scrolled to, as a person does, once the sections below it are laid out.
+    auto* scroll = builder.findChild<QScrollArea*>();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        scroll->ensureWidgetVisible(include);
+        QApplication::processEvents();
+        return testing::reachable(include);
+    }, 30));
+    ASSERT_TRUE(testing::click(include));
     EXPECT_FALSE(*services_->controller().atmo.includeInExport);
     EXPECT_FALSE(defaults_->boolValue("atmo.includeInExport", true));
 }

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "shell/about_window.h"
@@ -39,17 +40,7 @@ namespace korvel::app {
 namespace {
 
 
-class MainWindowTest : public testing::MainWindowFixture {
-  protected:
-    QAction* menuAction(const QString& menu, const QString& item) const {
-        for (QAction* top : window_->menuBar()->actions()) {
-            if (top->text().remove(QLatin1Char('&')) != menu) continue;
-            for (QAction* action : top->menu()->actions())
-                if (action->text() == item) return action;
-        }
-        return nullptr;
-    }
-};
+class MainWindowTest : public testing::MainWindowFixture {};
 
 TEST_F(MainWindowTest, OpensTitledAtItsDefaultSizeAndKeepsItsMinimum) {
     EXPECT_EQ(window_->windowTitle(), QStringLiteral("KorvelSync"));
@@ -112,12 +103,13 @@ TEST(MainWindowSize, TheMinimumNeverExceedsTheScreensFreeAreaAndTheWindowStaysOn
 }
 
 TEST_F(MainWindowTest, TheAboutWindowOpensOnceAndShowsTheBuildsVersion) {
-    QAction* about = menuAction(QStringLiteral("KorvelSync"), QStringLiteral("About KorvelSync"));
-    ASSERT_NE(about, nullptr);
-    about->trigger();
+    auto chooseAbout = [this] {
+        return testing::chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"), QStringLiteral("About KorvelSync"));
+    };
+    ASSERT_TRUE(chooseAbout());
     AboutWindow* first = AboutWindow::shared();
     ASSERT_NE(first, nullptr);
-    about->trigger();
+    ASSERT_TRUE(chooseAbout());
     EXPECT_EQ(AboutWindow::shared(), first);
     const QWidgetList windows = QApplication::topLevelWidgets();
     EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
@@ -131,31 +123,40 @@ TEST_F(MainWindowTest, TheAboutWindowOpensOnceAndShowsTheBuildsVersion) {
                                                 QString::fromUtf8(korvel::kCoreVersion.data(), korvel::kCoreVersion.size())));
     EXPECT_EQ(first->closeButton()->accessibleName(), QStringLiteral("Close about window"));
     // Escape closes it; the menu item opens a new one afterwards.
-    QTest::keyClick(first, Qt::Key_Escape);
+    testing::pressKey(first, Qt::Key_Escape);
     EXPECT_TRUE(testing::waitUntil([] { return AboutWindow::shared() == nullptr; }, 5));
-    about->trigger();
+    ASSERT_TRUE(chooseAbout());
     EXPECT_NE(AboutWindow::shared(), nullptr);
     AboutWindow::shared()->close();
 }
 
 TEST_F(MainWindowTest, MenusCarryTheCommandsAndTheirKeys) {
-    QAction* settings = menuAction(QStringLiteral("KorvelSync"), QStringLiteral("Settings…"));
-    QAction* open = menuAction(QStringLiteral("File"), QStringLiteral("Open Project…"));
-    QAction* save = menuAction(QStringLiteral("File"), QStringLiteral("Save Project…"));
-    QAction* feedback = menuAction(QStringLiteral("Help"), QStringLiteral("Send Feedback…"));
-    ASSERT_TRUE(settings && open && save && feedback);
-    EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
-    EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    EXPECT_NE(menuAction(QStringLiteral("KorvelSync"), QStringLiteral("Check for Updates…")), nullptr);
-    EXPECT_NE(menuAction(QStringLiteral("Playback"), QStringLiteral("Space — Play / Pause")), nullptr);
-    EXPECT_NE(menuAction(QStringLiteral("Playback"), QStringLiteral("Nudge Audio +1 Frame")), nullptr);
-    EXPECT_NE(menuAction(QStringLiteral("Playback"), QStringLiteral("⏎ — Mark Synced")), nullptr);
-    EXPECT_NE(menuAction(QStringLiteral("Playback"), QStringLiteral("⇧C — Update Clap Point")), nullptr);
+    // Each item as the opened menu shows it: its text, and after a tab the key it shows.
+    auto withKey = [](const QString& item, const QKeySequence& key) {
+        return item + QLatin1Char('\t') + key.toString(QKeySequence::NativeText);
+    };
+    auto shows = [](const QStringList& items, const QString& item) {
+        return std::any_of(items.begin(), items.end(),
+                           [&](const QString& shown) { return shown.section(QLatin1Char('\t'), 0, 0) == item; });
+    };
+    const QStringList app = testing::menuBarItems(window_.get(), QStringLiteral("KorvelSync"));
+    const QStringList file = testing::menuBarItems(window_.get(), QStringLiteral("File"));
+    const QStringList help = testing::menuBarItems(window_.get(), QStringLiteral("Help"));
+    const QStringList playback = testing::menuBarItems(window_.get(), QStringLiteral("Playback"));
+    EXPECT_TRUE(app.contains(withKey(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma))))
+        << app.join(u'|').toStdString();
+    EXPECT_TRUE(file.contains(withKey(QStringLiteral("Open Project…"), QKeySequence(Qt::CTRL | Qt::Key_O))))
+        << file.join(u'|').toStdString();
+    EXPECT_TRUE(file.contains(withKey(QStringLiteral("Save Project…"), QKeySequence(Qt::CTRL | Qt::Key_S))))
+        << file.join(u'|').toStdString();
+    EXPECT_TRUE(shows(help, QStringLiteral("Send Feedback…")));
+    EXPECT_TRUE(shows(app, QStringLiteral("Check for Updates…")));
+    for (const char* item : {"Space — Play / Pause", "Nudge Audio +1 Frame", "⏎ — Mark Synced", "⇧C — Update Clap Point"})
+        EXPECT_TRUE(shows(playback, QString::fromUtf8(item))) << item;
 
     // "Settings…" posts its command and the content view shows the settings page.
     QSignalSpy posted(&CommandCenter::shared(), &CommandCenter::posted);
-    settings->trigger();
+    ASSERT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"), QStringLiteral("Settings…")));
     ASSERT_EQ(posted.count(), 1);
     EXPECT_EQ(posted.at(0).at(0).toString(), QStringLiteral("KorvelSync.openSettings"));
     EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::settings);
@@ -239,13 +240,13 @@ TEST_F(MainWindowTest, TheSidebarToggleHidesAndShowsTheSidebarAndSaysWhatItWillD
     ContentView& content = *window_->contentView();
     QToolButton& toggle = *content.sidebarToggle();
     EXPECT_EQ(toggle.accessibleName(), QStringLiteral("Hide Sidebar"));
-    toggle.click();
+    ASSERT_TRUE(testing::click(&toggle));
     EXPECT_TRUE(content.shell()->isSidebarCollapsed());
     EXPECT_EQ(toggle.accessibleName(), QStringLiteral("Show Sidebar"));
     EXPECT_EQ(design_kit::Tooltip::of(&toggle)->text(), QStringLiteral("Show Sidebar"));
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
+    testing::pressKey(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::MetaModifier);
     EXPECT_FALSE(content.shell()->isSidebarCollapsed());
     EXPECT_EQ(design_kit::Tooltip::of(&toggle)->text(), QStringLiteral("Hide Sidebar"));
 }
@@ -367,8 +368,8 @@ TEST_F(MainWindowTest, TheUpdateCheckerStartsAfterThreeSecondsAndOnlyReadsItsFee
 }
 
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
-    QAction* about = menuAction(QStringLiteral("KorvelSync"), QStringLiteral("About KorvelSync"));
-    about->trigger();
+    ASSERT_TRUE(testing::chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"), QStringLiteral("About KorvelSync")));
+    ASSERT_NE(AboutWindow::shared(), nullptr);
     std::vector<QWidget*> roots{window_.get(), AboutWindow::shared()};
     for (QWidget* root : roots) {
         for (QWidget* widget : root->findChildren<QWidget*>()) {

@@ -641,6 +641,38 @@ bool nearColour(const QColor& actual, const QColor& expected, int tolerance) {
            std::abs(actual.alpha() - expected.alpha()) <= tolerance;
 }
 
+// ---- Context menus, whether shown with a loop of their own or not ----
+
+bool answerContextMenu(QWidget* control, QPoint local, const std::function<void(QMenu&)>& answer) {
+    bool came = false;
+    const QPointer<QWidget> before = QApplication::activePopupWidget();
+    // Runs from a timer inside the menu's own loop, or once the click has returned.
+    auto look = [&] {
+        const QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (came || !menu || menu.data() == before || !menu->isVisible()) return;
+        came = true;
+        answer(*menu);
+        QApplication::processEvents();
+        if (menu && menu->isVisible()) menu->close();
+    };
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, look);
+    poll.start();
+    click(control, local, Qt::RightButton);
+    poll.stop();
+    QApplication::processEvents();
+    look();
+    QApplication::processEvents();
+    return came;
+}
+
+bool chooseFromContextMenu(QWidget* control, QPoint local, const QString& text) {
+    bool chosen = false;
+    const bool came = answerContextMenu(control, local, [&](QMenu& menu) { chosen = chooseMenuItem(&menu, text); });
+    return came && chosen;
+}
+
 }  // namespace korvel::app::testing
 
 // ---- Reaching a control as a person does ------------------------------------------------------

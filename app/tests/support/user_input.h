@@ -155,6 +155,17 @@ QImage shownImage(const QWidget* control, QRect area);
 // Whether two colours differ by at most `tolerance` in each channel (antialiasing and rounding).
 bool nearColour(const QColor& actual, const QColor& expected, int tolerance = 2);
 
+// ---- Context menus, whether shown with a loop of their own or not ----
+
+// A right click at `local` of `control`, and `answer` with the context menu it opened once it
+// shows (choose an item there with `chooseMenuItem`, or read it; a menu left open is closed
+// afterwards). The menu may run a loop of its own from the click, as one shown with
+// `QMenu::exec` does. Returns whether a menu came.
+bool answerContextMenu(QWidget* control, QPoint local, const std::function<void(QMenu&)>& answer);
+// A right click at `local` of `control`, and its context menu's item called `text` clicked as
+// `chooseMenuItem` does. False when no menu came or it has no such visible, enabled item.
+bool chooseFromContextMenu(QWidget* control, QPoint local, const QString& text);
+
 }  // namespace korvel::app::testing
 
 // ---- Reaching a control as a person does ------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "design_kit/tooltip.h"
 #include "timeline/mini_timeline_view.h"
 #include "timeline/timeline_lane_content.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace channel_rows_testing {
@@ -101,18 +102,19 @@ TEST(ChannelRowsTest, HeaderButtonsAskForTheirChannelAndDeveloperDetailsStayHidd
     content.smartAudio = std::make_shared<const korvel::SmartAudioResult>(result);
     content.soloTrack = 3;
     view.setContent(content);
-    view.setExpanded(true);
+    view.show();
+    ASSERT_TRUE(testing::click(view.audioBlock()->disclosureButton()));
     std::vector<int64_t> toggled, soloed;
     QObject::connect(&view, &MiniTimelineView::trackActiveToggleRequested, [&](int64_t t) { toggled.push_back(t); });
     QObject::connect(&view, &MiniTimelineView::soloToggleRequested, [&](int64_t t) { soloed.push_back(t); });
     auto rows = view.channelRows();
-    rows[1]->routingButton()->click();
-    rows[2]->soloButton()->click();
+    EXPECT_TRUE(testing::click(rows[1]->routingButton()));
+    EXPECT_TRUE(testing::click(rows[2]->soloButton()));
     EXPECT_EQ(toggled, std::vector<int64_t>{2});
     EXPECT_EQ(soloed, std::vector<int64_t>{3});
     EXPECT_TRUE(rows[2]->isSoloed());
-    EXPECT_EQ(rows[2]->soloButton()->accessibleName(), QStringLiteral("Stop solo monitoring"));
-    EXPECT_EQ(rows[0]->soloButton()->accessibleName(), QStringLiteral("Solo this channel (listen alone)"));
+    EXPECT_EQ(testing::accessibleName(rows[2]->soloButton()), QStringLiteral("Stop solo monitoring"));
+    EXPECT_EQ(testing::accessibleName(rows[0]->soloButton()), QStringLiteral("Solo this channel (listen alone)"));
     // Developer mode off: header and waveform only, no strip over the block.
     for (ExpandedTrackRow* row : rows) {
         EXPECT_TRUE(row->mask()->isHidden() && row->envelope()->isHidden() && row->dragOverlay()->isHidden() &&

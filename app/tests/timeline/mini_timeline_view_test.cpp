@@ -88,11 +88,12 @@ TEST(MiniTimelineViewTest, TheDisclosureButtonExpandsIntoOneLanePerChannel) {
     content.peaks = twoChannelTone(dir, 4);
     ASSERT_TRUE(content.peaks);
     view.setContent(content);
+    view.show();
     bool reported = false;
     QObject::connect(&view, &MiniTimelineView::expandedChanged, [&](bool expanded) { reported = expanded; });
     EXPECT_EQ(view.audioBlock()->channelCountText(), QStringLiteral("2ch"));
     EXPECT_EQ(view.audioBlock()->disclosureButton()->accessibleName(), QStringLiteral("Expand channels"));
-    view.audioBlock()->disclosureButton()->click();
+    EXPECT_TRUE(testing::click(view.audioBlock()->disclosureButton()));
     EXPECT_TRUE(reported);
     EXPECT_EQ(view.height(), 247);
     EXPECT_EQ(view.audioBlock()->disclosureButton()->accessibleName(), QStringLiteral("Collapse channels"));

@@ -8,6 +8,7 @@
 
 #include "design_kit/tooltip.h"
 #include "timeline/routing_strip_view.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace routing_strip_testing {
@@ -109,22 +110,28 @@ TEST(RoutingStripViewTest, OnlyAManualOverrideOffersItsReset) {
     strip.resize(200, 16);
     strip.setBlocks({block(1, 4, korvel::BlockKind::lav, 2), block(4, 8, korvel::BlockKind::lav, 2, "manual override")},
                     0, 20, {}, [&](double s, double e) { resets.emplace_back(s, e); });
-    EXPECT_TRUE(strip.contextMenu(0)->actions().isEmpty());
-    auto menu = strip.contextMenu(1);
-    ASSERT_EQ(menu->actions().size(), 1);
-    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Reset to algorithm"));
-    menu->actions()[0]->trigger();
+    strip.show();
+    // 10 pt a second: the algorithm's tile over 10–40, the override over 40–80.
+    const QPoint onAlgorithm(25, 8), onOverride(60, 8);
+    EXPECT_FALSE(testing::answerContextMenu(&strip, onAlgorithm, [](QMenu&) {}));
+    QStringList items;
+    ASSERT_TRUE(testing::answerContextMenu(&strip, onOverride, [&](QMenu& menu) {
+        for (QAction* action : menu.actions()) items << action->text();
+        EXPECT_TRUE(testing::chooseMenuItem(&menu, QStringLiteral("Reset to algorithm")));
+    }));
+    EXPECT_EQ(items, QStringList{QStringLiteral("Reset to algorithm")});
     EXPECT_EQ(resets, (std::vector<std::pair<double, double>>{{4, 8}}));
 
     strip.setBlocks({block(4, 8, korvel::BlockKind::lav, 2, "manual override")}, 0, 20, {});
-    EXPECT_TRUE(strip.contextMenu(0)->actions().isEmpty());
-    // A menu made before the tiles were rebuilt resets nothing.
+    EXPECT_FALSE(testing::answerContextMenu(&strip, onOverride, [](QMenu&) {}));
+    // A menu opened before the tiles were rebuilt resets nothing.
     strip.setBlocks({block(4, 8, korvel::BlockKind::lav, 2, "manual override")}, 0, 20, {},
                     [&](double s, double e) { resets.emplace_back(s, e); });
-    auto stale = strip.contextMenu(0);
-    strip.setBlocks({block(4, 8, korvel::BlockKind::lav, 2, "manual override")}, 0, 20, {},
-                    [&](double s, double e) { resets.emplace_back(s, e); });
-    stale->actions()[0]->trigger();
+    ASSERT_TRUE(testing::answerContextMenu(&strip, onOverride, [&](QMenu& menu) {
+        strip.setBlocks({block(4, 8, korvel::BlockKind::lav, 2, "manual override")}, 0, 20, {},
+                        [&](double s, double e) { resets.emplace_back(s, e); });
+        EXPECT_TRUE(testing::chooseMenuItem(&menu, QStringLiteral("Reset to algorithm")));
+    }));
     EXPECT_EQ(resets.size(), 1u);
 }
 

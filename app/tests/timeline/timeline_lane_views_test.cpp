@@ -7,6 +7,7 @@
 #include "timeline/mini_timeline_view.h"
 #include "timeline/timeline_overlays.h"
 #include "timeline/timeline_lane_views.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace lane_views_testing {
@@ -129,14 +130,17 @@ TEST(TimelineLaneViewsTest, BadgeNamesTheBlockSizeAndReportsEveryChoice) {
 
     DetectionBadge badge;
     badge.setState(std::nullopt, Mode::standard);
+    badge.resize(badge.sizeHint());
+    badge.show();
     std::vector<Mode> chosen;
     QObject::connect(&badge, &DetectionBadge::modeChosen, [&](Mode m) { chosen.push_back(m); });
     const auto items = badge.menu()->actions();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0]->text(), QStringLiteral("Auto"));
     EXPECT_TRUE(items[2]->isChecked());
-    items[2]->trigger();  // the mode already in force is still reported
-    items[3]->trigger();
+    // The mode already in force is still reported.
+    EXPECT_TRUE(testing::chooseFromMenuButton(&badge, QStringLiteral("Standard — 2 s · drama")));
+    EXPECT_TRUE(testing::chooseFromMenuButton(&badge, QStringLiteral("Coarse — 4 s · interview")));
     EXPECT_EQ(chosen, (std::vector<Mode>{Mode::standard, Mode::coarse}));
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "timeline/timeline_overlays.h"
+#include "support/user_input.h"
 
 namespace korvel::app {
 namespace overlays_testing {
@@ -62,7 +63,7 @@ TEST(TimelineOverlaysTest, ZoomBadgeShowsOnlyWhileZoomedIn) {
     EXPECT_FALSE(badge.isVisible());
     badge.setZoomScale(2.5);
     QSignalSpy fit(&badge, &ZoomBadge::fitRequested);
-    badge.fitButton()->click();
+    EXPECT_TRUE(testing::click(badge.fitButton()));
     EXPECT_EQ(fit.count(), 1);
     EXPECT_EQ(badge.fitButton()->accessibleName(), "Fit zoom");
 }

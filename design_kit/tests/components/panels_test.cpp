@@ -9,6 +9,7 @@
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 #include "support/painted.h"
+#include "support/window_clicks.h"
 
 namespace design_kit {
 namespace {
@@ -23,13 +24,15 @@ TEST(FloatingPanel, ShowsOnlyTheButtonsWhoseActionsAreGiven) {
     ASSERT_NE(onlyClose.closeButton(), nullptr);
     EXPECT_EQ(onlyClose.closeButton()->accessibleName(), QString("Close"));
     EXPECT_EQ(Tooltip::of(onlyClose.closeButton())->text(), QString("Close"));
-    onlyClose.closeButton()->click();
+    onlyClose.show();
+    EXPECT_TRUE(testing::clickThroughWindow(onlyClose.closeButton()));
     EXPECT_EQ(closed, 1);
 
     int expanded = 0;
     FloatingPanel both(
         "Inspector", "", [&] { ++expanded; }, [] {});
-    both.expandButton()->click();
+    both.show();
+    EXPECT_TRUE(testing::clickThroughWindow(both.expandButton()));
     EXPECT_EQ(expanded, 1);
     EXPECT_EQ(Tooltip::of(both.expandButton())->text(), QString("Expand"));
 

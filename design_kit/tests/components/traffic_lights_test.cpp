@@ -8,10 +8,12 @@
 #include <QTest>
 
 #include "support/painted.h"
+#include "support/window_clicks.h"
 
 namespace design_kit {
 namespace {
 
+using testing::clickThroughWindow;
 using testing::over;
 using testing::renderOnBlack;
 
@@ -46,16 +48,19 @@ TEST(TrafficLights, LightsAreNamedAndActOnTheirWindowOnceKnown) {
     EXPECT_EQ(loose.closeButton()->accessibleName(), QString("Close"));
     EXPECT_EQ(loose.minimizeButton()->accessibleName(), QString("Minimize"));
     EXPECT_EQ(loose.zoomButton()->accessibleName(), QString("Zoom"));
-    // Before the window is known a click does nothing (and does not crash).
+    // Before the window is known a click does nothing (and does not crash): clicked in the turn
+    // the lights show in, alone in a window of their own.
+    loose.show();
     EXPECT_EQ(loose.hostWindow(), nullptr);
-    loose.closeButton()->click();
+    EXPECT_TRUE(clickThroughWindow(loose.closeButton()));
+    EXPECT_TRUE(loose.isVisible());
 
     QWidget window;
     window.resize(300, 200);
     auto* lights = new TrafficLights(&window);
     window.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return lights->hostWindow() == &window; }, 5000));
-    lights->closeButton()->click();
+    EXPECT_TRUE(clickThroughWindow(lights->closeButton()));
     EXPECT_FALSE(window.isVisible());
 }
 
@@ -65,9 +70,9 @@ TEST(TrafficLights, ZoomTogglesMaximised) {
     auto* lights = new TrafficLights(&window);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lights->hostWindow() != nullptr; }, 5000));
-    lights->zoomButton()->click();
+    EXPECT_TRUE(clickThroughWindow(lights->zoomButton()));
     EXPECT_TRUE(window.isMaximized());
-    lights->zoomButton()->click();
+    EXPECT_TRUE(clickThroughWindow(lights->zoomButton()));
     EXPECT_FALSE(window.isMaximized());
 }
 
