@@ -15,6 +15,7 @@
 #include "shell/content_view.h"
 #include "shell/detail_routing.h"
 #include "support/app_fixture.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace korvel::app::wild_track_testing {
@@ -160,7 +161,15 @@ TEST_F(WildTrackDetailTest, PlaysAndAClickOnTheWaveformPausesThere) {
     ASSERT_TRUE(testing::waitUntil([&] { return std::fabs(engine.playhead.seconds.get() - expected) < 0.05; }, 10))
         << engine.playhead.seconds.get() << " for " << expected;
     EXPECT_EQ(testing::accessibleName(page().playButton()), QStringLiteral("Play"));
-    EXPECT_EQ(testing::shownText(page().timecode()), QString::fromStdString(engine.playhead.timecodeString()));
+    // The timecode of the recording's sample under the playhead, counted from its first sample's
+    // time reference (as ffprobe reads it) at the rate the sample day's recordings are written
+    // with (the sample-media tool's own, 24000/1001).
+    const testing::ProbedRate rate{24000, 1001};
+    const std::filesystem::path file = first.audio().url();
+    const double at = static_cast<double>(testing::probedTimeReference(file)) /
+                          static_cast<double>(testing::probedSampleRate(file)) +
+                      engine.playhead.seconds.get();
+    EXPECT_EQ(testing::shownText(page().timecode()), testing::plainTimecode(testing::frameAt(at, rate), rate.nominal()));
 
     // Leaving the page while it plays stops it.
     ASSERT_TRUE(testing::click(page().playButton()));
