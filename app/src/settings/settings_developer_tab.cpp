@@ -163,8 +163,7 @@ QLabel* weighted(const QString& content, double size, dk::FontWeight weight, con
     return label;
 }
 
-QWidget* modelActions(const korvel::ModelInfo& model) {
-    korvel::ModelManager& manager = korvel::ModelManager::shared();
+QWidget* modelActions(korvel::ModelManager& manager, const korvel::ModelInfo& model) {
     const QString name = QString::fromStdString(model.name);
     const std::string id = model.id;
     switch (model.status.kind) {
@@ -216,20 +215,19 @@ QWidget* modelActions(const korvel::ModelInfo& model) {
 // The downloadable models, drawn again from the manager's list after each of its changes.
 class ModelList final : public QWidget {
   public:
-    ModelList() {
+    explicit ModelList(korvel::ModelManager& manager) : manager_(manager) {
         layout_ = new QVBoxLayout(this);
         layout_->setContentsMargins(0, 0, 0, 0);
         layout_->setSpacing(8);
-        korvel::ModelManager& manager = korvel::ModelManager::shared();
         QPointer<ModelList> self(this);
-        manager.setObserver([self](const std::vector<korvel::ModelInfo>&) {
+        manager_.setObserver([self](const std::vector<korvel::ModelInfo>&) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
                 if (self) self->redraw();
             }, Qt::QueuedConnection);
         });
         redraw();
     }
-    ~ModelList() override { korvel::ModelManager::shared().setObserver({}); }
+    ~ModelList() override { manager_.setObserver({}); }
 
   private:
     void redraw() {
@@ -237,7 +235,7 @@ class ModelList final : public QWidget {
             delete item->widget();
             delete item;
         }
-        for (const korvel::ModelInfo& model : korvel::ModelManager::shared().models()) {
+        for (const korvel::ModelInfo& model : manager_.models()) {
             QLabel* name = weighted(QString::fromStdString(model.name), 13, dk::FontWeight::medium, dk::DS::textActive());
             name->setFixedWidth(200);
             QLabel* description = makeNote(QString::fromStdString(model.description), dk::DS::textDescription(), false);
@@ -245,7 +243,7 @@ class ModelList final : public QWidget {
             layout_->addWidget(settings::column(
                 {settings::row({new ModelDot(model.status), name,
                                 settings::makeText(QString::fromStdString(model.size), 11, dk::DS::textDescription()),
-                                nullptr, modelActions(model)}),
+                                nullptr, modelActions(manager_, model)}),
                  description},
                 4));
         }
@@ -257,19 +255,20 @@ class ModelList final : public QWidget {
         layout_->addWidget(usageLine);
     }
 
+    korvel::ModelManager& manager_;
     QVBoxLayout* layout_;
 };
 
 }  // namespace
 
-QWidget* makeModelsTab() {
+QWidget* makeModelsTab(korvel::ModelManager& manager) {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("ModelsTab"));
     auto* page = new QVBoxLayout(tab);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(12);
     // What is on disk now: a model placed or removed by hand since the start shows as it is.
-    korvel::ModelManager::shared().rebuildCatalog();
+    manager.rebuildCatalog();
 
     auto* builtIn = settings::makeSection(QStringLiteral("checkmark.shield"), QStringLiteral("Built-in Features"));
     for (const korvel::BuiltInFeature& feature : korvel::ModelManager::builtInFeatureList()) {
@@ -288,7 +287,7 @@ QWidget* makeModelsTab() {
                                                "with the built-in features above — you don't need to download anything "
                                                "here."),
                                 dk::DS::textDescription(), false));
-    models->addContent(new ModelList);
+    models->addContent(new ModelList(manager));
     page->addWidget(models);
     page->addStretch(1);
     return tab;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/services/models/model_manager.h"
+
 namespace korvel::app {
 
 class AppServices;
@@ -12,7 +14,8 @@ class AppServices;
 QWidget* makeOutputTab(AppServices& services);
 QWidget* makeAudioTab(AppServices& services);
 QWidget* makeMetadataTab(AppServices& services);
-QWidget* makeModelsTab();
+// The models tab shows the catalogue of `models` and starts, cancels and deletes its downloads.
+QWidget* makeModelsTab(korvel::ModelManager& models = korvel::ModelManager::shared());
 QWidget* makeDeveloperTab(AppServices& services);
 
 // The keyboard tab: the key-binding editor of its own part of the application takes this place

@@ -52,7 +52,8 @@ QString SettingsView::label(Tab tab) {
     return {};
 }
 
-SettingsView::SettingsView(AppServices& services, QWidget* parent) : QWidget(parent), services_(services) {
+SettingsView::SettingsView(AppServices& services, QWidget* parent, korvel::ModelManager& models)
+    : QWidget(parent), services_(services), models_(models) {
     setObjectName(QStringLiteral("SettingsView"));
     setAccessibleName(QStringLiteral("Settings"));
     auto* page = new QVBoxLayout(this);
@@ -164,7 +165,7 @@ void SettingsView::selectTab(Tab tab) {
         case Tab::audio: content = makeAudioTab(services_); break;
         case Tab::metadata: content = makeMetadataTab(services_); break;
         case Tab::keyboard: content = makeKeyboardTab(services_); break;
-        case Tab::models: content = makeModelsTab(); break;
+        case Tab::models: content = makeModelsTab(models_); break;
         case Tab::developer: content = makeDeveloperTab(services_); break;
     }
     auto* frame = new QWidget;

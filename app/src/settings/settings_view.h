@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services/models/model_manager.h"
 #include "core/services/presets/preset_manager.h"
 
 class QAbstractButton;
@@ -28,7 +29,9 @@ class SettingsView final : public QWidget {
   public:
     enum class Tab { output, audio, metadata, keyboard, models, developer };
 
-    explicit SettingsView(AppServices& services, QWidget* parent = nullptr);
+    // The models tab shows `models`, the process's shared catalogue unless another is given.
+    explicit SettingsView(AppServices& services, QWidget* parent = nullptr,
+                          korvel::ModelManager& models = korvel::ModelManager::shared());
     ~SettingsView() override;
 
     static QString label(Tab tab);
@@ -62,6 +65,7 @@ class SettingsView final : public QWidget {
     void showPresetError();
 
     AppServices& services_;
+    korvel::ModelManager& models_;
     korvel::PresetManager presetManager_;
     Tab selectedTab_ = Tab::output;
     bool developerTabRevealed_ = false;

@@ -21,6 +21,7 @@
 #include "settings/settings_view.h"
 #include "shell/commands.h"
 #include "timeline/mini_timeline_view.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace korvel::app::group_detail_testing {
@@ -106,7 +107,7 @@ TEST_F(DetailKeysTest, UpAndDownJumpBetweenTheRecordingsOnsets) {
     ASSERT_TRUE(testing::waitUntil([&] { return engine.waveform.onsetMarkers.get().size() >= 2; }, 30));
     ASSERT_NO_FATAL_FAILURE(activate());
     const std::vector<double> onsets = engine.waveform.onsetMarkers.get();
-    const double total = korvel::OffsetEditing::totalOffset(current(group->id));
+    const double total = testing::storedTotalOffset(current(group->id));
     const double duration = engine.playhead.clipDuration.get();
     auto clamp = [&](double onset) { return std::max(std::min(onset + total, duration), std::min(0.0, total)); };
 
@@ -147,7 +148,7 @@ TEST_F(DetailKeysTest, ANewClapBringsThePictureThereUntilThePlayheadIsMoved) {
             }
         controller().syncGroups.set(groups);
     };
-    const double total = korvel::OffsetEditing::totalOffset(current(group->id));
+    const double total = testing::storedTotalOffset(current(group->id));
     const double clap = std::clamp(total + 0.5, 0.2, engine.playhead.clipDuration.get() - 0.2);
     placeAnchor(clap - total);
     ASSERT_TRUE(testing::waitUntil([&] { return std::fabs(engine.playhead.seconds.get() - clap) < 0.01; }, 10))
@@ -214,12 +215,17 @@ TEST_F(DetailKeysTest, EveryKeyOfTheClipPageDoesWhatTheKeyboardSettingsSay) {
             now.looping = loop->isActive();
         return now;
     };
-    const double frame = 1.0 / engine.playhead.frameRate;
+    // The timecode of the playhead, counted from the picture's start timecode and rate as
+    // ffprobe reads them.
+    const testing::ProbedRate rate = testing::probedPictureRate(group->video.url());
+    const long long startFrame = testing::probedStartFrame(group->video.url(), rate.nominal());
+    const double frame = rate.frameSeconds();
     double mark = engine.playhead.seconds.get();
     auto movedBy = [&](int frames) {
         return [&, frames](const ShownOnPage&, const ShownOnPage& now) {
             return std::fabs(engine.playhead.seconds.get() - (mark + frames * frame)) < 0.001 &&
-                   now.timecode == QString::fromStdString(engine.playhead.timecodeString());
+                   now.timecode == testing::plainTimecode(startFrame + testing::frameAt(engine.playhead.seconds.get(), rate),
+                                                          rate.nominal());
         };
     };
     // The zoom at which the clip alone fills the timeline, between the rolls before and after it.
@@ -491,7 +497,7 @@ TEST_F(DetailKeysTest, ANudgeWhilePlayingStopsOnTheClapAndStaysThere) {
     const korvel::SyncGroup before = current(group->id);
     ASSERT_FALSE(before.audioMatches.empty());
     ASSERT_EQ(before.manualAudioOffsetSeconds, 0.0);
-    const double frame = 1.0 / engine.playhead.frameRate;
+    const double frame = testing::probedPictureRate(before.video.url()).frameSeconds();
     const double offset = before.audioMatches.front().syncOffsetSeconds + frame;
 
     testing::pressKey(window_.get(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -560,7 +566,7 @@ TEST_F(DetailKeysTest, TheClapCheckOfAClapBeforeThePictureLoopsTheClipsFirstFram
     EXPECT_TRUE(loop->isActive());
     // Twelve frames on each side of the clip's first frame: the picture runs from 0 to half a
     // second and starts over.
-    const double reach = 12 / engine.playhead.frameRate;
+    const double reach = 12 * testing::probedPictureRate(group->video.url()).frameSeconds();
     double furthest = 0;
     double latest = 0;
     bool wrapped = false;
@@ -574,7 +580,7 @@ TEST_F(DetailKeysTest, TheClapCheckOfAClapBeforeThePictureLoopsTheClipsFirstFram
         },
         2.5);
     EXPECT_GT(furthest, reach / 2) << "the picture stood at " << latest;
-    EXPECT_LE(furthest, reach + 2 / engine.playhead.frameRate);
+    EXPECT_LE(furthest, reach + 2 * testing::probedPictureRate(group->video.url()).frameSeconds());
     EXPECT_TRUE(wrapped);
 
     testing::pressKey(window_.get(), Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));

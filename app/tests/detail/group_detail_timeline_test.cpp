@@ -14,13 +14,13 @@
 #include "shell/content_view.h"
 #include "core/controllers/clock.h"
 #include "core/controllers/import_controller.h"
-#include "core/timeline/offset_editing.h"
 #include "shell/detail_routing.h"
 #include "detail/group_detail_view.h"
 #include "timeline/mini_timeline_view.h"
 #include "playback/playback_services.h"
 #include "playback/player_page.h"
 #include "support/app_fixture.h"
+#include "support/probed_media.h"
 #include "timeline/timeline_interaction_overlay.h"
 #include "timeline/timeline_overlays.h"
 #include "timeline/timeline_sync_marks.h"
@@ -61,7 +61,7 @@ class DetailTimelineTest : public testing::MainWindowFixture {
     }
     // Gives the clip this total offset (as one undo step of its own).
     void setTotalOffset(double total) {
-        controller().adjustAudioOffset(*id_, total - korvel::OffsetEditing::totalOffset(group()));
+        controller().adjustAudioOffset(*id_, total - testing::storedTotalOffset(group()));
         clock_.advance(1);
     }
     // Fits the timeline at exactly `fit` points per second and zooms it by `zoomScale`,
@@ -69,7 +69,7 @@ class DetailTimelineTest : public testing::MainWindowFixture {
     void scale(double fit, double zoomScale) {
         zoom().viewportWidth = fit * zoom().paddedSpanSeconds();
         zoom().zoomScale = zoomScale;
-        const double blockAt = (zoom().preRollSeconds + korvel::OffsetEditing::totalOffset(group())) * fit * zoomScale;
+        const double blockAt = (zoom().preRollSeconds + testing::storedTotalOffset(group())) * fit * zoomScale;
         zoom().scrollOffset = std::max(blockAt - 100, 0.0);
         view().timeline().zoomChanged();
     }
@@ -103,7 +103,7 @@ TEST_F(DetailTimelineTest, TheTimelineSitsUnderTheTransportShowsTheClipAndFollow
     // The recording's peaks arrive from the worker and are drawn.
     ASSERT_TRUE(testing::waitUntil([&] { return timeline.showsWaveformPeaks(); }));
     const auto lanes = timeline.waveformLanes();
-    const int middle = static_cast<int>(zoom().viewportX(korvel::OffsetEditing::totalOffset(group()) +
+    const int middle = static_cast<int>(zoom().viewportX(testing::storedTotalOffset(group()) +
                                                         *group().primaryAudio()->durationSeconds / 2));
     EXPECT_GT(lanes.front()->columnRange(middle).second, 0);
     engine().seek(1.25);
@@ -236,7 +236,7 @@ TEST_F(DetailTimelineTest, ACtrlDragMovesTheOffsetAtTheScaleOfEachMovementAsOneU
         mouse(QEvent::MouseButtonRelease, press + c.moves.back(), Qt::ControlModifier);
         EXPECT_FALSE(view().isDraggingAudio());
         EXPECT_NEAR(group().manualAudioOffsetSeconds - before, c.expected, 1e-9);
-        EXPECT_NEAR(engine().syncOffsetSeconds.get(), korvel::OffsetEditing::totalOffset(group()), 1e-9);
+        EXPECT_NEAR(engine().syncOffsetSeconds.get(), testing::storedTotalOffset(group()), 1e-9);
         EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
         EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
         controller().undo();
@@ -264,7 +264,7 @@ TEST_F(DetailTimelineTest, TheWheelOverThePictureStepsFrames) {
     ASSERT_NO_FATAL_FAILURE(openMatchedClip());
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    const double frame = 1 / engine().playhead.frameRate;
+    const double frame = testing::probedPictureRate(group().video.url()).frameSeconds();
     engine().seek(2.0);
     ASSERT_TRUE(testing::waitUntil([&] { return playheadNear(2.0); }));
     // A trackpad reports many small deltas: every fourth one of 1.0 makes a frame.

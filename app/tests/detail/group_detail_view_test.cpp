@@ -9,13 +9,13 @@
 
 #include "shell/content_view.h"
 #include "core/controllers/import_controller.h"
-#include "core/timeline/offset_editing.h"
 #include "shell/detail_routing.h"
 #include "detail/group_detail_view.h"
 #include "playback/playback_services.h"
 #include "playback/player_page.h"
 #include "group_detail_fixture.h"
 #include "support/app_fixture.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace korvel::app::group_detail_testing {
@@ -29,11 +29,23 @@ TEST_F(GroupDetailTest, AMatchedGroupShowsItsNameCameraStripAndTimecodeAndPlays)
     EXPECT_EQ(view().statusText(), "Matched");
     // The strip names the shown clip among its cluster.
     EXPECT_TRUE(view().stripNames().contains(view().clipNameText()));
-    // The overlay carries the picture and the audio timecode at the clip's rate.
-    const double rate = view().player().engine().playhead.frameRate;
-    const auto lines = korvel::TimecodeOverlay::lines(current(group->id), view().player().engine().playhead.seconds.get(), rate);
-    EXPECT_TRUE(view().overlayText().contains(QString::fromStdString(lines.video)));
-    EXPECT_TRUE(view().overlayText().contains(QString::fromStdString(lines.audio)));
+    // The overlay carries the picture's and the recording's timecode at the playhead, counted
+    // here from what ffprobe reads of the two files: the picture's start timecode and rate, the
+    // recording's first sample from midnight.
+    const testing::ProbedRate rate = testing::probedPictureRate(group->video.url());
+    ASSERT_GT(rate.numerator, 0);
+    const double at = view().player().engine().playhead.seconds.get();
+    const long long videoFrame = testing::probedStartFrame(group->video.url(), rate.nominal()) + testing::frameAt(at, rate);
+    ASSERT_FALSE(group->audioMatches.empty());
+    const std::filesystem::path recording = group->audioMatches.front().audio.url();
+    const double recordingSeconds = static_cast<double>(testing::probedTimeReference(recording)) /
+                                    static_cast<double>(testing::probedSampleRate(recording)) +
+                                    (at - testing::storedTotalOffset(current(group->id)));
+    const QString overlay = view().overlayText();
+    EXPECT_EQ(overlay.toStdString(),
+              (QStringLiteral("V  ") + testing::plainTimecode(videoFrame, rate.nominal()) + QStringLiteral("\nA  ") +
+               testing::plainTimecode(testing::frameAt(recordingSeconds, rate), rate.nominal()))
+                  .toStdString());
     EXPECT_TRUE(view().offsetText().isEmpty());  // no nudge to show or reset yet
 
     const double start = view().player().engine().playhead.seconds.get();
@@ -56,7 +68,7 @@ TEST_F(GroupDetailTest, NudgeButtonsMoveTheOffsetAndTheEngineAndUndoRestoresIt) 
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);
     ASSERT_TRUE(group);
     ASSERT_NO_FATAL_FAILURE(open(*group));
-    const double rate = view().player().engine().playhead.frameRate;
+    const double frame = testing::probedPictureRate(group->video.url()).frameSeconds();
     const double before = current(group->id).manualAudioOffsetSeconds;
     const std::size_t steps = controller().undoManager.undoCount();
     QToolButton* plusOne = nudgeButton(QStringLiteral("+1f"));
@@ -64,8 +76,7 @@ TEST_F(GroupDetailTest, NudgeButtonsMoveTheOffsetAndTheEngineAndUndoRestoresIt) 
     ASSERT_TRUE(plusOne && plusTen);
     for (int i = 0; i < 4; ++i) QTest::mouseClick(plusOne, Qt::LeftButton);
     QTest::mouseClick(plusTen, Qt::LeftButton);
-    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, korvel::OffsetEditing::nudgeSeconds(14, rate),
-                1e-9);
+    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, 14 * frame, 1e-9);
     // Nudges under half a second apart are one step (the controller's tests hold that with a
     // manual clock); a loaded machine may space these clicks further apart, so every step they
     // made is taken back here.
@@ -74,7 +85,7 @@ TEST_F(GroupDetailTest, NudgeButtonsMoveTheOffsetAndTheEngineAndUndoRestoresIt) 
     EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
     EXPECT_EQ(view().offsetText(), "+14f");
     // The engine plays at the new total offset.
-    EXPECT_NEAR(view().player().engine().syncOffsetSeconds.get(), korvel::OffsetEditing::totalOffset(current(group->id)), 1e-9);
+    EXPECT_NEAR(view().player().engine().syncOffsetSeconds.get(), testing::storedTotalOffset(current(group->id)), 1e-9);
 
     for (std::size_t i = 0; i < added; ++i) controller().undo();
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
@@ -101,13 +112,13 @@ TEST_F(GroupDetailTest, TheClapPointIsSetUnderThePlayheadAndNudgesKeepItThere) {
     std::optional<korvel::SyncGroup> group;
     ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
     auto& engine = view().player().engine();
-    const double rate = engine.playhead.frameRate;
+    const double frame = testing::probedPictureRate(group->video.url()).frameSeconds();
     // A hand-made offset first, so that the total offset is surely not zero.
     QToolButton* plusTen = nudgeButton(QStringLiteral("+10f"));
     ASSERT_TRUE(plusTen);
     const double manual = current(group->id).manualAudioOffsetSeconds;
     EXPECT_TRUE(testing::click(plusTen)) << describe(testing::widgetAt(plusTen, testing::centreOf(plusTen)));
-    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - manual, korvel::OffsetEditing::nudgeSeconds(10, rate), 1e-9);
+    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - manual, 10 * frame, 1e-9);
 
     enum class Way { key, button };
     for (const auto& [way, place] : {std::pair{Way::key, 1.5}, std::pair{Way::button, 2.25}}) {
@@ -116,7 +127,7 @@ TEST_F(GroupDetailTest, TheClapPointIsSetUnderThePlayheadAndNudgesKeepItThere) {
         engine.seek(at);
         ASSERT_TRUE(testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - at) < 1e-6; }, 30));
         QApplication::processEvents();
-        const double offset = korvel::OffsetEditing::totalOffset(current(group->id));
+        const double offset = testing::storedTotalOffset(current(group->id));
         const QString shownBefore = view().overlayText();
         if (way == Way::key) {
             if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
@@ -143,14 +154,14 @@ TEST_F(GroupDetailTest, TheClapPointIsSetUnderThePlayheadAndNudgesKeepItThere) {
         const double before = engine.playhead.seconds.get();
         EXPECT_TRUE(testing::click(button)) << describe(testing::widgetAt(button, testing::centreOf(button)));
         EXPECT_EQ(view().refusalText(), QString());
-        const double expected = before + korvel::OffsetEditing::nudgeSeconds(frames, rate);
+        const double expected = before + frames * frame;
         ASSERT_TRUE(testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - expected) < 1e-6; }, 30))
             << engine.playhead.seconds.get() << " instead of " << expected;
         QApplication::processEvents();
         EXPECT_EQ(audioLine(view().overlayText()).toStdString(), clapShown.toStdString());
         const korvel::SyncGroup now = current(group->id);
         EXPECT_NEAR(engine.playhead.seconds.get(),
-                    *now.audioAnchorOffsetInAudioSeconds + korvel::OffsetEditing::totalOffset(now), 1e-6);
+                    *now.audioAnchorOffsetInAudioSeconds + testing::storedTotalOffset(now), 1e-6);
     }
 }
 
@@ -158,11 +169,11 @@ TEST_F(GroupDetailTest, FivePeriodKeysNudgeFiveFramesAndUndoRestores) {
     std::optional<korvel::SyncGroup> group;
     ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
     if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-    const double rate = view().player().engine().playhead.frameRate;
+    const double frame = testing::probedPictureRate(group->video.url()).frameSeconds();
     const double before = current(group->id).manualAudioOffsetSeconds;
     const std::size_t steps = controller().undoManager.undoCount();
     for (int i = 0; i < 5; ++i) QTest::keyClick(window_->windowHandle(), Qt::Key_Period);
-    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, korvel::OffsetEditing::nudgeSeconds(5, rate), 1e-9);
+    EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, 5 * frame, 1e-9);
     // As above: one step when the presses come under half a second apart.
     const std::size_t added = controller().undoManager.undoCount() - steps;
     EXPECT_GE(added, 1u);

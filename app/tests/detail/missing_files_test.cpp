@@ -20,6 +20,7 @@
 #include "playback/cluster_split_view.h"
 #include "playback/multicam_cell.h"
 #include "playback/multicam_timeline.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace fs = std::filesystem;
@@ -104,21 +105,39 @@ TEST_F(MissingFilesTest, AMovedOrDeletedFileIsNamedWithItsFolderOverThePicture) 
         if (group.video.url() != camera && group.audioMatches.front().audio.url() != recording) intact = &group;
     ASSERT_NE(intact, nullptr);
 
+    // Each clip's rate and start timecode as ffprobe reads them while its camera file is there.
+    struct Probed {
+        testing::ProbedRate rate;
+        long long startFrame;
+    };
+    auto probe = [](const korvel::SyncGroup& group) {
+        const testing::ProbedRate rate = testing::probedPictureRate(group.video.url());
+        return Probed{rate, testing::probedStartFrame(group.video.url(), rate.nominal())};
+    };
+    const Probed probed[] = {probe(matched[0]), probe(matched[1])};
+    ASSERT_GT(probed[0].rate.numerator, 0);
+    ASSERT_GT(probed[1].rate.numerator, 0);
+
     fs::remove(camera);
     fs::create_directories(shoot / "elsewhere");
     fs::rename(recording, shoot / "elsewhere" / recording.filename());
     const struct {
         const korvel::SyncGroup& group;
         std::string expected;
+        Probed probed;
     } cases[] = {
-        {matched[0], "The camera file \u201c" + camera.filename().string() + "\u201d is missing from " +
-                         (shoot / "camera").string() + ".\nPut it back, or scan its folder again."},
-        {matched[1], "The recording \u201c" + recording.filename().string() + "\u201d is missing from " +
-                         (shoot / "sound").string() + ".\nPut it back, or scan its folder again."},
+        {matched[0],
+         "The camera file \u201c" + camera.filename().string() + "\u201d is missing from " + (shoot / "camera").string() +
+             ".\nPut it back, or scan its folder again.",
+         probed[0]},
+        {matched[1],
+         "The recording \u201c" + recording.filename().string() + "\u201d is missing from " + (shoot / "sound").string() +
+             ".\nPut it back, or scan its folder again.",
+         probed[1]},
     };
     // The first clip shown is one whose camera file is gone: nothing shown before lends it a
     // length or a rate.
-    for (const auto& [group, expected] : cases) {
+    for (const auto& [group, expected, file] : cases) {
         SCOPED_TRACE(group.clipName);
         QLabel* note = noteFor(group);
         ASSERT_NE(note, nullptr);
@@ -131,8 +150,9 @@ TEST_F(MissingFilesTest, AMovedOrDeletedFileIsNamedWithItsFolderOverThePicture) 
         const double length = group.video.durationSeconds.value_or(0);
         EXPECT_NEAR(engine.playhead.clipDuration.get(), length, 1e-3);
         EXPECT_EQ(view().player().timecodeText().toStdString(),
-                  korvel::playback::playheadTimecode(engine.playhead.startTimecodeSeconds + engine.playhead.seconds.get(),
-                                                     group.video.frameRate.value_or(24.0)));
+                  testing::plainTimecode(file.startFrame + testing::frameAt(engine.playhead.seconds.get(), file.rate),
+                                         file.rate.nominal())
+                      .toStdString());
         EXPECT_GE(engine.playhead.seconds.get(), 0.0);
         EXPECT_LE(engine.playhead.seconds.get(), length + 1e-6);
     }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <cmath>
+#include <map>
 #include <gtest/gtest.h>
 
 #include "core/controllers/import_controller.h"
@@ -15,6 +16,7 @@
 #include "shell/content_view.h"
 #include "shell/detail_routing.h"
 #include "support/app_fixture.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace korvel::app::wild_track_testing {
@@ -86,6 +88,28 @@ TEST_F(WildTrackDetailTest, ThePageShowsTheFileAndTheRowItsFormatLine) {
         if (audio.ixmlData->tape) expected << QStringLiteral("Tape: ") + QString::fromStdString(*audio.ixmlData->tape);
     }
     EXPECT_EQ(page().infoLines(), expected);
+    // The same rows from the file itself: ffprobe's channels, sample rate and length, the start
+    // timecode counted from its time reference at the rate the sample day's recordings carry
+    // (24000/1001, the sample-media tool's own), and the scene, take and tape the recording was
+    // written with (the sample-media script's, the tool's tape "SAMPLE").
+    const std::filesystem::path file = audio.url();
+    const std::map<std::string, std::pair<QString, QString>> written = {
+        {"240315_T02_12A-2.wav", {QStringLiteral("12A"), QStringLiteral("2")}},
+        {"240315_ATMO_12.wav", {QStringLiteral("12"), QStringLiteral("1")}}};
+    ASSERT_TRUE(written.contains(file.filename().string())) << file;
+    const auto& [scene, take] = written.at(file.filename().string());
+    const long long sampleRate = testing::probedSampleRate(file);
+    ASSERT_GT(sampleRate, 0);
+    const std::string channels = testing::probed(file, "-select_streams a:0 -show_entries stream=channels");
+    const double length = std::stod("0" + testing::probed(file, "-show_entries format=duration"));
+    const long long startFrame = testing::probedTimeReference(file) * 24000 / (sampleRate * 1001);
+    EXPECT_EQ(page().infoLines(),
+              (QStringList{QStringLiteral("File: ") + QString::fromStdString(file.filename().string()),
+                           QStringLiteral("Format: %1ch %2kHz").arg(QString::fromStdString(channels)).arg(sampleRate / 1000),
+                           QStringLiteral("Duration: ") + QString::asprintf("%.1f s", length),
+                           QStringLiteral("Start TC: ") + testing::plainTimecode(startFrame, 24),
+                           QStringLiteral("Scene: ") + scene, QStringLiteral("Take: ") + take,
+                           QStringLiteral("Tape: SAMPLE")}));
 
     // A track that is gone (a new session) leaves the page saying so.
     controller().wildTracks.set({});
@@ -160,7 +184,11 @@ TEST_F(WildTrackDetailTest, PlaysAndAClickOnTheWaveformPausesThere) {
     ASSERT_TRUE(testing::waitUntil([&] { return std::fabs(engine.playhead.seconds.get() - expected) < 0.05; }, 10))
         << engine.playhead.seconds.get() << " for " << expected;
     EXPECT_EQ(testing::accessibleName(page().playButton()), QStringLiteral("Play"));
-    EXPECT_EQ(testing::shownText(page().timecode()), QString::fromStdString(engine.playhead.timecodeString()));
+    // The readout counts the file's own time from 00:00:00:00, at 24 frames a second for a file
+    // without picture.
+    const testing::ProbedRate rate{24, 1};
+    EXPECT_EQ(testing::shownText(page().timecode()),
+              testing::plainTimecode(testing::frameAt(engine.playhead.seconds.get(), rate), rate.nominal()));
 
     // Leaving the page while it plays stops it.
     ASSERT_TRUE(testing::click(page().playButton()));

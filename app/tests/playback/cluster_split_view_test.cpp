@@ -97,6 +97,9 @@ TEST_F(SplitViewFixture, ThreeCamerasFillATwoByTwoGridWithOneEmptySlot) {
     EXPECT_EQ(view->cells()[0]->badgeText(), "Cam A");
     EXPECT_TRUE(view->showsTimeline());
     EXPECT_EQ(view->subtitleText(), "Multicam — all 3 angles share scene/take");
+    // The header as it is shown: the cluster's name over the count of its three cameras.
+    EXPECT_NE(korvel::app::testing::findShown(view.get(), QStringLiteral("S12-T3")), nullptr);
+    EXPECT_NE(korvel::app::testing::findShown(view.get(), QStringLiteral("Multicam — all 3 angles share scene/take")), nullptr);
 }
 
 TEST_F(SplitViewFixture, AudioSourceMenuRoutesAndColoursTheLanes) {
@@ -136,6 +139,13 @@ TEST_F(SplitViewFixture, TransportFollowsEveryCameraAndKeysDriveThem) {
     EXPECT_NEAR(view->engines().existingEngine(a.id)->playhead.seconds.get(), 10.0, 0.1);
     EXPECT_NEAR(view->engines().existingEngine(b.id)->playhead.seconds.get(), 12.0, 0.1);
     EXPECT_EQ(view->timecodeText().left(8), "00:00:10");
+    // The readout shown: the first camera's time, ten seconds in.
+    QWidget* readout = nullptr;
+    for (QWidget* widget : view->findChildren<QWidget*>())
+        if (widget->isVisible() && korvel::app::testing::accessibleName(widget) == QStringLiteral("Timecode")) readout = widget;
+    ASSERT_NE(readout, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return korvel::app::testing::shownText(readout).left(8) == QStringLiteral("00:00:10"); }, 5))
+        << korvel::app::testing::shownText(readout).toStdString();
 }
 
 TEST_F(SplitViewFixture, WithoutMembersOrARecordingTheTimelineWaits) {

@@ -15,6 +15,7 @@
 #include "playback/playback_services.h"
 #include "playback/player_page.h"
 #include "support/app_fixture.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace korvel::player_page_test {
@@ -52,7 +53,18 @@ TEST(PlayerPage, PlaysTheSampleClipWithMetersAndPausesOnAFrame) {
     page.engine().pause(true);
     EXPECT_EQ(page.shuttleText(), "STOP");
     EXPECT_EQ(page.playPauseSymbol(), "play.fill");
-    EXPECT_NE(page.timecodeText(), "00:00:00:00");
+    // A clip given without its start timecode counts from 00:00:00:00, at the rate ffprobe reads
+    // of the camera file.
+    namespace probe = korvel::app::testing;
+    const probe::ProbedRate rate = probe::probedPictureRate(sampleShoot() / "camera" / "A001C001_240315.mov");
+    ASSERT_GT(rate.numerator, 0);
+    QWidget* readout = nullptr;
+    for (QWidget* widget : page.findChildren<QWidget*>())
+        if (widget->isVisible() && probe::accessibleName(widget) == QStringLiteral("Timecode")) readout = widget;
+    ASSERT_NE(readout, nullptr);
+    const QString expected = probe::plainTimecode(probe::frameAt(page.engine().playhead.seconds.get(), rate), rate.nominal());
+    EXPECT_TRUE(waitUntil([&] { return probe::shownText(readout) == expected; }, 5))
+        << probe::shownText(readout).toStdString() << " instead of " << expected.toStdString();
     auto player = page.engine().transport.player.get();
     ASSERT_TRUE(player);
     EXPECT_TRUE(waitUntil([&] { return !PlaybackServices::shared().frameOf(*player).isNull(); }, 10));

@@ -1,7 +1,9 @@
 // The developer tab and the Smart Audio calibration run from it.
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -9,11 +11,15 @@
 
 #include "shell/app_services.h"
 #include "settings/calibration_panel.h"
+#include "core/services/models/model_manager.h"
+#include "core/services/models/model_storage.h"
 #include "core/services/probe/probe_cache.h"
 #include "core/utilities/app_storage_helper.h"
 #include "design_kit/glass_section.h"
 #include "design_kit/theme.h"
 #include "settings/settings_tabs.h"
+#include "settings/settings_view.h"
+#include "models_store/download_server.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
 
@@ -42,18 +48,22 @@ QStringList sectionTitles(QWidget* tab) {
 
 TEST_F(DeveloperTabTest, DeveloperModeShowsTheExperimentalExportBetweenDeveloperAndCaches) {
     std::unique_ptr<QWidget> tab(makeDeveloperTab(*services_));
+    tab->resize(900, 1200);
+    tab->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
     EXPECT_EQ(sectionTitles(tab.get()), (QStringList{QStringLiteral("Developer"), QStringLiteral("Caches"),
                                                      QStringLiteral("Smart Audio Calibration")}));
     QCheckBox* mode = nullptr;
     for (auto* box : tab->findChildren<QCheckBox*>())
         if (box->text() == QStringLiteral("Show experimental features")) mode = box;
     ASSERT_NE(mode, nullptr);
-    mode->click();
+    ASSERT_TRUE(testing::click(mode));
     EXPECT_TRUE(defaults_->boolValue("developerMode"));
     EXPECT_EQ(sectionTitles(tab.get()),
               (QStringList{QStringLiteral("Developer"), QStringLiteral("Experimental Export"), QStringLiteral("Caches"),
                            QStringLiteral("Smart Audio Calibration")}));
-    mode->click();
+    ASSERT_TRUE(testing::click(mode));
+    EXPECT_FALSE(defaults_->boolValue("developerMode"));
     EXPECT_EQ(sectionTitles(tab.get()).size(), 3);
     // The cache size arrives from the background; an empty caches folder shows zero.
     auto* size = tab->findChild<QLabel*>(QStringLiteral("cacheSize"));
@@ -140,7 +150,10 @@ TEST_F(DeveloperTabTest, ACalibrationRunBuildsMeasuresAndSaves) {
               QStringLiteral("No files in this folder matched the VI/L/U naming pattern. Make sure FCP exported with "
                              "role-suffixes preserved."));
     EXPECT_TRUE(panel.saveButton()->isVisibleTo(&panel));
-    panel.saveButton()->click();
+    panel.resize(900, 700);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_TRUE(testing::click(panel.saveButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return panel.savedCalibration().has_value(); }, 30));
     EXPECT_FALSE(panel.saveButton()->isVisibleTo(&panel));
 
@@ -150,6 +163,65 @@ TEST_F(DeveloperTabTest, ACalibrationRunBuildsMeasuresAndSaves) {
     ASSERT_TRUE(testing::waitUntil([&] { return again.sourceInfo() && again.savedCalibration(); }, 60));
     EXPECT_NEAR(again.sourceInfo()->peakDBFS, panel.sourceInfo()->peakDBFS, 0.01);
     EXPECT_NEAR(again.sourceInfo()->rmsDBFS, panel.sourceInfo()->rmsDBFS, 0.01);
+}
+
+// The percentage the models tab shows beside a model's download bar, e.g. "25%"; empty when none.
+QString shownPercentage(QWidget* tab) {
+    static const QRegularExpression percentage(QStringLiteral("^\\d+%$"));
+    for (QLabel* label : tab->findChildren<QLabel*>())
+        if (label->isVisible() && percentage.match(label->text()).hasMatch()) return label->text();
+    return {};
+}
+
+// A model's download bar fills with the share of the file that has come in: the server holds
+// the transfer at a sixteenth and at a quarter of the file, and at each the bar shows that share
+// of its length and the figure beside it the whole percent of it. Cancel, clicked while the
+// transfer is held, ends the download with nothing stored.
+TEST_F(DeveloperTabTest, TheDownloadBarShowsTheShareOfTheFileReceived) {
+    constexpr size_t length = 100'000;
+    const std::vector<size_t> stops = {6'250, 25'000};
+    korvel::testing::DownloadServer server({{"/model.bin", {200, std::string(length, 'm'), true, 1000, 0, stops}}});
+    korvel::ModelInfo entry;
+    entry.id = "trial";
+    entry.name = "Trial Model";
+    entry.description = "A model served from this machine.";
+    entry.size = "100 KB";
+    entry.downloadURL = server.url("/model.bin");
+    entry.expectedSHA256 = std::string(64, '0');
+    entry.isWired = true;
+    korvel::ModelManager models({entry}, {.allowLoopbackHTTP = true});
+
+    SettingsView view(*services_, nullptr, models);
+    view.resize(1000, 1400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(testing::click(view.tabButton(SettingsView::Tab::models)));
+    QWidget* tab = view.currentTabWidget();
+    QWidget* download = testing::findShown(tab, QStringLiteral("Download Trial Model"));
+    ASSERT_NE(download, nullptr);
+    ASSERT_TRUE(testing::click(download));
+
+    for (int stop = 0; stop < static_cast<int>(stops.size()); ++stop) {
+        const size_t received = stops[static_cast<size_t>(stop)];
+        SCOPED_TRACE(received);
+        const QString percent = QString::number(received * 100 / length) + QLatin1Char('%');
+        ASSERT_TRUE(testing::waitUntil([&] { return server.stopsReached() > stop && shownPercentage(tab) == percent; }, 30))
+            << "shown: " << shownPercentage(tab).toStdString();
+        const QList<QProgressBar*> bars = tab->findChildren<QProgressBar*>();
+        ASSERT_EQ(bars.size(), 1);
+        QProgressBar* bar = bars.front();
+        EXPECT_TRUE(bar->isVisible());
+        const double shown = static_cast<double>(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum());
+        EXPECT_NEAR(shown, static_cast<double>(received) / length, 0.001)
+            << bar->value() << " of " << bar->minimum() << "…" << bar->maximum();
+        if (stop + 1 < static_cast<int>(stops.size())) server.goOn();
+    }
+    QWidget* cancel = testing::findShown(tab, QStringLiteral("Cancel download"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(testing::click(cancel));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::findShown(tab, QStringLiteral("Download cancelled")); }, 30));
+    EXPECT_TRUE(tab->findChildren<QProgressBar*>().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(korvel::ModelStorage::localURL("trial")));
 }
 
 }  // namespace developer_test

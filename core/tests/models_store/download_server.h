@@ -2,7 +2,8 @@
 
 // A minimal HTTP/1.0 server on 127.0.0.1 for download tests: one thread, one connection at a
 // time, every wait bounded. Routes answer with a status, a body, whether a length is sent and
-// a pause between pieces (to hold a transfer open for cancelling).
+// a pause between pieces (to hold a transfer open for cancelling), and the places where the body
+// stops until the test lets it go on (to hold a transfer at a known share of its length).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,11 +11,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace korvel::testing {
 
@@ -26,6 +29,9 @@ class DownloadServer {
         bool sendLength = true;
         int pieceBytes = 0;      // 0: the body in one write
         int pauseMilliseconds = 0;  // between pieces
+        // Byte offsets, rising, at which the body stops until `goOn()` is called once for each
+        // stop reached (at most a minute each).
+        std::vector<size_t> stops = {};
     };
 
     explicit DownloadServer(std::map<std::string, Route> routes) : routes_(std::move(routes)) {
@@ -54,6 +60,9 @@ class DownloadServer {
     // Responses begun (their head sent), and sent to their last byte.
     int begunResponses() const { return begun_; }
     int completedResponses() const { return completed_; }
+    // The stops the body has reached so far; each one stays until `goOn()` lets it go on.
+    int stopsReached() const { return reached_; }
+    void goOn() { ++released_; }
 
   private:
     void serve() {
@@ -87,9 +96,20 @@ class DownloadServer {
         if (!sendAll(client, head)) return;
         ++begun_;
         const size_t piece = route.pieceBytes > 0 ? static_cast<size_t>(route.pieceBytes) : route.body.size();
-        for (size_t offset = 0; offset < route.body.size(); offset += piece) {
-            if (stop_ || !sendAll(client, route.body.substr(offset, piece))) return;
-            if (route.pauseMilliseconds > 0) {
+        size_t nextStop = 0;
+        for (size_t offset = 0; offset < route.body.size();) {
+            size_t end = std::min(offset + piece, route.body.size());
+            if (nextStop < route.stops.size()) end = std::min(end, route.stops[nextStop]);
+            if (stop_ || !sendAll(client, route.body.substr(offset, end - offset))) return;
+            offset = end;
+            if (nextStop < route.stops.size() && offset == route.stops[nextStop]) {
+                ++nextStop;
+                ++reached_;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (!stop_ && released_ < static_cast<int>(nextStop) && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            } else if (route.pauseMilliseconds > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(route.pauseMilliseconds));
             }
         }
@@ -112,6 +132,8 @@ class DownloadServer {
     std::atomic<bool> stop_{false};
     std::atomic<int> begun_{0};
     std::atomic<int> completed_{0};
+    std::atomic<int> reached_{0};
+    std::atomic<int> released_{0};
     std::thread thread_;
 };
 
