@@ -1,21 +1,70 @@
-# korvel_library(<target> DEPS <libs...> PRIVATE_DEPS <libs...>)
+# korvel_library(<target> [STATIC_TWIN] DEPS <libs...> PRIVATE_DEPS <libs...>)
 #   A layer's library: every .cpp under src/, public headers under include/. Static, or shared
-#   with KORVEL_SHARED_LIBS; the fuzzing build (KORVEL_FUZZ_INSTRUMENT) compiles it with coverage
-#   instrumentation for libFuzzer.
+#   with KORVEL_SHARED_LIBS (with STATIC_TWIN also as <target>_static, from the same objects);
+#   the fuzzing build (KORVEL_FUZZ_INSTRUMENT) compiles it with coverage instrumentation for
+#   libFuzzer. Sets <target>_COMPILED to the target that compiles the sources.
 function(korvel_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "STATIC_TWIN" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
-  if(KORVEL_SHARED_LIBS)
+  if(KORVEL_SHARED_LIBS AND ARG_STATIC_TWIN)
+    # Compiled once, linked twice: the shared library the test programs use, and a static one
+    # for the command-line tools (korvel_static_tool), which the tests start hundreds of times.
+    add_library(${target}_objects OBJECT ${sources})
+    set_target_properties(${target}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    add_library(${target} SHARED $<TARGET_OBJECTS:${target}_objects>)
+    add_library(${target}_static STATIC EXCLUDE_FROM_ALL $<TARGET_OBJECTS:${target}_objects>)
+    set(targets ${target}_objects ${target} ${target}_static)
+    set(compiled ${target}_objects)
+  elseif(KORVEL_SHARED_LIBS)
     add_library(${target} SHARED ${sources})
+    set(targets ${target})
+    set(compiled ${target})
   else()
     add_library(${target} STATIC ${sources})
+    set(targets ${target})
+    set(compiled ${target})
   endif()
-  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
-                                        PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
-  if(KORVEL_FUZZ_INSTRUMENT)
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  # The target that compiles the sources, for settings of their compilation.
+  set(${target}_COMPILED ${compiled} PARENT_SCOPE)
+  foreach(t ${targets})
+    target_include_directories(${t} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
+                                    PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    if(KORVEL_FUZZ_INSTRUMENT)
+      target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+    # The static twin links the static twins of our other libraries.
+    set(deps "")
+    foreach(dep ${ARG_DEPS})
+      if(t STREQUAL "${target}_static" AND TARGET ${dep}_static)
+        list(APPEND deps ${dep}_static)
+      else()
+        list(APPEND deps ${dep})
+      endif()
+    endforeach()
+    target_link_libraries(${t} PUBLIC ${deps} PRIVATE ${ARG_PRIVATE_DEPS})
+  endforeach()
+endfunction()
+
+# korvel_static_library(<variable> <library>)
+#   Sets <variable> to what a command-line tool links to have <library> (one of ours, made with
+#   STATIC_TWIN) in itself: with KORVEL_SHARED_LIBS its static twin, else the library.
+function(korvel_static_library variable library)
+  if(TARGET ${library}_static)
+    set(${variable} ${library}_static PARENT_SCOPE)
+  else()
+    set(${variable} ${library} PARENT_SCOPE)
   endif()
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# korvel_static_tool(<executable>)
+#   A command-line tool linked with our libraries in itself (see korvel_static_library). With
+#   KORVEL_SHARED_LIBS it is also linked at a fixed address: a sanitized run then starts in about
+#   a third of the time, with none of our code for the loader to relocate (the tests start the
+#   tools hundreds of times).
+function(korvel_static_tool exe)
+  if(KORVEL_SHARED_LIBS)
+    target_link_options(${exe} PRIVATE -no-pie)
+  endif()
 endfunction()
 
 # korvel_fuzz_target(<name> <libs...>)
