@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/services/export/fcpxml_exporter.h"
+#include "core/services/export/fcpxml_exporter_model.h"
 #include "zephrane/model/adjust/adjust_audio_video.h"
 #include "zephrane/model/annotations/marker_item.h"
 #include "zephrane/model/annotations/metadata.h"

@@ -1,7 +1,13 @@
 #pragma once
 // The FCPXML export: builds one document from the sync groups and wild tracks under the export
 // settings. Stateless; every export runs synchronously inside one call.
+//
+// This header names the document model's elements without including them, so that a file that
+// only exports, or asks for names and times, does not build the model's templates. The structs
+// that hold model values are defined in fcpxml_exporter_model.h, which the export's own sources
+// and the tests that build model values include.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,18 +18,23 @@
 #include "core/models/sync_group.h"
 #include "core/models/wild_track.h"
 #include "core/services/export/export_settings.h"
-#include "zephrane/document/fcpxml.h"
-#include "zephrane/model/adjust/adjust_audio_video.h"
-#include "zephrane/model/adjust/audio_role_source.h"
-#include "zephrane/model/clips/anchor_item.h"
-#include "zephrane/model/clips/asset_clip.h"
-#include "zephrane/model/clips/mc_clip.h"
-#include "zephrane/model/clips/sync_clip.h"
-#include "zephrane/model/clips/time_map.h"
-#include "zephrane/model/library/event.h"
-#include "zephrane/model/library/event_item.h"
-#include "zephrane/model/resources/resource_item.h"
 #include "zephrane/values/time.h"
+
+namespace zephrane {
+class FCPXML;
+template <class G>
+class Embedded;
+struct AdjustAudioVideo;
+class AudioRoleSource;
+struct AnchorItem;
+struct AssetClip;
+struct MCClip;
+struct SyncClip;
+struct TimeMap;
+struct Event;
+struct EventItem;
+struct ResourceItem;
+}  // namespace zephrane
 
 namespace korvel {
 
@@ -126,10 +137,7 @@ class FCPXMLExporter {
                                                        const std::vector<std::string>& lockitVideoNotes);
 
     // --- Synchronized, MOS and offspeed clips ----------------------------------------------------
-    struct AudioChain {
-        std::vector<zephrane::AnchorItem> anchored;
-        std::vector<zephrane::AudioRoleSource> audioRoleSources;
-    };
+    struct AudioChain;
     // The recordings under the picture (the first wrapped in a clip on lane −1, its further
     // channels and the further recordings on the lanes below) and one role source per channel.
     static AudioChain buildAudioChain(const SyncGroup& group,
@@ -185,14 +193,9 @@ class FCPXMLExporter {
     static std::string resolveMulticamCodec(MulticamCodec requested,
                                             const std::vector<MediaAsset>& sources);
     // A group and its synchronized clip, as the event shows it (the group outlives the pair).
-    struct MulticamPair {
-        const SyncGroup* group;
-        zephrane::SyncClip sync;
-    };
-    struct Multicam {
-        zephrane::ResourceItem media;
-        zephrane::MCClip clip;
-    };
+    struct MulticamPair;
+    // A multicam's media resource and the clip that refers to it.
+    struct Multicam;
     static std::optional<Multicam> buildMulticam(const std::vector<MulticamPair>& clips,
                                                  const std::string& altFormatID,
                                                  const std::map<Uuid, std::string>& clipNames,
