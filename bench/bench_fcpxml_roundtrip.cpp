@@ -14,9 +14,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -173,11 +170,14 @@ void appendCopy(const std::string& source, const std::string& prefix, const std:
         if (node->type != XML_ELEMENT_NODE) return;
         xmlBufferEmpty(buffer);
         xmlNodeDump(buffer, document, node, 2, 1);
-        into += "    ";
+        into += "        ";
         into.append(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
                     static_cast<std::size_t>(xmlBufferLength(buffer)));
         into += '\n';
     };
+    // Indented by four spaces a level, as the editing application and our writer do.
+    const char* const indent = xmlTreeIndentString;
+    xmlTreeIndentString = "    ";
     for (xmlNodePtr node = root->children; node != nullptr; node = node->next) {
         if (named(node->name, "resources") || named(node->name, "library")) {
             for (xmlNodePtr item = node->children; item != nullptr; item = item->next)
@@ -186,6 +186,7 @@ void appendCopy(const std::string& source, const std::string& prefix, const std:
             dump(node, library);
         }
     }
+    xmlTreeIndentString = indent;
     xmlBufferFree(buffer);
     xmlFreeDoc(document);
 }
@@ -208,12 +209,12 @@ const std::string& generatedDocument(int megabytes = 10) {
                        "#" + std::to_string(copy + 1), resources, library);
     }
     text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE fcpxml>\n\n"
-        "<fcpxml version=\"1.14\">\n  <resources>\n" +
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE fcpxml>\n"
+        "<fcpxml version=\"1.14\">\n    <resources>\n" +
         resources +
-        "  </resources>\n"
-        "  <library location=\"file:///Users/editor/Movies/Feature.fcpbundle/\">\n" +
-        library + "  </library>\n</fcpxml>\n";
+        "    </resources>\n"
+        "    <library location=\"file:///Users/editor/Movies/Feature.fcpbundle/\">\n" +
+        library + "    </library>\n</fcpxml>\n";
     return text;
 }
 
@@ -388,50 +389,32 @@ const std::string& documentFile(int megabytes) {
 }
 
 struct Peak {
-    double overText =
-        -1;  // the peak over what the process held before, as a multiple of the document
+    double overText = -1;    // the peak over the text held before, as a multiple of the document
     double residentMB = -1;  // the process's maximum resident set, in MB
 };
 
 // The peak resident memory of one read and write of the document of `megabytes` MB in a
-// process of its own (this program started again with --read-write-peak): the growth over the
-// text it read, as a multiple of the document's size, and its whole maximum resident set (the
-// text and the program included) as the kernel counts it for the ended process. Negative
-// figures when that run failed. `libxml2` measures the bare libxml2 round trip. That process
-// reads the document from a file: had it made the document with the model itself, the round
-// trip would reuse the memory the making left in the model's pools.
+// process of its own (this program started again with --read-write-peak): its growth over
+// what the process held before (the text read), as a multiple of the document's size, and the
+// process's whole maximum resident set, the text and the program included. The process reports
+// both from its own high-water mark: the kernel's count for an ended child (ru_maxrss) starts
+// from the resident set of the process that started it, which here holds the document
+// already. Negative figures when that run failed. `libxml2` measures the bare libxml2 round
+// trip. That process reads the document from a file: had it made the document with the model
+// itself, the round trip would reuse the memory the making left in the model's pools.
 Peak readWritePeak(int megabytes, bool libxml2) {
     const std::string& path = documentFile(megabytes);
     if (path.empty()) return {};
-    int output[2];
-    if (::pipe(output) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, output[0]);
-    posix_spawn_file_actions_addclose(&actions, output[1]);
-    std::string program = "/proc/self/exe", option(kPeakOption), file = path,
-                kind = libxml2 ? "libxml2" : "model";
-    char* arguments[] = {program.data(), option.data(), file.data(), kind.data(), nullptr};
-    pid_t child = -1;
-    const bool started =
-        ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(output[1]);
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " +
+                                std::string(kPeakOption) + " " + path +
+                                (libxml2 ? " libxml2" : " model");
+    std::FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) return {};
     Peak peak;
-    std::FILE* printed = ::fdopen(output[0], "r");
-    const bool read = printed != nullptr && std::fscanf(printed, "%lf", &peak.overText) == 1;
-    if (printed != nullptr)
-        std::fclose(printed);
-    else
-        ::close(output[0]);
-    if (!started) return {};
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0 || !read)
-        return {};
-    peak.residentMB = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
+    double peakBytes = -1;
+    const bool read = std::fscanf(child, "%lf %lf", &peak.overText, &peakBytes) == 2;
+    if (::pclose(child) != 0 || !read) return {};
+    peak.residentMB = peakBytes / 1e6;
     return peak;
 }
 
@@ -498,7 +481,7 @@ int main(int argc, char** argv) {
     }
     // --read-write-peak PATH model|libxml2: one round trip of the document in the file;
     // prints its peak memory over what the process held before it (the text read), as a
-    // multiple of the document's size.
+    // multiple of the document's size, and its whole peak resident memory in bytes.
     if (argc == 4 && argv[1] == kPeakOption) {
         std::ifstream file(argv[2], std::ios::binary | std::ios::ate);
         std::string text(static_cast<std::size_t>(file.tellg()), '\0');
@@ -510,8 +493,10 @@ int main(int argc, char** argv) {
         korvel::bench::resetPeakResident();
         const std::string written = libxml2 ? libxml2ReadWrite(text) : modelReadWrite(text);
         benchmark::DoNotOptimize(written.data());
-        std::printf("%.3f\n", static_cast<double>(korvel::bench::peakResidentBytes() - before) /
-                                  static_cast<double>(text.size()));
+        const std::int64_t peak = korvel::bench::peakResidentBytes();
+        std::printf("%.3f %lld\n",
+                    static_cast<double>(peak - before) / static_cast<double>(text.size()),
+                    static_cast<long long>(peak));
         return 0;
     }
     benchmark::Initialize(&argc, argv);
