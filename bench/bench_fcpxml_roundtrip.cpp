@@ -344,9 +344,9 @@ constexpr double kTimeGoal = 1.25;
 constexpr double kMemoryGoal = 4.0;
 
 std::string libxml2ReadWrite(const std::string& text) {
-    xmlDocPtr document =
-        xmlReadMemory(text.data(), static_cast<int>(text.size()), "roundtrip.fcpxml", nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()),
+                                       "roundtrip.fcpxml", nullptr,
+                                       XML_PARSE_NONET | XML_PARSE_NOBLANKS);
     xmlChar* buffer = nullptr;
     int size = 0;
     xmlDocDumpFormatMemoryEnc(document, &buffer, &size, "UTF-8", 1);
@@ -427,9 +427,9 @@ void BM_ReadWriteAgainstLibxml2(benchmark::State& state) {
     const auto timed = [](auto&& work, std::vector<double>& into) {
         const auto start = std::chrono::steady_clock::now();
         std::string written = work();
-        into.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
+        into.push_back(std::chrono::duration<double, std::milli>(
+                           std::chrono::steady_clock::now() - start)
+                           .count());
         benchmark::DoNotOptimize(written.data());
     };
     for (auto _ : state) {
