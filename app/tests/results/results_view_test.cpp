@@ -17,6 +17,7 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include "shell/content_view.h"
@@ -32,6 +33,7 @@
 #include "results/row_chips.h"
 #include "results/results_view.h"
 #include "support/app_fixture.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace korvel::app {
@@ -53,6 +55,28 @@ korvel::SyncGroup camera(const std::string& name, const std::vector<korvel::Medi
 korvel::MediaAsset recording(const std::string& name) {
     return korvel::MediaAsset(korvel::Uuid::random(), "/shoot/sound/" + name, korvel::AssetKind::audio);
 }
+
+// The texts drawn in `cell` of the table, one a line, in the order they are drawn.
+QString drawnIn(ResultsTableView* table, const QModelIndex& cell) {
+    table->scrollTo(cell);
+    QApplication::processEvents();
+    const QRect box = table->visualRect(cell);
+    QStringList texts;
+    for (const testing::DrawnText& drawn : testing::drawnTexts(table->viewport()))
+        if (box.contains(drawn.where.center().toPoint())) texts << drawn.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+// "start\nend" of a file whose first frame is `startFrame` and which runs `seconds` at `rate`:
+// the end counted as the start and the whole frames of the length, both named at the rate's
+// whole frames a second.
+QString startAndEnd(long long startFrame, double seconds, const testing::ProbedRate& rate) {
+    const long long frames = std::llround(seconds * static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator));
+    return testing::plainTimecode(startFrame, rate.nominal()) + QLatin1Char('\n') +
+           testing::plainTimecode(startFrame + frames, rate.nominal());
+}
+
+double probedSeconds(const fs::path& file) { return std::stod("0" + testing::probed(file, "-show_entries format=duration")); }
 
 class ResultsViewTest : public testing::MainWindowFixture {
   protected:
@@ -101,9 +125,12 @@ TEST_F(ResultsViewTest, SampleDaySegmentsCountTheCommandLinesStatusesAndBundleIt
     EXPECT_TRUE(view().showsEmptyState());
     scanSampleDay();
     ASSERT_FALSE(view().showsEmptyState());
-    EXPECT_EQ(view().filterLabel(FilterMode::all), QStringLiteral("All (%1)").arg(statuses.size()));
-    EXPECT_EQ(view().filterLabel(FilterMode::matched), QStringLiteral("Matched (%1)").arg(matched));
-    EXPECT_EQ(view().filterLabel(FilterMode::issues), QStringLiteral("Issues (%1)").arg(statuses.size() - matched));
+    // The segments as shown count the scan's clips, its matched ones and the rest.
+    for (const QString& segment : {QStringLiteral("All (%1)").arg(statuses.size()), QStringLiteral("Matched (%1)").arg(matched),
+                                   QStringLiteral("Issues (%1)").arg(statuses.size() - matched)}) {
+        QWidget* shown = testing::findShown(&view(), segment);
+        EXPECT_TRUE(shown != nullptr && testing::shownText(shown) == segment) << segment.toStdString();
+    }
 
     // Every camera of the day is listed once; cameras rolling on one take share an entry.
     EXPECT_EQ(model().groupLineCount(), static_cast<int>(statuses.size()));
@@ -111,6 +138,55 @@ TEST_F(ResultsViewTest, SampleDaySegmentsCountTheCommandLinesStatusesAndBundleIt
     for (const auto& bundle : model().bundles()) bundled += bundle.cams.size() > 1;
     EXPECT_EQ(bundled, 2);  // A and B cameras on takes T01 and T03
     EXPECT_EQ(model().index(1, results::audioColumn).data().toString(), QStringLiteral("240315_T01_12A-1.wav"));
+    // Every clip's line shows its file name and the first and last timecodes of its
+    // picture and of the recording the command line matched it with, counted from what ffprobe
+    // reads of the two files.
+    int exitCode = -1;
+    const nlohmann::json scan = nlohmann::json::parse(
+        testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"),
+                            QString::fromStdString((testing::sampleShoot() / "camera").string()), QStringLiteral("--audio"),
+                            QString::fromStdString((testing::sampleShoot() / "sound").string())},
+                           &exitCode)
+            .toStdString());
+    ASSERT_EQ(exitCode, 0);
+    int linesRead = 0;
+    for (int row = 0; row < model().rowCount(); ++row) {
+        if (model().index(row, 0).data(results::GroupIdRole).toString().isEmpty()) continue;  // a bundle's heading
+        // The name, cut short in its column, is read whole from its tooltip.
+        const QModelIndex nameCell = model().index(row, results::videoColumn);
+        const QString cut = drawnIn(view().table(), nameCell);
+        const QString name = testing::tooltipAt(view().table()->viewport(), view().table()->visualRect(nameCell).center());
+        EXPECT_TRUE(cut == name || (cut.contains(QChar(0x2026)) && name.startsWith(cut.section(QChar(0x2026), 0, 0)) &&
+                                    name.endsWith(cut.section(QChar(0x2026), -1))))
+            << cut.toStdString() << " is not cut from " << name.toStdString();
+        SCOPED_TRACE(name.toStdString());
+        nlohmann::json group;
+        for (const nlohmann::json& entry : scan.at("groups"))
+            if (entry.at("video").value("filename", std::string()) == name.toStdString()) group = entry;
+        ASSERT_TRUE(group.is_object()) << "no clip of the scan is called " << name.toStdString();
+        ++linesRead;
+        const fs::path video = testing::sampleShoot() / "camera" / name.toStdString();
+        const testing::ProbedRate pictureRate = testing::probedPictureRate(video);
+        EXPECT_EQ(drawnIn(view().table(), model().index(row, results::videoTCColumn)),
+                  startAndEnd(testing::probedStartFrame(video, pictureRate.nominal()), probedSeconds(video), pictureRate));
+        const nlohmann::json& matches = group.at("audioMatches");
+        if (matches.empty()) {
+            EXPECT_EQ(drawnIn(view().table(), model().index(row, results::audioTCColumn)), QString());
+            continue;
+        }
+        const nlohmann::json& audio = matches.front().at("audio");
+        const fs::path recording = testing::sampleShoot() / "sound" / audio.value("filename", std::string());
+        testing::ProbedRate tcRate;
+        ASSERT_EQ(std::sscanf(audio.at("ixmlData").value("timecodeRate", std::string()).c_str(), "%lld/%lld", &tcRate.numerator,
+                              &tcRate.denominator),
+                  2);
+        const double start = static_cast<double>(testing::probedTimeReference(recording)) /
+                             static_cast<double>(testing::probedSampleRate(recording));
+        EXPECT_EQ(drawnIn(view().table(), model().index(row, results::audioTCColumn)),
+                  startAndEnd(testing::frameAt(start, tcRate), probedSeconds(recording), tcRate));
+    }
+    EXPECT_EQ(linesRead, static_cast<int>(statuses.size()));
+
     EXPECT_TRUE(view().showsActionBar());
     EXPECT_FALSE(view().showsLockitHint());
     EXPECT_EQ(view().lockitSyncTooltip(), QStringLiteral("Sign in to LockitNetwork in Settings \u2192 Metadata first."));
@@ -725,7 +801,7 @@ TEST_F(ResultsViewTest, TheOffspeedChipShowsTheWholeFramesTheCameraShot) {
         ResultsTableView* table = view().table();
         ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 1; }, 10));
         const QModelIndex cell = model().index(0, results::fpsColumn);
-        EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(drawnIn(table, cell), QString::fromLatin1(c.shown));
         table->scrollTo(cell);
         QApplication::processEvents();
         const QRect rect = table->visualRect(cell);
