@@ -781,6 +781,21 @@ TEST_F(ResultsViewTest, SmartAudioAsksBeforeReplacingHandSetChannelsAndKeepsThem
     EXPECT_EQ(kept.manualActiveTracks, (std::set<int64_t>{3}));
     EXPECT_TRUE(kept.hasManualTrackEdits());
     EXPECT_TRUE(view().control(QStringLiteral("Run Smart Audio analysis"))->isEnabled());
+    // The toolbar counts the clips analysed: every clip the command line's scan gives a
+    // recording.
+    int exitCode = -1;
+    const nlohmann::json scan = nlohmann::json::parse(
+        testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"),
+                            QString::fromStdString((testing::sampleShoot() / "camera").string()), QStringLiteral("--audio"),
+                            QString::fromStdString((testing::sampleShoot() / "sound").string())},
+                           &exitCode)
+            .toStdString());
+    ASSERT_EQ(exitCode, 0);
+    long long withSound = 0;
+    for (const nlohmann::json& group : scan.at("groups")) withSound += !group.at("audioMatches").empty();
+    ASSERT_GT(withSound, 0);
+    const QString analysed = QStringLiteral("%1 analyzed").arg(withSound);
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::findShown(&view(), analysed) != nullptr; }, 5)) << analysed.toStdString();
 }
 
 // The offspeed chip names the whole frames the camera shot: a clip shot at 119.88 fps reads and
