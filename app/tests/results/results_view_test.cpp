@@ -186,6 +186,35 @@ TEST_F(ResultsViewTest, SampleDaySegmentsCountTheCommandLinesStatusesAndBundleIt
                   startAndEnd(testing::frameAt(start, tcRate), probedSeconds(recording), tcRate));
     }
     EXPECT_EQ(linesRead, static_cast<int>(statuses.size()));
+    // A nudge made by hand shows in whole frames at the picture's rate as ffprobe reads it,
+    // ahead with a plus and behind with a minus; a clip not nudged shows none.
+    {
+        const std::vector<korvel::SyncGroup> before = *controller().syncGroups;
+        ASSERT_GE(before.size(), 3u);
+        const std::pair<std::size_t, long long> nudges[] = {{0, 3}, {1, -2}, {2, 0}};
+        controller().syncGroups.modify([&](std::vector<korvel::SyncGroup>& all) {
+            for (const auto& [i, frames] : nudges)
+                all[i].manualAudioOffsetSeconds = static_cast<double>(frames) *
+                    testing::probedPictureRate(testing::sampleShoot() / "camera" / all[i].video.filename()).frameSeconds();
+        });
+        const auto rowOf = [&](const korvel::SyncGroup& group) {
+            for (int row = 0; row < model().rowCount(); ++row)
+                if (model().index(row, 0).data(results::GroupIdRole).toString() == QString::fromStdString(group.id.toString()))
+                    return row;
+            return -1;
+        };
+        for (const auto& nudge : nudges) {
+            const korvel::SyncGroup& group = before[nudge.first];
+            const long long frames = nudge.second;
+            const QString expected =
+                frames == 0 ? QString() : (frames > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + QString::number(std::abs(frames));
+            EXPECT_TRUE(testing::waitUntil([&] {
+                const int row = rowOf(group);
+                return row >= 0 && drawnIn(view().table(), model().index(row, results::slipColumn)) == expected;
+            }, 5)) << group.video.filename() << " nudged " << frames << " frames";
+        }
+        controller().syncGroups.set(before);
+    }
 
     EXPECT_TRUE(view().showsActionBar());
     EXPECT_FALSE(view().showsLockitHint());
