@@ -137,7 +137,14 @@ TEST_F(ResultsViewTest, SampleDaySegmentsCountTheCommandLinesStatusesAndBundleIt
     int bundled = 0;
     for (const auto& bundle : model().bundles()) bundled += bundle.cams.size() > 1;
     EXPECT_EQ(bundled, 2);  // A and B cameras on takes T01 and T03
-    EXPECT_EQ(model().index(1, results::audioColumn).data().toString(), QStringLiteral("240315_T01_12A-1.wav"));
+    // The first bundle's middle line names the recording its cameras share, read whole from its
+    // tooltip.
+    {
+        const QModelIndex shared = model().index(1, results::audioColumn);
+        view().table()->scrollTo(shared);
+        EXPECT_EQ(testing::tooltipAt(view().table()->viewport(), view().table()->visualRect(shared).center()),
+                  QStringLiteral("240315_T01_12A-1.wav"));
+    }
     // Every clip's line shows its file name and the first and last timecodes of its
     // picture and of the recording the command line matched it with, counted from what ffprobe
     // reads of the two files.
@@ -175,6 +182,14 @@ TEST_F(ResultsViewTest, SampleDaySegmentsCountTheCommandLinesStatusesAndBundleIt
             continue;
         }
         const nlohmann::json& audio = matches.front().at("audio");
+        // A clip alone on its line names its recording there (a bundle names it on its middle
+        // line), read whole from the tooltip.
+        if (model().index(row, 0).data(results::LineKindRole).toInt() == static_cast<int>(results::LineKind::single)) {
+            const QModelIndex audioCell = model().index(row, results::audioColumn);
+            view().table()->scrollTo(audioCell);
+            EXPECT_EQ(testing::tooltipAt(view().table()->viewport(), view().table()->visualRect(audioCell).center()),
+                      QString::fromStdString(audio.value("filename", std::string())));
+        }
         const fs::path recording = testing::sampleShoot() / "sound" / audio.value("filename", std::string());
         testing::ProbedRate tcRate;
         ASSERT_EQ(std::sscanf(audio.at("ixmlData").value("timecodeRate", std::string()).c_str(), "%lld/%lld", &tcRate.numerator,
