@@ -121,6 +121,29 @@ TEST_F(ExportSheetTest, ShowsTheProjectRateAsTheDocumentStatesIt) {
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(testing::shownText(label), QString::fromUtf8(shown));
     }
+    // Clips at two rates: the sheet names the project's rate, one of theirs, and counts beside it
+    // the clips whose rate is not it.
+    std::vector<korvel::SyncGroup> clips;
+    QStringList named;  // each clip's rate as the sheet would name it
+    for (const auto& [rate, text] : {std::pair{25.0, "25 fps"}, std::pair{25.0, "25 fps"}, std::pair{25.0, "25 fps"},
+                                     std::pair{24000.0 / 1001, "23.976 fps"}, std::pair{24000.0 / 1001, "23.976 fps"}}) {
+        korvel::SyncGroup clip = group(korvel::MatchStatus::matched());
+        clip.video.frameRate = rate;
+        clip.video.projectFrameRate = rate;
+        clips.push_back(clip);
+        named << QString::fromUtf8(text);
+    }
+    controller().syncGroups.set(clips);
+    ExportSheet sheet(*services_);
+    sheet.show();
+    auto* label = sheet.findChild<QLabel*>(QStringLiteral("projectRate"));
+    ASSERT_NE(label, nullptr);
+    const QString project = testing::shownText(label);
+    long long others = 0, same = 0;
+    for (const QString& rate : named) (rate == project ? same : others) += 1;
+    ASSERT_GT(same, 0) << project.toStdString() << " is no clip's rate";
+    const QString disagree = QStringLiteral("(%1 clip%2 disagree)").arg(others).arg(others == 1 ? "" : "s");
+    EXPECT_NE(testing::findShown(&sheet, disagree), nullptr) << disagree.toStdString() << " beside " << project.toStdString();
 }
 
 TEST_F(ExportSheetTest, OnlyAmbiguousOrUnmatchedGroupsDisableEveryExportButton) {

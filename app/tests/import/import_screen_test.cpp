@@ -240,6 +240,12 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
     ASSERT_TRUE(dropFolder(*view.videoZone(), camera));
     ASSERT_TRUE(dropFolder(*view.audioZone(), sound));
     EXPECT_FALSE(dropFolder(*view.combinedZone(), camera / "A001C001_240315.mov"));
+    // Each zone shows the folder dropped on it: its name over the folder it lies in.
+    for (const auto& [zone, folder] : {std::pair{view.videoZone(), camera}, std::pair{view.audioZone(), sound}}) {
+        const QStringList shown = labelTexts(*zone);
+        EXPECT_TRUE(shown.contains(QString::fromStdString(folder.filename().string()))) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromStdString(folder.parent_path().string()))) << shown.join(" | ").toStdString();
+    }
 
     // What the screen shows at every change of the scan (connected after the views).
     QStringList phases;
