@@ -14,7 +14,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@
 #include "inspector/inspector_cards.h"
 #include "inspector/inspector_rows.h"
 #include "inspector/inspector_view.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace korvel::app::group_detail_testing {
@@ -404,62 +407,195 @@ TEST_F(GroupDetailTest, TheHeaderAndTheInspectorShowTheCamerasExactRate) {
         << "inspector: " << expected.toStdString();
 }
 
-// The rows the recording's More block shows of its iXML, opened with a click, say what the
-// command line's scan of the same folder says of that recording.
-TEST_F(GroupDetailTest, TheRecordingsMoreRowsShowItsIXMLAsTheCommandLineScanReadsIt) {
+// "Mar 15, 2024, " then the time of day, of an ISO 8601 moment in UTC as the scan writes it, in
+// the local time zone, counted with the C library: each short clock style a locale may use (the
+// C locale's keeps the seconds).
+QStringList recordedTexts(const std::string& iso) {
+    std::tm utc{};
+    if (std::sscanf(iso.c_str(), "%d-%d-%dT%d:%d:%d", &utc.tm_year, &utc.tm_mon, &utc.tm_mday, &utc.tm_hour, &utc.tm_min,
+                    &utc.tm_sec) != 6)
+        return {};
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    const std::time_t moment = ::timegm(&utc);
+    std::tm local{};
+    ::localtime_r(&moment, &local);
+    char date[64], seconds24[16], hours24[16], hours12[16];
+    std::strftime(date, sizeof date, "%b %-d, %Y, ", &local);
+    std::strftime(seconds24, sizeof seconds24, "%H:%M:%S", &local);
+    std::strftime(hours24, sizeof hours24, "%H:%M", &local);
+    std::strftime(hours12, sizeof hours12, "%-I:%M %p", &local);
+    QStringList texts;
+    for (const char* time : {seconds24, hours24, hours12}) texts << QString::fromLatin1(date) + QString::fromLatin1(time);
+    return texts;
+}
+
+// Seconds with one decimal and an "s", as a person reads a length: worked out from a count of
+// tenths, halves rounded away from zero.
+QString tenthsText(double seconds) {
+    const long long tenths = std::llround(seconds * 10);
+    return QStringLiteral("%1.%2s").arg(tenths / 10).arg(tenths % 10);
+}
+
+// Every row the inspector's Video, Audio Files and Sync Match cards show of a matched clip of
+// the sample day, their More blocks and the recording's track list opened with clicks, says
+// what ffprobe reads of the two files, what the command line's scan of the same folders says of
+// them, or what the test works out from those readings.
+TEST_F(GroupDetailTest, TheInspectorsRowsShowTheFilesAsFfprobeAndTheCommandLineScanReadThem) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);
     ASSERT_TRUE(group);
     ASSERT_FALSE(group->audioMatches.empty());
     ASSERT_NO_FATAL_FAILURE(open(*group));
     const QString file = QString::fromStdString(group->audioMatches.front().audio.filename());
+    const std::filesystem::path videoFile = testing::sampleShoot() / "camera" / group->video.filename();
+    const std::filesystem::path audioFile = testing::sampleShoot() / "sound" / file.toStdString();
 
-    // The command line's scan of the sound folder, the recording found there by its name.
+    // The command line's scan of the same folders, the clip and the recording found there by
+    // their names.
     int exitCode = -1;
     const QByteArray output = testing::cliOutput(
-        {QStringLiteral("scan"), QStringLiteral("--audio"), QString::fromStdString((testing::sampleShoot() / "sound").string())},
+        {QStringLiteral("scan"), QStringLiteral("--video"), QString::fromStdString((testing::sampleShoot() / "camera").string()),
+         QStringLiteral("--audio"), QString::fromStdString((testing::sampleShoot() / "sound").string())},
         &exitCode);
     ASSERT_EQ(exitCode, 0);
     const nlohmann::json scan = nlohmann::json::parse(output.toStdString());
-    nlohmann::json ixml;
-    for (const nlohmann::json& audio : scan.at("audios"))
-        if (audio.value("filename", std::string()) == file.toStdString()) ixml = audio.at("ixmlData");
+    nlohmann::json audio, video;
+    for (const nlohmann::json& entry : scan.at("audios"))
+        if (entry.value("filename", std::string()) == file.toStdString()) audio = entry;
+    for (const nlohmann::json& entry : scan.at("videos"))
+        if (entry.value("filename", std::string()) == group->video.filename()) video = entry;
+    ASSERT_TRUE(audio.is_object() && video.is_object()) << "the scan lists " << file.toStdString() << " and "
+                                                        << group->video.filename();
+    const nlohmann::json ixml = audio.at("ixmlData");
     ASSERT_TRUE(ixml.is_object()) << "the scan lists no iXML of " << file.toStdString();
     ASSERT_NE(ixml.value("project", std::string()), ixml.value("tape", std::string()))
         << "the recording must tell its project and tape apart";
 
     auto* inspector = view().findChild<InspectorView*>();
     ASSERT_NE(inspector, nullptr);
-    design_kit::GlassSection* files = inspector->card(QStringLiteral("Audio Files"));
-    ASSERT_NE(files, nullptr);
-    const auto shownRow = [&](const QString& name) {
-        for (QLabel* label : files->findChildren<QLabel*>())
-            if (label->isVisible() && label->accessibleName() == name) return testing::shownText(label);
+    // A row of a card as shown, the breaks allowed in paths and file names left out.
+    const auto shownRow = [&](const QString& title, const QString& name) {
+        design_kit::GlassSection* card = inspector->card(title);
+        if (card == nullptr) return QStringLiteral("(no %1 card)").arg(title);
+        for (QLabel* label : card->findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == name) return testing::shownText(label).remove(QChar(0x200b));
         return QStringLiteral("(no %1 row)").arg(name);
     };
-    // The first recording's More block opened with a click. The card is built again as the
-    // fresh scan's late results come in (the block stays open then): the button is looked for
-    // anew until the rows show, and clicked only while closed.
-    bool clicked = false;
-    const bool opened = testing::waitUntil(
-        [&] {
-            if (!shownRow(QStringLiteral("Project")).startsWith('(')) return true;
-            QPointer<QToolButton> more;
-            for (QToolButton* button : files->findChildren<QToolButton*>())
-                if (!more && button->isVisible() && testing::accessibleName(button) == QStringLiteral("More")) more = button;
-            if (!more || more->isChecked()) return false;
-            for (QWidget* parent = more->parentWidget(); parent != nullptr; parent = parent->parentWidget())
-                if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(more);
-            QApplication::processEvents();
-            if (more) clicked = testing::click(more) || clicked;
-            return false;
-        },
-        20);
-    ASSERT_TRUE(opened) << (clicked ? "the More block shows no Project row" : "no More block was clicked");
+    // A card's More block opened with a click. The card is built again as the fresh scan's late
+    // results come in (the block stays open then): the button is looked for anew until the row
+    // `shows` names is there, and clicked only while closed.
+    const auto openMore = [&](const QString& title, const QString& shows) {
+        bool clicked = false;
+        const bool opened = testing::waitUntil(
+            [&] {
+                if (!shownRow(title, shows).startsWith('(')) return true;
+                design_kit::GlassSection* card = inspector->card(title);
+                if (card == nullptr) return false;
+                QPointer<QToolButton> more;
+                for (QToolButton* button : card->findChildren<QToolButton*>())
+                    if (!more && button->isVisible() && testing::accessibleName(button) == QStringLiteral("More")) more = button;
+                if (!more || more->isChecked()) return false;
+                for (QWidget* parent = more->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+                    if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(more);
+                QApplication::processEvents();
+                if (more) clicked = testing::click(more) || clicked;
+                return false;
+            },
+            20);
+        EXPECT_TRUE(opened) << title.toStdString() << (clicked ? ": the More block shows no row " : ": no More block was clicked for ")
+                            << shows.toStdString();
+        return opened;
+    };
+
+    // The recording's More block: its iXML as the scan reads it, its sample rate, channels and
+    // time reference as ffprobe reads them.
+    const QString files = QStringLiteral("Audio Files");
+    ASSERT_TRUE(openMore(files, QStringLiteral("Project")));
     for (const char* field : {"project", "tape"}) {
         const QString name = field == std::string("project") ? QStringLiteral("Project") : QStringLiteral("Tape");
-        EXPECT_EQ(shownRow(name), QString::fromStdString(ixml.value(field, std::string()))) << field;
+        EXPECT_EQ(shownRow(files, name), QString::fromStdString(ixml.value(field, std::string()))) << field;
     }
+    const long long sampleRate = testing::probedSampleRate(audioFile);
+    const long long timeReference = testing::probedTimeReference(audioFile);
+    ASSERT_GT(sampleRate, 0);
+    EXPECT_EQ(shownRow(files, QStringLiteral("Sample Rate")), QStringLiteral("%1 Hz").arg(sampleRate));
+    const QString channels = QString::fromStdString(testing::probed(audioFile, "-select_streams a:0 -show_entries stream=channels"));
+    EXPECT_EQ(shownRow(files, QStringLiteral("Channels")), channels);
+    EXPECT_EQ(shownRow(files, QStringLiteral("BWF Time Ref")), QStringLiteral("%1 samples").arg(timeReference));
+    EXPECT_EQ(shownRow(files, QStringLiteral("Recorder")), QString::fromStdString(audio.value("bextOriginator", std::string())));
+    EXPECT_EQ(shownRow(files, QStringLiteral("iXML TC Rate")), QString::fromStdString(ixml.value("timecodeRate", std::string())));
+    EXPECT_TRUE(recordedTexts(audio.value("contentCreatedDate", std::string())).contains(shownRow(files, QStringLiteral("Recorded"))))
+        << shownRow(files, QStringLiteral("Recorded")).toStdString() << " for " << audio.value("contentCreatedDate", std::string());
+    EXPECT_EQ(shownRow(files, QStringLiteral("Path")), QString::fromStdString(audioFile.string()));
+    // Neither circled nor a wild track, and no note: no such rows.
+    ASSERT_EQ(ixml.value("circled", std::string()), "FALSE");
+    ASSERT_EQ(ixml.value("wildTrack", std::string()), "FALSE");
+    ASSERT_FALSE(ixml.contains("note"));
+    for (const char* absent : {"Circled", "Wild Track", "Note"})
+        EXPECT_TRUE(shownRow(files, QString::fromLatin1(absent)).startsWith('(')) << absent;
+
+    // The recording's own rows: its format, start timecode, length, scene and take.
+    EXPECT_EQ(shownRow(files, QStringLiteral("Format")), QStringLiteral("%1ch %2kHz").arg(channels).arg(sampleRate / 1000));
+    // The start: the time reference in seconds, counted in frames at the iXML's timecode rate
+    // and named at its whole frames a second.
+    testing::ProbedRate tcRate;
+    ASSERT_EQ(std::sscanf(ixml.value("timecodeRate", std::string()).c_str(), "%lld/%lld", &tcRate.numerator, &tcRate.denominator), 2);
+    EXPECT_EQ(shownRow(files, QStringLiteral("Start TC")),
+              testing::plainTimecode(testing::frameAt(static_cast<double>(timeReference) / static_cast<double>(sampleRate), tcRate),
+                                     tcRate.nominal()));
+    const double audioSeconds = std::stod("0" + testing::probed(audioFile, "-show_entries format=duration"));
+    EXPECT_EQ(shownRow(files, QStringLiteral("Duration")), tenthsText(audioSeconds));
+    EXPECT_EQ(shownRow(files, QStringLiteral("Scene")), QString::fromStdString(ixml.value("scene", std::string())));
+    EXPECT_EQ(shownRow(files, QStringLiteral("Take")), QString::fromStdString(ixml.value("take", std::string())));
+    // Its tracks: the count on the button, and each channel with its name once it is clicked open.
+    QStringList tracks;
+    for (const nlohmann::json& track : ixml.at("tracks"))
+        tracks << QStringLiteral("%1  %2").arg(track.value("channelIndex", 0)).arg(QString::fromStdString(track.value("name", std::string())));
+    ASSERT_FALSE(tracks.isEmpty());
+    QToolButton* showTracks = nullptr;
+    for (QToolButton* button : inspector->card(files)->findChildren<QToolButton*>())
+        if (button->isVisible() && testing::accessibleName(button) == QStringLiteral("Show tracks")) showTracks = button;
+    ASSERT_NE(showTracks, nullptr);
+    EXPECT_EQ(showTracks->text(), QString::number(tracks.size()));
+    ASSERT_TRUE(clickInView(showTracks));
+    EXPECT_TRUE(testing::waitUntil([&] { return shownRow(files, QStringLiteral("Tracks")) == tracks.join(QLatin1Char('\n')); }, 5))
+        << shownRow(files, QStringLiteral("Tracks")).toStdString();
+
+    // The camera's card: its file, start timecode, length, codec and camera letter, and its More
+    // block's size, rate, recording date and path.
+    const QString card = QStringLiteral("Video");
+    EXPECT_EQ(shownRow(card, QStringLiteral("File")), QString::fromStdString(group->video.filename()));
+    EXPECT_EQ(shownRow(card, QStringLiteral("Start TC")),
+              QString::fromStdString(testing::probed(videoFile, "-select_streams v:0 -show_entries stream_tags=timecode")));
+    const double videoSeconds = std::stod("0" + testing::probed(videoFile, "-show_entries format=duration"));
+    EXPECT_EQ(shownRow(card, QStringLiteral("Duration")), tenthsText(videoSeconds));
+    EXPECT_EQ(shownRow(card, QStringLiteral("Codec")),
+              QString::fromStdString(testing::probed(videoFile, "-select_streams v:0 -show_entries stream=codec_tag_string")));
+    EXPECT_EQ(shownRow(card, QStringLiteral("Camera")), QStringLiteral("Cam ") + QChar::fromLatin1(group->video.filename().front()));
+    ASSERT_TRUE(openMore(card, QStringLiteral("Dimensions")));
+    const QString format = probedFormat(videoFile);  // "640x360 23.976 fps"
+    const QStringList sizeAndRate = format.split(QLatin1Char(' '));
+    ASSERT_EQ(sizeAndRate.size(), 3) << format.toStdString();
+    EXPECT_EQ(shownRow(card, QStringLiteral("Dimensions")), QString(sizeAndRate[0]).replace(QLatin1Char('x'), QStringLiteral(" \u00d7 ")));
+    EXPECT_EQ(shownRow(card, QStringLiteral("Frame Rate")), sizeAndRate[1] + QStringLiteral(" fps"));
+    EXPECT_TRUE(recordedTexts(video.value("contentCreatedDate", std::string())).contains(shownRow(card, QStringLiteral("Recorded"))))
+        << shownRow(card, QStringLiteral("Recorded")).toStdString() << " for " << video.value("contentCreatedDate", std::string());
+    EXPECT_EQ(shownRow(card, QStringLiteral("Path")), QString::fromStdString(videoFile.string()));
+
+    // The match: matched on timecode, over the stretch where the picture's and the recording's
+    // times meet, worked out from the two starts and lengths ffprobe reads.
+    const QString sync = QStringLiteral("Sync Match");
+    EXPECT_EQ(shownRow(sync, QStringLiteral("Status")), QStringLiteral("Matched"));
+    EXPECT_EQ(shownRow(sync, QStringLiteral("Method")), QStringLiteral("Timecode"));
+    const testing::ProbedRate pictureRate = testing::probedPictureRate(videoFile);
+    const long long pictureStart = testing::probedStartFrame(videoFile, pictureRate.nominal());
+    ASSERT_GE(pictureStart, 0);
+    const double videoStart = static_cast<double>(pictureStart) * pictureRate.frameSeconds();
+    const double audioStart = static_cast<double>(timeReference) / static_cast<double>(sampleRate);
+    const double overlap = std::min(videoStart + videoSeconds, audioStart + audioSeconds) - std::max(videoStart, audioStart);
+    EXPECT_EQ(shownRow(sync, QStringLiteral("Overlap")), tenthsText(overlap));
+    EXPECT_TRUE(shownRow(sync, QStringLiteral("Manual Nudge")).startsWith('(')) << "no nudge was made";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFormLayout>
 #include <QLabel>
 #include <QListView>
@@ -174,7 +176,10 @@ TEST_F(DiagnosticsTest, TheLibrariesAreNamedWithTheVersionsTheProcessLoaded) {
 
 TEST_F(DiagnosticsTest, AfterAScanTheSummaryAndThePageFollowTheSession) {
     DiagnosticsView& view = page();
+    QElapsedTimer scanning;
+    scanning.start();
     scanSampleDay();
+    const double scanSeconds = static_cast<double>(scanning.elapsed()) / 1000.0;
     const auto& scan = **controller().scanResult;
     const QStringList lines = liveSessionDiagnostics(controller()).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 10);
@@ -185,16 +190,41 @@ TEST_F(DiagnosticsTest, AfterAScanTheSummaryAndThePageFollowTheSession) {
     EXPECT_EQ(lines[5], QStringLiteral("Sync groups: %1").arg(controller().syncGroups->size()));
 
     window_->contentView()->selectTab(SidebarTab::diagnostics);
-    EXPECT_EQ(view.rowText(QStringLiteral("Video Folder")), QStringLiteral("camera"));
-    EXPECT_EQ(view.rowText(QStringLiteral("Videos Found")),
-              QString::number(scan.videoAssets.size()));
-    EXPECT_EQ(view.rowText(QStringLiteral("Matched")).toInt() +
-                  view.rowText(QStringLiteral("Unmatched")).toInt(),
-              view.rowText(QStringLiteral("Sync Groups")).toInt());
-    EXPECT_EQ(view.rowText(QStringLiteral("Scan Duration")),
-              QString::asprintf("%.1fs", scan.scanDuration));
-    EXPECT_EQ(view.rowText(QStringLiteral("File Discovery")),
-              QStringLiteral("Last scan: %1 files").arg(scan.totalFiles()));
+    // The page's rows as shown, against the folders' files, the command line's scan of the
+    // same folders and the test's own clock.
+    const auto shown = [&](const QString& row) {
+        QString text = QStringLiteral("(no %1 row)").arg(row);
+        for (QLabel* label : view.findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == row) text = testing::shownText(label);
+        return text;
+    };
+    const auto filesIn = [](const fs::path& folder) {
+        long long files = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file();
+        return files;
+    };
+    const long long videos = filesIn(testing::sampleShoot() / "camera"), audios = filesIn(testing::sampleShoot() / "sound");
+    const auto statuses = testing::cliMatchStatuses(testing::sampleShoot() / "camera", testing::sampleShoot() / "sound");
+    ASSERT_FALSE(statuses.empty());
+    const auto matched = std::count_if(statuses.begin(), statuses.end(), [](const korvel::MatchStatus& s) { return s.isOK(); });
+    const auto groups = static_cast<qsizetype>(statuses.size());
+    EXPECT_EQ(shown(QStringLiteral("Video Folder")), QStringLiteral("camera"));
+    EXPECT_EQ(shown(QStringLiteral("Audio Folder")), QStringLiteral("sound"));
+    EXPECT_EQ(shown(QStringLiteral("Videos Found")), QString::number(videos));
+    EXPECT_EQ(shown(QStringLiteral("Audios Found")), QString::number(audios));
+    EXPECT_EQ(shown(QStringLiteral("Sync Groups")), QString::number(groups));
+    EXPECT_EQ(shown(QStringLiteral("Matched")), QString::number(matched));
+    EXPECT_EQ(shown(QStringLiteral("Unmatched")), QString::number(groups - matched));
+    EXPECT_EQ(shown(QStringLiteral("ALE Loaded")), QStringLiteral("No"));
+    EXPECT_EQ(shown(QStringLiteral("Sync Engine")),
+              QStringLiteral("TC-Overlap Matcher: %1 of %2 groups matched").arg(matched).arg(groups));
+    EXPECT_EQ(shown(QStringLiteral("File Discovery")), QStringLiteral("Last scan: %1 files").arg(videos + audios));
+    // The scan's length in tenths, no longer than the test's clock saw the scan take.
+    const QRegularExpressionMatch tenths =
+        QRegularExpression(QStringLiteral("^([0-9]+)\\.([0-9])s$")).match(shown(QStringLiteral("Scan Duration")));
+    ASSERT_TRUE(tenths.hasMatch()) << shown(QStringLiteral("Scan Duration")).toStdString();
+    EXPECT_LE(tenths.captured(1).toDouble() + tenths.captured(2).toDouble() / 10, scanSeconds + 0.05)
+        << "the scan took " << scanSeconds << " s by the test's clock";
 
     // What a feedback report carries of it: the folders by their names only.
     FeedbackSheet* sheet = openSheet();

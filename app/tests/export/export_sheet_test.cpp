@@ -12,10 +12,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <optional>
@@ -119,6 +122,29 @@ TEST_F(ExportSheetTest, ShowsTheProjectRateAsTheDocumentStatesIt) {
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(testing::shownText(label), QString::fromUtf8(shown));
     }
+    // Clips at two rates: the sheet names the project's rate, one of theirs, and counts beside it
+    // the clips whose rate is not it.
+    std::vector<korvel::SyncGroup> clips;
+    QStringList named;  // each clip's rate as the sheet would name it
+    for (const auto& [rate, text] : {std::pair{25.0, "25 fps"}, std::pair{25.0, "25 fps"}, std::pair{25.0, "25 fps"},
+                                     std::pair{24000.0 / 1001, "23.976 fps"}, std::pair{24000.0 / 1001, "23.976 fps"}}) {
+        korvel::SyncGroup clip = group(korvel::MatchStatus::matched());
+        clip.video.frameRate = rate;
+        clip.video.projectFrameRate = rate;
+        clips.push_back(clip);
+        named << QString::fromUtf8(text);
+    }
+    controller().syncGroups.set(clips);
+    ExportSheet sheet(*services_);
+    sheet.show();
+    auto* label = sheet.findChild<QLabel*>(QStringLiteral("projectRate"));
+    ASSERT_NE(label, nullptr);
+    const QString project = testing::shownText(label);
+    long long others = 0, same = 0;
+    for (const QString& rate : named) (rate == project ? same : others) += 1;
+    ASSERT_GT(same, 0) << project.toStdString() << " is no clip's rate";
+    const QString disagree = QStringLiteral("(%1 clip%2 disagree)").arg(others).arg(others == 1 ? "" : "s");
+    EXPECT_NE(testing::findShown(&sheet, disagree), nullptr) << disagree.toStdString() << " beside " << project.toStdString();
 }
 
 TEST_F(ExportSheetTest, OnlyAmbiguousOrUnmatchedGroupsDisableEveryExportButton) {
@@ -526,9 +552,66 @@ TEST_F(ExportSheetTest, AnExportFromTheSheetWritesTheCommandLinesDocument) {
     ExportSheet sheet(*services_);
     sheet.setPlatform(desk.platform(folders_.root()));
     sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    // What the sheet shows before the export: its tiles and the project's rate, as a person
+    // reads them.
+    QStringList tiles;
+    for (QWidget* widget : sheet.findChildren<QWidget*>()) {
+        const QString name = testing::accessibleName(widget);
+        if (widget->isVisible() && QRegularExpression(QStringLiteral("^[0-9]+ [a-zA-Z ]+$")).match(name).hasMatch() &&
+            widget->findChildren<QLabel*>().size() == 2)
+            tiles << name;
+    }
+    auto* rate = sheet.findChild<QLabel*>(QStringLiteral("projectRate"));
+    ASSERT_NE(rate, nullptr);
+    const QString shownRate = testing::shownText(rate);
     EXPECT_TRUE(testing::click(sheet.exportButton()));
+    ASSERT_TRUE(testing::waitUntil([&] { return sheet.writtenFile().has_value() || sheet.exportError(); }, 60));
     ASSERT_EQ(sheet.writtenFile(), desk.saveTo) << sheet.exportError().value_or(QString()).toStdString();
     EXPECT_TRUE(desk.opened.empty());
+
+    // The tiles and the rate say what the document holds: its event's sync clips, those of them
+    // that carry no recording (MOS clips wrapped), and the frame duration of its first format.
+    // The clips without sound are the ones the command line's scan calls MOS.
+    int exitCode = -1;
+    const nlohmann::json scan = nlohmann::json::parse(
+        testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"), QString::fromStdString((shoot / "camera").string()),
+                            QStringLiteral("--audio"), QString::fromStdString((shoot / "sound").string())},
+                           &exitCode)
+            .toStdString());
+    ASSERT_EQ(exitCode, 0);
+    long long mos = 0;
+    for (const nlohmann::json& group : scan.at("groups")) mos += group.at("matchStatus").contains("mos");
+    ASSERT_GT(mos, 0) << "the sample day has a clip without sound";
+    QXmlStreamReader document(QByteArray::fromStdString(readFile(*desk.saveTo)));
+    QStringList open;
+    long long syncClips = 0, multicams = 0;
+    QString frameDuration;
+    while (!document.atEnd()) {
+        if (document.readNext() == QXmlStreamReader::EndElement) open.removeLast();
+        if (!document.isStartElement()) continue;
+        const QString name = document.name().toString();
+        if (!open.isEmpty() && open.back() == QStringLiteral("event")) {
+            syncClips += name == QStringLiteral("sync-clip");
+            multicams += name == QStringLiteral("mc-clip");
+        }
+        if (name == QStringLiteral("format") && frameDuration.isEmpty())
+            frameDuration = document.attributes().value(QStringLiteral("frameDuration")).toString();
+        open << name;
+    }
+    ASSERT_FALSE(document.hasError()) << document.errorString().toStdString();
+    QStringList expected{QStringLiteral("%1 sync clips").arg(syncClips - mos), QStringLiteral("%1 MOS wrapped").arg(mos)};
+    if (multicams >= 1) expected.insert(1, QStringLiteral("%1 multicam").arg(multicams));
+    EXPECT_EQ(tiles, expected);
+    // "1001/24000s": frames a second to the thousandth, trailing zeros dropped.
+    const QRegularExpressionMatch fraction = QRegularExpression(QStringLiteral("^([0-9]+)/([0-9]+)s$")).match(frameDuration);
+    ASSERT_TRUE(fraction.hasMatch()) << frameDuration.toStdString();
+    const long long thousandths = (fraction.captured(2).toLongLong() * 1000 + fraction.captured(1).toLongLong() / 2) /
+                                  fraction.captured(1).toLongLong();
+    QString fps = QStringLiteral("%1.%2").arg(thousandths / 1000).arg(thousandths % 1000, 3, 10, QLatin1Char('0'));
+    while (fps.endsWith(QLatin1Char('0'))) fps.chop(1);
+    if (fps.endsWith(QLatin1Char('.'))) fps.chop(1);
+    EXPECT_EQ(shownRate, fps + QStringLiteral(" fps"));
 
     const fs::path cli = folders_.root() / "cli.fcpxml";
     QString errors;

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -133,9 +135,11 @@ TEST_F(ImportScreenTest, FoldersWithoutMediaEndInTheSummaryOnTheImportPage) {
     EXPECT_TRUE(testing::click(view.scanButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
     EXPECT_EQ(window_->contentView()->router()->currentPage(), Page::import);
-    EXPECT_EQ(view.countsText(), QStringLiteral("0 videos 0 audios"));
-    EXPECT_TRUE(view.doneText().startsWith(QStringLiteral("0 matched 0 unmatched Scanned 0 files in 0")))
-        << view.doneText().toStdString();
+    const QStringList shown = labelTexts(view);
+    for (const char* count : {"0 videos", "0 audios", "0 matched", "0 unmatched"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(count))) << count << " in " << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.filter(QRegularExpression(QStringLiteral("^Scanned 0 files in 0[.,][0-9]s$"))).size() == 1)
+        << shown.join(" | ").toStdString();
 }
 
 // Folders none of which can be read (a typo, a card no longer mounted) scan nothing: the screen names
@@ -235,6 +239,12 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
     ASSERT_TRUE(dropFolder(*view.videoZone(), camera));
     ASSERT_TRUE(dropFolder(*view.audioZone(), sound));
     EXPECT_FALSE(dropFolder(*view.combinedZone(), camera / "A001C001_240315.mov"));
+    // Each zone shows the folder dropped on it: its name over the folder it lies in.
+    for (const auto& [zone, folder] : {std::pair{view.videoZone(), camera}, std::pair{view.audioZone(), sound}}) {
+        const QStringList shown = labelTexts(*zone);
+        EXPECT_TRUE(shown.contains(QString::fromStdString(folder.filename().string()))) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromStdString(folder.parent_path().string()))) << shown.join(" | ").toStdString();
+    }
 
     // What the screen shows at every change of the scan (connected after the views).
     QStringList phases;
@@ -244,16 +254,31 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
         const ScanProgressView& progress = *view.progressView();
         if (!progress.isVisibleTo(&view)) return;
         if (phases.isEmpty() || phases.back() != progress.phaseText()) phases << progress.phaseText();
-        if (!progress.countText().isEmpty()) counts << progress.countText();
+        // The count beside the bar, as its label shows it.
+        for (const QString& text : labelTexts(progress))
+            if (text.contains(QStringLiteral(" / "))) counts << text;
         sawScanningButton |= view.scanButton()->label() == QStringLiteral("Scanning...") && !view.scanButton()->isEnabled();
     });
+    QElapsedTimer scanning;
+    scanning.start();
     EXPECT_TRUE(testing::click(view.scanButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return *controller().scanState == korvel::ScanState::done; }));
+    const double scanSeconds = static_cast<double>(scanning.elapsed()) / 1000.0;
 
     EXPECT_EQ(phases, (QStringList{"Discovering files...", "Reading metadata...", "Matching timecodes..."}));
     ASSERT_FALSE(counts.isEmpty());
     const QRegularExpression countForm(QStringLiteral("^[0-9]+ / [0-9]+$"));
-    for (const QString& count : counts) EXPECT_TRUE(countForm.match(count).hasMatch()) << count.toStdString();
+    // Each count is of files not yet past the whole: never more than the two folders hold.
+    long long folderFiles = 0;
+    for (const fs::path& folder : {camera, sound})
+        for (const auto& entry : fs::directory_iterator(folder)) folderFiles += entry.is_regular_file();
+    for (const QString& count : counts) {
+        EXPECT_TRUE(countForm.match(count).hasMatch()) << count.toStdString();
+        const QStringList parts = count.split(QStringLiteral(" / "));
+        if (parts.size() != 2) continue;
+        EXPECT_LE(parts[0].toLongLong(), parts[1].toLongLong()) << count.toStdString();
+        EXPECT_LE(parts[1].toLongLong(), folderFiles) << count.toStdString();
+    }
     EXPECT_TRUE(sawScanningButton);
 
     DetailRouter& router = *window_->contentView()->router();
@@ -261,15 +286,35 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
     EXPECT_EQ(router.currentPage(), Page::resultsList);
     EXPECT_EQ(router.resultsList()->view()->model()->groupLineCount(), expectedGroups);
     EXPECT_EQ(static_cast<int>(controller().syncGroups->size()), expectedGroups);
-    EXPECT_EQ(view.countsText(), QStringLiteral("5 videos 4 audios"));
-    EXPECT_TRUE(view.doneText().contains(QStringLiteral("Scanned 9 files in "))) << view.doneText().toStdString();
+    // The import page's summary as its labels show it: the files in each folder, all of them
+    // scanned in no longer than the scan took by the test's own clock, and the clips as the
+    // command line's scan finds them.
+    const auto filesIn = [](const fs::path& folder) {
+        long long files = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) files += entry.is_regular_file();
+        return files;
+    };
+    const long long videos = filesIn(camera), audios = filesIn(sound);
+    ASSERT_GT(videos, 0);
+    ASSERT_GT(audios, 0);
+    const QStringList shown = labelTexts(view);
+    EXPECT_TRUE(shown.contains(QStringLiteral("%1 videos").arg(videos))) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("%1 audios").arg(audios))) << shown.join(" | ").toStdString();
+    const QStringList scanned = shown.filter(QRegularExpression(QStringLiteral("^Scanned ")));
+    ASSERT_EQ(scanned.size(), 1) << shown.join(" | ").toStdString();
+    const QRegularExpressionMatch figures =
+        QRegularExpression(QStringLiteral("^Scanned ([0-9]+) files in ([0-9]+)[.,]([0-9])s$")).match(scanned.front());
+    ASSERT_TRUE(figures.hasMatch()) << scanned.front().toStdString();
+    EXPECT_EQ(figures.captured(1).toLongLong(), videos + audios);
+    EXPECT_LE(figures.captured(2).toDouble() + figures.captured(3).toDouble() / 10, scanSeconds + 0.05)
+        << scanned.front().toStdString() << " in " << scanSeconds << " s by the test's clock";
     // The summary counts the clips as the command line's scan finds them, and follows them: two
     // that lose their sound are counted apart.
     const auto statuses = testing::cliMatchStatuses(camera, sound);
     const auto matched = std::count_if(statuses.begin(), statuses.end(), [](const korvel::MatchStatus& s) { return s.isOK(); });
-    EXPECT_TRUE(view.doneText().startsWith(
-        QStringLiteral("%1 matched %2 unmatched ").arg(matched).arg(static_cast<qsizetype>(statuses.size()) - matched)))
-        << view.doneText().toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("%1 matched").arg(matched))) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("%1 unmatched").arg(static_cast<qsizetype>(statuses.size()) - matched)))
+        << shown.join(" | ").toStdString();
     controller().syncGroups.modify([](std::vector<korvel::SyncGroup>& all) {
         for (std::size_t i : {0u, 1u}) {
             all[i].audioMatches.clear();
@@ -277,8 +322,9 @@ TEST_F(ImportScreenTest, ScansTheSampleDayToTheResultsAndReopensItsSessionAfterA
         }
     });
     EXPECT_TRUE(testing::waitUntil([&] {
-        return view.doneText().startsWith(QStringLiteral("%1 matched 2 unmatched ").arg(matched - 2));
-    }, 5)) << view.doneText().toStdString();
+        const QStringList now = labelTexts(view);
+        return now.contains(QStringLiteral("%1 matched").arg(matched - 2)) && now.contains(QStringLiteral("2 unmatched"));
+    }, 5)) << labelTexts(view).join(" | ").toStdString();
 
     // Quit and start again: the session store opens the same groups and folders.
     window_->close();

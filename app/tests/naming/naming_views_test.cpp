@@ -245,9 +245,13 @@ TEST_F(NamingViewsTest, TheSheetFromTheToolbarPreviewsWhatIsTypedAndOnlyApplyRen
         EXPECT_EQ(testing::shownText(pad), QStringLiteral("2 digits"));
         auto* preview = qobject_cast<BatchRenamePreviewView*>(testing::findShown(&sheet, QStringLiteral("Preview")));
         ASSERT_NE(preview, nullptr);
-        ASSERT_EQ(preview->lines().size(), 3u);
-        EXPECT_EQ(preview->lines()[0].before, "12A-1");
-        EXPECT_EQ(preview->lines()[0].after, "12A-01_v2");
+        // Each clip's name and, beside it, the name it will take, as the preview draws them:
+        // the take padded to two digits and the suffix after it.
+        QStringList drawn, expected;
+        for (const testing::DrawnText& text : testing::drawnTexts(preview)) drawn << text.text;
+        for (int take = 1; take <= 3; ++take)
+            expected << QString::asprintf("12A-%d", take) << QString::asprintf("12A-%02d_v2", take);
+        EXPECT_EQ(drawn, expected);
         QWidget* cancel = testing::findShown(&sheet, QStringLiteral("Cancel"));
         ASSERT_NE(cancel, nullptr);
         EXPECT_TRUE(testing::click(cancel));
@@ -300,8 +304,10 @@ TEST_F(NamingViewsTest, TheSheetPreviewsTheFirstRowsOfTheResultsList) {
     ASSERT_TRUE(testing::answerModal([&] { EXPECT_TRUE(testing::click(open)); }, [&](QWidget& sheet) {
         auto* preview = qobject_cast<BatchRenamePreviewView*>(testing::findShown(&sheet, QStringLiteral("Preview")));
         ASSERT_NE(preview, nullptr);
+        // The names as drawn, each line's present name first.
         std::vector<std::string> previewed;
-        for (const auto& line : preview->lines()) previewed.push_back(line.before);
+        const QList<testing::DrawnText> drawn = testing::drawnTexts(preview);
+        for (qsizetype i = 0; i < drawn.size(); i += 2) previewed.push_back(drawn[i].text.toStdString());
         EXPECT_EQ(previewed, shownRows);
         EXPECT_NE(testing::findShown(&sheet, QStringLiteral("… and 2 more")), nullptr);
         QWidget* cancel = testing::findShown(&sheet, QStringLiteral("Cancel"));

@@ -343,6 +343,24 @@ TEST_F(SidebarTest, WhileAScanRunsTheSessionsStayAsTheyAre) {
     ASSERT_TRUE(testing::click(list.viewport(), list.visualRect(rowOfSession(day)).center()));
     EXPECT_EQ(*store().currentSessionId.get(), day);
     EXPECT_EQ(controller().matchedCount(), dayMatched);
+
+    // Both rows count the day's camera files, as many as the folder holds, each a clip.
+    long long cameraFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(testing::sampleShoot() / "camera"))
+        cameraFiles += entry.is_regular_file();
+    ASSERT_GT(cameraFiles, 1);
+    const QString clips = QStringLiteral("%1 clips").arg(cameraFiles);
+    const auto drawnInRow = [&](const korvel::Uuid& session) {
+        const QRect place = list.visualRect(rowOfSession(session));
+        QStringList drawn;
+        for (const testing::DrawnText& text : testing::drawnTexts(list.viewport()))
+            if (place.contains(text.where.center().toPoint())) drawn << text.text;
+        return drawn;
+    };
+    for (const korvel::Uuid& session : {day, second}) {
+        EXPECT_TRUE(testing::waitUntil([&] { return drawnInRow(session).contains(clips); }, 10))
+            << clips.toStdString() << " in " << drawnInRow(session).join(" | ").toStdString();
+    }
 }
 
 // The list's own menu, opened with a right click where a row is drawn, acts on the row clicked;

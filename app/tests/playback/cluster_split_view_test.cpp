@@ -96,7 +96,6 @@ TEST_F(SplitViewFixture, ThreeCamerasFillATwoByTwoGridWithOneEmptySlot) {
     EXPECT_NEAR(first.width() * 9.0 / 16, first.height(), 1.5);
     EXPECT_EQ(view->cells()[0]->badgeText(), "Cam A");
     EXPECT_TRUE(view->showsTimeline());
-    EXPECT_EQ(view->subtitleText(), "Multicam — all 3 angles share scene/take");
     // The header as it is shown: the cluster's name over the count of its three cameras.
     EXPECT_NE(korvel::app::testing::findShown(view.get(), QStringLiteral("S12-T3")), nullptr);
     EXPECT_NE(korvel::app::testing::findShown(view.get(), QStringLiteral("Multicam — all 3 angles share scene/take")), nullptr);
@@ -106,17 +105,19 @@ TEST_F(SplitViewFixture, AudioSourceMenuRoutesAndColoursTheLanes) {
     auto a = camera("A001C003_240315.mov", 0), b = camera("B001C003_240315.mov", 2);
     show({a, b});
     EXPECT_TRUE(view->showsAudioSourceMenu());
-    EXPECT_EQ(view->audioSourceLabel(), "Audio: Cam A");
-    const QList<QAction*> items = view->audioSourceButton()->menu()->actions();
-    ASSERT_EQ(items.size(), 2);
-    ASSERT_TRUE(app::testing::chooseFromMenuButton(view->audioSourceButton(), QStringLiteral("Cam B")));
-    EXPECT_EQ(view->audioSourceLabel(), "Audio: Cam B");
-    EXPECT_EQ(app::testing::shownText(view->audioSourceButton()), QStringLiteral("Audio: Cam B"));
+    // The button reads the camera heard; its menu, opened with a click, lists both cameras and
+    // a click on the second one makes it the one heard.
+    QToolButton* audio = view->audioSourceButton();
+    EXPECT_EQ(korvel::app::testing::shownText(audio), "Audio: Cam A");
+    ASSERT_TRUE(korvel::app::testing::chooseFromMenuButton(audio, QStringLiteral("Cam B")));
+    EXPECT_TRUE(waitUntil([&] { return korvel::app::testing::shownText(audio) == QStringLiteral("Audio: Cam B"); }, 5))
+        << korvel::app::testing::shownText(audio).toStdString();
+    EXPECT_EQ(korvel::app::testing::accessibleName(audio), "Audio: Cam B");
     EXPECT_EQ(view->engines().existingEngine(b.id)->volume.get(), 1.0f);
     EXPECT_EQ(view->engines().existingEngine(a.id)->volume.get(), 0.0f);
     EXPECT_NE(view->timeline()->laneColor(b.id), view->timeline()->laneColor(a.id));
     view->engines().selectAudioSource(Uuid::random());
-    EXPECT_EQ(view->audioSourceLabel(), "Audio: —");
+    EXPECT_EQ(korvel::app::testing::shownText(audio), "Audio: —");
 }
 
 TEST_F(SplitViewFixture, TransportFollowsEveryCameraAndKeysDriveThem) {
@@ -155,7 +156,8 @@ TEST_F(SplitViewFixture, WithoutMembersOrARecordingTheTimelineWaits) {
     EXPECT_EQ(view->timelineAreaHeight(), 180);
     EXPECT_FALSE(view->showsTimeline());
     EXPECT_FALSE(view->showsAudioSourceMenu());
-    EXPECT_EQ(view->subtitleText(), "Cluster — 0 cameras");
+    EXPECT_NE(korvel::app::testing::findShown(view.get(), QStringLiteral("Empty")), nullptr);
+    EXPECT_NE(korvel::app::testing::findShown(view.get(), QStringLiteral("Cluster — 0 cameras")), nullptr);
     view->setCluster(QStringLiteral("MOS"), {camera("A001C009.mov", 0, false)}, false);
     EXPECT_FALSE(view->showsTimeline());
     EXPECT_EQ(view->timelineAreaHeight(), 180);

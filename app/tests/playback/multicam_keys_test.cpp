@@ -15,10 +15,39 @@
 #include "shell/content_view.h"
 #include "shell/detail_routing.h"
 #include "support/app_fixture.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace korvel::app {
 namespace {
+
+// The page's timecode readout as it is shown.
+QString shownTimecode(ClusterSplitView& page) {
+    for (QWidget* widget : page.findChildren<QWidget*>()) {
+        if (widget->isVisible() && testing::accessibleName(widget) == QStringLiteral("Timecode")) {
+            return testing::shownText(widget);
+        }
+    }
+    return {};
+}
+
+// The frames per timecode second of the camera the readout follows (the first one listed), as
+// ffprobe reads its picture's rate from the file.
+long probedFramesPerSecond(ClusterSplitView& page, const std::vector<korvel::SyncGroup>& groups) {
+    const auto labels = page.engines().memberLabels.get();
+    if (labels.empty()) return 0;
+    for (const korvel::SyncGroup& group : groups) {
+        if (group.id == labels.front().id) return static_cast<long>(testing::probedPictureRate(group.video.url()).nominal());
+    }
+    return 0;
+}
+
+// A shown "HH:MM:SS:FF" (or with ';') as a frame count at `fps`; -1 when it is no timecode.
+long frameOfTimecode(const QString& text, long fps) {
+    const QStringList parts = text.split(QRegularExpression(QStringLiteral("[:;]")));
+    if (parts.size() != 4) return -1L;
+    return ((parts[0].toLong() * 60 + parts[1].toLong()) * 60 + parts[2].toLong()) * fps + parts[3].toLong();
+}
 
 class MulticamKeysTest : public testing::MainWindowFixture {
   protected:
@@ -81,13 +110,11 @@ TEST_F(MulticamKeysTest, TheTransportKeysMoveEveryCameraAndTheClipKeysChangeNoth
         {"Lock Current Clip", Qt::Key_L, Qt::ControlModifier, "", "play.fill", 0},
         {"Clap Check Loop", Qt::Key_C, Qt::NoModifier, "c", "play.fill", 0},
     };
-    // The timecode the page shows as a frame count, at the cameras' whole frame rate.
-    const long fps = std::lround(page.engines().engines->begin()->second->playhead.frameRate);
-    auto frameOf = [&] {
-        const QStringList parts = page.timecodeText().split(QRegularExpression(QStringLiteral("[:;]")));
-        if (parts.size() != 4) return -1L;
-        return ((parts[0].toLong() * 60 + parts[1].toLong()) * 60 + parts[2].toLong()) * fps + parts[3].toLong();
-    };
+    // The timecode the page shows as a frame count, at the frames per second of the camera's
+    // file as ffprobe reads it.
+    const long fps = probedFramesPerSecond(page, groupsBefore);
+    ASSERT_GT(fps, 0);
+    auto frameOf = [&] { return frameOfTimecode(shownTimecode(page), fps); };
     for (const Press& press : presses) {
         SCOPED_TRACE(press.label);
         const bool paused = page.playPauseSymbol() == QStringLiteral("play.fill");
@@ -98,7 +125,7 @@ TEST_F(MulticamKeysTest, TheTransportKeysMoveEveryCameraAndTheClipKeysChangeNoth
         // From a standstill the picture moves by the key's frames and no further.
         if (paused && press.symbol == std::string("play.fill")) {
             EXPECT_TRUE(testing::waitUntil([&] { return frameOf() - before == press.frames; }, 5))
-                << page.timecodeText().toStdString() << " from frame " << before;
+                << shownTimecode(page).toStdString() << " from frame " << before;
         }
     }
     const std::vector<korvel::SyncGroup> groupsAfter = *services_->controller().syncGroups;
@@ -119,12 +146,9 @@ TEST_F(MulticamKeysTest, TheTransportButtonsMoveEveryCameraAndTheAudioMenuPicksW
         return std::all_of(engines.begin(), engines.end(),
                            [&](const auto& entry) { return entry.second->transport.isPlaying.get() == playing; });
     };
-    const long fps = std::lround(engines.begin()->second->playhead.frameRate);
-    auto frameOf = [&] {
-        const QStringList parts = page.timecodeText().split(QRegularExpression(QStringLiteral("[:;]")));
-        if (parts.size() != 4) return -1L;
-        return ((parts[0].toLong() * 60 + parts[1].toLong()) * 60 + parts[2].toLong()) * fps + parts[3].toLong();
-    };
+    const long fps = probedFramesPerSecond(page, *services_->controller().syncGroups);
+    ASSERT_GT(fps, 0);
+    auto frameOf = [&] { return frameOfTimecode(shownTimecode(page), fps); };
     auto button = [&](const char* name) {
         QWidget* found = testing::findShown(&page, QString::fromUtf8(name));
         EXPECT_NE(found, nullptr) << name;
@@ -157,7 +181,7 @@ TEST_F(MulticamKeysTest, TheTransportButtonsMoveEveryCameraAndTheAudioMenuPicksW
         }
         ASSERT_TRUE(testing::click(control));
         EXPECT_TRUE(testing::waitUntil([&] { return frameOf() - before == step.frames; }, 5))
-            << page.timecodeText().toStdString() << " from frame " << before;
+            << shownTimecode(page).toStdString() << " from frame " << before;
         EXPECT_TRUE(everyCamera(false));
     }
 

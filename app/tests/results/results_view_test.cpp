@@ -17,6 +17,7 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include "shell/content_view.h"
@@ -32,6 +33,7 @@
 #include "results/row_chips.h"
 #include "results/results_view.h"
 #include "support/app_fixture.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace korvel::app {
@@ -53,6 +55,28 @@ korvel::SyncGroup camera(const std::string& name, const std::vector<korvel::Medi
 korvel::MediaAsset recording(const std::string& name) {
     return korvel::MediaAsset(korvel::Uuid::random(), "/shoot/sound/" + name, korvel::AssetKind::audio);
 }
+
+// The texts drawn in `cell` of the table, one a line, in the order they are drawn.
+QString drawnIn(ResultsTableView* table, const QModelIndex& cell) {
+    table->scrollTo(cell);
+    QApplication::processEvents();
+    const QRect box = table->visualRect(cell);
+    QStringList texts;
+    for (const testing::DrawnText& drawn : testing::drawnTexts(table->viewport()))
+        if (box.contains(drawn.where.center().toPoint())) texts << drawn.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+// "start\nend" of a file whose first frame is `startFrame` and which runs `seconds` at `rate`:
+// the end counted as the start and the whole frames of the length, both named at the rate's
+// whole frames a second.
+QString startAndEnd(long long startFrame, double seconds, const testing::ProbedRate& rate) {
+    const long long frames = std::llround(seconds * static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator));
+    return testing::plainTimecode(startFrame, rate.nominal()) + QLatin1Char('\n') +
+           testing::plainTimecode(startFrame + frames, rate.nominal());
+}
+
+double probedSeconds(const fs::path& file) { return std::stod("0" + testing::probed(file, "-show_entries format=duration")); }
 
 class ResultsViewTest : public testing::MainWindowFixture {
   protected:
@@ -101,16 +125,112 @@ TEST_F(ResultsViewTest, SampleDaySegmentsCountTheCommandLinesStatusesAndBundleIt
     EXPECT_TRUE(view().showsEmptyState());
     scanSampleDay();
     ASSERT_FALSE(view().showsEmptyState());
-    EXPECT_EQ(view().filterLabel(FilterMode::all), QStringLiteral("All (%1)").arg(statuses.size()));
-    EXPECT_EQ(view().filterLabel(FilterMode::matched), QStringLiteral("Matched (%1)").arg(matched));
-    EXPECT_EQ(view().filterLabel(FilterMode::issues), QStringLiteral("Issues (%1)").arg(statuses.size() - matched));
+    // The segments as shown count the scan's clips, its matched ones and the rest.
+    for (const QString& segment : {QStringLiteral("All (%1)").arg(statuses.size()), QStringLiteral("Matched (%1)").arg(matched),
+                                   QStringLiteral("Issues (%1)").arg(statuses.size() - matched)}) {
+        QWidget* shown = testing::findShown(&view(), segment);
+        EXPECT_TRUE(shown != nullptr && testing::shownText(shown) == segment) << segment.toStdString();
+    }
 
     // Every camera of the day is listed once; cameras rolling on one take share an entry.
     EXPECT_EQ(model().groupLineCount(), static_cast<int>(statuses.size()));
     int bundled = 0;
     for (const auto& bundle : model().bundles()) bundled += bundle.cams.size() > 1;
     EXPECT_EQ(bundled, 2);  // A and B cameras on takes T01 and T03
-    EXPECT_EQ(model().index(1, results::audioColumn).data().toString(), QStringLiteral("240315_T01_12A-1.wav"));
+    // The first bundle's middle line names the recording its cameras share, read whole from its
+    // tooltip.
+    {
+        const QModelIndex shared = model().index(1, results::audioColumn);
+        view().table()->scrollTo(shared);
+        EXPECT_EQ(testing::tooltipAt(view().table()->viewport(), view().table()->visualRect(shared).center()),
+                  QStringLiteral("240315_T01_12A-1.wav"));
+    }
+    // Every clip's line shows its file name and the first and last timecodes of its
+    // picture and of the recording the command line matched it with, counted from what ffprobe
+    // reads of the two files.
+    int exitCode = -1;
+    const nlohmann::json scan = nlohmann::json::parse(
+        testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"),
+                            QString::fromStdString((testing::sampleShoot() / "camera").string()), QStringLiteral("--audio"),
+                            QString::fromStdString((testing::sampleShoot() / "sound").string())},
+                           &exitCode)
+            .toStdString());
+    ASSERT_EQ(exitCode, 0);
+    int linesRead = 0;
+    for (int row = 0; row < model().rowCount(); ++row) {
+        if (model().index(row, 0).data(results::GroupIdRole).toString().isEmpty()) continue;  // a bundle's heading
+        // The name, cut short in its column, is read whole from its tooltip.
+        const QModelIndex nameCell = model().index(row, results::videoColumn);
+        const QString cut = drawnIn(view().table(), nameCell);
+        const QString name = testing::tooltipAt(view().table()->viewport(), view().table()->visualRect(nameCell).center());
+        EXPECT_TRUE(cut == name || (cut.contains(QChar(0x2026)) && name.startsWith(cut.section(QChar(0x2026), 0, 0)) &&
+                                    name.endsWith(cut.section(QChar(0x2026), -1))))
+            << cut.toStdString() << " is not cut from " << name.toStdString();
+        SCOPED_TRACE(name.toStdString());
+        nlohmann::json group;
+        for (const nlohmann::json& entry : scan.at("groups"))
+            if (entry.at("video").value("filename", std::string()) == name.toStdString()) group = entry;
+        ASSERT_TRUE(group.is_object()) << "no clip of the scan is called " << name.toStdString();
+        ++linesRead;
+        const fs::path video = testing::sampleShoot() / "camera" / name.toStdString();
+        const testing::ProbedRate pictureRate = testing::probedPictureRate(video);
+        EXPECT_EQ(drawnIn(view().table(), model().index(row, results::videoTCColumn)),
+                  startAndEnd(testing::probedStartFrame(video, pictureRate.nominal()), probedSeconds(video), pictureRate));
+        const nlohmann::json& matches = group.at("audioMatches");
+        if (matches.empty()) {
+            EXPECT_EQ(drawnIn(view().table(), model().index(row, results::audioTCColumn)), QString());
+            continue;
+        }
+        const nlohmann::json& audio = matches.front().at("audio");
+        // A clip alone on its line names its recording there (a bundle names it on its middle
+        // line), read whole from the tooltip.
+        if (model().index(row, 0).data(results::LineKindRole).toInt() == static_cast<int>(results::LineKind::single)) {
+            const QModelIndex audioCell = model().index(row, results::audioColumn);
+            view().table()->scrollTo(audioCell);
+            EXPECT_EQ(testing::tooltipAt(view().table()->viewport(), view().table()->visualRect(audioCell).center()),
+                      QString::fromStdString(audio.value("filename", std::string())));
+        }
+        const fs::path recording = testing::sampleShoot() / "sound" / audio.value("filename", std::string());
+        testing::ProbedRate tcRate;
+        ASSERT_EQ(std::sscanf(audio.at("ixmlData").value("timecodeRate", std::string()).c_str(), "%lld/%lld", &tcRate.numerator,
+                              &tcRate.denominator),
+                  2);
+        const double start = static_cast<double>(testing::probedTimeReference(recording)) /
+                             static_cast<double>(testing::probedSampleRate(recording));
+        EXPECT_EQ(drawnIn(view().table(), model().index(row, results::audioTCColumn)),
+                  startAndEnd(testing::frameAt(start, tcRate), probedSeconds(recording), tcRate));
+    }
+    EXPECT_EQ(linesRead, static_cast<int>(statuses.size()));
+    // A nudge made by hand shows in whole frames at the picture's rate as ffprobe reads it,
+    // ahead with a plus and behind with a minus; a clip not nudged shows none.
+    {
+        const std::vector<korvel::SyncGroup> before = *controller().syncGroups;
+        ASSERT_GE(before.size(), 3u);
+        const std::pair<std::size_t, long long> nudges[] = {{0, 3}, {1, -2}, {2, 0}};
+        controller().syncGroups.modify([&](std::vector<korvel::SyncGroup>& all) {
+            for (const auto& [i, frames] : nudges)
+                all[i].manualAudioOffsetSeconds = static_cast<double>(frames) *
+                    testing::probedPictureRate(testing::sampleShoot() / "camera" / all[i].video.filename()).frameSeconds();
+        });
+        const auto rowOf = [&](const korvel::SyncGroup& group) {
+            for (int row = 0; row < model().rowCount(); ++row)
+                if (model().index(row, 0).data(results::GroupIdRole).toString() == QString::fromStdString(group.id.toString()))
+                    return row;
+            return -1;
+        };
+        for (const auto& nudge : nudges) {
+            const korvel::SyncGroup& group = before[nudge.first];
+            const long long frames = nudge.second;
+            const QString expected =
+                frames == 0 ? QString() : (frames > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + QString::number(std::abs(frames));
+            EXPECT_TRUE(testing::waitUntil([&] {
+                const int row = rowOf(group);
+                return row >= 0 && drawnIn(view().table(), model().index(row, results::slipColumn)) == expected;
+            }, 5)) << group.video.filename() << " nudged " << frames << " frames";
+        }
+        controller().syncGroups.set(before);
+    }
+
     EXPECT_TRUE(view().showsActionBar());
     EXPECT_FALSE(view().showsLockitHint());
     EXPECT_EQ(view().lockitSyncTooltip(), QStringLiteral("Sign in to LockitNetwork in Settings \u2192 Metadata first."));
@@ -705,6 +825,21 @@ TEST_F(ResultsViewTest, SmartAudioAsksBeforeReplacingHandSetChannelsAndKeepsThem
     EXPECT_EQ(kept.manualActiveTracks, (std::set<int64_t>{3}));
     EXPECT_TRUE(kept.hasManualTrackEdits());
     EXPECT_TRUE(view().control(QStringLiteral("Run Smart Audio analysis"))->isEnabled());
+    // The toolbar counts the clips analysed: every clip the command line's scan gives a
+    // recording.
+    int exitCode = -1;
+    const nlohmann::json scan = nlohmann::json::parse(
+        testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"),
+                            QString::fromStdString((testing::sampleShoot() / "camera").string()), QStringLiteral("--audio"),
+                            QString::fromStdString((testing::sampleShoot() / "sound").string())},
+                           &exitCode)
+            .toStdString());
+    ASSERT_EQ(exitCode, 0);
+    long long withSound = 0;
+    for (const nlohmann::json& group : scan.at("groups")) withSound += !group.at("audioMatches").empty();
+    ASSERT_GT(withSound, 0);
+    const QString analysed = QStringLiteral("%1 analyzed").arg(withSound);
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::findShown(&view(), analysed) != nullptr; }, 5)) << analysed.toStdString();
 }
 
 // The offspeed chip names the whole frames the camera shot: a clip shot at 119.88 fps reads and
@@ -725,7 +860,7 @@ TEST_F(ResultsViewTest, TheOffspeedChipShowsTheWholeFramesTheCameraShot) {
         ResultsTableView* table = view().table();
         ASSERT_TRUE(testing::waitUntil([&] { return table->isVisible() && model().rowCount() == 1; }, 10));
         const QModelIndex cell = model().index(0, results::fpsColumn);
-        EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(drawnIn(table, cell), QString::fromLatin1(c.shown));
         table->scrollTo(cell);
         QApplication::processEvents();
         const QRect rect = table->visualRect(cell);

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "shell/app_services.h"
@@ -21,6 +23,7 @@
 #include "settings/settings_view.h"
 #include "models_store/download_server.h"
 #include "support/app_fixture.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +156,41 @@ TEST_F(DeveloperTabTest, ACalibrationRunBuildsMeasuresAndSaves) {
     panel.resize(900, 700);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    // The source's figures as the panel shows them, against what ffprobe and ffmpeg's level
+    // statistics read of the source file the build wrote: its length, rate, peak and RMS level.
+    {
+        const fs::path source = korvel::AppStorageHelper::calibrationDirectory() / "calibration_source.wav";
+        ASSERT_TRUE(fs::exists(source));
+        QString line, levels;
+        for (QLabel* label : panel.findChildren<QLabel*>()) {
+            if (!label->isVisible()) continue;
+            if (label->text().startsWith(QStringLiteral("Source: "))) line = testing::shownText(label);
+            if (label->text().startsWith(QStringLiteral("Peak "))) levels = testing::shownText(label);
+        }
+        const double seconds = std::stod("0" + testing::probed(source, "-show_entries format=duration"));
+        const long long tenths = std::llround(seconds * 10);
+        EXPECT_EQ(line, QStringLiteral("Source: %1.%2 s @ %3 Hz").arg(tenths / 10).arg(tenths % 10).arg(testing::probedSampleRate(source)));
+        // ffmpeg's statistics over every sample of every channel.
+        const std::string command = "ffmpeg -hide_banner -nostats -i '" + source.string() +
+                                    "' -af astats=measure_perchannel=none -f null - 2>&1";
+        double peak = 1, rms = 1;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+                const std::string text = buffer;
+                if (const auto at = text.find("Peak level dB: "); at != std::string::npos) peak = std::stod(text.substr(at + 15));
+                if (const auto at = text.find("RMS level dB: "); at != std::string::npos) rms = std::stod(text.substr(at + 14));
+            }
+            ::pclose(pipe);
+        }
+        ASSERT_LT(peak, 0.5);
+        ASSERT_LT(rms, 0.5);
+        const QRegularExpressionMatch shown =
+            QRegularExpression(QStringLiteral("^Peak (-?[0-9]+\\.[0-9]) dBFS \u00b7 RMS (-?[0-9]+\\.[0-9]) dBFS$")).match(levels);
+        ASSERT_TRUE(shown.hasMatch()) << levels.toStdString();
+        EXPECT_NEAR(shown.captured(1).toDouble(), peak, 0.051) << levels.toStdString();
+        EXPECT_NEAR(shown.captured(2).toDouble(), rms, 0.051) << levels.toStdString();
+    }
     ASSERT_TRUE(testing::click(panel.saveButton()));
     ASSERT_TRUE(testing::waitUntil([&] { return panel.savedCalibration().has_value(); }, 30));
     EXPECT_FALSE(panel.saveButton()->isVisibleTo(&panel));

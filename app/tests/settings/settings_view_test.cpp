@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "shell/commands.h"
@@ -37,6 +38,7 @@
 #include "naming/naming_pattern_editor.h"
 #include "settings/settings_form.h"
 #include "settings/settings_view.h"
+#include "support/probed_media.h"
 #include "support/user_input.h"
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
@@ -608,6 +610,41 @@ TEST_F(SettingsViewTest, WhatIsClickedAndTypedOnTheAudioTabIsWhatTheSheetThenExp
     ASSERT_NO_FATAL_FAILURE(testing::scanSampleDayInto(services_->controller()));
     QWidget* tab = openTabWithTheKey(SettingsView::Tab::audio);
     ASSERT_NE(tab, nullptr);
+    // The subrole section counts the most channels a matched recording of the day has, as
+    // ffprobe reads them, and names each slot as the recordings' iXML does in the command line's
+    // scan.
+    {
+        int exitCode = -1;
+        const nlohmann::json scan = nlohmann::json::parse(
+            testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"),
+                                QString::fromStdString((testing::sampleShoot() / "camera").string()), QStringLiteral("--audio"),
+                                QString::fromStdString((testing::sampleShoot() / "sound").string())},
+                               &exitCode)
+                .toStdString());
+        ASSERT_EQ(exitCode, 0);
+        long long most = 0;
+        std::map<long long, QString> slotNames;
+        for (const nlohmann::json& group : scan.at("groups"))
+            for (const nlohmann::json& match : group.at("audioMatches")) {
+                const nlohmann::json& audio = match.at("audio");
+                const std::filesystem::path file = testing::sampleShoot() / "sound" / audio.value("filename", std::string());
+                most = std::max(most, std::stoll("0" + testing::probed(file, "-select_streams a:0 -show_entries stream=channels")));
+                if (!audio.contains("ixmlData")) continue;
+                for (const nlohmann::json& track : audio.at("ixmlData").value("tracks", nlohmann::json::array()))
+                    slotNames.emplace(track.value("channelIndex", 0LL), QString::fromStdString(track.value("name", std::string())));
+            }
+        ASSERT_GT(most, 1);
+        const QStringList shown = visibleLabelTexts(tab);
+        const QString counted = QStringLiteral("%1 tracks detected from scanned audio.").arg(most);
+        EXPECT_EQ(shown.filter(QRegularExpression(QStringLiteral("^[0-9]+ tracks? detected"))).join(QString()).left(counted.size()),
+                  counted);
+        for (long long slot = 1; slot <= 8; ++slot) {
+            const auto name = slotNames.find(slot);
+            EXPECT_EQ(shown.contains(QStringLiteral("A%1:").arg(slot)), slot <= most) << slot;
+            if (name != slotNames.end() && slot <= most)
+                EXPECT_TRUE(shown.contains(QStringLiteral("iXML: ") + name->second)) << slot << " " << shown.join(" | ").toStdString();
+        }
+    }
     auto typeInto = [&](const QString& name, const QString& text) {
         QLineEdit* field = named<QLineEdit>(tab, name);
         ASSERT_NE(field, nullptr) << name.toStdString();
