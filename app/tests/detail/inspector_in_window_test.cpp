@@ -454,10 +454,7 @@ TEST_F(GroupDetailTest, TheInspectorsRowsShowTheFilesAsFfprobeAndTheCommandLineS
     // The command line's scan of the same folders, the clip and the recording found there by
     // their names.
     int exitCode = -1;
-    const QByteArray output = testing::cliOutput(
-        {QStringLiteral("scan"), QStringLiteral("--video"), QString::fromStdString((testing::sampleShoot() / "camera").string()),
-         QStringLiteral("--audio"), QString::fromStdString((testing::sampleShoot() / "sound").string())},
-        &exitCode);
+    const QByteArray output = testing::cliScanSampleDay(&exitCode);
     ASSERT_EQ(exitCode, 0);
     const nlohmann::json scan = nlohmann::json::parse(output.toStdString());
     nlohmann::json audio, video;

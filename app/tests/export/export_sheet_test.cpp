@@ -574,11 +574,7 @@ TEST_F(ExportSheetTest, AnExportFromTheSheetWritesTheCommandLinesDocument) {
     // that carry no recording (MOS clips wrapped), and the frame duration of its first format.
     // The clips without sound are the ones the command line's scan calls MOS.
     int exitCode = -1;
-    const nlohmann::json scan = nlohmann::json::parse(
-        testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"), QString::fromStdString((shoot / "camera").string()),
-                            QStringLiteral("--audio"), QString::fromStdString((shoot / "sound").string())},
-                           &exitCode)
-            .toStdString());
+    const nlohmann::json scan = nlohmann::json::parse(testing::cliScanSampleDay(&exitCode).toStdString());
     ASSERT_EQ(exitCode, 0);
     long long mos = 0;
     for (const nlohmann::json& group : scan.at("groups")) mos += group.at("matchStatus").contains("mos");

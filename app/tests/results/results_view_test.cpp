@@ -149,12 +149,7 @@ TEST_F(ResultsViewTest, SampleDaySegmentsCountTheCommandLinesStatusesAndBundleIt
     // picture and of the recording the command line matched it with, counted from what ffprobe
     // reads of the two files.
     int exitCode = -1;
-    const nlohmann::json scan = nlohmann::json::parse(
-        testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"),
-                            QString::fromStdString((testing::sampleShoot() / "camera").string()), QStringLiteral("--audio"),
-                            QString::fromStdString((testing::sampleShoot() / "sound").string())},
-                           &exitCode)
-            .toStdString());
+    const nlohmann::json scan = nlohmann::json::parse(testing::cliScanSampleDay(&exitCode).toStdString());
     ASSERT_EQ(exitCode, 0);
     int linesRead = 0;
     for (int row = 0; row < model().rowCount(); ++row) {
@@ -828,12 +823,7 @@ TEST_F(ResultsViewTest, SmartAudioAsksBeforeReplacingHandSetChannelsAndKeepsThem
     // The toolbar counts the clips analysed: every clip the command line's scan gives a
     // recording.
     int exitCode = -1;
-    const nlohmann::json scan = nlohmann::json::parse(
-        testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"),
-                            QString::fromStdString((testing::sampleShoot() / "camera").string()), QStringLiteral("--audio"),
-                            QString::fromStdString((testing::sampleShoot() / "sound").string())},
-                           &exitCode)
-            .toStdString());
+    const nlohmann::json scan = nlohmann::json::parse(testing::cliScanSampleDay(&exitCode).toStdString());
     ASSERT_EQ(exitCode, 0);
     long long withSound = 0;
     for (const nlohmann::json& group : scan.at("groups")) withSound += !group.at("audioMatches").empty();

@@ -615,12 +615,7 @@ TEST_F(SettingsViewTest, WhatIsClickedAndTypedOnTheAudioTabIsWhatTheSheetThenExp
     // scan.
     {
         int exitCode = -1;
-        const nlohmann::json scan = nlohmann::json::parse(
-            testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"),
-                                QString::fromStdString((testing::sampleShoot() / "camera").string()), QStringLiteral("--audio"),
-                                QString::fromStdString((testing::sampleShoot() / "sound").string())},
-                               &exitCode)
-                .toStdString());
+        const nlohmann::json scan = nlohmann::json::parse(testing::cliScanSampleDay(&exitCode).toStdString());
         ASSERT_EQ(exitCode, 0);
         long long most = 0;
         std::map<long long, QString> slotNames;

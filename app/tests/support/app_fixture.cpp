@@ -185,6 +185,13 @@ QByteArray cliOutput(const QStringList& arguments, int* exitCode) {
     return cli.readAllStandardOutput();
 }
 
+QByteArray cliScanSampleDay(int* exitCode) {
+    const fs::path shoot = sampleShoot();
+    return cliOutput({QStringLiteral("scan"), QStringLiteral("--video"), QString::fromStdString((shoot / "camera").string()),
+                      QStringLiteral("--audio"), QString::fromStdString((shoot / "sound").string())},
+                     exitCode);
+}
+
 int cliExportSampleDay(const std::string& settingsJson, const fs::path& out, QString* errors) {
     const fs::path shoot = sampleShoot();
     QStringList arguments{QStringLiteral("export"), QStringLiteral("--video"), QString::fromStdString((shoot / "camera").string()),

@@ -63,6 +63,8 @@ int runCli(const QStringList& arguments, QString* errors = nullptr);
 // Runs `korvelsync` with `arguments`: what it wrote to its standard output, its exit code in
 // `exitCode` (-1 when it did not end normally).
 QByteArray cliOutput(const QStringList& arguments, int* exitCode);
+// What `korvelsync scan` of the sample day writes (its JSON), its exit code in `exitCode`.
+QByteArray cliScanSampleDay(int* exitCode);
 
 // Exports the sample day with `korvelsync export` and the settings in `settingsJson` (a settings
 // file's text; empty: none) into `out`; its exit code, with its standard error in `errors`.

@@ -1,5 +1,7 @@
 #include "support/user_input.h"
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QKeySequence>
@@ -438,23 +440,34 @@ QStringList menuBarItems(QWidget* window, const QString& menu) {
     return items;
 }
 
-bool chooseFromMenuButton(QWidget* button, const QString& text) {
-    // The menu runs a loop of its own from the press: it is answered from a timer in that loop.
+namespace {
+
+// Clicks the button and hands the menu it drops down to `answer`, once. The menu runs a loop of
+// its own from the press: it is answered from a timer in that loop.
+void answerMenuOfButton(QWidget* button, const std::function<void(QMenu*)>& answer) {
     bool came = false;
-    bool chosen = false;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (came || menu == nullptr || !menu->isVisible()) return;
         came = true;
-        chosen = chooseMenuItem(menu, text);
-        if (!chosen) menu->close();
+        answer(menu);
     });
     poll.start();
     click(button);
     poll.stop();
     QApplication::processEvents();
+}
+
+}  // namespace
+
+bool chooseFromMenuButton(QWidget* button, const QString& text) {
+    bool chosen = false;
+    answerMenuOfButton(button, [&](QMenu* menu) {
+        chosen = chooseMenuItem(menu, text);
+        if (!chosen) menu->close();
+    });
     return chosen;
 }
 
@@ -714,15 +727,8 @@ QPoint indicatorCentre(const QAbstractButton* button) {
 }
 
 QStringList menuButtonItems(QWidget* button) {
-    // The menu runs a loop of its own from the press: it is read and closed from a timer there.
     QStringList items;
-    bool came = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (came || menu == nullptr || !menu->isVisible()) return;
-        came = true;
+    answerMenuOfButton(button, [&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
             if (!action->isVisible()) continue;
             QString text =
@@ -733,10 +739,6 @@ QStringList menuButtonItems(QWidget* button) {
         }
         closeMenu(menu);
     });
-    poll.start();
-    click(button);
-    poll.stop();
-    QApplication::processEvents();
     return items;
 }
 
