@@ -636,8 +636,9 @@ TEST_F(SettingsViewTest, WhatIsClickedAndTypedOnTheAudioTabIsWhatTheSheetThenExp
         for (long long slot = 1; slot <= 8; ++slot) {
             const auto name = slotNames.find(slot);
             EXPECT_EQ(shown.contains(QStringLiteral("A%1:").arg(slot)), slot <= most) << slot;
-            if (name != slotNames.end() && slot <= most)
+            if (name != slotNames.end() && slot <= most) {
                 EXPECT_TRUE(shown.contains(QStringLiteral("iXML: ") + name->second)) << slot << " " << shown.join(" | ").toStdString();
+            }
         }
     }
     auto typeInto = [&](const QString& name, const QString& text) {
