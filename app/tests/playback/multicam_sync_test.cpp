@@ -142,7 +142,7 @@ TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAR
         ASSERT_TRUE(waitUntil(
             [&] {
                 const Shown now = shown();
-                const double clock = clockA();  // read after the picture was taken
+                const double clock = clockA();    // read after the picture was taken
                 if (clock >= 1.001) return true;  // Cam B's time has come
                 EXPECT_LE(now.a, int(std::floor(clock * 25 + 1e-6))) << clock;
                 earlyA = now.a;

@@ -429,7 +429,8 @@ void ClipVideoStream::run() {
             if (first) {
                 const double measured = cost_;
                 if (rate > 0) noteCost(took);
-                const bool over = rate_ > 0 && first->seconds + first->duration <= wanted_ + timeTolerance;
+                const bool over =
+                    rate_ > 0 && first->seconds + first->duration <= wanted_ + timeTolerance;
                 if (over) fallingBehind_ = true;
                 if (rate_ != 0) {
                     ++counts_.made;

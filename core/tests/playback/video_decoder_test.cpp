@@ -322,23 +322,25 @@ TEST_F(VideoDecoderTest, UnderLoadThePicturesMadeAreShown) {
             }
         } else {
             const double from = std::max(arrived, picture.seconds);
-            if (std::none_of(asked.begin(), asked.end(), [&](double at) { return at >= from && at < over; })) {
+            if (std::none_of(asked.begin(), asked.end(),
+                             [&](double at) { return at >= from && at < over; })) {
                 ++passedOverByThePainter;
                 continue;
             }
         }
         withheld.push_back(::testing::PrintToString(picture.seconds) + " s (made in " +
-                           ::testing::PrintToString(took) + " s of " + ::testing::PrintToString(picture.cost) +
-                           ", came at " + ::testing::PrintToString(arrived) + ")");
+                           ::testing::PrintToString(took) + " s of " +
+                           ::testing::PrintToString(picture.cost) + ", came at " +
+                           ::testing::PrintToString(arrived) + ")");
     }
     // All but the one being made as the play ended.
     EXPECT_GE(madeWhilePlaying, counts.made - 1);
     // Every other picture made is shown, but for one that may reach the stream's queue just
     // after the ask that followed its making (the decode thread held back between the two).
-    EXPECT_LE(withheld.size(), 1u) << ::testing::PrintToString(withheld) << "; of " << madeWhilePlaying
-                                   << " made, " << counts.shown << " shown, " << slowerThanMeasured
-                                   << " took longer than measured, " << passedOverByThePainter
-                                   << " passed over by the painter";
+    EXPECT_LE(withheld.size(), 1u)
+        << ::testing::PrintToString(withheld) << "; of " << madeWhilePlaying << " made, "
+        << counts.shown << " shown, " << slowerThanMeasured << " took longer than measured, "
+        << passedOverByThePainter << " passed over by the painter";
 }
 
 TEST(VideoDecoder, AFileWithoutPicturesDoesNotOpen) {
