@@ -123,21 +123,45 @@ TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAR
     auto source = view.engines().existingEngine(a.id);
     ASSERT_TRUE(source);
 
+    // The time on Cam A's clock.
+    auto clockA = [&] {
+        const auto player = source->transport.player.get();
+        return player ? player->currentSeconds() : 0.0;
+    };
     for (const char* run : {"from the top", "after a replay from the end"}) {
         SCOPED_TRACE(run);
         ASSERT_TRUE(korvel::app::testing::click(play));
-        // Half a second in (on a replay the playhead first leaves the end): Cam A runs, Cam B
-        // waits on its first frame.
+        // On a replay the playhead first leaves the end.
         ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() < 0.5; }, 10));
-        ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() >= 0.5; }, 10));
-        const Shown early = shown();
-        EXPECT_GE(early.a, 10);
-        EXPECT_LE(early.a, 20);
-        EXPECT_EQ(early.b, 0);
-        // Past Cam B's start: it runs 1.001 s (25 frames) behind Cam A.
-        ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() >= 1.8; }, 10));
-        const Shown later = shown();
-        EXPECT_GE(later.b, 15) << later.a;
+        // Until Cam A's clock reaches Cam B's start, Cam A runs and Cam B waits on its first
+        // frame: every picture of the page taken before then shows Cam B on frame 0, and Cam A
+        // no further than its clock, moving on to its tenth frame and beyond. A busy machine
+        // draws the pictures late, so the page is watched until Cam A has got there.
+        int earlyA = -1;
+        std::vector<int> earlyB;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const Shown now = shown();
+                const double clock = clockA();    // read after the picture was taken
+                if (clock >= 1.001) return true;  // Cam B's time has come
+                EXPECT_LE(now.a, int(std::floor(clock * 25 + 1e-6))) << clock;
+                earlyA = now.a;
+                earlyB.push_back(now.b);
+                return now.a >= 10;
+            },
+            10));
+        EXPECT_GE(earlyA, 10) << "Cam A drew no tenth frame before Cam B's start";
+        EXPECT_EQ(earlyB, std::vector<int>(earlyB.size(), 0));
+        // Past Cam B's start both run, 1.001 s (25 frames) apart: once Cam B has drawn its
+        // fifteenth frame, the two are drawn 25 frames apart.
+        Shown later{-1, -1};
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                later = shown();
+                return later.b >= 15;
+            },
+            10))
+            << later.a << " and " << later.b;
         EXPECT_NEAR(later.a - later.b, 25, 2) << later.a << " and " << later.b;
         // Both play to their ends and stop.
         ASSERT_TRUE(waitUntil([&] { return view.playPauseSymbol() == QStringLiteral("play.fill"); }, 15));

@@ -238,12 +238,15 @@ void ClipPlayer::setRate(double rate, double seconds, double hostSeconds) {
     // Stand at the start frame until the shared host time comes, then all cameras run.
     transport(seconds, 0);
     std::weak_ptr<bool> alive = alive_;
-    pendingStart_ = scheduler_.after(hostSeconds - scheduler_.nowSeconds(), [this, alive, rate,
-                                                                            seconds] {
-        if (alive.expired()) return;
-        pendingStart_.reset();
-        transport(seconds, rate);
-    });
+    pendingStart_ = scheduler_.after(
+        hostSeconds - scheduler_.nowSeconds(), [this, alive, rate, seconds, hostSeconds] {
+            if (alive.expired()) return;
+            pendingStart_.reset();
+            // A busy event loop runs the start late: start where the host time has got to, so the
+            // cameras started together stay in step.
+            const double late = std::max(0.0, scheduler_.nowSeconds() - hostSeconds);
+            transport(std::max(0.0, seconds + rate * late), rate);
+        });
 }
 
 void ClipPlayer::seekExactly(double seconds, SeekCompletion completion) {

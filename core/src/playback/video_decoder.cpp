@@ -427,10 +427,15 @@ void ClipVideoStream::run() {
             const double took = secondsSince(start);
             lock.lock();
             if (first) {
+                const double measured = cost_;
                 if (rate > 0) noteCost(took);
-                if (rate_ > 0 && first->seconds + first->duration <= wanted_ + timeTolerance)
-                    fallingBehind_ = true;
-                if (rate_ != 0) ++counts_.made;
+                const bool over =
+                    rate_ > 0 && first->seconds + first->duration <= wanted_ + timeTolerance;
+                if (over) fallingBehind_ = true;
+                if (rate_ != 0) {
+                    ++counts_.made;
+                    if (over && (measured <= 0 || took > measured)) ++counts_.slow;
+                }
                 if (lead > 0 && first->seconds > wanted + timeTolerance) aimedFrom_ = wanted;
                 frames_.push_back(std::move(first));
             } else {
@@ -479,14 +484,19 @@ void ClipVideoStream::run() {
         auto frame = !lagging || decoder_->advanceTo(aim) ? decoder_->next() : nullptr;
         const double took = secondsSince(start);
         lock.lock();
+        const double measured = cost_;
         if (rate > 0 && rate_ == rate) noteCost(took);
         // Made after its time was over (the clock moved on meanwhile).
-        if (frame && rate_ > 0 && frame->seconds + frame->duration <= wanted_ + timeTolerance)
-            fallingBehind_ = true;
+        const bool over =
+            frame && rate_ > 0 && frame->seconds + frame->duration <= wanted_ + timeTolerance;
+        if (over) fallingBehind_ = true;
         if (!frame) {
             endReached_ = true;
         } else if (frames_.empty() || frame->seconds > frames_.back()->seconds) {
-            if (rate_ != 0) ++counts_.made;
+            if (rate_ != 0) {
+                ++counts_.made;
+                if (over && (measured <= 0 || took > measured)) ++counts_.slow;
+            }
             frames_.push_back(std::move(frame));
         }
         decoded_.notify_all();

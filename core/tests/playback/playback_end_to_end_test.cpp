@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -110,6 +111,52 @@ TEST(PlaybackEndToEnd, PlaybackStopsAtTheEndOfTheMedia) {
 }  // namespace korvel::playback::end_to_end_test
 
 namespace korvel::playback::end_to_end_test {
+
+// The engine's scheduler on a busy machine: each task runs a while after it falls due, its clock
+// reading the time it really runs at.
+class HeldUpScheduler final : public PlaybackScheduler {
+  public:
+    explicit HeldUpScheduler(double heldUp) : heldUp_(heldUp) {}
+    double nowSeconds() const override { return clock_.nowSeconds(); }
+    Token after(double delaySeconds, Task task) override {
+        return clock_.after(std::max(0.0, delaySeconds) + heldUp_, std::move(task));
+    }
+    Token every(double intervalSeconds, Task task) override {
+        return clock_.every(intervalSeconds, std::move(task));
+    }
+    void cancel(Token token) override { clock_.cancel(token); }
+    void advance(double seconds) { clock_.advance(seconds); }
+
+  private:
+    ManualPlaybackScheduler clock_;
+    double heldUp_;
+};
+
+// A start on a shared host time that runs late starts where the clock has got to by then, so
+// cameras started together stay in step however late each start runs; it stands on its frame
+// until then.
+TEST(PlaybackEndToEnd, AStartOnAHostTimeThatRunsLateStartsWhereTheClockHasGot) {
+    korvel::testing::ScopedTempFolder folder;
+    const auto clip = folder.path() / "camera.mov";
+    ASSERT_TRUE(makeTestPatternClip(clip, 2));
+    NullAudioDevice device({48000, 2}, 480);
+    PlaybackOutput output(device.format());
+    for (const double heldUp : {0.0, 0.03, 0.4}) {
+        SCOPED_TRACE(heldUp);
+        HeldUpScheduler scheduler(heldUp);
+        auto player = ClipPlayer::open(output, scheduler, clip, std::nullopt, 0);
+        ASSERT_TRUE(player);
+        scheduler.advance(1);
+        player->setRate(1, 0.5, 1.25);
+        scheduler.advance(0.25 + heldUp - 0.001);
+        EXPECT_EQ(player->rate(), 0);
+        EXPECT_NEAR(player->currentSeconds(), 0.5, 1e-9);
+        scheduler.advance(0.001);
+        EXPECT_EQ(player->rate(), 1);
+        // The device has played nothing yet: the clock stands where the start put it.
+        EXPECT_NEAR(player->currentSeconds(), 0.5 + heldUp, 1e-6);
+    }
+}
 
 // A wild track opened as the media plays its own sound; it has no picture and no frame rate,
 // and the factory hands the clip over in a later turn, never inside open().

@@ -4,6 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "core/playback/video_decoder.h"
@@ -187,45 +191,156 @@ TEST(VideoDecoder, LatePicturesCountOnceEachAlsoAfterAJumpBack) {
     EXPECT_EQ(stream.lateFrames(), 3);
 }
 
+// The clip's own decoder, noting for each picture it hands out when its making began (at the
+// seek or the move on before it, else at the call itself) and when it was done, and what the
+// stream reckoned a picture to cost as it began.
+class WatchedDecoder final : public ClipVideoDecoder {
+  public:
+    using Clock = std::chrono::steady_clock;
+    struct Made {
+        double seconds = 0;
+        double duration = 0;
+        Clock::time_point begun, done;
+        double cost = 0;  // the stream's measure when the making began (0: none yet)
+    };
+    struct Log {
+        std::mutex mutex;
+        std::vector<Made> made;
+        std::atomic<ClipVideoStream*> stream{nullptr};
+    };
+
+    WatchedDecoder(std::unique_ptr<ClipVideoDecoder> decoder, std::shared_ptr<Log> log)
+        : decoder_(std::move(decoder)), log_(std::move(log)) {}
+    VideoStreamInfo info() const override { return decoder_->info(); }
+    bool seek(double seconds) override {
+        begin();
+        return decoder_->seek(seconds);
+    }
+    bool advanceTo(double seconds) override {
+        begin();
+        return decoder_->advanceTo(seconds);
+    }
+    std::shared_ptr<const VideoFrame> next() override {
+        begin();
+        auto frame = decoder_->next();
+        if (frame) {
+            std::lock_guard lock(log_->mutex);
+            log_->made.push_back({frame->seconds, frame->duration, *begun_, Clock::now(), cost_});
+        }
+        begun_.reset();
+        return frame;
+    }
+    bool skip() override { return decoder_->skip(); }
+    bool decodeAhead(int pictures) override { return decoder_->decodeAhead(pictures); }
+
+  private:
+    void begin() {
+        if (begun_) return;
+        begun_ = Clock::now();
+        // The decode thread calls its decoder without holding the stream's lock.
+        ClipVideoStream* stream = log_->stream.load();
+        cost_ = stream ? stream->pictureCost() : 0;
+    }
+
+    std::unique_ptr<ClipVideoDecoder> decoder_;
+    std::shared_ptr<Log> log_;
+    std::optional<Clock::time_point> begun_;
+    double cost_ = 0;
+};
+
 // Pictures that take 100 ms each to make (as on a machine whose cores are all busy) at 25 fps:
 // the stream cannot make every picture, so it makes each for the time it will be ready and the
 // painter, ticking at 60 Hz on the wall clock, shows what it makes. Every picture of the time
 // played counts once: shown, missed or passed over by the painter.
+//
+// A picture made and not shown is the machine's doing, not the stream's, when making it took
+// longer than the stream had measured a picture to cost (or nothing was measured yet), or when
+// it came in time but the painter, itself held back, did not ask while it was there. Any other
+// picture made and not shown was aimed wrongly or withheld.
 TEST_F(VideoDecoderTest, UnderLoadThePicturesMadeAreShown) {
+    using Clock = WatchedDecoder::Clock;
     struct Slow {
         Slow() { ClipVideoDecoder::slowConversionsForTesting(0.1); }
         ~Slow() { ClipVideoDecoder::slowConversionsForTesting(0); }
     } slow;
-    ClipVideoStream stream(ClipVideoDecoder::open(clip_));
+    auto log = std::make_shared<WatchedDecoder::Log>();
+    ClipVideoStream stream(std::make_unique<WatchedDecoder>(ClipVideoDecoder::open(clip_), log));
+    log->stream.store(&stream);
     stream.showTime(0.2, 0);
     ASSERT_TRUE(stream.waitForFrame(0.2));
     stream.breakSpan();
+    const auto start = Clock::now();
     stream.showTime(0.2, 1);
-    const auto start = std::chrono::steady_clock::now();
+    auto playheadAt = [&](Clock::time_point moment) {
+        return 0.2 + std::chrono::duration<double>(moment - start).count();
+    };
     int64_t first = -1, last = -1;
+    std::vector<double> asked;   // the playhead at each ask
+    std::set<double> handedOut;  // the pictures the painter was given
     for (int tick = 0; tick < 3 * 60; ++tick) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(tick * 16667));
-        const double seconds =
-            0.2 + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = playheadAt(Clock::now());
         stream.showTime(seconds, 1);
         // Every other tick the painter is late and does not ask at all.
         if (tick % 2 == 1) continue;
-        (void)stream.frameAt(seconds);
+        if (const auto frame = stream.frameAt(seconds)) handedOut.insert(frame->seconds);
+        asked.push_back(seconds);
         last = int64_t(std::floor(seconds * 25 + 1e-6));
         if (first < 0) first = last;
     }
+    const auto end = Clock::now();
     stream.breakSpan();
     stream.showTime(3.5, 0);
     const PictureCounts counts = stream.counts();
     EXPECT_EQ(counts.total(), last - first + 1);
     EXPECT_EQ(counts.shown + counts.notShown(), counts.total());
+    EXPECT_EQ(counts.shown, int64_t(handedOut.size()));
     EXPECT_GT(stream.pictureCost(), 0.09);
-    // About one picture in three can be made; those are shown, but for the first ones (made
-    // before the stream has measured what a picture costs) and the one made ahead when the
-    // play ended.
+    // About one picture in three can be made.
     EXPECT_GE(counts.made, 12) << counts.shown;
-    EXPECT_GE(counts.shown, counts.made - 4) << counts.made;
     EXPECT_GT(counts.missed, 0);
+
+    std::vector<WatchedDecoder::Made> made;
+    {
+        std::lock_guard lock(log->mutex);
+        made = log->made;
+    }
+    int64_t madeWhilePlaying = 0, slowerThanMeasured = 0, passedOverByThePainter = 0;
+    std::vector<std::string> withheld;
+    for (const WatchedDecoder::Made& picture : made) {
+        if (picture.begun < start || picture.done > end) continue;
+        ++madeWhilePlaying;
+        if (handedOut.count(picture.seconds)) continue;
+        const double took = std::chrono::duration<double>(picture.done - picture.begun).count();
+        const double arrived = playheadAt(picture.done);
+        const double over = picture.seconds + picture.duration;
+        if (arrived >= over - 1e-9) {
+            // Done after its time: only a picture that took longer than measured may be.
+            if (picture.cost <= 0 || took > picture.cost) {
+                ++slowerThanMeasured;
+                continue;
+            }
+        } else {
+            const double from = std::max(arrived, picture.seconds);
+            if (std::none_of(asked.begin(), asked.end(),
+                             [&](double at) { return at >= from && at < over; })) {
+                ++passedOverByThePainter;
+                continue;
+            }
+        }
+        withheld.push_back(::testing::PrintToString(picture.seconds) + " s (made in " +
+                           ::testing::PrintToString(took) + " s of " +
+                           ::testing::PrintToString(picture.cost) + ", came at " +
+                           ::testing::PrintToString(arrived) + ")");
+    }
+    // All but the one being made as the play ended.
+    EXPECT_GE(madeWhilePlaying, counts.made - 1);
+    // Every other picture made is shown, but for one that may reach the stream's queue just
+    // after the ask that followed its making (the decode thread held back between the two).
+    EXPECT_LE(withheld.size(), 1u)
+        << ::testing::PrintToString(withheld) << "; of " << madeWhilePlaying << " made, "
+        << counts.shown << " shown, " << slowerThanMeasured << " took longer than measured, "
+        << passedOverByThePainter << " passed over by the painter";
 }
 
 TEST(VideoDecoder, AFileWithoutPicturesDoesNotOpen) {

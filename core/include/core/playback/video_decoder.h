@@ -84,6 +84,10 @@ struct PictureCounts {
     int64_t shown = 0;      // handed to the painter while its time lasted
     int64_t missed = 0;     // asked for in its time, but not there (made too late or passed over)
     int64_t unpainted = 0;  // never asked for: the painter came after its time had passed
+    // Of those made, the ones done after their time because making them took longer than the
+    // stream had measured a picture to cost (the machine slowed down), or before it had
+    // measured any.
+    int64_t slow = 0;
     int64_t notShown() const { return missed + unpainted; }
     int64_t total() const { return shown + missed + unpainted; }
     PictureCounts& operator+=(const PictureCounts& other) {
@@ -91,6 +95,7 @@ struct PictureCounts {
         shown += other.shown;
         missed += other.missed;
         unpainted += other.unpainted;
+        slow += other.slow;
         return *this;
     }
 };
