@@ -466,11 +466,12 @@ for a in json.load(sys.stdin)["audios"]:
     results="$XDG_CACHE_HOME/KorvelSync/Korvel Plintar/ScanResults"
     mkfifo "$work/fifo"
     scan() { timeout 120 "$tool" scan --audio "$shoot/sound" 2>"$work/err" >"$work/out.json"; }
+    # put_in_place fifo|link PATH: a FIFO, or a link to one, where PATH's file belongs.
+    put_in_place() { rm -f "$2"; if [ "$1" = fifo ]; then mkfifo "$2"; else ln -s "$work/fifo" "$2"; fi; }
     scan || fail "the first scan: $?"
     cp "$work/out.json" "$work/expected.json"
     for place in fifo link; do
-      rm -f "$probe_cache"
-      if [ $place = fifo ]; then mkfifo "$probe_cache"; else ln -s "$work/fifo" "$probe_cache"; fi
+      put_in_place $place "$probe_cache"
       scan || fail "scan with a $place for the probe cache: exit $?"
       grep -q 'probe cache passed over' "$work/err" || fail "no warning for a $place: $(cat "$work/err")"
       # Every file is probed again, so only identifiers may differ.
@@ -485,8 +486,7 @@ for a in json.load(sys.stdin)["audios"]:
     kept=$(find "$results" -name '*.scan' | head -1)
     [ -n "$kept" ] || fail "no scan result kept"
     for place in fifo link; do
-      rm -f "$kept"
-      if [ $place = fifo ]; then mkfifo "$kept"; else ln -s "$work/fifo" "$kept"; fi
+      put_in_place $place "$kept"
       scan || fail "scan with a $place for the kept result: exit $?"
       grep -q 'kept scan result passed over' "$work/err" || fail "no warning for a kept $place: $(cat "$work/err")"
       same_but_identifiers "$work/expected.json" "$work/out.json" || fail "another result with a $place kept"
