@@ -14,7 +14,11 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QToolButton>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 #include "shell/controller_bridge.h"
@@ -22,6 +26,8 @@
 #include "core/services/export/export_settings.h"
 #include "design_kit/chip.h"
 #include "design_kit/glass_section.h"
+#include "design_kit/theme.h"
+#include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
 #include "inspector/inspector_cards.h"
 #include "inspector/best_channel_panel.h"
@@ -69,6 +75,64 @@ class InspectorPanelsTest : public ::testing::Test {
     // Scrolls the inspector with the wheel until `control` shows and clicks it.
     static bool press(QWidget* control) {
         return testing::scrollIntoView(control) && testing::click(control);
+    }
+    // The text of the shown label of `root` whose accessible name is `name`: what a person reads
+    // there. Empty when no such label shows.
+    static QString shownLabel(QWidget* root, const QString& name) {
+        for (QLabel* label : root->findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == name) return testing::shownText(label);
+        return {};
+    }
+    // The texts of every label `root` shows.
+    static QStringList shownLabels(QWidget* root) {
+        QStringList texts;
+        for (QLabel* label : root->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty()) texts << testing::shownText(label);
+        return texts;
+    }
+    // The chips `root` shows, each read as drawn: its lines joined by a blank.
+    static QStringList shownChips(QWidget* root) {
+        QStringList chips;
+        for (auto* chip : root->findChildren<design_kit::Chip*>()) {
+            if (!chip->isVisible()) continue;
+            QStringList lines;
+            for (const testing::DrawnText& run : testing::drawnTexts(chip)) lines << run.text.trimmed();
+            chips << lines.join(QLatin1Char(' '));
+        }
+        return chips;
+    }
+    // Whether the text of the shown label of `root` called `name` is drawn in `tone`, as the
+    // window shows it once the label is scrolled into view. A glyph's pixel lies between the
+    // label's ground (its most common colour) and the colour of the text, as far along as the
+    // glyph covers it: the pixel farthest from the ground must lie in the direction of `tone`
+    // (its opacity aside, which only shortens the way).
+    static bool drawnIn(QWidget* root, const QString& name, const QColor& tone) {
+        QLabel* shown = nullptr;
+        for (QLabel* label : root->findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == name) shown = label;
+        if (shown == nullptr || !testing::scrollIntoView(shown)) return false;
+        const QImage image = testing::shownImage(shown, shown->rect());
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+        if (counts.empty()) return false;
+        const QColor ground(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                return a.second < b.second;
+                            })->first);
+        const auto away = [&](const QColor& c) {
+            return std::array<double, 3>{double(c.red() - ground.red()), double(c.green() - ground.green()),
+                                         double(c.blue() - ground.blue())};
+        };
+        const auto length = [](const std::array<double, 3>& v) { return std::hypot(v[0], v[1], v[2]); };
+        std::array<double, 3> strongest{0, 0, 0};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const auto v = away(image.pixelColor(x, y)); length(v) > length(strongest)) strongest = v;
+        const auto wanted = away(tone);
+        if (length(strongest) < 40 || length(wanted) < 1) return false;
+        const double cosine = (strongest[0] * wanted[0] + strongest[1] * wanted[1] + strongest[2] * wanted[2]) /
+                              (length(strongest) * length(wanted));
+        return cosine > 0.97;
     }
     // A clip whose loudness is measured, its gain automatic, in an inspector shown 300 × 420: too
     // short for its cards, so it scrolls.
@@ -305,21 +369,30 @@ TEST_F(InspectorPanelsTest, OffspeedPanelReadsTheSpeedAndWhetherTheClipKeepsItsS
     };
     auto group = addGroup();
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.setGroup(group.id);
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
+    const QString withoutSound = QStringLiteral("Synced clip (slow-motion, no audio)");
+    const QString withSound = QStringLiteral("Synced clip (slow-motion, with audio)");
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
         group.video.sensorFrameRate = c.sensor;
         group.video.projectFrameRate = c.project;
         group.video.frameRate = c.fileRate;
         group.video.sourceRateDomainOverride = c.override;
         controller().syncGroups.set({group});
         inspector.setGroup(group.id);
-        OffspeedPanel* panel = inspector.offspeedPanel();
-        EXPECT_EQ(panel->rateText(), c.rate);
-        EXPECT_EQ(panel->statusText(), c.videoOnly ? "Synced clip (slow-motion, no audio)"
-                                                   : "Synced clip (slow-motion, with audio)");
-        EXPECT_EQ(panel->warningText().isEmpty(), !c.videoOnly) << c.rate;
+        QApplication::processEvents();
+        QWidget* panel = inspector.card(QStringLiteral("Offspeed Handling"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(shownLabel(panel, QStringLiteral("Offspeed rate")), c.rate);
+        const QStringList chips = shownChips(panel);
+        EXPECT_TRUE(chips.contains(c.videoOnly ? withoutSound : withSound)) << chips.join(" | ").toStdString();
+        EXPECT_FALSE(chips.contains(c.videoOnly ? withSound : withoutSound)) << chips.join(" | ").toStdString();
+        const QString warning = shownLabel(panel, QStringLiteral("Video-only warning"));
+        EXPECT_EQ(warning.isEmpty(), !c.videoOnly) << warning.toStdString();
         if (c.videoOnly) {
-            EXPECT_TRUE(panel->warningText().startsWith(QStringLiteral("Real-time audio can't follow %1").arg(c.retime)))
-                << panel->warningText().toStdString();
+            EXPECT_TRUE(warning.startsWith(QStringLiteral("Real-time audio can't follow %1").arg(c.retime)))
+                << warning.toStdString();
         }
     }
 }
@@ -334,14 +407,21 @@ TEST_F(InspectorPanelsTest, OffspeedChipsAndSyncMethodAreUndoSteps) {
     inspector.setGroup(group.id);
     ASSERT_NO_FATAL_FAILURE(show(inspector));
     OffspeedPanel* panel = inspector.offspeedPanel();
+    // The names of the extra clips the panel shows under its chips, native MOS first.
+    const auto nameLines = [&] {
+        QStringList lines;
+        for (const char* name : {"Native MOS clip name", "Project-rate clip name"})
+            if (const QString line = shownLabel(panel, QString::fromLatin1(name)); !line.isEmpty()) lines << line;
+        return lines;
+    };
     EXPECT_FALSE(panel->projectRateChip()->isSelected());
-    EXPECT_TRUE(panel->nameLines().isEmpty());
+    EXPECT_TRUE(nameLines().isEmpty());
 
     ASSERT_TRUE(press(panel->nativeMOSChip()));
     EXPECT_TRUE(panel->nativeMOSChip()->isSelected());
-    EXPECT_EQ(panel->nameLines(), QStringList{"Name: A001 [120 FPS]"});
+    EXPECT_EQ(nameLines(), QStringList{"Name: A001 [120 FPS]"});
     ASSERT_TRUE(press(panel->projectRateChip()));  // an unset flag becomes true
-    EXPECT_EQ(panel->nameLines(), (QStringList{"Name: A001 [120 FPS]", "Name: A001 24fps"}));
+    EXPECT_EQ(nameLines(), (QStringList{"Name: A001 [120 FPS]", "Name: A001 24fps"}));
     EXPECT_EQ(controller().syncGroups->front().generateProjectRateClipFlag, std::optional<bool>(true));
     controller().undo();
     ASSERT_TRUE(press(panel->nativeMOSChip()));
@@ -350,21 +430,24 @@ TEST_F(InspectorPanelsTest, OffspeedChipsAndSyncMethodAreUndoSteps) {
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Native MOS");
     controller().undo();
     EXPECT_FALSE(panel->nativeMOSChip()->isSelected());
-    EXPECT_TRUE(panel->nameLines().isEmpty());
+    EXPECT_TRUE(nameLines().isEmpty());
 
     const double offset = controller().syncGroups->front().manualAudioOffsetSeconds;
-    ASSERT_TRUE(press(panel->methodButtons()[2]));
-    EXPECT_EQ(panel->descriptionText(), "Use the sync anchor + arrow keys to set offset manually");
+    QPushButton* manual = panel->methodButtons()[2];
+    EXPECT_EQ(testing::shownText(manual), "Manual");
+    ASSERT_TRUE(press(manual));
+    EXPECT_EQ(shownLabel(panel, QStringLiteral("Sync method description")),
+              "Use the sync anchor + arrow keys to set offset manually");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Change Sync Method");
     EXPECT_EQ(controller().syncGroups->front().manualAudioOffsetSeconds, offset);
-    EXPECT_TRUE(inspector.rowsOf("Sync Match").contains("Method: Manual"));
+    EXPECT_EQ(shownLabel(inspector.card(QStringLiteral("Sync Match")), QStringLiteral("Method")), "Manual");
 
     // A suffix starting with "_" is put on without a blank.
     group = controller().syncGroups->front();
     group.generateNativeMOSClip = true;
     group.nativeMOSNameSuffix = "_{fps}";
     controller().syncGroups.set({group});
-    EXPECT_EQ(panel->nameLines(), QStringList{"Name: A001_120"});
+    EXPECT_EQ(nameLines(), QStringList{"Name: A001_120"});
 }
 
 // ---- Loudness -------------------------------------------------------------------------------
@@ -389,7 +472,16 @@ TEST_F(InspectorPanelsTest, LoudnessPanelPredictsFromThePresetAndWarnsOfClipping
     };
     auto group = addGroup();
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.setGroup(group.id);
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
+    const QString predicted = QStringLiteral("Predicted loudness");
+    // The warning and the notice, each a line of the panel's own words.
+    const auto showsLineStarting = [](QWidget* panel, const QString& start) {
+        const QStringList texts = shownLabels(panel);
+        return std::any_of(texts.begin(), texts.end(), [&](const QString& text) { return text.startsWith(start); });
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " " + c.gainText);
         defaults_->set("smartAudio.preset", c.preset);
         group.measuredLUFS = c.measured;
         controller().syncGroups.set({group});
@@ -399,18 +491,28 @@ TEST_F(InspectorPanelsTest, LoudnessPanelPredictsFromThePresetAndWarnsOfClipping
             controller().resetMasterGain(group.id);
         }
         inspector.setGroup(group.id);
-        LoudnessPanel* panel = inspector.loudnessPanel();
-        EXPECT_EQ(panel->gainText()->text(), c.gainText) << c.preset << " " << c.gainText;
-        EXPECT_EQ(panel->predictionText()->text(), c.predicted) << c.gainText;
-        EXPECT_EQ(panel->predictionOnTarget(), c.onTarget) << c.gainText;
-        EXPECT_EQ(panel->showsClippingWarning(), c.clipping) << c.gainText;
-        EXPECT_EQ(panel->resetButton()->isVisibleTo(panel), c.gain.has_value()) << c.gainText;
-        EXPECT_TRUE(panel->showsEstimateNotice());
+        QApplication::processEvents();
+        QWidget* panel = inspector.card(QStringLiteral("Smart Audio Loudness"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(shownLabel(panel, QStringLiteral("Master Gain value")), c.gainText);
+        EXPECT_EQ(shownLabel(panel, predicted), c.predicted);
+        // Green on the target, yellow off it.
+        const QColor onTarget = design_kit::DS::statusOK();
+        const QColor offTarget = design_kit::DS::statusWarning();
+        EXPECT_TRUE(drawnIn(panel, predicted, c.onTarget ? onTarget : offTarget));
+        EXPECT_FALSE(drawnIn(panel, predicted, c.onTarget ? offTarget : onTarget));
+        EXPECT_EQ(showsLineStarting(panel, QStringLiteral("Master Gain > +12 dB \u2014 risk of clipping.")), c.clipping);
+        EXPECT_EQ(testing::findShown(panel, QStringLiteral("Reset to auto")) != nullptr, c.gain.has_value());
+        EXPECT_TRUE(showsLineStarting(panel, QStringLiteral("Smart Audio is using estimated values.")));
     }
     defaults_->set("smartAudio.preset", "Drama");
     inspector.setGroup(group.id);
-    EXPECT_EQ(inspector.loudnessPanel()->rowValues(),
-              (QStringList{"-40 LUFS", "Drama  \u00b7  VI 40  L 25  U 25", "-27 LUFS"}));
+    QApplication::processEvents();
+    QWidget* panel = inspector.card(QStringLiteral("Smart Audio Loudness"));
+    ASSERT_NE(panel, nullptr);
+    QStringList rows;
+    for (const char* row : {"Source", "Preset", "Target"}) rows << shownLabel(panel, QString::fromLatin1(row));
+    EXPECT_EQ(rows, (QStringList{"-40 LUFS", "Drama  \u00b7  VI 40  L 25  U 25", "-27 LUFS"}));
 }
 
 TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
@@ -423,7 +525,12 @@ TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
     inspector.setGroup(group.id);
     ASSERT_NO_FATAL_FAILURE(show(inspector));
     LoudnessPanel* panel = inspector.loudnessPanel();
-    const QColor automatic = panel->gainText()->palette().color(QPalette::WindowText);
+    const QString gain = QStringLiteral("Master Gain value");
+    // The automatic gain reads in the secondary text colour, a gain set by hand in the accent.
+    const QColor automatic = design_kit::color::textSecondary();
+    const QColor byHand = design_kit::color::accent();
+    EXPECT_TRUE(drawnIn(panel, gain, automatic));
+    EXPECT_FALSE(drawnIn(panel, gain, byHand));
 
     // The handle taken and let go where it is, then one step up with the arrow key.
     QSlider* slider = panel->gainSlider();
@@ -431,16 +538,18 @@ TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
     ASSERT_TRUE(testing::click(slider, testing::sliderHandleCentre(slider)));
     testing::pressKey(slider, Qt::Key_Right);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Set Master Gain");
-    EXPECT_EQ(panel->gainText()->text(), "+7.1 dB");
+    EXPECT_EQ(shownLabel(panel, gain), "+7.1 dB");
     EXPECT_FALSE(controller().syncGroups->front().masterGainAuto);
-    EXPECT_NE(panel->gainText()->palette().color(QPalette::WindowText), automatic);
-    ASSERT_TRUE(panel->resetButton()->isVisibleTo(panel));
+    EXPECT_TRUE(drawnIn(panel, gain, byHand));
+    EXPECT_FALSE(drawnIn(panel, gain, automatic));
+    QWidget* reset = testing::findShown(panel, QStringLiteral("Reset to auto"));
+    ASSERT_NE(reset, nullptr);
 
-    ASSERT_TRUE(press(panel->resetButton()));
+    ASSERT_TRUE(press(reset));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Reset Master Gain");
-    EXPECT_EQ(panel->gainText()->text(), "+7.0 dB");
-    EXPECT_FALSE(panel->resetButton()->isVisibleTo(panel));
-    EXPECT_EQ(panel->gainText()->palette().color(QPalette::WindowText), automatic);
+    EXPECT_EQ(shownLabel(panel, gain), "+7.0 dB");
+    EXPECT_EQ(testing::findShown(panel, QStringLiteral("Reset to auto")), nullptr);
+    EXPECT_TRUE(drawnIn(panel, gain, automatic));
 }
 
 // Dragged with the inspector scrolled to its end, the gain slider stays under the mouse: the cards
@@ -474,7 +583,7 @@ TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) 
     EXPECT_FALSE(controller().syncGroups->front().masterGainAuto);
     EXPECT_EQ(bar->value(), scrolled);
     // "Reset to auto" beside the prediction leaves the cards as wide as the column.
-    ASSERT_TRUE(inspector.loudnessPanel()->resetButton()->isVisible());
+    ASSERT_NE(testing::findShown(inspector.loudnessPanel(), QStringLiteral("Reset to auto")), nullptr);
     EXPECT_LE(inspector.widget()->width(), inspector.viewport()->width());
 }
 
@@ -490,7 +599,8 @@ TEST_F(InspectorPanelsTest, ScrollingOverTheGainSliderScrollsTheInspectorAndLeav
     QScrollBar* bar = inspector.verticalScrollBar();
     const int scrolled = bar->value();
     ASSERT_GT(scrolled, 0);
-    const QString gain = inspector.loudnessPanel()->gainText()->text();
+    const QString gain = shownLabel(inspector.loudnessPanel(), QStringLiteral("Master Gain value"));
+    ASSERT_FALSE(gain.isEmpty());
     const QString undo = QString::fromStdString(controller().undoManager.undoActionName());
 
     // Left unaccepted by the slider, a turn of the wheel from the window system goes on to the
@@ -504,9 +614,9 @@ TEST_F(InspectorPanelsTest, ScrollingOverTheGainSliderScrollsTheInspectorAndLeav
         EXPECT_FALSE(wheel.isAccepted()) << notch;
     }
     EXPECT_EQ(bar->value(), scrolled);
-    EXPECT_EQ(inspector.loudnessPanel()->gainText()->text(), gain);
+    EXPECT_EQ(shownLabel(inspector.loudnessPanel(), QStringLiteral("Master Gain value")), gain);
     EXPECT_TRUE(controller().syncGroups->front().masterGainAuto);
-    EXPECT_FALSE(inspector.loudnessPanel()->resetButton()->isVisibleTo(inspector.loudnessPanel()));
+    EXPECT_EQ(testing::findShown(inspector.loudnessPanel(), QStringLiteral("Reset to auto")), nullptr);
     EXPECT_EQ(QString::fromStdString(controller().undoManager.undoActionName()), undo);
 }
 

@@ -19,6 +19,8 @@
 #include <Qt>
 #include <functional>
 
+#include "design_kit/tests/support/drawn_text.h"
+
 class QComboBox;
 class QMimeData;
 class QFileDialog;
@@ -132,16 +134,11 @@ QString accessibleName(const QWidget* control);
 // The first visible widget under `root` whose shown text or accessible name is `text`.
 QWidget* findShown(QWidget* root, const QString& text);
 
-// A text drawn in a control: what it says and the box it is drawn in, in the control's
-// coordinates (from the left end of its baseline up by the font's ascent, down by its descent).
-struct DrawnText {
-    QString text;
-    QRectF where;
-};
 // The texts `control` and its children draw when they paint as on screen, in the order they are
 // drawn: a label's, but also a list's rows drawn by their delegate and a ruler's figures, none of
-// which has a widget of its own to read.
-QList<DrawnText> drawnTexts(QWidget* control);
+// which has a widget of its own to read. The design kit's tests read their components the same way.
+using ::design_kit::testing::DrawnText;
+using ::design_kit::testing::drawnTexts;
 
 // The tooltip that resting the pointer at `local` of `control` brings up (the pointer moved there
 // and the window system's hover question delivered), hidden again; empty when none shows.

@@ -1,10 +1,17 @@
 // Status components: pill badges, status dots, the divider, count badges and section headers.
 #include "design_kit/status.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "design_kit/fonts.h"
 #include "design_kit/tokens.h"
+#include "support/drawn_text.h"
 #include "support/painted.h"
 
 namespace design_kit {
@@ -12,6 +19,23 @@ namespace {
 
 using testing::over;
 using testing::renderOnBlack;
+
+// What `widget` draws as text, its runs joined in the order they are drawn (a count badge draws
+// digit by digit).
+QString drawnText(QWidget& widget) {
+    QString text;
+    for (const testing::DrawnText& run : testing::drawnTexts(&widget)) text += run.text;
+    return text;
+}
+
+// Whether every text `widget` draws lies inside it, within half a point.
+bool drawsWithin(QWidget& widget) {
+    const QRectF inside = QRectF(widget.rect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+    const QList<testing::DrawnText> runs = testing::drawnTexts(&widget);
+    return !runs.isEmpty() && std::all_of(runs.begin(), runs.end(), [&](const testing::DrawnText& run) {
+        return inside.contains(run.where);
+    });
+}
 
 const QColor green = QColor::fromRgbF(0.19f, 0.82f, 0.35f);
 const QColor black(Qt::black);
@@ -26,8 +50,10 @@ TEST(PillBadge, SoftIsAFaintCapsuleWithTintedTextSolidIsFullWithWhite) {
                           Case{PillBadgeStyle::solid, 1.0, QColor(Qt::white)}}) {
         PillBadge badge("ok", green, c.style);
         badge.resize(badge.sizeHint());
-        EXPECT_EQ(badge.text(), QString("ok"));
-        EXPECT_EQ(badge.shownText(), QString("OK"));
+        // Drawn in capitals, whole inside the capsule; read aloud as given.
+        EXPECT_EQ(drawnText(badge), QString("OK"));
+        EXPECT_TRUE(drawsWithin(badge));
+        EXPECT_EQ(badge.accessibleName(), QString("ok"));
         EXPECT_EQ(badge.textColor(), c.text);
         const QImage image = renderOnBlack(badge);
         QColor fill = green;
@@ -68,15 +94,44 @@ TEST(Divider, IsOnePointHighAndInsetTwelveFromEachSide) {
     EXPECT_PIXEL(image, 188, 0, black);
 }
 
-TEST(CountBadge, ShowsTheIntegerAndCountsOfEqualLengthAreEqualWidth) {
+TEST(CountBadge, DrawsTheIntegerAndCountsOfEqualLengthAreEqualWidth) {
     const QColor tint = color::accent();
-    EXPECT_EQ(CountBadge(0, tint).text(), QString("0"));
-    EXPECT_EQ(CountBadge(-7, tint).text(), QString("-7"));
+    for (const long long count : {0LL, -7LL, 42LL, 1234567LL}) {
+        CountBadge badge(count, tint);
+        badge.resize(badge.sizeHint());
+        EXPECT_EQ(drawnText(badge), QString::number(count)) << count;
+        EXPECT_TRUE(drawsWithin(badge)) << count;
+    }
     EXPECT_EQ(CountBadge(111, tint).sizeHint().width(), CountBadge(888, tint).sizeHint().width());
     EXPECT_LT(CountBadge(8, tint).sizeHint().width(), CountBadge(88, tint).sizeHint().width());
-    CountBadge badge(5, tint);
-    badge.setCount(12);
-    EXPECT_EQ(badge.accessibleName(), QString("12"));
+}
+
+// A shown badge given a new count draws it, and its window shows it: the badge is painted again
+// even when the new count is as wide as the old one and nothing is laid out anew.
+TEST(CountBadge, AShownBadgeDrawsItsNewCountInItsWindow) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* badge = new CountBadge(15, color::accent(), &window);
+    row->addWidget(badge);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(drawnText(*badge), QString("15"));
+    // What the window shows of the badge: its area of the window's picture on the screen.
+    const auto shownBadge = [&] {
+        QApplication::processEvents();
+        const QPoint at = badge->mapTo(&window, QPoint(0, 0));
+        return window.windowHandle()->screen()->grabWindow(window.winId(), at.x(), at.y(), badge->width(),
+                                                           badge->height()).toImage();
+    };
+    const QImage before = shownBadge();
+    ASSERT_FALSE(before.isNull());
+    const QSize size = badge->size();
+
+    badge->setCount(12);
+    EXPECT_EQ(drawnText(*badge), QString("12"));
+    EXPECT_EQ(badge->size(), size);
+    EXPECT_EQ(badge->accessibleName(), QString("12"));  // a screen reader reads the new count
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownBadge() != before; }, 2000)) << "the window still shows 15";
 }
 
 TEST(SectionHeader, IsThirteenPointMediumInTheSecondaryColour) {
