@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include "detail/fullscreen_control.h"
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@
 #include "detail/detail_clip_rows.h"
 #include "detail/detail_transport.h"
 #include "group_detail_fixture.h"
+#include "group_list/group_list_pane.h"
 #include "support/user_input.h"
 #include "inspector/inspector_cards.h"
 #include "inspector/inspector_view.h"
@@ -169,10 +171,18 @@ TEST_F(DetailEditRowsTest, ASiblingsShiftIsProposedAppliedAsOneUndoStepAndDismis
     EXPECT_DOUBLE_EQ(current(group.id).manualAudioOffsetSeconds, group.manualAudioOffsetSeconds);
     ASSERT_TRUE(view().siblingBanner().proposal());
 
-    // A locked clip takes no proposal; unlocked, a dismissal hides this sibling at this shift.
-    controller().toggleLocked(group.id);
+    // Locked, the clip takes no proposal: the button that would apply the sibling's shift is
+    // gone until the clip is unlocked. Unlocked, a dismissal hides this sibling at this shift.
+    const auto applyShows = [&] {
+        QPushButton* apply = named<QPushButton>(QStringLiteral("Apply sibling offset to this cam"));
+        return apply != nullptr && apply->isVisible() && testing::reachable(apply);
+    };
+    EXPECT_TRUE(applyShows());
+    ASSERT_NO_FATAL_FAILURE(clickLock(view(), true));
+    EXPECT_FALSE(applyShows());
     EXPECT_FALSE(view().siblingBanner().proposal());
-    controller().toggleLocked(group.id);
+    ASSERT_NO_FATAL_FAILURE(clickLock(view(), false));
+    EXPECT_TRUE(applyShows());
     ASSERT_TRUE(view().siblingBanner().proposal());
     QTest::mouseClick(named<QToolButton>(QStringLiteral("Dismiss suggestion")), Qt::LeftButton);
     EXPECT_FALSE(view().siblingBanner().proposal());
@@ -329,23 +339,50 @@ TEST_F(DetailEditRowsTest, ALockedClipRefusesEveryEditOfItsSyncAndRecordingsWith
     ASSERT_TRUE(group && !controller().wildTracks->empty());
     ASSERT_NO_FATAL_FAILURE(open(*group));
     const korvel::MediaAsset atmo = wildRecording();
-    controller().toggleLocked(group->id);
+    const QStringList dropped{QString::fromStdString(atmo.url().string())};
+    ASSERT_NO_FATAL_FAILURE(clickLock(view(), true));
     const korvel::SyncGroup locked = current(group->id);
+    QLabel* note = refusalNote();
+    ASSERT_NE(note, nullptr);
+    // The clip's row in the results list beside the page, where a recording is dropped on it.
+    QListView* list = content().groupList()->list();
+    GroupListModel* rows = content().groupList()->model();
+    QModelIndex row;
+    for (int at = 0; at < rows->rowCount(); ++at)
+        if (rows->entry(at).group && (*rows->entry(at).group).id == group->id) row = rows->index(at, 0);
+    ASSERT_TRUE(row.isValid() && list->isVisible());
     const struct {
         const char* edit;
         std::function<void()> run;
+        bool saysWhy;
+        std::size_t stepsAdded;
     } edits[] = {
-        {"sensor rate", [&] { EXPECT_TRUE(chooseSensorRate(QStringLiteral("120"))); }},
-        {"attach", [&] { view().attachFile(atmo.url()); }},
-        {"attach dialog", [&] { EXPECT_TRUE(testing::click(named<QToolButton>(QStringLiteral("Attach audio file")))); }},
-        {"sibling offset", [&] { view().applySiblingOffset(0.5); }},
+        {"sensor rate", [&] { EXPECT_TRUE(chooseSensorRate(QStringLiteral("120"))); }, true, 0},
+        {"attach dialog", [&] { EXPECT_TRUE(testing::click(named<QToolButton>(QStringLiteral("Attach audio file")))); }, true, 0},
+        // The page itself takes no dropped file.
+        {"drop on the page", [&] { EXPECT_FALSE(testing::dropFiles(&view(), testing::centreOf(&view()), dropped)); }, false, 0},
+        // The clip's row takes it, and the locked clip keeps its recordings; the controller
+        // registers the step of the attach it leaves undone, as for every edit of a locked clip.
+        {"drop on its row",
+         [&] {
+             list->scrollTo(row);
+             EXPECT_TRUE(testing::dropFiles(list->viewport(), list->visualRect(row).center(), dropped));
+         },
+         false, 1},
     };
     for (const auto& edit : edits) {
         SCOPED_TRACE(edit.edit);
+        // Unlocked and locked again, the page says nothing until an edit is refused.
+        ASSERT_NO_FATAL_FAILURE(clickLock(view(), false));
+        ASSERT_NO_FATAL_FAILURE(clickLock(view(), true));
+        ASSERT_EQ(testing::shownText(note), QString());
         const std::size_t steps = controller().undoManager.undoCount();
         edit.run();
-        EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
-        EXPECT_EQ(controller().undoManager.undoCount(), steps);
+        QApplication::processEvents();
+        EXPECT_EQ(testing::shownText(note),
+                  edit.saysWhy ? QString::fromUtf8(korvel::ImportController::lockedSyncReason) : QString());
+        if (edit.saysWhy) EXPECT_TRUE(note->isVisible());
+        EXPECT_EQ(controller().undoManager.undoCount(), steps + edit.stepsAdded);
         EXPECT_EQ(current(group->id).video.sensorFrameRate, locked.video.sensorFrameRate);
         EXPECT_EQ(current(group->id).audioMatches.size(), locked.audioMatches.size());
         EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, locked.manualAudioOffsetSeconds);
@@ -360,23 +397,20 @@ TEST_F(DetailEditRowsTest, ANudgeRefusedOnALockedClipKeepsThePageItsShape) {
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);
     ASSERT_TRUE(group);
     ASSERT_NO_FATAL_FAILURE(open(*group));
-    controller().toggleLocked(group->id);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(clickLock(view(), true));
     QWidget* picture = view().pictureLockOverlay()->parentWidget();
     ASSERT_NE(picture, nullptr);
     const QSize pictureBefore = picture->size();
     window_->activateWindow();
     for (int press = 0; press < 3; ++press) testing::pressKey(window_.get(), Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
     QApplication::processEvents();
-    EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
-    QWidget* note = nullptr;
-    for (QLabel* label : view().findChildren<QLabel*>())
-        if (label->accessibleName() == QStringLiteral("Refusal reason")) note = label;
+    QLabel* note = refusalNote();
     ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(testing::shownText(note), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
     EXPECT_LE(note->height(), 2 * note->fontMetrics().height());
     EXPECT_EQ(picture->size(), pictureBefore);
-    controller().toggleLocked(group->id);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(clickLock(view(), false));
     EXPECT_EQ(picture->size(), pictureBefore);
 }
 

@@ -15,6 +15,7 @@
 #include "core/controllers/clock.h"
 #include "core/controllers/import_controller.h"
 #include "shell/detail_routing.h"
+#include "detail/group_detail_fixture.h"
 #include "detail/group_detail_view.h"
 #include "timeline/mini_timeline_view.h"
 #include "playback/playback_services.h"
@@ -287,12 +288,9 @@ TEST_F(DetailTimelineTest, ALockedClipRefusesEverySyncEditWithItsReasonAndRecord
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     scale(60, 1);
-    controller().toggleLocked(*id_);
+    ASSERT_NO_FATAL_FAILURE(group_detail_testing::clickLock(view(), true));
     ASSERT_TRUE(group().isLocked);
     MiniTimelineView& timeline = view().timeline();
-    EXPECT_TRUE(view().pictureLockOverlay()->isVisible());
-    ASSERT_EQ(view().findChildren<LockBadge*>().size(), 1);
-    EXPECT_TRUE(view().findChildren<LockBadge*>().front()->isLocked());
     EXPECT_TRUE(timeline.audioLockHatch()->isVisible());
     EXPECT_FALSE(timeline.anchorHint()->isVisible());
     const auto before = group();
@@ -307,14 +305,14 @@ TEST_F(DetailTimelineTest, ALockedClipRefusesEverySyncEditWithItsReasonAndRecord
 
     const double press = lane().containerOriginX() + 10;
     mouse(QEvent::MouseButtonPress, press, Qt::ControlModifier);
-    EXPECT_EQ(refusal->text(), reason);
+    EXPECT_EQ(testing::shownText(refusal), reason);
     refusal->clear();
     mouse(QEvent::MouseMove, press + 40, Qt::ControlModifier);
     mouse(QEvent::MouseButtonRelease, press + 40, Qt::ControlModifier);
     QTest::mouseClick(&lane(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, QPoint(static_cast<int>(press), 10));
-    EXPECT_EQ(refusal->text(), reason);
+    EXPECT_EQ(testing::shownText(refusal), reason);
     view().nudge(1);
-    EXPECT_EQ(refusal->text(), reason);
+    EXPECT_EQ(testing::shownText(refusal), reason);
     // The wheel over the picture is taken and steps nothing.
     const double at = engine().playhead.seconds.get();
     wheel(QPoint(), QPoint(0, 120));

@@ -91,10 +91,10 @@ TEST_P(InspectorFitTest, EveryTextOfTheInspectorLiesWholeInItsViewport) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     auto group = firstGroup(korvel::MatchStatus::Case::matched);
     ASSERT_TRUE(group);
-    if (GetParam().locked) controller().toggleLocked(group->id);
-    ASSERT_EQ(current(group->id).isLocked, GetParam().locked);
     window_->resize(GetParam().window);
     ASSERT_NO_FATAL_FAILURE(open(*group));
+    if (GetParam().locked) ASSERT_NO_FATAL_FAILURE(clickLock(view(), true));
+    ASSERT_EQ(current(group->id).isLocked, GetParam().locked);
     auto* inspector = view().findChild<InspectorView*>();
     ASSERT_NE(inspector, nullptr);
     // The cards' rows are shown once the column has laid them out (again after the late
