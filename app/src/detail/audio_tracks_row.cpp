@@ -103,15 +103,4 @@ void AudioTracksRow::rebuild() {
     }
 }
 
-QString AudioTracksRow::buttonText() const { return button_->text(); }
-
-QStringList AudioTracksRow::trackTexts() const {
-    QStringList texts;
-    for (int i = 0; i < lines_->count(); ++i) {
-        const auto labels = lines_->itemAt(i)->widget()->findChildren<QLabel*>();
-        if (labels.size() == 2) texts << labels[0]->text() + QStringLiteral("  ") + labels[1]->text();
-    }
-    return texts;
-}
-
 }  // namespace korvel::app

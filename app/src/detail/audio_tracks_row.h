@@ -20,9 +20,6 @@ class AudioTracksRow final : public QWidget {
     void setTracks(const std::vector<korvel::IXMLTrack>& tracks);
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
-    QString buttonText() const;
-    // "Ch 1  Boom" for each track line shown.
-    QStringList trackTexts() const;
 
   private:
     void rebuild();

@@ -120,7 +120,6 @@ void SiblingBanner::show(const std::optional<korvel::SiblingProposal>& proposal,
                                         korvel::OffsetEditing::formatOffset(proposal->siblingOffset, frameRate))));
 }
 
-QString SiblingBanner::text() const { return isVisibleTo(parentWidget()) ? text_->text() : QString(); }
 
 // ---------------------------------------------------------------------------------------------
 // Recordings, attaching by hand and the sensor rate
@@ -296,14 +295,5 @@ void ClipAudioRow::setGroup(const korvel::SyncGroup& group) {
     unconfirmed_->setVisible(group.video.offspeedConfidence &&
                              group.video.offspeedConfidence->kind == korvel::OffspeedConfidence::Case::suspectedUnconfirmed);
 }
-
-QStringList ClipAudioRow::recordingTexts() const {
-    QStringList texts;
-    for (auto* label : findChildren<QLabel*>())
-        if (label->accessibleName() == QLatin1String("Recording")) texts << label->text();
-    return texts;
-}
-
-QString ClipAudioRow::sensorText() const { return sensor_->text(); }
 
 }  // namespace korvel::app

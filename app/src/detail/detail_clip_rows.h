@@ -32,8 +32,6 @@ class SiblingBanner final : public QWidget {
 
     // Shows the first sibling whose manual offset this clip could take; hidden for a locked clip.
     void setGroup(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings, double frameRate);
-    std::optional<korvel::SiblingProposal> proposal() const { return proposal_; }
-    QString text() const;
     // Dismissals live as long as the page, across groups.
     void dismiss();
 
@@ -68,9 +66,6 @@ class ClipAudioRow final : public QWidget {
     explicit ClipAudioRow(korvel::ImportController& controller, QWidget* parent = nullptr);
     void setGroup(const korvel::SyncGroup& group);
 
-    QStringList recordingTexts() const;
-    QString sensorText() const;
-    bool showsCandidates() const { return candidates_; }
     AudioTracksRow& tracks() { return *tracks_; }
 
   signals:

@@ -277,7 +277,6 @@ void DetailTransport::setZoomScale(double zoomScale) {
     zoom_->setText(QStringLiteral("%1%").arg(static_cast<long long>(std::trunc(zoomScale * 100))));
 }
 
-QString DetailTransport::zoomText() const { return zoom_->text(); }
 QString DetailTransport::nudgeText() const { return nudgeGroup_->isVisibleTo(this) ? nudge_->text() : QString(); }
 
 void DetailTransport::placeFullscreenControl(QWidget* control) {

@@ -297,21 +297,4 @@ void GroupDetailView::applyPlaybackAudio() {
     player_->engine().setMixdownAudio(url ? std::optional<std::string>(url->string()) : std::nullopt);
 }
 
-QStringList GroupDetailView::stripNames() const {
-    QStringList names;
-    for (auto* label : strip_->findChildren<QLabel*>())
-        if (label->accessibleName() == QLatin1String("Cluster clip")) names << label->text();
-    return names;
-}
-
-bool GroupDetailView::stripHasMulticamChip() const {
-    for (auto* label : strip_->findChildren<QLabel*>())
-        if (label->accessibleName() == QLatin1String("Multicam clip")) return true;
-    return false;
-}
-
-QString GroupDetailView::audioCountText() const {
-    return audioCount_->isVisibleTo(this) ? audioCount_->text() : QString();
-}
-
 }  // namespace korvel::app

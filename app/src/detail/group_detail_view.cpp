@@ -490,9 +490,5 @@ void GroupDetailView::jumpToEdit(bool previous) {
 void GroupDetailView::toggleFullscreen() { fullscreen_->toggle(); }
 
 QString GroupDetailView::clipNameText() const { return name_->text(); }
-QString GroupDetailView::statusText() const { return status_->text(); }
-QString GroupDetailView::offsetText() const { return transport_->nudgeText(); }
-QString GroupDetailView::refusalText() const { return refusal_->text(); }
-QString GroupDetailView::overlayText() const { return overlay_->text(); }
 
 }  // namespace korvel::app

@@ -76,17 +76,9 @@ class GroupDetailView final : public QWidget {
     PlayerPage& player() { return *player_; }
     InspectorView& inspector() { return *inspector_; }
     DetailTransport& transport() { return *transport_; }
-    SiblingBanner& siblingBanner() { return *banner_; }
     ClipAudioRow& audioRow() { return *audioRow_; }
     const korvel::TimelineZoomState& zoom() const { return timelineZoom(); }
     QString clipNameText() const;
-    QString statusText() const;
-    QString offsetText() const;
-    QString refusalText() const;   // empty while nothing was refused
-    QString overlayText() const;
-    QStringList stripNames() const;
-    bool stripHasMulticamChip() const;
-    QString audioCountText() const;  // empty for a clip without recordings
 
     // The mini timeline under the transport and what its gestures do (group_detail_timeline.cpp).
     MiniTimelineView& timeline() const;

@@ -332,13 +332,4 @@ void WildTrackDetailView::refreshTransport() {
     timecode_->setText(QString::fromStdString(engine_->playhead.timecodeString()));
 }
 
-QStringList WildTrackDetailView::infoLines() const {
-    QStringList lines;
-    for (int i = 0; i < infoRows_->count(); ++i) {
-        const QList<QLabel*> texts = infoRows_->itemAt(i)->widget()->findChildren<QLabel*>();
-        if (texts.size() == 2) lines << texts[0]->text() + QStringLiteral(": ") + texts[1]->text();
-    }
-    return lines;
-}
-
 }  // namespace korvel::app

@@ -74,8 +74,6 @@ class WildTrackDetailView final : public QWidget {
     QLabel* timecode() const { return timecode_; }
     // The note over the waveform that names the recording when it is gone; hidden otherwise.
     QLabel* missingNote() const;
-    // The facts of the "Audio" section, as "label: value" lines in their order.
-    QStringList infoLines() const;
 
   protected:
     void hideEvent(QHideEvent* event) override;

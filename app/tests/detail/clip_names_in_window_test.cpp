@@ -74,7 +74,7 @@ class ClipNamesInWindowTest : public GroupDetailTest {
             EXPECT_TRUE(testing::waitUntil(
                 [&] { return content().router()->currentPage() == Page::groupDetail && view().isVisible(); }, 10));
             EXPECT_TRUE(testing::waitUntil([&] { return view().player().engine().transport.isLoaded.get(); }, 30));
-            shown[group.id].header = view().clipNameText();
+            shown[group.id].header = shownClipName();
             shown[group.id].inspector = view().inspector().clipSection()->finalNameText().remove(QStringLiteral("Final FCP name: "));
         }
         return shown;

@@ -98,18 +98,18 @@ TEST_F(DetailEditRowsTest, TheCameraStripNamesEveryCameraOfTheClusterWithItsMult
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     const auto [group, sibling] = clusterPair();
     ASSERT_NO_FATAL_FAILURE(open(group));
-    const QStringList names = view().stripNames();
+    const QStringList names = shownStripNames();
     ASSERT_EQ(names.size(), 2);
     for (const QString& name : names) EXPECT_TRUE(name.contains(QStringLiteral(" Cam "))) << name.toStdString();
-    EXPECT_TRUE(view().stripHasMulticamChip());
-    EXPECT_EQ(view().audioCountText(), "1 audio file");
+    EXPECT_TRUE(showsMulticamChip());
+    EXPECT_EQ(shownAudioCount(), "1 audio file");
 
     // Out of multicam the clip stands alone: its own chip, under the name it now goes out with.
     controller().toggleExcludedFromMulticam(group.id);
-    ASSERT_EQ(view().stripNames().size(), 1);
-    EXPECT_FALSE(view().stripHasMulticamChip());
-    EXPECT_FALSE(view().clipNameText().contains(QStringLiteral(" Cam ")));
-    EXPECT_EQ(view().stripNames().front(), view().clipNameText());
+    ASSERT_EQ(shownStripNames().size(), 1);
+    EXPECT_FALSE(showsMulticamChip());
+    EXPECT_FALSE(shownClipName().contains(QStringLiteral(" Cam ")));
+    EXPECT_EQ(shownStripNames().front(), shownClipName());
 }
 
 // What the page says a clip will be called in Final Cut Pro is what the export calls it: the
@@ -138,10 +138,10 @@ TEST_F(DetailEditRowsTest, ThePageNamesEachClipAsTheExportDoes) {
         controller().defaults().set("namingSeparator", separator);
         for (const korvel::SyncGroup& group : {*lone, clustered}) {
             ASSERT_NO_FATAL_FAILURE(open(group));
-            const QString name = view().clipNameText();
+            const QString name = shownClipName();
             EXPECT_TRUE(exported.contains(name)) << name.toStdString() << " not in " << exported.join(", ").toStdString();
             EXPECT_EQ(view().inspector().clipSection()->finalNameText(), QStringLiteral("Final FCP name: ") + name);
-            const QStringList chips = view().stripNames();
+            const QStringList chips = shownStripNames();
             EXPECT_TRUE(chips.contains(name)) << chips.join(", ").toStdString();
             for (const QString& chip : chips) EXPECT_TRUE(exported.contains(chip)) << chip.toStdString();
         }
@@ -152,24 +152,24 @@ TEST_F(DetailEditRowsTest, ASiblingsShiftIsProposedAppliedAsOneUndoStepAndDismis
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     const auto [group, sibling] = clusterPair();
     ASSERT_NO_FATAL_FAILURE(open(group));
-    EXPECT_FALSE(view().siblingBanner().proposal());
+    EXPECT_EQ(shownSiblingProposal(), QString());
     const double rate = view().player().engine().playhead.frameRate;
     const double shift = 3 / rate;
     setUp(sibling.id, [&](korvel::SyncGroup& g) { g.manualAudioOffsetSeconds = shift; });
-    ASSERT_TRUE(view().siblingBanner().proposal());
-    EXPECT_TRUE(view().siblingBanner().text().endsWith(QStringLiteral(" was shifted +3f — apply the same to this cam?")))
-        << view().siblingBanner().text().toStdString();
+    ASSERT_FALSE(shownSiblingProposal().isEmpty());
+    EXPECT_TRUE(shownSiblingProposal().endsWith(QStringLiteral(" was shifted +3f — apply the same to this cam?")))
+        << shownSiblingProposal().toStdString();
 
     const std::size_t steps = controller().undoManager.undoCount();
-    QTest::mouseClick(named<QPushButton>(QStringLiteral("Apply sibling offset to this cam")), Qt::LeftButton);
+    EXPECT_TRUE(testing::click(named<QPushButton>(QStringLiteral("Apply sibling offset to this cam"))));
     EXPECT_DOUBLE_EQ(current(group.id).manualAudioOffsetSeconds, shift);
     EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
-    EXPECT_FALSE(view().siblingBanner().proposal());  // the two now agree
+    EXPECT_EQ(shownSiblingProposal(), QString());  // the two now agree
 
     controller().undo();
     EXPECT_DOUBLE_EQ(current(group.id).manualAudioOffsetSeconds, group.manualAudioOffsetSeconds);
-    ASSERT_TRUE(view().siblingBanner().proposal());
+    ASSERT_FALSE(shownSiblingProposal().isEmpty());
 
     // Locked, the clip takes no proposal: the button that would apply the sibling's shift is
     // gone until the clip is unlocked. Unlocked, a dismissal hides this sibling at this shift.
@@ -180,15 +180,15 @@ TEST_F(DetailEditRowsTest, ASiblingsShiftIsProposedAppliedAsOneUndoStepAndDismis
     EXPECT_TRUE(applyShows());
     ASSERT_NO_FATAL_FAILURE(clickLock(view(), true));
     EXPECT_FALSE(applyShows());
-    EXPECT_FALSE(view().siblingBanner().proposal());
+    EXPECT_EQ(shownSiblingProposal(), QString());
     ASSERT_NO_FATAL_FAILURE(clickLock(view(), false));
     EXPECT_TRUE(applyShows());
-    ASSERT_TRUE(view().siblingBanner().proposal());
-    QTest::mouseClick(named<QToolButton>(QStringLiteral("Dismiss suggestion")), Qt::LeftButton);
-    EXPECT_FALSE(view().siblingBanner().proposal());
+    ASSERT_FALSE(shownSiblingProposal().isEmpty());
+    EXPECT_TRUE(testing::click(named<QToolButton>(QStringLiteral("Dismiss suggestion"))));
+    EXPECT_EQ(shownSiblingProposal(), QString());
     // Shifted again, the sibling is proposed again.
     setUp(sibling.id, [&](korvel::SyncGroup& g) { g.manualAudioOffsetSeconds = 2 * shift; });
-    EXPECT_TRUE(view().siblingBanner().proposal());
+    EXPECT_FALSE(shownSiblingProposal().isEmpty());
 }
 
 TEST_F(DetailEditRowsTest, TheSensorRateIsOverriddenAndResetAsUndoSteps) {
@@ -198,12 +198,12 @@ TEST_F(DetailEditRowsTest, TheSensorRateIsOverriddenAndResetAsUndoSteps) {
     ASSERT_NO_FATAL_FAILURE(open(*group));
     ASSERT_TRUE(chooseSensorRate(QStringLiteral("48")));
     EXPECT_EQ(current(group->id).video.sensorFrameRate, 48.0);
-    EXPECT_EQ(view().audioRow().sensorText(), "48 fps");
+    EXPECT_EQ(shownSensorRate(), "48 fps");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Set Sensor FPS");
     // 23.976 to three significant digits.
     ASSERT_TRUE(chooseSensorRate(QStringLiteral("Reset to detected (24)")));
     EXPECT_FALSE(current(group->id).video.sensorFrameRate);
-    EXPECT_EQ(view().audioRow().sensorText(), "—");
+    EXPECT_EQ(shownSensorRate(), "—");
     controller().undo();
     EXPECT_EQ(current(group->id).video.sensorFrameRate, 48.0);
     controller().undo();
@@ -217,7 +217,7 @@ TEST_F(DetailEditRowsTest, ARecordingAttachedByHandIsOneUndoStep) {
     ASSERT_NO_FATAL_FAILURE(open(*group));
     const korvel::MediaAsset atmo = wildRecording();
     const std::size_t steps = controller().undoManager.undoCount();
-    view().attachFile(atmo.url());
+    ASSERT_NO_FATAL_FAILURE(chooseToAttach(atmo.url()));
     // The atmo lies nowhere under this clip: the page asks first.
     QMessageBox* question = nullptr;
     ASSERT_TRUE(testing::waitUntil([&] { return (question = noOverlapQuestion()) != nullptr; }, 10));
@@ -225,9 +225,11 @@ TEST_F(DetailEditRowsTest, ARecordingAttachedByHandIsOneUndoStep) {
     ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioMatches.size() == 2; }));
     EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Attach Audio");
-    EXPECT_EQ(view().audioCountText(), "2 audio files");
-    EXPECT_TRUE(view().audioRow().recordingTexts().contains(
-        recordingLabel(atmo, controller().clipNames(atmo.id()))));
+    EXPECT_EQ(shownAudioCount(), "2 audio files");
+    // The atmo by its file name, with the clip that now uses it: this one, by its camera file.
+    const QString attached = QString::fromStdString(atmo.filename()) + QStringLiteral("  \u00b7  also on ") +
+                             QString::fromStdString(group->video.filename());
+    EXPECT_TRUE(shownRecordings().contains(attached)) << shownRecordings().join(" | ").toStdString();
     controller().undo();
     EXPECT_EQ(current(group->id).audioMatches.size(), 1u);
 }
@@ -312,22 +314,22 @@ TEST_F(DetailEditRowsTest, AnAmbiguousClipShowsItsCandidatesToDropOrConfirm) {
         g.matchStatus = korvel::MatchStatus::ambiguous(2);
     });
     ASSERT_NO_FATAL_FAILURE(open(current(group->id)));
-    EXPECT_EQ(view().statusText(), "Ambiguous (2)");
-    EXPECT_TRUE(view().audioRow().showsCandidates());
-    EXPECT_EQ(view().audioRow().recordingTexts().size(), 2);
+    EXPECT_EQ(shownStatus(), "Ambiguous (2)");
+    EXPECT_TRUE(showsCandidates());
+    EXPECT_EQ(shownRecordings().size(), 2);
 
     // Dropping the weak candidate leaves the clip with one recording, as one step.
     QToolButton* drop = named<QToolButton>(QStringLiteral("Remove candidate %1").arg(QString::fromStdString(atmo.filename())));
     ASSERT_TRUE(drop);
-    QTest::mouseClick(drop, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(drop));
     EXPECT_EQ(current(group->id).audioMatches.size(), 1u);
-    EXPECT_FALSE(view().audioRow().showsCandidates());
+    EXPECT_FALSE(showsCandidates());
     EXPECT_EQ(controller().undoManager.undoActionName(), "Remove Audio Match");
     controller().undo();
-    ASSERT_TRUE(view().audioRow().showsCandidates());
+    ASSERT_TRUE(showsCandidates());
 
     // Keeping both confirms the match.
-    QTest::mouseClick(named<QPushButton>(QStringLiteral("Confirm audio matches")), Qt::LeftButton);
+    EXPECT_TRUE(testing::click(named<QPushButton>(QStringLiteral("Confirm audio matches"))));
     EXPECT_EQ(current(group->id).matchStatus.kind, korvel::MatchStatus::Case::manual);
     EXPECT_EQ(current(group->id).audioMatches.size(), 2u);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Confirm Audio Matches");
@@ -429,34 +431,34 @@ TEST_F(DetailEditRowsTest, TheTransportTogglesSwitchWhatTheyNameAndItsButtonsAre
         Toggle* toggle = named<Toggle>(QString::fromLatin1(name));
         ASSERT_TRUE(toggle);
         const bool before = defaults.boolValue(key, true);
-        QTest::mouseClick(toggle, Qt::LeftButton);
+        EXPECT_TRUE(testing::click(toggle));
         EXPECT_EQ(defaults.boolValue(key, true), !before);
         EXPECT_EQ(toggle->isActive(), !before);
     }
-    QTest::mouseClick(named<Toggle>(QStringLiteral("Toggle timecode overlay")), Qt::LeftButton);
-    EXPECT_FALSE(view().transport().showsTimecodeOverlay());
+    EXPECT_TRUE(testing::click(named<Toggle>(QStringLiteral("Toggle timecode overlay"))));
+    EXPECT_EQ(shownOverlay(), QString());
     EXPECT_FALSE(named<QLabel>(QStringLiteral("Timecode overlay"))->isVisible());
 
     // Zoom: not below 1; three steps in read 195%.
     QToolButton* zoomOut = named<QToolButton>(QStringLiteral("Zoom out (-)"));
     QToolButton* zoomIn = named<QToolButton>(QStringLiteral("Zoom in (+ or Ctrl-scroll)"));
     ASSERT_TRUE(zoomOut && zoomIn);
-    QTest::mouseClick(zoomOut, Qt::LeftButton);
-    EXPECT_EQ(view().transport().zoomText(), "100%");
-    for (int i = 0; i < 3; ++i) QTest::mouseClick(zoomIn, Qt::LeftButton);
-    EXPECT_EQ(view().transport().zoomText(), "195%");
+    EXPECT_TRUE(testing::click(zoomOut));
+    EXPECT_EQ(shownZoom(), "100%");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(testing::click(zoomIn));
+    EXPECT_EQ(shownZoom(), "195%");
     // Fit lets the clip fill the timeline, the span around it off to the sides: one zoom, from
     // wherever the zoom was.
     QToolButton* fit = named<QToolButton>(QStringLiteral("Fit (0)"));
     ASSERT_TRUE(fit);
     ASSERT_TRUE(testing::click(fit));
-    const QString fitted = view().transport().zoomText();
+    const QString fitted = shownZoom();
     EXPECT_GT(fitted.chopped(1).toInt(), 100) << fitted.toStdString();
     EXPECT_NE(fitted, QStringLiteral("195%"));
-    for (int i = 0; i < 12; ++i) QTest::mouseClick(zoomOut, Qt::LeftButton);
-    EXPECT_EQ(view().transport().zoomText(), "100%");
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(testing::click(zoomOut));
+    EXPECT_EQ(shownZoom(), "100%");
     ASSERT_TRUE(testing::click(fit));
-    EXPECT_EQ(view().transport().zoomText(), fitted);
+    EXPECT_EQ(shownZoom(), fitted);
 
     // The meters toggle shows the channel meters beside the picture and hides them again.
     Toggle* meters = named<Toggle>(QStringLiteral("Audio level meters"));
@@ -472,10 +474,10 @@ TEST_F(DetailEditRowsTest, TheTransportTogglesSwitchWhatTheyNameAndItsButtonsAre
 
     // The clap-check toggle starts and stops the loop; the fullscreen control is in the row.
     Toggle* loop = named<Toggle>(QStringLiteral("Toggle clap-check loop"));
-    QTest::mouseClick(loop, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(loop));
     EXPECT_TRUE(view().player().engine().loop.isLooping.get());
     EXPECT_TRUE(loop->isActive());
-    QTest::mouseClick(loop, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(loop));
     EXPECT_FALSE(view().player().engine().loop.isLooping.get());
     // The fullscreen control, with its display menu, stands in the timeline row.
     EXPECT_NE(view().transport().findChild<FullscreenControl*>(), nullptr);
@@ -484,23 +486,24 @@ TEST_F(DetailEditRowsTest, TheTransportTogglesSwitchWhatTheyNameAndItsButtonsAre
     QPushButton* exclude = named<QPushButton>(QStringLiteral("Exclude from export"));
     ASSERT_TRUE(exclude);
     const std::size_t steps = controller().undoManager.undoCount();
-    QTest::mouseClick(exclude, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(exclude));
     EXPECT_TRUE(current(group->id).isExcludedFromExport);
-    EXPECT_EQ(exclude->text(), "Excluded — won't export");
-    QTest::mouseClick(exclude, Qt::LeftButton);
+    EXPECT_EQ(testing::shownText(exclude), "Excluded — won't export");
+    EXPECT_TRUE(testing::click(exclude));
     EXPECT_FALSE(current(group->id).isExcludedFromExport);
     EXPECT_EQ(controller().undoManager.undoCount(), steps + 2);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Excluded");
 
     // A nudge shows in the row until its reset, which is one step.
-    view().nudge(1);
-    EXPECT_EQ(view().offsetText(), "+1f");
-    QTest::mouseClick(named<QToolButton>(QStringLiteral("Reset manual nudge to 0")), Qt::LeftButton);
+    EXPECT_TRUE(testing::click(nudgeButton(QStringLiteral("+1f"))));
+    EXPECT_EQ(shownOffset(), "+1f");
+    EXPECT_TRUE(testing::click(named<QToolButton>(QStringLiteral("Reset manual nudge to 0"))));
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, 0);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Reset Audio Offset");
-    EXPECT_TRUE(view().offsetText().isEmpty());
-    controller().toggleApproved(group->id);
-    QTest::mouseClick(named<QToolButton>(QStringLiteral("Reset clip to defaults")), Qt::LeftButton);
+    EXPECT_TRUE(shownOffset().isEmpty());
+    EXPECT_TRUE(testing::click(named<QPushButton>(QStringLiteral("Approve clip"))));
+    ASSERT_TRUE(current(group->id).isApproved);
+    EXPECT_TRUE(testing::click(named<QToolButton>(QStringLiteral("Reset clip to defaults"))));
     EXPECT_FALSE(current(group->id).isApproved);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Reset Clip");
 }
@@ -521,8 +524,7 @@ TEST_F(DetailEditRowsTest, PlaybackFollowsTheGroupsVoiceIsolationRenderAndTheSma
     EXPECT_EQ(engine.mixdownAudioPath(), render.string());
 
     // Raw playback: the controller drops the render and the clip's own recording plays again.
-    QTest::mouseClick(named<design_kit::PanelToggleButton>(QStringLiteral("Toggle Smart Audio in playback")),
-                      Qt::LeftButton);
+    EXPECT_TRUE(testing::click(named<design_kit::PanelToggleButton>(QStringLiteral("Toggle Smart Audio in playback"))));
     const korvel::Uuid id = group.id;
     ASSERT_TRUE(testing::waitUntil([&] { return !controller().smartAudio.viProcessedURLs->contains(id); }));
     EXPECT_FALSE(engine.mixdownAudioPath());
@@ -578,15 +580,28 @@ TEST(AudioTracksRowTest, CountsTheTracksAndListsThemWhenOpened) {
         {{{1, "Boom"}}, "1 track", {"Ch 1  Boom"}},
         {{{1, "Boom"}, {3, ""}}, "2 tracks", {"Ch 1  Boom", "Ch 3  —"}},
     };
+    // Each track line as shown: the channel label beside the track's name.
+    auto shownLines = [](AudioTracksRow& row) {
+        QStringList lines;
+        for (QLabel* name : shownControls<QLabel>(&row, QStringLiteral("Track name"))) {
+            QString channel;
+            for (QLabel* label : name->parentWidget()->findChildren<QLabel*>())
+                if (label != name && testing::inSight(label) && label->x() < name->x()) channel = testing::shownText(label);
+            if (testing::inSight(name)) lines << channel + QStringLiteral("  ") + testing::shownText(name);
+        }
+        return lines;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         AudioTracksRow row;
         row.setTracks(c.tracks);
-        EXPECT_EQ(row.buttonText(), c.button);
-        EXPECT_TRUE(row.trackTexts().isEmpty());  // folded at first
-        QTest::mouseClick(row.findChild<QToolButton*>(), Qt::LeftButton);
-        EXPECT_TRUE(row.isExpanded());
-        EXPECT_EQ(row.trackTexts(), c.lines);
+        row.resize(300, 120);
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        EXPECT_EQ(readShown<QToolButton>(&row, QStringLiteral("Recorder tracks")), c.button);
+        EXPECT_TRUE(shownLines(row).isEmpty());  // folded at first
+        EXPECT_TRUE(testing::click(row.findChild<QToolButton*>()));
+        EXPECT_EQ(shownLines(row), c.lines);
     }
 }
 
@@ -611,12 +626,12 @@ TEST_F(DetailEditRowsTest, TheInspectorStandsBesideTheMainPaneAndItsToggleHidesI
     auto* toggle = named<QAbstractButton>(QStringLiteral("Toggle metadata panel"));
     ASSERT_TRUE(toggle);
     const int paneBefore = view().player().width();
-    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(toggle));
     EXPECT_FALSE(inspector.isVisible());
     EXPECT_FALSE(view().transport().showsInspector());
     // Its width goes to the main pane.
     ASSERT_TRUE(testing::waitUntil([&] { return view().player().width() > paneBefore; }));
-    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(toggle));
     EXPECT_TRUE(inspector.isVisible());
 }
 

@@ -203,7 +203,7 @@ TEST_F(DetailKeysTest, EveryKeyOfTheClipPageDoesWhatTheKeyboardSettingsSay) {
         now.shuttle = text(QStringLiteral("Shuttle"));
         if (QWidget* play = control(QStringLiteral("Play / Pause"))) now.playButton = play->property("symbol").toString();
         now.timecode = text(QStringLiteral("Timecode"));
-        now.offset = view().offsetText();
+        now.offset = shownOffset();
         now.approve = text(QStringLiteral("Approve clip"));
         QWidget* lock = control(QStringLiteral("Lock sync as verified"));
         if (!lock) lock = control(QStringLiteral("Unlock sync verification"));
@@ -340,11 +340,11 @@ TEST_F(DetailKeysTest, TheClipNameFieldKeepsThePagesKeysAsItsText) {
     EXPECT_FALSE(engine.transport.isPlaying.get());
     EXPECT_FALSE(engine.loop.isLooping.get());
     EXPECT_DOUBLE_EQ(engine.playhead.seconds.get(), playhead);
-    EXPECT_TRUE(view().offsetText().isEmpty()) << view().offsetText().toStdString();
+    EXPECT_TRUE(shownOffset().isEmpty()) << shownOffset().toStdString();
     EXPECT_FALSE(view().timeline().isExpanded());
     EXPECT_FALSE(current(group->id).isApproved);
     EXPECT_FALSE(current(group->id).isLocked);
-    EXPECT_EQ(rowButton(QStringLiteral("Approve clip"))->text(), QStringLiteral("Approve"));
+    EXPECT_EQ(testing::shownText(rowButton(QStringLiteral("Approve clip"))), QStringLiteral("Approve"));
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->isVisible() && top->windowTitle() == QStringLiteral("KorvelSync Fullscreen"));
 }
@@ -356,7 +356,7 @@ TEST_F(DetailKeysTest, AKeyGivenToANudgeInTheKeyboardSettingsNudgesOnTheClipPage
     std::optional<korvel::SyncGroup> group;
     ASSERT_NO_FATAL_FAILURE(openInFront(korvel::MatchStatus::Case::matched, group));
     testing::pressKey(window_.get(), Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
-    ASSERT_TRUE(view().offsetText().isEmpty()) << "N nudged before it was bound";
+    ASSERT_TRUE(shownOffset().isEmpty()) << "N nudged before it was bound";
 
     testing::pressKey(window_.get(), Qt::Key_Comma, Qt::ControlModifier);
     ASSERT_EQ(content().router()->currentPage(), Page::settings);
@@ -376,7 +376,7 @@ TEST_F(DetailKeysTest, AKeyGivenToANudgeInTheKeyboardSettingsNudgesOnTheClipPage
     content().select(selection::Group{group->id});
     ASSERT_EQ(content().router()->currentPage(), Page::groupDetail);
     testing::pressKey(window_.get(), Qt::Key_N, Qt::NoModifier, QStringLiteral("n"));
-    EXPECT_EQ(view().offsetText(), QStringLiteral("+1f"));
+    EXPECT_EQ(shownOffset(), QStringLiteral("+1f"));
     EXPECT_TRUE(testing::menuBarItems(window_.get(), QStringLiteral("Playback")).contains(QStringLiteral("N — Nudge Audio +1 Frame")));
 }
 
@@ -388,14 +388,14 @@ TEST_F(DetailKeysTest, CtrlZTakesBackANudgeAndCtrlShiftZBringsItAgain) {
     QToolButton* plusOne = nudgeButton(QStringLiteral("+1f"));
     ASSERT_NE(plusOne, nullptr);
     ASSERT_TRUE(testing::click(plusOne));
-    ASSERT_EQ(view().offsetText(), "+1f");
+    ASSERT_EQ(shownOffset(), "+1f");
 
     testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(view().offsetText().isEmpty()) << view().offsetText().toStdString();
+    EXPECT_TRUE(shownOffset().isEmpty()) << shownOffset().toStdString();
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, group->manualAudioOffsetSeconds);
 
     testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(view().offsetText(), "+1f");
+    EXPECT_EQ(shownOffset(), "+1f");
 }
 
 // The clip-name field writes every keystroke into the clip, so Ctrl+Z there takes back the
@@ -504,7 +504,7 @@ TEST_F(DetailKeysTest, ANudgeWhilePlayingStopsOnTheClapAndStaysThere) {
     ASSERT_TRUE(testing::waitUntil([&] { return playSymbol() == QStringLiteral("pause.fill"); }, 10));
     testing::waitUntil([] { return false; }, 0.3);
     testing::pressKey(window_.get(), Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
-    EXPECT_EQ(view().offsetText(), QStringLiteral("+1f"));
+    EXPECT_EQ(shownOffset(), QStringLiteral("+1f"));
     EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds, frame, 1e-12);
     // The clap's place in the picture: its time in the recording moved by the offset, kept
     // within the clip (and before its start no further than the offset reaches).

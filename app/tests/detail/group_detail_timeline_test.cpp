@@ -8,6 +8,7 @@
 #include <QNativeGestureEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -112,12 +113,11 @@ TEST_F(DetailTimelineTest, TheTimelineSitsUnderTheTransportShowsTheClipAndFollow
 
     // A click on the ruler seeks there.
     const double at = zoom().viewportX(2.0);
-    QTest::mouseClick(timeline.ruler(), Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(at), 5));
+    EXPECT_TRUE(testing::click(timeline.ruler(), QPoint(static_cast<int>(at), 5)));
     EXPECT_NEAR(engine().playhead.seconds.get(), timeline.ruler()->seekTime(static_cast<int>(at)), 1e-9);
     EXPECT_TRUE(engine().userHasMovedPlayhead);
     // A click on the video lane seeks to that share of the clip.
-    QTest::mouseClick(timeline.videoLane(), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(timeline.videoLane()->width() / 4, 20));
+    EXPECT_TRUE(testing::click(timeline.videoLane(), QPoint(timeline.videoLane()->width() / 4, 20)));
     EXPECT_NEAR(engine().playhead.seconds.get(),
                 *group().video.durationSeconds * (timeline.videoLane()->width() / 4) / timeline.videoLane()->width(), 1e-9);
 
@@ -143,7 +143,7 @@ TEST_F(DetailTimelineTest, AnotherClipOpensZoomedWithItsPlayheadInView) {
     for (QWidget* widget : view().findChildren<QWidget*>())
         if (widget->accessibleName() == QStringLiteral("Zoom in (+ or Ctrl-scroll)")) zoomIn = widget;
     ASSERT_TRUE(zoomIn);
-    for (int i = 0; i < 12; ++i) QTest::mouseClick(zoomIn, Qt::LeftButton);
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(testing::click(zoomIn));
     MiniTimelineView& timeline = view().timeline();
     timeline.scrollBy(zoom().contentWidth());  // to the far end of the recording
     const double scale = zoom().zoomScale;
@@ -168,6 +168,9 @@ TEST_F(DetailTimelineTest, AnotherClipOpensZoomedWithItsPlayheadInView) {
 
 TEST_F(DetailTimelineTest, ACtrlAltClickSetsTheAnchorAndAPlainClickOnlySeeks) {
     ASSERT_NO_FATAL_FAILURE(openMatchedClip());
+    // The clap the page looks for after loading is found first, so that the anchor it sets
+    // does not land between the clicks (each click lets the event loop turn, as a real one does).
+    ASSERT_TRUE(testing::waitUntil([&] { return group().audioAnchorOffsetInAudioSeconds.has_value(); }, 60));
     setTotalOffset(-0.5);
     scale(60, 1);
     MiniTimelineView& timeline = view().timeline();
@@ -175,13 +178,13 @@ TEST_F(DetailTimelineTest, ACtrlAltClickSetsTheAnchorAndAPlainClickOnlySeeks) {
     const auto anchorBefore = group().audioAnchorOffsetInAudioSeconds;
     const double into = lane().containerOriginX() + 1.5 * 60;  // 1.5 s into the recording
 
-    QTest::mouseClick(&lane(), Qt::LeftButton, Qt::NoModifier, QPoint(static_cast<int>(into), 10));
+    EXPECT_TRUE(testing::click(&lane(), QPoint(static_cast<int>(into), 10)));
     EXPECT_TRUE(playheadNear(1.0));
     EXPECT_EQ(group().audioAnchorOffsetInAudioSeconds, anchorBefore);
 
     engine().seek(4.0);
     const std::size_t steps = controller().undoManager.undoCount();
-    QTest::mouseClick(&lane(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, QPoint(static_cast<int>(into), 10));
+    EXPECT_TRUE(testing::click(&lane(), QPoint(static_cast<int>(into), 10), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier));
     ASSERT_TRUE(group().audioAnchorOffsetInAudioSeconds);
     EXPECT_NEAR(*group().audioAnchorOffsetInAudioSeconds, 1.5, 1e-9);
     EXPECT_TRUE(playheadNear(1.0));
@@ -294,25 +297,37 @@ TEST_F(DetailTimelineTest, ALockedClipRefusesEverySyncEditWithItsReasonAndRecord
     EXPECT_TRUE(timeline.audioLockHatch()->isVisible());
     EXPECT_FALSE(timeline.anchorHint()->isVisible());
     const auto before = group();
-    const std::size_t steps = controller().undoManager.undoCount();
     const QString reason = QString::fromUtf8(korvel::ImportController::lockedSyncReason);
-    auto* refusal = [&]() -> QLabel* {
-        for (auto* label : view().findChildren<QLabel*>())
-            if (label->accessibleName() == QStringLiteral("Refusal reason")) return label;
-        return nullptr;
-    }();
-    ASSERT_TRUE(refusal);
+    auto refusal = [&] { return group_detail_testing::readShown<QLabel>(&view(), QStringLiteral("Refusal reason")); };
+    // Unlocked and locked again, the page says nothing until the next gesture is refused, and
+    // the gestures after it add no step.
+    std::size_t steps = 0;
+    auto relock = [&] {
+        ASSERT_NO_FATAL_FAILURE(group_detail_testing::clickLock(view(), false));
+        ASSERT_NO_FATAL_FAILURE(group_detail_testing::clickLock(view(), true));
+        ASSERT_EQ(refusal(), QString());
+        steps = controller().undoManager.undoCount();
+    };
 
+    // A Ctrl-drag of the recording.
     const double press = lane().containerOriginX() + 10;
-    mouse(QEvent::MouseButtonPress, press, Qt::ControlModifier);
-    EXPECT_EQ(testing::shownText(refusal), reason);
-    refusal->clear();
-    mouse(QEvent::MouseMove, press + 40, Qt::ControlModifier);
-    mouse(QEvent::MouseButtonRelease, press + 40, Qt::ControlModifier);
-    QTest::mouseClick(&lane(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, QPoint(static_cast<int>(press), 10));
-    EXPECT_EQ(testing::shownText(refusal), reason);
-    view().nudge(1);
-    EXPECT_EQ(testing::shownText(refusal), reason);
+    const int middle = lane().height() / 2;
+    ASSERT_NO_FATAL_FAILURE(relock());
+    testing::drag(&lane(), QPoint(static_cast<int>(press), middle), QPoint(static_cast<int>(press) + 40, middle), 8,
+                  Qt::ControlModifier);
+    EXPECT_EQ(refusal(), reason);
+    EXPECT_FALSE(view().isDraggingAudio());
+    // A Ctrl+Alt click that would set the anchor.
+    ASSERT_NO_FATAL_FAILURE(relock());
+    EXPECT_TRUE(testing::click(&lane(), QPoint(static_cast<int>(press), 10), Qt::LeftButton,
+                               Qt::ControlModifier | Qt::AltModifier));
+    EXPECT_EQ(refusal(), reason);
+    // The +1f nudge button.
+    ASSERT_NO_FATAL_FAILURE(relock());
+    const QList<QToolButton*> nudge = group_detail_testing::shownControls<QToolButton>(&view(), QStringLiteral("Nudge audio +1f"));
+    ASSERT_EQ(nudge.size(), 1);
+    EXPECT_TRUE(testing::click(nudge.front()));
+    EXPECT_EQ(refusal(), reason);
     // The wheel over the picture is taken and steps nothing.
     const double at = engine().playhead.seconds.get();
     wheel(QPoint(), QPoint(0, 120));

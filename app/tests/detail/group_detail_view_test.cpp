@@ -25,10 +25,10 @@ TEST_F(GroupDetailTest, AMatchedGroupShowsItsNameCameraStripAndTimecodeAndPlays)
     const auto group = firstGroup(korvel::MatchStatus::Case::matched);
     ASSERT_TRUE(group);
     ASSERT_NO_FATAL_FAILURE(open(*group));
-    EXPECT_FALSE(view().clipNameText().isEmpty());
-    EXPECT_EQ(view().statusText(), "Matched");
+    EXPECT_FALSE(shownClipName().isEmpty());
+    EXPECT_EQ(shownStatus(), "Matched");
     // The strip names the shown clip among its cluster.
-    EXPECT_TRUE(view().stripNames().contains(view().clipNameText()));
+    EXPECT_TRUE(shownStripNames().contains(shownClipName()));
     // The overlay carries the picture's and the recording's timecode at the playhead, counted
     // here from what ffprobe reads of the two files: the picture's start timecode and rate, the
     // recording's first sample from midnight.
@@ -41,12 +41,12 @@ TEST_F(GroupDetailTest, AMatchedGroupShowsItsNameCameraStripAndTimecodeAndPlays)
     const double recordingSeconds = static_cast<double>(testing::probedTimeReference(recording)) /
                                     static_cast<double>(testing::probedSampleRate(recording)) +
                                     (at - testing::storedTotalOffset(current(group->id)));
-    const QString overlay = view().overlayText();
+    const QString overlay = shownOverlay();
     EXPECT_EQ(overlay.toStdString(),
               (QStringLiteral("V  ") + testing::plainTimecode(videoFrame, rate.nominal()) + QStringLiteral("\nA  ") +
                testing::plainTimecode(testing::frameAt(recordingSeconds, rate), rate.nominal()))
                   .toStdString());
-    EXPECT_TRUE(view().offsetText().isEmpty());  // no nudge to show or reset yet
+    EXPECT_TRUE(shownOffset().isEmpty());  // no nudge to show or reset yet
 
     const double start = view().player().engine().playhead.seconds.get();
     view().player().engine().play();
@@ -58,7 +58,7 @@ TEST_F(GroupDetailTest, AMatchedGroupShowsItsNameCameraStripAndTimecodeAndPlays)
         if (other.id == group->id) continue;
         content().select(selection::Group{other.id});
         EXPECT_EQ(view().groupID(), other.id);
-        EXPECT_EQ(view().statusText(), QString::fromStdString(other.matchStatus.label()));
+        EXPECT_EQ(shownStatus(), QString::fromStdString(other.matchStatus.label()));
         break;
     }
 }
@@ -74,8 +74,8 @@ TEST_F(GroupDetailTest, NudgeButtonsMoveTheOffsetAndTheEngineAndUndoRestoresIt) 
     QToolButton* plusOne = nudgeButton(QStringLiteral("+1f"));
     QToolButton* plusTen = nudgeButton(QStringLiteral("+10f"));
     ASSERT_TRUE(plusOne && plusTen);
-    for (int i = 0; i < 4; ++i) QTest::mouseClick(plusOne, Qt::LeftButton);
-    QTest::mouseClick(plusTen, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(testing::click(plusOne));
+    EXPECT_TRUE(testing::click(plusTen));
     EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, 14 * frame, 1e-9);
     // Nudges under half a second apart are one step (the controller's tests hold that with a
     // manual clock); a loaded machine may space these clicks further apart, so every step they
@@ -83,13 +83,13 @@ TEST_F(GroupDetailTest, NudgeButtonsMoveTheOffsetAndTheEngineAndUndoRestoresIt) 
     const std::size_t added = controller().undoManager.undoCount() - steps;
     EXPECT_GE(added, 1u);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
-    EXPECT_EQ(view().offsetText(), "+14f");
+    EXPECT_EQ(shownOffset(), "+14f");
     // The engine plays at the new total offset.
     EXPECT_NEAR(view().player().engine().syncOffsetSeconds.get(), testing::storedTotalOffset(current(group->id)), 1e-9);
 
     for (std::size_t i = 0; i < added; ++i) controller().undo();
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
-    EXPECT_TRUE(view().offsetText().isEmpty());
+    EXPECT_TRUE(shownOffset().isEmpty());
 }
 
 std::string describe(const QWidget* widget) {
@@ -128,7 +128,7 @@ TEST_F(GroupDetailTest, TheClapPointIsSetUnderThePlayheadAndNudgesKeepItThere) {
         ASSERT_TRUE(testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - at) < 1e-6; }, 30));
         QApplication::processEvents();
         const double offset = testing::storedTotalOffset(current(group->id));
-        const QString shownBefore = view().overlayText();
+        const QString shownBefore = shownOverlay();
         if (way == Way::key) {
             if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
             testing::pressKey(window_.get(), Qt::Key_C, Qt::ShiftModifier, QStringLiteral("C"));
@@ -142,7 +142,7 @@ TEST_F(GroupDetailTest, TheClapPointIsSetUnderThePlayheadAndNudgesKeepItThere) {
         EXPECT_NEAR(*anchor, at - offset, 1e-6);
         testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - at) > 1e-6; }, 1);
         EXPECT_NEAR(engine.playhead.seconds.get(), at, 1e-6);
-        EXPECT_EQ(view().overlayText().toStdString(), shownBefore.toStdString());
+        EXPECT_EQ(shownOverlay().toStdString(), shownBefore.toStdString());
     }
 
     QToolButton* plusOne = nudgeButton(QStringLiteral("+1f"));
@@ -150,15 +150,15 @@ TEST_F(GroupDetailTest, TheClapPointIsSetUnderThePlayheadAndNudgesKeepItThere) {
     ASSERT_TRUE(plusOne && minusTen);
     for (const auto& [button, frames] : {std::pair{plusOne, 1}, std::pair{minusTen, -10}, std::pair{plusOne, 1}}) {
         SCOPED_TRACE(frames);
-        const QString clapShown = audioLine(view().overlayText());
+        const QString clapShown = audioLine(shownOverlay());
         const double before = engine.playhead.seconds.get();
         EXPECT_TRUE(testing::click(button)) << describe(testing::widgetAt(button, testing::centreOf(button)));
-        EXPECT_EQ(view().refusalText(), QString());
+        EXPECT_EQ(shownRefusal(), QString());
         const double expected = before + frames * frame;
         ASSERT_TRUE(testing::waitUntil([&] { return std::abs(engine.playhead.seconds.get() - expected) < 1e-6; }, 30))
             << engine.playhead.seconds.get() << " instead of " << expected;
         QApplication::processEvents();
-        EXPECT_EQ(audioLine(view().overlayText()).toStdString(), clapShown.toStdString());
+        EXPECT_EQ(audioLine(shownOverlay()).toStdString(), clapShown.toStdString());
         const korvel::SyncGroup now = current(group->id);
         EXPECT_NEAR(engine.playhead.seconds.get(),
                     *now.audioAnchorOffsetInAudioSeconds + testing::storedTotalOffset(now), 1e-6);
@@ -172,7 +172,7 @@ TEST_F(GroupDetailTest, FivePeriodKeysNudgeFiveFramesAndUndoRestores) {
     const double frame = testing::probedPictureRate(group->video.url()).frameSeconds();
     const double before = current(group->id).manualAudioOffsetSeconds;
     const std::size_t steps = controller().undoManager.undoCount();
-    for (int i = 0; i < 5; ++i) QTest::keyClick(window_->windowHandle(), Qt::Key_Period);
+    for (int i = 0; i < 5; ++i) testing::pressKey(window_.get(), Qt::Key_Period, Qt::NoModifier, QStringLiteral("."));
     EXPECT_NEAR(current(group->id).manualAudioOffsetSeconds - before, 5 * frame, 1e-9);
     // As above: one step when the presses come under half a second apart.
     const std::size_t added = controller().undoManager.undoCount() - steps;
@@ -188,8 +188,8 @@ TEST_F(GroupDetailTest, AClipWithoutSoundShowsNoAudioTimeAndOffersNoSyncEdits) {
     const auto group = firstGroup(korvel::MatchStatus::Case::mos);
     ASSERT_TRUE(group);
     ASSERT_NO_FATAL_FAILURE(open(*group));
-    EXPECT_EQ(view().statusText(), "MOS (no audio)");
-    EXPECT_TRUE(view().overlayText().endsWith(QStringLiteral("A  —")));
+    EXPECT_EQ(shownStatus(), "MOS (no audio)");
+    EXPECT_TRUE(shownOverlay().endsWith(QStringLiteral("A  —")));
     EXPECT_FALSE(nudgeButton(QStringLiteral("+1f"))->isEnabled());
     EXPECT_FALSE(rowButton(QStringLiteral("Set clap point at playhead"))->isEnabled());
 }
@@ -201,33 +201,33 @@ TEST_F(GroupDetailTest, ALockedGroupRefusesNudgesAndTheClapPointWithTheReasonSho
     ASSERT_NO_FATAL_FAILURE(open(*group));
     QPushButton* lock = rowButton(QStringLiteral("Lock sync as verified"));
     ASSERT_TRUE(lock);
-    QTest::mouseClick(lock, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(lock));
     ASSERT_TRUE(current(group->id).isLocked);
-    EXPECT_EQ(lock->text(), "Locked");
+    EXPECT_EQ(testing::shownText(lock), "Locked");
     EXPECT_EQ(lock->accessibleName(), "Unlock sync verification");
     const double before = current(group->id).manualAudioOffsetSeconds;
     const auto anchor = current(group->id).audioAnchorOffsetInAudioSeconds;
     const std::size_t steps = controller().undoManager.undoCount();
 
-    QTest::mouseClick(nudgeButton(QStringLiteral("−1f")), Qt::LeftButton);
-    EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
+    EXPECT_TRUE(testing::click(nudgeButton(QStringLiteral("−1f"))));
+    EXPECT_EQ(shownRefusal(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
     // The clap-point button is off while the sync is locked, and its tooltip says why.
     QPushButton* clap = rowButton(QStringLiteral("Set clap point at playhead"));
     ASSERT_TRUE(clap);
     EXPECT_FALSE(clap->isEnabled());
     EXPECT_EQ(clap->accessibleDescription(), QStringLiteral("Unlock sync to move the clap point"));
-    QTest::mouseClick(clap, Qt::LeftButton);
-    EXPECT_EQ(view().refusalText(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
+    EXPECT_TRUE(testing::click(clap));
+    EXPECT_EQ(shownRefusal(), QString::fromUtf8(korvel::ImportController::lockedSyncReason));
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
     EXPECT_EQ(current(group->id).audioAnchorOffsetInAudioSeconds, anchor);
     EXPECT_EQ(controller().undoManager.undoCount(), steps);
 
     // Unlocking takes the reason away and lets the nudge through.
-    QTest::mouseClick(lock, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(lock));
     EXPECT_FALSE(current(group->id).isLocked);
-    EXPECT_TRUE(view().refusalText().isEmpty());
+    EXPECT_TRUE(shownRefusal().isEmpty());
     EXPECT_TRUE(clap->isEnabled());
-    QTest::mouseClick(nudgeButton(QStringLiteral("−1f")), Qt::LeftButton);
+    EXPECT_TRUE(testing::click(nudgeButton(QStringLiteral("−1f"))));
     EXPECT_LT(current(group->id).manualAudioOffsetSeconds, before);
 }
 
@@ -238,13 +238,13 @@ TEST_F(GroupDetailTest, ApproveTogglesAsOneUndoStep) {
     ASSERT_NO_FATAL_FAILURE(open(*group));
     QPushButton* approve = rowButton(QStringLiteral("Approve clip"));
     ASSERT_TRUE(approve);
-    QTest::mouseClick(approve, Qt::LeftButton);
+    EXPECT_TRUE(testing::click(approve));
     EXPECT_TRUE(current(group->id).isApproved);
-    EXPECT_EQ(approve->text(), "Approved");
+    EXPECT_EQ(testing::shownText(approve), "Approved");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Approved");
     controller().undo();
     EXPECT_FALSE(current(group->id).isApproved);
-    EXPECT_EQ(approve->text(), "Approve");
+    EXPECT_EQ(testing::shownText(approve), "Approve");
 }
 
 }  // namespace korvel::app::group_detail_testing

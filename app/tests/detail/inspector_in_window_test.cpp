@@ -120,14 +120,14 @@ TEST_F(GroupDetailTest, TheInspectorsPickupAndExclusionChipsShowInThePageAndTheC
                              });
         return tiles;
     };
-    const QString name = view().clipNameText();
+    const QString name = shownClipName();
     const QString tilesBefore = exportTiles();
     ASSERT_FALSE(tilesBefore.isEmpty());
 
     ASSERT_TRUE(clickInView(clip.pickupChip()));
     EXPECT_TRUE(clip.pickupChip()->isSelected());
     EXPECT_EQ(clip.finalNameText(), QStringLiteral("Final FCP name: %1 PU").arg(name));
-    EXPECT_EQ(view().clipNameText(), name + QStringLiteral(" PU"));
+    EXPECT_EQ(shownClipName(), name + QStringLiteral(" PU"));
     EXPECT_TRUE(listed().contains(QStringLiteral("PU"))) << listed().toStdString();
 
     ASSERT_TRUE(clickInView(clip.excludeChip()));
@@ -141,7 +141,7 @@ TEST_F(GroupDetailTest, TheInspectorsPickupAndExclusionChipsShowInThePageAndTheC
     // A second click on each takes it back.
     ASSERT_TRUE(clickInView(clip.excludeChip()));
     ASSERT_TRUE(clickInView(clip.pickupChip()));
-    EXPECT_EQ(view().clipNameText(), name);
+    EXPECT_EQ(shownClipName(), name);
     EXPECT_EQ(exportTiles(), tilesBefore);
 }
 
@@ -268,7 +268,7 @@ TEST_F(GroupDetailTest, TheInspectorsAudioSyncAndVideoButtonsChangeTheClip) {
         QToolButton* shown = sensorButton();
         return shown && shown->text() == QStringLiteral("50 fps");
     }, 5));
-    EXPECT_EQ(view().audioRow().sensorText(), QStringLiteral("50 fps"));
+    EXPECT_EQ(shownSensorRate(), QStringLiteral("50 fps"));
 
     // Remove video from sync: Cancel keeps the clip on its page; Remove takes it off the list.
     GroupListModel& list = *content().groupList()->model();

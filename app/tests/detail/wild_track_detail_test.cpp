@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <gtest/gtest.h>
@@ -51,6 +52,30 @@ class WildTrackDetailTest : public testing::MainWindowFixture {
         pane().list()->scrollTo(index);
         ASSERT_TRUE(testing::click(pane().list()->viewport(), pane().list()->visualRect(index).center()));
     }
+    // The file's facts as the page lists them, each "caption: value" as a person reads a row:
+    // a caption the page shows and the text shown beside it on its right.
+    QStringList shownFacts() {
+        static const QStringList captions{"File", "Format", "Duration", "Start TC", "Scene", "Take", "Tape"};
+        QList<QLabel*> shown;
+        for (QLabel* label : page().findChildren<QLabel*>())
+            if (testing::inSight(label)) shown << label;
+        const auto at = [](const QWidget* widget) { return widget->mapTo(widget->window(), QPoint()); };
+        std::stable_sort(shown.begin(), shown.end(), [&](const QLabel* a, const QLabel* b) {
+            return at(a).y() != at(b).y() ? at(a).y() < at(b).y() : at(a).x() < at(b).x();
+        });
+        QStringList facts;
+        for (const QLabel* caption : shown) {
+            if (!captions.contains(testing::shownText(caption))) continue;
+            const QLabel* value = nullptr;
+            for (const QLabel* beside : shown) {
+                const bool right = at(beside).x() >= at(caption).x() + caption->width();
+                const bool sameLine = std::abs(at(beside).y() - at(caption).y()) < caption->height();
+                if (right && sameLine && (!value || at(beside).x() < at(value).x())) value = beside;
+            }
+            facts << testing::shownText(caption) + QStringLiteral(": ") + (value ? testing::shownText(value) : QString());
+        }
+        return facts;
+    }
     // Scans the day and opens its first wild track, waiting until it can play and shows its waveform.
     void openFirstTrackLoaded() {
         ASSERT_NO_FATAL_FAILURE(scanSampleDay());
@@ -87,7 +112,7 @@ TEST_F(WildTrackDetailTest, ThePageShowsTheFileAndTheRowItsFormatLine) {
         if (audio.ixmlData->take) expected << QStringLiteral("Take: ") + QString::fromStdString(*audio.ixmlData->take);
         if (audio.ixmlData->tape) expected << QStringLiteral("Tape: ") + QString::fromStdString(*audio.ixmlData->tape);
     }
-    EXPECT_EQ(page().infoLines(), expected);
+    EXPECT_EQ(shownFacts(), expected);
     // The same rows from the file itself: ffprobe's channels, sample rate and length, the start
     // timecode counted from its time reference at the rate the sample day's recordings carry
     // (24000/1001, the sample-media tool's own), and the scene, take and tape the recording was
@@ -103,7 +128,7 @@ TEST_F(WildTrackDetailTest, ThePageShowsTheFileAndTheRowItsFormatLine) {
     const std::string channels = testing::probed(file, "-select_streams a:0 -show_entries stream=channels");
     const double length = std::stod("0" + testing::probed(file, "-show_entries format=duration"));
     const long long startFrame = testing::probedTimeReference(file) * 24000 / (sampleRate * 1001);
-    EXPECT_EQ(page().infoLines(),
+    EXPECT_EQ(shownFacts(),
               (QStringList{QStringLiteral("File: ") + QString::fromStdString(file.filename().string()),
                            QStringLiteral("Format: %1ch %2kHz").arg(QString::fromStdString(channels)).arg(sampleRate / 1000),
                            QStringLiteral("Duration: ") + QString::asprintf("%.1f s", length),

@@ -88,7 +88,7 @@ TEST_F(LeftSessionEditsTest, ANudgeUpToAnotherSessionIsInTheSessionLeft) {
     ASSERT_NO_FATAL_FAILURE(reopen(day));
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, nudged);
     ASSERT_NO_FATAL_FAILURE(open(*group));
-    EXPECT_EQ(view().offsetText(), QStringLiteral("+1f"));
+    EXPECT_EQ(shownOffset(), QStringLiteral("+1f"));
 }
 
 }  // namespace korvel::app::left_session_testing

@@ -101,6 +101,16 @@ bool reachable(const QWidget* control, QPoint local) {
 
 bool reachable(const QWidget* control) { return reachable(control, centreOf(control)); }
 
+bool inSight(const QWidget* control) {
+    if (!control->isVisible() || control->visibleRegion().isEmpty()) return false;
+    const QWidget* hit = widgetAt(control, centreOf(control));
+    if (hit == nullptr) return false;
+    if (isWithin(hit, control)) return true;
+    for (const QWidget* under = control->parentWidget(); under != nullptr; under = under->parentWidget())
+        if (under == hit) return true;
+    return false;
+}
+
 bool click(QWidget* control, QPoint local, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     const bool reaches = reachable(control, local);
     QTest::mouseClick(windowOf(control), button, modifiers, inWindow(control, local));

@@ -41,6 +41,10 @@ QWidget* widgetAt(const QWidget* control, QPoint local);
 // Whether a click at `local` (default: the centre) reaches `control` or one of its children.
 bool reachable(const QWidget* control, QPoint local);
 bool reachable(const QWidget* control);
+// Whether `control` shows in its window as a person sees it: shown with its parents, not clipped
+// away by them, and a click at its centre reaches it (or, for a label that lets clicks through,
+// the parent it is drawn on), not something drawn over it.
+bool inSight(const QWidget* control);
 
 // A press and release at `local` of `control` (default: its centre), delivered through the
 // window. Returns whether `control` (or a child of it) is what the click reached; the click is
