@@ -75,7 +75,7 @@ class ClipNamesInWindowTest : public GroupDetailTest {
                 [&] { return content().router()->currentPage() == Page::groupDetail && view().isVisible(); }, 10));
             EXPECT_TRUE(testing::waitUntil([&] { return view().player().engine().transport.isLoaded.get(); }, 30));
             shown[group.id].header = shownClipName();
-            shown[group.id].inspector = view().inspector().clipSection()->finalNameText().remove(QStringLiteral("Final FCP name: "));
+            shown[group.id].inspector = shownFinalName().remove(QStringLiteral("Final FCP name: "));
         }
         return shown;
     }

@@ -140,7 +140,7 @@ TEST_F(DetailEditRowsTest, ThePageNamesEachClipAsTheExportDoes) {
             ASSERT_NO_FATAL_FAILURE(open(group));
             const QString name = shownClipName();
             EXPECT_TRUE(exported.contains(name)) << name.toStdString() << " not in " << exported.join(", ").toStdString();
-            EXPECT_EQ(view().inspector().clipSection()->finalNameText(), QStringLiteral("Final FCP name: ") + name);
+            EXPECT_EQ(shownFinalName(), QStringLiteral("Final FCP name: ") + name);
             const QStringList chips = shownStripNames();
             EXPECT_TRUE(chips.contains(name)) << chips.join(", ").toStdString();
             for (const QString& chip : chips) EXPECT_TRUE(exported.contains(chip)) << chip.toStdString();

@@ -18,6 +18,7 @@
 #include "detail/detail_clip_rows.h"
 #include "detail/detail_transport.h"
 #include "detail/group_detail_view.h"
+#include "inspector/inspector_view.h"
 #include "playback/playback_services.h"
 #include "playback/player_page.h"
 #include "support/app_fixture.h"
@@ -147,6 +148,13 @@ class GroupDetailTest : public testing::MainWindowFixture {
     // The chips of the camera strip ("In FCP:"), and whether its multicam chip shows.
     QStringList shownStripNames() { return readAllShown(&view(), QStringLiteral("Cluster clip")); }
     bool showsMulticamChip() { return !readAllShown(&view(), QStringLiteral("Multicam clip")).isEmpty(); }
+    // The final name under the inspector's clip name field ("Final FCP name: …"), scrolled to
+    // as a person scrolls the inspector to read it.
+    QString shownFinalName() {
+        const QList<QLabel*> found = shownControls<QLabel>(&view().inspector(), QStringLiteral("Final FCP name"));
+        if (found.size() == 1) testing::scrollIntoView(found.front());
+        return readShown<QLabel>(&view().inspector(), QStringLiteral("Final FCP name"));
+    }
     // The sentence of the banner that proposes a sibling's shift; empty while none is proposed.
     QString shownSiblingProposal() { return readShown<QLabel>(&view(), QStringLiteral("Sibling offset")); }
     // The recordings the audio row names, its sensor rate, and whether it offers its candidates

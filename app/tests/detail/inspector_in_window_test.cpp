@@ -126,7 +126,7 @@ TEST_F(GroupDetailTest, TheInspectorsPickupAndExclusionChipsShowInThePageAndTheC
 
     ASSERT_TRUE(clickInView(clip.pickupChip()));
     EXPECT_TRUE(clip.pickupChip()->isSelected());
-    EXPECT_EQ(clip.finalNameText(), QStringLiteral("Final FCP name: %1 PU").arg(name));
+    EXPECT_EQ(shownFinalName(), QStringLiteral("Final FCP name: %1 PU").arg(name));
     EXPECT_EQ(shownClipName(), name + QStringLiteral(" PU"));
     EXPECT_TRUE(listed().contains(QStringLiteral("PU"))) << listed().toStdString();
 
