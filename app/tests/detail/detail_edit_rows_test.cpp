@@ -167,7 +167,7 @@ TEST_F(DetailEditRowsTest, ASiblingsShiftIsProposedAppliedAsOneUndoStepAndDismis
     EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
     EXPECT_EQ(shownSiblingProposal(), QString());  // the two now agree
 
-    controller().undo();
+    ASSERT_NO_FATAL_FAILURE(pressUndo());
     EXPECT_DOUBLE_EQ(current(group.id).manualAudioOffsetSeconds, group.manualAudioOffsetSeconds);
     ASSERT_FALSE(shownSiblingProposal().isEmpty());
 
@@ -204,9 +204,9 @@ TEST_F(DetailEditRowsTest, TheSensorRateIsOverriddenAndResetAsUndoSteps) {
     ASSERT_TRUE(chooseSensorRate(QStringLiteral("Reset to detected (24)")));
     EXPECT_FALSE(current(group->id).video.sensorFrameRate);
     EXPECT_EQ(shownSensorRate(), "—");
-    controller().undo();
+    ASSERT_NO_FATAL_FAILURE(pressUndo());
     EXPECT_EQ(current(group->id).video.sensorFrameRate, 48.0);
-    controller().undo();
+    ASSERT_NO_FATAL_FAILURE(pressUndo());
     EXPECT_EQ(current(group->id).video.sensorFrameRate, group->video.sensorFrameRate);
 }
 
@@ -230,7 +230,7 @@ TEST_F(DetailEditRowsTest, ARecordingAttachedByHandIsOneUndoStep) {
     const QString attached = QString::fromStdString(atmo.filename()) + QStringLiteral("  \u00b7  also on ") +
                              QString::fromStdString(group->video.filename());
     EXPECT_TRUE(shownRecordings().contains(attached)) << shownRecordings().join(" | ").toStdString();
-    controller().undo();
+    ASSERT_NO_FATAL_FAILURE(pressUndo());
     EXPECT_EQ(current(group->id).audioMatches.size(), 1u);
 }
 
@@ -325,7 +325,7 @@ TEST_F(DetailEditRowsTest, AnAmbiguousClipShowsItsCandidatesToDropOrConfirm) {
     EXPECT_EQ(current(group->id).audioMatches.size(), 1u);
     EXPECT_FALSE(showsCandidates());
     EXPECT_EQ(controller().undoManager.undoActionName(), "Remove Audio Match");
-    controller().undo();
+    ASSERT_NO_FATAL_FAILURE(pressUndo());
     ASSERT_TRUE(showsCandidates());
 
     // Keeping both confirms the match.

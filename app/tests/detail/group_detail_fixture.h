@@ -131,6 +131,12 @@ class GroupDetailTest : public testing::MainWindowFixture {
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     }
+    // Takes back the last edit with Ctrl+Z, as a person does, the window in front.
+    void pressUndo() {
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        testing::pressKey(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    }
     QToolButton* nudgeButton(const QString& title) {
         for (auto* button : view().findChildren<QToolButton*>())
             if (button->accessibleName() == QStringLiteral("Nudge audio %1").arg(title)) return button;

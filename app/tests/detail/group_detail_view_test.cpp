@@ -87,7 +87,7 @@ TEST_F(GroupDetailTest, NudgeButtonsMoveTheOffsetAndTheEngineAndUndoRestoresIt) 
     // The engine plays at the new total offset.
     EXPECT_NEAR(view().player().engine().syncOffsetSeconds.get(), testing::storedTotalOffset(current(group->id)), 1e-9);
 
-    for (std::size_t i = 0; i < added; ++i) controller().undo();
+    for (std::size_t i = 0; i < added; ++i) ASSERT_NO_FATAL_FAILURE(pressUndo());
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
     EXPECT_TRUE(shownOffset().isEmpty());
 }
@@ -179,7 +179,7 @@ TEST_F(GroupDetailTest, FivePeriodKeysNudgeFiveFramesAndUndoRestores) {
     EXPECT_GE(added, 1u);
     EXPECT_LE(added, 5u);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Adjust Audio Offset");
-    for (std::size_t i = 0; i < added; ++i) controller().undo();
+    for (std::size_t i = 0; i < added; ++i) ASSERT_NO_FATAL_FAILURE(pressUndo());
     EXPECT_DOUBLE_EQ(current(group->id).manualAudioOffsetSeconds, before);
 }
 
@@ -242,7 +242,7 @@ TEST_F(GroupDetailTest, ApproveTogglesAsOneUndoStep) {
     EXPECT_TRUE(current(group->id).isApproved);
     EXPECT_EQ(testing::shownText(approve), "Approved");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Approved");
-    controller().undo();
+    ASSERT_NO_FATAL_FAILURE(pressUndo());
     EXPECT_FALSE(current(group->id).isApproved);
     EXPECT_EQ(testing::shownText(approve), "Approve");
 }
