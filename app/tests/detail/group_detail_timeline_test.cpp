@@ -316,18 +316,21 @@ TEST_F(DetailTimelineTest, ALockedClipRefusesEverySyncEditWithItsReasonAndRecord
     testing::drag(&lane(), QPoint(static_cast<int>(press), middle), QPoint(static_cast<int>(press) + 40, middle), 8,
                   Qt::ControlModifier);
     EXPECT_EQ(refusal(), reason);
+    EXPECT_EQ(controller().undoManager.undoCount(), steps);
     EXPECT_FALSE(view().isDraggingAudio());
     // A Ctrl+Alt click that would set the anchor.
     ASSERT_NO_FATAL_FAILURE(relock());
     EXPECT_TRUE(testing::click(&lane(), QPoint(static_cast<int>(press), 10), Qt::LeftButton,
                                Qt::ControlModifier | Qt::AltModifier));
     EXPECT_EQ(refusal(), reason);
+    EXPECT_EQ(controller().undoManager.undoCount(), steps);
     // The +1f nudge button.
     ASSERT_NO_FATAL_FAILURE(relock());
     const QList<QToolButton*> nudge = group_detail_testing::shownControls<QToolButton>(&view(), QStringLiteral("Nudge audio +1f"));
     ASSERT_EQ(nudge.size(), 1);
     EXPECT_TRUE(testing::click(nudge.front()));
     EXPECT_EQ(refusal(), reason);
+    EXPECT_EQ(controller().undoManager.undoCount(), steps);
     // The wheel over the picture is taken and steps nothing.
     const double at = engine().playhead.seconds.get();
     wheel(QPoint(), QPoint(0, 120));
