@@ -383,7 +383,9 @@ TEST_F(DetailEditRowsTest, ALockedClipRefusesEveryEditOfItsSyncAndRecordingsWith
         QApplication::processEvents();
         EXPECT_EQ(testing::shownText(note),
                   edit.saysWhy ? QString::fromUtf8(korvel::ImportController::lockedSyncReason) : QString());
-        if (edit.saysWhy) EXPECT_TRUE(note->isVisible());
+        if (edit.saysWhy) {
+            EXPECT_TRUE(note->isVisible());
+        }
         EXPECT_EQ(controller().undoManager.undoCount(), steps + edit.stepsAdded);
         EXPECT_EQ(current(group->id).video.sensorFrameRate, locked.video.sensorFrameRate);
         EXPECT_EQ(current(group->id).audioMatches.size(), locked.audioMatches.size());

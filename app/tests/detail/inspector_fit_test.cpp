@@ -93,7 +93,9 @@ TEST_P(InspectorFitTest, EveryTextOfTheInspectorLiesWholeInItsViewport) {
     ASSERT_TRUE(group);
     window_->resize(GetParam().window);
     ASSERT_NO_FATAL_FAILURE(open(*group));
-    if (GetParam().locked) ASSERT_NO_FATAL_FAILURE(clickLock(view(), true));
+    if (GetParam().locked) {
+        ASSERT_NO_FATAL_FAILURE(clickLock(view(), true));
+    }
     ASSERT_EQ(current(group->id).isLocked, GetParam().locked);
     auto* inspector = view().findChild<InspectorView*>();
     ASSERT_NE(inspector, nullptr);
