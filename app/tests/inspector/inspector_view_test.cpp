@@ -83,6 +83,7 @@ class InspectorPanelsTest : public ::testing::Test {
     // The text of the shown label of `root` whose accessible name is `name`: what a person reads
     // there. Empty when no such label shows.
     static QString shownLabel(QWidget* root, const QString& name) {
+        if (root == nullptr) return QStringLiteral("(nowhere to read)");
         for (QLabel* label : root->findChildren<QLabel*>())
             if (label->isVisible() && label->accessibleName() == name) return testing::shownText(label);
         return {};
@@ -149,6 +150,7 @@ class InspectorPanelsTest : public ::testing::Test {
     // when one is there but cannot be seen.
     static QString readLabel(QWidget* root, const QString& name) {
         QApplication::processEvents();  // what was put up shows once the loop turns
+        if (root == nullptr) return QStringLiteral("(nowhere to read)");
         for (QLabel* label : root->findChildren<QLabel*>()) {
             if (!label->isVisible() || label->accessibleName() != name) continue;
             if (!testing::scrollIntoView(label) || !testing::reachable(label)) return QStringLiteral("(covered)");
@@ -156,8 +158,13 @@ class InspectorPanelsTest : public ::testing::Test {
         }
         return {};
     }
-    // The texts a control draws, each trimmed, joined by a blank: a button's or a chip's words.
+    // The texts a control draws, each trimmed, joined by a blank: a button's or a chip's words, as
+    // a person reads them once scrolled to; "(hidden)" when it does not show, "(covered)" when
+    // something lies over it.
     static QString drawnLine(QWidget* control) {
+        QApplication::processEvents();
+        if (!control->isVisible()) return QStringLiteral("(hidden)");
+        if (!testing::scrollIntoView(control) || !testing::reachable(control)) return QStringLiteral("(covered)");
         QStringList words;
         for (const testing::DrawnText& run : testing::drawnTexts(control)) words << run.text.trimmed();
         return words.join(QLatin1Char(' '));
@@ -570,7 +577,7 @@ TEST_F(InspectorPanelsTest, OffspeedPanelReadsTheSpeedAndWhetherTheClipKeepsItsS
         controller().syncGroups.set({group});
         inspector.setGroup(group.id);
         QApplication::processEvents();
-        QWidget* panel = inspector.card(QStringLiteral("Offspeed Handling"));
+        QWidget* panel = shownCard(inspector, QStringLiteral("Offspeed Handling"));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(shownLabel(panel, QStringLiteral("Offspeed rate")), c.rate);
         const QStringList chips = shownChips(panel);
@@ -632,7 +639,7 @@ TEST_F(InspectorPanelsTest, OffspeedChipsAndSyncMethodAreUndoSteps) {
               "Use the sync anchor + arrow keys to set offset manually");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Change Sync Method");
     EXPECT_EQ(controller().syncGroups->front().manualAudioOffsetSeconds, offset);
-    EXPECT_EQ(shownLabel(inspector.card(QStringLiteral("Sync Match")), QStringLiteral("Method")), "Manual");
+    EXPECT_EQ(shownLabel(shownCard(inspector, QStringLiteral("Sync Match")), QStringLiteral("Method")), "Manual");
 
     // A suffix starting with "_" is put on without a blank.
     group = controller().syncGroups->front();
@@ -684,7 +691,7 @@ TEST_F(InspectorPanelsTest, LoudnessPanelPredictsFromThePresetAndWarnsOfClipping
         }
         inspector.setGroup(group.id);
         QApplication::processEvents();
-        QWidget* panel = inspector.card(QStringLiteral("Smart Audio Loudness"));
+        QWidget* panel = shownCard(inspector, QStringLiteral("Smart Audio Loudness"));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(shownLabel(panel, QStringLiteral("Master Gain value")), c.gainText);
         EXPECT_EQ(shownLabel(panel, predicted), c.predicted);
@@ -700,7 +707,7 @@ TEST_F(InspectorPanelsTest, LoudnessPanelPredictsFromThePresetAndWarnsOfClipping
     defaults_->set("smartAudio.preset", "Drama");
     inspector.setGroup(group.id);
     QApplication::processEvents();
-    QWidget* panel = inspector.card(QStringLiteral("Smart Audio Loudness"));
+    QWidget* panel = shownCard(inspector, QStringLiteral("Smart Audio Loudness"));
     ASSERT_NE(panel, nullptr);
     QStringList rows;
     for (const char* row : {"Source", "Preset", "Target"}) rows << shownLabel(panel, QString::fromLatin1(row));
@@ -857,7 +864,9 @@ TEST_F(InspectorPanelsTest, AudioFilesAndSyncMatchShowHowTheMatchWasMade) {
     auto badges = [&] {
         QStringList texts;
         QApplication::processEvents();
-        for (QLabel* label : shownCard(inspector, "Audio Files")->findChildren<QLabel*>())
+        QWidget* card = shownCard(inspector, "Audio Files");
+        if (card == nullptr) return QStringList{"(no card)"};
+        for (QLabel* label : card->findChildren<QLabel*>())
             if (label->isVisible() && label->accessibleName() == "Match badge") texts << testing::shownText(label);
         return texts;
     };
@@ -909,6 +918,7 @@ TEST_F(InspectorPanelsTest, AudioFilesAndSyncMatchShowHowTheMatchWasMade) {
     controller().syncGroups.set({group});
     EXPECT_EQ(buttons("Sync Match"), (QStringList{"Keep all 2 audio files (off)", "Re-sync this clip (off)"}));
     EXPECT_TRUE(buttons("Video").isEmpty());  // no remove-video button
+    ASSERT_NE(shownCard(inspector, "Audio Files"), nullptr);
     for (QToolButton* button : shownCard(inspector, "Audio Files")->findChildren<QToolButton*>())
         if (button->isVisible()) EXPECT_NE(testing::accessibleName(button), "Remove audio match");
 
@@ -936,7 +946,7 @@ TEST_F(InspectorPanelsTest, KeepAllKeepsEveryRecordingOfAnAmbiguousClip) {
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
     auto keep = [&]() -> QWidget* {
-        QWidget* card = inspector.card(QStringLiteral("Sync Match"));
+        QWidget* card = shownCard(inspector, QStringLiteral("Sync Match"));
         return card ? testing::findShown(card, QStringLiteral("Keep all 2 audio files")) : nullptr;
     };
     ASSERT_NE(keep(), nullptr);
@@ -953,6 +963,7 @@ TEST_F(InspectorPanelsTest, KeepAllKeepsEveryRecordingOfAnAmbiguousClip) {
     EXPECT_EQ(controller().syncGroups->front().audioMatches.size(), 2u);
     QStringList files;
     // The file names are labels cut to their width, named "Audio file".
+    ASSERT_NE(shownCard(inspector, QStringLiteral("Audio Files")), nullptr);
     for (QLabel* label : shownCard(inspector, QStringLiteral("Audio Files"))->findChildren<QLabel*>())
         if (label->isVisible() && label->accessibleName() == QStringLiteral("Audio file"))
             files << testing::shownText(label);
@@ -969,7 +980,10 @@ TEST_F(InspectorPanelsTest, MosButtonTogglesTheStatusAsUndoSteps) {
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     inspector.setGroup(group.id);
     ASSERT_NO_FATAL_FAILURE(show(inspector));
-    auto mosButton = [&] { return inspector.card("Audio (none \u2014 MOS)")->findChild<QPushButton*>(); };
+    auto mosButton = [&]() -> QPushButton* {
+        QWidget* card = shownCard(inspector, "Audio (none \u2014 MOS)");
+        return card ? card->findChild<QPushButton*>() : nullptr;
+    };
     ASSERT_NE(mosButton(), nullptr);
     EXPECT_EQ(testing::shownText(mosButton()), "Mark as intentional MOS");
     ASSERT_TRUE(press(mosButton()));
