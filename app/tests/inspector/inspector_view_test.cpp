@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
@@ -168,6 +169,40 @@ class InspectorPanelsTest : public ::testing::Test {
         QStringList words;
         for (const testing::DrawnText& run : testing::drawnTexts(control)) words << run.text.trimmed();
         return words.join(QLatin1Char(' '));
+    }
+    // The tooltip that resting the pointer on `control` brings up, read as its bubble draws it;
+    // empty when none comes. The pointer comes from the window's corner, as from elsewhere.
+    static QString hoverTooltip(QWidget* control) {
+        if (!testing::scrollIntoView(control) || !testing::reachable(control)) return QStringLiteral("(covered)");
+        QWidget* top = control->window();
+        const auto bubble = [&]() -> QWidget* {
+            for (auto* shown : top->findChildren<design_kit::TooltipBubble*>())
+                if (shown->isVisible()) return shown;
+            return nullptr;
+        };
+        // Through the window system, which tells the widgets the pointer came in and went out.
+        QWindow* window = top->windowHandle();
+        if (window == nullptr) return QStringLiteral("(no window)");
+        QTest::mouseMove(window, QPoint(1, 1));
+        QApplication::processEvents();
+        QTest::mouseMove(window, control->mapTo(top, testing::centreOf(control)));
+        if (!testing::waitUntil([&] { return bubble() != nullptr; }, 3)) return {};
+        // It fades in: its words are read once it is drawn whole.
+        QStringList lines;
+        (void)testing::waitUntil([&] {
+            lines.clear();
+            QWidget* shown = bubble();
+            if (shown == nullptr) return true;  // gone: nothing more to read
+            for (const testing::DrawnText& run : testing::drawnTexts(shown)) lines << run.text.trimmed();
+            return !lines.isEmpty();
+        }, 3);
+        // Lines wrap between words, or after a hyphen within one.
+        QString text;
+        for (const QString& line : lines)
+            text += (text.isEmpty() || text.endsWith(QLatin1Char('-')) ? QString() : QStringLiteral(" ")) + line;
+        QTest::mouseMove(window, QPoint(1, 1));
+        QApplication::processEvents();
+        return text;
     }
     // The inspector's cards as their headers read, top to bottom.
     static QStringList shownCardTitles(InspectorView& inspector) {
@@ -1010,8 +1045,7 @@ TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
     EXPECT_EQ(controller().syncGroups->front().manualClipName, std::optional<std::string>("Hero"));
     EXPECT_TRUE(clip->clearButton()->isVisibleTo(clip));
     EXPECT_EQ(readLabel(clip, QStringLiteral("Final FCP name")), "Final FCP name: Hero");
-    EXPECT_EQ(design_kit::Tooltip::of(clip->clearButton())->text(),
-              "Clear override \u2014 fall back to auto-naming (Hero)");
+    EXPECT_EQ(hoverTooltip(clip->clearButton()), "Clear override \u2014 fall back to auto-naming (Hero)");
 
     EXPECT_EQ(chipLook(clip->pickupChip()), "plain");
     EXPECT_EQ(chipLook(clip->excludeChip()), "plain");
@@ -1044,7 +1078,7 @@ TEST_F(InspectorPanelsTest, AttachAudioOffersTheFileChooserInThisDesktopsWords) 
     const QStringList items = testing::menuButtonItems(attach);
     ASSERT_FALSE(items.isEmpty()) << "no menu dropped down";
     EXPECT_EQ(items.last(), QStringLiteral("Choose audio file\u2026"));
-    const QString tip = design_kit::Tooltip::of(attach)->text();
+    const QString tip = hoverTooltip(attach);
     EXPECT_TRUE(tip.endsWith(QStringLiteral("the file chooser is only for files outside that."))) << tip.toStdString();
     EXPECT_FALSE((items.join('\n') + tip).contains(QStringLiteral("Finder")));
 }
@@ -1118,7 +1152,7 @@ TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {
     ASSERT_NO_FATAL_FAILURE(show(inspector));
     ASSERT_TRUE(clip->scenePickupButton()->isVisibleTo(clip));
     EXPECT_EQ(chipLook(clip->pickupChip()), "plain");
-    EXPECT_EQ(design_kit::Tooltip::of(clip->scenePickupButton())->text(),
+    EXPECT_EQ(hoverTooltip(clip->scenePickupButton()),
               "Mark every higher-numbered take in scene 12A (current take 3) as Pickup. You can un-pick individual "
               "takes afterwards.");
     ASSERT_TRUE(press(clip->scenePickupButton()));
