@@ -985,9 +985,8 @@ TEST_F(InspectorPanelsTest, KeepAllKeepsEveryRecordingOfAnAmbiguousClip) {
         return card ? testing::findShown(card, QStringLiteral("Keep all 2 audio files")) : nullptr;
     };
     ASSERT_NE(keep(), nullptr);
-    inspector.ensureWidgetVisible(keep());
-    QApplication::processEvents();
-    ASSERT_TRUE(testing::click(keep()));
+    EXPECT_EQ(drawnLine(keep()), "Keep all 2 audio files");
+    ASSERT_TRUE(press(keep()));
     ASSERT_TRUE(testing::waitUntil([&] { return keep() == nullptr; }, 5));
     const auto status = [&] {
         QApplication::processEvents();
