@@ -786,7 +786,7 @@ TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
     EXPECT_TRUE(drawnIn(panel, gain, automatic));
 }
 
-// Dragged with the inspector scrolled to its end, the gain slider stays under the mouse: the cards
+// Dragged with the inspector scrolled down to it, the gain slider stays under the mouse: the cards
 // built afresh for each new gain leave the scroll position where the person put it.
 TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) {
     auto inspectorOwner = showMeasuredClipInAShortInspector();
@@ -795,25 +795,39 @@ TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) 
     QScrollBar* bar = inspector.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     QSlider* slider = inspector.loudnessPanel()->gainSlider();
-    inspector.ensureWidgetVisible(slider);
-    QTest::qWait(50);
-    bar->setValue(bar->maximum());
-    QCoreApplication::processEvents();
+    // Scrolled down with the wheel as far as the slider still shows: the most the cards below it
+    // can be scrolled while it is dragged.
+    ASSERT_TRUE(testing::scrollIntoView(slider));
+    const auto sliderShows = [&] {
+        return inspector.viewport()->rect().contains(QRect(slider->mapTo(inspector.viewport(), QPoint(0, 0)), slider->size()));
+    };
+    for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn) {
+        testing::wheel(bar, testing::centreOf(bar), QPoint(0, -120));
+        if (!sliderShows()) {
+            testing::wheel(bar, testing::centreOf(bar), QPoint(0, 120));
+            break;
+        }
+    }
+    ASSERT_TRUE(sliderShows());
     const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
     const QPoint sliderOnScreen = slider->mapToGlobal(QPoint(0, 0));
-
     const QPoint handle = testing::sliderHandleCentre(slider);
-    QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+    ASSERT_TRUE(testing::reachable(slider, handle));
+
+    // The handle taken and moved right a few pixels at a time, through the window.
+    QWindow* window = inspector.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint start = slider->mapTo(&inspector, handle);
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
     for (int step = 1; step <= 4; ++step) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(handle + QPoint(3 * step, 0)),
-                         QPointF(slider->mapToGlobal(handle + QPoint(3 * step, 0))), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(slider, &move);
+        QTest::mouseMove(window, start + QPoint(3 * step, 0));
         QCoreApplication::processEvents();
         EXPECT_EQ(bar->value(), scrolled) << "step " << step;
         EXPECT_EQ(slider->mapToGlobal(QPoint(0, 0)), sliderOnScreen) << "step " << step;
     }
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(12, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(12, 0));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(controller().syncGroups->front().masterGainAuto);
     EXPECT_EQ(bar->value(), scrolled);
     // "Reset to auto" beside the prediction leaves the cards as wide as the column.
