@@ -159,6 +159,11 @@ class InspectorPanelsTest : public ::testing::Test {
         }
         return {};
     }
+    // Whether a person sees `control`: shown, and once scrolled to, with nothing over it.
+    static bool shows(QWidget* control) {
+        QApplication::processEvents();
+        return control->isVisible() && testing::scrollIntoView(control) && testing::reachable(control);
+    }
     // The texts a control draws, each trimmed, joined by a blank: a button's or a chip's words, as
     // a person reads them once scrolled to; "(hidden)" when it does not show, "(covered)" when
     // something lies over it.
@@ -1049,14 +1054,14 @@ TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
     ASSERT_NO_FATAL_FAILURE(show(inspector));
     ClipNameSection* clip = inspector.clipSection();
     const QString automatic = clip->nameField()->text();
-    EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
-    EXPECT_FALSE(clip->scenePickupButton()->isVisibleTo(clip));  // no iXML scene and take
+    EXPECT_FALSE(shows(clip->clearButton()));
+    EXPECT_FALSE(shows(clip->scenePickupButton()));  // no iXML scene and take
 
     ASSERT_TRUE(press(clip->nameField()));
     testing::pressKey(clip->nameField(), Qt::Key_A, Qt::ControlModifier);
     testing::type(clip->nameField(), QStringLiteral("Hero  "));
     EXPECT_EQ(controller().syncGroups->front().manualClipName, std::optional<std::string>("Hero"));
-    EXPECT_TRUE(clip->clearButton()->isVisibleTo(clip));
+    EXPECT_TRUE(shows(clip->clearButton()));
     EXPECT_EQ(readLabel(clip, QStringLiteral("Final FCP name")), "Final FCP name: Hero");
     EXPECT_EQ(hoverTooltip(clip->clearButton()), "Clear override \u2014 fall back to auto-naming (Hero)");
 
@@ -1073,7 +1078,7 @@ TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
     ASSERT_TRUE(press(clip->clearButton()));
     EXPECT_FALSE(controller().syncGroups->front().manualClipName.has_value());
     EXPECT_EQ(clip->nameField()->text(), automatic);
-    EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
+    EXPECT_FALSE(shows(clip->clearButton()));
 }
 
 // Attaching a file from outside the session goes through this desktop's file chooser, and the
@@ -1157,13 +1162,13 @@ TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     ClipNameSection* clip = inspector.clipSection();
     inspector.setGroup(groups[2].id);
-    EXPECT_FALSE(clip->scenePickupButton()->isVisibleTo(clip));  // no take
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
+    EXPECT_FALSE(shows(clip->scenePickupButton()));  // no take
 
     groups.back().audioMatches.front().audio.ixmlData->take = "4";
     controller().syncGroups.set(groups);
     inspector.setGroup(groups[1].id);
-    ASSERT_NO_FATAL_FAILURE(show(inspector));
-    ASSERT_TRUE(clip->scenePickupButton()->isVisibleTo(clip));
+    ASSERT_TRUE(shows(clip->scenePickupButton()));
     EXPECT_EQ(chipLook(clip->pickupChip()), "plain");
     EXPECT_EQ(hoverTooltip(clip->scenePickupButton()),
               "Mark every higher-numbered take in scene 12A (current take 3) as Pickup. You can un-pick individual "
