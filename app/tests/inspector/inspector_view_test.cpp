@@ -515,6 +515,19 @@ TEST_F(InspectorPanelsTest, DeveloperModeShowsCoverageStatisticsAndTheMusicWarni
                 << "tone " << tone;
         }
     }
+    // Resting the pointer: on the checkbox, the "ALGO" toggle, and elsewhere on a row the router
+    // used (the share cut to whole percent) or did not.
+    {
+        QWidget* viewport = list->viewport();
+        const QRect first = rows[0].place;
+        const QPoint elsewhere(first.center().x(), first.top() + 4);
+        EXPECT_EQ(testing::tooltipAt(viewport, ChannelRowDelegate::checkboxRect(first).center()),
+                  "Activate this channel in FCP. Alt-click to solo (only this).");
+        EXPECT_EQ(testing::tooltipAt(viewport, ChannelRowDelegate::algorithmRect(first).center()),
+                  "Algorithm considers this channel for routing. Alt-click to solo (only this).");
+        EXPECT_EQ(testing::tooltipAt(viewport, elsewhere), "Algorithm picks this channel for 40% of the take");
+        EXPECT_EQ(testing::tooltipAt(viewport, elsewhere + (rows[1].place.topLeft() - first.topLeft())), "");
+    }
     // Exactly 0.3 is no music; just above it is.
     EXPECT_TRUE(readLabel(&panel, QStringLiteral("Music warning")).isEmpty());
     result.stemMetrics->musicProbability = 0.31f;
