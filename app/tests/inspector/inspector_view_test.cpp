@@ -258,6 +258,7 @@ class InspectorPanelsTest : public ::testing::Test {
     static std::vector<ShownChannel> shownChannels(QListView* list) {
         QWidget* viewport = list->viewport();
         std::vector<ShownChannel> rows;
+        if (!viewport->isVisible()) return rows;  // a list that does not show has no rows to read
         for (int y = 0; y < viewport->height(); ++y) {
             const QModelIndex at = list->indexAt(QPoint(viewport->width() / 2, y));
             if (!at.isValid()) continue;
