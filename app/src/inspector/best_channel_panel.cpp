@@ -172,12 +172,6 @@ void BestChannelPanel::setGroup(std::optional<korvel::Uuid> groupID) {
     refresh();
 }
 
-QString BestChannelPanel::statusText() const { return status_->text(); }
-QString BestChannelPanel::legendText() const { return legend_->text(); }
-QString BestChannelPanel::musicWarningText() const {
-    return header_->isVisibleTo(this) && music_->isVisibleTo(this) ? musicText_->text() : QString();
-}
-
 void BestChannelPanel::refresh() {
     const korvel::SyncGroup* group = findGroup(controller_, groupID_);
     const korvel::SmartAudioResult* result = group ? resultOf(controller_, group->id) : nullptr;

@@ -31,12 +31,9 @@ class BestChannelPanel final : public QWidget {
 
     QListView* channelList() const { return list_; }
     ChannelListModel* model() const { return model_; }
-    QString statusText() const;
     QPushButton* analyseButton() const { return analyse_; }
-    QString legendText() const;
-    // The developer header: the block-mode badge and the music warning (empty while hidden).
+    // The developer header's block-mode badge.
     QToolButton* detectionBadge() const { return badge_; }
-    QString musicWarningText() const;
 
   private:
     void refresh();

@@ -398,18 +398,6 @@ void OffspeedPanel::show(const korvel::SyncGroup& group) {
         group.clipName, group.projectRateNameSuffix.value_or("{fps}fps"), project))));
 }
 
-QString OffspeedPanel::rateText() const { return rate_->text(); }
-QString OffspeedPanel::descriptionText() const { return description_->text(); }
-QString OffspeedPanel::statusText() const { return status_->label(); }
-QString OffspeedPanel::warningText() const { return warning_->isVisibleTo(this) ? warningText_->text() : QString(); }
-
-QStringList OffspeedPanel::nameLines() const {
-    QStringList lines;
-    for (QLabel* label : {nativeName_, projectName_})
-        if (label->isVisibleTo(this)) lines << label->text();
-    return lines;
-}
-
 // ---- Loudness -------------------------------------------------------------------------------
 
 namespace {
@@ -536,9 +524,5 @@ void LoudnessPanel::show(const korvel::SyncGroup& group) {
     clipping_->setVisible(group.masterGainDB > 12.0);
     estimate_->setVisible(!predictor.calibration().has_value());
 }
-
-QStringList LoudnessPanel::rowValues() const { return {source_->text(), preset_->text(), target_->text()}; }
-bool LoudnessPanel::showsClippingWarning() const { return clipping_->isVisibleTo(this); }
-bool LoudnessPanel::showsEstimateNotice() const { return estimate_->isVisibleTo(this); }
 
 }  // namespace korvel::app

@@ -68,16 +68,10 @@ class OffspeedPanel final : public design_kit::GlassSection {
     explicit OffspeedPanel(korvel::ImportController& controller, QWidget* parent = nullptr);
     void show(const korvel::SyncGroup& group);
 
-    QString rateText() const;
-    QString descriptionText() const;
-    QString statusText() const;
-    QString warningText() const;  // empty while hidden
     // The sync-method segments in the order of the methods.
     const std::vector<QPushButton*>& methodButtons() const { return methods_; }
     design_kit::Chip* nativeMOSChip() const { return nativeMOS_; }
     design_kit::Chip* projectRateChip() const { return projectRate_; }
-    // The "Name: …" lines shown now, native MOS first.
-    QStringList nameLines() const;
 
   private:
     korvel::ImportController& controller_;
@@ -106,11 +100,6 @@ class LoudnessPanel final : public design_kit::GlassSection {
     QLabel* gainText() const { return gain_; }
     QPushButton* resetButton() const { return reset_; }
     QLabel* predictionText() const { return prediction_; }
-    // The value texts of the Source, Preset and Target rows.
-    QStringList rowValues() const;
-    bool showsClippingWarning() const;
-    bool showsEstimateNotice() const;
-    bool predictionOnTarget() const { return onTarget_; }
 
   private:
     korvel::ImportController& controller_;

@@ -1,6 +1,7 @@
 // The inspector as a person uses it: the channel list of a group, activation through the
 // controller's undoable edits reaching the exported document, the cards a clip shows, and the
 // offspeed, loudness and clip-name edits, each an undo step.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QToolButton>
 #include <algorithm>
 #include <array>
@@ -20,12 +22,15 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/services/export/export_settings.h"
 #include "design_kit/chip.h"
 #include "design_kit/glass_section.h"
+#include "design_kit/status.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
@@ -79,6 +84,7 @@ class InspectorPanelsTest : public ::testing::Test {
     // The text of the shown label of `root` whose accessible name is `name`: what a person reads
     // there. Empty when no such label shows.
     static QString shownLabel(QWidget* root, const QString& name) {
+        if (root == nullptr) return QStringLiteral("(nowhere to read)");
         for (QLabel* label : root->findChildren<QLabel*>())
             if (label->isVisible() && label->accessibleName() == name) return testing::shownText(label);
         return {};
@@ -101,29 +107,26 @@ class InspectorPanelsTest : public ::testing::Test {
         }
         return chips;
     }
-    // Whether the text of the shown label of `root` called `name` is drawn in `tone`, as the
-    // window shows it once the label is scrolled into view. A glyph's pixel lies between the
-    // label's ground (its most common colour) and the colour of the text, as far along as the
-    // glyph covers it: the pixel farthest from the ground must lie in the direction of `tone`
-    // (its opacity aside, which only shortens the way).
-    static bool drawnIn(QWidget* root, const QString& name, const QColor& tone) {
-        QLabel* shown = nullptr;
-        for (QLabel* label : root->findChildren<QLabel*>())
-            if (label->isVisible() && label->accessibleName() == name) shown = label;
-        if (shown == nullptr || !testing::scrollIntoView(shown)) return false;
-        const QImage image = testing::shownImage(shown, shown->rect());
+    // Whether what is drawn over `area` of `control` stands out from its ground in `tone`, as the
+    // window shows it. The ground is the most common colour over `groundArea` (the whole control
+    // when empty). A drawn pixel lies between the ground and the colour it is drawn in, as far
+    // along as the shape covers it: the pixel farthest from the ground must lie in the direction
+    // of `tone` (its opacity aside, which only shortens the way).
+    static bool drawnInTone(const QWidget* control, QRect area, const QColor& tone, QRect groundArea = {}) {
+        const QImage ground = testing::shownImage(control, groundArea.isEmpty() ? control->rect() : groundArea);
         std::map<QRgb, int> counts;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+        for (int y = 0; y < ground.height(); ++y)
+            for (int x = 0; x < ground.width(); ++x) ++counts[ground.pixel(x, y)];
         if (counts.empty()) return false;
-        const QColor ground(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                                return a.second < b.second;
-                            })->first);
+        const QColor most(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                              return a.second < b.second;
+                          })->first);
         const auto away = [&](const QColor& c) {
-            return std::array<double, 3>{double(c.red() - ground.red()), double(c.green() - ground.green()),
-                                         double(c.blue() - ground.blue())};
+            return std::array<double, 3>{double(c.red() - most.red()), double(c.green() - most.green()),
+                                         double(c.blue() - most.blue())};
         };
         const auto length = [](const std::array<double, 3>& v) { return std::hypot(v[0], v[1], v[2]); };
+        const QImage image = testing::shownImage(control, area);
         std::array<double, 3> strongest{0, 0, 0};
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -133,6 +136,161 @@ class InspectorPanelsTest : public ::testing::Test {
         const double cosine = (strongest[0] * wanted[0] + strongest[1] * wanted[1] + strongest[2] * wanted[2]) /
                               (length(strongest) * length(wanted));
         return cosine > 0.97;
+    }
+    // Whether the text of the shown label of `root` called `name` is drawn in `tone`, once the
+    // label is scrolled into view.
+    static bool drawnIn(QWidget* root, const QString& name, const QColor& tone) {
+        QLabel* shown = nullptr;
+        for (QLabel* label : root->findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == name) shown = label;
+        if (shown == nullptr || !testing::scrollIntoView(shown)) return false;
+        return drawnInTone(shown, shown->rect(), tone);
+    }
+    // The label of `root` whose accessible name is `name` as a person reads it: scrolled to with
+    // the wheel and read where nothing lies over it. Empty when no such label shows; "(covered)"
+    // when one is there but cannot be seen.
+    static QString readLabel(QWidget* root, const QString& name) {
+        QApplication::processEvents();  // what was put up shows once the loop turns
+        if (root == nullptr) return QStringLiteral("(nowhere to read)");
+        for (QLabel* label : root->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->accessibleName() != name) continue;
+            if (!testing::scrollIntoView(label) || !testing::reachable(label)) return QStringLiteral("(covered)");
+            return testing::shownText(label);
+        }
+        return {};
+    }
+    // Whether a person sees `control`: shown, and once scrolled to, with nothing over it.
+    static bool shows(QWidget* control) {
+        QApplication::processEvents();
+        return control->isVisible() && testing::scrollIntoView(control) && testing::reachable(control);
+    }
+    // The texts a control draws, each trimmed, joined by a blank: a button's or a chip's words, as
+    // a person reads them once scrolled to; "(hidden)" when it does not show, "(covered)" when
+    // something lies over it.
+    static QString drawnLine(QWidget* control) {
+        QApplication::processEvents();
+        if (!control->isVisible()) return QStringLiteral("(hidden)");
+        if (!testing::scrollIntoView(control) || !testing::reachable(control)) return QStringLiteral("(covered)");
+        QStringList words;
+        for (const testing::DrawnText& run : testing::drawnTexts(control)) words << run.text.trimmed();
+        return words.join(QLatin1Char(' '));
+    }
+    // The tooltip that resting the pointer on `control` brings up, read as its bubble draws it;
+    // empty when none comes. The pointer comes from the window's corner, as from elsewhere.
+    static QString hoverTooltip(QWidget* control) {
+        if (!testing::scrollIntoView(control) || !testing::reachable(control)) return QStringLiteral("(covered)");
+        QWidget* top = control->window();
+        const auto bubble = [&]() -> QWidget* {
+            for (auto* shown : top->findChildren<design_kit::TooltipBubble*>())
+                if (shown->isVisible()) return shown;
+            return nullptr;
+        };
+        // Through the window system, which tells the widgets the pointer came in and went out.
+        QWindow* window = top->windowHandle();
+        if (window == nullptr) return QStringLiteral("(no window)");
+        QTest::mouseMove(window, QPoint(1, 1));
+        QApplication::processEvents();
+        QTest::mouseMove(window, control->mapTo(top, testing::centreOf(control)));
+        if (!testing::waitUntil([&] { return bubble() != nullptr; }, 3)) return {};
+        // It fades in: its words are read once it is drawn whole.
+        QStringList lines;
+        (void)testing::waitUntil([&] {
+            lines.clear();
+            QWidget* shown = bubble();
+            if (shown == nullptr) return true;  // gone: nothing more to read
+            for (const testing::DrawnText& run : testing::drawnTexts(shown)) lines << run.text.trimmed();
+            return !lines.isEmpty();
+        }, 3);
+        // Lines wrap between words, or after a hyphen within one.
+        QString text;
+        for (const QString& line : lines)
+            text += (text.isEmpty() || text.endsWith(QLatin1Char('-')) ? QString() : QStringLiteral(" ")) + line;
+        QTest::mouseMove(window, QPoint(1, 1));
+        QApplication::processEvents();
+        return text;
+    }
+    // The inspector's cards as their headers read, top to bottom.
+    static QStringList shownCardTitles(InspectorView& inspector) {
+        QApplication::processEvents();
+        std::vector<std::pair<int, QString>> headers;
+        for (auto* header : inspector.widget()->findChildren<design_kit::SectionHeader*>())
+            if (header->isVisible())
+                headers.emplace_back(header->mapTo(inspector.widget(), QPoint(0, 0)).y(), testing::shownText(header));
+        std::stable_sort(headers.begin(), headers.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList titles;
+        for (const auto& header : headers) titles << header.second;
+        return titles;
+    }
+    // The card whose header reads `title`, null when none shows.
+    static QWidget* shownCard(InspectorView& inspector, const QString& title) {
+        for (auto* header : inspector.widget()->findChildren<design_kit::SectionHeader*>())
+            if (header->isVisible() && testing::shownText(header) == title) return header->parentWidget();
+        return nullptr;
+    }
+    // How a chip looks once scrolled to: "selected" when its fill is the accent's faint tint over
+    // the card beside it, "plain" when it is the kit's faint white chip fill, else the colour.
+    static std::string chipLook(QWidget* chip) {
+        if (!testing::scrollIntoView(chip) || !testing::reachable(chip)) return "covered";
+        const int middle = chip->height() / 2;
+        const QColor fill = testing::colourAt(chip, QPoint(4, middle));
+        const QColor ground = testing::colourAt(chip, QPoint(-3, middle));
+        // Source-over by hand: `over` at `opacity` on `ground`.
+        const auto blend = [&](const QColor& over, double opacity) {
+            return QColor(int(std::lround(over.red() * opacity + ground.red() * (1 - opacity))),
+                          int(std::lround(over.green() * opacity + ground.green() * (1 - opacity))),
+                          int(std::lround(over.blue() * opacity + ground.blue() * (1 - opacity))));
+        };
+        const QColor accent = design_kit::color::accent();
+        if (testing::nearColour(fill, blend(accent, 0.2 * accent.alphaF()), 3)) return "selected";
+        if (testing::nearColour(fill, blend(QColor(255, 255, 255), 0.06), 3)) return "plain";
+        return fill.name().toStdString() + " on " + ground.name().toStdString();
+    }
+    // A channel row of the list as drawn: its texts in the order drawn, and whether its checkbox
+    // and, in developer mode, its "ALGO" toggle are drawn on.
+    struct ShownChannel {
+        QRect place;  // in the list's viewport
+        QStringList texts;
+        QList<testing::DrawnText> runs;
+        std::string box;  // "ticked", "unticked", or "blank"
+        std::string algorithm;  // "on", "off", or "blank"
+    };
+    static std::vector<ShownChannel> shownChannels(QListView* list) {
+        QWidget* viewport = list->viewport();
+        std::vector<ShownChannel> rows;
+        if (!viewport->isVisible()) return rows;  // a list that does not show has no rows to read
+        for (int y = 0; y < viewport->height(); ++y) {
+            const QModelIndex at = list->indexAt(QPoint(viewport->width() / 2, y));
+            if (!at.isValid()) continue;
+            const QRect place = list->visualRect(at);
+            if (!rows.empty() && rows.back().place == place) continue;
+            rows.push_back(ShownChannel{place, {}, {}, {}, {}});
+        }
+        const QList<testing::DrawnText> drawn = testing::drawnTexts(viewport);
+        for (ShownChannel& row : rows) {
+            for (const testing::DrawnText& run : drawn)
+                if (row.place.contains(run.where.center().toPoint())) {
+                    row.texts << run.text.trimmed();
+                    row.runs << run;
+                }
+            const auto look = [&](QRect area, const QColor& on, const QColor& off, const char* onWord,
+                                  const char* offWord) -> std::string {
+                if (drawnInTone(viewport, area, on, row.place)) return onWord;
+                if (drawnInTone(viewport, area, off, row.place)) return offWord;
+                return "blank";
+            };
+            row.box = look(ChannelRowDelegate::checkboxRect(row.place), design_kit::color::accent(),
+                           design_kit::color::textTertiary(), "ticked", "unticked");
+            row.algorithm = look(ChannelRowDelegate::algorithmRect(row.place), design_kit::DS::statusOK(),
+                                 design_kit::color::textTertiary(), "on", "off");
+        }
+        return rows;
+    }
+    // Shows the channel panel 300 × 600 on its own.
+    static void show(BestChannelPanel& panel) {
+        panel.resize(300, 600);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     }
     // A clip whose loudness is measured, its gain automatic, in an inspector shown 300 × 420: too
     // short for its cards, so it scrolls.
@@ -163,32 +321,51 @@ TEST_F(InspectorPanelsTest, ListsEveryChannelWithItsRoleAndAllActiveBeforeAnalys
     const auto group = addGroup();
     BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
     panel.setGroup(group.id);
-    auto* model = panel.model();
-    ASSERT_EQ(model->rowCount(), 6);
-    const QString titles[] = {"T1  Mix", "T2  Boom", "T3  Mix", "T4  Boom", "T5  Lav 1", "T6  Lav 2"};
-    for (int row = 0; row < 6; ++row) {
-        const QModelIndex index = model->index(row);
-        EXPECT_TRUE(model->data(index, Qt::DisplayRole).toString().startsWith(titles[row]));
-        EXPECT_EQ(model->data(index, Qt::CheckStateRole).toInt(), Qt::Checked);
-        EXPECT_EQ(model->data(index, Qt::AccessibleTextRole).toString(),
-                  QStringLiteral("Activate channel %1").arg(row + 1));
+    ASSERT_NO_FATAL_FAILURE(show(panel));
+    // Each row draws its number, its role and its file; the two-channel file's channels first.
+    const QStringList rows[] = {{"T1", "Mix", "T01.wav"},  {"T2", "Boom", "T01.wav"},  {"T3", "Mix", "T02.wav"},
+                                {"T4", "Boom", "T02.wav"}, {"T5", "Lav 1", "T02.wav"}, {"T6", "Lav 2", "T02.wav"}};
+    const std::vector<ShownChannel> shown = shownChannels(panel.channelList());
+    ASSERT_EQ(shown.size(), std::size(rows));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(panel.channelList());
+    ASSERT_NE(list, nullptr);
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(shown[row].texts, rows[row]);
+        EXPECT_EQ(shown[row].box, "ticked");
+        EXPECT_EQ(shown[row].algorithm, "blank");  // no "ALGO" toggle outside developer mode
+        // What assistive technology says of the row.
+        QAccessibleInterface* cell = list->child(static_cast<int>(row));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Activate channel %1").arg(row + 1));
     }
-    EXPECT_EQ(model->data(model->index(4), ChannelListModel::fileNameRole).toString(), "T02.wav");
-    EXPECT_EQ(panel.statusText(), "All tracks active \u2014 run Smart Audio for recommendation");
-    EXPECT_EQ(panel.analyseButton()->text(), "Analyse this clip");
+    EXPECT_EQ(readLabel(&panel, QStringLiteral("Channel status")),
+              "All tracks active \u2014 run Smart Audio for recommendation");
+    EXPECT_EQ(drawnLine(panel.analyseButton()), "Analyse this clip");
 }
 
 TEST_F(InspectorPanelsTest, UncheckingAChannelChangesTheExportedRoutingAsOneUndoStep) {
     const auto group = addGroup();
     BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
     panel.setGroup(group.id);
+    ASSERT_NO_FATAL_FAILURE(show(panel));
     const std::string before = exported(group.id);
     EXPECT_EQ(before.find("active=\"0\""), std::string::npos);
+    const auto boxes = [&] {
+        std::vector<std::string> drawn;
+        for (const ShownChannel& row : shownChannels(panel.channelList())) drawn.push_back(row.box);
+        return drawn;
+    };
+    const std::vector<std::string> allTicked(6, "ticked");
+    std::vector<std::string> secondOff = allTicked;
+    secondOff[1] = "unticked";
 
-    ASSERT_TRUE(panel.model()->setData(panel.model()->index(1), Qt::Unchecked, Qt::CheckStateRole));
-    EXPECT_EQ(panel.model()->data(panel.model()->index(1), Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_EQ(panel.model()->data(panel.model()->index(0), Qt::CheckStateRole).toInt(), Qt::Checked);
-    EXPECT_EQ(panel.statusText(), "Manual \u2014 5/6 tracks");
+    // The second channel's checkbox clicked where it is drawn.
+    const std::vector<ShownChannel> rows = shownChannels(panel.channelList());
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_TRUE(testing::click(panel.channelList()->viewport(), ChannelRowDelegate::checkboxRect(rows[1].place).center()));
+    EXPECT_EQ(boxes(), secondOff);
+    EXPECT_EQ(readLabel(&panel, QStringLiteral("Channel status")), "Manual \u2014 5/6 tracks");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Audio Track");
 
     const std::string after = exported(group.id);
@@ -204,14 +381,17 @@ TEST_F(InspectorPanelsTest, UncheckingAChannelChangesTheExportedRoutingAsOneUndo
 
     controller().undo();
     EXPECT_EQ(exported(group.id), before);
-    EXPECT_EQ(panel.model()->data(panel.model()->index(1), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(boxes(), allTicked);
+    EXPECT_EQ(readLabel(&panel, QStringLiteral("Channel status")),
+              "All tracks active \u2014 run Smart Audio for recommendation");
 }
 
 TEST_F(InspectorPanelsTest, CardsFollowTheClip) {
     auto group = addGroup();
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     inspector.setGroup(group.id);
-    EXPECT_EQ(inspector.sectionTitles(),
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
+    EXPECT_EQ(shownCardTitles(inspector),
               (QStringList{"FCP Clip", "Video", "Audio", "Audio Files", "Sync Match", "Audio Channels"}));
 
     group.video.sensorFrameRate = 60;
@@ -220,23 +400,28 @@ TEST_F(InspectorPanelsTest, CardsFollowTheClip) {
     group.aleMetadata = std::map<std::string, std::string>{};  // present but empty: no card
     group.lockitMetadata = std::map<std::string, std::string>{{"Camera", "A"}};
     controller().syncGroups.set({group});
-    EXPECT_EQ(inspector.sectionTitles(),
+    QApplication::processEvents();
+    EXPECT_EQ(shownCardTitles(inspector),
               (QStringList{"FCP Clip", "Video", "Audio", "Audio Files", "Sync Match", "Offspeed Handling",
                            "LockitNetwork", "Smart Audio Loudness", "Audio Channels"}));
-    EXPECT_TRUE(inspector.rowsOf("Video").contains("Offspeed: 60 / 24 fps (2.5x slow)"));
+    QWidget* videoCard = shownCard(inspector, QStringLiteral("Video"));
+    ASSERT_NE(videoCard, nullptr);
+    EXPECT_EQ(readLabel(videoCard, QStringLiteral("Offspeed")), "60 / 24 fps (2.5x slow)");
 
     defaults_->set("developerMode", true);
-    ASSERT_TRUE(testing::waitUntil([&] { return inspector.sectionTitles().contains("Audio Routing (Dev)"); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return shownCardTitles(inspector).contains("Audio Routing (Dev)"); }));
 
     // A clip without sound: only the clip, its video and the MOS audio card.
     korvel::MediaAsset video(korvel::Uuid::random(), "/media/A002C001.mov", korvel::AssetKind::video);
     korvel::SyncGroup silent(korvel::Uuid::random(), video, {}, korvel::MatchStatus::unmatched());
     controller().syncGroups.set({silent});
     inspector.setGroup(silent.id);
-    EXPECT_EQ(inspector.sectionTitles(), (QStringList{"FCP Clip", "Video", "Audio (none \u2014 MOS)"}));
+    QApplication::processEvents();
+    EXPECT_EQ(shownCardTitles(inspector), (QStringList{"FCP Clip", "Video", "Audio (none \u2014 MOS)"}));
 
     inspector.setGroup(std::nullopt);
-    EXPECT_TRUE(inspector.sectionTitles().isEmpty());
+    QApplication::processEvents();
+    EXPECT_TRUE(shownCardTitles(inspector).isEmpty()) << shownCardTitles(inspector).join(", ").toStdString();
 }
 
 // ---- Channel list in developer mode ---------------------------------------------------------
@@ -274,36 +459,83 @@ TEST_F(InspectorPanelsTest, DeveloperModeShowsCoverageStatisticsAndTheMusicWarni
 
     BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
     panel.setGroup(group.id);
-    auto* model = panel.model();
+    ASSERT_NO_FATAL_FAILURE(show(panel));
+    QListView* list = panel.channelList();
+    const auto legendStarting = [&](const char* start) {
+        const QStringList texts = shownLabels(&panel);
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const QString& text) { return text.startsWith(QString::fromUtf8(start)); });
+    };
     // Blocks name tracks 1 and 3: those are ticked although the best track is 2.
-    const int ticked[] = {Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked};
-    for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(model->data(model->index(row), Qt::CheckStateRole).toInt(), ticked[row]) << row;
-    EXPECT_EQ(panel.statusText(), "Smart Audio active");
-    EXPECT_EQ(panel.analyseButton()->text(), "Re-analyse");
-    EXPECT_FALSE(model->developerMode());
-    EXPECT_TRUE(panel.legendText().startsWith("Checked channels are activated in FCP."));
-    EXPECT_TRUE(panel.musicWarningText().isEmpty());
+    {
+        const std::vector<ShownChannel> rows = shownChannels(list);
+        const char* const ticked[] = {"ticked", "unticked", "ticked", "unticked", "unticked", "unticked"};
+        ASSERT_EQ(rows.size(), std::size(ticked));
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            EXPECT_EQ(rows[row].box, ticked[row]) << row;
+            // Outside developer mode a row draws its name and file alone.
+            EXPECT_EQ(rows[row].texts.size(), 3) << row << ": " << rows[row].texts.join(" | ").toStdString();
+        }
+    }
+    EXPECT_EQ(readLabel(&panel, QStringLiteral("Channel status")), "Smart Audio active");
+    EXPECT_EQ(drawnLine(panel.analyseButton()), "Re-analyse");
+    EXPECT_TRUE(legendStarting("Checked channels are activated in FCP."));
+    EXPECT_FALSE(legendStarting("ALGO = "));
+    EXPECT_TRUE(readLabel(&panel, QStringLiteral("Music warning")).isEmpty());
 
     defaults_->set("developerMode", true);
-    ASSERT_TRUE(testing::waitUntil([&] { return model->developerMode(); }));
-    EXPECT_TRUE(panel.legendText().startsWith("ALGO = algorithm may use this channel"));
-    EXPECT_DOUBLE_EQ(model->data(model->index(0), ChannelListModel::coverageRole).toDouble(), 40);
-    EXPECT_DOUBLE_EQ(model->data(model->index(2), ChannelListModel::coverageRole).toDouble(), 60);
-    for (int row = 0; row < 4; ++row) {
-        const QString text = model->data(model->index(row), ChannelListModel::statisticsRole).toString();
-        EXPECT_EQ(text, QStringLiteral("%1\nSpeech 80%").arg(stats[row].line)) << row;
-        EXPECT_EQ(model->data(model->index(row), ChannelListModel::snrLevelRole).toInt(), stats[row].level) << row;
+    ASSERT_TRUE(testing::waitUntil([&] { return legendStarting("ALGO = algorithm may use this channel"); }));
+    EXPECT_FALSE(legendStarting("Checked channels are activated in FCP."));
+    // Each row draws its "ALGO" toggle, the voice isolation, the statistics (the figure capped at
+    // 35 dB and cut to whole decibels), the name, the share of the take the router gave it, and
+    // its file.
+    const QStringList drawn[] = {
+        {"ALGO", "VI 40%", "SNR 35dB", "Speech 80%", "T1", "Mix", "40%", "T01.wav"},
+        {"ALGO", "SNR 25dB", "Speech 80%", "T2", "Boom", "T01.wav"},
+        {"ALGO", "SNR 25dB", "Speech 80%", "T3", "Mix", "60%", "T02.wav"},
+        {"ALGO", "SNR 15dB", "Speech 80%", "T4", "Boom", "T02.wav"},
+        {"ALGO", "T5", "Lav 1", "T02.wav"},
+        {"ALGO", "T6", "Lav 2", "T02.wav"},
+    };
+    // Above 25 dB good, above 15 dB fair, else poor.
+    const QColor snrTones[] = {design_kit::DS::statusOK(), design_kit::DS::statusOK(), design_kit::DS::statusWarning(),
+                               design_kit::DS::statusError()};
+    const std::vector<ShownChannel> rows = shownChannels(list);
+    ASSERT_EQ(rows.size(), std::size(drawn));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(rows[row].texts, drawn[row]);
+        EXPECT_EQ(rows[row].algorithm, "on");
+        if (row >= std::size(snrTones)) continue;
+        const auto snr = std::find_if(rows[row].runs.begin(), rows[row].runs.end(),
+                                      [](const testing::DrawnText& run) { return run.text.startsWith("SNR"); });
+        ASSERT_NE(snr, rows[row].runs.end());
+        for (std::size_t tone = 0; tone < std::size(snrTones); ++tone) {
+            const bool expected = snrTones[tone] == snrTones[row];
+            EXPECT_EQ(drawnInTone(list->viewport(), snr->where.toAlignedRect(), snrTones[tone], rows[row].place), expected)
+                << "tone " << tone;
+        }
     }
-    EXPECT_EQ(model->data(model->index(0), ChannelListModel::voiceIsolationRole).toString(), "VI 40%");
-    EXPECT_TRUE(model->data(model->index(1), ChannelListModel::voiceIsolationRole).toString().isEmpty());
+    // Resting the pointer: on the checkbox, the "ALGO" toggle, and elsewhere on a row the router
+    // used (the share cut to whole percent) or did not.
+    {
+        QWidget* viewport = list->viewport();
+        const QRect first = rows[0].place;
+        const QPoint elsewhere(first.center().x(), first.top() + 4);
+        EXPECT_EQ(testing::tooltipAt(viewport, ChannelRowDelegate::checkboxRect(first).center()),
+                  "Activate this channel in FCP. Alt-click to solo (only this).");
+        EXPECT_EQ(testing::tooltipAt(viewport, ChannelRowDelegate::algorithmRect(first).center()),
+                  "Algorithm considers this channel for routing. Alt-click to solo (only this).");
+        EXPECT_EQ(testing::tooltipAt(viewport, elsewhere), "Algorithm picks this channel for 40% of the take");
+        EXPECT_EQ(testing::tooltipAt(viewport, elsewhere + (rows[1].place.topLeft() - first.topLeft())), "");
+    }
     // Exactly 0.3 is no music; just above it is.
-    EXPECT_TRUE(panel.musicWarningText().isEmpty());
+    EXPECT_TRUE(readLabel(&panel, QStringLiteral("Music warning")).isEmpty());
     result.stemMetrics->musicProbability = 0.31f;
     results[group.id] = result;
     controller().smartAudio.results.set(results);
     panel.setGroup(group.id);
-    EXPECT_EQ(panel.musicWarningText(), "Music detected (31%) \u2014 using conservative routing");
+    EXPECT_EQ(readLabel(&panel, QStringLiteral("Music warning")), "Music detected (31%) \u2014 using conservative routing");
 }
 
 TEST_F(InspectorPanelsTest, AlgorithmToggleAndSoloGoThroughTheController) {
@@ -311,40 +543,57 @@ TEST_F(InspectorPanelsTest, AlgorithmToggleAndSoloGoThroughTheController) {
     defaults_->set("developerMode", true);
     BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
     panel.setGroup(group.id);
-    EXPECT_TRUE(panel.model()->data(panel.model()->index(2), ChannelListModel::inAlgorithmRole).toBool());
-    panel.model()->requestAlgorithmToggle(2, false);
+    ASSERT_NO_FATAL_FAILURE(show(panel));
+    QListView* list = panel.channelList();
+    const auto toggles = [&] {
+        std::vector<std::string> drawn;
+        for (const ShownChannel& row : shownChannels(list)) drawn.push_back(row.algorithm);
+        return drawn;
+    };
+    EXPECT_EQ(toggles(), std::vector<std::string>(6, "on"));
+    const std::vector<ShownChannel> rows = shownChannels(list);
+    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_TRUE(testing::click(list->viewport(), ChannelRowDelegate::algorithmRect(rows[2].place).center()));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Algo Inclusion");
-    EXPECT_FALSE(panel.model()->data(panel.model()->index(2), ChannelListModel::inAlgorithmRole).toBool());
-    panel.model()->requestAlgorithmToggle(4, true);  // solo: every other channel left out
+    EXPECT_EQ(toggles(), (std::vector<std::string>{"on", "on", "off", "on", "on", "on"}));
+    // Alt-clicked: every other channel left out.
+    ASSERT_TRUE(testing::click(list->viewport(), ChannelRowDelegate::algorithmRect(rows[4].place).center(),
+                               Qt::LeftButton, Qt::AltModifier));
     EXPECT_EQ(controller().syncGroups->front().algorithmExcludedTracks, (std::set<int64_t>{1, 2, 3, 4, 6}));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Algo Inclusion");
+    EXPECT_EQ(toggles(), (std::vector<std::string>{"off", "off", "off", "off", "on", "off"}));
+    // The checkboxes are another matter: every channel stays active.
+    for (const ShownChannel& row : shownChannels(list)) EXPECT_EQ(row.box, "ticked");
 }
 
 TEST_F(InspectorPanelsTest, OptionClickOnACheckboxSolosAndOtherModifiersClickPlainly) {
     const auto group = addGroup();
     BestChannelPanel panel(controller(), services_->controllerBridge(), *defaults_);
     panel.setGroup(group.id);
-    panel.resize(300, 600);
-    panel.show();
+    ASSERT_NO_FATAL_FAILURE(show(panel));
     QListView* list = panel.channelList();
-    ASSERT_TRUE(testing::waitUntil([&] { return list->visualRect(panel.model()->index(5)).height() > 0; }));
-    auto clickBox = [&](int row, Qt::KeyboardModifiers modifiers) {
-        const QRect box = ChannelRowDelegate::checkboxRect(list->visualRect(panel.model()->index(row)));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, box.center());
+    ASSERT_TRUE(testing::waitUntil([&] { return shownChannels(list).size() == 6; }));
+    const std::vector<ShownChannel> rows = shownChannels(list);
+    auto clickBox = [&](std::size_t row, Qt::KeyboardModifiers modifiers) {
+        return testing::click(list->viewport(), ChannelRowDelegate::checkboxRect(rows[row].place).center(),
+                              Qt::LeftButton, modifiers);
     };
     auto active = [&] { return controller().syncGroups->front().manualActiveTracks; };
     // Shift or Control: a plain toggle, one undo step.
-    clickBox(1, Qt::ShiftModifier);
+    ASSERT_TRUE(clickBox(1, Qt::ShiftModifier));
     EXPECT_EQ(active(), (std::set<int64_t>{1, 3, 4, 5, 6}));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Audio Track");
-    clickBox(1, Qt::ControlModifier);
+    ASSERT_TRUE(clickBox(1, Qt::ControlModifier));
     EXPECT_EQ(active(), (std::set<int64_t>{1, 2, 3, 4, 5, 6}));
     // Option: only this channel, and no undo step of its own.
     const auto steps = controller().undoManager.undoCount();
-    clickBox(3, Qt::AltModifier);
+    ASSERT_TRUE(clickBox(3, Qt::AltModifier));
     EXPECT_EQ(active(), (std::set<int64_t>{4}));
     EXPECT_EQ(controller().undoManager.undoCount(), steps);
-    EXPECT_EQ(panel.statusText(), "Manual \u2014 1/6 tracks");
+    EXPECT_EQ(readLabel(&panel, QStringLiteral("Channel status")), "Manual \u2014 1/6 tracks");
+    std::vector<std::string> boxes;
+    for (const ShownChannel& row : shownChannels(list)) boxes.push_back(row.box);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"unticked", "unticked", "unticked", "ticked", "unticked", "unticked"}));
 }
 
 // ---- Offspeed -------------------------------------------------------------------------------
@@ -382,7 +631,7 @@ TEST_F(InspectorPanelsTest, OffspeedPanelReadsTheSpeedAndWhetherTheClipKeepsItsS
         controller().syncGroups.set({group});
         inspector.setGroup(group.id);
         QApplication::processEvents();
-        QWidget* panel = inspector.card(QStringLiteral("Offspeed Handling"));
+        QWidget* panel = shownCard(inspector, QStringLiteral("Offspeed Handling"));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(shownLabel(panel, QStringLiteral("Offspeed rate")), c.rate);
         const QStringList chips = shownChips(panel);
@@ -414,14 +663,17 @@ TEST_F(InspectorPanelsTest, OffspeedChipsAndSyncMethodAreUndoSteps) {
             if (const QString line = shownLabel(panel, QString::fromLatin1(name)); !line.isEmpty()) lines << line;
         return lines;
     };
-    EXPECT_FALSE(panel->projectRateChip()->isSelected());
+    EXPECT_EQ(chipLook(panel->nativeMOSChip()), "plain");
+    EXPECT_EQ(chipLook(panel->projectRateChip()), "plain");
     EXPECT_TRUE(nameLines().isEmpty());
 
     ASSERT_TRUE(press(panel->nativeMOSChip()));
-    EXPECT_TRUE(panel->nativeMOSChip()->isSelected());
+    EXPECT_EQ(chipLook(panel->nativeMOSChip()), "selected");
+    EXPECT_EQ(chipLook(panel->projectRateChip()), "plain");
     EXPECT_EQ(nameLines(), QStringList{"Name: A001 [120 FPS]"});
     ASSERT_TRUE(press(panel->projectRateChip()));  // an unset flag becomes true
     EXPECT_EQ(nameLines(), (QStringList{"Name: A001 [120 FPS]", "Name: A001 24fps"}));
+    EXPECT_EQ(chipLook(panel->projectRateChip()), "selected");
     EXPECT_EQ(controller().syncGroups->front().generateProjectRateClipFlag, std::optional<bool>(true));
     controller().undo();
     ASSERT_TRUE(press(panel->nativeMOSChip()));
@@ -429,7 +681,8 @@ TEST_F(InspectorPanelsTest, OffspeedChipsAndSyncMethodAreUndoSteps) {
     controller().undo();
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Native MOS");
     controller().undo();
-    EXPECT_FALSE(panel->nativeMOSChip()->isSelected());
+    EXPECT_EQ(chipLook(panel->nativeMOSChip()), "plain");
+    EXPECT_EQ(chipLook(panel->projectRateChip()), "plain");
     EXPECT_TRUE(nameLines().isEmpty());
 
     const double offset = controller().syncGroups->front().manualAudioOffsetSeconds;
@@ -440,7 +693,7 @@ TEST_F(InspectorPanelsTest, OffspeedChipsAndSyncMethodAreUndoSteps) {
               "Use the sync anchor + arrow keys to set offset manually");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Change Sync Method");
     EXPECT_EQ(controller().syncGroups->front().manualAudioOffsetSeconds, offset);
-    EXPECT_EQ(shownLabel(inspector.card(QStringLiteral("Sync Match")), QStringLiteral("Method")), "Manual");
+    EXPECT_EQ(shownLabel(shownCard(inspector, QStringLiteral("Sync Match")), QStringLiteral("Method")), "Manual");
 
     // A suffix starting with "_" is put on without a blank.
     group = controller().syncGroups->front();
@@ -492,7 +745,7 @@ TEST_F(InspectorPanelsTest, LoudnessPanelPredictsFromThePresetAndWarnsOfClipping
         }
         inspector.setGroup(group.id);
         QApplication::processEvents();
-        QWidget* panel = inspector.card(QStringLiteral("Smart Audio Loudness"));
+        QWidget* panel = shownCard(inspector, QStringLiteral("Smart Audio Loudness"));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(shownLabel(panel, QStringLiteral("Master Gain value")), c.gainText);
         EXPECT_EQ(shownLabel(panel, predicted), c.predicted);
@@ -508,7 +761,7 @@ TEST_F(InspectorPanelsTest, LoudnessPanelPredictsFromThePresetAndWarnsOfClipping
     defaults_->set("smartAudio.preset", "Drama");
     inspector.setGroup(group.id);
     QApplication::processEvents();
-    QWidget* panel = inspector.card(QStringLiteral("Smart Audio Loudness"));
+    QWidget* panel = shownCard(inspector, QStringLiteral("Smart Audio Loudness"));
     ASSERT_NE(panel, nullptr);
     QStringList rows;
     for (const char* row : {"Source", "Preset", "Target"}) rows << shownLabel(panel, QString::fromLatin1(row));
@@ -552,7 +805,7 @@ TEST_F(InspectorPanelsTest, MovingTheGainIsAnUndoStepAndResetReturnsToAuto) {
     EXPECT_TRUE(drawnIn(panel, gain, automatic));
 }
 
-// Dragged with the inspector scrolled to its end, the gain slider stays under the mouse: the cards
+// Dragged with the inspector scrolled down to it, the gain slider stays under the mouse: the cards
 // built afresh for each new gain leave the scroll position where the person put it.
 TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) {
     auto inspectorOwner = showMeasuredClipInAShortInspector();
@@ -561,25 +814,39 @@ TEST_F(InspectorPanelsTest, DraggingTheGainKeepsTheInspectorScrolledWhereItWas) 
     QScrollBar* bar = inspector.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     QSlider* slider = inspector.loudnessPanel()->gainSlider();
-    inspector.ensureWidgetVisible(slider);
-    QTest::qWait(50);
-    bar->setValue(bar->maximum());
-    QCoreApplication::processEvents();
+    // Scrolled down with the wheel as far as the slider still shows: the most the cards below it
+    // can be scrolled while it is dragged.
+    ASSERT_TRUE(testing::scrollIntoView(slider));
+    const auto sliderShows = [&] {
+        return inspector.viewport()->rect().contains(QRect(slider->mapTo(inspector.viewport(), QPoint(0, 0)), slider->size()));
+    };
+    for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn) {
+        testing::wheel(bar, testing::centreOf(bar), QPoint(0, -120));
+        if (!sliderShows()) {
+            testing::wheel(bar, testing::centreOf(bar), QPoint(0, 120));
+            break;
+        }
+    }
+    ASSERT_TRUE(sliderShows());
     const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
     const QPoint sliderOnScreen = slider->mapToGlobal(QPoint(0, 0));
-
     const QPoint handle = testing::sliderHandleCentre(slider);
-    QTest::mousePress(slider, Qt::LeftButton, {}, handle);
+    ASSERT_TRUE(testing::reachable(slider, handle));
+
+    // The handle taken and moved right a few pixels at a time, through the window.
+    QWindow* window = inspector.windowHandle();
+    ASSERT_NE(window, nullptr);
+    const QPoint start = slider->mapTo(&inspector, handle);
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
     for (int step = 1; step <= 4; ++step) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(handle + QPoint(3 * step, 0)),
-                         QPointF(slider->mapToGlobal(handle + QPoint(3 * step, 0))), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(slider, &move);
+        QTest::mouseMove(window, start + QPoint(3 * step, 0));
         QCoreApplication::processEvents();
         EXPECT_EQ(bar->value(), scrolled) << "step " << step;
         EXPECT_EQ(slider->mapToGlobal(QPoint(0, 0)), sliderOnScreen) << "step " << step;
     }
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, handle + QPoint(12, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(12, 0));
+    QCoreApplication::processEvents();
     EXPECT_FALSE(controller().syncGroups->front().masterGainAuto);
     EXPECT_EQ(bar->value(), scrolled);
     // "Reset to auto" beside the prediction leaves the cards as wide as the column.
@@ -660,63 +927,79 @@ TEST(InspectorRowsTest, CodecNamesAndMoreBlocks) {
 TEST_F(InspectorPanelsTest, AudioFilesAndSyncMatchShowHowTheMatchWasMade) {
     auto group = addGroup();
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
+    inspector.setGroup(group.id);
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
     auto badges = [&] {
         QStringList texts;
-        for (QLabel* label : inspector.card("Audio Files")->findChildren<QLabel*>())
-            if (label->accessibleName() == "Match badge") texts << label->text();
+        QApplication::processEvents();
+        QWidget* card = shownCard(inspector, "Audio Files");
+        if (card == nullptr) return QStringList{"(no card)"};
+        for (QLabel* label : card->findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == "Match badge") texts << testing::shownText(label);
         return texts;
     };
     auto buttons = [&](const QString& title) {
         QStringList texts;
-        for (QPushButton* button : inspector.card(title)->findChildren<QPushButton*>())
-            if (button->isVisibleTo(&inspector)) texts << button->text() + (button->isEnabled() ? "" : " (off)");
+        QApplication::processEvents();
+        QWidget* card = shownCard(inspector, title);
+        if (card == nullptr) return QStringList{"(no card)"};
+        for (QPushButton* button : card->findChildren<QPushButton*>())
+            if (button->isVisible()) texts << drawnLine(button) + (button->isEnabled() ? "" : " (off)");
         return texts;
+    };
+    const auto syncRow = [&](const QString& caption) {
+        QApplication::processEvents();
+        QWidget* card = shownCard(inspector, QStringLiteral("Sync Match"));
+        return card ? readLabel(card, caption) : QStringLiteral("(no card)");
     };
     struct Case {
         korvel::MatchStatus status;
         QStringList badges;
         QStringList syncButtons;
+        const char* shownStatus;
     };
     const Case cases[] = {
-        {korvel::MatchStatus::ambiguous(2), {"Primary", "Alt 1"}, {"Keep all 2 audio files", "Re-sync this clip"}},
-        {korvel::MatchStatus::splitRecording(2), {"Part 1", "Part 2"}, {"Re-sync this clip"}},
+        {korvel::MatchStatus::ambiguous(2), {"Primary", "Alt 1"}, {"Keep all 2 audio files", "Re-sync this clip"},
+         "Ambiguous (2)"},
+        {korvel::MatchStatus::splitRecording(2), {"Part 1", "Part 2"}, {"Re-sync this clip"}, "Split Recording (2)"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.shownStatus);
         group.matchStatus = c.status;
         controller().syncGroups.set({group});
         inspector.setGroup(group.id);
         EXPECT_EQ(badges(), c.badges);
         EXPECT_EQ(buttons("Sync Match"), c.syncButtons);
-        EXPECT_TRUE(inspector.rowsOf("Sync Match").contains(
-            QStringLiteral("Status: %1").arg(QString::fromStdString(c.status.label()))));
+        EXPECT_EQ(syncRow(QStringLiteral("Status")), c.shownStatus);
     }
     // A nudge of exactly 0.0001 s is no nudge.
     for (const auto& [nudge, shown] : {std::pair{0.0001, false}, std::pair{0.00011, true}, std::pair{0.12, true}}) {
         group.manualAudioOffsetSeconds = nudge;
         controller().syncGroups.set({group});
-        const QStringList rows = inspector.rowsOf("Sync Match");
-        EXPECT_EQ(rows.filter("Manual Nudge").size(), shown ? 1 : 0) << nudge;
+        EXPECT_EQ(!syncRow(QStringLiteral("Manual Nudge")).isEmpty(), shown) << nudge;
     }
-    EXPECT_TRUE(inspector.rowsOf("Sync Match").contains("Manual Nudge: +3f"));
+    // 0.12 s at 25 fps is three frames.
+    EXPECT_EQ(syncRow(QStringLiteral("Manual Nudge")), "+3f");
 
     group.isLocked = true;
     group.matchStatus = korvel::MatchStatus::ambiguous(2);
     controller().syncGroups.set({group});
     EXPECT_EQ(buttons("Sync Match"), (QStringList{"Keep all 2 audio files (off)", "Re-sync this clip (off)"}));
     EXPECT_TRUE(buttons("Video").isEmpty());  // no remove-video button
-    for (QToolButton* button : inspector.card("Audio Files")->findChildren<QToolButton*>())
-        EXPECT_NE(button->accessibleName(), "Remove audio match");
+    ASSERT_NE(shownCard(inspector, "Audio Files"), nullptr);
+    for (QToolButton* button : shownCard(inspector, "Audio Files")->findChildren<QToolButton*>())
+        if (button->isVisible()) EXPECT_NE(testing::accessibleName(button), "Remove audio match");
 
     // Clearing imported metadata stays possible on a locked clip.
     group.aleMetadata = std::map<std::string, std::string>{{"Scene", "12A"}, {"Lens", "50mm"}};
     controller().syncGroups.set({group});
-    ASSERT_NE(inspector.card("Set Metadata (ALE)"), nullptr);
     EXPECT_EQ(buttons("Set Metadata (ALE)"), QStringList{"Clear ALE metadata"});
-    ASSERT_NO_FATAL_FAILURE(show(inspector));
-    ASSERT_TRUE(press(testing::findShown(inspector.card("Set Metadata (ALE)"),
+    ASSERT_NE(shownCard(inspector, "Set Metadata (ALE)"), nullptr);
+    ASSERT_TRUE(press(testing::findShown(shownCard(inspector, "Set Metadata (ALE)"),
                                          QStringLiteral("Clear ALE metadata"))));
     EXPECT_EQ(controller().undoManager.undoActionName(), "Clear ALE Metadata");
-    EXPECT_EQ(inspector.card("Set Metadata (ALE)"), nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(shownCard(inspector, "Set Metadata (ALE)"), nullptr);
 }
 
 // An ambiguous clip's Keep all button, clicked, keeps both recordings: the status reads Manual,
@@ -731,26 +1014,30 @@ TEST_F(InspectorPanelsTest, KeepAllKeepsEveryRecordingOfAnAmbiguousClip) {
     inspector.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
     auto keep = [&]() -> QWidget* {
-        QWidget* card = inspector.card(QStringLiteral("Sync Match"));
+        QWidget* card = shownCard(inspector, QStringLiteral("Sync Match"));
         return card ? testing::findShown(card, QStringLiteral("Keep all 2 audio files")) : nullptr;
     };
     ASSERT_NE(keep(), nullptr);
-    inspector.ensureWidgetVisible(keep());
-    QApplication::processEvents();
-    ASSERT_TRUE(testing::click(keep()));
+    EXPECT_EQ(drawnLine(keep()), "Keep all 2 audio files");
+    ASSERT_TRUE(press(keep()));
     ASSERT_TRUE(testing::waitUntil([&] { return keep() == nullptr; }, 5));
-    EXPECT_TRUE(inspector.rowsOf(QStringLiteral("Sync Match")).contains(QStringLiteral("Status: Manual")))
-        << inspector.rowsOf(QStringLiteral("Sync Match")).join(", ").toStdString();
+    const auto status = [&] {
+        QApplication::processEvents();
+        QWidget* card = shownCard(inspector, QStringLiteral("Sync Match"));
+        return card ? readLabel(card, QStringLiteral("Status")) : QStringLiteral("(no card)");
+    };
+    EXPECT_EQ(status(), "Manual");
     EXPECT_EQ(controller().syncGroups->front().audioMatches.size(), 2u);
     QStringList files;
     // The file names are labels cut to their width, named "Audio file".
-    for (QLabel* label : inspector.card(QStringLiteral("Audio Files"))->findChildren<QLabel*>())
-        if (auto* name = dynamic_cast<ElidedTextLabel*>(label); name && name->isVisible() && name->accessibleName() == QStringLiteral("Audio file"))
-            files << name->fullText();
+    ASSERT_NE(shownCard(inspector, QStringLiteral("Audio Files")), nullptr);
+    for (QLabel* label : shownCard(inspector, QStringLiteral("Audio Files"))->findChildren<QLabel*>())
+        if (label->isVisible() && label->accessibleName() == QStringLiteral("Audio file"))
+            files << testing::shownText(label);
     EXPECT_EQ(files, (QStringList{"T01.wav", "T02.wav"}));
     controller().undo();
     ASSERT_TRUE(testing::waitUntil([&] { return keep() != nullptr; }, 5));
-    EXPECT_TRUE(inspector.rowsOf(QStringLiteral("Sync Match")).contains(QStringLiteral("Status: Ambiguous (2)")));
+    EXPECT_EQ(status(), "Ambiguous (2)");
 }
 
 TEST_F(InspectorPanelsTest, MosButtonTogglesTheStatusAsUndoSteps) {
@@ -760,7 +1047,10 @@ TEST_F(InspectorPanelsTest, MosButtonTogglesTheStatusAsUndoSteps) {
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     inspector.setGroup(group.id);
     ASSERT_NO_FATAL_FAILURE(show(inspector));
-    auto mosButton = [&] { return inspector.card("Audio (none \u2014 MOS)")->findChild<QPushButton*>(); };
+    auto mosButton = [&]() -> QPushButton* {
+        QWidget* card = shownCard(inspector, "Audio (none \u2014 MOS)");
+        return card ? card->findChild<QPushButton*>() : nullptr;
+    };
     ASSERT_NE(mosButton(), nullptr);
     EXPECT_EQ(testing::shownText(mosButton()), "Mark as intentional MOS");
     ASSERT_TRUE(press(mosButton()));
@@ -778,29 +1068,31 @@ TEST_F(InspectorPanelsTest, ClipNameFieldPickupAndExclusionEditTheGroup) {
     ASSERT_NO_FATAL_FAILURE(show(inspector));
     ClipNameSection* clip = inspector.clipSection();
     const QString automatic = clip->nameField()->text();
-    EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
-    EXPECT_FALSE(clip->scenePickupButton()->isVisibleTo(clip));  // no iXML scene and take
+    EXPECT_FALSE(shows(clip->clearButton()));
+    EXPECT_FALSE(shows(clip->scenePickupButton()));  // no iXML scene and take
 
     ASSERT_TRUE(press(clip->nameField()));
     testing::pressKey(clip->nameField(), Qt::Key_A, Qt::ControlModifier);
     testing::type(clip->nameField(), QStringLiteral("Hero  "));
     EXPECT_EQ(controller().syncGroups->front().manualClipName, std::optional<std::string>("Hero"));
-    EXPECT_TRUE(clip->clearButton()->isVisibleTo(clip));
-    EXPECT_EQ(clip->finalNameText(), "Final FCP name: Hero");
-    EXPECT_EQ(design_kit::Tooltip::of(clip->clearButton())->text(),
-              "Clear override \u2014 fall back to auto-naming (Hero)");
+    EXPECT_TRUE(shows(clip->clearButton()));
+    EXPECT_EQ(readLabel(clip, QStringLiteral("Final FCP name")), "Final FCP name: Hero");
+    EXPECT_EQ(hoverTooltip(clip->clearButton()), "Clear override \u2014 fall back to auto-naming (Hero)");
 
+    EXPECT_EQ(chipLook(clip->pickupChip()), "plain");
+    EXPECT_EQ(chipLook(clip->excludeChip()), "plain");
     ASSERT_TRUE(press(clip->pickupChip()));
-    EXPECT_EQ(clip->finalNameText(), "Final FCP name: Hero PU");
+    EXPECT_EQ(readLabel(clip, QStringLiteral("Final FCP name")), "Final FCP name: Hero PU");
+    EXPECT_EQ(chipLook(clip->pickupChip()), "selected");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Toggle Pickup");
     ASSERT_TRUE(press(clip->excludeChip()));
     EXPECT_TRUE(controller().syncGroups->front().isExcludedFromExport);
-    EXPECT_TRUE(clip->excludeChip()->isSelected());
+    EXPECT_EQ(chipLook(clip->excludeChip()), "selected");
 
     ASSERT_TRUE(press(clip->clearButton()));
     EXPECT_FALSE(controller().syncGroups->front().manualClipName.has_value());
     EXPECT_EQ(clip->nameField()->text(), automatic);
-    EXPECT_FALSE(clip->clearButton()->isVisibleTo(clip));
+    EXPECT_FALSE(shows(clip->clearButton()));
 }
 
 // Attaching a file from outside the session goes through this desktop's file chooser, and the
@@ -818,7 +1110,7 @@ TEST_F(InspectorPanelsTest, AttachAudioOffersTheFileChooserInThisDesktopsWords) 
     const QStringList items = testing::menuButtonItems(attach);
     ASSERT_FALSE(items.isEmpty()) << "no menu dropped down";
     EXPECT_EQ(items.last(), QStringLiteral("Choose audio file\u2026"));
-    const QString tip = design_kit::Tooltip::of(attach)->text();
+    const QString tip = hoverTooltip(attach);
     EXPECT_TRUE(tip.endsWith(QStringLiteral("the file chooser is only for files outside that."))) << tip.toStdString();
     EXPECT_FALSE((items.join('\n') + tip).contains(QStringLiteral("Finder")));
 }
@@ -849,21 +1141,24 @@ TEST_F(InspectorPanelsTest, FinalNameCarriesTheCameraLetterUnderEverySeparator) 
         SCOPED_TRACE(c.separator);
         defaults_->set("namingSeparator", std::string(c.separator));
         InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
-        ClipNameSection* clip = inspector.clipSection();
         inspector.setGroup(groups[0].id);
-        EXPECT_EQ(clip->finalNameText(), QStringLiteral("Final FCP name: %1").arg(c.cameraA));
-        EXPECT_EQ(clip->nameField()->placeholderText(), c.cameraA);
+        ASSERT_NO_FATAL_FAILURE(show(inspector));
+        const QString finalName = QStringLiteral("Final FCP name");
+        EXPECT_EQ(readLabel(&inspector, finalName), QStringLiteral("Final FCP name: %1").arg(c.cameraA));
+        EXPECT_EQ(inspector.clipSection()->nameField()->placeholderText(), c.cameraA);
         inspector.setGroup(groups[1].id);
-        EXPECT_EQ(clip->finalNameText(), QStringLiteral("Final FCP name: %1").arg(c.cameraB));
+        EXPECT_EQ(readLabel(&inspector, finalName), QStringLiteral("Final FCP name: %1").arg(c.cameraB));
     }
 
     // A name typed over the derived one keeps the camera letter too.
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     ClipNameSection* clip = inspector.clipSection();
     inspector.setGroup(groups[0].id);
-    clip->nameField()->selectAll();
-    QTest::keyClicks(clip->nameField(), "Hero");
-    EXPECT_EQ(clip->finalNameText(), "Final FCP name: Hero Cam A");
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
+    ASSERT_TRUE(press(clip->nameField()));
+    testing::pressKey(clip->nameField(), Qt::Key_A, Qt::ControlModifier);
+    testing::type(clip->nameField(), QStringLiteral("Hero"));
+    EXPECT_EQ(readLabel(&inspector, QStringLiteral("Final FCP name")), "Final FCP name: Hero Cam A");
 }
 
 TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {
@@ -881,14 +1176,15 @@ TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {
     InspectorView inspector(controller(), services_->controllerBridge(), *defaults_);
     ClipNameSection* clip = inspector.clipSection();
     inspector.setGroup(groups[2].id);
-    EXPECT_FALSE(clip->scenePickupButton()->isVisibleTo(clip));  // no take
+    ASSERT_NO_FATAL_FAILURE(show(inspector));
+    EXPECT_FALSE(shows(clip->scenePickupButton()));  // no take
 
     groups.back().audioMatches.front().audio.ixmlData->take = "4";
     controller().syncGroups.set(groups);
     inspector.setGroup(groups[1].id);
-    ASSERT_NO_FATAL_FAILURE(show(inspector));
-    ASSERT_TRUE(clip->scenePickupButton()->isVisibleTo(clip));
-    EXPECT_EQ(design_kit::Tooltip::of(clip->scenePickupButton())->text(),
+    ASSERT_TRUE(shows(clip->scenePickupButton()));
+    EXPECT_EQ(chipLook(clip->pickupChip()), "plain");
+    EXPECT_EQ(hoverTooltip(clip->scenePickupButton()),
               "Mark every higher-numbered take in scene 12A (current take 3) as Pickup. You can un-pick individual "
               "takes afterwards.");
     ASSERT_TRUE(press(clip->scenePickupButton()));
@@ -896,7 +1192,7 @@ TEST_F(InspectorPanelsTest, ScenePickupIsOfferedOnlyWithSceneAndTake) {
     std::vector<bool> pickups;
     for (const auto& group : *controller().syncGroups) pickups.push_back(group.isPickup);
     EXPECT_EQ(pickups, (std::vector<bool>{false, true, true}));
-    EXPECT_TRUE(clip->pickupChip()->isSelected());
+    EXPECT_EQ(chipLook(clip->pickupChip()), "selected");
 }
 
 }  // namespace inspector_testing

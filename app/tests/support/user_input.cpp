@@ -550,7 +550,10 @@ QWidget* findShown(QWidget* root, const QString& text) {
 }
 
 QString tooltipAt(QWidget* control, QPoint local) {
+    // A tooltip shown before goes after a moment: it is gone before the pointer rests anew, so
+    // that its text is not read as this place's.
     QToolTip::hideText();
+    (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kShowWaitMs);
     QTest::mouseMove(windowOf(control), inWindow(control, local));
     QHelpEvent rest(QEvent::ToolTip, local, control->mapToGlobal(local));
     QApplication::sendEvent(control, &rest);

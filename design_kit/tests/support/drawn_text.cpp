@@ -1,5 +1,6 @@
 #include "drawn_text.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPoint>
@@ -7,7 +8,9 @@
 #include <QTextItem>
 #include <QTransform>
 #include <QWidget>
+#include <QPointer>
 #include <climits>
+#include <vector>
 
 namespace design_kit::testing {
 
@@ -84,8 +87,24 @@ class TextCatchingDevice final : public QPaintDevice {
 }  // namespace
 
 QList<DrawnText> drawnTexts(QWidget* control) {
+    // A widget that fades in or out is drawn through its opacity effect, which hands the device a
+    // picture of it rather than its texts. Once the fade is done the effect draws the widget as it
+    // is, so it is set aside while the texts are caught; a widget still part-way through its
+    // fade keeps its effect and shows no texts yet.
+    std::vector<QPointer<QGraphicsEffect>> opaque;
+    QList<QWidget*> widgets = control->findChildren<QWidget*>();
+    widgets.prepend(control);
+    for (QWidget* widget : widgets) {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+        if (fade && fade->isEnabled() && fade->opacity() >= 1.0) {
+            fade->setEnabled(false);
+            opaque.emplace_back(fade);
+        }
+    }
     TextCatchingDevice device(control);
     control->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const QPointer<QGraphicsEffect>& effect : opaque)
+        if (effect) effect->setEnabled(true);
     return device.texts();
 }
 
