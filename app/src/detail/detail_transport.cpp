@@ -277,8 +277,6 @@ void DetailTransport::setZoomScale(double zoomScale) {
     zoom_->setText(QStringLiteral("%1%").arg(static_cast<long long>(std::trunc(zoomScale * 100))));
 }
 
-QString DetailTransport::nudgeText() const { return nudgeGroup_->isVisibleTo(this) ? nudge_->text() : QString(); }
-
 void DetailTransport::placeFullscreenControl(QWidget* control) {
     if (auto* row = qobject_cast<QBoxLayout*>(layout())) row->insertWidget(fullscreenIndex_, control);
 }

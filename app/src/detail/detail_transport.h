@@ -35,7 +35,6 @@ class DetailTransport final : public QWidget {
     bool showsTimecodeOverlay() const { return showTimecodeOverlay_; }
     bool showsAudioMeters() const { return showAudioMeters_; }
     bool showsInspector() const { return showInspector_; }
-    QString nudgeText() const;  // empty while the group has no manual offset
     // Puts the page's fullscreen control (with its display menu) in place of the plain button.
     void placeFullscreenControl(QWidget* control);
     QPushButton* lockButton() const { return lock_; }

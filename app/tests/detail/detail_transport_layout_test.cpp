@@ -48,7 +48,7 @@ TEST_F(GroupDetailTest, ANudgeFitsItsReadoutIntoTheTimelineRowWithoutSqueezingIt
     QToolButton* nudge = nudgeButton(QStringLiteral("+10f"));
     ASSERT_NE(nudge, nullptr);
     ASSERT_TRUE(testing::click(nudge));
-    ASSERT_TRUE(testing::waitUntil([&] { return !transport->nudgeText().isEmpty(); }, 5));
+    ASSERT_TRUE(testing::waitUntil([&] { return !shownOffset().isEmpty(); }, 5));
     QCoreApplication::processEvents();
 
     const std::vector<QWidget*> controls = rowControls(transport->layout());
@@ -69,7 +69,7 @@ TEST_F(GroupDetailTest, ANudgeFitsItsReadoutIntoTheTimelineRowWithoutSqueezingIt
         if (label->text() == QStringLiteral("Nudge:")) caption = label;
     ASSERT_NE(caption, nullptr);
     EXPECT_GE(caption->width(), caption->sizeHint().width());
-    EXPECT_EQ(transport->nudgeText(), QStringLiteral("+10f"));
+    EXPECT_EQ(shownOffset(), QStringLiteral("+10f"));
     EXPECT_EQ(inspector->width(), inspectorWidth) << "the inspector column moved";
 }
 

@@ -568,7 +568,9 @@ TEST_F(SettingsViewTest, TheNamingClickedOnTheOutputTabRenamesTheClipsWhereverTh
     auto pageName = [&] {
         content.select(selection::Group{take->id});
         auto* page = static_cast<GroupDetailView*>(content.router()->pageWidget(Page::groupDetail));
-        const QString name = page->clipNameText();
+        QString name;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == QStringLiteral("Clip name")) name = testing::shownText(label);
         content.select(std::nullopt);
         return name;
     };
