@@ -870,18 +870,20 @@ TEST_F(InspectorPanelsTest, ScrollingOverTheGainSliderScrollsTheInspectorAndLeav
     ASSERT_FALSE(gain.isEmpty());
     const QString undo = QString::fromStdString(controller().undoManager.undoActionName());
 
-    // Left unaccepted by the slider, a turn of the wheel from the window system goes on to the
-    // scroll area, as every wheel event the slider does not take does.
-    const QPoint middle = slider->rect().center();
-    for (const int notch : {120, -120, 120}) {
-        QWheelEvent wheel(QPointF(middle), QPointF(slider->mapToGlobal(middle)), QPoint(), QPoint(0, notch),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(slider, &wheel);
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(wheel.isAccepted()) << notch;
+    // Left unaccepted by the slider, a turn of the wheel over it goes on to the scroll area, as
+    // every wheel turn the slider does not take does: one notch up, then one down where the
+    // slider has come to lie.
+    for (const int notch : {120, -120}) {
+        const int before = bar->value();
+        ASSERT_TRUE(testing::inSight(slider)) << notch;
+        testing::wheel(slider, slider->rect().center(), QPoint(0, notch));
+        if (notch > 0) {
+            EXPECT_LT(bar->value(), before) << "the inspector did not scroll up";
+        } else {
+            EXPECT_GT(bar->value(), before) << "the inspector did not scroll down";
+        }
+        EXPECT_EQ(shownLabel(inspector.loudnessPanel(), QStringLiteral("Master Gain value")), gain) << notch;
     }
-    EXPECT_EQ(bar->value(), scrolled);
-    EXPECT_EQ(shownLabel(inspector.loudnessPanel(), QStringLiteral("Master Gain value")), gain);
     EXPECT_TRUE(controller().syncGroups->front().masterGainAuto);
     EXPECT_EQ(testing::findShown(inspector.loudnessPanel(), QStringLiteral("Reset to auto")), nullptr);
     EXPECT_EQ(QString::fromStdString(controller().undoManager.undoActionName()), undo);
@@ -987,8 +989,11 @@ TEST_F(InspectorPanelsTest, AudioFilesAndSyncMatchShowHowTheMatchWasMade) {
     EXPECT_EQ(buttons("Sync Match"), (QStringList{"Keep all 2 audio files (off)", "Re-sync this clip (off)"}));
     EXPECT_TRUE(buttons("Video").isEmpty());  // no remove-video button
     ASSERT_NE(shownCard(inspector, "Audio Files"), nullptr);
-    for (QToolButton* button : shownCard(inspector, "Audio Files")->findChildren<QToolButton*>())
-        if (button->isVisible()) EXPECT_NE(testing::accessibleName(button), "Remove audio match");
+    for (QToolButton* button : shownCard(inspector, "Audio Files")->findChildren<QToolButton*>()) {
+        if (button->isVisible()) {
+            EXPECT_NE(testing::accessibleName(button), "Remove audio match");
+        }
+    }
 
     // Clearing imported metadata stays possible on a locked clip.
     group.aleMetadata = std::map<std::string, std::string>{{"Scene", "12A"}, {"Lens", "50mm"}};

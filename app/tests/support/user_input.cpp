@@ -30,6 +30,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QtTest/qtestspontaneevent.h>
 #include <QStyleOptionButton>
 #include <QRadioButton>
 #include <QPlainTextEdit>
@@ -272,7 +273,11 @@ void wheel(QWidget* control, QPoint local, QPoint angle, Qt::KeyboardModifiers m
     const QPoint at = target->mapFrom(control->window(), inWindow(control, local));
     QWheelEvent event(QPointF(at), QPointF(target->mapToGlobal(at)), QPoint(), angle, Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &event);
+    // Only a wheel event from the window system goes on to the parents of a widget that ignores it,
+    // and sending an event marks it as not from there: it is handed to the application as the
+    // window system's delivery hands it.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(target, &event);
     QApplication::processEvents();
 }
 

@@ -78,7 +78,9 @@ bool dragAndDrop(QWidget* control, QPoint from, QPoint to);
 // Files and folders dragged from a file manager and dropped as `drop` does.
 bool dropFiles(QWidget* control, QPoint local, const QStringList& paths);
 
-// A wheel turn at `local` of `control`: `angle` in eighths of a degree (120 is one notch).
+// A wheel turn at `local` of `control`: `angle` in eighths of a degree (120 is one notch). It
+// comes as from the window system: a widget under the pointer that leaves it unaccepted passes it
+// on to the widget it lies in, up to the window.
 void wheel(QWidget* control, QPoint local, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // A key press and release sent to `window`'s window, as the keyboard sends it: it goes to the
