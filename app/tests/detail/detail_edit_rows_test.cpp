@@ -24,6 +24,7 @@
 #include "core/utilities/group_naming.h"
 #include "core/utilities/sync_clustering.h"
 #include "design_kit/floating_panel.h"
+#include "design_kit/tokens.h"
 #include "detail/detail_clip_rows.h"
 #include "detail/detail_transport.h"
 #include "group_detail_fixture.h"
@@ -49,6 +50,21 @@ class DetailEditRowsTest : public GroupDetailTest {
         }
         ADD_FAILURE() << "the sample day has no camera cluster";
         return {groups.front(), groups.front()};
+    }
+    // Whether a transport toggle shows itself on, as a person sees it: its symbol drawn in the
+    // accent colour (an off toggle's is grey), read from the window.
+    static bool drawnLit(const QWidget* toggle) {
+        QApplication::processEvents();
+        const QImage shown = testing::shownImage(toggle, toggle->rect());
+        const QColor accent = design_kit::color::accent();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor at = shown.pixelColor(x, y);
+                if (std::abs(at.red() - accent.red()) <= 12 && std::abs(at.green() - accent.green()) <= 12 &&
+                    std::abs(at.blue() - accent.blue()) <= 12)
+                    return true;
+            }
+        return false;
     }
     // Changes a group outside the undo history, as a test's starting point.
     void setUp(const korvel::Uuid& id, const std::function<void(korvel::SyncGroup&)>& change) {
@@ -435,7 +451,7 @@ TEST_F(DetailEditRowsTest, TheTransportTogglesSwitchWhatTheyNameAndItsButtonsAre
         const bool before = defaults.boolValue(key, true);
         EXPECT_TRUE(testing::click(toggle));
         EXPECT_EQ(defaults.boolValue(key, true), !before);
-        EXPECT_EQ(toggle->isActive(), !before);
+        EXPECT_EQ(drawnLit(toggle), !before);
     }
     EXPECT_TRUE(testing::click(named<Toggle>(QStringLiteral("Toggle timecode overlay"))));
     EXPECT_EQ(shownOverlay(), QString());
@@ -468,19 +484,20 @@ TEST_F(DetailEditRowsTest, TheTransportTogglesSwitchWhatTheyNameAndItsButtonsAre
     auto metersShown = [&] { return testing::findShown(&view(), QStringLiteral("Channel meters")) != nullptr; };
     EXPECT_FALSE(metersShown());
     ASSERT_TRUE(testing::click(meters));
-    EXPECT_TRUE(meters->isActive());
+    EXPECT_TRUE(drawnLit(meters));
     EXPECT_TRUE(metersShown());
     ASSERT_TRUE(testing::click(meters));
-    EXPECT_FALSE(meters->isActive());
+    EXPECT_FALSE(drawnLit(meters));
     EXPECT_FALSE(metersShown());
 
     // The clap-check toggle starts and stops the loop; the fullscreen control is in the row.
     Toggle* loop = named<Toggle>(QStringLiteral("Toggle clap-check loop"));
     EXPECT_TRUE(testing::click(loop));
     EXPECT_TRUE(view().player().engine().loop.isLooping.get());
-    EXPECT_TRUE(loop->isActive());
+    EXPECT_TRUE(drawnLit(loop));
     EXPECT_TRUE(testing::click(loop));
     EXPECT_FALSE(view().player().engine().loop.isLooping.get());
+    EXPECT_FALSE(drawnLit(loop));
     // The fullscreen control, with its display menu, stands in the timeline row.
     EXPECT_NE(view().transport().findChild<FullscreenControl*>(), nullptr);
 
