@@ -56,14 +56,9 @@ class DetailEditRowsTest : public GroupDetailTest {
     static bool drawnLit(const QWidget* toggle) {
         QApplication::processEvents();
         const QImage shown = testing::shownImage(toggle, toggle->rect());
-        const QColor accent = design_kit::color::accent();
         for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                const QColor at = shown.pixelColor(x, y);
-                if (std::abs(at.red() - accent.red()) <= 12 && std::abs(at.green() - accent.green()) <= 12 &&
-                    std::abs(at.blue() - accent.blue()) <= 12)
-                    return true;
-            }
+            for (int x = 0; x < shown.width(); ++x)
+                if (testing::nearColour(shown.pixelColor(x, y), design_kit::color::accent(), 12)) return true;
         return false;
     }
     // Changes a group outside the undo history, as a test's starting point.

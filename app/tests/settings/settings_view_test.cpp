@@ -568,9 +568,8 @@ TEST_F(SettingsViewTest, TheNamingClickedOnTheOutputTabRenamesTheClipsWhereverTh
     auto pageName = [&] {
         content.select(selection::Group{take->id});
         auto* page = static_cast<GroupDetailView*>(content.router()->pageWidget(Page::groupDetail));
-        QString name;
-        for (QLabel* label : page->findChildren<QLabel*>())
-            if (label->isVisible() && label->accessibleName() == QStringLiteral("Clip name")) name = testing::shownText(label);
+        QWidget* label = testing::findShown(page, QStringLiteral("Clip name"));
+        const QString name = label ? testing::shownText(label) : QString();
         content.select(std::nullopt);
         return name;
     };
