@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/platform/file_url.h"
-#include "core/services/sync/split_recording_detector.h"
 #include "core/services/sync/sync_engine.h"
+#include "core/services/sync/take_recordings.h"
 #include "core/utilities/filename_utils.h"
 #include "core/utilities/timecode_utils.h"
 #include "export_internal.h"
@@ -226,22 +226,13 @@ std::vector<std::optional<Part>> partsOf(const SyncGroup& group) {
     return parts;
 }
 
-// For each recording of a split recording, the part that follows it: the one that starts
-// nearest its end, within the split's tolerance; parts that run side by side (one take's mono
-// files) follow nothing.
-std::vector<std::optional<size_t>> followingParts(const std::vector<std::optional<Part>>& parts) {
-    std::vector<std::optional<size_t>> following(parts.size());
-    const Time tolerance{mpq_class(SplitRecordingDetector::contiguityToleranceSeconds)};
-    for (size_t a = 0; a < parts.size(); ++a) {
-        if (!parts[a]) continue;
-        const Time end = parts[a]->start + parts[a]->length;
-        for (size_t b = 0; b < parts.size(); ++b) {
-            if (b == a || !parts[b] || !(parts[a]->start < parts[b]->start)) continue;
-            const Time gap = parts[b]->start < end ? end - parts[b]->start : parts[b]->start - end;
-            if (tolerance < gap) continue;
-            if (!following[a] || parts[b]->start < parts[*following[a]]->start) following[a] = b;
-        }
-    }
+// For each recording of a split recording, the part that follows it: the one that carries its
+// tracks on (TakeRecordings::continuedRecordings); mono files side by side follow nothing.
+std::vector<std::optional<size_t>> followingParts(const SyncGroup& group) {
+    std::vector<std::optional<size_t>> following(group.audioMatches.size());
+    const auto continued = TakeRecordings::continuedRecordings(group);
+    for (size_t b = 0; b < continued.size(); ++b)
+        if (continued[b]) following[*continued[b]] = b;
     return following;
 }
 
@@ -251,20 +242,15 @@ std::vector<std::optional<Time>> joinedPartLengths(const SyncGroup& group) {
     std::vector<std::optional<Time>> lengths(group.audioMatches.size());
     if (!group.matchStatus.isSplitRecording()) return lengths;
     const auto parts = partsOf(group);
-    const auto following = followingParts(parts);
+    const auto following = followingParts(group);
     for (size_t a = 0; a < parts.size(); ++a)
-        if (following[a])
+        if (following[a] && parts[a] && parts[*following[a]])
             lengths[a] = std::min(parts[a]->length, parts[*following[a]]->start - parts[a]->start);
     return lengths;
 }
 
 std::vector<std::optional<size_t>> continuedParts(const SyncGroup& group) {
-    std::vector<std::optional<size_t>> continued(group.audioMatches.size());
-    if (!group.matchStatus.isSplitRecording()) return continued;
-    const auto following = followingParts(partsOf(group));
-    for (size_t a = 0; a < following.size(); ++a)
-        if (following[a] && !continued[*following[a]]) continued[*following[a]] = a;
-    return continued;
+    return TakeRecordings::continuedRecordings(group);
 }
 
 Time onGrid(const Time& time, double fps, bool up) {

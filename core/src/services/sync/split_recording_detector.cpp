@@ -25,6 +25,18 @@ bool conflict(const std::optional<std::string>& a, const std::optional<std::stri
     return !x.empty() && !y.empty() && x != y;
 }
 
+// Two files of one recording must not name two recorders, tapes, scenes or takes, nor two
+// file sets unless both name the same take.
+bool sameRecording(const SplitRecordingDetector::Candidate& a,
+                   const SplitRecordingDetector::Candidate& b) {
+    if (conflict(a.bextOriginator, b.bextOriginator) || conflict(a.tape, b.tape) ||
+        conflict(a.scene, b.scene) || conflict(a.take, b.take))
+        return false;
+    const bool sameTake =
+        !normalizedName(a.take).empty() && normalizedName(a.take) == normalizedName(b.take);
+    return sameTake || !conflict(a.familyUID, b.familyUID);
+}
+
 }  // namespace
 
 bool SplitRecordingDetector::isContinuousChain(std::span<const Candidate> candidates) {
@@ -34,20 +46,28 @@ bool SplitRecordingDetector::isContinuousChain(std::span<const Candidate> candid
     std::stable_sort(ordered.begin(), ordered.end(), [](const Candidate* a, const Candidate* b) {
         return a->range.startSeconds < b->range.startSeconds;
     });
-    for (std::size_t i = 1; i < ordered.size(); ++i) {
-        const Candidate& previous = *ordered[i - 1];
-        const Candidate& next = *ordered[i];
-        if (!(std::abs(next.range.startSeconds - previous.range.endSeconds) <=
-              contiguityToleranceSeconds)) {
-            return false;
+    // The parts in start order, each the files that start together.
+    std::vector<std::vector<const Candidate*>> parts;
+    for (const Candidate* candidate : ordered) {
+        if (parts.empty() || !(std::abs(candidate->range.startSeconds -
+                                        parts.back().front()->range.startSeconds) <=
+                               sideBySideToleranceSeconds))
+            parts.emplace_back();
+        parts.back().push_back(candidate);
+    }
+    if (parts.size() < 2) return false;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (std::size_t i = 0; i < parts[p].size(); ++i)
+            for (std::size_t k = i + 1; k < parts[p].size(); ++k)
+                if (!sameRecording(*parts[p][i], *parts[p][k])) return false;
+        if (p == 0) continue;
+        const double start = parts[p].front()->range.startSeconds;
+        for (const Candidate* previous : parts[p - 1]) {
+            if (!(std::abs(start - previous->range.endSeconds) <= contiguityToleranceSeconds))
+                return false;
+            for (const Candidate* next : parts[p])
+                if (!sameRecording(*previous, *next)) return false;
         }
-        if (conflict(previous.bextOriginator, next.bextOriginator)) return false;
-        if (conflict(previous.tape, next.tape)) return false;
-        if (conflict(previous.scene, next.scene)) return false;
-        if (conflict(previous.take, next.take)) return false;
-        const bool sameTake = !normalizedName(previous.take).empty() &&
-                              normalizedName(previous.take) == normalizedName(next.take);
-        if (!sameTake && conflict(previous.familyUID, next.familyUID)) return false;
     }
     return true;
 }

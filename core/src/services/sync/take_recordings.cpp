@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/services/export/fcpxml_exporter.h"
+#include "core/services/sync/file_name_order.h"
 #include "core/services/sync/split_recording_detector.h"
 #include "core/services/sync/sync_engine.h"
 
@@ -32,26 +33,19 @@ std::vector<std::optional<Span>> spansOf(const SyncGroup& group) {
     return spans;
 }
 
-// For each part of a split recording, the part it continues: the one whose end lies nearest
-// its start, within the split's tolerance, of those that start before it. Parts that run side
-// by side (one take's mono files) continue nothing.
-std::vector<std::optional<size_t>> continuedParts(const std::vector<std::optional<Span>>& spans,
-                                                  const std::vector<bool>& heard) {
-    std::vector<std::optional<size_t>> following(spans.size());
-    for (size_t a = 0; a < spans.size(); ++a) {
-        if (!spans[a] || !heard[a]) continue;
-        for (size_t b = 0; b < spans.size(); ++b) {
-            if (b == a || !spans[b] || !heard[b] || !(spans[a]->start < spans[b]->start)) continue;
-            if (std::fabs(spans[b]->start - spans[a]->end) >
-                SplitRecordingDetector::contiguityToleranceSeconds)
-                continue;
-            if (!following[a] || spans[b]->start < spans[*following[a]]->start) following[a] = b;
-        }
-    }
-    std::vector<std::optional<size_t>> continued(spans.size());
-    for (size_t a = 0; a < following.size(); ++a)
-        if (following[a] && !continued[*following[a]]) continued[*following[a]] = a;
-    return continued;
+// Whether two files carry the same tracks as far as their recorder tells: as many channels, and
+// the same names on them (or none on either).
+bool sameTracks(const MediaAsset& a, const MediaAsset& b) {
+    if (a.channelCount != b.channelCount) return false;
+    const auto named = [](const MediaAsset& audio) {
+        std::vector<IXMLTrack> tracks;
+        if (audio.ixmlData) tracks = audio.ixmlData->tracks;
+        std::stable_sort(tracks.begin(), tracks.end(), [](const IXMLTrack& x, const IXMLTrack& y) {
+            return x.channelIndex < y.channelIndex;
+        });
+        return tracks;
+    };
+    return named(a) == named(b);
 }
 
 }  // namespace
@@ -82,6 +76,56 @@ bool TakeRecordings::repeats(const MediaAsset& copy, size_t copyIndex, const Med
     return true;
 }
 
+std::vector<std::optional<size_t>> TakeRecordings::continuedRecordings(const SyncGroup& group) {
+    const auto& matches = group.audioMatches;
+    std::vector<std::optional<size_t>> continued(matches.size());
+    if (!group.matchStatus.isSplitRecording()) return continued;
+    const auto spans = spansOf(group);
+    std::vector<size_t> placed;
+    for (size_t i = 0; i < matches.size(); ++i)
+        if (spans[i]) placed.push_back(i);
+    std::stable_sort(placed.begin(), placed.end(),
+                     [&](size_t a, size_t b) { return spans[a]->start < spans[b]->start; });
+    // The parts in start order, each the files that start together in file-name order.
+    std::vector<std::vector<size_t>> parts;
+    for (const size_t i : placed) {
+        if (parts.empty() || !(std::fabs(spans[i]->start - spans[parts.back().front()]->start) <=
+                               SplitRecordingDetector::sideBySideToleranceSeconds))
+            parts.emplace_back();
+        parts.back().push_back(i);
+    }
+    for (auto& part : parts)
+        std::stable_sort(part.begin(), part.end(), [&](size_t a, size_t b) {
+            return compareFileNames(matches[a].audio.filename(), matches[b].audio.filename()) < 0;
+        });
+    for (size_t p = 1; p < parts.size(); ++p) {
+        std::vector<bool> taken(parts[p - 1].size());
+        for (const size_t next : parts[p]) {
+            // Of the earlier part's files that end where this one starts: the first that carries
+            // the same tracks, else the first with as many channels, else the first.
+            std::optional<size_t> chosen;
+            int best = 0;
+            for (size_t k = 0; k < parts[p - 1].size(); ++k) {
+                const size_t earlier = parts[p - 1][k];
+                if (taken[k] || std::fabs(spans[next]->start - spans[earlier]->end) >
+                                    SplitRecordingDetector::contiguityToleranceSeconds)
+                    continue;
+                const MediaAsset& a = matches[earlier].audio;
+                const MediaAsset& b = matches[next].audio;
+                const int fit = sameTracks(a, b) ? 3 : a.channelCount == b.channelCount ? 2 : 1;
+                if (fit > best) {
+                    best = fit;
+                    chosen = k;
+                }
+            }
+            if (!chosen) continue;
+            taken[*chosen] = true;
+            continued[next] = parts[p - 1][*chosen];
+        }
+    }
+    return continued;
+}
+
 TakeRecordings TakeRecordings::of(const SyncGroup& group, int64_t defaultChannels) {
     TakeRecordings take;
     const auto& matches = group.audioMatches;
@@ -100,9 +144,7 @@ TakeRecordings TakeRecordings::of(const SyncGroup& group, int64_t defaultChannel
                 heard[i] = false;
     }
     const auto spans = spansOf(group);
-    const auto continued = group.matchStatus.isSplitRecording()
-                               ? continuedParts(spans, heard)
-                               : std::vector<std::optional<size_t>>(matches.size());
+    const auto continued = continuedRecordings(group);
     std::optional<double> origin;
     for (size_t i = 0; i < matches.size(); ++i)
         if (heard[i] && spans[i] && (!origin || spans[i]->start < *origin)) origin = spans[i]->start;
@@ -126,7 +168,7 @@ TakeRecordings TakeRecordings::of(const SyncGroup& group, int64_t defaultChannel
         if (!heard[i]) continue;
         for (int64_t c = 0; c < channelsOf(i); ++c) {
             int64_t track = firstIndex[i] + c;
-            if (const auto from = continued[i]; from && c < channelsOf(*from)) {
+            if (const auto from = continued[i]; from && heard[*from] && c < channelsOf(*from)) {
                 const auto& earlier = tracksOf[*from][static_cast<size_t>(c)];
                 if (earlier) track = std::min(track, *earlier);
             }

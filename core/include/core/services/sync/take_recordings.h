@@ -13,6 +13,10 @@
 // timecode); a part begun after midnight follows one begun before it, by a day of its own
 // timecode clock (SyncEngine::timecodeDaySeconds).
 //
+// A split recording's later part carries on the tracks of the part before it, file by file: a
+// polyphonic part continues the polyphonic part, and each mono file the file of the part before
+// that carries the same track (continuedRecordings).
+//
 // Tracks are named by the clip's global channel indexes, the numbers the export and the user's
 // channel choices use: the first recording's channels, then each further recording's. A take
 // track is named by the lowest global index that carries it.
@@ -63,6 +67,15 @@ struct TakeRecordings {
     // Where the file at `matchIndex` starts on the take's time line, in seconds; none for a
     // file the take leaves out.
     std::optional<double> fileStartSeconds(size_t matchIndex) const;
+
+    // For each of the group's recordings, the recording whose tracks it carries on, when the
+    // group is a split recording: a part is the files that start together (one polyphonic file,
+    // or a mono file per track), and each file of a part continues the file of the part before
+    // that ends where it starts and carries the same tracks (as many channels, named alike by the
+    // recorder); where none does, the first with as many channels, else the first, the files of
+    // each part taken in file-name order. None for the first part's files, for a file nothing
+    // ends before, and for every recording of a group that is not a split recording.
+    static std::vector<std::optional<size_t>> continuedRecordings(const SyncGroup& group);
 
     // Whether recording `copy` (at `copyIndex` of the clip's recordings, `copyTracks` channels)
     // repeats recording `kept`: a recorder writes a take as one polyphonic file and also as one
