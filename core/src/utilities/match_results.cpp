@@ -1,9 +1,13 @@
 #include "core/utilities/match_results.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/platform/timecode.h"
 #include "core/services/sync/sync_engine.h"
@@ -12,19 +16,22 @@
 
 namespace korvel::MatchResults {
 
+std::vector<std::string> recordingsOffThePicture(const SyncGroup& group) {
+    std::vector<std::string> notes;
+    for (const AudioMatch& match : group.audioMatches)
+        if (auto note = OffsetEditing::noOverlapText(group, match)) notes.push_back(std::move(*note));
+    return notes;
+}
+
 std::optional<std::string> silentPlacement(const SyncGroup& group) {
     if (group.audioMatches.empty()) return std::nullopt;
-    std::optional<std::string> first;
-    for (const AudioMatch& match : group.audioMatches) {
-        auto note = OffsetEditing::noOverlapText(group, match);
-        if (!note) return std::nullopt;
-        if (!first) first = std::move(note);
-    }
-    return first;
+    std::vector<std::string> off = recordingsOffThePicture(group);
+    if (off.size() != group.audioMatches.size()) return std::nullopt;
+    return std::move(off.front());
 }
 
 bool hasIssue(const SyncGroup& group) {
-    return !group.matchStatus.isOK() || silentPlacement(group).has_value();
+    return !group.matchStatus.isOK() || !recordingsOffThePicture(group).empty();
 }
 
 bool passesFilter(const SyncGroup& group, FilterMode mode) {
@@ -93,8 +100,58 @@ std::optional<std::string> rateMismatchNote(const MediaAsset& video,
     return std::nullopt;
 }
 
-std::optional<std::string> issueExplanation(const SyncGroup& group, const std::vector<WildTrack>& recordings) {
-    if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {
+namespace {
+
+std::string localDay(Date day) {
+    const std::time_t time = std::chrono::system_clock::to_time_t(day);
+    std::tm parts{};
+    if (localtime_r(&time, &parts) == nullptr) return "?";
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%d", &parts) > 0 ? text : "?";
+}
+
+bool isUnmatchedWithoutRecordings(const SyncGroup& group) {
+    return group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty();
+}
+
+}  // namespace
+
+std::map<Uuid, std::string> otherDayNotes(const std::vector<SyncGroup>& groups, const std::vector<WildTrack>& wildTracks) {
+    std::map<Uuid, std::string> notes;
+    std::vector<const SyncGroup*> unmatched;
+    std::vector<const MediaAsset*> clips;
+    for (const SyncGroup& group : groups) {
+        if (!isUnmatchedWithoutRecordings(group)) continue;
+        unmatched.push_back(&group);
+        clips.push_back(&group.video);
+    }
+    if (clips.empty()) return notes;
+    // Every recording of the session once: a recording another clip plays against counts too.
+    std::vector<const MediaAsset*> recordings;
+    std::unordered_set<Uuid> seen;
+    const auto add = [&](const MediaAsset& audio) {
+        if (seen.insert(audio.id()).second) recordings.push_back(&audio);
+    };
+    for (const SyncGroup& group : groups)
+        for (const AudioMatch& match : group.audioMatches) add(match.audio);
+    for (const WildTrack& track : wildTracks) add(track.audio());
+    const auto found = SyncEngine::recordingsOnAnotherDay(clips, recordings);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!found[i]) continue;
+        notes[unmatched[i]->id] = recordings[found[i]->recording]->filename() +
+                                  " covers its timecode, but the dates differ: the camera's clock says " +
+                                  localDay(found[i]->clipDay) + " and the recorder's " +
+                                  localDay(found[i]->recordingDay) +
+                                  "; correct the date, or attach the recording by hand";
+    }
+    return notes;
+}
+
+std::optional<std::string> issueExplanation(const SyncGroup& group, const std::vector<WildTrack>& recordings,
+                                            const std::map<Uuid, std::string>& otherDays) {
+    if (isUnmatchedWithoutRecordings(group)) {
+        if (const auto day = otherDays.find(group.id); day != otherDays.end())
+            return "No audio match \u2014 " + day->second + ".";
         if (const auto note = rateMismatchNote(group.video, recordings)) return "No audio match \u2014 " + *note + ".";
     }
     switch (group.matchStatus.kind) {
@@ -107,10 +164,15 @@ std::optional<std::string> issueExplanation(const SyncGroup& group, const std::v
                    "in the detail view, mark as MOS, or check that the recorder files are imported.";
         default: break;
     }
-    if (const auto silent = silentPlacement(group))
-        return "No sound under the picture \u2014 " + *silent +
+    const std::vector<std::string> off = recordingsOffThePicture(group);
+    if (off.empty()) return std::nullopt;
+    if (off.size() == group.audioMatches.size())
+        return "No sound under the picture \u2014 " + off.front() +
                " \u2192 Move the recording under the picture in the detail view, or attach the right one.";
-    return std::nullopt;
+    // Another recording plays under the picture; this one would lie in the document beside it
+    // as a clip that is never heard.
+    return "Recording off the picture \u2014 " + off.front() +
+           " \u2192 Move it under the picture in the detail view, or remove it from the clip's audio.";
 }
 
 namespace {

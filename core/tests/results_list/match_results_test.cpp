@@ -197,10 +197,19 @@ TEST(MatchResultsFilter, APlacedClipThatNoRecordingPlaysUnderIsAnIssue) {
     EXPECT_EQ(MatchResults::issueExplanation(clip),
               "No sound under the picture \u2014 \u201cATMO_12.wav\u201d does not overlap the clip: it starts 297.0 s "
               "after the clip ends. \u2192 Move the recording under the picture in the detail view, or attach the right one.");
-    // A second part that plays under the picture gives the clip its sound.
+    // A second recording that plays under the picture gives the clip its sound; the first still
+    // lies nowhere under it, and the export still warns of it, so the clip is still an issue.
     MediaAsset part = recording("T01_2.wav");
     part.durationSeconds = 5;
     clip.audioMatches.emplace_back(Uuid::random(), part, -1, 3);
+    EXPECT_FALSE(MatchResults::silentPlacement(clip));
+    EXPECT_TRUE(MatchResults::hasIssue(clip));
+    EXPECT_EQ(MatchResults::issueExplanation(clip),
+              "Recording off the picture \u2014 \u201cATMO_12.wav\u201d does not overlap the clip: it starts 297.0 s "
+              "after the clip ends. \u2192 Move it under the picture in the detail view, or remove it from the clip's "
+              "audio.");
+    // Brought under the picture, it is no issue.
+    clip.audioMatches.front().syncOffsetSeconds = 0;
     EXPECT_FALSE(MatchResults::hasIssue(clip));
 }
 

@@ -142,6 +142,82 @@ TEST(MatchingReferenceTest, IndexedMatchingEqualsThePlainRule) {
     }
 }
 
+// The recording the day window kept from a clip, by the plain rule: of the dated recordings
+// (room tone aside) whose day lies further from the clip's than the window, the one overlapping
+// the clip most on the same timecode day, the first given among equal overlaps.
+std::optional<std::size_t> referenceOtherDay(const MediaAsset& video, const std::vector<MediaAsset>& audios) {
+    const auto clipDay = video.shootDay();
+    const auto clipRange = SyncEngine::tcRange(video);
+    if (!clipDay || !clipRange) return std::nullopt;
+    std::optional<std::size_t> best;
+    double bestOverlap = 0;
+    for (std::size_t i = 0; i < audios.size(); ++i) {
+        const auto day = audios[i].shootDay();
+        const auto range = SyncEngine::tcRange(audios[i]);
+        if (audios[i].isAtmo() || !day || !range) continue;
+        if (std::abs(std::chrono::duration<double>(*day - *clipDay).count()) <= SyncEngine::dayWindowSeconds)
+            continue;
+        const double overlap = std::min(range->endSeconds, clipRange->endSeconds) -
+                               std::max(range->startSeconds, clipRange->startSeconds);
+        if (overlap > 0 && (!best || overlap > bestOverlap)) {
+            best = i;
+            bestOverlap = overlap;
+        }
+    }
+    return best;
+}
+
+// A clip unmatched for its date is told by the recording the day window left out: the indexed
+// search names the recording the plain rule does, with both days, and that recording is one the
+// clip would have met had its date been the recorder's.
+TEST(MatchingReferenceTest, TheRecordingOnAnotherDayIsTheOneTheDayWindowLeftOut) {
+    std::mt19937 random(20261218);
+    int named = 0;
+    for (int round = 0; round < 25; ++round) {
+        std::vector<MediaAsset> videos;
+        std::vector<MediaAsset> audios;
+        for (int i = 0; i < 40; ++i) videos.push_back(randomAsset(random, AssetKind::video, i));
+        for (int i = 0; i < 80; ++i) audios.push_back(randomAsset(random, AssetKind::audio, i));
+        std::vector<const MediaAsset*> clips, recordings;
+        for (const MediaAsset& video : videos) clips.push_back(&video);
+        for (const MediaAsset& audio : audios) recordings.push_back(&audio);
+
+        const auto found = SyncEngine::recordingsOnAnotherDay(clips, recordings);
+        ASSERT_EQ(found.size(), videos.size());
+        for (std::size_t c = 0; c < videos.size(); ++c) {
+            SCOPED_TRACE("round " + std::to_string(round) + " clip " + videos[c].filename());
+            const auto expected = referenceOtherDay(videos[c], audios);
+            ASSERT_EQ(found[c].has_value(), expected.has_value());
+            if (!expected) continue;
+            ++named;
+            EXPECT_EQ(found[c]->recording, *expected);
+            EXPECT_EQ(found[c]->clipDay, *videos[c].shootDay());
+            EXPECT_EQ(found[c]->recordingDay, *audios[*expected].shootDay());
+            // The same clip dated as the recording meets it.
+            const std::string name = videos[c].filename();
+            const std::string recordingName = audios[*expected].filename();
+            const std::size_t date = name.find('_');
+            ASSERT_NE(date, std::string::npos);
+            MediaAsset redated(Uuid::random(), "/media/" + name.substr(0, date + 1) +
+                                                   recordingName.substr(recordingName.find('_') + 1, 6) + ".mov",
+                               AssetKind::video);
+            redated.startTimecode = videos[c].startTimecode;
+            redated.durationSeconds = videos[c].durationSeconds;
+            redated.bextTimeReference = videos[c].bextTimeReference;
+            redated.sampleRate = videos[c].sampleRate;
+            redated.projectFrameRate = videos[c].projectFrameRate;
+            redated.frameRate = videos[c].frameRate;
+            redated.sensorFrameRate = videos[c].sensorFrameRate;
+            const auto groups = SyncEngine().match({redated}, audios);
+            ASSERT_EQ(groups.size(), 1u);
+            EXPECT_TRUE(std::any_of(groups[0].audioMatches.begin(), groups[0].audioMatches.end(),
+                                    [&](const AudioMatch& m) { return m.audio.id() == audios[*expected].id(); }))
+                << redated.filename() << " does not meet " << recordingName;
+        }
+    }
+    EXPECT_GT(named, 20) << "the rounds hardly ever leave a recording out for its day";
+}
+
 TEST(FileNameOrderTest, OrdersNamesLikeAFileBrowser) {
     const std::vector<std::pair<std::string, std::string>> ascending = {
         {"Clip2.mov", "Clip10.mov"},

@@ -4,6 +4,7 @@
 // counted texts of the toolbar's confirmations. The desktop table draws what these return.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,15 @@ namespace korvel::MatchResults {
 
 enum class FilterMode { all, matched, issues };
 
+// The recordings of a clip that lie nowhere under its picture, each as its no-overlap text, in
+// the order of the clip's matches. The export warns "No overlap" for each of them; the issue
+// count, the issue cell and the status symbol take the clip as an issue for any of them.
+std::vector<std::string> recordingsOffThePicture(const SyncGroup& group);
 // Why a placed clip plays without sound: none of its recordings lies anywhere under its picture
 // (the first recording's no-overlap text); none while one does, or for a clip without recordings.
 std::optional<std::string> silentPlacement(const SyncGroup& group);
-// Ambiguous and unmatched clips, and placed clips that no recording plays under.
+// Ambiguous and unmatched clips, and clips with a recording that lies nowhere under the picture
+// (the ones the export warns about with "No overlap").
 bool hasIssue(const SyncGroup& group);
 // `issues` takes the clips with an issue, `matched` every other one (matched, split recording,
 // MOS and manual with sound under the picture), so the two always cover every group exactly once.
@@ -59,10 +65,22 @@ std::vector<SharedAudioBundle> bundles(const std::vector<SyncGroup>& groups, Fil
 // recording of `recordings`; none when there is none.
 std::optional<std::string> rateMismatchNote(const MediaAsset& video, const std::vector<WildTrack>& recordings);
 
+// Why no recording met a clip whose timecode lies inside one: the day window left the recording
+// out, the camera's clock date and the recorder's being days apart. Built once over a session's
+// clips and recordings (those its clips play against and those no clip took): for each unmatched
+// clip without recordings that one covers, by the clip's group identifier, the reason, for
+// example "240315_T01_12A-1.wav covers its timecode, but the dates differ: the camera's clock
+// says 2024-03-01 and the recorder's 2024-03-15; correct the date, or attach the recording by
+// hand". The export, the command line's scan and the issue cell say it alike.
+std::map<Uuid, std::string> otherDayNotes(const std::vector<SyncGroup>& groups, const std::vector<WildTrack>& wildTracks);
+
 // The warning an ambiguous or unmatched group shows, and the reason a placed one plays without
-// sound; none for every other group. Exactly the groups the `issues` filter takes have one. An unmatched clip that one of `recordings` (those no
-// clip took) misses only for counting its timecode at another rate says so, as the export does.
-std::optional<std::string> issueExplanation(const SyncGroup& group, const std::vector<WildTrack>& recordings = {});
+// sound or has a recording nowhere under its picture; none for every other group. Exactly the
+// groups the `issues` filter takes have one. An unmatched clip that one of `recordings` (those no
+// clip took) misses only for counting its timecode at another rate says so, as the export does;
+// one that `otherDays` (otherDayNotes) names says that its date is not the recorder's.
+std::optional<std::string> issueExplanation(const SyncGroup& group, const std::vector<WildTrack>& recordings = {},
+                                            const std::map<Uuid, std::string>& otherDays = {});
 
 // The out point under a start timecode: the start ("HH:MM:SS:FF", ";" read as ":") plus the
 // duration at `fps`, counted in whole frames of the rounded rate, on the 24-hour clock. None when

@@ -13,7 +13,6 @@
 #include "core/services/export/fcpxml_dtd_fixer.h"
 #include "core/platform/timecode.h"
 #include "core/services/sync/sync_engine.h"
-#include "core/timeline/offset_editing.h"
 #include "core/utilities/group_naming.h"
 #include "core/utilities/match_results.h"
 #include "core/utilities/timecode_utils.h"
@@ -93,14 +92,22 @@ bool anythingRead(const MediaAsset& video) {
            video.height;
 }
 
+// Why an unmatched clip met no recording, where a recording covers its timecode but not its
+// date (MatchResults::otherDayNotes); else the reason it is left out.
+std::string unmatchedReason(const SyncGroup& group, const std::map<Uuid, std::string>& otherDays) {
+    if (const auto day = otherDays.find(group.id); day != otherDays.end())
+        return "no recording matched: " + day->second;
+    return FCPXMLExporter::reasonLeftOut(group).value_or("");
+}
+
 // The text of the error when no camera clip is left: every clip and why, the first few by name.
-std::string nothingLeftReason(const std::vector<SyncGroup>& groups) {
+std::string nothingLeftReason(const std::vector<SyncGroup>& groups, const std::map<Uuid, std::string>& otherDays) {
     if (groups.empty()) return "no camera clips were given";
     constexpr size_t named = 5;
     std::string text;
     for (size_t i = 0; i < groups.size() && i < named; ++i) {
         if (i) text += "; ";
-        text += groups[i].video.filename() + " (" + FCPXMLExporter::reasonLeftOut(groups[i]).value_or("") + ")";
+        text += groups[i].video.filename() + " (" + unmatchedReason(groups[i], otherDays) + ")";
     }
     if (groups.size() > named) text += "; and " + std::to_string(groups.size() - named) + " more";
     return text;
@@ -156,9 +163,10 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         std::copy_if(groups.begin(), groups.end(), std::back_inserter(selected),
                      [](const SyncGroup& group) { return !group.isExcludedFromExport; });
     const std::vector<SyncGroup>& exportable = allExported ? groups : selected;
+    const std::map<Uuid, std::string> otherDays = MatchResults::otherDayNotes(groups, wildTracks);
     if (std::all_of(groups.begin(), groups.end(),
                     [](const SyncGroup& group) { return reasonLeftOut(group).has_value(); }))
-        throw ExportError(ExportError::Code::noGroups, nothingLeftReason(groups));
+        throw ExportError(ExportError::Code::noGroups, nothingLeftReason(groups, otherDays));
 
     // 2. Clip names.
     const std::map<Uuid, std::string> clipNames = exportClipNames(groups, settings);
@@ -232,8 +240,9 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
                                           " fps");
         }
         if (group.matchStatus.kind == MatchStatus::Case::unmatched && group.audioMatches.empty()) {
-            std::string reason = *reasonLeftOut(group);
-            if (const auto note = MatchResults::rateMismatchNote(video, wildTracks)) reason += "; " + *note;
+            std::string reason = unmatchedReason(group, otherDays);
+            if (!otherDays.contains(group.id))
+                if (const auto note = MatchResults::rateMismatchNote(video, wildTracks)) reason += "; " + *note;
             result.warnings.push_back("Skipped (not matched): " + video.filename() + " \u2014 " +
                                       reason);
             continue;
@@ -259,9 +268,8 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
             continue;
         }
         // A recording placed nowhere under its picture exports as a silent clip: say so.
-        for (const AudioMatch& match : group.audioMatches)
-            if (const auto note = OffsetEditing::noOverlapText(group, match))
-                result.warnings.push_back("No overlap: " + video.filename() + " \u2014 " + *note);
+        for (const std::string& note : MatchResults::recordingsOffThePicture(group))
+            result.warnings.push_back("No overlap: " + video.filename() + " \u2014 " + note);
         const double cameraRate = video.frameRate.value_or(settings.frameRate);
         const std::string videoID = resources.counter.next();
         const std::string nativeID = resources.counter.next();

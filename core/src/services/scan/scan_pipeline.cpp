@@ -17,6 +17,7 @@
 #include "core/services/scan/scan_threads.h"
 #include "core/services/sync/sync_engine.h"
 #include "core/utilities/app_storage_helper.h"
+#include "core/utilities/match_results.h"
 
 namespace fs = std::filesystem;
 
@@ -256,6 +257,12 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
     matches.groups = SyncEngine().match(outcome.result.videoAssets, outcome.result.audioAssets);
     matches.wildTracks =
         wildTracks(matches.groups, outcome.result.audioAssets, earlierWildTracks, unusable);
+    // A clip left unmatched only because its date is not the recorder's is named with that, so
+    // that the dates are looked at, not the timecode.
+    const std::map<Uuid, std::string> otherDays = MatchResults::otherDayNotes(matches.groups, matches.wildTracks);
+    for (const SyncGroup& group : matches.groups)
+        if (const auto day = otherDays.find(group.id); day != otherDays.end())
+            outcome.warnings.push_back({group.video.url(), "no recording matched: " + day->second});
     outcome.matches = std::move(matches);
     tell(observer.stateChanged, ScanState::done);
     tell(observer.progressChanged, ScanProgress::idle);

@@ -269,6 +269,42 @@ std::optional<double> SyncEngine::overlapDuration(const TCRange& a, const TCRang
     return std::nullopt;
 }
 
+std::vector<std::optional<SyncEngine::RecordingOnAnotherDay>> SyncEngine::recordingsOnAnotherDay(
+    const std::vector<const MediaAsset*>& clips, const std::vector<const MediaAsset*>& recordings) {
+    std::vector<std::optional<RecordingOnAnotherDay>> found(clips.size());
+    std::vector<RecordingIndex::Entry> dated;
+    std::vector<Day> days(recordings.size());
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const MediaAsset& audio = *recordings[i];
+        if (audio.isAtmo()) continue;
+        const auto day = audio.shootDay();
+        const auto range = tcRange(audio);
+        if (!day || !range) continue;
+        days[i] = *day;
+        dated.push_back({*range, i});
+    }
+    if (dated.empty()) return found;
+    const RecordingIndex index(std::move(dated));
+    for (std::size_t c = 0; c < clips.size(); ++c) {
+        const auto clipDay = clips[c]->shootDay();
+        const auto span = tcRange(*clips[c]);
+        if (!clipDay || !span) continue;
+        std::optional<std::size_t> best;
+        double bestOverlap = 0;
+        index.forEachOverlapping(*span, [&](const RecordingIndex::Entry& entry) {
+            if (withinDayWindow(days[entry.recording], *clipDay)) return;
+            const auto overlap = overlapDuration(entry.range, *span);
+            if (!overlap) return;
+            if (!best || *overlap > bestOverlap || (*overlap == bestOverlap && entry.recording < *best)) {
+                best = entry.recording;
+                bestOverlap = *overlap;
+            }
+        });
+        if (best) found[c] = RecordingOnAnotherDay{*best, *clipDay, days[*best]};
+    }
+    return found;
+}
+
 std::vector<SyncGroup> SyncEngine::match(const std::vector<MediaAsset>& videos,
                                          const std::vector<MediaAsset>& audios) const {
     if (videos.empty()) return {};  // no clip to match: the recordings need no index

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,22 @@ class SyncEngine {
     // min(end₁, end₂) − max(start₁, start₂) when greater than 0; spans that only touch do not
     // overlap.
     static std::optional<double> overlapDuration(const TCRange& a, const TCRange& b);
+
+    // A recording whose timecode span meets a clip's on the same timecode day, but which the day
+    // window kept from the clip: both are dated, and their shoot days lie further apart than the
+    // window allows. A camera (or recorder) whose clock was set to another date is unmatched
+    // this way, though its timecode lies inside the recording.
+    struct RecordingOnAnotherDay {
+        std::size_t recording;  // index into the recordings given
+        Date clipDay;
+        Date recordingDay;
+    };
+    // For each of `clips`, the recording of `recordings` that the day window left out and that
+    // overlaps the clip most (the first given among equal overlaps); none for a clip without a
+    // span or a shoot day, or where no recording was left out so. Room tone is never a
+    // candidate, so never named. The recordings are indexed once for all the clips.
+    static std::vector<std::optional<RecordingOnAnotherDay>> recordingsOnAnotherDay(
+        const std::vector<const MediaAsset*>& clips, const std::vector<const MediaAsset*>& recordings);
 };
 
 }  // namespace korvel
