@@ -721,15 +721,13 @@ PlainAnalysis analysePlainly(const std::filesystem::path& file) {
             SmartAudioBlockRouter::WindowMetrics m;
             m.trackIndex = static_cast<int32_t>(c) + 1;
             double squares = 0;
-            int64_t crossings = 0, fullScale = 0;
+            int64_t crossings = 0;
             for (size_t f = 0; f < window; ++f) {
                 squares += static_cast<double>(at(f)) * at(f);
                 m.peakAbs = std::max(m.peakAbs, std::abs(at(f)));
-                if (std::abs(at(f)) >= 0.999f) ++fullScale;
                 if (f > 0 && (at(f) >= 0) != (at(f - 1) >= 0)) ++crossings;
             }
             m.rms = static_cast<float>(std::sqrt(squares / static_cast<double>(window)));
-            m.clipped = fullScale >= 3;
             const size_t step = window / kSteps;
             for (size_t k = 0; k < kSteps; ++k) {
                 double band = 0;
@@ -748,6 +746,22 @@ PlainAnalysis analysePlainly(const std::filesystem::path& file) {
             zcrSum += static_cast<float>(crossings) / static_cast<float>(window);
             maxPeak = std::max(maxPeak, m.peakAbs);
             entries[w].push_back(m);
+        }
+        // Clipped: two runs of three samples or more held within 2^-12 of the window's peak,
+        // which is the channel's peak over the whole take.
+        auto nearPeak = [](float level, float peak) { return level >= peak - peak * 0x1p-12f; };
+        for (size_t w = 0; w < windows; ++w) {
+            auto& m = entries[w][c];
+            if (!(m.peakAbs > 1e-6f) || !nearPeak(m.peakAbs, maxPeak)) continue;
+            int runs = 0;
+            size_t run = 0;
+            for (size_t f = 0; f < window; ++f) {
+                run = nearPeak(std::abs(samples[(w * window + f) * channels + c]), m.peakAbs)
+                          ? run + 1
+                          : 0;
+                if (run == 3) ++runs;
+            }
+            m.clipped = runs >= 2;
         }
         // Moves like speech: a rise of 6 dB over the quietest step within two windows either
         // side, at least two syllable swings there and a tenth of the energy in the band.

@@ -42,9 +42,16 @@ constexpr double kMinBandShare = 0.1;  // energy share between the speech-band e
 constexpr double kBandLowHz = 250.0;
 constexpr double kBandHighHz = 4000.0;
 constexpr double kStepFloorDB = -100.0;
-// A window clips when at least this many samples reach full scale.
-constexpr float kClipLevel = 0.999f;
-constexpr int64_t kClipSamples = 3;
+// Clipping is told by its shape, not by its level: a track driven past what its recorder, a
+// limiter or a converter lets through has its peaks cut flat, and a gain change afterwards moves
+// the flat tops anywhere below full scale. A flat top is a run of samples held at the window's
+// own peak (on either polarity); a window clips where it holds a few of them and its peak is the
+// track's own peak over the take. Speech on its own never holds its peak over three samples
+// twice in a window, and the flat stretches of a quiet, coarsely quantised track lie far below
+// the track's peak.
+constexpr int64_t kHeldRun = 3;         // samples of a flat top
+constexpr int kClipFlatTops = 2;        // flat tops in a window that clips
+constexpr float kHeldTolerance = 0x1p-12f;  // relative: how close to the peak a held sample stays
 
 // Below the loudest speech of the take by this much, a window holds no speech. The bar moves
 // with the take: the same take recorded hotter or quieter flags the same windows.
@@ -59,6 +66,11 @@ constexpr float kSilentLevel = 0.000001f;
 constexpr int64_t kWindowsPerRead = 16;
 
 float levelOf(float linear) { return 20.0f * std::log10(std::max(linear, 1e-10f)); }
+
+// Whether a window's peak is held at the track's peak `trackPeak` (digital silence never is).
+bool heldAtPeak(float windowPeak, float trackPeak) {
+    return windowPeak > kSilentLevel && windowPeak >= trackPeak - trackPeak * kHeldTolerance;
+}
 
 // The level measures of one channel in one window.
 struct WindowMeasure {
@@ -179,7 +191,7 @@ constexpr int kLanes = 8;
 struct LaneMeasures {
     std::array<double, kLanes> squares{}, bandSquares{}, hx1{}, hx2{}, hy1{}, hy2{}, ly1{}, ly2{};
     std::array<float, kLanes> peaks{}, previous{};
-    std::array<int64_t, kLanes> crossings{}, fullScale{};
+    std::array<int64_t, kLanes> crossings{};
 };
 
 // The arithmetic is that of the plain measures, one channel at a time, in the same order and
@@ -218,8 +230,8 @@ KORVEL_NO_FUSED_MULTIPLY_ADD [[gnu::always_inline]] inline void measureLanes(
     loadLanes(hy2, m.hy2), loadLanes(ly1, m.ly1), loadLanes(ly2, m.ly2);
     FloatLanes peaks, previous;
     loadLanes(peaks, m.peaks), loadLanes(previous, m.previous);
-    IntLanes crossings{}, fullScale{};
-    const FloatLanes zero{}, clipLevel = FloatLanes{} + kClipLevel;
+    IntLanes crossings{};
+    const FloatLanes zero{};
     const IntLanes magnitudeBits = IntLanes{} + 0x7fffffff;
     for (int64_t f = first; f < last; ++f) {
         FloatLanes s{};
@@ -232,7 +244,6 @@ KORVEL_NO_FUSED_MULTIPLY_ADD [[gnu::always_inline]] inline void measureLanes(
         FloatLanes magnitude;
         std::memcpy(&magnitude, &bits, sizeof magnitude);
         peaks = peaks < magnitude ? magnitude : peaks;
-        fullScale -= magnitude >= clipLevel;
         // A window's first sample crosses nothing.
         if (f > 0) crossings -= (s >= zero) != (previous >= zero);
         previous = s;
@@ -247,10 +258,7 @@ KORVEL_NO_FUSED_MULTIPLY_ADD [[gnu::always_inline]] inline void measureLanes(
     storeLanes(m.hy2, hy2), storeLanes(m.ly1, ly1), storeLanes(m.ly2, ly2);
     storeLanes(m.peaks, peaks);
     storeLanes(m.previous, previous);
-    for (size_t k = 0; k < kLanes; ++k) {
-        m.crossings[k] += crossings[k];
-        m.fullScale[k] += fullScale[k];
-    }
+    for (size_t k = 0; k < kLanes; ++k) m.crossings[k] += crossings[k];
 }
 
 using MeasureLanes = void (*)(const float*, int64_t, int64_t, int64_t, LaneMeasures&,
@@ -319,7 +327,6 @@ class RecordingMeter {
             lanes.peaks.fill(0.0f);
             lanes.previous.fill(0.0f);
             lanes.crossings.fill(0);
-            lanes.fullScale.fill(0);
         }
         std::vector<SpeechCues>& cues = cues_;
         std::fill(cues.begin(), cues.end(), SpeechCues{});
@@ -354,12 +361,17 @@ class RecordingMeter {
                                                lanes.squares[lane] / static_cast<double>(frames)))
                                          : 0;
             const float peak = lanes.peaks[lane];
+            TrackAnalysis& track = out.tracks[c];
+            // Only a window at the highest peak so far can be at the track's peak; those that
+            // turn out below it are cleared once the take is measured (clearClippingBelowPeak).
+            const bool flat = heldAtPeak(peak, track.maxPeak) &&
+                              flatTops(interleaved, frames, static_cast<int>(c), peak) >=
+                                  kClipFlatTops;
             // The speech flag follows once the windows around this one are in.
-            out.take.set(c, window, rms, peak, false, lanes.fullScale[lane] >= kClipSamples);
+            out.take.set(c, window, rms, peak, false, flat);
             const float zeroCrossingRate =
                 frames > 1 ? static_cast<float>(lanes.crossings[lane]) / static_cast<float>(frames)
                            : 0.0f;
-            TrackAnalysis& track = out.tracks[c];
             ++track.totalWindows;
             track.maxPeak = std::max(track.maxPeak, peak);
             track.rmsSum += rms;
@@ -383,6 +395,21 @@ class RecordingMeter {
 
   private:
     static constexpr size_t kContext = 2 * kContextWindows + 1;
+
+    // The runs of at least kHeldRun samples of one channel held at `peak`.
+    int flatTops(const float* interleaved, int64_t frames, int channel, float peak) const {
+        const float held = peak - peak * kHeldTolerance;
+        int tops = 0;
+        int64_t run = 0;
+        for (int64_t f = 0; f < frames; ++f) {
+            if (std::abs(interleaved[f * fileChannels_ + channel]) >= held) {
+                if (++run == kHeldRun) ++tops;
+            } else {
+                run = 0;
+            }
+        }
+        return tops;
+    }
 
     // An edge that the rate cannot carry is left out (the identity).
     static Biquad::Coefficients bandEdge(double sampleRate, double frequency, bool highPass) {
@@ -496,10 +523,13 @@ RecordingMeasures measureRecording(const SmartAudioRouter::Request& request,
     out.take.truncate(out.windows);
 
     // A window holds speech where it moves like speech and is loud enough against the take's
-    // loudest speech.
+    // loudest speech; it clips where its flat tops are at the track's own peak.
     const float bar = takeSpeechLevel(out.take) * std::pow(10.0f, -kSpeechBelowTakeDB / 20.0f);
     for (size_t c = 0; c < out.take.tracks().size(); ++c) {
+        const float trackPeak = out.tracks[c].maxPeak;
         for (size_t w = 0; w < out.take.windowCount(); ++w) {
+            if (out.take.clipped(c, w) && !heldAtPeak(out.take.peak(c, w), trackPeak))
+                out.take.setClipped(c, w, false);
             const float rms = out.take.rms(c, w);
             const bool speech = out.take.hasSpeech(c, w) && rms > kSilentLevel && rms >= bar;
             out.take.setSpeech(c, w, speech);

@@ -222,4 +222,10 @@ void TakeMeasures::setSpeech(size_t row, size_t w, bool hasSpeech) {
     flags = static_cast<uint8_t>(hasSpeech ? flags | kSpeech : flags & ~kSpeech);
 }
 
+void TakeMeasures::setClipped(size_t row, size_t w, bool clipped) {
+    float* block = load(w >> shift_, true);
+    uint8_t& flags = reinterpret_cast<uint8_t*>(block + flagsAt_)[slot(row, w)];
+    flags = static_cast<uint8_t>(clipped ? flags | kClipped : flags & ~kClipped);
+}
+
 }  // namespace korvel::SmartAudioBlockRouter

@@ -38,7 +38,7 @@ struct WindowMetrics {
     float rms = 0;           // linear
     float peakAbs = 0;       // linear
     bool hasSpeech = false;
-    bool clipped = false;  // samples reach full scale: the track was recorded too hot here
+    bool clipped = false;  // peaks held flat at the track's own peak: recorded too hot here
 
     friend bool operator==(const WindowMetrics&, const WindowMetrics&) = default;
 };
@@ -108,6 +108,7 @@ class TakeMeasures {
     // Sets the entry of a track in window `w`.
     void set(size_t row, size_t w, float rms, float peak, bool hasSpeech, bool clipped);
     void setSpeech(size_t row, size_t w, bool hasSpeech);
+    void setClipped(size_t row, size_t w, bool clipped);
     // Keeps the first `windows` windows: a recording that ended early.
     void truncate(size_t windows) { windows_ = std::min(windows_, windows); }
 
