@@ -40,10 +40,6 @@ build_with_jobs "$BUILD_DIR" "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-# Text recognition (Tesseract) runs on OpenMP threads that spin while they wait: with every core
-# busy with tests, one slate read took a minute and a half of processor time instead of ten
-# seconds. The tests run side by side already.
-export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0}
 cd "$BUILD_DIR"
 # A test program needs far less memory than a compiler: the tests run on every core, and one

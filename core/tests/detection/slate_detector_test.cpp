@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scratch_files.h"
@@ -140,6 +146,147 @@ TEST_F(SlateDetectorTest, AClipThatCannotBeOpenedGivesOnlyTheAudioResult) {
                            [](const std::filesystem::path&) { return nullptr; });
     EXPECT_FALSE(detector.detect("missing.mov", std::nullopt).hasSlate());
     EXPECT_FALSE(SlateDetector().detect("/nonexistent/clip.mov", std::nullopt).hasSlate());
+}
+
+// Answers the texts planned for each picture from whichever thread asks, and reads a slate whose
+// scene is the picture's sample time. Notes a call that comes while another is running: every
+// recognizer serves one thread at a time.
+class PlannedRecognizer final : public TextRecognizer {
+  public:
+    struct Shared {
+        std::map<double, std::vector<std::string>> textAt;  // no entry: the recognition fails
+        std::atomic<int> made{0};
+        std::atomic<int> overlappingCalls{0};
+        std::atomic<unsigned> seed{1};
+    };
+    explicit PlannedRecognizer(Shared& shared) : shared_(shared), random_(shared.seed++) {}
+
+    std::optional<std::vector<TextObservation>> recognize(
+        const GrayImage& image, const TextRecognitionRequest& request) override {
+        if (busy_.exchange(true)) ++shared_.overlappingCalls;
+        // A varying time per picture, so that the scores come back out of order.
+        std::this_thread::sleep_for(std::chrono::microseconds(random_() % 200));
+        const double time = (image.width - 1) / 4.0;
+        std::optional<std::vector<TextObservation>> result;
+        if (request.level == TextRecognitionLevel::accurate) {
+            result = {{TextObservation{"SCENE: " + std::to_string(time)}}};
+        } else if (const auto it = shared_.textAt.find(time); it != shared_.textAt.end()) {
+            result.emplace();
+            for (const auto& text : it->second) result->push_back({text});
+        }
+        busy_ = false;
+        return result;
+    }
+
+  private:
+    Shared& shared_;
+    std::minstd_rand random_;
+    std::atomic<bool> busy_{false};
+};
+
+// The slate frame as the pictures scored one at a time, in order, choose it.
+std::optional<double> slateTimeInOrder(const std::map<double, std::vector<std::string>>& textAt,
+                                       double duration) {
+    const auto window = [&](double from, double to) -> std::optional<double> {
+        std::optional<double> best;
+        float bestScore = 0.0f;
+        for (int k = 0; k < 100 && from + k * 0.25 < to; ++k) {
+            const auto it = textAt.find(from + k * 0.25);
+            if (it == textAt.end()) continue;
+            std::vector<TextObservation> observations;
+            for (const auto& text : it->second) observations.push_back({text});
+            const float score = SlateText::score(observations);
+            if (score > bestScore && score > 0.3f) {
+                bestScore = score;
+                best = from + k * 0.25;
+            }
+        }
+        return best;
+    };
+    auto found = window(0, std::min(duration, 10.0));
+    if (!found && duration > 10.0) found = window(duration - 10.0, duration);
+    return found;
+}
+
+TEST_F(SlateDetectorTest, PicturesScoredSideBySideChooseTheFrameAScanInOrderChooses) {
+    const std::vector<std::string> words = {"SCENE", "TAKE", "roll", "12A", "3", "x", "y", "z"};
+    std::mt19937 random(68);
+    for (int round = 0; round < 60; ++round) {
+        PlannedRecognizer::Shared shared;
+        const double duration = 0.25 * std::uniform_int_distribution<>(1, 100)(random);
+        for (double time = 0; time < duration; time += 0.25) {
+            if (random() % 5 == 0) continue;
+            auto& texts = shared.textAt[time];
+            for (int n = std::uniform_int_distribution<>(0, 6)(random); n > 0; --n) {
+                texts.push_back(words[random() % words.size()]);
+            }
+        }
+        const int threads = std::uniform_int_distribution<>(1, 6)(random);
+        SlateDetector detector(
+            std::nullopt,
+            [&shared] {
+                ++shared.made;
+                return std::make_unique<PlannedRecognizer>(shared);
+            },
+            [this, duration](const std::filesystem::path&) {
+                return std::make_unique<FakeClip>(duration, requests);
+            },
+            threads);
+        const auto expected = slateTimeInOrder(shared.textAt, duration);
+        const auto result = detector.detect("clip.mov", std::nullopt);
+        const std::string name = "round " + std::to_string(round) + ", " +
+                                 std::to_string(duration) + " s on " + std::to_string(threads) +
+                                 " threads";
+        EXPECT_EQ(result.slateFrameTime, expected) << name;
+        // The slate is read from the chosen picture, not from another one scored about then.
+        if (expected) EXPECT_EQ(result.ocrScene, std::to_string(*expected)) << name;
+        EXPECT_LE(shared.made.load(), threads) << name;
+        EXPECT_EQ(shared.overlappingCalls.load(), 0) << name;
+    }
+}
+
+// Holds each recognition until as many run at once as the detector has threads (or a generous
+// time has passed, after which none waits).
+class RendezvousRecognizer final : public TextRecognizer {
+  public:
+    struct Shared {
+        int expected = 0;
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inside = 0;
+        int mostAtOnce = 0;
+        bool gaveUp = false;
+    };
+    explicit RendezvousRecognizer(Shared& shared) : shared_(shared) {}
+
+    std::optional<std::vector<TextObservation>> recognize(const GrayImage&,
+                                                          const TextRecognitionRequest&) override {
+        std::unique_lock lock(shared_.mutex);
+        shared_.mostAtOnce = std::max(shared_.mostAtOnce, ++shared_.inside);
+        shared_.changed.notify_all();
+        if (!shared_.changed.wait_for(lock, std::chrono::seconds(30), [&] {
+                return shared_.gaveUp || shared_.mostAtOnce >= shared_.expected;
+            })) {
+            shared_.gaveUp = true;
+        }
+        --shared_.inside;
+        return std::vector<TextObservation>{};
+    }
+
+  private:
+    Shared& shared_;
+};
+
+TEST_F(SlateDetectorTest, ScoresThePicturesOfAWindowOnEveryThreadAtOnce) {
+    RendezvousRecognizer::Shared shared;
+    shared.expected = 4;
+    SlateDetector detector(
+        std::nullopt, [&shared] { return std::make_unique<RendezvousRecognizer>(shared); },
+        [this](const std::filesystem::path&) { return std::make_unique<FakeClip>(8, requests); },
+        4);
+    EXPECT_FALSE(detector.detect("clip.mov", std::nullopt).hasSlate());
+    EXPECT_EQ(shared.mostAtOnce, 4);
+    EXPECT_EQ(requests, samples(0, 32));
 }
 
 TEST(SlateResultTest, ClapMethodRawValuesRoundTrip) {

@@ -1,6 +1,5 @@
 #include "core/services/detection/tesseract_text_recognizer.h"
 
-#include <dlfcn.h>
 #include <tesseract/capi.h>
 
 #include <algorithm>
@@ -66,15 +65,19 @@ std::vector<std::string> availableLanguages(TessBaseAPI* engine) {
     return languages;
 }
 
-// Tesseract parallelises with OpenMP and asks for a fixed number of threads; on a busy machine
-// those threads spin against each other and a picture takes seconds instead of milliseconds.
-// Letting the OpenMP runtime size its teams by the machine's load avoids that. The runtime is
-// looked up rather than linked, since only Tesseract builds with OpenMP bring it.
-void letOpenMPFollowTheLoad() {
-    using SetDynamic = void (*)(int);
-    static const auto setDynamic =
-        reinterpret_cast<SetDynamic>(dlsym(RTLD_DEFAULT, "omp_set_dynamic"));
-    if (setDynamic) setDynamic(1);
+// Tesseract splits parts of a recognition over an OpenMP team of a fixed size, whose threads
+// spin while they wait for each other: on a machine whose cores are all busy, one picture took
+// seconds of processor time instead of some 20 ms. With no active parallel level allowed, every
+// parallel region that the calling thread opens runs on that thread alone. The OpenMP runtime
+// keeps this setting per thread, so it is made before each recognition on the thread that runs
+// it, and nothing else in the process is held to it. The runtime is looked up among Tesseract's
+// own libraries (it is not in the program's global scope), since only a Tesseract built with
+// OpenMP brings one.
+void recognizeOnTheCallingThreadAlone() {
+    using SetMaxActiveLevels = void (*)(int);
+    static const auto setMaxActiveLevels = reinterpret_cast<SetMaxActiveLevels>(
+        lazy::textRecognition().address("omp_set_max_active_levels"));
+    if (setMaxActiveLevels) setMaxActiveLevels(0);
 }
 
 std::string trimmed(const char* text) {
@@ -140,7 +143,7 @@ std::optional<std::vector<TextObservation>> TesseractTextRecognizer::recognize(
              : engines_->accurateEngine(request.languages, request.usesLanguageCorrection);
     if (!engine) return std::nullopt;
 
-    letOpenMPFollowTheLoad();
+    recognizeOnTheCallingThreadAlone();
     lazy::tess().TessBaseAPISetPageSegMode(engine,
                                            fast ? tesseract::PSM_SPARSE_TEXT : tesseract::PSM_AUTO);
     lazy::tess().TessBaseAPISetImage(engine, image.pixels.data(), image.width, image.height, 1,

@@ -8,6 +8,8 @@ namespace korvel {
 
 // Text recognition with Tesseract. The fast level reads without dictionaries; the accurate level
 // loads the dictionaries of the requested languages that are installed (English at least).
+// Each recognition runs on the calling thread alone, whatever the OpenMP settings of the
+// environment; recognitions side by side take a recognizer each.
 class TesseractTextRecognizer final : public TextRecognizer {
   public:
     TesseractTextRecognizer();
