@@ -1,5 +1,5 @@
-// One take, three ways a recorder writes it: one polyphonic file, one mono file per track, and
-// split in two parts. Smart Audio must hear the same take in each: the same blocks routed to the
+// One take, four ways a recorder writes it: one polyphonic file, one mono file per track, split
+// in two parts, and mono files split in two. Smart Audio must hear the same take in each: the same blocks routed to the
 // same microphones, and in the exported document the same active roles and, with volume
 // keyframes, the same level on every microphone at every moment, each file's keyframes timed on
 // that file's own position (also where the split falls after the recorder's midnight).
@@ -49,6 +49,8 @@ struct Outcome {
     // Per role, the volume keyframes of every file carrying it on the take's time line:
     // (seconds, dB).
     std::map<std::string, std::vector<std::pair<double, double>>> levels;
+    std::string status;
+    std::vector<std::string> warnings;
 };
 
 // The level of a role at `t`, straight between its keyframes in dB.
@@ -88,12 +90,13 @@ class TakeOfSeveralFilesTest : public ::testing::Test {
         fs::create_directories(folder / "camera");
         const std::string camera =
             "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-            "testsrc2=size=160x90:rate=24000/1001 -t 18 -timecode '" +
+            "testsrc2=size=160x90:rate=24000/1001 -t " +
+            std::to_string(cameraSeconds_) + " -timecode '" +
             testing::labelText(shoot.cameraStart, k23976) + "' -c:v mpeg4 '" +
             (folder / "camera" / ("A001C001_" + std::string(shoot.cameraDay) + ".mov")).string() +
             "'";
         EXPECT_EQ(std::system(camera.c_str()), 0);
-        const auto files = testing::writeTake(folder / "sound", *take_, layout, shoot.clock, kSplit);
+        const auto files = testing::writeTake(folder / "sound", *take_, layout, shoot.clock, splitFrame_);
 
         ProbeCache cache(folder / "probe-cache.json");
         UserDefaults defaults(folder / "defaults.json");
@@ -106,6 +109,7 @@ class TakeOfSeveralFilesTest : public ::testing::Test {
         }
         SyncGroup group = outcome.matches->groups.front();
         EXPECT_TRUE(group.matchStatus.isOK());
+        out.status = group.matchStatus.label();
         EXPECT_EQ(group.audioMatches.size(), files.size());
         EXPECT_THAT(outcome.matches->wildTracks, ::testing::IsEmpty());
 
@@ -135,6 +139,7 @@ class TakeOfSeveralFilesTest : public ::testing::Test {
         const ExportResult exported = FCPXMLExporter::exportDocument(
             {group}, outcome.matches->wildTracks, exportSettings, defaults);
         EXPECT_EQ(testing::dtdViolations(exported.fcpxmlString), "");
+        out.warnings = exported.warnings;
         const XMLNodePtr document =
             zephrane::parseXMLDocument(exported.fcpxmlString)->rootElement();
 
@@ -164,7 +169,8 @@ class TakeOfSeveralFilesTest : public ::testing::Test {
         return out;
     }
 
-    static constexpr int64_t kSplit = 648'000;  // 13.5 s into the take
+    int64_t splitFrame_ = 648'000;  // 13.5 s into the take
+    int cameraSeconds_ = 18;
     testing::ScopedTempFolder root_;
     std::optional<testing::SpokenTake> take_;
 };
@@ -189,8 +195,9 @@ TEST_F(TakeOfSeveralFilesTest, EveryLayoutOfATakeRoutesAndExportsTheSame) {
         {TakeLayout::polyphonic, "polyphonic"},
         {TakeLayout::monoFiles, "mono files"},
         {TakeLayout::splitInTwo, "split in two"},
+        {TakeLayout::monoFilesSplitInTwo, "mono files split in two"},
     };
-    const double split = double(kSplit) / testing::kTakeSampleRate;
+    const double split = double(splitFrame_) / testing::kTakeSampleRate;
     for (const Shoot& shoot : shoots) {
         SCOPED_TRACE(shoot.name);
         const Outcome reference = run(shoot, TakeLayout::polyphonic, "polyphonic");
@@ -223,11 +230,79 @@ TEST_F(TakeOfSeveralFilesTest, EveryLayoutOfATakeRoutesAndExportsTheSame) {
                 ASSERT_NE(found, other.levels.end());
                 for (double t = 0; t < 20.0; t += 0.05) {
                     // Where a file starts inside a ramp, the level there is drawn straight.
-                    if (layout == TakeLayout::splitInTwo && std::fabs(t - split) < 0.3) continue;
+                    if ((layout == TakeLayout::splitInTwo ||
+                         layout == TakeLayout::monoFilesSplitInTwo) &&
+                        std::fabs(t - split) < 0.3)
+                        continue;
                     ASSERT_NEAR(levelAt(found->second, t), levelAt(levels, t), 0.01)
                         << "at " << t << " s";
                 }
             }
+        }
+    }
+}
+
+TEST_F(TakeOfSeveralFilesTest, AMovingSpeakerInMonoFilesSplitInTimeSoundsAsInOneFile) {
+    if (!testing::haveTool("espeak-ng") || !testing::haveTool("sox") ||
+        !testing::haveTool("ffmpeg"))
+        GTEST_SKIP() << "espeak-ng, sox or ffmpeg is missing";
+    // Forty seconds of lines moving between the boom and two lavs; the recorder writes one mono
+    // file per track and splits them all 19.5 s in, inside a line. The camera rolls half a
+    // second in and runs 19 s over the first part and 5 s over the second.
+    take_ = testing::speakMovingTake(
+        root_ / "speech",
+        {{"We should have left before the storm", "en+f3", 0.5, 0},
+         {"The car would not start this morning", "en+m3", 5.0, 2},
+         {"Then we walk down to the station", "en+f4", 9.5, 1},
+         {"And hope the last trains still run", "en+f3", 14.0, 0},
+         {"I packed the maps and the lamp", "en+m3", 18.0, 2},
+         {"Tell your brother the cart is broken", "en+f4", 23.0, 1},
+         {"We leave at nine and nobody waits", "en+f3", 27.5, 0},
+         {"The tide turns early by the wall", "en+m3", 32.0, 2},
+         {"Then pack it all before the rain", "en+f4", 36.0, 1}},
+        40.0);
+    ASSERT_TRUE(take_);
+    splitFrame_ = 936'000;
+    cameraSeconds_ = 24;
+    const Shoot shoot{"moving", {10, 0, 0, 12}, "240315", clockAt({10, 0, 0, 0})};
+    const Outcome reference = run(shoot, TakeLayout::polyphonic, "polyphonic");
+    const Outcome split = run(shoot, TakeLayout::monoFilesSplitInTwo, "mono files split");
+
+    // The camera over the seam is placed on the take, not left out as ambiguous.
+    EXPECT_EQ(split.status, "Split Recording (10)");
+    EXPECT_THAT(split.warnings, ::testing::IsEmpty());
+    EXPECT_THAT(reference.warnings, ::testing::IsEmpty());
+    // The same routing, the same active roles: one role per microphone.
+    EXPECT_EQ(split.blocks, reference.blocks);
+    EXPECT_EQ(split.activeRoles, reference.activeRoles);
+    EXPECT_EQ(split.activeRoles.size(), take_->names.size());
+    for (const std::string microphone : {"Boom", "Lav 1", "Lav 2"}) {
+        const auto role = std::find_if(split.activeRoles.begin(), split.activeRoles.end(),
+                                       [&](const auto& r) { return r.first.find(microphone) != std::string::npos; });
+        ASSERT_NE(role, split.activeRoles.end()) << microphone;
+        EXPECT_TRUE(role->second) << role->first;
+    }
+    // Every line is routed to its speaker's microphone and heard on it, in both parts, at the
+    // level the single file gives it every 0.05 s.
+    const double seam = double(splitFrame_) / testing::kTakeSampleRate;
+    ASSERT_EQ(split.levels.size(), reference.levels.size());
+    for (const auto& line : take_->lines) {
+        const std::string& microphone = take_->names[line.lav];
+        SCOPED_TRACE(microphone + " line at " + std::to_string(line.from) + " s");
+        for (const auto& [from, to, name, kind] : reference.blocks)
+            if (from <= (line.from + line.to) / 2 && (line.from + line.to) / 2 < to) {
+                EXPECT_EQ(name, microphone);
+            }
+        std::string role;
+        for (const auto& [r, on] : split.activeRoles)
+            if (r.find(microphone) != std::string::npos) role = r;
+        ASSERT_TRUE(split.levels.contains(role) && reference.levels.contains(role));
+        for (double t = line.from + 0.25; t < line.to - 0.25; t += 0.05) {
+            EXPECT_GT(levelAt(split.levels.at(role), t), -40.0) << "silent at " << t << " s";
+            if (std::fabs(t - seam) < 0.3) continue;
+            ASSERT_NEAR(levelAt(split.levels.at(role), t), levelAt(reference.levels.at(role), t),
+                        0.01)
+                << "at " << t << " s";
         }
     }
 }

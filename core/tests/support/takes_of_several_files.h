@@ -2,7 +2,7 @@
 
 // One take of dialogue written as a recorder writes it in its different layouts: one
 // polyphonic Broadcast Wave file, one mono file per track (a poly set sharing its family
-// identifier), or split into two parts one after the other. Every layout holds the same
+// identifier), split into two parts one after the other, or as mono files split in two. Every layout holds the same
 // samples: speech from espeak-ng, one speaker on each lav (the others bleeding in 24 dB down)
 // and every speaker on the boom, over a steady noise floor. The files carry the bext time
 // reference and iXML (scene, take, timecode rate, track names) of a field recorder.
@@ -81,6 +81,57 @@ inline std::optional<SpokenTake> speakTake(const std::filesystem::path& folder,
     return take;
 }
 
+// A take whose speaker moves between the microphones: a line of the speaker under the boom (who
+// wears no lav) goes on "Boom", a line of a speaker wearing a lav on that lav ("Lav 1",
+// "Lav 2"); every microphone hears the other lines from further off. "Lav 3", its transmitter
+// off, carries only mains hum, and a fifth track without a name is dead. Each entry of
+// `script` is (text, voice, start seconds) with the track that should carry it (0 the boom).
+struct PlacedLine {
+    std::string text, voice;
+    double startSeconds;
+    size_t track;
+};
+inline std::optional<SpokenTake> speakMovingTake(const std::filesystem::path& folder,
+                                                 const std::vector<PlacedLine>& script,
+                                                 double seconds) {
+    SpokenTake take;
+    std::filesystem::create_directories(folder);
+    const auto frames = static_cast<size_t>(seconds * kTakeSampleRate);
+    take.names = {"Boom", "Lav 1", "Lav 2", "Lav 3", ""};
+    take.tracks.assign(take.names.size(), std::vector<float>(frames, 0.0f));
+    const auto gain = [](double db) { return static_cast<float>(std::pow(10.0, db / 20.0)); };
+    for (size_t n = 0; n < script.size(); ++n) {
+        const auto speech = synthesizeSpeech(folder, "moving" + std::to_string(n), script[n].text,
+                                             script[n].voice, kTakeSampleRate);
+        if (!speech) return std::nullopt;
+        const size_t own = script[n].track;
+        const auto at = static_cast<size_t>(script[n].startSeconds * kTakeSampleRate);
+        for (size_t i = 0; i < speech->size() && at + i < frames; ++i) {
+            const float s = (*speech)[i];
+            take.tracks[0][at + i] += (own == 0 ? gain(-12) : gain(-20)) * s;
+            for (size_t lav = 1; lav <= 2; ++lav)
+                take.tracks[lav][at + i] += (own == lav ? gain(-3) : gain(-24)) * s;
+        }
+        take.lines.push_back({own, script[n].startSeconds,
+                              script[n].startSeconds +
+                                  static_cast<double>(speech->size()) / kTakeSampleRate});
+    }
+    // Room tone on the microphones, the boom's louder; 50 Hz hum and its harmonics at −45 dBFS
+    // RMS on the lav that is off.
+    std::mt19937 noise(106);
+    std::normal_distribution<float> hiss(0.0f, 1.0f);
+    for (size_t t = 0; t <= 2; ++t)
+        for (float& s : take.tracks[t]) s += (t == 0 ? gain(-60) : gain(-72)) * hiss(noise);
+    const double amplitude = std::pow(10.0, -45 / 20.0) * std::sqrt(2.0) / std::sqrt(1.34);
+    for (size_t i = 0; i < frames; ++i) {
+        const double time = static_cast<double>(i) / kTakeSampleRate;
+        take.tracks[3][i] = static_cast<float>(
+            amplitude * (std::sin(2 * M_PI * 50 * time) + 0.5 * std::sin(2 * M_PI * 100 * time) +
+                         0.3 * std::sin(2 * M_PI * 150 * time)));
+    }
+    return take;
+}
+
 // Where the recorder started the take and at what timecode rate its clock counts.
 struct TakeClock {
     uint64_t timeReference;     // samples since the recorder's midnight
@@ -91,7 +142,7 @@ struct TakeClock {
     std::string nextDate;       // of a file begun after the recorder's midnight
 };
 
-enum class TakeLayout { polyphonic, monoFiles, splitInTwo };
+enum class TakeLayout { polyphonic, monoFiles, splitInTwo, monoFilesSplitInTwo };
 
 inline std::string takeIXML(const std::vector<std::pair<int64_t, std::string>>& tracks,
                             const TakeClock& clock) {
@@ -160,6 +211,19 @@ inline std::vector<std::pair<std::string, int64_t>> writeTake(const std::filesys
             writeTakeFile(folder / "12A-3.WAV", take, all, 0, splitFrame, clock);
             writeTakeFile(folder / "12A-3_0001.WAV", take, all, splitFrame, take.frames(), clock);
             return {{"12A-3.WAV", 0}, {"12A-3_0001.WAV", splitFrame}};
+        case TakeLayout::monoFilesSplitInTwo: {
+            // Every track split at the same sample: "12A-3_Tr1_001.WAV", "12A-3_Tr1_002.WAV", …
+            std::vector<std::pair<std::string, int64_t>> files;
+            for (const size_t t : all) {
+                const std::string track = "12A-3_Tr" + std::to_string(t + 1);
+                writeTakeFile(folder / (track + "_001.WAV"), take, {t}, 0, splitFrame, clock);
+                writeTakeFile(folder / (track + "_002.WAV"), take, {t}, splitFrame, take.frames(),
+                              clock);
+                files.emplace_back(track + "_001.WAV", 0);
+                files.emplace_back(track + "_002.WAV", splitFrame);
+            }
+            return files;
+        }
     }
     return {};
 }

@@ -105,8 +105,11 @@ std::optional<AdjustVolume> volumeKeyframes(const SmartAudioResult& result, int6
 // the settings give it. An editor switches channels by role, so no two channels share one
 // (roles compare without regard to case): a channel the recorder named keeps its name when it
 // is the first to carry it, and every other channel whose role is taken gets the first free
-// " (2)", " (3)", … after it.
+// " (2)", " (3)", … after it. A channel the recorder left unnamed takes the settings' role of
+// its place among the take's tracks, `places` (its channel; for a take written one mono file
+// per track, the take track it carries), so it is named as in the take's polyphonic file.
 std::vector<std::string> clipRoles(const std::vector<std::pair<const MediaAsset*, int64_t>>& channels,
+                                   const std::vector<int64_t>& places,
                                    const ExportSettings& settings) {
     std::vector<std::string> roles;
     roles.reserve(channels.size());
@@ -119,7 +122,16 @@ std::vector<std::string> clipRoles(const std::vector<std::pair<const MediaAsset*
     };
     for (size_t i = 0; i < channels.size(); ++i) {
         const auto& [audio, track] = channels[i];
+        const bool unnamed = !FCPXMLExporter::recorderTrackName(track, *audio) &&
+                             !FCPXMLExporter::carriesTimecode(track, *audio, settings);
         roles.push_back(FCPXMLExporter::audioRoleName(track, *audio, settings));
+        if (unnamed && places[i] != track) {
+            const auto subrole = settings.subroleMap.find(places[i]);
+            roles.back() = settings.audioBaseRole + "." +
+                           (subrole != settings.subroleMap.end()
+                                ? subrole->second
+                                : FCPXMLExporter::defaultSubrole(places[i]));
+        }
         named[i] = FCPXMLExporter::recorderTrackName(track, *audio) &&
                    taken.insert(key(roles.back())).second;
     }
@@ -139,6 +151,7 @@ std::vector<std::string> clipRoles(const std::vector<std::pair<const MediaAsset*
 // and `continued` each recording's part it continues (continuedParts). Every other channel, a
 // track the earlier part lacks included, gets a role of its own as clipRoles gives it.
 std::vector<std::string> partRoles(const std::vector<std::pair<const MediaAsset*, int64_t>>& channels,
+                                   const std::vector<int64_t>& places,
                                    const std::vector<size_t>& recordingOf,
                                    const std::vector<std::optional<size_t>>& continued,
                                    const ExportSettings& settings) {
@@ -152,12 +165,14 @@ std::vector<std::string> partRoles(const std::vector<std::pair<const MediaAsset*
     // The channels that start a track have roles of their own; the rest take their track's.
     std::vector<size_t> ownIndex(channels.size());
     std::vector<std::pair<const MediaAsset*, int64_t>> own;
+    std::vector<int64_t> ownPlaces;
     for (size_t i = 0; i < channels.size(); ++i) {
         if (from[i]) continue;
         ownIndex[i] = own.size();
         own.push_back(channels[i]);
+        ownPlaces.push_back(places[i]);
     }
-    const std::vector<std::string> ownRoles = clipRoles(own, settings);
+    const std::vector<std::string> ownRoles = clipRoles(own, ownPlaces, settings);
     std::vector<std::string> roles;
     roles.reserve(channels.size());
     for (size_t i = 0; i < channels.size(); ++i) {
@@ -243,10 +258,27 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
             repeatedTracks.push_back(repeated);
         }
     }
+    // The routing runs on the take's time line and names each take track by its global index:
+    // each file's channels follow the tracks they carry, over the span the file covers.
+    const TakeRecordings take = TakeRecordings::of(group, settings.defaultAudioTracks);
+    const std::vector<std::optional<int64_t>> trackOf = take.trackOfGlobalIndex();
+    // A take written one mono file per track numbers its tracks as its polyphonic file would.
+    bool monoFiles = recordings > 1;
+    for (size_t i = 0; i < recordings; ++i) monoFiles = monoFiles && channelCount(i) == 1;
+    std::vector<int64_t> places;
+    places.reserve(recorderChannels.size());
+    for (size_t g = 0; g < recorderChannels.size(); ++g) {
+        int64_t place = recorderChannels[g].second;
+        if (monoFiles && g < trackOf.size() && trackOf[g])
+            place = std::lower_bound(take.tracks.begin(), take.tracks.end(), *trackOf[g]) -
+                    take.tracks.begin() + 1;
+        places.push_back(place);
+    }
     const std::vector<std::string> roles =
         group.matchStatus.isSplitRecording()
-            ? partRoles(recorderChannels, recordingOf, exporting::continuedParts(group), settings)
-            : clipRoles(recorderChannels, settings);
+            ? partRoles(recorderChannels, places, recordingOf, exporting::continuedParts(group),
+                        settings)
+            : clipRoles(recorderChannels, places, settings);
     // A timecode track is never heard unless the user chose it: its signal is a loud buzz.
     std::vector<bool> timecodeTracks;
     timecodeTracks.reserve(recorderChannels.size());
@@ -257,10 +289,6 @@ FCPXMLExporter::AudioChain FCPXMLExporter::buildAudioChain(
                timecodeTracks[static_cast<size_t>(index - 1)];
     };
 
-    // The routing runs on the take's time line and names each take track by its global index:
-    // each file's channels follow the tracks they carry, over the span the file covers.
-    const TakeRecordings take = TakeRecordings::of(group, settings.defaultAudioTracks);
-    const std::vector<std::optional<int64_t>> trackOf = take.trackOfGlobalIndex();
     const auto routedTrack = [&](int64_t index) {
         return index >= 1 && index <= static_cast<int64_t>(trackOf.size()) &&
                        trackOf[static_cast<size_t>(index - 1)]
