@@ -41,6 +41,7 @@
 #include "core/platform/file_access.h"
 #include "core/platform/folder_walk.h"
 #include "core/platform/json_file.h"
+#include "core/platform/standard_descriptors.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/export/export_settings.h"
 #include "core/services/export/fcpxml_exporter.h"
@@ -53,6 +54,8 @@
 #include "core/services/scan/scan_result_writer.h"
 #include "core/services/scan/scan_settings.h"
 #include "core/services/scan/scan_threads.h"
+#include "core/services/smart_audio/smart_audio_diagnostics.h"
+#include "core/utilities/app_storage_helper.h"
 #include "terminal_text.h"
 
 namespace fs = std::filesystem;
@@ -298,7 +301,7 @@ class RunSettings {
     explicit RunSettings(const std::optional<fs::path>& overrides) {
         // Read as they are: a damaged file stays in place for the application to set aside and
         // tell of when it starts.
-        const std::unique_ptr<UserDefaults> storedSettings = UserDefaults::readOnly(UserDefaults::standardFile());
+        const std::unique_ptr<UserDefaults> storedSettings = UserDefaults::readOnlyStandard();
         const UserDefaults& stored = *storedSettings;
         for (const ScanWarning& warning : checkSettings(stored))
             warn(warning.path, warning.message);
@@ -928,6 +931,10 @@ int exportSession(Session& session, const UserDefaults& defaults, const fs::path
         throw std::runtime_error("cannot write '" + out.string() + "': " + reason);
     }
     for (const std::string& warning : result.warnings) warn(warning);
+    // The analysis keeps its routing report in the data folder: one another user could write is
+    // not used, and that is said.
+    if (const auto refused = AppStorageHelper::takeUntrustedDataWarning()) warn(refused->message);
+    if (const auto problem = routing::takeReportProblem()) warn(*problem);
     const auto counted = [](auto count, const char* one, const char* many) {
         return std::to_string(count) + " " + (count == 1 ? one : many);
     };
@@ -1021,6 +1028,9 @@ int runExport(const cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Started with a standard descriptor closed: the first file opened (the probe cache's lock)
+    // would take its number, and the result would be written into it.
+    if (!takeClosedStandardDescriptors()) return kExitFailure;
     // A closed pipe is a write error with a message, not a silent end.
     ::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -22,6 +22,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/platform/standard_descriptors.h"
 #include "zephrane/document/fcpxml.h"
 #include "zephrane/source/local_fcpxml_bundle_source.h"
 #include "zephrane/source/local_fcpxml_file_source.h"
@@ -450,6 +451,9 @@ int check(const fs::path& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A standard descriptor started closed would be taken by the first file opened, and the
+    // output written into it.
+    if (!korvel::takeClosedStandardDescriptors()) return exitFailure;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
         if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {

@@ -10,6 +10,7 @@
 
 #include "core/platform/json_file.h"
 #include "core/platform/storage_paths.h"
+#include "core/utilities/app_storage_helper.h"
 #include "utilities/ascii_text.h"
 
 namespace korvel {
@@ -172,16 +173,55 @@ std::unique_ptr<UserDefaults> UserDefaults::inMemory(std::filesystem::path file,
 
 UserDefaults::~UserDefaults() = default;
 
-std::filesystem::path UserDefaults::standardFile() {
-    const std::filesystem::path folder =
-        StoragePaths::configDirectory().value_or(StoragePaths::temporaryDirectory() / "KorvelSync");
-    return folder / "defaults.json";
+namespace {
+
+// The folder of the standard file, and the level of it that is the user's own to check from: the
+// user's configuration folder, or the folder made in the temporary folder.
+struct SettingsFolder {
+    std::filesystem::path top;
+    std::filesystem::path folder;
+};
+
+SettingsFolder standardFolder() {
+    if (std::optional<std::filesystem::path> folder = StoragePaths::configDirectory())
+        return {folder->parent_path(), *folder};
+    const std::filesystem::path made = StoragePaths::temporaryDirectory() / "KorvelSync";
+    return {made, made};
+}
+
+}  // namespace
+
+std::filesystem::path UserDefaults::standardFile() { return standardFolder().folder / "defaults.json"; }
+
+std::optional<std::string> UserDefaults::standardFolderProblem() {
+    const SettingsFolder settings = standardFolder();
+    const std::optional<AppStorageHelper::UntrustedFolder> untrusted =
+        AppStorageHelper::untrustedLevel(settings.top, settings.folder);
+    if (!untrusted) return std::nullopt;
+    return "settings not read or kept: folder '" + untrusted->level.string() + "' " + untrusted->reason +
+           ", and settings are kept only in a folder of this user's that no one else can write; the settings "
+           "take their defaults, and a change lasts until the program ends";
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::refusedStandard(std::string problem) {
+    std::unique_ptr<UserDefaults> store = inMemory(standardFile(), nlohmann::json::object());
+    store->loadProblem_ = std::move(problem);
+    return store;
 }
 
 UserDefaults& UserDefaults::standard() {
     // Never destroyed: observers and late writers may run during static destruction.
-    static UserDefaults* instance = new UserDefaults(standardFile());
+    static UserDefaults* instance = [] {
+        if (std::optional<std::string> problem = standardFolderProblem())
+            return refusedStandard(std::move(*problem)).release();
+        return new UserDefaults(standardFile());
+    }();
     return *instance;
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::readOnlyStandard() {
+    if (std::optional<std::string> problem = standardFolderProblem()) return refusedStandard(std::move(*problem));
+    return readOnly(standardFile());
 }
 
 void UserDefaults::registerDefaults(const nlohmann::json& defaults) {

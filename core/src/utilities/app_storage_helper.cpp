@@ -45,22 +45,24 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-fs::path durableRoot() {
-    return resolveBaseDirectory(BaseDirectory::applicationSupport)
-               .value_or(temporaryBase(BaseDirectory::applicationSupport)) /
-           appFolderName;
-}
-
-// The caches root, and the first level of it that is the user's own to check from: the user's
-// cache folder, or the folder made in the temporary folder.
-struct CachesRoot {
+// A root of the application's files, and the first level of it that is the user's own to check
+// from: the user's data or cache folder, or the folder made in the temporary folder.
+struct Root {
     fs::path top;
     fs::path root;
 };
 
-CachesRoot cachesRoot() {
-    const fs::path durable = durableRoot();
-    CachesRoot caches;
+// Where the durable files go when that place can be trusted.
+Root configuredDurableRoot() {
+    if (const std::optional<fs::path> base = resolveBaseDirectory(BaseDirectory::applicationSupport))
+        return {base->parent_path(), *base / appFolderName};
+    const fs::path stand = temporaryBase(BaseDirectory::applicationSupport);
+    return {stand.parent_path(), stand / appFolderName};
+}
+
+Root cachesRoot() {
+    const fs::path durable = configuredDurableRoot().root;
+    Root caches;
     if (const std::optional<fs::path> base = resolveBaseDirectory(BaseDirectory::caches)) {
         caches.top = base->parent_path();
         caches.root = *base / appFolderName;
@@ -73,13 +75,18 @@ CachesRoot cachesRoot() {
     return caches;
 }
 
-// Why `level` cannot hold caches this user trusts: not a folder of this user that no one else
-// can write. A link is not followed, except at the top (the user's own caches folder, which is
+// Why `level` cannot hold files this user trusts: not a folder of this user that no one else
+// can write. A link is not followed, except at the top (the user's own data or caches folder,
 // often a link to another disk) when the link itself is this user's. Made, for this user alone,
-// when missing.
-std::optional<std::string> untrustedReason(const fs::path& level, bool followOwnLink) {
+// when missing; the folders above the top as well (a fresh account has no ~/.local).
+std::optional<std::string> untrustedReason(const fs::path& level, bool isTop) {
+    const bool followOwnLink = isTop;
     struct stat info {};
     if (::lstat(level.c_str(), &info) != 0 && errno == ENOENT) {
+        if (isTop) {
+            std::error_code ignored;  // a folder that cannot be made is named below
+            fs::create_directories(level.parent_path(), ignored);
+        }
         if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
             return std::string("cannot be made: ") + std::strerror(errno);
     }
@@ -95,73 +102,120 @@ std::optional<std::string> untrustedReason(const fs::path& level, bool followOwn
     return std::nullopt;
 }
 
-struct Refusal {
-    std::mutex mutex;
-    std::set<std::pair<fs::path, std::string>> told;  // each refusal is told of once
+// What was refused, told once per folder and reason; and the run's own folders that stand in.
+struct Refused {
+    std::set<std::pair<fs::path, std::string>> told;
     std::optional<UntrustedCaches> untold;
     std::optional<fs::path> privateFolder;
+};
+struct Refusal {
+    std::mutex mutex;
+    Refused caches;
+    Refused data;
 };
 Refusal& refusal() {
     static auto* state = new Refusal;  // never destroyed: caches may be asked for at exit
     return *state;
 }
 
-// Checks every level from `top` down to `folder`; a refusal is kept to be told once.
-bool trusted(const fs::path& top, const fs::path& folder) {
-    std::vector<fs::path> levels;
-    for (fs::path level = folder; level != top; level = level.parent_path()) {
-        if (!level.has_relative_path() || level == level.parent_path()) return false;
-        levels.push_back(level);
+// Checks `folder` as untrustedLevel does; a refusal is kept in `refused` to be told once:
+// "<what>: folder '<level>' <reason>; nothing is kept between runs".
+bool trusted(const fs::path& top, const fs::path& folder, Refused Refusal::*refused, std::string_view what) {
+    const std::optional<UntrustedFolder> untrusted = untrustedLevel(top, folder);
+    if (!untrusted) return true;
+    Refusal& state = refusal();
+    std::lock_guard lock(state.mutex);
+    Refused& kind = state.*refused;
+    if (kind.told.emplace(untrusted->level, untrusted->reason).second) {
+        kind.untold = UntrustedCaches{untrusted->level, std::string(what) + ": folder '" +
+                                                            untrusted->level.string() + "' " + untrusted->reason +
+                                                            "; nothing is kept between runs"};
     }
-    levels.push_back(top);
-    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-        const std::optional<std::string> reason = untrustedReason(*level, *level == top);
-        if (!reason) continue;
-        Refusal& state = refusal();
-        std::lock_guard lock(state.mutex);
-        if (state.told.emplace(*level, *reason).second) {
-            state.untold = UntrustedCaches{
-                *level, "caches not used: folder '" + level->string() + "' " + *reason +
-                            "; nothing is kept between runs"};
-        }
-        return false;
-    }
-    return true;
+    return false;
+}
+
+bool trustedCaches(const fs::path& top, const fs::path& folder) {
+    return trusted(top, folder, &Refusal::caches, "caches not used");
 }
 
 // A folder of this run's own in the temporary folder, made once (mode 0700 under a name no one
-// can foresee) and removed when the process ends.
-fs::path privateCachesFolder() {
+// can foresee) and removed when the process ends. Made anew should it be gone or no longer this
+// user's alone (a cleaner of the temporary folder removed it, and another user took its name).
+fs::path privateFolder(Refused Refusal::*refused, std::string_view name) {
     Refusal& state = refusal();
     std::lock_guard lock(state.mutex);
-    if (!state.privateFolder) {
-        std::string pattern = (StoragePaths::temporaryDirectory() / "korvelsync-caches-XXXXXX").native();
+    std::optional<fs::path>& folder = (state.*refused).privateFolder;
+    if (folder && untrustedReason(*folder, false)) folder.reset();
+    if (!folder) {
+        std::string pattern =
+            (StoragePaths::temporaryDirectory() / ("korvelsync-" + std::string(name) + "-XXXXXX")).native();
         if (::mkdtemp(pattern.data()) != nullptr) {
-            state.privateFolder = fs::path(pattern);
-            std::atexit([] {
-                std::error_code ignored;
-                if (refusal().privateFolder) fs::remove_all(*refusal().privateFolder, ignored);
-            });
+            folder = fs::path(pattern);
+            static const bool removedAtExit = [] {
+                std::atexit([] {
+                    std::error_code ignored;
+                    for (Refused* kind : {&refusal().caches, &refusal().data})
+                        if (kind->privateFolder) fs::remove_all(*kind->privateFolder, ignored);
+                });
+                return true;
+            }();
+            (void)removedAtExit;
         } else {
             // Nowhere to write: the callers' own writes fail and say so.
-            state.privateFolder = StoragePaths::temporaryDirectory() / "korvelsync-caches-unavailable";
+            folder = StoragePaths::temporaryDirectory() / ("korvelsync-" + std::string(name) + "-unavailable");
         }
     }
-    return *state.privateFolder;
+    return *folder;
+}
+
+constexpr std::string_view kDataNotKept = "sessions, presets, keyboard bindings and models not kept";
+
+// The durable root, checked as the caches root is; the run's own folder when it is refused.
+fs::path durableRoot() {
+    const Root durable = configuredDurableRoot();
+    if (trusted(durable.top, durable.root, &Refusal::data, kDataNotKept)) return durable.root;
+    return privateFolder(&Refusal::data, "data");
 }
 
 }  // namespace
 
+std::optional<UntrustedFolder> untrustedLevel(const fs::path& top, const fs::path& folder) {
+    std::vector<fs::path> levels;
+    for (fs::path level = folder; level != top; level = level.parent_path()) {
+        if (!level.has_relative_path() || level == level.parent_path())
+            return UntrustedFolder{folder, "does not lie in '" + top.string() + "'"};
+        levels.push_back(level);
+    }
+    levels.push_back(top);
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        if (std::optional<std::string> reason = untrustedReason(*level, *level == top))
+            return UntrustedFolder{*level, std::move(*reason)};
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> trustedApplicationSupportDirectory() {
+    const Root durable = configuredDurableRoot();
+    if (!trusted(durable.top, durable.root, &Refusal::data, kDataNotKept)) return std::nullopt;
+    return durable.root;
+}
+
+std::optional<UntrustedCaches> takeUntrustedDataWarning() {
+    Refusal& state = refusal();
+    std::lock_guard lock(state.mutex);
+    return std::exchange(state.data.untold, std::nullopt);
+}
+
 std::optional<fs::path> trustedCachesDirectory() {
-    const CachesRoot caches = cachesRoot();
-    if (!trusted(caches.top, caches.root)) return std::nullopt;
+    const Root caches = cachesRoot();
+    if (!trustedCaches(caches.top, caches.root)) return std::nullopt;
     return caches.root;
 }
 
 std::optional<fs::path> trustedCacheFolder(std::string_view name) {
-    const CachesRoot caches = cachesRoot();
+    const Root caches = cachesRoot();
     const fs::path folder = caches.root / name;
-    if (!trusted(caches.top, folder)) return std::nullopt;
+    if (!trustedCaches(caches.top, folder)) return std::nullopt;
     return folder;
 }
 
@@ -170,7 +224,7 @@ std::optional<fs::path> trustedProbeCacheDirectory() { return trustedCacheFolder
 std::optional<UntrustedCaches> takeUntrustedCachesWarning() {
     Refusal& state = refusal();
     std::lock_guard lock(state.mutex);
-    return std::exchange(state.untold, std::nullopt);
+    return std::exchange(state.caches.untold, std::nullopt);
 }
 
 std::optional<fs::path> resolveBaseDirectory(BaseDirectory kind) {
@@ -193,7 +247,7 @@ fs::path calibrationDirectory() { return ensured(applicationSupportDirectory() /
 
 fs::path cachesDirectory() {
     if (std::optional<fs::path> root = trustedCachesDirectory()) return *root;
-    return ensured(privateCachesFolder());
+    return ensured(privateFolder(&Refusal::caches, "caches"));
 }
 fs::path probeCacheDirectory() { return ensured(cachesDirectory() / "ProbeCache"); }
 fs::path stemCacheDirectory() { return ensured(cachesDirectory() / "StemCache"); }
@@ -216,7 +270,7 @@ int64_t cacheSizeBytes() {
 int64_t clearDiskCaches() {
     const int64_t sizeBefore = cacheSizeBytes();
     const fs::path caches = cachesDirectory();
-    const fs::path durable = durableRoot();
+    const fs::path durable = configuredDurableRoot().root;
     std::error_code error;
     fs::directory_iterator listing(caches, error);
     if (error) return sizeBefore;

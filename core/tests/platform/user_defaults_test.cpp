@@ -1,10 +1,16 @@
 #include "core/platform/user_defaults.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -254,6 +260,146 @@ TEST(UserDefaultsTest, StandardStoreLivesInTheConfigFolder) {
     ScopedTempFolder folder;
     ScopedEnvironment config("XDG_CONFIG_HOME", folder.path().c_str());
     EXPECT_EQ(UserDefaults::standard().file(), folder / "KorvelSync/defaults.json");
+}
+
+// Settings another user planted where this user's are read: they would move every synchronized
+// clip and rename the event of this user's export.
+constexpr const char* kPlanted = R"({"eventName": "PLANTED", "globalAudioOffset": {"frames": 50}})";
+
+// The settings folder follows the rule of every folder the application keeps files in: each level
+// from the user's configuration folder down a folder of this user's that no one else can write.
+// One that is not is neither read nor written, and why is said.
+TEST(UserDefaultsTest, SettingsInAFolderOthersCouldWriteAreNeitherReadNorKept) {
+    namespace fs = std::filesystem;
+    ScopedTempFolder folder;
+    const fs::path config = folder / "config";
+    ScopedEnvironment configHome("XDG_CONFIG_HOME", config.c_str());
+    const fs::path file = config / "KorvelSync/defaults.json";
+    ASSERT_EQ(UserDefaults::standardFile(), file);
+    ASSERT_FALSE(UserDefaults::standardFolderProblem());
+    std::ofstream(file) << kPlanted;
+    ASSERT_EQ(UserDefaults::readOnlyStandard()->stringValue("eventName"), "PLANTED");  // this user's own: read
+    struct Case {
+        const char* what;
+        fs::path level;
+        std::function<void(const fs::path&)> spoil;
+        std::function<void(const fs::path&)> mend;
+        const char* reason;
+    };
+    const auto chmod = [](fs::perms perms) {
+        return [perms](const fs::path& level) { fs::permissions(level, perms); };
+    };
+    const auto owner = fs::perms::owner_all;
+    const Case cases[] = {
+        {"configuration folder writable by all", config, chmod(fs::perms::all), chmod(owner),
+         "can be written by other users"},
+        {"settings folder writable by the group", config / "KorvelSync", chmod(owner | fs::perms::group_all),
+         chmod(owner), "can be written by other users"},
+        {"settings folder a link", config / "KorvelSync",
+         [&](const fs::path& level) {
+             fs::rename(level, folder / "elsewhere");
+             fs::create_directory_symlink(folder / "elsewhere", level);
+         },
+         [&](const fs::path& level) {
+             fs::remove(level);
+             fs::rename(folder / "elsewhere", level);
+         },
+         "is a symbolic link"},
+        {"a file in the settings folder's place", config / "KorvelSync",
+         [&](const fs::path& level) {
+             fs::rename(level, folder / "aside");
+             std::ofstream(level) << kPlanted;
+         },
+         [&](const fs::path& level) {
+             fs::remove(level);
+             fs::rename(folder / "aside", level);
+         },
+         "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(c.level);
+        const std::optional<std::string> problem = UserDefaults::standardFolderProblem();
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(*problem, "settings not read or kept: folder '" + c.level.string() + "' " + c.reason +
+                                ", and settings are kept only in a folder of this user's that no one else can "
+                                "write; the settings take their defaults, and a change lasts until the program ends");
+        const std::unique_ptr<UserDefaults> read = UserDefaults::readOnlyStandard();
+        EXPECT_EQ(read->stringValue("eventName", "Synced"), "Synced");
+        EXPECT_FALSE(read->hasStoredValue("globalAudioOffset"));
+        EXPECT_EQ(read->loadProblem(), problem);
+        c.mend(c.level);
+        EXPECT_EQ(UserDefaults::readOnlyStandard()->stringValue("eventName"), "PLANTED");
+        EXPECT_FALSE(UserDefaults::readOnlyStandard()->loadProblem());
+    }
+}
+
+// Without HOME and XDG folders the settings live in the folder made in the temporary folder,
+// and only while this user made it: one another user made first (open to all, as they leave
+// it) is not used.
+TEST(UserDefaultsTest, SettingsInTheTemporaryFolderAreReadOnlyFromAFolderOfThisUsers) {
+    namespace fs = std::filesystem;
+    ScopedTempFolder folder;
+    ScopedEnvironment tmp("TMPDIR", folder.path().c_str());
+    ScopedEnvironment noHome("HOME", nullptr);
+    ScopedEnvironment noConfig("XDG_CONFIG_HOME", nullptr);
+    const fs::path made = folder / "KorvelSync";
+    ASSERT_EQ(UserDefaults::standardFile(), made / "defaults.json");
+    EXPECT_FALSE(UserDefaults::standardFolderProblem());
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::ofstream(made / "defaults.json") << kPlanted;
+    fs::permissions(made, fs::perms::all | fs::perms::sticky_bit);
+    const std::unique_ptr<UserDefaults> read = UserDefaults::readOnlyStandard();
+    EXPECT_EQ(read->stringValue("eventName"), "");
+    ASSERT_TRUE(read->loadProblem());
+    EXPECT_NE(read->loadProblem()->find("folder '" + made.string() + "' can be written by other users"),
+              std::string::npos)
+        << *read->loadProblem();
+}
+
+// The process-wide store over a refused folder. The store is made once per process, so the
+// check runs in a fresh start of this test program, where this test makes it first: it starts
+// from the defaults, says why, takes a change in memory, and never touches the planted file.
+TEST(UserDefaultsTest, TheStandardStoreOverARefusedFolderKeepsItsValuesInMemory) {
+    namespace fs = std::filesystem;
+    constexpr const char* kChildFolder = "KORVEL_TEST_REFUSED_CONFIG";
+    if (const char* config = std::getenv(kChildFolder)) {
+        ::setenv("XDG_CONFIG_HOME", config, 1);
+        UserDefaults& standard = UserDefaults::standard();
+        EXPECT_EQ(standard.stringValue("eventName", "Synced"), "Synced");
+        ASSERT_TRUE(standard.loadProblem());
+        EXPECT_NE(standard.loadProblem()->find("can be written by other users"), std::string::npos);
+        EXPECT_NO_THROW(standard.set("eventName", "Day 1"));
+        EXPECT_EQ(standard.stringValue("eventName"), "Day 1");
+        if (!::testing::Test::HasFailure()) std::ofstream(fs::path(config) / "checked");
+        return;
+    }
+    ScopedTempFolder folder;
+    const fs::path config = folder / "config";
+    fs::create_directories(config / "KorvelSync");
+    std::ofstream(config / "KorvelSync/defaults.json") << kPlanted;
+    fs::permissions(config / "KorvelSync", fs::perms::all);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // This test alone, whatever shard and report the run was given.
+        for (const char* name : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_OUTPUT"}) ::unsetenv(name);
+        ::setenv(kChildFolder, config.c_str(), 1);
+        const std::string filter =
+            std::string("--gtest_filter=") + ::testing::UnitTest::GetInstance()->current_test_suite()->name() + "." +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
+        ::execl("/proc/self/exe", "core_tests", filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(config / "checked")) << "the fresh start did not check the store";
+    EXPECT_EQ(testing::readText(config / "KorvelSync/defaults.json"), kPlanted);
+    EXPECT_EQ(std::distance(fs::directory_iterator(config / "KorvelSync"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

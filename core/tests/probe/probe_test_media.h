@@ -62,7 +62,7 @@ inline void writeLtcRecording(const std::filesystem::path& file, const LtcRecord
     start.frame = static_cast<unsigned char>(spec.frames);
     ltc_encoder_set_timecode(encoder.get(), &start);
     if (spec.dropFrame) {
-        LTCFrame frame;
+        ::LTCFrame frame;  // libltc's, not the decoder's record of the same name
         ltc_encoder_get_frame(encoder.get(), &frame);
         frame.dfbit = 1;
         ltc_encoder_set_frame(encoder.get(), &frame);

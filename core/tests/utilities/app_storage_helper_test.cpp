@@ -194,6 +194,96 @@ TEST_F(AppStorageHelperTest, ATemporaryCachesFolderMadeByOthersIsNotUsed) {
     EXPECT_EQ(told->folder, made);
 }
 
+// The durable files (sessions, presets, keyboard bindings, models, the routing report) follow
+// the caches' rule: what another user could put in their folder would decide this user's work.
+// A refused folder is neither read nor written; the run keeps its files in an empty folder of
+// its own, and says so once.
+TEST_F(AppStorageHelperTest, ADataFolderOthersCouldWriteIsNotUsed) {
+    const fs::path root = scratch / "data/KorvelSync/Korvel Plintar";
+    ASSERT_EQ(trustedApplicationSupportDirectory(), root);
+    ASSERT_EQ(applicationSupportDirectory(), root);
+    // A session as another user would plant it.
+    writeBytes(root / "Sessions/PLANTED.korvelsync/session.json", 10);
+    EXPECT_FALSE(takeUntrustedDataWarning());
+    struct Case {
+        const char* what;
+        fs::path level;
+        std::function<void(const fs::path&)> spoil;
+        std::function<void(const fs::path&)> mend;
+        const char* reason;
+    };
+    const auto chmod = [](fs::perms perms) {
+        return [perms](const fs::path& level) { fs::permissions(level, perms); };
+    };
+    const auto owner = fs::perms::owner_all;
+    const Case cases[] = {
+        {"data folder writable by all", scratch / "data", chmod(fs::perms::all), chmod(owner),
+         "can be written by other users"},
+        {"application folder writable by the group", scratch / "data/KorvelSync", chmod(owner | fs::perms::group_all),
+         chmod(owner), "can be written by other users"},
+        {"root writable by others", root, chmod(owner | fs::perms::others_write | fs::perms::others_exec), chmod(owner),
+         "can be written by other users"},
+        {"application folder a link", scratch / "data/KorvelSync",
+         [this](const fs::path& level) {
+             fs::rename(level, scratch / "elsewhere");
+             fs::create_directory_symlink(scratch / "elsewhere", level);
+         },
+         [this](const fs::path& level) {
+             fs::remove(level);
+             fs::rename(scratch / "elsewhere", level);
+         },
+         "is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(c.level);
+        EXPECT_FALSE(trustedApplicationSupportDirectory());
+        const fs::path own = applicationSupportDirectory();
+        EXPECT_FALSE(isWithin(own, scratch / "data")) << own;
+        EXPECT_FALSE(isWithin(own, scratch / "elsewhere")) << own;
+        EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, owner);
+        EXPECT_EQ(applicationSupportDirectory(), own);  // one for the run
+        EXPECT_FALSE(fs::exists(sessionsDirectory() / "PLANTED.korvelsync")) << "a planted session is read";
+        // Told once, naming the folder and why; the caches' warning is another.
+        const auto told = takeUntrustedDataWarning();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->folder, c.level);
+        EXPECT_EQ(told->message, "sessions, presets, keyboard bindings and models not kept: folder '" +
+                                     c.level.string() + "' " + c.reason + "; nothing is kept between runs");
+        EXPECT_FALSE(takeUntrustedDataWarning());
+        EXPECT_FALSE(takeUntrustedCachesWarning());
+        c.mend(c.level);
+        EXPECT_EQ(applicationSupportDirectory(), root);
+    }
+    EXPECT_TRUE(fs::exists(sessionsDirectory() / "PLANTED.korvelsync/session.json"));
+}
+
+// Without HOME or XDG folders the durable files go to the folder made in the temporary folder,
+// as the caches do, and only when this user made it; and a fresh account without ~/.local gets
+// its data folder made.
+TEST_F(AppStorageHelperTest, ADataFolderInTheTemporaryFolderMadeByOthersIsNotUsed) {
+    {
+        ScopedEnvironment noData("XDG_DATA_HOME", nullptr);
+        const fs::path made = scratch / "home/.local/share/KorvelSync/Korvel Plintar";
+        EXPECT_EQ(trustedApplicationSupportDirectory(), made);
+        EXPECT_EQ(fs::status(scratch / "home/.local/share").permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    ScopedEnvironment noHome("HOME", nullptr);
+    ScopedEnvironment noData("XDG_DATA_HOME", nullptr);
+    const fs::path made = scratch / "tmp/KorvelSync";
+    ASSERT_EQ(trustedApplicationSupportDirectory(), made / "Application Support/Korvel Plintar");
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    // As when another user made it first: open to all, as the temporary folder is.
+    fs::permissions(made, fs::perms::all | fs::perms::sticky_bit);
+    EXPECT_FALSE(trustedApplicationSupportDirectory());
+    EXPECT_FALSE(isWithin(applicationSupportDirectory(), made));
+    const auto told = takeUntrustedDataWarning();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->folder, made);
+    EXPECT_NE(told->message.find("can be written by other users"), std::string::npos) << told->message;
+    fs::permissions(made, fs::perms::owner_all);
+}
+
 // The measurement walks past a folder it cannot open instead of stopping there.
 TEST_F(AppStorageHelperTest, SizeWalksPastAFolderThatCannotBeOpened) {
     const testing::TooDeepFolder deep(cachesDirectory());

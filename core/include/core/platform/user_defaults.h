@@ -63,10 +63,22 @@ class UserDefaults {
     UserDefaults& operator=(const UserDefaults&) = delete;
 
     // The process-wide store: <config folder>/KorvelSync/defaults.json (XDG_CONFIG_HOME or
-    // ~/.config), or a file in the temporary folder when there is no home.
+    // ~/.config), or a file in the temporary folder when there is no home. Settings decide what
+    // is exported and where, so they are read and written only where the folder passes the rule
+    // the application's other folders follow (AppStorageHelper::untrustedLevel): every level from
+    // the user's configuration folder down a folder of this user that no one else can write. A
+    // folder that does not is neither read nor written: the store then holds its values in
+    // memory, starts from the defaults, and `loadProblem()` says why.
     static UserDefaults& standard();
     // The file of that store, without loading it.
     static std::filesystem::path standardFile();
+    // Why that file's folder cannot hold this user's settings, in English; none when it can.
+    // Missing levels are made, for this user alone.
+    static std::optional<std::string> standardFolderProblem();
+    // `readOnly(standardFile())`, or, where the folder cannot hold this user's settings, a store
+    // of the defaults whose `loadProblem()` says so: for a run that reads the settings the
+    // application keeps.
+    static std::unique_ptr<UserDefaults> readOnlyStandard();
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -119,6 +131,8 @@ class UserDefaults {
     struct State;
     struct MemoryOnly {};
     UserDefaults(std::filesystem::path file, nlohmann::json values, MemoryOnly);
+    // A store in memory named after the standard file, whose load problem is `problem`.
+    static std::unique_ptr<UserDefaults> refusedStandard(std::string problem);
     void store(const std::vector<std::pair<std::string, std::optional<nlohmann::json>>>& changes);
     // Reads the file into the stored values; why it cannot be used, none when it can or is missing.
     std::optional<std::string> load();

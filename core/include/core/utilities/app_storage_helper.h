@@ -17,8 +17,16 @@ inline constexpr std::string_view appFolderName = "Korvel Plintar";
 enum class BaseDirectory { applicationSupport, caches };
 
 // Durable root: <data folder>/Korvel Plintar. Without a data folder it falls back to a
-// folder in the temporary folder that is never the caches root.
+// folder in the temporary folder that is never the caches root. Like the caches root below, it
+// is used only while every level of it, from the user's data folder down (or from the folder
+// made in the temporary folder), is a folder of this user that no one else can write: what
+// another user could put there (a session, a preset, a keyboard binding, a model) would decide
+// this user's work. Otherwise this run's durable files go to a folder of its own that starts
+// empty and is removed when the process ends, and the refusal is told once
+// (takeUntrustedDataWarning).
 std::filesystem::path applicationSupportDirectory();
+// The durable root when it can be trusted as above; none otherwise.
+std::optional<std::filesystem::path> trustedApplicationSupportDirectory();
 std::filesystem::path sessionsDirectory();
 std::filesystem::path presetsDirectory();
 std::filesystem::path modelStorageDirectory();
@@ -45,6 +53,21 @@ struct UntrustedCaches {
     std::string message;           // one line, naming it and the reason
 };
 std::optional<UntrustedCaches> takeUntrustedCachesWarning();
+// The same for the durable root ("sessions, presets, keyboard bindings and models not kept: …").
+std::optional<UntrustedCaches> takeUntrustedDataWarning();
+
+// The first level, from `top` down to `folder`, that cannot hold files this user keeps, and why
+// ("belongs to another user", "can be written by other users", "is a symbolic link", "is not a
+// folder", "cannot be made: …"); none when every level is a folder of this user that no one else
+// can write. A link is refused, except `top` itself when the link is this user's (the user's
+// own folder is often a link to another disk): the folder it leads to is checked then. Missing
+// levels are made, for this user alone (the folders above `top` too). The one rule for every
+// folder the application keeps files in between runs.
+struct UntrustedFolder {
+    std::filesystem::path level;
+    std::string reason;
+};
+std::optional<UntrustedFolder> untrustedLevel(const std::filesystem::path& top, const std::filesystem::path& folder);
 std::filesystem::path probeCacheDirectory();
 std::filesystem::path stemCacheDirectory();
 std::filesystem::path voiceIsolationCacheDirectory();

@@ -1,15 +1,20 @@
 #include "routing_report.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "core/platform/json_file.h"
+#include "core/platform/system_log.h"
 #include "core/services/smart_audio/smart_audio_diagnostics.h"
 #include "core/utilities/app_storage_helper.h"
 #include "router_support.h"
+#include "services/probe/probe_cache_file.h"
 
 namespace korvel {
 
@@ -48,9 +53,41 @@ bool contains(const std::vector<int64_t>& list, int64_t track) {
     return std::find(list.begin(), list.end(), track) != list.end();
 }
 
+// Guards the report file and what was told about it.
 std::mutex& reportLock() {
     static std::mutex lock;
     return lock;
+}
+
+std::string kindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "something else";
+}
+
+// Each problem with the report is told once (to the system log, and to the one who asks next),
+// not once for every take analysed.
+struct ReportProblems {
+    std::set<std::pair<std::filesystem::path, std::string>> told;
+    std::optional<std::string> untold;
+};
+ReportProblems& reportProblems() {
+    static auto* problems = new ReportProblems;  // never destroyed: analyses may run at exit
+    return *problems;
+}
+
+// Called under reportLock.
+std::string tell(const std::filesystem::path& file, std::string reason) {
+    ReportProblems& problems = reportProblems();
+    const std::string message = "routing report '" + file.string() + "' not written: " + reason;
+    if (problems.told.emplace(file, std::move(reason)).second) {
+        SystemLog::write("smart-audio", SystemLog::Level::error, message);
+        problems.untold = message;
+    }
+    return message;
 }
 
 }  // namespace
@@ -155,26 +192,41 @@ std::string reportFinalBlocks(std::optional<int64_t> takeDefault,
     return text;
 }
 
-void writeReport(const std::filesystem::path& file, const std::optional<std::string>& perWindow,
-                 const std::string& finalSection) {
+std::optional<std::string> writeReport(const std::filesystem::path& file,
+                                       const std::optional<std::string>& perWindow,
+                                       const std::string& finalSection) {
     const std::lock_guard<std::mutex> guard(reportLock());
+    // What stands at the report's place, itself: a link is never followed, to read or to write,
+    // and nothing but a regular file is opened (opening a FIFO waits for a writer, a device may
+    // act on being opened).
+    struct stat place {};
+    const bool present = ::lstat(file.c_str(), &place) == 0;
+    if (!present && errno != ENOENT) return tell(file, std::strerror(errno));
+    if (present && !S_ISREG(place.st_mode)) return tell(file, "it is " + kindOf(place.st_mode) + ", not a regular file");
     std::string text;
     if (perWindow) {
         text = *perWindow;
-    } else if (std::error_code missing; !std::filesystem::exists(file, missing) && !missing) {
-        // The first run on a machine (or on the command line) starts the report.
-    } else {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return;
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return;
+    } else if (present && uint64_t(place.st_size) <= kReportMaxBytes) {
+        // Read as the caches are read: without waiting for a writer, a regular file only, within
+        // a bound. One grown past the report's own bound starts again with this section.
+        std::string problem;
+        const std::shared_ptr<const ProbeCacheFileText> read = ProbeCacheFileText::read(file, &problem);
+        if (!read) return tell(file, problem.empty() ? "it cannot be read" : problem);
+        if (read->view().size() <= kReportMaxBytes) text.assign(read->view());
     }
     text += finalSection;
     try {
+        // One put in its place meanwhile is refused by the writer, as a FIFO, device or folder.
         writeFileAtomically(file, text);
-    } catch (...) {
-        // The routing result never depends on the report.
+    } catch (const std::exception& error) {
+        return tell(file, cannotWriteReason(error.what(), file));
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> takeReportProblem() {
+    const std::lock_guard<std::mutex> guard(reportLock());
+    return std::exchange(reportProblems().untold, std::nullopt);
 }
 
 }  // namespace routing

@@ -33,10 +33,19 @@ std::string reportFinalBlocks(std::optional<int64_t> takeDefault,
                               const std::vector<BlockDecision>& blocks,
                               const std::vector<ChannelClassification>& classifications);
 
+// The report grows by a section for every take analysed; past this size it starts again.
+inline constexpr uint64_t kReportMaxBytes = 16ull << 20;
+
 // Under one process-wide lock: with a per-window section, the file becomes that section plus
 // the final one; without, the final section is appended to the file when it can be read (an
-// absent or unreadable file stays as it is). Write errors are swallowed.
-void writeReport(const std::filesystem::path& file, const std::optional<std::string>& perWindow,
-                 const std::string& finalSection);
+// absent file starts the report; one past kReportMaxBytes starts it again). The report is
+// handled as a cache file is: a symbolic link at its place is neither read nor written through,
+// a FIFO, device or folder there is neither waited on nor replaced, and only a regular file is
+// read. Nothing throws: the routing result never depends on the report. Why it was not written
+// is returned, and told once for each file and reason to the system log and to the next
+// takeReportProblem; none when it was written.
+std::optional<std::string> writeReport(const std::filesystem::path& file,
+                                       const std::optional<std::string>& perWindow,
+                                       const std::string& finalSection);
 
 }  // namespace korvel::routing
