@@ -1088,6 +1088,81 @@ PY
     [ "$(xmllint --xpath 'string(//mc-angle[@name="Cam A"]/gap/@duration)' "$doc")" = 1001/200s ] ||
       fail "angle A waits $(xmllint --xpath 'string(//mc-angle[@name="Cam A"]/gap/@duration)' "$doc")"
     ;;
+  closed_stdout)
+    # Started with standard output closed, a scan cannot print its result: it says so and fails,
+    # every time, and nothing is written into the probe cache's lock file (which took the
+    # descriptor of standard output before). A closed standard input changes nothing.
+    lock="$XDG_CACHE_HOME/KorvelSync/Korvel Plintar/ProbeCache/probe-cache.json.lock"
+    for run in 1 2 3 4 5; do
+      status=0; "$tool" scan --audio "$testdata/bwf-real" >&- 2>"$work/err" || status=$?
+      [ "$status" -eq 1 ] || fail "run $run: exit status $status"
+      grep -q 'korvelsync: cannot write the result: Bad file descriptor' "$work/err" || fail "run $run: $(cat "$work/err")"
+      [ ! -s "$lock" ] || fail "run $run: the result went into the lock file"
+    done
+    status=0; "$tool" --version >&- 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "--version: exit status $status"
+    "$tool" scan --audio "$testdata/bwf-real" <&- >"$work/out" 2>"$work/err" || fail "stdin closed: $(cat "$work/err")"
+    grep -q '"customName": "A101_1"' "$work/out" || fail "stdin closed: no result"
+    ;;
+  home_others_write)
+    # Without HOME and XDG folders, settings and data live in a folder made in the temporary
+    # folder: one of the wrong mode (as another user leaves the one they made first) is not
+    # read, nor written, nor kept in. Its planted settings would rename the event and move every
+    # clip; the export takes the defaults and says why. The same folder, this user's alone, is
+    # read (the mode is what decides).
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf '{"smartAudioMode": "standard"}' >"$work/run.json"
+    mkdir -p "$work/tmp/KorvelSync"
+    planted='{"eventName": "PLANTED", "smartAudioMode": "off"}'
+    printf '%s' "$planted" >"$work/tmp/KorvelSync/defaults.json"
+    no_home() { env -u HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME TMPDIR="$work/tmp" "$@"; }
+    event_of() { xmllint --xpath 'string(//event/@name)' "$1"; }
+    chmod 0777 "$work/tmp/KorvelSync"
+    no_home "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day.fcpxml" \
+      --settings "$work/run.json" >"$work/summary" 2>"$work/err" || fail "exit status $?: $(cat "$work/err")"
+    [ "$(event_of "$work/day.fcpxml")" = Synced ] || fail "the planted settings were read: $(event_of "$work/day.fcpxml")"
+    grep -qF "settings not read or kept: folder '$work/tmp/KorvelSync' can be written by other users" "$work/err" ||
+      fail "the settings' refusal: $(cat "$work/err")"
+    grep -qF "sessions, presets, keyboard bindings and models not kept: folder '$work/tmp/KorvelSync' can be written by other users" \
+      "$work/err" || fail "the data folder's refusal: $(cat "$work/err")"
+    [ "$(cat "$work/tmp/KorvelSync/defaults.json")" = "$planted" ] || fail "the planted settings were written"
+    [ -z "$(find "$work/tmp/KorvelSync" -name korvel_routing_debug.txt)" ] || fail "the routing report was kept in the refused folder"
+    [ -z "$(find "$work/tmp" -maxdepth 1 -name 'korvelsync-*')" ] || fail "the run's own folders were left behind"
+    chmod 0700 "$work/tmp/KorvelSync"
+    no_home "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/own.fcpxml" \
+      >"$work/summary" 2>"$work/err" || fail "own folder: exit status $?: $(cat "$work/err")"
+    [ "$(event_of "$work/own.fcpxml")" = PLANTED ] || fail "this user's own settings were not read"
+    ! grep -q 'not kept' "$work/err" || fail "own folder refused: $(cat "$work/err")"
+    ;;
+  routing_report_not_regular)
+    # A FIFO, a link to one, a folder, a link to /dev/zero or a link to one of the user's files
+    # where the routing report belongs: the export with the Smart Audio run finishes (a hang
+    # fails: each run has a time limit), names the report's place and why, and writes nothing
+    # through a link.
+    shoot=$work/shoot
+    sample_shoot "$shoot"
+    printf '{"smartAudioMode": "standard"}' >"$work/run.json"
+    report="$XDG_DATA_HOME/KorvelSync/Korvel Plintar/diagnostics/korvel_routing_debug.txt"
+    mkfifo "$work/fifo"
+    printf 'my notes\n' >"$work/notes.txt"
+    for place in fifo fifo_link folder zero_link notes_link; do
+      rm -rf "$report"; mkdir -p "$(dirname "$report")"
+      case $place in
+        fifo) mkfifo "$report"; told='it is a FIFO, not a regular file' ;;
+        fifo_link) ln -s "$work/fifo" "$report"; told='it is a symbolic link, not a regular file' ;;
+        folder) mkdir "$report"; told='it is a folder, not a regular file' ;;
+        zero_link) ln -s /dev/zero "$report"; told='it is a symbolic link, not a regular file' ;;
+        notes_link) ln -s "$work/notes.txt" "$report"; told='it is a symbolic link, not a regular file' ;;
+      esac
+      status=0; timeout 120 "$tool" export --video "$shoot/camera" --audio "$shoot/sound" --out "$work/day-$place.fcpxml" \
+        --settings "$work/run.json" >"$work/summary" 2>"$work/err" || status=$?
+      [ "$status" -eq 0 ] || fail "$place: exit status $status: $(tail -3 "$work/err")"
+      [ "$(grep -c "routing report '$report' not written: $told" "$work/err")" = 1 ] || fail "$place: $(cat "$work/err")"
+    done
+    [ "$(cat "$work/notes.txt")" = 'my notes' ] || fail "the report was written into the user's file"
+    [ -p "$work/fifo" ] || fail "the FIFO was replaced"
+    ;;
   *)
     fail "unknown case"
     ;;
