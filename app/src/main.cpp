@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "core/controllers/quitting.h"
+#include "core/platform/standard_descriptors.h"
 #include "shell/app_services.h"
 #include "shell/app_version.h"
 #include "shell/close_on_signal.h"
@@ -30,6 +31,9 @@
 #include "shell/update_checker.h"
 
 int main(int argc, char** argv) {
+    // A standard descriptor the start left closed would be taken by the first file opened (a
+    // lock, a settings file), and what is printed would be written into it.
+    if (!korvel::takeClosedStandardDescriptors()) return 1;
     QElapsedTimer sinceStart;
     sinceStart.start();
     std::jthread sessionBus = korvel::app::connectSessionBusMeanwhile();
@@ -66,27 +70,42 @@ int main(int argc, char** argv) {
     korvel::app::HandOverQueue handOvers(instanceServer);
     if (ordinaryRun) {
         const korvel::app::InstancePlace place = korvel::app::instancePlace();
-        if (!place.serverName.isEmpty()) {
-            if (!instanceServer.listen(place.serverName) && !instanceServer.ownsLock()) {
-                if (korvel::app::handOverToRunningInstance(place.serverName, request)) return 0;
+        // Another application runs for this user: the request goes to it, and this start ends.
+        const auto handOver = [&]() -> int {
+            if (place.serverName.isEmpty()) {
                 std::fprintf(stderr,
-                             "korvelsync-app: KorvelSync already runs for this user but did not take what this start "
-                             "asked for within %d seconds; nothing was opened, and this start ends so that the "
-                             "sessions keep one owner\n",
-                             korvel::app::kHandOverTimeoutMs / 1000);
+                             "korvelsync-app: KorvelSync already runs for this user, and with %s this start cannot "
+                             "hand anything to it; nothing was opened, and this start ends so that the sessions keep "
+                             "one owner\n",
+                             qPrintable(place.socketProblem));
                 return 1;
             }
-        } else if (place.lockFile.isEmpty()) {
-            std::fprintf(stderr, "korvelsync-app: no private folder for the single-instance socket and no data folder "
-                                 "of this user's for its lock; a second start will not find this one\n");
-        } else if (!instanceServer.takeLock(place.lockFile)) {
-            std::fprintf(stderr, "korvelsync-app: KorvelSync already runs for this user, and with no private folder "
-                                 "for the single-instance socket this start cannot hand anything to it; nothing was "
-                                 "opened, and this start ends so that the sessions keep one owner\n");
+            if (korvel::app::handOverToRunningInstance(place.serverName, request)) return 0;
+            std::fprintf(stderr,
+                         "korvelsync-app: KorvelSync already runs for this user but did not take what this start "
+                         "asked for within %d seconds; nothing was opened, and this start ends so that the "
+                         "sessions keep one owner\n",
+                         korvel::app::kHandOverTimeoutMs / 1000);
             return 1;
+        };
+        // The lock beside the sessions first: it is what keeps them to one owner.
+        if (!place.lockFile.isEmpty() && !instanceServer.takeLock(place.lockFile)) return handOver();
+        if (!place.serverName.isEmpty()) {
+            // One listens here already: one of this user's applications, whose sessions lie
+            // elsewhere; it is the one that runs.
+            if (!instanceServer.listen(place.serverName) && !instanceServer.ownsSocketLock()) return handOver();
+            if (!instanceServer.isListening())
+                std::fprintf(stderr, "korvelsync-app: cannot listen on the single-instance socket %s (%s); a second "
+                                     "start will find this one but cannot hand anything to it\n",
+                             qPrintable(place.serverName), qPrintable(instanceServer.listenProblem()));
+        } else if (place.lockFile.isEmpty()) {
+            std::fprintf(stderr, "korvelsync-app: %s, and no data folder of this user's for its lock; a second start "
+                                 "will not find this one\n",
+                         qPrintable(place.socketProblem));
         } else {
-            std::fprintf(stderr, "korvelsync-app: no private folder for the single-instance socket; a second start "
-                                 "will find this one but cannot hand anything to it\n");
+            std::fprintf(stderr, "korvelsync-app: %s; a second start will find this one but cannot hand anything "
+                                 "to it\n",
+                         qPrintable(place.socketProblem));
         }
     }
 

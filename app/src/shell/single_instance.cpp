@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -92,30 +93,38 @@ QString lockFileIn(const QString& folder) {
     return QDir(folder).filePath(instanceFileName() + QStringLiteral(".lock"));
 }
 
-// The lock in the data folder, for when no private folder can be had; empty when that folder is
-// not this user's or others may write in it.
+// The lock in the data folder; empty when that folder is not one the application keeps its
+// files in (another user could write it) or takes no lock file.
 QString dataFolderLock() {
-    const QString folder = QString::fromStdString(korvel::AppStorageHelper::applicationSupportDirectory().string());
-    if (!isFolderOf(folder, ::getuid(), S_IWGRP | S_IWOTH)) return {};
-    const QString lock = QDir(folder).filePath(QStringLiteral("korvelsync-app.lock"));
+    const std::optional<std::filesystem::path> data = korvel::AppStorageHelper::trustedApplicationSupportDirectory();
+    if (!data) return {};
+    const QString lock = QDir(QString::fromStdString(data->string())).filePath(QStringLiteral("korvelsync-app.lock"));
     return lockOpensAt(lock) ? lock : QString();
 }
 
-}  // namespace
+struct SocketFolder {
+    QString folder;
+    QString problem;  // why none, when `folder` is empty
+};
 
-QString instanceFolder() {
+// The first private folder, in the order `instancePlace` gives.
+SocketFolder findSocketFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime) &&
         lockOpensAt(lockFileIn(runtime)))
-        return runtime;
+        return {runtime, {}};
     for (const QString& base : {QDir::tempPath(), QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)}) {
         if (base.isEmpty()) continue;
         QDir().mkpath(base);
         const QString folder = QDir(base).filePath(instanceFileName());
-        if (privateFolderAt(folder) && lockOpensAt(lockFileIn(folder))) return folder;
+        if (privateFolderAt(folder) && lockOpensAt(lockFileIn(folder))) return {folder, {}};
     }
-    return {};
+    return {{}, QStringLiteral("no private folder of this user's for the single-instance socket")};
 }
+
+}  // namespace
+
+QString instanceFolder() { return findSocketFolder().folder; }
 
 QString instanceServerName() {
     const QString folder = instanceFolder();
@@ -123,8 +132,12 @@ QString instanceServerName() {
 }
 
 InstancePlace instancePlace() {
-    if (const QString name = instanceServerName(); !name.isEmpty()) return {name, name + QStringLiteral(".lock")};
-    return {{}, dataFolderLock()};
+    const SocketFolder socket = findSocketFolder();
+    InstancePlace place;
+    if (!socket.folder.isEmpty()) place.serverName = QDir(socket.folder).filePath(instanceFileName());
+    place.socketProblem = socket.problem;
+    place.lockFile = dataFolderLock();
+    return place;
 }
 
 QByteArray encodeHandOver(const StartRequest& request) {
@@ -166,23 +179,59 @@ std::optional<StartRequest> decodeHandOver(const QByteArray& message) {
 
 namespace {
 
-// The address of the socket file at `path`; none when the path is empty or too long for one.
-std::optional<sockaddr_un> socketAddress(const QByteArray& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path) return std::nullopt;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    return address;
-}
+// The address of the socket file at `path`, and the descriptor of its folder that the address
+// goes through when the path is longer than a local socket's name may be (107 bytes): a
+// temporary folder with a long name leaves no room for the socket's own. The folder is reached
+// then through this process's descriptor of it ("/proc/self/fd/<n>/<name>"), which the system
+// resolves to the very folder. Empty when the path is empty or no address can be made.
+class SocketAddress {
+  public:
+    explicit SocketAddress(const QByteArray& path) {
+        address_.sun_family = AF_UNIX;
+        if (path.isEmpty()) return;
+        if (size_t(path.size()) < sizeof address_.sun_path) {
+            valid_ = set(path);
+            return;
+        }
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash < 0) return;
+        const QByteArray folder = slash == 0 ? QByteArray("/") : path.left(slash);
+        folder_ = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) return;
+        valid_ = set("/proc/self/fd/" + QByteArray::number(folder_) + '/' + path.mid(slash + 1));
+    }
+    ~SocketAddress() {
+        if (folder_ >= 0) ::close(folder_);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    bool isValid() const { return valid_; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    static constexpr socklen_t size() { return sizeof(sockaddr_un); }
+
+  private:
+    bool set(const QByteArray& name) {
+        if (size_t(name.size()) >= sizeof address_.sun_path) return false;
+        std::memcpy(address_.sun_path, name.constData(), size_t(name.size()));
+        return true;
+    }
+    sockaddr_un address_{};
+    int folder_ = -1;
+    bool valid_ = false;
+};
+
+// The longest path a local socket's name may have, in bytes.
+constexpr qsizetype kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
 
 // A socket connected to the one listening at `path`, or -1 when none takes the connection now
 // (none listens, or its queue of connections is full).
 int connectTo(const QByteArray& path) {
-    const std::optional<sockaddr_un> address = socketAddress(path);
-    if (!address) return -1;
+    const SocketAddress address(path);
+    if (!address.isValid()) return -1;
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (socket < 0) return -1;
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) return socket;
+    if (::connect(socket, address.get(), SocketAddress::size()) == 0) return socket;
     ::close(socket);
     return -1;
 }
@@ -307,37 +356,59 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
 
 InstanceServer::~InstanceServer() {
     close();
-    if (lockFile_ >= 0) ::close(lockFile_);
+    for (const int lock : {socketLock_, lockFile_})
+        if (lock >= 0) ::close(lock);
 }
+
+namespace {
+
+// The lock at `path`, taken for this process; -1 when another holds it or it cannot be opened.
+int takeLockAt(const QString& path) {
+    const int lock = openLockFile(path);
+    if (lock < 0) return -1;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        return -1;
+    }
+    return lock;
+}
+
+}  // namespace
 
 bool InstanceServer::takeLock(const QString& lockFile) {
     if (lockFile_ >= 0 || lockFile.isEmpty()) return false;
-    const int lock = openLockFile(lockFile);
-    if (lock < 0) return false;
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {  // another application owns this user's sessions
-        ::close(lock);
-        return false;
-    }
-    lockFile_ = lock;
-    return true;
+    lockFile_ = takeLockAt(lockFile);  // -1: another application owns this user's sessions
+    return lockFile_ >= 0;
 }
 
 bool InstanceServer::listen(const QString& serverName) {
-    if (lockFile_ >= 0 || serverName.isEmpty() || !isPrivateFolder(QFileInfo(serverName).absolutePath()) ||
-        !takeLock(serverName + QStringLiteral(".lock")))
+    if (socketLock_ >= 0 || serverName.isEmpty() || !isPrivateFolder(QFileInfo(serverName).absolutePath()))
         return false;
     const QByteArray path = QFile::encodeName(serverName);
-    const std::optional<sockaddr_un> address = socketAddress(path);
-    if (!address) return false;
+    socketLock_ = takeLockAt(serverName + QStringLiteral(".lock"));
+    if (socketLock_ < 0) return false;
+    const auto failed = [this](const char* step) {
+        listenProblem_ = QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    };
+    const SocketAddress address(path);
+    if (!address.isValid()) {
+        listenProblem_ = QStringLiteral("its path is longer than the %1 bytes a local socket's name may have, and "
+                                        "its folder cannot be reached through /proc by a shorter one")
+                             .arg(kMaxSocketPathBytes);
+        return false;
+    }
     ::unlink(path.constData());  // left by one that ended
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (socket < 0) return false;
-    if (::bind(socket, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+    if (socket < 0) return failed("socket");
+    if (::bind(socket, address.get(), SocketAddress::size()) != 0) {
+        failed("bind");
         ::close(socket);
         return false;
     }
     // For this user alone (the folder is already closed to others).
     if (::chmod(path.constData(), S_IRWXU) != 0 || ::listen(socket, 50) != 0) {
+        failed("listen");
         ::close(socket);
         ::unlink(path.constData());
         return false;

@@ -3,8 +3,8 @@
 // anything and listens at once; a later start finds the lock taken, hands what it was asked to
 // open (a sign-in link of the callback scheme, a project file, folders to scan) to the running
 // application over a local socket, waits for it to answer that it has taken the request, and
-// ends; the running one opens it. Socket and lock live in a folder only this user may enter;
-// either end talks only to a peer of the same user. Messages
+// ends; the running one opens it. The lock lives in the data folder it guards, the socket in a
+// folder only this user may enter; either end talks only to a peer of the same user. Messages
 // are bounded in size and time, and their content is data: a line that is not understood is
 // dropped, nothing is executed. The socket is a plain Unix socket served from the event loop, so
 // that a start loads no networking library for it.
@@ -21,17 +21,25 @@ class QSocketNotifier;
 
 namespace korvel::app {
 
-// Where this user's one application is found. The socket and its lock ("<serverName>.lock") go
-// in a private folder: XDG_RUNTIME_DIR when it is this user's own folder that no one else may
-// enter, else "korvelsync-app-<uid>" in the temporary folder, else the same in the cache folder,
-// each made with mode 0700. A folder of another owner, a link, a folder others may enter or
-// write (even one of this user's: what it holds may have been planted), or one where the lock
-// file cannot be opened is never used. Where no such folder exists, the lock alone is taken on
-// "korvelsync-app.lock" in the data folder, where the sessions it guards live: one application
-// still runs, but a second start cannot hand anything over. Both empty when neither is usable.
+// Where this user's one application is found. The lock that makes it the one is
+// "korvelsync-app.lock" in the data folder, beside the sessions it guards, taken by every start:
+// whatever becomes of the folders in the temporary folder (another user may move them away
+// where that folder lets them), a second start never owns the sessions too. The data folder is
+// used only where the application keeps its files (AppStorageHelper::
+// trustedApplicationSupportDirectory): a data folder another user could write holds no lock.
+// The socket a second start hands its request over through, and the socket's own lock
+// ("<serverName>.lock"), go in a private folder: XDG_RUNTIME_DIR when it is this user's own
+// folder that no one else may enter, else "korvelsync-app-<uid>" in the temporary folder, in
+// /tmp, or in the cache folder, each made with mode 0700. A folder of another owner, a link, a
+// folder others may enter or write (even one of this user's: what it holds may have been
+// planted), or one where the lock file cannot be opened is never used. A socket whose path is
+// longer than a local socket's name may be (107 bytes, a long TMPDIR) is reached through this
+// process's descriptor of its folder.
 struct InstancePlace {
-    QString serverName;
-    QString lockFile;
+    QString serverName;  // empty when there is no private folder
+    QString lockFile;    // empty when the data folder cannot hold the lock
+    // Why there is no socket, in English, when `serverName` is empty.
+    QString socketProblem;
 };
 InstancePlace instancePlace();
 // The private folder of `instancePlace`; empty when there is none.
@@ -74,16 +82,21 @@ class InstanceServer final : public QObject {
     explicit InstanceServer(QObject* parent = nullptr);
     ~InstanceServer() override;
 
-    // Takes this user's lock (held until the server is destroyed). False when another
-    // application holds it, or the file is a link or not this user's.
+    // Takes this user's lock in the data folder (held until the server is destroyed). False
+    // when another application holds it, or the file is a link or not this user's.
     bool takeLock(const QString& lockFile);
-    // Takes the lock "<serverName>.lock" and listens on `serverName` for this user only. False
-    // when another application holds the lock, or the folder is not this user's private
-    // folder. A socket that an ended application left behind is replaced.
+    // Takes the socket's lock "<serverName>.lock" and listens on `serverName` for this user
+    // only. False when another application holds the socket's lock, the folder is not this
+    // user's private folder, or the socket cannot be made (listenProblem says why). A socket
+    // that an ended application left behind is replaced.
     bool listen(const QString& serverName);
     bool isListening() const { return socket_ >= 0; }
-    // Whether this process holds the lock (also when listening then failed).
+    // Whether this process holds the data folder's lock.
     bool ownsLock() const { return lockFile_ >= 0; }
+    // Whether this process holds the socket's lock (also when listening then failed).
+    bool ownsSocketLock() const { return socketLock_ >= 0; }
+    // Why listening failed once the socket's lock was taken, in English; empty otherwise.
+    const QString& listenProblem() const { return listenProblem_; }
     // Whether a request can be taken now; one that comes when it cannot is answered as not
     // taken, and its second start says so. Every request is taken when none is set.
     void setHasRoom(std::function<bool()> hasRoom) { hasRoom_ = std::move(hasRoom); }
@@ -101,6 +114,8 @@ class InstanceServer final : public QObject {
     QSocketNotifier* incoming_ = nullptr;
     QByteArray socketPath_;
     int lockFile_ = -1;
+    int socketLock_ = -1;
+    QString listenProblem_;
     int openConnections_ = 0;
     std::function<bool()> hasRoom_;
 };

@@ -32,6 +32,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
 #include "core/platform/json_file.h"
+#include "core/utilities/app_storage_helper.h"
 #include "group_list/group_list_pane.h"
 #include "sessions/session_test_support.h"
 #include "shell/content_view.h"
@@ -52,14 +53,29 @@ using korvel::testing::LocalHttpServer;
 
 const QString kAppPath = QStringLiteral("korvelsync-app");
 
+// Binds or connects `fd` (as `call` does) to the socket file at `path`. A path longer than a
+// socket's name may be (in a long TMPDIR) is named by its file name alone, from its folder made
+// the working folder for the call.
+template <typename Call>
+int atSocketPath(int fd, const QString& path, Call call) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QFileInfo file(path);
+    const QByteArray whole = QFile::encodeName(path);
+    const bool fits = size_t(whole.size()) < sizeof address.sun_path;
+    const QByteArray name = fits ? whole : QFile::encodeName(file.fileName());
+    std::memcpy(address.sun_path, name.constData(), std::min<size_t>(name.size(), sizeof(address.sun_path) - 1));
+    const QByteArray working = QFile::encodeName(QDir::currentPath());
+    if (!fits && ::chdir(QFile::encodeName(file.absolutePath()).constData()) != 0) return -1;
+    const int result = call(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(sizeof address));
+    if (!fits && ::chdir(working.constData()) != 0) return -1;
+    return result;
+}
+
 // A socket file as an application that ended without closing leaves it: bound, never listened on.
 void leaveStaleSocket(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = path.toLocal8Bit();
-    std::memcpy(address.sun_path, bytes.constData(), std::min<size_t>(bytes.size(), sizeof(address.sun_path) - 1));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(atSocketPath(fd, path, ::bind), 0);
     ::close(fd);
 }
 
@@ -163,6 +179,76 @@ TEST(SingleInstance, ALockFolderOthersCanEnterIsNeverUsedAndTheDataFolderHoldsTh
     EXPECT_FALSE(isPrivateFolder(own.path(), ::getuid() + 1));
     ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0777), 0);
     EXPECT_TRUE(instancePlace().lockFile.isEmpty());
+    // That folder keeps none of this run's files either, and the start says so.
+    const std::optional<korvel::AppStorageHelper::UntrustedCaches> told =
+        korvel::AppStorageHelper::takeUntrustedDataWarning();
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->folder, std::filesystem::path(data.toStdString()));
+}
+
+// The lock is taken beside the sessions by every start, not only where no private folder can be
+// had. In a temporary folder that any user may write in and that keeps no sticky bit, another
+// user can move this user's private folder away; the next start then makes a new one, finds no
+// application listening there, and still does not become a second owner of the sessions: it
+// ends, saying so.
+TEST(SingleInstanceProcess, TheLockHoldsWithThePrivateFolderMovedAway) {
+    testing::XdgFolders folders;
+    QTemporaryDir temporary;
+    ASSERT_EQ(::chmod(QFile::encodeName(temporary.path()).constData(), 0777), 0);
+    const korvel::testing::ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+    const korvel::testing::ScopedEnvironment tmp("TMPDIR", QFile::encodeName(temporary.path()).constData());
+    // The running application, as its start makes it.
+    const InstancePlace place = instancePlace();
+    const QString privateFolder = QDir(temporary.path()).filePath(QStringLiteral("korvelsync-app-%1").arg(::getuid()));
+    ASSERT_EQ(QFileInfo(place.serverName).absolutePath(), privateFolder);
+    ASSERT_FALSE(place.lockFile.isEmpty());
+    InstanceServer running;
+    ASSERT_TRUE(running.takeLock(place.lockFile));
+    ASSERT_TRUE(running.listen(place.serverName));
+
+    ASSERT_TRUE(QDir().rename(privateFolder, temporary.filePath(QStringLiteral("moved"))));
+    EXPECT_FALSE(InstanceServer().takeLock(instancePlace().lockFile)) << "a second application would run";
+    QProcess second;
+    second.start(QStringLiteral(KORVEL_DESKTOP_APP), {QStringLiteral("day.korvelsync")});
+    ASSERT_TRUE(second.waitForStarted());
+    const bool ended = testing::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 120);
+    if (!ended) {
+        second.kill();
+        second.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the second start runs as a second owner of the sessions";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QLatin1String("KorvelSync already runs for this user"))) << said.toStdString();
+}
+
+StartRequest signInLink();
+
+// A socket's name holds at most 107 bytes, and the socket in a private folder of a temporary
+// folder with a name of 100 characters is much longer: it is reached through the folder, and a
+// second start hands its request over.
+TEST(SingleInstance, ALongTemporaryFolderStillHandsOver) {
+    testing::XdgFolders folders;
+    QTemporaryDir base;
+    QString temporary = base.path();
+    if (temporary.size() < 99) temporary += QLatin1Char('/') + QString(99 - temporary.size(), QLatin1Char('x'));
+    ASSERT_GE(temporary.size(), 100);
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const korvel::testing::ScopedEnvironment runtime("XDG_RUNTIME_DIR", nullptr);
+    const korvel::testing::ScopedEnvironment tmp("TMPDIR", QFile::encodeName(temporary).constData());
+
+    const QString name = instanceServerName();
+    ASSERT_TRUE(name.startsWith(temporary + QLatin1Char('/'))) << name.toStdString();
+    ASSERT_GT(QFile::encodeName(name).size(), 107);
+    InstanceServer running;
+    ASSERT_TRUE(running.listen(name)) << running.listenProblem().toStdString();
+    EXPECT_TRUE(QFileInfo(name).exists()) << "the socket is where the name says";
+    std::vector<StartRequest> received;
+    QObject::connect(&running, &InstanceServer::requestReceived, [&](const StartRequest& r) { received.push_back(r); });
+    EXPECT_TRUE(handOverFromAnotherStart(instanceServerName(), signInLink()));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].schemeURL, signInLink().schemeURL);
 }
 
 TEST(SingleInstance, AMessageIsReadAsDataAndOnlyTheCallbackSchemeIsTaken) {
@@ -264,11 +350,7 @@ constexpr uid_t kOtherUser = 65534;
 // A socket bound at `path` by this process, not yet listening; -1 on failure.
 int bindAt(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = QFile::encodeName(path);
-    std::memcpy(address.sun_path, bytes.constData(), std::min<size_t>(bytes.size(), sizeof(address.sun_path) - 1));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (atSocketPath(fd, path, ::bind) != 0) {
         ::close(fd);
         return -1;
     }
@@ -374,11 +456,7 @@ TEST(SingleInstance, ASocketOrFolderOfAnotherUserNeverReceivesAHandOver) {
 // A connection to the socket at `path` as a second start's would be; -1 on failure.
 int connectRaw(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray bytes = QFile::encodeName(path);
-    std::memcpy(address.sun_path, bytes.constData(), std::min<size_t>(bytes.size(), sizeof(address.sun_path) - 1));
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    if (fd >= 0 && atSocketPath(fd, path, ::connect) != 0) {
         ::close(fd);
         return -1;
     }

@@ -161,8 +161,9 @@ fs::path privateFolder(Refused Refusal::*refused, std::string_view name) {
             }();
             (void)removedAtExit;
         } else {
-            // Nowhere to write: the callers' own writes fail and say so.
-            folder = StoragePaths::temporaryDirectory() / ("korvelsync-" + std::string(name) + "-unavailable");
+            // Nowhere to write: a place no folder can be made at (not one in the temporary
+            // folder, which another user could make), so the callers' own writes fail and say so.
+            folder = fs::path("/dev/null") / ("korvelsync-" + std::string(name) + "-unavailable");
         }
     }
     return *folder;
