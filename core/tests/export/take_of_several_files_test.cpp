@@ -282,8 +282,9 @@ TEST_F(TakeOfSeveralFilesTest, AMovingSpeakerInMonoFilesSplitInTimeSoundsAsInOne
         ASSERT_NE(role, split.activeRoles.end()) << microphone;
         EXPECT_TRUE(role->second) << role->first;
     }
-    // Every line is routed to its speaker's microphone and heard on it, in both parts, at the
-    // level the single file gives it every 0.05 s.
+    // Every line is routed to its speaker's microphone, and heard throughout, on it or on the
+    // boom that hears everybody, in both parts; every microphone is at the level the single
+    // file gives it, every 0.05 s.
     const double seam = double(splitFrame_) / testing::kTakeSampleRate;
     ASSERT_EQ(split.levels.size(), reference.levels.size());
     for (const auto& line : take_->lines) {
@@ -293,17 +294,25 @@ TEST_F(TakeOfSeveralFilesTest, AMovingSpeakerInMonoFilesSplitInTimeSoundsAsInOne
             if (from <= (line.from + line.to) / 2 && (line.from + line.to) / 2 < to) {
                 EXPECT_EQ(name, microphone);
             }
-        std::string role;
-        for (const auto& [r, on] : split.activeRoles)
-            if (r.find(microphone) != std::string::npos) role = r;
+        const auto roleOf = [&](const std::string& name) {
+            std::string role;
+            for (const auto& [r, on] : split.activeRoles)
+                if (r.find(name) != std::string::npos) role = r;
+            return role;
+        };
+        const std::string role = roleOf(microphone), boom = roleOf("Boom");
         ASSERT_TRUE(split.levels.contains(role) && reference.levels.contains(role));
+        ASSERT_TRUE(split.levels.contains(boom));
+        double silent = 0;  // a crossfade between two microphones dips for a moment
         for (double t = line.from + 0.25; t < line.to - 0.25; t += 0.05) {
-            EXPECT_GT(levelAt(split.levels.at(role), t), -40.0) << "silent at " << t << " s";
+            if (std::max(levelAt(split.levels.at(role), t), levelAt(split.levels.at(boom), t)) < -40)
+                silent += 0.05;
             if (std::fabs(t - seam) < 0.3) continue;
-            ASSERT_NEAR(levelAt(split.levels.at(role), t), levelAt(reference.levels.at(role), t),
-                        0.01)
-                << "at " << t << " s";
+            for (const auto& [name, levels] : reference.levels)
+                ASSERT_NEAR(levelAt(split.levels.at(name), t), levelAt(levels, t), 0.01)
+                    << name << " at " << t << " s";
         }
+        EXPECT_LE(silent, 0.1) << "s of the line silent";
     }
 }
 
