@@ -11,6 +11,8 @@
 namespace korvel {
 namespace {
 
+using testing::ScopedTempFolder;
+
 // A mono ramp at the device's rate: the stream must hand every sample through unchanged, to
 // every output channel, from the start and from a seek.
 TEST(FilePreviewStream, PlaysTheFileSampleForSampleAndContinuesFromASeek) {
