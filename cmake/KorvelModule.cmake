@@ -99,11 +99,13 @@ endfunction()
 find_program(KORVEL_DBUS_RUN_SESSION dbus-run-session)
 set(KORVEL_TEST_BUS_CONFIG "${CMAKE_CURRENT_LIST_DIR}/test-session-bus.conf")
 
-# korvel_tests(<prefix> DEPS <libs...> [PCH <headers...>] [SESSION_BUS_AREAS <areas...>])
+# korvel_tests(<prefix> DEPS <libs...> [PCH <headers...>] [SESSION_BUS_AREAS <areas...>]
+#              [OWN_AREAS <areas...>])
 #   The tests of a layer: tests/<area>/*.cpp and the .cpp files directly in tests/ go into one
 #   program, <prefix>_tests, except the SESSION_BUS_AREAS, which get a program of their own,
 #   <prefix>_<area>_tests, run under dbus-run-session (a bus that activates no services) with
-#   KORVEL_PRIVATE_SESSION_BUS=1 set. Helpers shared by a layer's tests live in tests/support/;
+#   KORVEL_PRIVATE_SESSION_BUS=1 set, and the OWN_AREAS, which get a program of their own run
+#   like the main one. Helpers shared by a layer's tests live in tests/support/;
 #   their .cpp files are compiled once (<prefix>_test_support). In a unity build a program is
 #   compiled in batches of KORVEL_TEST_BATCH_SIZE files, which is what keeps the model's and the
 #   JSON library's templates from being instantiated once per file; otherwise every program
@@ -113,7 +115,7 @@ function(korvel_tests prefix)
   if(NOT KORVEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS;PCH;SESSION_BUS_AREAS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PCH;SESSION_BUS_AREAS;OWN_AREAS" ${ARGN})
   set(root "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   set(definitions
     KORVEL_SHARED_TESTDATA="${KORVEL_SHARED_TESTDATA}"
@@ -141,6 +143,8 @@ function(korvel_tests prefix)
     file(GLOB_RECURSE files CONFIGURE_DEPENDS "${area}/*.cpp")
     if(name IN_LIST ARG_SESSION_BUS_AREAS)
       korvel_test_program(${prefix}_${name}_tests SESSION_BUS FILES ${files} ${common})
+    elseif(name IN_LIST ARG_OWN_AREAS)
+      korvel_test_program(${prefix}_${name}_tests FILES ${files} ${common})
     else()
       list(APPEND main_files ${files})
     endif()

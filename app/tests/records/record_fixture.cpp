@@ -1,0 +1,94 @@
+#include "records/record_fixture.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "core/controllers/import_controller.h"
+#include "import/import_view.h"
+#include "import/drop_zone_view.h"
+#include "shell/content_view.h"
+#include "shell/detail_routing.h"
+#include "shell/main_window.h"
+#include "detail/group_detail_view.h"
+#include "group_list/group_list_pane.h"
+#include "playback/player_page.h"
+#include "playback/playback_services.h"
+
+namespace korvel::app::testing {
+
+void RecordFixture::SetUp() {
+    // A text cursor that blinks would be caught at either phase.
+    flashTime_ = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    MainWindowFixture::SetUp();
+    window_->resize(MainWindow::defaultSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) QCursor::setPos(screen->geometry().bottomRight());
+    settle();
+}
+
+void RecordFixture::TearDown() {
+    MainWindowFixture::TearDown();
+    QApplication::setCursorFlashTime(flashTime_);
+}
+
+bool RecordFixture::dropSampleDay() {
+    ImportView& view = *window_->contentView()->router()->importView();
+    const auto folder = [](const char* name) { return QString::fromStdString((sampleShoot() / name).string()); };
+    return dropFiles(view.videoZone(), centreOf(view.videoZone()), {folder("camera")}) &&
+           dropFiles(view.audioZone(), centreOf(view.audioZone()), {folder("sound")});
+}
+
+bool RecordFixture::scan() {
+    ImportView& view = *window_->contentView()->router()->importView();
+    if (!click(view.scanButton())) return false;
+    const bool done = waitUntil([this] { return *services_->controller().scanState == korvel::ScanState::done; });
+    settle(400);
+    return done;
+}
+
+bool RecordFixture::clickClipRow(const QString& label, int nth) {
+    GroupListPane& pane = *window_->contentView()->groupList();
+    for (int row = 0; row < pane.model()->rowCount(); ++row) {
+        if (pane.model()->entry(row).label != label || nth-- > 0) continue;
+        const QModelIndex index = pane.model()->index(row);
+        pane.list()->scrollTo(index);
+        return click(pane.list()->viewport(), pane.list()->visualRect(index).center());
+    }
+    return false;
+}
+
+QStringList RecordFixture::clipRowLabels() {
+    GroupListPane& pane = *window_->contentView()->groupList();
+    QStringList labels;
+    for (int row = 0; row < pane.model()->rowCount(); ++row) labels << pane.model()->entry(row).label;
+    return labels;
+}
+
+bool RecordFixture::waitForClipPage() {
+    DetailRouter& router = *window_->contentView()->router();
+    auto* page = static_cast<GroupDetailView*>(router.pageWidget(Page::groupDetail));
+    const bool loaded = page && waitUntil([&] {
+        if (router.currentPage() != Page::groupDetail || !page->player().engine().transport.isLoaded.get()) return false;
+        auto player = page->player().engine().transport.player.get();
+        return player && !PlaybackServices::shared().frameOf(*player).isNull();
+    }, 30);
+    settle(500);
+    return loaded;
+}
+
+QWidget* RecordFixture::findShownStarting(QWidget* root, const QString& start) {
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        if (shownText(widget).startsWith(start) || accessibleName(widget).startsWith(start)) return widget;
+    }
+    return nullptr;
+}
+
+void RecordFixture::record(const QString& name, const QList<QWidget*>& more, Picture picture) {
+    QList<QWidget*> windows{window_.get()};
+    windows << more;
+    EXPECT_TRUE(matchesKeptRecord(name, windows, picture));
+}
+
+}  // namespace korvel::app::testing
