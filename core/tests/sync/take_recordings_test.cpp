@@ -1,6 +1,6 @@
 // A take as a recorder lays it out in files: one polyphonic file or one mono file per track,
 // split into parts or not, with or without the recorder's track names, with or without mono
-// copies beside a polyphonic file, listed in any order. Whatever the layout, every channel that
+// copies beside a polyphonic file, a file of one part missing, listed in any order. Whatever the layout, every channel that
 // carries one microphone must be one take track, and each later part must carry on the file of
 // the part before that holds the same microphone. The generator knows which microphone each
 // channel holds; that is the reference.
@@ -27,6 +27,8 @@ struct Layout {
     bool mono = false;    // one file per track, else one polyphonic file per part
     bool named = false;   // the recorder names its tracks in iXML
     bool copies = false;  // mono copies of each polyphonic part beside it
+    // A mono file of one part not brought in (a card read in part), as (part, microphone).
+    std::optional<std::pair<int, int>> missing;
 };
 
 // The file of one part as written: which microphone (0 …) each of its channels holds.
@@ -80,6 +82,11 @@ std::vector<Written> writeLayout(const Layout& layout, std::mt19937& random,
                     files.push_back({"T07_" + partNumber(p) + "_" + std::to_string(m + 1) + ".WAV",
                                      p, {m}, true, start});
         }
+        if (layout.missing && layout.missing->first == p)
+            files.erase(std::find_if(files.begin(), files.end(), [&](const Written& f) {
+                return f.part == p && f.microphones.size() == 1 &&
+                       f.microphones.front() == layout.missing->second;
+            }));
         for (auto it = files.end(); it != files.begin() && (it - 1)->part == p; --it)
             audios.push_back(written(*(it - 1), seconds, layout));
         start += seconds + seam(random);
@@ -105,13 +112,18 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
         // A copy is known as one only by the names its recorder gave its tracks, and only beside
         // a file of more tracks.
         layout.copies = !layout.mono && layout.named && layout.tracks > 1 && pick(random) < 40;
+        // Without names nothing tells which track a file left on its own carries.
+        if (layout.named && (layout.mono ? layout.tracks > 1 : layout.copies) && pick(random) < 30)
+            layout.missing = std::pair(pick(random) < 50 ? 0 : layout.parts - 1,
+                                       pick(random) % layout.tracks);
         std::vector<MediaAsset> audios;
         const std::vector<Written> files = writeLayout(layout, random, audios);
         const std::string what = "round " + std::to_string(round) + ": " +
                                  std::to_string(layout.tracks) + " tracks, " +
                                  std::to_string(layout.parts) + " parts" +
                                  (layout.mono ? ", mono files" : ", polyphonic") +
-                                 (layout.named ? ", named" : "") + (layout.copies ? ", copies" : "");
+                                 (layout.named ? ", named" : "") + (layout.copies ? ", copies" : "") +
+                                 (layout.missing ? ", one file missing" : "");
         SCOPED_TRACE(what);
 
         const auto groups = SyncEngine().match({testing::clip("A.mov").span(0, 200)}, audios);
@@ -126,7 +138,9 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
         };
 
         const TakeRecordings take = TakeRecordings::of(group, 2);
-        ASSERT_EQ(take.tracks.size(), static_cast<size_t>(layout.tracks));
+        // A mono take of one part without one of its files lacks that microphone.
+        const int microphones = layout.tracks - (layout.mono && layout.missing && layout.parts == 1);
+        ASSERT_EQ(take.tracks.size(), static_cast<size_t>(microphones));
         std::map<int, int64_t> trackOfMicrophone;
         std::set<size_t> heard;
         for (const TakeRecordings::File& file : take.files) {
@@ -145,7 +159,7 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
         }
         std::set<int64_t> distinct;
         for (const auto& [microphone, track] : trackOfMicrophone) distinct.insert(track);
-        EXPECT_EQ(distinct.size(), static_cast<size_t>(layout.tracks)) << "two microphones share a track";
+        EXPECT_EQ(distinct.size(), static_cast<size_t>(microphones)) << "two microphones share a track";
         for (size_t t = 0; t < take.tracks.size(); ++t) {
             const auto microphone = std::find_if(trackOfMicrophone.begin(), trackOfMicrophone.end(),
                                                  [&](const auto& m) { return m.second == take.tracks[t]; });
@@ -156,7 +170,8 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
                 EXPECT_FALSE(take.trackNames[t]);
             }
         }
-        EXPECT_EQ(heard.size(), audios.size() - (layout.copies ? layout.tracks * layout.parts : 0));
+        EXPECT_EQ(heard.size(), static_cast<size_t>(std::count_if(files.begin(), files.end(),
+                                                                  [](const Written& f) { return !f.copy; })));
 
         // Each later part's file carries on the file of the part before that holds the same
         // microphones, the copies included.
@@ -167,7 +182,11 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
                 EXPECT_FALSE(continued[i]) << w.name;
                 continue;
             }
-            ASSERT_TRUE(continued[i]) << w.name;
+            const bool hasEarlier = std::any_of(files.begin(), files.end(), [&](const Written& f) {
+                return f.part == w.part - 1 && f.microphones == w.microphones && f.copy == w.copy;
+            });
+            ASSERT_EQ(continued[i].has_value(), hasEarlier) << w.name;
+            if (!hasEarlier) continue;
             const Written& before = fileOf(*continued[i]);
             EXPECT_EQ(before.part, w.part - 1) << w.name << " continues " << before.name;
             EXPECT_EQ(before.microphones, w.microphones) << w.name << " continues " << before.name;

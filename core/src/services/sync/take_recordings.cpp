@@ -98,29 +98,30 @@ std::vector<std::optional<size_t>> TakeRecordings::continuedRecordings(const Syn
         std::stable_sort(part.begin(), part.end(), [&](size_t a, size_t b) {
             return compareFileNames(matches[a].audio.filename(), matches[b].audio.filename()) < 0;
         });
+    // Each file of a part carries on a file of the part before that ends where it starts: first
+    // every file that carries the same tracks as one, then every file with as many channels as
+    // one left, then any file left; each in file-name order, so that a file of the part before
+    // that is missing leaves its track's next file on a track of its own.
     for (size_t p = 1; p < parts.size(); ++p) {
         std::vector<bool> taken(parts[p - 1].size());
-        for (const size_t next : parts[p]) {
-            // Of the earlier part's files that end where this one starts: the first that carries
-            // the same tracks, else the first with as many channels, else the first.
-            std::optional<size_t> chosen;
-            int best = 0;
-            for (size_t k = 0; k < parts[p - 1].size(); ++k) {
-                const size_t earlier = parts[p - 1][k];
-                if (taken[k] || std::fabs(spans[next]->start - spans[earlier]->end) >
-                                    SplitRecordingDetector::contiguityToleranceSeconds)
-                    continue;
-                const MediaAsset& a = matches[earlier].audio;
-                const MediaAsset& b = matches[next].audio;
-                const int fit = sameTracks(a, b) ? 3 : a.channelCount == b.channelCount ? 2 : 1;
-                if (fit > best) {
-                    best = fit;
-                    chosen = k;
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const size_t next : parts[p]) {
+                if (continued[next]) continue;
+                for (size_t k = 0; k < parts[p - 1].size(); ++k) {
+                    const size_t earlier = parts[p - 1][k];
+                    if (taken[k] || std::fabs(spans[next]->start - spans[earlier]->end) >
+                                        SplitRecordingDetector::contiguityToleranceSeconds)
+                        continue;
+                    const MediaAsset& a = matches[earlier].audio;
+                    const MediaAsset& b = matches[next].audio;
+                    if ((pass == 0 && !sameTracks(a, b)) ||
+                        (pass == 1 && a.channelCount != b.channelCount))
+                        continue;
+                    taken[k] = true;
+                    continued[next] = earlier;
+                    break;
                 }
             }
-            if (!chosen) continue;
-            taken[*chosen] = true;
-            continued[next] = parts[p - 1][*chosen];
         }
     }
     return continued;

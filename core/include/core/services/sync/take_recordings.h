@@ -72,8 +72,8 @@ struct TakeRecordings {
     // group is a split recording: a part is the files that start together (one polyphonic file,
     // or a mono file per track), and each file of a part continues the file of the part before
     // that ends where it starts and carries the same tracks (as many channels, named alike by the
-    // recorder); where none does, the first with as many channels, else the first, the files of
-    // each part taken in file-name order. None for the first part's files, for a file nothing
+    // recorder); where no such file is left, the first left with as many channels, else the first
+    // left, the files of each part taken in file-name order. None for the first part's files, for a file nothing
     // ends before, and for every recording of a group that is not a split recording.
     static std::vector<std::optional<size_t>> continuedRecordings(const SyncGroup& group);
 
