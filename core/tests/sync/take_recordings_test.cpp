@@ -1,9 +1,9 @@
 // A take as a recorder lays it out in files: one polyphonic file or one mono file per track,
 // split into parts or not, with or without the recorder's track names, with or without mono
-// copies beside a polyphonic file, a file of one part missing, listed in any order. Whatever the layout, every channel that
-// carries one microphone must be one take track, and each later part must carry on the file of
-// the part before that holds the same microphone. The generator knows which microphone each
-// channel holds; that is the reference.
+// copies beside a polyphonic file, a file of one part missing, listed in any order. Whatever the
+// layout, every channel that carries one microphone must be one take track, and each later part
+// must carry on the file of the part before that holds the same microphone. The generator knows
+// which microphone each channel holds; that is the reference.
 #include "core/services/sync/take_recordings.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +71,11 @@ std::vector<Written> writeLayout(const Layout& layout, std::mt19937& random,
         const double seconds = length(random);
         if (layout.mono) {
             for (int m = 0; m < layout.tracks; ++m)
-                files.push_back({"T07_Tr" + std::to_string(m + 1) + "_" + partNumber(p) + ".WAV", p,
-                                 {m}, false, start});
+                files.push_back({"T07_Tr" + std::to_string(m + 1) + "_" + partNumber(p) + ".WAV",
+                                 p,
+                                 {m},
+                                 false,
+                                 start});
         } else {
             Written poly{"T07_" + partNumber(p) + ".WAV", p, {}, false, start};
             for (int m = 0; m < layout.tracks; ++m) poly.microphones.push_back(m);
@@ -80,7 +83,10 @@ std::vector<Written> writeLayout(const Layout& layout, std::mt19937& random,
             if (layout.copies)
                 for (int m = 0; m < layout.tracks; ++m)
                     files.push_back({"T07_" + partNumber(p) + "_" + std::to_string(m + 1) + ".WAV",
-                                     p, {m}, true, start});
+                                     p,
+                                     {m},
+                                     true,
+                                     start});
         }
         if (layout.missing && layout.missing->first == p)
             files.erase(std::find_if(files.begin(), files.end(), [&](const Written& f) {
@@ -114,16 +120,15 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
         layout.copies = !layout.mono && layout.named && layout.tracks > 1 && pick(random) < 40;
         // Without names nothing tells which track a file left on its own carries.
         if (layout.named && (layout.mono ? layout.tracks > 1 : layout.copies) && pick(random) < 30)
-            layout.missing = std::pair(pick(random) < 50 ? 0 : layout.parts - 1,
-                                       pick(random) % layout.tracks);
+            layout.missing =
+                std::pair(pick(random) < 50 ? 0 : layout.parts - 1, pick(random) % layout.tracks);
         std::vector<MediaAsset> audios;
         const std::vector<Written> files = writeLayout(layout, random, audios);
-        const std::string what = "round " + std::to_string(round) + ": " +
-                                 std::to_string(layout.tracks) + " tracks, " +
-                                 std::to_string(layout.parts) + " parts" +
-                                 (layout.mono ? ", mono files" : ", polyphonic") +
-                                 (layout.named ? ", named" : "") + (layout.copies ? ", copies" : "") +
-                                 (layout.missing ? ", one file missing" : "");
+        const std::string what =
+            "round " + std::to_string(round) + ": " + std::to_string(layout.tracks) + " tracks, " +
+            std::to_string(layout.parts) + " parts" +
+            (layout.mono ? ", mono files" : ", polyphonic") + (layout.named ? ", named" : "") +
+            (layout.copies ? ", copies" : "") + (layout.missing ? ", one file missing" : "");
         SCOPED_TRACE(what);
 
         const auto groups = SyncEngine().match({testing::clip("A.mov").span(0, 200)}, audios);
@@ -139,7 +144,8 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
 
         const TakeRecordings take = TakeRecordings::of(group, 2);
         // A mono take of one part without one of its files lacks that microphone.
-        const int microphones = layout.tracks - (layout.mono && layout.missing && layout.parts == 1);
+        const int microphones =
+            layout.tracks - (layout.mono && layout.missing && layout.parts == 1);
         ASSERT_EQ(take.tracks.size(), static_cast<size_t>(microphones));
         std::map<int, int64_t> trackOfMicrophone;
         std::set<size_t> heard;
@@ -152,17 +158,21 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
             ASSERT_EQ(file.tracks.size(), w.microphones.size()) << w.name;
             for (size_t c = 0; c < file.tracks.size(); ++c) {
                 ASSERT_TRUE(file.tracks[c]) << w.name;
-                const auto [at, added] = trackOfMicrophone.emplace(w.microphones[c], *file.tracks[c]);
+                const auto [at, added] =
+                    trackOfMicrophone.emplace(w.microphones[c], *file.tracks[c]);
                 EXPECT_EQ(at->second, *file.tracks[c])
-                    << w.name << " channel " << c + 1 << " holds " << microphoneName(w.microphones[c]);
+                    << w.name << " channel " << c + 1 << " holds "
+                    << microphoneName(w.microphones[c]);
             }
         }
         std::set<int64_t> distinct;
         for (const auto& [microphone, track] : trackOfMicrophone) distinct.insert(track);
-        EXPECT_EQ(distinct.size(), static_cast<size_t>(microphones)) << "two microphones share a track";
+        EXPECT_EQ(distinct.size(), static_cast<size_t>(microphones))
+            << "two microphones share a track";
         for (size_t t = 0; t < take.tracks.size(); ++t) {
-            const auto microphone = std::find_if(trackOfMicrophone.begin(), trackOfMicrophone.end(),
-                                                 [&](const auto& m) { return m.second == take.tracks[t]; });
+            const auto microphone =
+                std::find_if(trackOfMicrophone.begin(), trackOfMicrophone.end(),
+                             [&](const auto& m) { return m.second == take.tracks[t]; });
             ASSERT_NE(microphone, trackOfMicrophone.end());
             if (layout.named) {
                 EXPECT_EQ(take.trackNames[t], microphoneName(microphone->first));
@@ -170,8 +180,9 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
                 EXPECT_FALSE(take.trackNames[t]);
             }
         }
-        EXPECT_EQ(heard.size(), static_cast<size_t>(std::count_if(files.begin(), files.end(),
-                                                                  [](const Written& f) { return !f.copy; })));
+        EXPECT_EQ(heard.size(),
+                  static_cast<size_t>(std::count_if(files.begin(), files.end(),
+                                                    [](const Written& f) { return !f.copy; })));
 
         // Each later part's file carries on the file of the part before that holds the same
         // microphones, the copies included.
