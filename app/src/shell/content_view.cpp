@@ -25,6 +25,7 @@
 #include "core/controllers/session_manager.h"
 #include "core/shortcuts/binding_store.h"
 #include "core/platform/user_defaults.h"
+#include "core/utilities/app_storage_helper.h"
 #include "core/services/smart_audio/bandit_stem_separator.h"
 #include "core/services/smart_audio/stem_cache.h"
 #include "design_kit/icons.h"
@@ -292,6 +293,7 @@ void ContentView::reportStartProblems() {
     QStringList problems;
     if (const auto& settings = services_.defaults().loadProblem()) problems << QString::fromStdString(*settings);
     if (const auto& bindings = services_.bindingStore().startProblem()) problems << QString::fromStdString(*bindings);
+    if (const auto data = korvel::AppStorageHelper::takeUntrustedDataWarning()) problems << QString::fromStdString(data->message);
     reportLoadProblems(problems, 0,
                        QStringLiteral("KorvelSync could not read some of what it had stored. What did not read was "
                                       "set aside, and nothing else was changed:"));

@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "shell/about_window.h"
@@ -27,6 +28,7 @@
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
 #include "core/platform/user_defaults.h"
+#include "core/utilities/app_storage_helper.h"
 #include "core/shortcuts/binding_store.h"
 #include "key_names.h"
 #include "settings/keyboard_settings_tab.h"
@@ -92,11 +94,16 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent) : QMainWindow(par
 }
 
 QString MainWindow::frameFile() const {
-    return QString::fromStdString((services_.defaults().file().parent_path() / "window.ini").string());
+    // Beside the settings, and only where they are kept: in a folder others could write, a file
+    // planted there (a FIFO) would hold the start.
+    const std::filesystem::path folder = services_.defaults().file().parent_path();
+    if (korvel::AppStorageHelper::untrustedLevel(folder.parent_path(), folder)) return {};
+    return QString::fromStdString((folder / "window.ini").string());
 }
 
 void MainWindow::rememberFrame() {
     remembersFrame_ = true;
+    if (frameFile().isEmpty()) return;
     const QSettings settings(frameFile(), QSettings::IniFormat);
     const QRect frame = settings.value(QStringLiteral("mainWindow/frame")).toRect();
     if (frame.isValid()) placeAt(frame);
@@ -121,6 +128,7 @@ void MainWindow::placeAt(std::optional<QRect> stored) {
 }
 
 void MainWindow::storeFrame() const {
+    if (frameFile().isEmpty()) return;
     QSettings settings(frameFile(), QSettings::IniFormat);
     // A maximised window keeps the frame it goes back to.
     settings.setValue(QStringLiteral("mainWindow/frame"), isMaximized() ? normalGeometry() : geometry());

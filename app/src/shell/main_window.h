@@ -59,7 +59,8 @@ class MainWindow final : public QMainWindow {
     void applyBindings();
     void applyMinimumSize();
     // The window's place and size kept between runs, in a file beside the stored settings:
-    // the settings' presets and folder snapshots never carry it.
+    // the settings' presets and folder snapshots never carry it. Empty where that folder does
+    // not keep settings (others could write it).
     QString frameFile() const;
     // Places the window at `stored` (none: the default size), kept whole on its screen.
     void placeAt(std::optional<QRect> stored);
