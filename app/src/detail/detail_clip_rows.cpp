@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <cstdio>
 
 #include "detail/audio_tracks_row.h"
 #include "core/timeline/offset_editing.h"
@@ -31,12 +30,6 @@ QLabel* symbol(const QString& name, double size, const QColor& color, QWidget* p
     auto* label = new QLabel(parent);
     label->setPixmap(dk::symbolPixmap(name, size, color));
     return label;
-}
-
-QString threeDigits(const char* format, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return QString::fromLatin1(text);
 }
 
 QString chipStyle(const QColor& fill, const QColor& border) {
@@ -132,13 +125,32 @@ QString recordingLabel(const korvel::MediaAsset& recording, const std::vector<st
     return name + separator + QStringLiteral("%1 clips").arg(clipNames.size());
 }
 
+const std::vector<double>& sensorRateChoices() {
+    static const std::vector<double> rates = {24000.0 / 1001, 24,  25, 30000.0 / 1001, 30, 48, 50,
+                                              60000.0 / 1001, 60, 96, 120000.0 / 1001, 120};
+    return rates;
+}
+
 QString sensorRateText(const std::optional<double>& sensorFrameRate) {
     if (!sensorFrameRate) return QStringLiteral("—");
-    return threeDigits("%.3g fps", *sensorFrameRate);
+    return frameRateText(*sensorFrameRate);
 }
 
 QString sensorResetText(const std::optional<double>& projectFrameRate) {
-    return QStringLiteral("Reset to detected (%1)").arg(threeDigits("%.3g", projectFrameRate.value_or(24.0)));
+    return QStringLiteral("Reset to detected (%1)")
+        .arg(QString::fromStdString(korvel::GroupNaming::exactRateText(projectFrameRate.value_or(24.0))));
+}
+
+QMenu* sensorRateMenu(QWidget* parent, const std::function<void(std::optional<double>)>& choose, QAction** reset) {
+    auto* menu = new QMenu(parent);
+    for (const double rate : sensorRateChoices()) {
+        QAction* action = menu->addAction(QString::fromStdString(korvel::GroupNaming::exactRateText(rate)));
+        QObject::connect(action, &QAction::triggered, menu, [choose, rate] { choose(rate); });
+    }
+    menu->addSeparator();
+    *reset = menu->addAction(sensorResetText(std::nullopt));
+    QObject::connect(*reset, &QAction::triggered, menu, [choose] { choose(std::nullopt); });
+    return menu;
 }
 
 ClipAudioRow::ClipAudioRow(korvel::ImportController& controller, QWidget* parent)
@@ -187,15 +199,8 @@ ClipAudioRow::ClipAudioRow(korvel::ImportController& controller, QWidget* parent
                          QStringLiteral("Override the camera's sensor FPS for this clip. Use when the file is conformed "
                                         "to project rate but was actually shot slow-mo at a higher sensor rate."),
                          std::nullopt, dk::Edge::bottom);
-    auto* menu = new QMenu(sensor_);
-    for (const int rate : {24, 25, 30, 48, 50, 60, 96, 120}) {
-        QAction* action = menu->addAction(QString::number(rate));
-        connect(action, &QAction::triggered, this, [this, rate] { emit sensorRateChosen(double(rate)); });
-    }
-    menu->addSeparator();
-    resetRate_ = menu->addAction(sensorResetText(std::nullopt));
-    connect(resetRate_, &QAction::triggered, this, [this] { emit sensorRateChosen(std::nullopt); });
-    sensor_->setMenu(menu);
+    sensor_->setMenu(sensorRateMenu(
+        sensor_, [this](std::optional<double> fps) { emit sensorRateChosen(fps); }, &resetRate_));
     row->addWidget(sensor_);
     auto* chevron = symbol(QStringLiteral("chevron.down"), 8, dk::DS::textActive(), this);
     row->addSpacing(-8);  // the chevron belongs to the rate it opens

@@ -5,6 +5,8 @@
 // recording be attached by hand, and overrides the camera's sensor frame rate for slow-motion
 // material. Both rows only read the group they are given and report what the user asks for.
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 class QAction;
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace korvel {
@@ -55,10 +58,17 @@ class SiblingBanner final : public QWidget {
 // names it, with the clips that already use it.
 QString recordingLabel(const korvel::MediaAsset& recording, const std::vector<std::string>& clipNames);
 
-// "48 fps", or "—" without a sensor rate.
+// The sensor rates offered by hand, lowest first: the whole rates and the 1000/1001 rates that
+// cameras record at beside 24, 30, 60 and 120.
+const std::vector<double>& sensorRateChoices();
+// "48 fps", "23.976 fps", or "—" without a sensor rate: exactly, as "Resolution" shows a rate.
 QString sensorRateText(const std::optional<double>& sensorFrameRate);
-// "Reset to detected (24)": the project rate (24 when unknown) to three significant digits.
+// "Reset to detected (23.976)": the project rate (24 when unknown), exactly.
 QString sensorResetText(const std::optional<double>& projectFrameRate);
+// The menu of sensor rates (sensorRateChoices, each as its exact rate) and, after a divider, the
+// reset, stored in `reset` to be renamed for the clip's project rate. `choose` is called with the
+// rate chosen, or none for the reset.
+QMenu* sensorRateMenu(QWidget* parent, const std::function<void(std::optional<double>)>& choose, QAction** reset);
 
 class ClipAudioRow final : public QWidget {
     Q_OBJECT

@@ -18,6 +18,7 @@
 #include "core/controllers/import_controller.h"
 #include "core/navigation/sidebar_outline.h"
 #include "core/platform/user_defaults.h"
+#include "core/utilities/match_results.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
@@ -41,6 +42,13 @@ QColor statusColor(const korvel::MatchStatus& status) {
         case korvel::MatchStatus::Case::mos: return dk::color::textSecondary();
         default: return dk::DS::statusOK();
     }
+}
+
+// A clip's dot: its match status's colour, or the warning's for a placed clip with a recording
+// nowhere under its picture, one of the results' issues.
+QColor dotColor(const korvel::SyncGroup& group) {
+    if (group.matchStatus.isOK() && korvel::MatchResults::hasIssue(group)) return dk::DS::statusWarning();
+    return statusColor(group.matchStatus);
 }
 
 GroupListEntry clipEntry(const korvel::Published<std::vector<korvel::SyncGroup>>& groups, std::size_t position,
@@ -175,7 +183,7 @@ class GroupRowDelegate final : public QStyledItemDelegate {
                                dk::symbolPixmap(QStringLiteral("trash.fill"), 11, dk::DS::statusError()));
         } else {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(statusColor(group.matchStatus));
+            painter.setBrush(dotColor(group));
             painter.drawEllipse(QPointF(x + 6, middle), 4, 4);
         }
         x += 12 + 8;
@@ -325,7 +333,7 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole: return row.detail.isEmpty() ? QVariant() : QVariant(row.detail);
         case KindRole: return static_cast<int>(row.kind);
         case DetailRole: return row.detail;
-        case StatusColorRole: return row.group ? statusColor(row.group->matchStatus) : QColor();
+        case StatusColorRole: return row.group ? dotColor(*row.group) : QColor();
         default: return {};
     }
 }

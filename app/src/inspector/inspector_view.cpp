@@ -253,8 +253,11 @@ QWidget* InspectorView::videoBody(const korvel::SyncGroup& group) {
         column->addWidget(makeMetadataRow(QStringLiteral("Camera"), QStringLiteral("Cam %1").arg(QString::fromStdString(*letter)), body));
     if (video.isOffspeed())
         column->addWidget(makeMetadataRow(QStringLiteral("Offspeed"),
-                                          QString::asprintf("%.0f / %.3g fps (%.1fx slow)", *video.sensorFrameRate,
-                                                            *video.projectFrameRate, video.slowMotionFactor()),
+                                          QStringLiteral("%1 / %2 (%3x slow)")
+                                              .arg(QString::fromStdString(
+                                                       korvel::GroupNaming::exactRateText(*video.sensorFrameRate)),
+                                                   frameRateText(*video.projectFrameRate),
+                                                   QString::asprintf("%.1f", video.slowMotionFactor())),
                                           body));
     if (!group.isLocked) {
         // The camera's sensor rate, set by hand when the file does not tell it.
@@ -269,16 +272,11 @@ QWidget* InspectorView::videoBody(const korvel::SyncGroup& group) {
         pick->setAccessibleName(QStringLiteral("Sensor FPS"));
         // The same row as the clip page's: its label, rates and reset read alike.
         pick->setText(sensorRateText(video.sensorFrameRate));
-        auto* menu = new QMenu(pick);
         const korvel::Uuid id = group.id;
-        for (const int fps : {24, 25, 30, 48, 50, 60, 96, 120}) {
-            connect(menu->addAction(QString::number(fps)), &QAction::triggered, this,
-                    [this, id, fps] { controller_.overrideSensorFrameRate(id, fps); });
-        }
-        menu->addSeparator();
-        connect(menu->addAction(sensorResetText(video.projectFrameRate)), &QAction::triggered, this,
-                [this, id] { controller_.overrideSensorFrameRate(id, std::nullopt); });
-        pick->setMenu(menu);
+        QAction* reset = nullptr;
+        pick->setMenu(sensorRateMenu(
+            pick, [this, id](std::optional<double> fps) { controller_.overrideSensorFrameRate(id, fps); }, &reset));
+        reset->setText(sensorResetText(video.projectFrameRate));
         // The rate, then its chevron clear of the text, as on the clip page.
         pick->setAutoRaise(true);
         pick->setCursor(Qt::PointingHandCursor);

@@ -36,7 +36,10 @@ using namespace results_cells;
 ResultsTableModel::ResultsTableModel(korvel::ImportController& controller, ControllerBridge& bridge, QObject* parent)
     : QAbstractTableModel(parent), controller_(controller) {
     connect(&bridge, &ControllerBridge::changed, this, [this](const QString& field) {
-        if (field == QLatin1String("syncGroups") || field == QLatin1String("smartAudio.results")) rebuild();
+        // The issues are told against the recordings no clip took too.
+        if (field == QLatin1String("syncGroups") || field == QLatin1String("smartAudio.results") ||
+            field == QLatin1String("wildTracks"))
+            rebuild();
     });
     // The names follow the naming settings at once, as the clip list does; a change may come
     // from any thread, and the lines are built again on this one.
@@ -51,7 +54,7 @@ ResultsTableModel::ResultsTableModel(korvel::ImportController& controller, Contr
 }
 
 std::optional<std::string> ResultsTableModel::issueOf(const korvel::SyncGroup& group) const {
-    return korvel::MatchResults::issueExplanation(group, *controller_.wildTracks);
+    return korvel::MatchResults::issueExplanation(group, *controller_.wildTracks, otherDays_);
 }
 
 void ResultsTableModel::rebuild() {
@@ -60,6 +63,7 @@ void ResultsTableModel::rebuild() {
     // Every clip's name among all the session's clips, as the export names it: the cameras a
     // recording bundles are told apart the way the export tells them, not by the bundle.
     clipNames_ = korvel::ClipNames::names(*controller_.syncGroups, naming_);
+    otherDays_ = korvel::MatchResults::otherDayNotes(*controller_.syncGroups, *controller_.wildTracks);
     bundles_ = korvel::MatchResults::bundles(*controller_.syncGroups, filterMode_);
     lines_.clear();
     lines_.reserve(controller_.syncGroups->size() + bundles_.size());
@@ -373,6 +377,10 @@ int gapOf(const QWidget* widget) {
 const QColor& statusColor(const korvel::SyncGroup& g, QString* symbol) {
     using Case = korvel::MatchStatus::Case;
     if (g.isExcludedFromExport) return *symbol = QStringLiteral("trash.fill"), dk::DS::statusError();
+    // A placed clip with a recording nowhere under its picture is warned of by the export: it is
+    // counted among the issues, and marked as one.
+    if (g.matchStatus.isOK() && korvel::MatchResults::hasIssue(g))
+        return *symbol = QStringLiteral("exclamationmark.triangle.fill"), dk::DS::statusWarning();
     switch (g.matchStatus.kind) {
         case Case::matched:
         case Case::manual: return *symbol = QStringLiteral("checkmark.circle.fill"), dk::DS::statusOK();

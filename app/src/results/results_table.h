@@ -68,7 +68,7 @@ class ResultsTableModel final : public QAbstractTableModel {
   public:
     ResultsTableModel(korvel::ImportController& controller, ControllerBridge& bridge, QObject* parent = nullptr);
     // The issue a clip's Issues cell explains (none for a clip without one), told against the
-    // recordings no clip took.
+    // recordings no clip took and the recordings left out of a clip for their date.
     std::optional<std::string> issueOf(const korvel::SyncGroup& group) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -123,6 +123,8 @@ class ResultsTableModel final : public QAbstractTableModel {
     std::vector<results::Span> fcpSpans_;    // by line
     korvel::NamingSettings naming_;
     std::map<korvel::Uuid, std::string> clipNames_;
+    // Why each clip unmatched for its date met no recording, by clip (MatchResults::otherDayNotes).
+    std::map<korvel::Uuid, std::string> otherDays_;
     std::optional<korvel::Uuid> selectedGroupID_;
     korvel::UserDefaults::Observation namingObservations_[3];
 };

@@ -63,7 +63,8 @@ class ContentView final : public QWidget {
     bool exportSingleClip(const korvel::SyncGroup& group, const QString& file = {});
     // Attaches the recordings among `urls` to the clips and says which files were refused.
     void dropRecordings(const QList<QUrl>& urls, const std::vector<korvel::Uuid>& groupIDs);
-    // Opens a session from the sidebar; what of it did not read is told in one alert.
+    // Opens a session from the sidebar; what of it did not read is told in one alert. The session
+    // open now is not read again (its undo history and its last change stay): its page is shown.
     void openSession(const korvel::Uuid& sessionId);
 
   signals:

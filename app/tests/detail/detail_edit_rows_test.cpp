@@ -13,10 +13,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <set>
 
 #include "detail/audio_tracks_row.h"
 #include "core/platform/user_defaults.h"
@@ -24,6 +26,7 @@
 #include "core/utilities/group_naming.h"
 #include "core/utilities/sync_clustering.h"
 #include "design_kit/floating_panel.h"
+#include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "detail/detail_clip_rows.h"
 #include "detail/detail_transport.h"
@@ -32,6 +35,8 @@
 #include "support/user_input.h"
 #include "inspector/inspector_cards.h"
 #include "inspector/inspector_view.h"
+#include "results/results_table.h"
+#include "results/results_view.h"
 #include "timeline/channel_row_views.h"
 #include "timeline/mini_timeline_view.h"
 
@@ -211,8 +216,8 @@ TEST_F(DetailEditRowsTest, TheSensorRateIsOverriddenAndResetAsUndoSteps) {
     EXPECT_EQ(current(group->id).video.sensorFrameRate, 48.0);
     EXPECT_EQ(shownSensorRate(), "48 fps");
     EXPECT_EQ(controller().undoManager.undoActionName(), "Set Sensor FPS");
-    // 23.976 to three significant digits.
-    ASSERT_TRUE(chooseSensorRate(QStringLiteral("Reset to detected (24)")));
+    // The camera's own rate, exactly.
+    ASSERT_TRUE(chooseSensorRate(QStringLiteral("Reset to detected (23.976)")));
     EXPECT_FALSE(current(group->id).video.sensorFrameRate);
     EXPECT_EQ(shownSensorRate(), "—");
     ASSERT_NO_FATAL_FAILURE(pressUndo());
@@ -313,6 +318,94 @@ TEST_F(DetailEditRowsTest, ARecordingChosenToAttachThatWouldNotOverlapIsSaidToBe
     ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioMatches.size() == 1; }, 10));
     EXPECT_EQ(current(group->id).audioMatches.front().audio.id(), own.id());
     EXPECT_EQ(noOverlapQuestion(), nullptr);
+}
+
+// A recording attached anyway beside the clip's own lies nowhere under its picture. The export
+// from the window warns of the clip ("No overlap: …"); the results page counts among its issues
+// exactly the clips the export warns of, lists this one under "Issues", draws its status in the
+// warning's colour (not a matched clip's green) and reads in its Issues cell what the export says.
+TEST_F(DetailEditRowsTest, ARecordingAttachedAnywayBesideOneThatPlaysIsAnIssueAsTheExportWarns) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    std::optional<korvel::SyncGroup> group;
+    for (const korvel::SyncGroup& candidate : *controller().syncGroups)
+        if (!group && candidate.matchStatus.kind == korvel::MatchStatus::Case::matched &&
+            candidate.audioMatches.size() == 1)
+            group = candidate;
+    ASSERT_TRUE(group && !controller().wildTracks->empty());
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    window_->activateWindow();
+    const korvel::MediaAsset atmo = wildRecording();  // rolled minutes after this clip
+    ASSERT_NO_FATAL_FAILURE(chooseToAttach(atmo.url()));
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (question = noOverlapQuestion()) != nullptr; }, 10));
+    ASSERT_TRUE(testing::click(answerButton(question, QStringLiteral("Attach Anyway"))));
+    ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioMatches.size() == 2; }, 10));
+
+    content().select(std::nullopt);
+    MatchResultsView& results = *content().router()->resultsList()->view();
+    ASSERT_TRUE(testing::waitUntil([&] { return results.isVisible(); }, 5));
+    QStringList alerts;
+    QTemporaryDir folder;
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_TRUE(testing::exportWithTheSheet(window_.get(), std::filesystem::path(folder.path().toStdString()) / "day.fcpxml",
+                                            &alerts));
+    // The clips the export warns of, by camera file: those it leaves out and those with a
+    // recording nowhere under the picture, with what it says of this clip.
+    std::set<QString> warned;
+    QString said;
+    const QString file = QString::fromStdString(group->video.filename());
+    for (const QString& alert : alerts) {
+        for (const QString& line : alert.section(QLatin1Char('|'), 1).split(QLatin1Char('\n'))) {
+            for (const QString& prefix : {QStringLiteral("No overlap: "), QStringLiteral("Skipped (not matched): ")}) {
+                if (!line.startsWith(prefix)) continue;
+                const QString clip = line.mid(prefix.size()).section(QStringLiteral(" \u2014 "), 0, 0);
+                warned.insert(clip);
+                if (clip == file && prefix.startsWith(QLatin1Char('N'))) said = line.section(QStringLiteral(" \u2014 "), 1);
+            }
+        }
+    }
+    ASSERT_TRUE(warned.contains(file)) << alerts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(said.contains(QString::fromStdString(atmo.filename()))) << said.toStdString();
+
+    // The Issues segment as it reads counts the clips warned of, and lists exactly them.
+    const QString issues = QStringLiteral("Issues (%1)").arg(warned.size());
+    QWidget* segment = testing::findShown(&results, issues);
+    ASSERT_TRUE(segment != nullptr && testing::shownText(segment) == issues)
+        << "no segment reads " << issues.toStdString();
+    ASSERT_TRUE(testing::click(segment));
+    ResultsTableView* table = results.table();
+    ResultsTableModel& model = *results.model();
+    std::set<QString> listed;
+    int row = -1;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.index(r, 0).data(results::GroupIdRole).toString().isEmpty()) continue;  // a shared recording's line
+        const QModelIndex name = model.index(r, results::videoColumn);
+        table->scrollTo(name);
+        const QString shown = testing::tooltipAt(table->viewport(), table->visualRect(name).center());
+        listed.insert(shown);
+        if (shown == file) row = r;
+    }
+    EXPECT_EQ(listed, warned);
+    ASSERT_GE(row, 0) << "the clip is not listed among the issues";
+
+    // Its status is drawn as an issue's, in the warning's colour, with no matched clip's green.
+    const QModelIndex status = model.index(row, results::statusColumn);
+    table->scrollTo(status);
+    const QImage drawn = testing::shownImage(table->viewport(), table->visualRect(status));
+    int warning = 0, green = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            warning += testing::nearColour(drawn.pixelColor(x, y), design_kit::DS::statusWarning(), 24);
+            green += testing::nearColour(drawn.pixelColor(x, y), design_kit::DS::statusOK(), 24);
+        }
+    EXPECT_GT(warning, 10);
+    EXPECT_EQ(green, 0);
+    // Its Issues cell, read whole where the pointer rests, says what the export said of it.
+    QTextDocument tip;
+    tip.setHtml(testing::tooltipAt(table->viewport(), QPoint(table->columnViewportPosition(results::issuesColumn) + 20,
+                                                             table->visualRect(status).center().y())));
+    EXPECT_TRUE(tip.toPlainText().contains(said)) << tip.toPlainText().toStdString() << " | " << said.toStdString();
 }
 
 TEST_F(DetailEditRowsTest, AnAmbiguousClipShowsItsCandidatesToDropOrConfirm) {

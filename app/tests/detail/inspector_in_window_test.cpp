@@ -10,12 +10,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -405,6 +407,94 @@ TEST_F(GroupDetailTest, TheHeaderAndTheInspectorShowTheCamerasExactRate) {
     EXPECT_TRUE(testing::waitUntil([&] { return shown(header); }, 5)) << "header: " << header.toStdString();
     EXPECT_TRUE(testing::waitUntil([&] { return shown(QStringLiteral("Resolution")) && shown(expected); }, 5))
         << "inspector: " << expected.toStdString();
+}
+
+// The sample day with a camera at 29.97 beside its cameras at 23.976, rolling on take 12A-1
+// (camera/ and sound/ of `folder`); false when a tool failed.
+bool makeShootWithA2997Camera(const std::filesystem::path& folder) {
+    std::filesystem::copy(testing::sampleShoot(), folder, std::filesystem::copy_options::recursive);
+    const std::string command = "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=160x90:rate=30000/1001 -t 3 "
+                                "-timecode 10:00:12:00 -c:v mpeg4 '" +
+                                (folder / "camera" / "C001C001_240315.mov").string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// "Sensor FPS" of a camera at 23.976 and of one at 29.97 reads, in the clip page's audio row and
+// in the inspector, the rate ffprobe reads of the file and "Resolution" shows, exactly (it read
+// "24 fps" and "30 fps"); both menus offer those rates, and the one chosen is the rate the
+// command line's scan reads of the camera shot at it, and reads so in both places.
+TEST_F(GroupDetailTest, SensorFpsShowsAndOffersTheCamerasExactRates) {
+    QTemporaryDir temporary;
+    const std::filesystem::path shoot = std::filesystem::path(temporary.path().toStdString()) / "day";
+    ASSERT_TRUE(makeShootWithA2997Camera(shoot));
+    controller().videoFolderURL.set(shoot / "camera");
+    controller().audioFolderURL.set(shoot / "sound");
+    bool done = false;
+    controller().startScan([&] { done = true; });
+    ASSERT_TRUE(testing::waitUntil([&] { return done; }));
+    int exitCode = -1;
+    const nlohmann::json scan = nlohmann::json::parse(
+        testing::cliOutput({QStringLiteral("scan"), QStringLiteral("--video"), QString::fromStdString((shoot / "camera").string()),
+                            QStringLiteral("--audio"), QString::fromStdString((shoot / "sound").string())},
+                           &exitCode)
+            .toStdString());
+    ASSERT_EQ(exitCode, 0);
+    const auto scannedSensorRate = [&](const std::string& file) {
+        for (const nlohmann::json& group : scan.at("groups"))
+            if (group.at("video").value("filename", std::string()) == file)
+                return group.at("video").value("sensorFrameRate", 0.0);
+        return 0.0;
+    };
+    const auto groupOf = [&](const std::string& file) {
+        for (const korvel::SyncGroup& group : *controller().syncGroups)
+            if (group.video.filename() == file) return std::optional<korvel::SyncGroup>(group);
+        return std::optional<korvel::SyncGroup>();
+    };
+    const auto inspectorRate = [&]() -> QToolButton* {
+        const QList<QToolButton*> found = shownControls<QToolButton>(&view().inspector(), QStringLiteral("Sensor FPS"));
+        if (found.size() != 1) return nullptr;
+        testing::scrollIntoView(found.front());
+        return found.front();
+    };
+    const auto headerRate = [&]() -> QToolButton* {
+        const QList<QToolButton*> found = shownControls<QToolButton>(&view().audioRow(), QStringLiteral("Sensor FPS"));
+        return found.size() == 1 ? found.front() : nullptr;
+    };
+
+    for (const std::string file : {"A001C001_240315.mov", "C001C001_240315.mov"}) {
+        SCOPED_TRACE(file);
+        const auto group = groupOf(file);
+        ASSERT_TRUE(group);
+        ASSERT_NO_FATAL_FAILURE(open(*group));
+        // "160x90 29.97 fps" as ffprobe reads it: the rate and its unit.
+        const QString rate = probedFormat(shoot / "camera" / file).section(QLatin1Char(' '), 1);
+        ASSERT_TRUE(rate == QStringLiteral("23.976 fps") || rate == QStringLiteral("29.97 fps")) << rate.toStdString();
+        EXPECT_TRUE(testing::waitUntil([&] { return shownSensorRate() == rate; }, 5)) << shownSensorRate().toStdString();
+        QToolButton* inInspector = inspectorRate();
+        ASSERT_NE(inInspector, nullptr);
+        EXPECT_EQ(readShown<QToolButton>(&view().inspector(), QStringLiteral("Sensor FPS")), rate);
+        for (QToolButton* button : {headerRate(), inInspector}) {
+            ASSERT_NE(button, nullptr);
+            const QStringList offered = testing::menuButtonItems(button);
+            EXPECT_TRUE(offered.contains(QStringLiteral("23.976")) && offered.contains(QStringLiteral("29.97")))
+                << offered.join(QStringLiteral(", ")).toStdString();
+        }
+    }
+
+    // The 23.976 camera set to 29.97 by hand runs at the rate of the camera shot at 29.97.
+    const auto slow = groupOf("A001C001_240315.mov");
+    ASSERT_NO_FATAL_FAILURE(open(*slow));
+    ASSERT_TRUE(testing::chooseFromMenuButton(headerRate(), QStringLiteral("29.97")));
+    ASSERT_TRUE(testing::waitUntil([&] { return current(slow->id).video.sensorFrameRate.has_value(); }, 5));
+    const double shot = scannedSensorRate("C001C001_240315.mov");
+    EXPECT_NEAR(*current(slow->id).video.sensorFrameRate, shot, 1e-9);
+    EXPECT_TRUE(testing::waitUntil([&] { return shownSensorRate() == QStringLiteral("29.97 fps"); }, 5))
+        << shownSensorRate().toStdString();
+    ASSERT_NE(inspectorRate(), nullptr);
+    EXPECT_EQ(readShown<QToolButton>(&view().inspector(), QStringLiteral("Sensor FPS")), QStringLiteral("29.97 fps"));
+    // The reset names the rate the clip goes back to, as exactly.
+    EXPECT_TRUE(testing::menuButtonItems(headerRate()).contains(QStringLiteral("Reset to detected (23.976)")))
+        << testing::menuButtonItems(headerRate()).join(QStringLiteral(", ")).toStdString();
 }
 
 // "Mar 15, 2024, " then the time of day, of an ISO 8601 moment in UTC as the scan writes it, in

@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
+#include "core/shortcuts/binding_store.h"
 #include "core/shortcuts/shortcut_action.h"
 #include "group_list/group_list_pane.h"
 #include "navigator/session_list_model.h"
