@@ -308,6 +308,12 @@ void ContentView::reportLoadProblems(QStringList problems, std::size_t first, co
 
 void ContentView::openSession(const korvel::Uuid& sessionId) {
     korvel::ImportController& controller = services_.controller();
+    // The session open now is only brought back to the front: loading it again would empty its
+    // undo history and mark it changed while nothing changed.
+    if (*services_.sessionManager().currentSessionId == sessionId) {
+        selectTab(controller.syncGroups->empty() ? SidebarTab::import : SidebarTab::results);
+        return;
+    }
     const std::size_t before = services_.sessionManager().loadProblems().size();
     services_.sessionManager().load(sessionId, controller);
     selectTab(controller.syncGroups->empty() ? SidebarTab::import : SidebarTab::results);
