@@ -46,8 +46,6 @@ class ClusterSplitView final : public QWidget {
     bool showsTimeline() const;
     QString subtitleText() const;
     QString audioSourceLabel() const;
-    QString playPauseSymbol() const;
-    QString timecodeText() const;
     bool showsAudioSourceMenu() const;
     QToolButton* audioSourceButton() const { return audioSource_; }
     MulticamTimeline* timeline() const { return timeline_; }
@@ -58,6 +56,9 @@ class ClusterSplitView final : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The play/pause button's symbol and the readout's text, from the engines' state.
+    QString playPauseSymbol() const;
+    QString timecodeText() const;
     QWidget* buildHeader();
     QWidget* buildTransportRow();
     void load();

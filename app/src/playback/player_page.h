@@ -32,9 +32,6 @@ class PlayerPage final : public QWidget {
     void setGroup(const korvel::SyncGroup& group);
     korvel::playback::VideoEngine& engine() { return *engine_; }
     korvel::playback::AudioLevelProvider& meters() { return *meters_; }
-    QString timecodeText() const;
-    QString shuttleText() const;
-    QString playPauseSymbol() const;
     // The picture the loaded clip shows now; none before one is decoded.
     std::shared_ptr<const korvel::playback::VideoFrame> currentFrame() const;
     // What became of the pictures of the clip shown, played so far (none before one is loaded).
@@ -62,6 +59,10 @@ class PlayerPage final : public QWidget {
     void missingFilesChecked();
 
   private:
+    // The readout's, the shuttle label's and the play/pause button's texts, from the engine's state.
+    QString timecodeText() const;
+    QString shuttleText() const;
+    QString playPauseSymbol() const;
     // Shows the note over the picture for the files of the shown clip that are gone, or hides it.
     void showMissingFiles();
     void refresh();

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "playback/multicam_cell.h"
 #include "playback/multicam_timeline.h"
 #include "support/probed_media.h"
+#include "support/transport_readout.h"
 #include "support/user_input.h"
 
 namespace fs = std::filesystem;
@@ -145,16 +148,17 @@ TEST_F(MissingFilesTest, AMovedOrDeletedFileIsNamedWithItsFolderOverThePicture) 
         EXPECT_EQ(note->text().toStdString(), expected);
         EXPECT_TRUE(testing::reachable(note)) << "drawn over the picture, not under it";
         // The clip keeps the length and rate the scan measured, not those of the clip shown
-        // before it: the playhead stays within the clip and the readout starts at its timecode.
+        // before it: the playhead stays within the clip, at the clip's clap point as every clip
+        // opens, and the readout shows the frame there counted from the clip's own timecode.
         const korvel::playback::VideoEngine& engine = view().player().engine();
         const double length = group.video.durationSeconds.value_or(0);
+        const double opensAt = std::clamp(group.resolvedClapPointSeconds().value_or(0.0), 0.0, length);
         EXPECT_NEAR(engine.playhead.clipDuration.get(), length, 1e-3);
-        EXPECT_EQ(view().player().timecodeText().toStdString(),
-                  testing::plainTimecode(file.startFrame + testing::frameAt(engine.playhead.seconds.get(), file.rate),
-                                         file.rate.nominal())
+        EXPECT_TRUE(testing::waitUntil([&] { return std::fabs(engine.playhead.seconds.get() - opensAt) < 1e-3; }, 5))
+            << engine.playhead.seconds.get() << " where the clip opens at " << opensAt;
+        EXPECT_EQ(testing::shownTimecode(&view().player()).toStdString(),
+                  testing::plainTimecode(file.startFrame + testing::frameAt(opensAt, file.rate), file.rate.nominal())
                       .toStdString());
-        EXPECT_GE(engine.playhead.seconds.get(), 0.0);
-        EXPECT_LE(engine.playhead.seconds.get(), length + 1e-6);
     }
     // A clip with its files in place shows its picture alone.
     EXPECT_FALSE(noteFor(*intact)->isVisible());
@@ -373,16 +377,18 @@ TEST_F(MissingFilesTest, EachCameraOfTheMulticamNamesItsFileThatIsGone) {
     {
         QToolButton* play = button(multicam, QStringLiteral("Play / Pause all cameras"));
         ASSERT_NE(play, nullptr);
-        const QString readout = multicam.timecodeText();
+        const QString readout = testing::shownTimecode(&multicam);
         const double line = multicam.timeline()->playheadX();
         const korvel::playback::PlayheadState& playing = multicam.engines().engineFor(second.id)->playhead;
         const double from = playing.seconds.get();
         ASSERT_TRUE(testing::click(play));
         ASSERT_TRUE(testing::waitUntil([&] { return playing.seconds.get() > from + 0.5; }, 10));
         ASSERT_TRUE(testing::click(play));
-        EXPECT_EQ(multicam.playPauseSymbol(), QStringLiteral("play.fill"));
-        EXPECT_NE(multicam.timecodeText().toStdString(), readout.toStdString());
-        EXPECT_EQ(testing::shownText(testing::findShown(&multicam, multicam.timecodeText())), multicam.timecodeText());
+        EXPECT_EQ(testing::shownPlayPause(&multicam), QStringLiteral("play.fill"));
+        // The readout shows the second camera's time now, further on than where it started.
+        const QString shown = testing::shownTimecode(&multicam);
+        ASSERT_FALSE(readout.isEmpty());
+        EXPECT_GT(shown.toStdString(), readout.toStdString());
         EXPECT_GT(multicam.timeline()->playheadX(), line + 1);
     }
 
@@ -408,7 +414,7 @@ TEST_F(MissingFilesTest, EachCameraOfTheMulticamNamesItsFileThatIsGone) {
                   "The camera file \u201c" + moved.filename().string() + "\u201d is missing from " +
                       (shoot / "camera").string() + ".\nPut it back, or scan its folder again.");
         EXPECT_TRUE(drawnWithText(secondNote));
-        if (multicam.playPauseSymbol() == QStringLiteral("pause.fill")) {
+        if (testing::shownPlayPause(&multicam) == QStringLiteral("pause.fill")) {
             ASSERT_TRUE(testing::click(button(multicam, QStringLiteral("Play / Pause all cameras"))));
         }
         fs::rename(shoot / "elsewhere" / moved.filename(), moved);

@@ -7,6 +7,7 @@
 #include "playback/cluster_split_view.h"
 #include "playback/multicam_cell.h"
 #include "playback/multicam_timeline.h"
+#include "support/transport_readout.h"
 #include "support/user_input.h"
 
 namespace korvel::app::group_detail_testing {
@@ -28,7 +29,7 @@ TEST_F(GroupDetailTest, PlayOnceTheClipHasEndedPlaysItAgainFromItsStart) {
     ASSERT_TRUE(testing::click(play));
     ASSERT_TRUE(testing::waitUntil([&] { return !engine.transport.isPlaying.get(); }, 10));
     ASSERT_TRUE(testing::waitUntil(
-        [&] { return player.playPauseSymbol() == QStringLiteral("play.fill"); }, 2));
+        [&] { return testing::shownPlayPause(&player) == QStringLiteral("play.fill"); }, 2));
 
     // Play again: from the first frame, and it goes on playing.
     ASSERT_TRUE(testing::click(play));
@@ -37,8 +38,9 @@ TEST_F(GroupDetailTest, PlayOnceTheClipHasEndedPlaysItAgainFromItsStart) {
         << engine.playhead.seconds.get();
     EXPECT_TRUE(engine.transport.isPlaying.get());
     EXPECT_LT(engine.playhead.seconds.get(), duration - 0.5);
-    EXPECT_EQ(player.playPauseSymbol(), QStringLiteral("pause.fill"));
-    EXPECT_EQ(player.shuttleText(), QStringLiteral("▶"));
+    EXPECT_EQ(testing::shownPlayPause(&player), QStringLiteral("pause.fill"));
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::shownShuttle(&player) == QStringLiteral("▶"); }, 5))
+        << testing::shownShuttle(&player).toStdString();
     ASSERT_TRUE(testing::click(play));
     EXPECT_FALSE(engine.transport.isPlaying.get());
 }
@@ -95,9 +97,9 @@ TEST_F(GroupDetailTest, PlayAllCamerasAtTheirEndPlaysTheTakeAgainFromItsStart) {
         },
         10))
         << source->playhead.seconds.get() << " playing " << source->transport.isPlaying.get();
-    EXPECT_EQ(multicam.playPauseSymbol(), QStringLiteral("pause.fill"));
+    EXPECT_EQ(testing::shownPlayPause(&multicam), QStringLiteral("pause.fill"));
     ASSERT_TRUE(testing::click(play));
-    EXPECT_EQ(multicam.playPauseSymbol(), QStringLiteral("play.fill"));
+    EXPECT_EQ(testing::shownPlayPause(&multicam), QStringLiteral("play.fill"));
 }
 
 }  // namespace korvel::app::group_detail_testing

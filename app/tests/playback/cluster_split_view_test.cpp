@@ -12,6 +12,7 @@
 #include "playback/multicam_timeline.h"
 #include "playback/playback_services.h"
 #include "support/app_fixture.h"
+#include "support/transport_readout.h"
 #include "support/user_input.h"
 
 namespace korvel::cluster_split_view_test {
@@ -123,11 +124,11 @@ TEST_F(SplitViewFixture, AudioSourceMenuRoutesAndColoursTheLanes) {
 TEST_F(SplitViewFixture, TransportFollowsEveryCameraAndKeysDriveThem) {
     auto a = camera("A001C003_240315.mov", 0), b = camera("B001C003_240315.mov", 2);
     show({a, b});
-    EXPECT_EQ(view->playPauseSymbol(), "play.fill");
+    EXPECT_EQ(korvel::app::testing::shownPlayPause(view.get()), "play.fill");
     view->handleKeyAction(ShortcutAction::shuttleStop);  // K alone toggles
-    EXPECT_EQ(view->playPauseSymbol(), "pause.fill");
+    EXPECT_EQ(korvel::app::testing::shownPlayPause(view.get()), "pause.fill");
     view->handleKeyAction(ShortcutAction::playPause);
-    EXPECT_EQ(view->playPauseSymbol(), "play.fill");
+    EXPECT_EQ(korvel::app::testing::shownPlayPause(view.get()), "play.fill");
     view->handleKeyAction(ShortcutAction::shuttleForward);
     view->handleKeyAction(ShortcutAction::shuttleForward);
     EXPECT_EQ(view->engines().existingEngine(b.id)->loop.jklLabel.get(), "▶ 2×");
@@ -139,7 +140,7 @@ TEST_F(SplitViewFixture, TransportFollowsEveryCameraAndKeysDriveThem) {
     QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(static_cast<int>(x), 20));
     EXPECT_NEAR(view->engines().existingEngine(a.id)->playhead.seconds.get(), 10.0, 0.1);
     EXPECT_NEAR(view->engines().existingEngine(b.id)->playhead.seconds.get(), 12.0, 0.1);
-    EXPECT_EQ(view->timecodeText().left(8), "00:00:10");
+    EXPECT_EQ(korvel::app::testing::shownTimecode(view.get()).left(8), "00:00:10");
     // The readout shown: the first camera's time, ten seconds in.
     QWidget* readout = nullptr;
     for (QWidget* widget : view->findChildren<QWidget*>())

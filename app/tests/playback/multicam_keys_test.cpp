@@ -16,20 +16,13 @@
 #include "shell/detail_routing.h"
 #include "support/app_fixture.h"
 #include "support/probed_media.h"
+#include "support/transport_readout.h"
 #include "support/user_input.h"
 
 namespace korvel::app {
 namespace {
 
 // The page's timecode readout as it is shown.
-QString shownTimecode(ClusterSplitView& page) {
-    for (QWidget* widget : page.findChildren<QWidget*>()) {
-        if (widget->isVisible() && testing::accessibleName(widget) == QStringLiteral("Timecode")) {
-            return testing::shownText(widget);
-        }
-    }
-    return {};
-}
 
 // The frames per timecode second of the camera the readout follows (the first one listed), as
 // ffprobe reads its picture's rate from the file.
@@ -114,18 +107,18 @@ TEST_F(MulticamKeysTest, TheTransportKeysMoveEveryCameraAndTheClipKeysChangeNoth
     // file as ffprobe reads it.
     const long fps = probedFramesPerSecond(page, groupsBefore);
     ASSERT_GT(fps, 0);
-    auto frameOf = [&] { return frameOfTimecode(shownTimecode(page), fps); };
+    auto frameOf = [&] { return frameOfTimecode(testing::shownTimecode(&page), fps); };
     for (const Press& press : presses) {
         SCOPED_TRACE(press.label);
-        const bool paused = page.playPauseSymbol() == QStringLiteral("play.fill");
+        const bool paused = testing::shownPlayPause(&page) == QStringLiteral("play.fill");
         const long before = frameOf();
         testing::pressKey(window_.get(), press.key, press.modifiers, QString::fromUtf8(press.text));
-        EXPECT_TRUE(testing::waitUntil([&] { return page.playPauseSymbol() == QString::fromUtf8(press.symbol); }, 10))
-            << page.playPauseSymbol().toStdString();
+        EXPECT_TRUE(testing::waitUntil([&] { return testing::shownPlayPause(&page) == QString::fromUtf8(press.symbol); }, 10))
+            << testing::shownPlayPause(&page).toStdString();
         // From a standstill the picture moves by the key's frames and no further.
         if (paused && press.symbol == std::string("play.fill")) {
             EXPECT_TRUE(testing::waitUntil([&] { return frameOf() - before == press.frames; }, 5))
-                << shownTimecode(page).toStdString() << " from frame " << before;
+                << testing::shownTimecode(&page).toStdString() << " from frame " << before;
         }
     }
     const std::vector<korvel::SyncGroup> groupsAfter = *services_->controller().syncGroups;
@@ -148,7 +141,7 @@ TEST_F(MulticamKeysTest, TheTransportButtonsMoveEveryCameraAndTheAudioMenuPicksW
     };
     const long fps = probedFramesPerSecond(page, *services_->controller().syncGroups);
     ASSERT_GT(fps, 0);
-    auto frameOf = [&] { return frameOfTimecode(shownTimecode(page), fps); };
+    auto frameOf = [&] { return frameOfTimecode(testing::shownTimecode(&page), fps); };
     auto button = [&](const char* name) {
         QWidget* found = testing::findShown(&page, QString::fromUtf8(name));
         EXPECT_NE(found, nullptr) << name;
@@ -158,9 +151,9 @@ TEST_F(MulticamKeysTest, TheTransportButtonsMoveEveryCameraAndTheAudioMenuPicksW
     QWidget* play = button("Play / Pause all cameras");
     ASSERT_NE(play, nullptr);
     ASSERT_TRUE(testing::click(play));
-    EXPECT_TRUE(testing::waitUntil([&] { return page.playPauseSymbol() == QStringLiteral("pause.fill") && everyCamera(true); }, 10));
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::shownPlayPause(&page) == QStringLiteral("pause.fill") && everyCamera(true); }, 10));
     ASSERT_TRUE(testing::click(play));
-    EXPECT_TRUE(testing::waitUntil([&] { return page.playPauseSymbol() == QStringLiteral("play.fill") && everyCamera(false); }, 10));
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::shownPlayPause(&page) == QStringLiteral("play.fill") && everyCamera(false); }, 10));
 
     const struct {
         const char* button;
@@ -181,7 +174,7 @@ TEST_F(MulticamKeysTest, TheTransportButtonsMoveEveryCameraAndTheAudioMenuPicksW
         }
         ASSERT_TRUE(testing::click(control));
         EXPECT_TRUE(testing::waitUntil([&] { return frameOf() - before == step.frames; }, 5))
-            << shownTimecode(page).toStdString() << " from frame " << before;
+            << testing::shownTimecode(&page).toStdString() << " from frame " << before;
         EXPECT_TRUE(everyCamera(false));
     }
 

@@ -17,6 +17,7 @@
 #include "playback/multicam_cell.h"
 #include "playback/playback_services.h"
 #include "support/app_fixture.h"
+#include "support/transport_readout.h"
 #include "support/user_input.h"
 
 namespace korvel::multicam_sync_test {
@@ -164,7 +165,7 @@ TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAR
             << later.a << " and " << later.b;
         EXPECT_NEAR(later.a - later.b, 25, 2) << later.a << " and " << later.b;
         // Both play to their ends and stop.
-        ASSERT_TRUE(waitUntil([&] { return view.playPauseSymbol() == QStringLiteral("play.fill"); }, 15));
+        ASSERT_TRUE(waitUntil([&] { return app::testing::shownPlayPause(&view) == QStringLiteral("play.fill"); }, 15));
         EXPECT_GE(source->playhead.seconds.get(), 2.9);
     }
 }

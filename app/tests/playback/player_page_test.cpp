@@ -16,6 +16,7 @@
 #include "playback/player_page.h"
 #include "support/app_fixture.h"
 #include "support/probed_media.h"
+#include "support/transport_readout.h"
 #include "support/user_input.h"
 
 namespace korvel::player_page_test {
@@ -44,15 +45,18 @@ TEST(PlayerPage, PlaysTheSampleClipWithMetersAndPausesOnAFrame) {
     page.setGroup(sampleClip());
     ASSERT_TRUE(waitUntil([&] { return page.engine().transport.isLoaded.get(); }, 30));
     EXPECT_NEAR(page.engine().playhead.frameRate, 23.976, 0.01);
-    EXPECT_EQ(page.playPauseSymbol(), "play.fill");
+    EXPECT_EQ(app::testing::shownPlayPause(&page), "play.fill");
     page.engine().play();
-    EXPECT_EQ(page.shuttleText(), "▶");
+    EXPECT_TRUE(waitUntil([&] { return app::testing::shownShuttle(&page) == QStringLiteral("▶"); }, 5))
+        << app::testing::shownShuttle(&page).toStdString();
+    EXPECT_EQ(app::testing::shownPlayPause(&page), "pause.fill");
     // The null device paces the mix in real time: the playhead and the meters move.
     ASSERT_TRUE(waitUntil([&] { return page.engine().playhead.seconds.get() > 0.5; }, 30));
     ASSERT_TRUE(waitUntil([&] { return !page.meters().levels->channels.empty(); }, 10));
     page.engine().pause(true);
-    EXPECT_EQ(page.shuttleText(), "STOP");
-    EXPECT_EQ(page.playPauseSymbol(), "play.fill");
+    EXPECT_TRUE(waitUntil([&] { return app::testing::shownShuttle(&page) == QStringLiteral("STOP"); }, 5))
+        << app::testing::shownShuttle(&page).toStdString();
+    EXPECT_EQ(app::testing::shownPlayPause(&page), "play.fill");
     // A clip given without its start timecode counts from 00:00:00:00, at the rate ffprobe reads
     // of the camera file.
     namespace probe = korvel::app::testing;
@@ -175,7 +179,7 @@ TEST(PlayerPage, UnderLoadThePicturesTheDecoderMakesAreDrawn) {
         return page.engine().playhead.seconds.get() >= 3.0;
     }, 30);
     ASSERT_TRUE(app::testing::click(play));
-    EXPECT_EQ(page.playPauseSymbol(), QStringLiteral("play.fill"));
+    EXPECT_EQ(app::testing::shownPlayPause(&page), QStringLiteral("play.fill"));
 
     const korvel::playback::PictureCounts counts = page.pictureCounts();
     // About one picture in three can be made, and those are drawn (but for the first, made

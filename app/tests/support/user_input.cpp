@@ -1,5 +1,11 @@
 #include "support/user_input.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "design_kit/icons.h"
+
 #include <functional>
 
 #include <QAbstractButton>
@@ -588,6 +594,82 @@ bool nearColour(const QColor& actual, const QColor& expected, int tolerance) {
            std::abs(actual.green() - expected.green()) <= tolerance &&
            std::abs(actual.blue() - expected.blue()) <= tolerance &&
            std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+namespace {
+
+// How much each pixel of `picture` stands out from the control's background (its corner pixel),
+// 0 to 1.
+std::vector<double> inkOf(const QImage& picture) {
+    const QColor ground = picture.pixelColor(0, 0);
+    std::vector<double> ink(static_cast<size_t>(picture.width() * picture.height()));
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const int d = std::max({std::abs(c.red() - ground.red()), std::abs(c.green() - ground.green()),
+                                    std::abs(c.blue() - ground.blue())});
+            ink[static_cast<size_t>(y * picture.width() + x)] = d / 255.0;
+        }
+    return ink;
+}
+
+// The best normalised correlation of the symbol's coverage with the ink, over every place it fits.
+double bestMatch(const std::vector<double>& ink, int width, int height, const QImage& symbol) {
+    const int sw = symbol.width(), sh = symbol.height();
+    std::vector<double> mask(static_cast<size_t>(sw * sh));
+    double maskMean = 0;
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) maskMean += mask[static_cast<size_t>(y * sw + x)] = symbol.pixelColor(x, y).alphaF();
+    maskMean /= static_cast<double>(mask.size());
+    double best = -1;
+    for (int oy = 0; oy + sh <= height; ++oy)
+        for (int ox = 0; ox + sw <= width; ++ox) {
+            double inkMean = 0;
+            for (int y = 0; y < sh; ++y)
+                for (int x = 0; x < sw; ++x) inkMean += ink[static_cast<size_t>((oy + y) * width + ox + x)];
+            inkMean /= static_cast<double>(mask.size());
+            double cross = 0, inkVar = 0, maskVar = 0;
+            for (int y = 0; y < sh; ++y)
+                for (int x = 0; x < sw; ++x) {
+                    const double a = ink[static_cast<size_t>((oy + y) * width + ox + x)] - inkMean;
+                    const double b = mask[static_cast<size_t>(y * sw + x)] - maskMean;
+                    cross += a * b;
+                    inkVar += a * a;
+                    maskVar += b * b;
+                }
+            if (inkVar > 0 && maskVar > 0) best = std::max(best, cross / std::sqrt(inkVar * maskVar));
+        }
+    return best;
+}
+
+}  // namespace
+
+QString shownSymbol(const QWidget* control, const QStringList& candidates) {
+    const QImage picture = shownImage(control, control->rect());
+    const std::vector<double> ink = inkOf(picture);
+    const QSize iconSize = qobject_cast<const QAbstractButton*>(control)
+                               ? qobject_cast<const QAbstractButton*>(control)->iconSize()
+                               : QSize(16, 16);
+    QString best;
+    double bestScore = -1, secondScore = -1;
+    for (const QString& name : candidates) {
+        const QImage symbol = design_kit::symbolIcon(name, Qt::black, iconSize.height())
+                                  .pixmap(iconSize, 1.0)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_ARGB32);
+        if (symbol.width() > picture.width() || symbol.height() > picture.height()) continue;
+        const double score = bestMatch(ink, picture.width(), picture.height(), symbol);
+        if (score > bestScore) {
+            secondScore = bestScore;
+            bestScore = score;
+            best = name;
+        } else if (score > secondScore) {
+            secondScore = score;
+        }
+    }
+    // A symbol drawn is matched almost exactly; another one's shape much less.
+    if (bestScore < 0.8 || bestScore - secondScore < 0.1) return {};
+    return best;
 }
 
 // ---- Context menus, whether shown with a loop of their own or not ----

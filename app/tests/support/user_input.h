@@ -157,6 +157,11 @@ QColor colourAt(const QWidget* control, QPoint local);
 QImage shownImage(const QWidget* control, QRect area);
 // Whether two colours differ by at most `tolerance` in each channel (antialiasing and rounding).
 bool nearColour(const QColor& actual, const QColor& expected, int tolerance = 2);
+// Which of the symbols `candidates` (the kit's symbol names, e.g. "play.fill" and "pause.fill")
+// `control` shows, read from a grab of its window: the one whose shape matches what is drawn
+// best, wherever in the control it is drawn and in whatever colour. Empty when none matches
+// clearly (nothing drawn, or two candidates match alike).
+QString shownSymbol(const QWidget* control, const QStringList& candidates);
 
 // ---- Context menus, whether shown with a loop of their own or not ----
 
