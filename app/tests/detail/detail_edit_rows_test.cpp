@@ -401,6 +401,28 @@ TEST_F(DetailEditRowsTest, ARecordingAttachedAnywayBesideOneThatPlaysIsAnIssueAs
         }
     EXPECT_GT(warning, 10);
     EXPECT_EQ(green, 0);
+    // So is its dot in the clip list beside the page.
+    {
+        GroupListPane& pane = *content().groupList();
+        GroupListView& clips = *pane.list();
+        int entry = -1;
+        for (int r = 0; r < pane.model()->rowCount(); ++r)
+            if (pane.model()->entry(r).group && pane.model()->entry(r).group->id == group->id) entry = r;
+        ASSERT_GE(entry, 0);
+        clips.scrollTo(pane.model()->index(entry));
+        QApplication::processEvents();
+        ASSERT_TRUE(clips.isVisible());
+        const QRect line = clips.visualRect(pane.model()->index(entry));
+        const QImage dot = testing::shownImage(clips.viewport(), QRect(line.left(), line.top(), 48, line.height()));
+        int dotWarning = 0, dotGreen = 0;
+        for (int y = 0; y < dot.height(); ++y)
+            for (int x = 0; x < dot.width(); ++x) {
+                dotWarning += testing::nearColour(dot.pixelColor(x, y), design_kit::DS::statusWarning(), 24);
+                dotGreen += testing::nearColour(dot.pixelColor(x, y), design_kit::DS::statusOK(), 24);
+            }
+        EXPECT_GT(dotWarning, 10);
+        EXPECT_EQ(dotGreen, 0);
+    }
     // Its Issues cell, read whole where the pointer rests, says what the export said of it.
     QTextDocument tip;
     tip.setHtml(testing::tooltipAt(table->viewport(), QPoint(table->columnViewportPosition(results::issuesColumn) + 20,
