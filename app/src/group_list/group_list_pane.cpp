@@ -16,6 +16,7 @@
 #include "shell/controller_bridge.h"
 #include "core/naming/clip_names.h"
 #include "core/controllers/import_controller.h"
+#include "core/naming/multicam_clips.h"
 #include "core/navigation/sidebar_outline.h"
 #include "core/platform/user_defaults.h"
 #include "core/utilities/match_results.h"
@@ -268,13 +269,12 @@ GroupListModel::GroupListModel(korvel::ImportController& controller, const korve
     : QAbstractListModel(parent), controller_(controller), defaults_(defaults) {}
 
 void GroupListModel::rebuild() {
-    const auto source = korvel::GroupNaming::sourceFromRawValue(defaults_.stringValue("clipNamingSource", "sceneTake"))
-                            .value_or(korvel::GroupNaming::Source::sceneTake);
-    const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
+    const korvel::NamingSettings naming = korvel::NamingSettings::fromDefaults(defaults_);
     // The outline's clips are the controller's own: a row refers to its clip by its place there.
     const std::vector<korvel::SyncGroup>& groups = *controller_.syncGroups;
-    // The rows name clips as every other view and the export do; the outline's keys always use "-".
-    const auto names = korvel::ClipNames::names(groups, korvel::NamingSettings::fromDefaults(defaults_));
+    // The rows name clips as every other view and the export do; the multicam entries are the
+    // export's multicam clips.
+    const auto names = korvel::ClipNames::names(groups, naming);
     const auto rowOfClip = [&](const korvel::SyncGroup& group, bool member) {
         const auto position = static_cast<std::size_t>(&group - groups.data());
         const QString name = QString::fromStdString(korvel::GroupNaming::appendingOffspeedTag(names.at(group.id), group));
@@ -282,7 +282,7 @@ void GroupListModel::rebuild() {
     };
     std::vector<GroupListEntry> entries;
     entries.reserve(groups.size() + controller_.wildTracks->size() + 1);
-    for (const korvel::SidebarNode& node : korvel::SidebarOutline::build(groups, source, pattern)) {
+    for (const korvel::SidebarNode& node : korvel::SidebarOutline::build(groups, naming)) {
         if (node.children.empty() && node.group) {
             entries.push_back(rowOfClip(*node.group, false));
             continue;
@@ -628,12 +628,15 @@ void GroupListPane::refresh() {
         list_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     } else {
         list_->selectionModel()->clearSelection();
-        // A bundle is shown: its cluster's header comes to the centre, with no row marked.
+        // A bundle is shown: its multicam clip's header comes to the centre, with no row marked.
         if (state_.selectedSidebarItem && std::holds_alternative<selection::Multicam>(*state_.selectedSidebarItem)) {
-            const auto& key = std::get<selection::Multicam>(*state_.selectedSidebarItem).key;
+            const auto multicam =
+                korvel::MulticamClips::find(std::get<selection::Multicam>(*state_.selectedSidebarItem).key,
+                                            *controller_.syncGroups,
+                                            korvel::NamingSettings::fromDefaults(controller_.defaults()));
+            const SidebarSelection header = selection::Multicam{multicam ? multicam->key : std::string()};
             for (int i = 0; i < model_->rowCount(); ++i)
-                if (model_->entry(i).kind == GroupListEntry::Kind::clusterHeader &&
-                    model_->entry(i).label == QString::fromStdString(key))
+                if (model_->entry(i).kind == GroupListEntry::Kind::clusterHeader && model_->entry(i).tag == header)
                     list_->scrollTo(model_->index(i), QAbstractItemView::PositionAtCenter);
         }
     }

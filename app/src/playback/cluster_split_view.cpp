@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/naming/multicam_clips.h"
 #include "core/platform/user_defaults.h"
 #include "core/playback/multicam_layout.h"
 #include "core/utilities/group_naming.h"
@@ -265,8 +266,11 @@ bool ClusterSplitView::showsTimeline() const {
 void ClusterSplitView::rebuildGrid() {
     for (auto* cell : cells_) cell->deleteLater();
     cells_.clear();
-    for (const auto& member : members_) {
-        auto* cell = new MulticamCell(member, bag_->engineFor(member.id), grid_);
+    // Each camera is called by the name the exported multicam clip gives its angle.
+    const std::vector<std::string> angles = korvel::MulticamClips::angleNames(members_);
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        const auto& member = members_[i];
+        auto* cell = new MulticamCell(member, QString::fromStdString(angles[i]), bag_->engineFor(member.id), grid_);
         cell->show();
         cells_.push_back(cell);
     }

@@ -31,12 +31,12 @@ void paintEnginePicture(QPainter& painter, const QRectF& area, korvel::playback:
     paintPicture(painter, area, player ? PlaybackServices::shared().frameOf(*player) : QImage());
 }
 
-MulticamCell::MulticamCell(korvel::SyncGroup member, std::shared_ptr<korvel::playback::VideoEngine> engine,
-                           QWidget* parent)
+MulticamCell::MulticamCell(korvel::SyncGroup member, const QString& angleName,
+                           std::shared_ptr<korvel::playback::VideoEngine> engine, QWidget* parent)
     : QWidget(parent),
       member_(std::move(member)),
       engine_(std::move(engine)),
-      badge_(QString::fromStdString(korvel::playback::cameraLabel(member_))),
+      badge_(angleName),
       spinner_(new ActivitySpinner(16, this)),
       missingNote_(new MissingMediaNote(this, 12)),
       repaint_(new QTimer(this)) {

@@ -1,7 +1,7 @@
 #pragma once
 // One camera of the multicam grid: the picture its engine plays, fitted with its aspect kept,
 // or black with a small white spinner while the clip loads or has no player; a badge in the
-// top-leading corner names the camera ("Cam A", else the file name). A camera whose file or
+// top-leading corner names the camera by its multicam angle ("Cam A", "Cam A 2"). A camera whose file or
 // recording was moved or deleted after the scan names it over the picture in place of the
 // spinner. The cell takes no input: clicks and hovers pass through to what lies behind it.
 #include <QWidget>
@@ -26,8 +26,8 @@ void paintEnginePicture(QPainter& painter, const QRectF& area, korvel::playback:
 class MulticamCell final : public QWidget {
     Q_OBJECT
   public:
-    MulticamCell(korvel::SyncGroup member, std::shared_ptr<korvel::playback::VideoEngine> engine,
-                 QWidget* parent = nullptr);
+    MulticamCell(korvel::SyncGroup member, const QString& angleName,
+                 std::shared_ptr<korvel::playback::VideoEngine> engine, QWidget* parent = nullptr);
 
     QString badgeText() const { return badge_; }
     // The picture drawn now; none before the first.

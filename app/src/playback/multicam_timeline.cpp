@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/playback/multicam_layout.h"
+#include "core/naming/multicam_clips.h"
 #include "core/utilities/group_naming.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
@@ -118,8 +119,10 @@ void MulticamTimeline::paintEvent(QPaintEvent*) {
     const QRectF content = contentRect();
     double y = content.top();
 
-    // The camera lanes.
-    for (const auto& member : members_) {
+    // The camera lanes, each called by the name of its angle in the exported multicam clip.
+    const std::vector<std::string> angles = korvel::MulticamClips::angleNames(members_);
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        const auto& member = members_[i];
         const QRectF lane(content.left(), y, content.width(), laneHeight);
         const QColor color = laneColor(member.id);
         QPainterPath path;
@@ -127,9 +130,7 @@ void MulticamTimeline::paintEvent(QPaintEvent*) {
         painter.fillPath(path, dk::withOpacity(color, 0.18));
         painter.setPen(QPen(dk::withOpacity(color, 0.6), 1));
         painter.drawPath(path);
-        const auto letter = korvel::GroupNaming::cameraLetter(member.video);
-        const QString top = letter ? QStringLiteral("Cam ") + QString::fromStdString(*letter)
-                                   : QString::fromStdString(member.video.filename());
+        const QString top = QString::fromStdString(angles[i]);
         painter.setPen(color);
         painter.setFont(dk::systemFont(11, QFont::DemiBold));
         painter.drawText(lane.adjusted(10, 6, -10, 0), Qt::AlignLeft | Qt::AlignTop, top);

@@ -9,6 +9,7 @@
 #include "playback/cluster_split_view.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
+#include "core/naming/multicam_clips.h"
 #include "core/platform/user_defaults.h"
 #include "core/utilities/group_naming.h"
 #include "core/utilities/sync_clustering.h"
@@ -66,6 +67,15 @@ std::vector<korvel::SyncGroup> clusterMembers(const std::string& key, const std:
                             .value_or(korvel::GroupNaming::Source::sceneTake);
     const std::string pattern = defaults.stringValue("customNamingPattern", "{scene}-{take}");
     std::vector<korvel::SyncGroup> members;
+    if (const auto multicam = korvel::MulticamClips::find(key, groups, korvel::NamingSettings::fromDefaults(defaults))) {
+        for (const korvel::Uuid& id : multicam->memberIDs)
+            for (const korvel::SyncGroup& group : groups)
+                if (group.id == id) {
+                    members.push_back(group);
+                    break;
+                }
+        return members;
+    }
     for (const korvel::SyncGroup& group : groups)
         if (korvel::SyncClustering::clusterKey(group, source, pattern) == key) members.push_back(group);
     return members;
@@ -128,8 +138,12 @@ void DetailRouter::route(const WindowState& state) {
                                                        : std::get<selection::Multicam>(item).key;
         auto members = clusterMembers(key, *controller_.syncGroups, defaults_);
         clusterMemberCount_ = members.size();
+        // The page says it exports as one multicam clip only of cameras the export joins.
+        const auto multicam = korvel::MulticamClips::find(key, *controller_.syncGroups,
+                                                          korvel::NamingSettings::fromDefaults(defaults_));
         static_cast<ClusterSplitView*>(pageWidget(page_))
-            ->setCluster(QString::fromStdString(key), std::move(members), page_ == Page::multicam);
+            ->setCluster(QString::fromStdString(multicam ? multicam->title : key), std::move(members),
+                         page_ == Page::multicam && multicam.has_value());
     }
     if (page_ == Page::groupDetail)
         static_cast<GroupDetailView*>(pageWidget(page_))

@@ -39,8 +39,10 @@ constexpr std::size_t kPageCount = static_cast<std::size_t>(Page::diagnostics) +
 
 // The page the window shows for its state and the controller's groups.
 Page routePage(const WindowState& state, const std::vector<korvel::SyncGroup>& groups);
-// The groups of a cluster key, in list order: those whose base name under the stored naming
-// source and custom pattern, with the fixed separator "-", equals the key.
+// The cameras a multicam page shows for a key: those of the multicam clip the key names
+// (MulticamClips::find), in angle order; else, where no multicam clip holds them, the groups
+// whose base name under the stored naming source and custom pattern, with the fixed separator
+// "-", equals the key, in list order.
 std::vector<korvel::SyncGroup> clusterMembers(const std::string& key, const std::vector<korvel::SyncGroup>& groups,
                                               const korvel::UserDefaults& defaults);
 

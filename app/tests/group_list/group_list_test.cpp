@@ -229,9 +229,9 @@ TEST_F(GroupListTest, AWildTracksRowNeverReadsShorterThanItsFile) {
     EXPECT_EQ(secondsText(std::numeric_limits<double>::infinity(), 0), QString());
 }
 
-// A clip-name pattern joins clips into one cluster only when it names their shot: a take
-// without its scene or a camera letter is shared by unrelated clips, which then each stand
-// alone without a camera suffix; scene and take still join the cameras of one take.
+// A clip-name pattern gives clips a camera suffix only when it names their shot: a take without
+// its scene or a camera letter is shared by unrelated clips, which then go without one; the
+// navigator's multicam entries are the export's under every pattern.
 TEST_F(GroupListTest, APatternWithoutTheShotLeavesEveryClipAlone) {
     scanSampleDay();
     const auto headers = [&] {
@@ -247,14 +247,18 @@ TEST_F(GroupListTest, APatternWithoutTheShotLeavesEveryClipAlone) {
         return labels;
     };
     defaults_->set("clipNamingSource", std::string("custom"));
+    // Whatever the pattern, the multicam entries are the two multicam clips the export writes,
+    // called by the name their clips share or by all their names.
     const struct {
         std::string pattern;
         QStringList headers;
+        qsizetype cameraSuffixes;
     } cases[] = {
-        {"{take}_{counter}", {}},
-        {"{camera}-{counter}", {}},
-        {"{reel}", {}},
-        {"{scene}-{take}_{counter}", {QStringLiteral("12A-1_1"), QStringLiteral("12B-1_1")}},
+        {"{take}_{counter}", {QStringLiteral("1_1 + 1_5"), QStringLiteral("1_2 + 1_4")}, 0},
+        {"{camera}-{counter}", {QStringLiteral("A-1 + B-5"), QStringLiteral("A-2 + B-4")}, 0},
+        {"{reel}", {QStringLiteral("{reel}"), QStringLiteral("{reel}")}, 5},
+        {"{scene}-{take}_{counter}",
+         {QStringLiteral("12A-1_1 Cam A + 12A-1_5 Cam B"), QStringLiteral("12B-1_2 Cam A + 12B-1_4 Cam B")}, 4},
     };
     for (const auto& test : cases) {
         const std::string& pattern = test.pattern;
@@ -266,12 +270,12 @@ TEST_F(GroupListTest, APatternWithoutTheShotLeavesEveryClipAlone) {
             shown.sort();
             return shown == expected;
         }, 5)) << headers().join(QStringLiteral(", ")).toStdString();
-        EXPECT_EQ(clipLabels().filter(QStringLiteral(" Cam ")).size(), expected.size() * 2)
+        EXPECT_EQ(clipLabels().filter(QStringLiteral(" Cam ")).size(), test.cameraSuffixes)
             << clipLabels().join(QStringLiteral(", ")).toStdString();
     }
     // The cluster's header opens the multicam of its two cameras.
     QTest::mouseClick(pane().list()->viewport(), Qt::LeftButton, {},
-                      pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12B-1_1")))).center());
+                      pane().list()->visualRect(model().index(rowLabelled(QStringLiteral("12B-1_2 Cam A + 12B-1_4 Cam B")))).center());
     EXPECT_EQ(content().router()->currentPage(), Page::multicam);
     EXPECT_EQ(content().router()->shownClusterMemberCount(), 2u);
 }

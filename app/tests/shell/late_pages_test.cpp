@@ -16,6 +16,7 @@
 
 #include "core/controllers/import_controller.h"
 #include "core/controllers/session_manager.h"
+#include "core/naming/multicam_clips.h"
 #include "core/shortcuts/binding_store.h"
 #include "detail/group_detail_view.h"
 #include "detail/wild_track_detail_view.h"
@@ -159,7 +160,11 @@ TEST_F(LatePagesTest, PagesBuiltWhenFirstReachedShowWhatPagesBuiltAtStartShow) {
     const int header = rowOfKind(GroupListEntry::Kind::clusterHeader);
     clickRow(*pane().list(), header);
     const std::string key = std::get<selection::Multicam>(*content().state().selectedSidebarItem).key;
-    multicam.setCluster(QString::fromStdString(key), clusterMembers(key, *controller().syncGroups, *defaults_), true);
+    const auto shownMulticam =
+        korvel::MulticamClips::find(key, *controller().syncGroups, korvel::NamingSettings::fromDefaults(*defaults_));
+    ASSERT_TRUE(shownMulticam.has_value());
+    multicam.setCluster(QString::fromStdString(shownMulticam->title),
+                        clusterMembers(key, *controller().syncGroups, *defaults_), true);
     expectSameAs(Page::multicam, multicam);
 
     clickRow(*pane().list(), rowOfKind(GroupListEntry::Kind::wildTrack));

@@ -1,55 +1,54 @@
 #include "core/navigation/sidebar_outline.h"
 
-#include <algorithm>
 #include <map>
+#include <set>
 
-#include "core/utilities/sync_clustering.h"
+#include "core/naming/clip_names.h"
+#include "core/naming/multicam_clips.h"
 
 namespace korvel::SidebarOutline {
 
-namespace {
-
-// A clip without a camera letter sorts after every lettered one.
-std::string sortLetter(const SyncGroup& group) {
-    return GroupNaming::cameraLetter(group.video).value_or("Z");
-}
-
-}  // namespace
-
-std::vector<SidebarNode> build(const std::vector<SyncGroup>& groups, GroupNaming::Source source,
-                               const std::optional<std::string>& customPattern) {
-    std::vector<std::string> keys;
-    std::map<std::string, std::vector<const SyncGroup*>> byKey;
-    for (const SyncGroup& group : groups) {
-        std::string key = SyncClustering::clusterKey(group, source, customPattern);
-        if (group.isExcludedFromMulticam()) key = "__excluded__" + group.id.toString();
-        auto [slot, added] = byKey.try_emplace(key);
-        if (added) keys.push_back(key);
-        slot->second.push_back(&group);
-    }
+std::vector<SidebarNode> build(const std::vector<SyncGroup>& groups, const NamingSettings& naming) {
+    // The multicam clips the export writes, each placed where its first clip stands.
+    const std::vector<MulticamClips::Clip> multicams = MulticamClips::clips(groups, naming);
+    std::map<Uuid, std::size_t> multicamOf;
+    for (std::size_t i = 0; i < multicams.size(); ++i)
+        for (const Uuid& id : multicams[i].memberIDs) multicamOf.try_emplace(id, i);
+    std::map<Uuid, const SyncGroup*> byID;
+    for (const SyncGroup& group : groups) byID.try_emplace(group.id, &group);
+    // Every clip goes by the name the other views and the export give it.
+    const std::map<Uuid, std::string> names = ClipNames::names(groups, naming);
+    const auto nameOf = [&](const SyncGroup& group) {
+        return GroupNaming::appendingOffspeedTag(names.at(group.id), group);
+    };
 
     std::vector<SidebarNode> nodes;
-    nodes.reserve(keys.size());
-    for (const std::string& key : keys) {
-        std::vector<const SyncGroup*>& members = byKey[key];
-        std::stable_sort(members.begin(), members.end(), [](const SyncGroup* a, const SyncGroup* b) {
-            return sortLetter(*a) < sortLetter(*b);
-        });
-        if (members.size() == 1) {
-            const SyncGroup& group = *members.front();
-            nodes.push_back({group.id.toString(), GroupNaming::baseName(group, source, customPattern, "-"), &group,
-                             {}, false});
+    std::set<std::size_t> placed;
+    for (const SyncGroup& group : groups) {
+        const auto in = multicamOf.find(group.id);
+        if (in == multicamOf.end()) {
+            nodes.push_back({group.id.toString(), nameOf(group), &group, {}, false});
             continue;
         }
-        SidebarNode cluster{key, key, nullptr, {}, false};
-        cluster.children.push_back({key + "__multicam", key, nullptr, {}, true});
-        for (const SyncGroup* group : members)
-            cluster.children.push_back(
-                {group->id.toString(),
-                 GroupNaming::fcpClipName(*group, source, customPattern, 2, "-", true), group, {}, false});
+        if (!placed.insert(in->second).second) continue;
+        const MulticamClips::Clip& multicam = multicams[in->second];
+        SidebarNode cluster{multicam.key, multicam.title, nullptr, {}, false};
+        cluster.children.push_back({multicam.key + "__multicam", multicam.title, nullptr, {}, true});
+        for (const Uuid& id : multicam.memberIDs) {
+            const SyncGroup* member = byID.at(id);
+            cluster.children.push_back({id.toString(), nameOf(*member), member, {}, false});
+        }
         nodes.push_back(std::move(cluster));
     }
     return nodes;
+}
+
+std::vector<SidebarNode> build(const std::vector<SyncGroup>& groups, GroupNaming::Source source,
+                               const std::optional<std::string>& customPattern) {
+    NamingSettings naming;
+    naming.source = source;
+    naming.customPattern = GroupNaming::effectivePattern(customPattern, "-");
+    return build(groups, naming);
 }
 
 }  // namespace korvel::SidebarOutline

@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "core/utilities/group_naming.h"
+#include "core/naming/multicam_clips.h"
 
 namespace korvel::playback {
-
-std::string cameraLabel(const SyncGroup& member) {
-    if (auto letter = GroupNaming::cameraLetter(member.video)) return "Cam " + *letter;
-    return member.video.filename();
-}
 
 double memberSyncOffset(const SyncGroup& member) {
     const double matched =
@@ -91,7 +86,9 @@ void ClusterEngineBag::load(const std::vector<SyncGroup>& members) {
                                                 : std::optional<Uuid>(members.front().id));
     }
     std::vector<MemberLabel> labels;
-    for (const auto& member : members) labels.push_back({member.id, cameraLabel(member)});
+    // Each camera is called by the name of its angle in the exported multicam clip.
+    const std::vector<std::string> angles = MulticamClips::angleNames(members);
+    for (std::size_t i = 0; i < members.size(); ++i) labels.push_back({members[i].id, angles[i]});
     memberLabels.set(std::move(labels));
     applyAudioRouting();
 }

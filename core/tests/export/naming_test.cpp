@@ -292,11 +292,16 @@ TEST(SyncClusteringTest, CustomPatternsClusterOnlyClipsOfOneShot) {
             if (labels.size() >= 2) expected.insert(labels);
 
         EXPECT_EQ(clusterLabels(SyncClustering::clusters(groups, Source::custom, pattern)), expected);
-        // The navigator shows the same clusters, and a lone clip has no camera suffix.
+        // The navigator shows the multicam clips the export writes, whatever the pattern: every
+        // clip with a recording here rolled at once.
         const auto outline = SidebarOutline::build(groups, Source::custom, pattern);
         const auto shown = std::count_if(outline.begin(), outline.end(),
                                          [](const SidebarNode& node) { return !node.group; });
-        EXPECT_EQ(static_cast<size_t>(shown), expected.size());
+        std::vector<SyncGroup> written;
+        std::copy_if(groups.begin(), groups.end(), std::back_inserter(written),
+                     [](const SyncGroup& group) { return !group.audioMatches.empty(); });
+        EXPECT_EQ(static_cast<size_t>(shown), FCPXMLExporter::findMulticamGroups(written).size());
+        // A lone clip has no camera suffix.
         for (size_t i = 0; i < groups.size(); ++i) {
             const auto siblings = SyncClustering::siblings(groups[i], groups, Source::custom, pattern);
             const bool clustered = std::any_of(expected.begin(), expected.end(), [&](const auto& labels) {

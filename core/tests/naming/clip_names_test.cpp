@@ -8,6 +8,7 @@
 
 #include "core/naming/batch_renamer.h"
 #include "core/naming/clip_names.h"
+#include "core/naming/multicam_clips.h"
 #include "core/platform/user_defaults.h"
 #include "core/services/export/fcpxml_exporter.h"
 #include "export/export_fixtures.h"
@@ -190,6 +191,117 @@ TEST(ClipNamesTest, TheExportedDocumentNamesClipsAsTheViewsDo) {
         EXPECT_EQ(written, shown);
         EXPECT_EQ(std::set<std::string>(written.begin(), written.end()).size(), written.size());
     }
+}
+
+// ---- Multicam clips ------------------------------------------------------------------------
+// The multicam clips the navigator and the preview show against those of the document the export
+// writes of the same random sessions: the same clips, their angles in the same order under the
+// same names, whatever names the clips take.
+
+// A multicam clip as a list of its angles, each "angle name = clip name".
+using Angles = std::vector<std::string>;
+
+std::vector<Angles> writtenMulticams(const std::vector<SyncGroup>& groups, const NamingSettings& naming,
+                                     const UserDefaults& store) {
+    ExportSettings settings;
+    settings.frameRate = 24;
+    settings.projectFrameRate = 24;
+    settings.generateRawMediaEvent = false;
+    settings.generateMulticam = true;
+    settings.clipNamingSource = naming.source;
+    settings.customNamingPattern = naming.customPattern;
+    settings.namingSeparator = naming.separator;
+    const ExportResult result = FCPXMLExporter::exportDocument(groups, {}, settings, store);
+    const auto root = zephrane::parseXMLDocument(result.fcpxmlString)->rootElement();
+    std::vector<Angles> multicams;
+    for (const auto& multicam : testing::descendants(root, "multicam")) {
+        Angles angles;
+        for (const auto& angle : testing::descendants(multicam, "mc-angle"))
+            angles.push_back(testing::attr(angle, "name") + " = " +
+                             testing::attr(testing::descendants(angle, "sync-clip").at(0), "name"));
+        multicams.push_back(angles);
+    }
+    return multicams;
+}
+
+std::vector<Angles> shownMulticams(const std::vector<SyncGroup>& groups, const NamingSettings& naming) {
+    std::vector<Angles> multicams;
+    for (const MulticamClips::Clip& clip : MulticamClips::clips(groups, naming)) {
+        Angles angles;
+        EXPECT_EQ(clip.angleNames.size(), clip.memberIDs.size());
+        for (std::size_t i = 0; i < clip.memberIDs.size(); ++i)
+            for (const SyncGroup& group : groups)
+                if (group.id == clip.memberIDs[i]) {
+                    angles.push_back(clip.angleNames[i] + " = " + ClipNames::shownName(group, groups, naming));
+                    break;
+                }
+        multicams.push_back(angles);
+    }
+    return multicams;
+}
+
+TEST(MulticamClips, AreTheExportedMulticamClipsOfRandomSessions) {
+    korvel::testing::ScopedTempFolder folder;
+    UserDefaults store{folder / "defaults.json"};
+    std::mt19937 random(69);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* starts[] = {"10:00:00:00", "10:00:04:00", "10:00:30:00", "11:00:00:00"};
+    const NamingSettings namings[] = {
+        {Source::sceneTake, "{scene}-{take}", "-"},
+        {Source::custom, "{scene}-{take}_{camera}{counter:3}", "-"},
+        {Source::video, "{scene}-{take}", "_"},
+        {Source::custom, "{camera}", "-"},
+    };
+    for (int session = 0; session < 200; ++session) {
+        std::vector<SyncGroup> groups;
+        const int count = 2 + pick(7);
+        for (int i = 0; i < count; ++i) {
+            // Camera files with a letter (two cameras may share one) or none.
+            const std::string file = pick(5) == 0 ? "CLIP" + std::to_string(i) + ".MP4"
+                                                  : std::string(1, static_cast<char>('A' + pick(3))) + "00" +
+                                                        std::to_string(1 + pick(2)) + "C00" + std::to_string(i) + ".mov";
+            SyncGroup group = pick(6) == 0 ? exportGroup(file)
+                                           : exportGroup(file, std::to_string(1 + pick(2)), "1",
+                                                         "T" + std::to_string(pick(3)) + ".WAV");
+            group.video.startTimecode = StartTimecode(starts[pick(4)]);
+            group.video.durationSeconds = 2 + pick(8);
+            if (pick(8) == 0) group.isExcludedFromMulticamFlag = true;
+            if (pick(10) == 0) group.isExcludedFromExport = true;
+            if (pick(10) == 0) group.matchStatus = MatchStatus::ambiguous(2);
+            if (pick(6) == 0) group.manualClipName = "Hero";
+            if (pick(8) == 0) {
+                group.video.sensorFrameRate = 48;
+                group.video.projectFrameRate = 24;
+            }
+            groups.push_back(group);
+        }
+        if (std::none_of(groups.begin(), groups.end(),
+                         [](const SyncGroup& g) { return !FCPXMLExporter::reasonLeftOut(g); }))
+            continue;  // the export refuses a session with nothing to write
+        const NamingSettings& naming = namings[pick(4)];
+        SCOPED_TRACE("session " + std::to_string(session));
+        ASSERT_EQ(shownMulticams(groups, naming), writtenMulticams(groups, naming, store));
+    }
+}
+
+// Two cameras with one letter in one take are told apart as the document tells them, and the
+// multicam clip is called by the name its clips share, or by all their names where they differ.
+TEST(MulticamClips, AnglesAndTitles) {
+    std::vector<SyncGroup> groups{exportGroup("A001C001.mov", "12A", "1"), exportGroup("A002C001.mov", "12A", "1"),
+                                  exportGroup("B001C001.mov", "12A", "1"), exportGroup("wide.mov", "12A", "1")};
+    const auto clips = MulticamClips::clips(groups, {});
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0].angleNames, (std::vector<std::string>{"Cam A", "Cam A 2", "Cam B", "Cam D"}));
+    EXPECT_EQ(clips[0].title, "12A-1");
+    EXPECT_EQ(clips[0].key, groups[0].id.toString());
+    const NamingSettings byCamera{Source::custom, "{scene}-{take}_{camera}", "-"};
+    groups.pop_back();
+    EXPECT_EQ(MulticamClips::clips(groups, byCamera).at(0).title,
+              "12A-1_A Cam A + 12A-1_A Cam A (2) + 12A-1_B");
+    // Found by its key, or by a clip's name by source as a results row's chip names it.
+    EXPECT_EQ(MulticamClips::find(groups[0].id.toString(), groups, byCamera)->memberIDs.size(), 3u);
+    EXPECT_EQ(MulticamClips::find("12A-1_B", groups, byCamera)->key, groups[0].id.toString());
+    EXPECT_FALSE(MulticamClips::find("12B-1", groups, byCamera).has_value());
 }
 
 }  // namespace

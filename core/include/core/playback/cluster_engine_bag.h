@@ -22,8 +22,6 @@ struct MemberLabel {
     friend bool operator==(const MemberLabel&, const MemberLabel&) = default;
 };
 
-// "Cam A" when the clip's file name carries a camera letter, else the file name.
-std::string cameraLabel(const SyncGroup& member);
 // The member's offset: its first match's offset (0 without one) plus its manual offset.
 double memberSyncOffset(const SyncGroup& member);
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "core/naming/multicam_clips.h"
 #include "core/services/sync/sync_engine.h"
 #include "export_internal.h"
 #include "zephrane/model/clips/gap.h"
@@ -223,14 +224,16 @@ std::optional<FCPXMLExporter::Multicam> FCPXMLExporter::buildMulticam(
     const Time origin = firstToRoll.value_or(Time());
 
     std::vector<MCAngle> angles;
-    std::map<std::string, int> nameUses;
+    std::vector<const SyncGroup*> members;
+    members.reserve(clips.size());
+    for (const MulticamPair& pair : clips) members.push_back(pair.group);
+    // The angles are named as the multicam preview names them.
+    const std::vector<std::string> cameraNames = MulticamClips::angleNames(members);
     std::string firstAngleID;
     Time span;
     for (size_t i = 0; i < clips.size(); ++i) {
         const MulticamPair& pair = clips[i];
-        // Two cameras whose files give one letter still need angles of their own.
-        std::string name = deriveCameraName(pair.group->video, static_cast<int64_t>(i));
-        if (const int uses = ++nameUses[name]; uses > 1) name += " " + std::to_string(uses);
+        const std::string& name = cameraNames[i];
         const std::string angleID = angleIdentifier(name);
         if (i == 0) firstAngleID = angleID;
 
