@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "detail/audio_tracks_row.h"
+#include "core/naming/clip_names.h"
 #include "core/timeline/offset_editing.h"
 #include "core/controllers/import_controller.h"
 #include "core/utilities/group_naming.h"
@@ -249,7 +250,10 @@ void ClipAudioRow::setGroup(const korvel::SyncGroup& group) {
         // A candidate is told by its name and how much of the clip it covers; which other
         // clips use it is the plain list's business.
         name->setText(candidates_ ? QString::fromStdString(match.audio.filename())
-                                  : recordingLabel(match.audio, controller_.clipNames(match.audio.id())));
+                                  : recordingLabel(match.audio, korvel::ClipNames::othersHolding(
+                                                                    match.audio.id(), group, *controller_.syncGroups,
+                                                                    korvel::NamingSettings::fromDefaults(
+                                                                        controller_.defaults()))));
         name->setAccessibleName(QStringLiteral("Recording"));
         chipRow->addWidget(name);
         // A recording placed nowhere under the picture plays and exports nothing: say so.

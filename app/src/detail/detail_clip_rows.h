@@ -55,7 +55,7 @@ class SiblingBanner final : public QWidget {
 };
 
 // "A012_T3.wav  ·  also on A012" and "…  ·  also on 2 clips": a recording as a menu or list
-// names it, with the clips that already use it.
+// names it, with the other clips that use it (by the names the views show).
 QString recordingLabel(const korvel::MediaAsset& recording, const std::vector<std::string>& clipNames);
 
 // The sensor rates offered by hand, lowest first: the whole rates and the 1000/1001 rates that

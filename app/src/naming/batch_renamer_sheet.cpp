@@ -229,14 +229,14 @@ korvel::BatchRenamer BatchRenamerSheet::renamer() const {
 
 void BatchRenamerSheet::refresh() {
     // The preview lines follow the results list's rows, where the cameras of one recording stand
-    // together under the first of them. Only the rows shown are copied.
+    // together under the first of them; each clip is named among the whole session, as the views
+    // and "Apply" name it.
     const std::vector<korvel::SyncGroup>& groups = *controller_.syncGroups;
-    std::vector<korvel::SyncGroup> rows;
+    std::vector<std::size_t> rows;
+    rows.reserve(groups.size());
     for (const auto& bundle : korvel::MatchResults::bundles(groups, korvel::MatchResults::FilterMode::all))
-        for (std::size_t index : bundle.cams)
-            if (rows.size() < korvel::BatchRenamePreview::maxLines) rows.push_back(groups[index]);
-    korvel::BatchRenamePreview preview = renamer().preview(rows, fields());
-    preview.moreCount = groups.size() - preview.lines.size();
+        rows.insert(rows.end(), bundle.cams.begin(), bundle.cams.end());
+    const korvel::BatchRenamePreview preview = renamer().preview(groups, rows, fields());
     preview_->setLines(preview.lines);
     more_->setVisible(preview.moreCount > 0);
     more_->setText(QStringLiteral("… and %1 more").arg(preview.moreCount));

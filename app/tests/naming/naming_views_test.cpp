@@ -289,12 +289,11 @@ TEST_F(NamingViewsTest, TheSheetPreviewsTheFirstRowsOfTheResultsList) {
     for (int row = 0; row < table.rowCount() && shownRows.size() < 8; ++row) {
         const QModelIndex index = table.index(row, 0);
         if (table.data(index, results::LineKindRole).toInt() == static_cast<int>(results::LineKind::bundleCentre)) continue;
-        const QString id = table.data(index, results::GroupIdRole).toString();
-        for (const korvel::SyncGroup& group : groups)
-            if (QString::fromStdString(group.id.toString()) == id) shownRows.push_back(*group.manualClipName);
+        // The name the row shows for its clip.
+        shownRows.push_back(table.index(row, results::fcpNameColumn).data(Qt::DisplayRole).toString().toStdString());
     }
     ASSERT_EQ(shownRows.size(), 8u);
-    ASSERT_EQ(shownRows[1], "Shot 6");
+    ASSERT_TRUE(shownRows[1].starts_with("Shot 6")) << shownRows[1];
 
     QWidget* open = nullptr;
     ASSERT_TRUE(testing::waitUntil([&] {

@@ -88,17 +88,45 @@ std::vector<BatchRenamer::Current> BatchRenamer::currentNames(const std::vector<
     return result;
 }
 
+namespace {
+
+// A name as the controller stores it (ImportController::renameClips): trimmed of spaces and
+// tabs, and no manual name at all when nothing is left.
+std::optional<std::string> storedName(std::string_view name) {
+    std::string trimmed = GroupNaming::trimSpacesAndTabs(name);
+    if (trimmed.empty()) return std::nullopt;
+    return trimmed;
+}
+
+}  // namespace
+
 BatchRenamePreview BatchRenamer::preview(const std::vector<SyncGroup>& groups,
                                          const BatchRenameFields& fields) const {
-    BatchRenamePreview preview;
-    const std::size_t shown = std::min(groups.size(), BatchRenamePreview::maxLines);
+    std::vector<std::size_t> order(groups.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    return preview(groups, order, fields);
+}
+
+BatchRenamePreview BatchRenamer::preview(const std::vector<SyncGroup>& groups, const std::vector<std::size_t>& order,
+                                         const BatchRenameFields& fields) const {
+    // Both columns name every clip among the whole session, as the views name it: before, and
+    // once "Apply" has stored its names as the controller stores them.
+    std::vector<SyncGroup> renamed = groups;
     const std::vector<Current> current = currentNames(groups);
-    for (std::size_t i = 0; i < shown; ++i) {
-        std::string before = current[i].name;
-        std::string after = current[i].untouched ? before : fields.transform(before);
-        preview.lines.push_back({std::move(before), std::move(after)});
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (!current[i].untouched)
+            renamed[i].manualClipName = storedName(fields.transform(current[i].name));
+    const std::map<Uuid, std::string> before = ClipNames::names(groups, settings_);
+    const std::map<Uuid, std::string> after = ClipNames::names(renamed, settings_);
+
+    BatchRenamePreview preview;
+    for (const std::size_t at : order) {
+        if (preview.lines.size() == BatchRenamePreview::maxLines) break;
+        const SyncGroup& group = groups.at(at);
+        preview.lines.push_back({GroupNaming::appendingOffspeedTag(before.at(group.id), group),
+                                 GroupNaming::appendingOffspeedTag(after.at(group.id), group)});
     }
-    preview.moreCount = groups.size() - shown;
+    preview.moreCount = groups.size() - preview.lines.size();
     return preview;
 }
 

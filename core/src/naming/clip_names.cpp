@@ -110,4 +110,19 @@ std::string shownName(const SyncGroup& group, const std::vector<SyncGroup>& grou
     return GroupNaming::appendingOffspeedTag(all[group.id], group);
 }
 
+std::vector<std::string> othersHolding(const Uuid& recordingID, const SyncGroup& group,
+                                       const std::vector<SyncGroup>& groups, const NamingSettings& settings) {
+    std::vector<std::string> result;
+    std::map<Uuid, std::string> all;
+    for (const SyncGroup& other : groups) {
+        if (other.id == group.id) continue;
+        const bool holds = std::any_of(other.audioMatches.begin(), other.audioMatches.end(),
+                                       [&](const AudioMatch& match) { return match.audio.id() == recordingID; });
+        if (!holds) continue;
+        if (all.empty()) all = names(groups, settings);
+        result.push_back(GroupNaming::appendingOffspeedTag(all[other.id], other));
+    }
+    return result;
+}
+
 }  // namespace korvel::ClipNames

@@ -46,7 +46,7 @@ struct BatchRenamePreview {
     };
     static constexpr std::size_t maxLines = 8;
 
-    std::vector<Line> lines;  // the first `maxLines` groups, in session order
+    std::vector<Line> lines;  // at most `maxLines`
     std::size_t moreCount = 0;  // groups after those, counted in the closing line
 };
 
@@ -63,6 +63,12 @@ class BatchRenamer {
     };
     std::vector<Current> currentNames(const std::vector<SyncGroup>& groups) const;
 
+    // The lines of the first `maxLines` clips of `order` (positions into `groups`): each clip's
+    // name as the views show it among all of `groups`, and the name they show once `renames`
+    // is stored; a clip whose name the pass leaves as it is reads the same on both sides.
+    BatchRenamePreview preview(const std::vector<SyncGroup>& groups, const std::vector<std::size_t>& order,
+                               const BatchRenameFields& fields) const;
+    // The same in session order.
     BatchRenamePreview preview(const std::vector<SyncGroup>& groups,
                                const BatchRenameFields& fields) const;
     // The new name of every group that is not untouched, in session order; also when it

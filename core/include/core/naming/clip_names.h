@@ -35,4 +35,9 @@ std::map<Uuid, std::string> names(const std::vector<SyncGroup>& groups, const Na
 // list does not hold is named as if it came last.
 std::string shownName(const SyncGroup& group, const std::vector<SyncGroup>& groups, const NamingSettings& settings);
 
+// The names, as the views show them, of the clips of `groups` other than `group` that hold the
+// recording `recordingID`, in the order of `groups`.
+std::vector<std::string> othersHolding(const Uuid& recordingID, const SyncGroup& group,
+                                       const std::vector<SyncGroup>& groups, const NamingSettings& settings);
+
 }  // namespace korvel::ClipNames
