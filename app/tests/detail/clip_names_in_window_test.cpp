@@ -189,13 +189,13 @@ TEST_F(ClipNamesInWindowTest, ARecordingAttachedWithNoOverlapShowsNoTimecodeAndI
     ASSERT_NO_FATAL_FAILURE(open(current(mos->id)));
     auto* overlay = qobject_cast<QLabel*>(testing::findShown(&view(), QStringLiteral("Timecode overlay")));
     ASSERT_NE(overlay, nullptr);
-    const QString video = QStringLiteral("10:05:00:0");
+    // The clip's first three frames, one arrow press apart: the picture's own timecode of each,
+    // and no sound timecode.
     for (int frame = 0; frame < 3; ++frame) {
-        const QString text = testing::shownText(overlay);
-        EXPECT_TRUE(text.contains(QStringLiteral("10:05:00:0%1").arg(frame)) || text.contains(video)) << text.toStdString();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("A  \u2014"))) << text.toStdString();
+        const QString expected = QStringLiteral("V  10:05:00:%1\nA  \u2014").arg(frame, 2, 10, QLatin1Char('0'));
+        EXPECT_TRUE(testing::waitUntil([&] { return testing::shownText(overlay) == expected; }, 10))
+            << testing::shownText(overlay).toStdString() << " where " << expected.toStdString() << " belongs";
         testing::pressKey(window_.get(), Qt::Key_Right);
-        QTest::qWait(50);
     }
 
     content().select(std::nullopt);

@@ -304,6 +304,14 @@ TEST_F(DetailKeysTest, EveryKeyOfTheClipPageDoesWhatTheKeyboardSettingsSay) {
     };
     for (const Press& press : presses) {
         SCOPED_TRACE(press.label);
+        if (press.key == Qt::Key_J) {
+            // On a busy machine the plays before may run on to the clip's end, where a step
+            // forward rightly stays on the last frame: the reverse shuttle and the steps right
+            // after it start from the middle of the clip, with room either way.
+            const double middle = engine.playhead.clipDuration.get() / 2;
+            engine.seek(middle);
+            ASSERT_TRUE(testing::waitUntil([&] { return std::fabs(engine.playhead.seconds.get() - middle) < 0.001; }, 10));
+        }
         const ShownOnPage before = shown();
         mark = engine.playhead.seconds.get();
         testing::pressKey(window_.get(), press.key, press.modifiers, QString::fromUtf8(press.text));
@@ -313,7 +321,8 @@ TEST_F(DetailKeysTest, EveryKeyOfTheClipPageDoesWhatTheKeyboardSettingsSay) {
                           << ", timecode " << now.timecode.toStdString() << ", offset " << now.offset.toStdString()
                           << ", " << now.approve.toStdString() << ", " << now.lock.toStdString() << ", "
                           << now.channels.toStdString() << ", zoom " << now.zoom.toStdString() << ", loop "
-                          << now.looping;
+                          << now.looping << "; the playhead at " << engine.playhead.seconds.get() << " s of "
+                          << engine.playhead.clipDuration.get() << ", from " << mark << " s";
         if (!done) break;
     }
 }

@@ -151,11 +151,11 @@ TEST_F(ImportScreenTest, AFolderThatCannotBeReadIsNamedAndMakesNoSession) {
     controller().videoFolderURL.set(missing);
     controller().audioFolderURL.set(missingSound);
     const std::size_t sessionsBefore = services_->sessionManager().sessions->size();
-    ASSERT_TRUE(testing::click(view.scanButton()));
-    testing::waitUntil([] { return false; }, 0.3);
     auto* error = view.findChild<QLabel*>(QStringLiteral("scanError"));
     ASSERT_NE(error, nullptr);
-    EXPECT_TRUE(error->isVisible());
+    ASSERT_TRUE(testing::click(view.scanButton()));
+    // The scan reports from its own thread when it ends.
+    ASSERT_TRUE(testing::waitUntil([&] { return error->isVisible() && !testing::shownText(error).isEmpty(); }));
     EXPECT_EQ(testing::shownText(error),
               QStringLiteral("Cannot read the camera folder \u201c%1\u201d: No such file or directory\n"
                              "Cannot read the sound folder \u201c%2\u201d: No such file or directory")

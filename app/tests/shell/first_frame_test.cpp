@@ -3,7 +3,7 @@
 // paints what the usual pool paints, and the pool has its usual size again after it.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/resource.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <QBackingStore>
@@ -13,6 +13,9 @@
 #include <QThreadPool>
 #include <QWidget>
 #include <QWindow>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "design_kit/painting.h"
 #include "shell/first_paint.h"
@@ -20,18 +23,40 @@
 namespace korvel::app {
 namespace {
 
-long minorFaultsOfThisThread() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
+// The window's frame as it stands: where its pixels are, and how many of the pages under them
+// are in memory (the kernel's own record of it, whatever touched them).
+struct FrameState {
+    const uchar* bits = nullptr;
+    QSize size;
+    long pages = 0;
+    long mappedPages = 0;
+};
+
+FrameState frameStateOf(QWidget& window) {
+    FrameState state;
+    QBackingStore* store = window.backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return state;
+    const auto* frame = static_cast<const QImage*>(device);
+    if (frame->sizeInBytes() <= 0) return state;
+    state.bits = frame->constBits();
+    state.size = frame->size();
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(state.bits) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(state.bits) + static_cast<std::uintptr_t>(frame->sizeInBytes());
+    std::vector<unsigned char> mapped((end - first + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), end - first, mapped.data()) != 0) return state;
+    state.pages = static_cast<long>(mapped.size());
+    for (const unsigned char entry : mapped) state.mappedPages += entry & 1;
+    return state;
 }
 
-// A window like the main one: the shell's ground under an opaque child. It counts the minor
-// faults from the start of its first exposure (after whatever else watches it) to the end of its
-// first paint, which covers making the frame, its background and its contents.
-class CountingWindow : public QWidget {
+// A window like the main one: the shell's ground under an opaque child. It notes its frame at its
+// first exposure (after whatever else watches it), before anything is painted, and the frame its
+// first paint draws into.
+class FrameWatchWindow : public QWidget {
   public:
-    CountingWindow() {
+    FrameWatchWindow() {
         auto* child = new QWidget(this);
         child->setAutoFillBackground(true);
         QPalette palette = child->palette();
@@ -41,25 +66,22 @@ class CountingWindow : public QWidget {
     }
 
     // From the first exposure of the shown window on; watchers added later see it first.
-    void countFromExposure() { windowHandle()->installEventFilter(this); }
+    void watchFromExposure() { windowHandle()->installEventFilter(this); }
 
-    long faults = -1;
+    std::optional<FrameState> atExposure;
+    const uchar* paintedBits = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == windowHandle() && event->type() == QEvent::Expose && faultsAtExposure_ < 0)
-            faultsAtExposure_ = minorFaultsOfThisThread();
+        if (watched == windowHandle() && event->type() == QEvent::Expose && !atExposure) atExposure = frameStateOf(*this);
         return false;
     }
     void paintEvent(QPaintEvent*) override {
+        if (paintedBits == nullptr) paintedBits = frameStateOf(*this).bits;
         QPainter painter(this);
         design_kit::paintHudGround(painter, rect(), QColor(28, 29, 33), 0.95);
         painter.fillRect(QRect(20, 20, 200, 100), QColor(230, 120, 40));
-        if (faults < 0 && faultsAtExposure_ >= 0) faults = minorFaultsOfThisThread() - faultsAtExposure_;
     }
-
-  private:
-    long faultsAtExposure_ = -1;
 };
 
 QImage frameOf(QWidget& window) {
@@ -71,36 +93,42 @@ QImage frameOf(QWidget& window) {
 TEST(FirstFrame, ThePaintFindsTheFrameMappedAndPaintsTheSamePixels) {
     // The main window's default size: 1,125 pages of 4 KiB at four bytes a pixel.
     const QSize size(1440, 800);
-    const long pages = static_cast<long>(size.width()) * size.height() * 4 / sysconf(_SC_PAGESIZE);
-    // Each frame is memory the process never touched, as a new window's first frame is in a
-    // process that has drawn nothing that big: the C library would otherwise hand out the
-    // frames earlier tests' windows freed, mapped already, once freeing one has raised its
-    // threshold for mapping memory afresh above a frame's size. (A sanitizer's allocator maps
-    // each allocation this big afresh anyway.)
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // A new window's first frame is memory the process has not touched. Earlier tests' windows
+    // freed frames that the C library would hand out again, still mapped: it gives the pages
+    // of its free blocks back to the system first (its settings stay as they are).
+    malloc_trim(0);
 
-    CountingWindow plain;
+    FrameWatchWindow plain;
     plain.resize(size);
     plain.show();
-    plain.countFromExposure();
+    plain.watchFromExposure();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plain.faults >= 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plain.paintedBits != nullptr; }));
 
-    // Asked for once it is shown, as the application does; it maps before the count starts.
-    CountingWindow mapped;
+    // Asked for once it is shown, as the application does; it maps the frame as the window is
+    // exposed, before the watch looks. What the first window's paint freed is given back too.
+    malloc_trim(0);
+    FrameWatchWindow mapped;
     mapped.resize(size);
     mapped.show();
-    mapped.countFromExposure();
+    mapped.watchFromExposure();
     mapFirstFrameAtOnce(mapped);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mapped));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mapped.faults >= 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mapped.paintedBits != nullptr; }));
 
-    // Left alone, the paint maps the frame page by page; mapped ahead, it finds it done and
-    // takes only the faults of the rest of its work (the first paint of a window takes a few
-    // hundred besides the frame's).
-    EXPECT_GT(plain.faults, pages);
-    EXPECT_LT(mapped.faults, pages / 4) << "of " << pages << " pages; unmapped " << plain.faults;
-    EXPECT_GT(plain.faults - mapped.faults, pages * 3 / 4);
+    // Left alone, the window's frame is not there in memory when it is exposed: its paint maps
+    // it page by page.
+    ASSERT_TRUE(plain.atExposure);
+    EXPECT_FALSE(plain.atExposure->size == size && plain.atExposure->pages > 0 &&
+                 plain.atExposure->mappedPages == plain.atExposure->pages)
+        << plain.atExposure->mappedPages << " of " << plain.atExposure->pages << " pages in memory";
+    // Mapped ahead, the frame is there at the window's size with every page in memory, and the
+    // paint draws into that very frame.
+    ASSERT_TRUE(mapped.atExposure);
+    EXPECT_EQ(mapped.atExposure->size, size);
+    EXPECT_GT(mapped.atExposure->pages, 0);
+    EXPECT_EQ(mapped.atExposure->mappedPages, mapped.atExposure->pages);
+    EXPECT_EQ(mapped.paintedBits, mapped.atExposure->bits);
 
     const QImage plainFrame = frameOf(plain), mappedFrame = frameOf(mapped);
     ASSERT_EQ(mappedFrame.size(), size);
