@@ -1,0 +1,119 @@
+// Kept records of the sheets and dialogs the menus open over the sample day, each taken as a
+// person opens it: the update check from the application menu, the feedback sheet from the Help
+// menu, the diagnostics page from the sidebar, the export sheet from its key and the room-tone
+// builder from the File menu.
+#include <QApplication>
+#include <QFile>
+#include <QListView>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "core/services/feedback/feedback_service.h"
+#include "shell/about_window.h"
+
+#include "navigator/sidebar_view.h"
+#include "records/record_fixture.h"
+#include "room_tone/room_tone_builder.h"
+#include "shell/main_window.h"
+
+namespace korvel::app::testing {
+namespace {
+
+class DialogsRecords : public RecordFixture {
+  protected:
+    // The feedback sheet and the diagnostics page name this build (its number counts the
+    // commits) and the machine's system, and time the scan: the record of `windows` keeps those as
+    // placeholders, and no picture, as the picture draws them. Compared with the kept text as
+    // `record` compares, and rewritten in the same update.
+    void recordWithoutMachine(const QString& name, const QList<QWidget*>& more = {}) {
+        QList<QWidget*> windows{window_.get()};
+        windows << more;
+        QString text = shownRecord(windows);
+        text.replace(AboutWindow::appVersion(), QStringLiteral("<version>"));
+        text.replace(QString::fromStdString(korvel::FeedbackService::osVersion()), QStringLiteral("<system>"));
+        static const QRegularExpression seconds(QStringLiteral("\"\\d+\\.\\ds\""));
+        text.replace(seconds, QStringLiteral("\"<seconds>\""));
+        QFile kept(QStringLiteral(KORVEL_SOURCE_DIR "/app/tests/records/kept/") + name + QStringLiteral(".txt"));
+        if (qgetenv("KORVEL_UPDATE_RECORDS") == "1") {
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            kept.write(text.toUtf8());
+            return;
+        }
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "no kept record " << kept.fileName().toStdString();
+        EXPECT_EQ(QString::fromUtf8(kept.readAll()).toStdString(), text.toStdString())
+            << "the window differs from the kept record " << name.toStdString()
+            << " (scripts/update-records.sh rewrites the kept records for review)";
+    }
+    void scanSampleDay() {
+        ASSERT_TRUE(dropSampleDay());
+        ASSERT_TRUE(scan());
+    }
+    // Clicks the entry of the sidebar's configuration list that reads `label`, where it is drawn.
+    bool clickConfigurationEntry(const QString& label) {
+        QListView& list = *window_->findChild<SidebarView*>()->workflowList();
+        for (int row = 0; row < list.model()->rowCount(); ++row) {
+            const QModelIndex index = list.model()->index(row, 0);
+            if (index.data().toString() == label) return click(list.viewport(), list.visualRect(index).center());
+        }
+        return false;
+    }
+};
+
+TEST_F(DialogsRecords, TheUpdateCheckWithNoFeedSet) {
+    const bool came = answerModal(
+        [&] { EXPECT_TRUE(chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"), QStringLiteral("Check for Updates…"))); },
+        [&](QWidget& alert) {
+            settle();
+            record(QStringLiteral("update-check"), {&alert});
+            pressKey(&alert, Qt::Key_Escape);
+        });
+    EXPECT_TRUE(came);
+}
+
+TEST_F(DialogsRecords, TheFeedbackSheetOverTheSampleDay) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const bool came = answerModal(
+        [&] { EXPECT_TRUE(chooseFromMenuBar(window_.get(), QStringLiteral("Help"), QStringLiteral("Send Feedback…"))); },
+        [&](QWidget& sheet) {
+            settle(400);
+            recordWithoutMachine(QStringLiteral("feedback-sheet"), {&sheet});
+            pressKey(&sheet, Qt::Key_Escape);
+        });
+    EXPECT_TRUE(came);
+}
+
+TEST_F(DialogsRecords, TheDiagnosticsPageOfTheSampleDay) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    ASSERT_TRUE(clickConfigurationEntry(QStringLiteral("Diagnostics")));
+    settle(400);
+    recordWithoutMachine(QStringLiteral("diagnostics"));
+}
+
+TEST_F(DialogsRecords, TheExportSheetOfTheSampleDay) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const bool came = answerModal([&] { pressKey(window_.get(), Qt::Key_E, Qt::ControlModifier); },
+                                  [&](QWidget& sheet) {
+                                      settle(400);
+                                      record(QStringLiteral("export-sheet"), {&sheet});
+                                      pressKey(&sheet, Qt::Key_Escape);
+                                  });
+    EXPECT_TRUE(came);
+}
+
+TEST_F(DialogsRecords, TheRoomToneBuilderOfTheSampleDay) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    const bool came = answerModal(
+        [&] { EXPECT_TRUE(chooseFromMenuBar(window_.get(), QStringLiteral("File"), QStringLiteral("Room Tone Builder…"))); },
+        [&](QWidget& modal) {
+            auto* builder = qobject_cast<RoomToneBuilder*>(&modal);
+            ASSERT_NE(builder, nullptr) << modal.metaObject()->className();
+            ASSERT_TRUE(waitUntil([&] { return !builder->isLoading(); }, 300));
+            settle(400);
+            record(QStringLiteral("room-tone-builder"), {builder});
+            pressKey(builder, Qt::Key_Escape);
+        });
+    EXPECT_TRUE(came);
+}
+
+}  // namespace
+}  // namespace korvel::app::testing
