@@ -427,7 +427,7 @@ TEST(TakeDefaultTest, BlocksOnTheDefaultMergeOverrideRescueAndSmooth) {
     }
 
     // A short silence of the default between a 2 s rescue and a 1 s default block: absorbed
-    // into the rescue track and merged with it.
+    // into the rescue track and merged with it, up to where the default's speech starts.
     auto smoothing = framesOf(18, [](int64_t i) {
         if (i < 8) return std::vector<WindowMetrics>{at(1, -70, false), at(3, -30, true)};
         if (i < 14) return std::vector<WindowMetrics>{at(1, -70, false), at(3, -70, false)};
@@ -439,7 +439,7 @@ TEST(TakeDefaultTest, BlocksOnTheDefaultMergeOverrideRescueAndSmooth) {
     ASSERT_GE(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].activeTrack, 3);
     EXPECT_EQ(blocks[0].kind, BlockKind::lav);
-    EXPECT_EQ(blocks[0].endSeconds, 3.0);
+    EXPECT_EQ(blocks[0].endSeconds, 3.5);
     EXPECT_EQ(blocks[0].reason.rfind("lav rescue: T3", 0), 0u);
 }
 

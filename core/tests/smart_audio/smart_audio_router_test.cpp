@@ -435,7 +435,11 @@ TEST(SmartAudioRouterTest, TakeDefaultOnTheBoomWithLavOverrides) {
     EXPECT_EQ(trackAt(result, (take.lines[1].start + take.lines[1].end) / 2), 3);
     bool sawOverride = false;
     for (const auto& block : result.blocks) {
-        if (block.reason.rfind("override: lav T", 0) == 0) sawOverride = true;
+        // A line's block may carry the reason of the pause absorbed before it.
+        if (block.kind == BlockKind::lav &&
+            (block.reason.rfind("override: lav T", 0) == 0 ||
+             block.reason.rfind("smoothed: short silence absorbed into T", 0) == 0))
+            sawOverride = true;
         EXPECT_NE(block.activeTrack, 4);
     }
     EXPECT_TRUE(sawOverride);

@@ -112,9 +112,17 @@ PerWindowOutcome decideOneWindow(
                 "no speech above floor \xE2\x80\x94 keeping fallback track"};
     }
 
+    // Two lavs compete for a window only where each carries its own speaker: two lavs that
+    // both hear a third actor as bleed, alike, are no two actors talking at once.
+    auto carriesOwnSpeaker = [&](const Score& s) {
+        const auto stats = channelStats.find(s.trackIndex);
+        return stats == channelStats.end() ||
+               s.rmsDB >= stats->second.speechLevelDB - kOwnSpeakerReachDB;
+    };
     std::vector<Score> lavScores;
     for (const Score& s : scores) {
-        if (s.kind == BlockKind::lav && contains(lavTracks, s.trackIndex)) lavScores.push_back(s);
+        if (s.kind == BlockKind::lav && contains(lavTracks, s.trackIndex) && carriesOwnSpeaker(s))
+            lavScores.push_back(s);
     }
     if (lavScores.size() >= 2) {
         std::stable_sort(lavScores.begin(), lavScores.end(),

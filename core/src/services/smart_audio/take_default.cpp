@@ -158,6 +158,113 @@ std::vector<BlockDecision> smoothOnce(const std::vector<BlockDecision>& in, bool
     return mergeRuns(out);
 }
 
+// Who speaks in each window, as the microphones tell it: of the microphones that carry their
+// own speaker there (within kOwnSpeakerReachDB of the level that speaker has on them over the
+// take, above their room tone), the one nearest that level names the speaker (0: nobody). A
+// microphone whose own actor never speaks measures its "own" level on another actor's bleed, and
+// a boom or mix hears every actor near its own level: of the microphones within
+// kSameSpeakerDB of the nearest, which hear the same speaker, the loudest, the closest one,
+// names them.
+std::vector<int64_t> speakerOfWindows(const TakeMeasures& take, int64_t defaultTrack,
+                                      const std::vector<int64_t>& candidates,
+                                      const ChannelStatsMap& stats) {
+    constexpr double kSameSpeakerDB = 6.0;
+    struct Microphone {
+        size_t row;
+        int64_t track;
+        double speechLevelDB, floorDB;
+    };
+    std::vector<Microphone> microphones;
+    std::vector<int64_t> tracks = candidates;
+    tracks.push_back(defaultTrack);
+    for (int64_t track : tracks) {
+        const auto r = take.row(track);
+        const auto found = stats.find(track);
+        if (r && found != stats.end() && found->second.speechLevelDB > -120.0)
+            microphones.push_back(
+                {*r, track, found->second.speechLevelDB, found->second.noiseFloorDB});
+    }
+    std::vector<int64_t> speaker(take.windowCount(), 0);
+    std::vector<std::pair<double, double>> carriers;  // (below its speaker's level, level)
+    for (size_t w = 0; w < take.windowCount(); ++w) {
+        carriers.assign(microphones.size(), {0.0, 0.0});
+        std::optional<double> nearest;
+        for (size_t m = 0; m < microphones.size(); ++m) {
+            const Microphone& mic = microphones[m];
+            if (!take.has(mic.row, w) || !take.hasSpeech(mic.row, w)) continue;
+            const double level = routing::levelDB(take.rms(mic.row, w));
+            if (level < mic.speechLevelDB - kOwnSpeakerReachDB ||
+                level < mic.floorDB + kAboveFloorDB)
+                continue;
+            carriers[m] = {level - mic.speechLevelDB, level};
+            if (!nearest || carriers[m].first > *nearest) nearest = carriers[m].first;
+        }
+        if (!nearest) continue;
+        std::optional<double> loudest;
+        for (size_t m = 0; m < microphones.size(); ++m) {
+            if (carriers[m].second == 0.0 || carriers[m].first < *nearest - kSameSpeakerDB)
+                continue;
+            if (!loudest || carriers[m].second > *loudest) {
+                loudest = carriers[m].second;
+                speaker[w] = microphones[m].track;
+            }
+        }
+    }
+    return speaker;
+}
+
+// The take cut where its speaker changes or a pause begins or ends: `each(from, to, speaker)`
+// for every span of windows [from, to), in order, with the microphone that names its speaker (0
+// for a pause). Where the microphones disagree for a moment the span stays in the line around
+// it: a pause of a second or less inside one speaker's line (between words, a breath), a second
+// or less that only the default carries there (a quiet syllable heard over its room tone), a
+// single window heard otherwise, and half a second that only the default carries at the start
+// or end of a line next to a pause (its onset or fading end).
+template <typename Each>
+void forEachSpeakerSpan(const TakeMeasures& take, int64_t defaultTrack,
+                        const std::vector<int64_t>& candidates, const ChannelStatsMap& stats,
+                        Each each) {
+    std::vector<int64_t> speaker = speakerOfWindows(take, defaultTrack, candidates, stats);
+    constexpr size_t kInLineWindows = 4, kStrayWindows = 1, kEdgeWindows = 2;
+    auto close = [&](int64_t track) { return track != 0 && track != defaultTrack; };
+    struct Run {
+        int64_t speaker;
+        size_t from, to;
+    };
+    auto runs = [&] {
+        std::vector<Run> out;
+        for (size_t w = 0; w < speaker.size();) {
+            size_t end = w;
+            while (end < speaker.size() && speaker[end] == speaker[w]) ++end;
+            out.push_back({speaker[w], w, end});
+            w = end;
+        }
+        return out;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<Run> all = runs();
+        for (size_t k = 0; k < all.size(); ++k) {
+            const Run& run = all[k];
+            const int64_t before = k > 0 ? all[k - 1].speaker : 0;
+            const int64_t after = k + 1 < all.size() ? all[k + 1].speaker : 0;
+            const size_t length = run.to - run.from;
+            std::optional<int64_t> line;
+            if (close(run.speaker)) {
+                if (length <= kStrayWindows && close(before) && before == after) line = before;
+            } else if (close(before) && before == after) {
+                if (length <= kInLineWindows) line = before;
+            } else if (run.speaker == defaultTrack && length <= kEdgeWindows &&
+                       (close(before) != close(after)) && (before == 0 || after == 0)) {
+                line = close(before) ? before : after;
+            }
+            if (line)
+                std::fill(speaker.begin() + static_cast<std::ptrdiff_t>(run.from),
+                          speaker.begin() + static_cast<std::ptrdiff_t>(run.to), *line);
+        }
+    }
+    for (const Run& run : runs()) each(run.from, run.to, run.speaker);
+}
+
 }  // namespace
 
 std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
@@ -343,7 +450,7 @@ BlockSource chooseSourceForBlock(double blockStart, double blockEnd, int64_t def
 std::vector<BlockDecision> buildBlocksFromDefault(
     int64_t defaultTrack, const TakeMeasures& take, double windowSeconds,
     const std::vector<ChannelClassification>& classifications, const ChannelStatsMap& channelStats,
-    double minBlockSeconds, const SmartAudioBlockSettings& /*settings*/) {
+    double /*minBlockSeconds*/, const SmartAudioBlockSettings& /*settings*/) {
     // Callers that pass no statistics get them from the take.
     const ChannelStatsMap stats = channelStats.empty() ? computeChannelStats(take) : channelStats;
     std::set<int64_t> clipping;
@@ -373,19 +480,27 @@ std::vector<BlockDecision> buildBlocksFromDefault(
     }
 
     const double clipLength = static_cast<double>(take.windowCount()) * windowSeconds;
-    const double blockLength = std::max(minBlockSeconds, 1.0);
     if (clipLength <= 0) return {};
 
-    // Blocks are merged as they are chosen: a long take holds its merged blocks only.
+    // Each line is decided whole: blocks follow the speech, from one speaker's line to the
+    // next, so that no block is half one line and half another or a pause. Blocks are merged as
+    // they are chosen: a long take holds its merged blocks only.
+    std::vector<int64_t> candidates = lavs;
+    candidates.insert(candidates.end(), booms.begin(), booms.end());
     std::vector<BlockDecision> merged;
-    for (double start = 0; start < clipLength;) {
-        const double end = std::min(start + blockLength, clipLength);
-        BlockSource source = chooseSourceForBlock(start, end, defaultTrack, lavs, take,
-                                                  windowSeconds, booms, clipping, stats, louderBy);
+    const std::vector<int64_t> none;
+    forEachSpeakerSpan(take, defaultTrack, candidates, stats,
+                       [&](size_t from, size_t to, int64_t speaker) {
+        const double start = static_cast<double>(from) * windowSeconds;
+        const double end = std::min(static_cast<double>(to) * windowSeconds, clipLength);
+        // A pause is nobody's line: no microphone rescues it with what it hears there.
+        const bool pause = speaker == 0;
+        BlockSource source =
+            chooseSourceForBlock(start, end, defaultTrack, pause ? none : lavs, take, windowSeconds,
+                                 pause ? none : booms, clipping, stats, louderBy);
         appendMerged(merged, BlockDecision{start, end, source.track, std::nullopt, source.kind, 1.0,
                                            source.peakDB, std::move(source.reason)});
-        start = end;
-    }
+    });
 
     for (int pass = 0; pass < 5 && !merged.empty(); ++pass) {
         bool changed = false;
