@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QListView>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/services/feedback/feedback_service.h"
@@ -13,7 +15,11 @@
 
 #include "navigator/sidebar_view.h"
 #include "records/record_fixture.h"
+#include "import/drop_zone_view.h"
+#include "import/import_view.h"
 #include "room_tone/room_tone_builder.h"
+#include "shell/content_view.h"
+#include "shell/detail_routing.h"
 #include "shell/main_window.h"
 
 namespace korvel::app::testing {
@@ -113,6 +119,44 @@ TEST_F(DialogsRecords, TheRoomToneBuilderOfTheSampleDay) {
             pressKey(builder, Qt::Key_Escape);
         });
     EXPECT_TRUE(came);
+}
+
+TEST_F(DialogsRecords, TheAboutWindow) {
+    ASSERT_TRUE(chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"), QStringLiteral("About KorvelSync")));
+    AboutWindow* about = AboutWindow::shared();
+    ASSERT_TRUE(about && waitUntil([&] { return about->isVisible(); }, 5));
+    settle(400);
+    recordWithoutMachine(QStringLiteral("about"), {about});
+    about->close();
+}
+
+TEST_F(DialogsRecords, TheKeyboardShortcutsWindow) {
+    ASSERT_TRUE(chooseFromMenuBar(window_.get(), QStringLiteral("KorvelSync"), QStringLiteral("Keyboard Shortcuts…")));
+    QWidget* shortcuts = window_->findChild<QWidget*>(QStringLiteral("keyboardSettingsWindow"));
+    ASSERT_NE(shortcuts, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shortcuts));
+    settle(400);
+    record(QStringLiteral("keyboard-shortcuts-window"), {shortcuts});
+    shortcuts->close();
+}
+
+// A camera folder dropped, then gone before the scan (a card taken out): the import page says
+// why nothing was scanned.
+TEST_F(DialogsRecords, TheImportPageWhenTheDroppedCameraFolderIsGone) {
+    ImportView& view = *window_->contentView()->router()->importView();
+    auto card = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(card->isValid());
+    const QString camera = card->path();
+    ASSERT_TRUE(dropFiles(view.videoZone(), centreOf(view.videoZone()), {camera}));
+    ASSERT_TRUE(dropFiles(view.audioZone(), centreOf(view.audioZone()),
+                          {QString::fromStdString((sampleShoot() / "sound").string())}));
+    card.reset();
+    ASSERT_TRUE(click(view.scanButton()));
+    QWidget* error = view.findChild<QWidget*>(QStringLiteral("scanError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }, 30));
+    settle(400);
+    record(QStringLiteral("import-folder-gone"));
 }
 
 }  // namespace
