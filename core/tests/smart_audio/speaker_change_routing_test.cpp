@@ -130,8 +130,8 @@ void expectLinesHeardOnTheirMicrophones(const SmartAudioResult& result, const St
             on << (track == 0 ? " nothing " : " T" + std::to_string(track) + " ") << seconds
                << " s";
         EXPECT_LE(wrong, kAllowedSeconds + 1e-9)
-            << what << ": the line from " << line.start << " to " << line.end
-            << " s is heard on" << on.str() << describe(result);
+            << what << ": the line from " << line.start << " to " << line.end << " s is heard on"
+            << on.str() << describe(result);
     }
 }
 
@@ -162,15 +162,16 @@ TEST(SpeakerChangeRoutingTest, EachLineOfATwoLavDialogueIsHeardOnItsSpeakersLav)
         for (const double pause : kPauses) {
             const std::vector<Microphone> mics{lav("Lav - Anna", kAnna, bleed),
                                                lav("Lav - Bob", kBob, bleed)};
-            const std::string what = "bleed " + std::to_string(bleed) + " dB, pauses of " +
-                                     std::to_string(pause) + " s";
+            const std::string what =
+                "bleed " + std::to_string(bleed) + " dB, pauses of " + std::to_string(pause) + " s";
             const StagedTake take = testing::stageTake(folder.path(), "lavs", *actors, mics,
                                                        dialogue(2, 6, 3.1, pause));
             const SmartAudioResult result = routeTake(take);
             expectLinesHeardOnTheirMicrophones(
                 result, take, mics,
                 [&](size_t actor) {
-                    return std::set<int64_t>{take.track(actor == kAnna ? "Lav - Anna" : "Lav - Bob")};
+                    return std::set<int64_t>{
+                        take.track(actor == kAnna ? "Lav - Anna" : "Lav - Bob")};
                 },
                 what);
         }
@@ -188,8 +189,8 @@ TEST(SpeakerChangeRoutingTest, EachLineOnTwoBoomsIsHeardOnItsSpeakersMicrophone)
                                        lav("Lav - Anna", kAnna, -22)};
     for (const double pause : kPauses) {
         const std::string what = "pauses of " + std::to_string(pause) + " s";
-        const StagedTake take = testing::stageTake(folder.path(), "booms", *actors, mics,
-                                                   dialogue(2, 6, 3.1, pause));
+        const StagedTake take =
+            testing::stageTake(folder.path(), "booms", *actors, mics, dialogue(2, 6, 3.1, pause));
         const SmartAudioResult result = routeTake(take);
         expectLinesHeardOnTheirMicrophones(
             result, take, mics,
@@ -219,7 +220,8 @@ TEST(SpeakerChangeRoutingTest, EachLineOfAPlantTakeIsHeardOnItsSpeakersLav) {
             expectLinesHeardOnTheirMicrophones(
                 result, take, mics,
                 [&](size_t actor) {
-                    return std::set<int64_t>{take.track(actor == kAnna ? "Lav - Anna" : "Lav - Bob")};
+                    return std::set<int64_t>{
+                        take.track(actor == kAnna ? "Lav - Anna" : "Lav - Bob")};
                 },
                 what);
         }
@@ -264,14 +266,14 @@ TEST(SpeakerChangeRoutingTest, AHotLavRoutesAlikeAtEveryGainAndItsSpeakerIsHeard
                                  lav("Lav - Cara", kCara)};
     mics[1].driveDB = 20;
     for (const double pause : {0.4, 3.0, 9.0}) {
-        const StagedTake recorded = testing::stageTake(folder.path(), "hot", *actors, mics,
-                                                       dialogue(3, 9, 3.1, pause));
+        const StagedTake recorded =
+            testing::stageTake(folder.path(), "hot", *actors, mics, dialogue(3, 9, 3.1, pause));
         const int64_t boom = recorded.track("Boom"), annaLav = recorded.track("Lav - Anna"),
                       bobLav = recorded.track("Lav - Bob"), caraLav = recorded.track("Lav - Cara");
         std::optional<std::vector<std::tuple<double, double, int64_t, BlockKind>>> atFullScale;
         for (const double gainDB : {0.0, -0.1, -1.0, -12.0}) {
-            const std::string what = "pauses of " + std::to_string(pause) + " s, gain " +
-                                     std::to_string(gainDB) + " dB";
+            const std::string what =
+                "pauses of " + std::to_string(pause) + " s, gain " + std::to_string(gainDB) + " dB";
             const StagedTake take = withGain(recorded, gainDB, "hot-gain");
             const SmartAudioResult result = routeTake(take);
             EXPECT_EQ(result.activeTracks, (std::set<int64_t>{boom, bobLav, caraLav}))

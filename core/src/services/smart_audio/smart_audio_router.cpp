@@ -49,8 +49,8 @@ constexpr double kStepFloorDB = -100.0;
 // track's own peak over the take. Speech on its own never holds its peak over three samples
 // twice in a window, and the flat stretches of a quiet, coarsely quantised track lie far below
 // the track's peak.
-constexpr int64_t kHeldRun = 3;         // samples of a flat top
-constexpr int kClipFlatTops = 2;        // flat tops in a window that clips
+constexpr int64_t kHeldRun = 3;             // samples of a flat top
+constexpr int kClipFlatTops = 2;            // flat tops in a window that clips
 constexpr float kHeldTolerance = 0x1p-12f;  // relative: how close to the peak a held sample stays
 
 // Below the loudest speech of the take by this much, a window holds no speech. The bar moves
@@ -363,10 +363,10 @@ class RecordingMeter {
             const float peak = lanes.peaks[lane];
             TrackAnalysis& track = out.tracks[c];
             // Only a window at the highest peak so far can be at the track's peak; those that
-            // turn out below it are cleared once the take is measured (clearClippingBelowPeak).
-            const bool flat = heldAtPeak(peak, track.maxPeak) &&
-                              flatTops(interleaved, frames, static_cast<int>(c), peak) >=
-                                  kClipFlatTops;
+            // turn out below it are cleared once the whole take is measured.
+            const bool flat =
+                heldAtPeak(peak, track.maxPeak) &&
+                flatTops(interleaved, frames, static_cast<int>(c), peak) >= kClipFlatTops;
             // The speech flag follows once the windows around this one are in.
             out.take.set(c, window, rms, peak, false, flat);
             const float zeroCrossingRate =

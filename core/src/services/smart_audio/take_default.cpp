@@ -185,9 +185,11 @@ std::vector<int64_t> speakerOfWindows(const TakeMeasures& take, int64_t defaultT
                 {*r, track, found->second.speechLevelDB, found->second.noiseFloorDB});
     }
     std::vector<int64_t> speaker(take.windowCount(), 0);
-    std::vector<std::pair<double, double>> carriers;  // (below its speaker's level, level)
+    // Of each microphone that carries its speaker: how far below that speaker's level, and its
+    // level.
+    std::vector<std::optional<std::pair<double, double>>> carriers;
     for (size_t w = 0; w < take.windowCount(); ++w) {
-        carriers.assign(microphones.size(), {0.0, 0.0});
+        carriers.assign(microphones.size(), std::nullopt);
         std::optional<double> nearest;
         for (size_t m = 0; m < microphones.size(); ++m) {
             const Microphone& mic = microphones[m];
@@ -197,15 +199,14 @@ std::vector<int64_t> speakerOfWindows(const TakeMeasures& take, int64_t defaultT
                 level < mic.floorDB + kAboveFloorDB)
                 continue;
             carriers[m] = {level - mic.speechLevelDB, level};
-            if (!nearest || carriers[m].first > *nearest) nearest = carriers[m].first;
+            if (!nearest || carriers[m]->first > *nearest) nearest = carriers[m]->first;
         }
         if (!nearest) continue;
         std::optional<double> loudest;
         for (size_t m = 0; m < microphones.size(); ++m) {
-            if (carriers[m].second == 0.0 || carriers[m].first < *nearest - kSameSpeakerDB)
-                continue;
-            if (!loudest || carriers[m].second > *loudest) {
-                loudest = carriers[m].second;
+            if (!carriers[m] || carriers[m]->first < *nearest - kSameSpeakerDB) continue;
+            if (!loudest || carriers[m]->second > *loudest) {
+                loudest = carriers[m]->second;
                 speaker[w] = microphones[m].track;
             }
         }
@@ -489,18 +490,18 @@ std::vector<BlockDecision> buildBlocksFromDefault(
     candidates.insert(candidates.end(), booms.begin(), booms.end());
     std::vector<BlockDecision> merged;
     const std::vector<int64_t> none;
-    forEachSpeakerSpan(take, defaultTrack, candidates, stats,
-                       [&](size_t from, size_t to, int64_t speaker) {
-        const double start = static_cast<double>(from) * windowSeconds;
-        const double end = std::min(static_cast<double>(to) * windowSeconds, clipLength);
-        // A pause is nobody's line: no microphone rescues it with what it hears there.
-        const bool pause = speaker == 0;
-        BlockSource source =
-            chooseSourceForBlock(start, end, defaultTrack, pause ? none : lavs, take, windowSeconds,
-                                 pause ? none : booms, clipping, stats, louderBy);
-        appendMerged(merged, BlockDecision{start, end, source.track, std::nullopt, source.kind, 1.0,
-                                           source.peakDB, std::move(source.reason)});
-    });
+    forEachSpeakerSpan(
+        take, defaultTrack, candidates, stats, [&](size_t from, size_t to, int64_t speaker) {
+            const double start = static_cast<double>(from) * windowSeconds;
+            const double end = std::min(static_cast<double>(to) * windowSeconds, clipLength);
+            // A pause is nobody's line: no microphone rescues it with what it hears there.
+            const bool pause = speaker == 0;
+            BlockSource source = chooseSourceForBlock(start, end, defaultTrack, pause ? none : lavs,
+                                                      take, windowSeconds, pause ? none : booms,
+                                                      clipping, stats, louderBy);
+            appendMerged(merged, BlockDecision{start, end, source.track, std::nullopt, source.kind,
+                                               1.0, source.peakDB, std::move(source.reason)});
+        });
 
     for (int pass = 0; pass < 5 && !merged.empty(); ++pass) {
         bool changed = false;

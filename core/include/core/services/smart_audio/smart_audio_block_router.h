@@ -201,9 +201,9 @@ std::optional<int64_t> pickTakeDefault(const std::set<int64_t>& candidateTracks,
 // cover the clip without gaps. Block edges follow the speech: each block is one speaker's line
 // or one pause, as the microphones that carry their own speaker tell it, so a line is decided
 // whole and no block is half one line and half the next (the minimum block length is not read).
-// A pause is never rescued by what a microphone hears there. A closer microphone takes a block from a boom or
-// mix default when it is more than kLouderThanDialogueTrackDB louder, from any other default
-// when it is more than kLouderThanOtherDefaultDB louder (see chooseSourceForBlock).
+// A pause is never rescued by what a microphone hears there. A closer microphone takes a block
+// from a boom or mix default when it is more than kLouderThanDialogueTrackDB louder, from any
+// other default when it is more than kLouderThanOtherDefaultDB louder (see chooseSourceForBlock).
 std::vector<BlockDecision> buildBlocksFromDefault(
     int64_t defaultTrack, const TakeMeasures& take, double windowSeconds,
     const std::vector<ChannelClassification>& classifications, const ChannelStatsMap& channelStats,
