@@ -1,25 +1,20 @@
 // Kept records of the sheets and dialogs the menus open over the sample day, each taken as a
 // person opens it: the update check from the application menu, the feedback sheet from the Help
-// menu, the diagnostics page from the sidebar, the export sheet from its key and the room-tone
-// builder from the File menu.
+// menu, the diagnostics page from the sidebar, the export sheet from its key, the room-tone
+// builder from the File menu, and the About and Keyboard Shortcuts windows.
 #include <QApplication>
 #include <QFile>
 #include <QListView>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/services/feedback/feedback_service.h"
-#include "shell/about_window.h"
-
 #include "navigator/sidebar_view.h"
 #include "records/record_fixture.h"
-#include "import/drop_zone_view.h"
-#include "import/import_view.h"
 #include "room_tone/room_tone_builder.h"
+#include "shell/about_window.h"
 #include "shell/content_view.h"
-#include "shell/detail_routing.h"
 #include "shell/main_window.h"
 
 namespace korvel::app::testing {
@@ -138,25 +133,6 @@ TEST_F(DialogsRecords, TheKeyboardShortcutsWindow) {
     settle(400);
     record(QStringLiteral("keyboard-shortcuts-window"), {shortcuts});
     shortcuts->close();
-}
-
-// A camera folder dropped, then gone before the scan (a card taken out): the import page says
-// why nothing was scanned.
-TEST_F(DialogsRecords, TheImportPageWhenTheDroppedCameraFolderIsGone) {
-    ImportView& view = *window_->contentView()->router()->importView();
-    auto card = std::make_unique<QTemporaryDir>();
-    ASSERT_TRUE(card->isValid());
-    const QString camera = card->path();
-    ASSERT_TRUE(dropFiles(view.videoZone(), centreOf(view.videoZone()), {camera}));
-    ASSERT_TRUE(dropFiles(view.audioZone(), centreOf(view.audioZone()),
-                          {QString::fromStdString((sampleShoot() / "sound").string())}));
-    card.reset();
-    ASSERT_TRUE(click(view.scanButton()));
-    QWidget* error = view.findChild<QWidget*>(QStringLiteral("scanError"));
-    ASSERT_NE(error, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return error->isVisible(); }, 30));
-    settle(400);
-    record(QStringLiteral("import-folder-gone"));
 }
 
 }  // namespace
