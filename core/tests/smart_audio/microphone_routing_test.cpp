@@ -15,6 +15,7 @@
 #include "core/services/smart_audio/smart_audio_router.h"
 #include "support/scoped_temp_folder.h"
 #include "support/speakers_on_microphones.h"
+#include "staged_take_routing.h"
 
 namespace korvel {
 namespace {
@@ -24,29 +25,10 @@ using testing::ScopedTempFolder;
 using testing::ScriptLine;
 using testing::StagedLine;
 using testing::StagedTake;
+using testing::describe;
+using testing::routeTake;
 
 constexpr size_t kAnna = 0, kBob = 1;
-
-SmartAudioResult routeTake(const StagedTake& take) {
-    SmartAudioRouter::Request request;
-    request.audioURL = take.file;
-    request.channelCount = static_cast<int64_t>(take.names.size());
-    for (size_t i = 0; i < take.names.size(); ++i)
-        request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, take.names[i]});
-    request.blockSettings = SmartAudioBlockSettings{};
-    return SmartAudioRouter(std::nullopt).analyze(request);
-}
-
-std::string describe(const SmartAudioResult& result) {
-    std::ostringstream out;
-    for (const auto& block : result.blocks) {
-        out << "\n  " << block.startSeconds << "-" << block.endSeconds << " T" << block.activeTrack
-            << " " << rawValue(block.kind) << " (" << block.reason << ")";
-    }
-    out << "\n  active:";
-    for (int64_t t : result.activeTracks) out << " T" << t;
-    return out.str();
-}
 
 // Alternating lines of Anna and Bob, each `seconds` long after a pause of `pause`.
 std::vector<ScriptLine> dialogue(int lines, double seconds, double pause) {

@@ -17,6 +17,7 @@
 #include "smart_audio_fixtures.h"
 #include "support/scoped_temp_folder.h"
 #include "support/speakers_on_microphones.h"
+#include "staged_take_routing.h"
 
 namespace korvel::speaker_change_routing {
 namespace {
@@ -26,33 +27,14 @@ using testing::ScopedTempFolder;
 using testing::ScriptLine;
 using testing::StagedLine;
 using testing::StagedTake;
+using testing::describe;
+using testing::routeTake;
 
 constexpr size_t kAnna = 0, kBob = 1, kCara = 2;
 // What the export may leave of a line on a microphone that is not its speaker's own.
 constexpr double kAllowedSeconds = 0.1;
 // The ramp the export writes between two blocks (FCPXMLExporter::keyframesFromBlocks).
 constexpr double kRampSeconds = 0.25;
-
-SmartAudioResult routeTake(const StagedTake& take) {
-    SmartAudioRouter::Request request;
-    request.audioURL = take.file;
-    request.channelCount = static_cast<int64_t>(take.names.size());
-    for (size_t i = 0; i < take.names.size(); ++i)
-        request.ixmlTracks.push_back({static_cast<int64_t>(i) + 1, take.names[i]});
-    request.blockSettings = SmartAudioBlockSettings{};
-    return SmartAudioRouter(std::nullopt).analyze(request);
-}
-
-std::string describe(const SmartAudioResult& result) {
-    std::ostringstream out;
-    for (const auto& block : result.blocks) {
-        out << "\n  " << block.startSeconds << "-" << block.endSeconds << " T" << block.activeTrack
-            << " " << rawValue(block.kind) << " (" << block.reason << ")";
-    }
-    out << "\n  active:";
-    for (int64_t t : result.activeTracks) out << " T" << t;
-    return out.str();
-}
 
 // The level of keyframes at `t`, along straight lines between them.
 double keyframeLevel(const std::vector<VolumeKeyframe>& keyframes, double t) {
