@@ -1,20 +1,26 @@
 // Kept records of the sheets and dialogs the menus open over the sample day, each taken as a
 // person opens it: the update check from the application menu, the feedback sheet from the Help
 // menu, the diagnostics page from the sidebar, the export sheet from its key, the room-tone
-// builder from the File menu, and the About and Keyboard Shortcuts windows.
+// builder from the File menu, the About and Keyboard Shortcuts windows, and the import page
+// when the cards dropped on it were taken out before the scan.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QListView>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/services/feedback/feedback_service.h"
+#include "import/drop_zone_view.h"
+#include "import/import_view.h"
 #include "navigator/sidebar_view.h"
 #include "records/record_fixture.h"
 #include "room_tone/room_tone_builder.h"
 #include "shell/about_window.h"
 #include "shell/content_view.h"
+#include "shell/detail_routing.h"
 #include "shell/main_window.h"
 
 namespace korvel::app::testing {
@@ -133,6 +139,29 @@ TEST_F(DialogsRecords, TheKeyboardShortcutsWindow) {
     settle(400);
     record(QStringLiteral("keyboard-shortcuts-window"), {shortcuts});
     shortcuts->close();
+}
+
+// The camera and sound cards dropped on the import page, then taken out before Scan & Match is
+// clicked: the page names both folders and why nothing was scanned.
+TEST_F(DialogsRecords, TheImportPageWhenTheDroppedCardsAreGone) {
+    ImportView& view = *window_->contentView()->router()->importView();
+    // The cards' own names, as a card reader mounts them.
+    auto cards = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(cards->isValid());
+    const QString camera = QDir(cards->path()).filePath(QStringLiteral("A001"));
+    const QString sound = QDir(cards->path()).filePath(QStringLiteral("SOUND_01"));
+    ASSERT_TRUE(QDir().mkpath(camera) && QDir().mkpath(sound));
+    ASSERT_TRUE(dropFiles(view.videoZone(), centreOf(view.videoZone()), {camera}));
+    ASSERT_TRUE(dropFiles(view.audioZone(), centreOf(view.audioZone()), {sound}));
+    cards.reset();
+    ASSERT_TRUE(click(view.scanButton()));
+    QWidget* error = view.findChild<QWidget*>(QStringLiteral("scanError"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return error->isVisible() && !shownText(error).isEmpty(); }, 30));
+    settle(400);
+    // The picture would show the error covered, as it names the run's temporary folders: the text
+    // alone is kept.
+    record(QStringLiteral("import-cards-gone"), {}, Picture::none);
 }
 
 }  // namespace
