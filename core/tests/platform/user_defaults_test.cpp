@@ -19,6 +19,7 @@
 
 #include "core/platform/json_file.h"
 #include "support/scoped_temp_folder.h"
+#include "support/folder_faults.h"
 
 namespace korvel {
 namespace {
@@ -279,16 +280,8 @@ TEST(UserDefaultsTest, SettingsInAFolderOthersCouldWriteAreNeitherReadNorKept) {
     ASSERT_FALSE(UserDefaults::standardFolderProblem());
     std::ofstream(file) << kPlanted;
     ASSERT_EQ(UserDefaults::readOnlyStandard()->stringValue("eventName"), "PLANTED");  // this user's own: read
-    struct Case {
-        const char* what;
-        fs::path level;
-        std::function<void(const fs::path&)> spoil;
-        std::function<void(const fs::path&)> mend;
-        const char* reason;
-    };
-    const auto chmod = [](fs::perms perms) {
-        return [perms](const fs::path& level) { fs::permissions(level, perms); };
-    };
+    using Case = testing::SpoiledLevel;
+    const auto chmod = testing::modeOf;
     const auto owner = fs::perms::owner_all;
     const Case cases[] = {
         {"configuration folder writable by all", config, chmod(fs::perms::all), chmod(owner),

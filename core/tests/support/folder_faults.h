@@ -96,4 +96,20 @@ inline bool withTwoSpareDescriptors(const std::function<bool()>& check) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// One level of a folder path spoiled for a test of the rule that a folder is used only where
+// every level is this user's alone: what is done to `level`, how it is mended, and the words the
+// refusal must give.
+struct SpoiledLevel {
+    const char* what;
+    std::filesystem::path level;
+    std::function<void(const std::filesystem::path&)> spoil;
+    std::function<void(const std::filesystem::path&)> mend;
+    const char* reason;
+};
+
+// Spoils or mends a level by setting its mode to `perms`.
+inline std::function<void(const std::filesystem::path&)> modeOf(std::filesystem::perms perms) {
+    return [perms](const std::filesystem::path& level) { std::filesystem::permissions(level, perms); };
+}
+
 }  // namespace korvel::testing

@@ -92,16 +92,8 @@ TEST_F(AppStorageHelperTest, CachesInAFolderOthersCouldWriteAreNotUsed) {
               fs::perms::none);
     ASSERT_EQ(trustedProbeCacheDirectory(), root / "ProbeCache");
     EXPECT_FALSE(takeUntrustedCachesWarning());
-    struct Case {
-        const char* what;
-        fs::path level;
-        std::function<void(const fs::path&)> spoil;
-        std::function<void(const fs::path&)> mend;
-        const char* reason;
-    };
-    const auto chmod = [](fs::perms perms) {
-        return [perms](const fs::path& level) { fs::permissions(level, perms); };
-    };
+    using Case = testing::SpoiledLevel;
+    const auto chmod = testing::modeOf;
     const auto owner = fs::perms::owner_all;
     const Case cases[] = {
         {"cache folder writable by all", scratch / "cache", chmod(fs::perms::all),
@@ -205,16 +197,8 @@ TEST_F(AppStorageHelperTest, ADataFolderOthersCouldWriteIsNotUsed) {
     // A session as another user would plant it.
     writeBytes(root / "Sessions/PLANTED.korvelsync/session.json", 10);
     EXPECT_FALSE(takeUntrustedDataWarning());
-    struct Case {
-        const char* what;
-        fs::path level;
-        std::function<void(const fs::path&)> spoil;
-        std::function<void(const fs::path&)> mend;
-        const char* reason;
-    };
-    const auto chmod = [](fs::perms perms) {
-        return [perms](const fs::path& level) { fs::permissions(level, perms); };
-    };
+    using Case = testing::SpoiledLevel;
+    const auto chmod = testing::modeOf;
     const auto owner = fs::perms::owner_all;
     const Case cases[] = {
         {"data folder writable by all", scratch / "data", chmod(fs::perms::all), chmod(owner),
