@@ -312,19 +312,13 @@ QImage shownPicture(const QList<QWidget*>& windows) {
             if (window != first) painter.drawPixmap(at, window->grab());
             // A text written in the record as a placeholder (a folder of the run, the time) is
             // covered in the picture too.
-            // A label is covered whole, as its text's length varies with the folder's.
-            QList<QWidget*> shown = window->findChildren<QWidget*>();
-            shown.prepend(window);
-            for (QWidget* widget : shown) {
-                if (!widget->isVisible() || (widget != window && widget->isWindow())) continue;
-                const bool label = qobject_cast<QLabel*>(widget) != nullptr;
-                if (!label && widget->findChild<QWidget*>() != nullptr) continue;
-                const QPoint origin = at + widget->mapTo(window, QPoint(0, 0));
-                for (const DrawnText& run : drawnTexts(widget)) {
-                    if (normalised(run.text) == QString(run.text).replace(QLatin1Char('\n'), QStringLiteral("\\n"))) continue;
-                    painter.fillRect(label ? QRectF(origin, widget->size()) : run.where.translated(origin).adjusted(-1, -1, 1, 1),
-                                     QColor(128, 128, 128));
-                }
+            // The widget that draws it is covered whole, as the text's length varies.
+            for (const DrawnText& run : drawnTexts(window)) {
+                if (normalised(run.text) == QString(run.text).replace(QLatin1Char('\n'), QStringLiteral("\\n"))) continue;
+                const QWidget* drawer = window->childAt(run.where.center().toPoint());
+                painter.fillRect(drawer ? QRect(at + drawer->mapTo(window, QPoint(0, 0)), drawer->size())
+                                        : run.where.translated(at).toAlignedRect(),
+                                 QColor(128, 128, 128));
             }
         }
     }
