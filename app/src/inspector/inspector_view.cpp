@@ -24,11 +24,13 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "group_list/audio_drop.h"
 #include "shell/controller_bridge.h"
 #include "core/controllers/import_controller.h"
+#include "core/naming/clip_names.h"
 #include "core/models/sync_method.h"
 #include "core/services/smart_audio/smart_audio_block_model.h"
 #include "core/timeline/offset_editing.h"
@@ -363,14 +365,17 @@ QWidget* InspectorView::audioBody(const korvel::SyncGroup& group) {
             const auto raw = controller_.rawFilesAvailableToAttach(id);
             if (!raw.empty()) {
                 QMenu* files = menu->addMenu(QStringLiteral("Raw Files (%1)").arg(raw.size()));
+                const auto& groups = *controller_.syncGroups;
+                const auto shown = std::find_if(groups.begin(), groups.end(),
+                                                [&](const korvel::SyncGroup& g) { return g.id == id; });
+                const auto naming = korvel::NamingSettings::fromDefaults(controller_.defaults());
                 for (const auto& audio : raw) {
-                    QString title = QString::fromStdString(audio.filename());
-                    const auto users = controller_.clipNames(audio.id());
-                    if (users.size() == 1) {
-                        title += QStringLiteral("  \u00b7  also on %1").arg(QString::fromStdString(users.front()));
-                    } else if (users.size() > 1) {
-                        title += QStringLiteral("  \u00b7  also on %1 clips").arg(users.size());
-                    }
+                    // The other clips that hold the file, by the names the views show, as the
+                    // clip page's recording chip names them.
+                    const QString title =
+                        shown == groups.end()
+                            ? QString::fromStdString(audio.filename())
+                            : recordingLabel(audio, korvel::ClipNames::othersHolding(audio.id(), *shown, groups, naming));
                     connect(files->addAction(title), &QAction::triggered, this,
                             [this, id, audio] { attachAfterAsking(this, controller_, id, audio); });
                 }

@@ -242,6 +242,9 @@ TEST_F(GroupDetailTest, TheInspectorsAudioSyncAndVideoButtonsChangeTheClip) {
     // Another clip holds the recording too: it is among the imported files the menu offers.
     const QString item = chooseFromSubmenu(attach, QStringLiteral("Raw Files ("), recording);
     EXPECT_TRUE(item.startsWith(recording + QStringLiteral("  \u00b7  also on "))) << item.toStdString();
+    // Named as the views name the other clip (alone on its take's name now that this one has
+    // no sound), never by its camera file nor counting this clip.
+    EXPECT_EQ(item.toStdString(), (recording + QStringLiteral("  \u00b7  also on 12A-1")).toStdString());
     ASSERT_TRUE(testing::waitUntil([&] { return files() == QStringList{recording}; }, 5));
     EXPECT_TRUE(syncRows().contains(QStringLiteral("Status: Manual"))) << syncRows().join(", ").toStdString();
 
