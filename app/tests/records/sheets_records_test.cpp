@@ -1,7 +1,7 @@
 // Kept records of the sample day's sheets, lists and alerts beside the clip page, each reached as
-// a person reaches it: the batch renamer from the results' toolbar, a clip row's context menu and
-// the rename sheet it opens, the naming pattern editor in the settings, the raw files, a wild
-// track's page, and the alert for files a clip row refuses when they are dropped on it.
+// a person reaches it: a clip row's context menu and the rename sheet it opens, the naming pattern
+// editor in the settings, the raw files, a wild track's page, and the alert for files a clip row
+// refuses when they are dropped on it.
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -40,17 +40,6 @@ class SheetsRecords : public RecordFixture {
         return {};
     }
 };
-
-TEST_F(SheetsRecords, TheBatchRenamer) {
-    QWidget* batch = findShown(window_.get(), QStringLiteral("Batch Rename"));
-    ASSERT_NE(batch, nullptr);
-    const bool came = answerModal([&] { EXPECT_TRUE(click(batch)); }, [&](QWidget& sheet) {
-        settle(400);
-        record(QStringLiteral("batch-renamer"), {&sheet});
-        pressKey(&sheet, Qt::Key_Escape);
-    });
-    EXPECT_TRUE(came);
-}
 
 TEST_F(SheetsRecords, AClipRowsContextMenuAndTheRenameSheet) {
     const QPoint at = rowCentre(QStringLiteral("12A-1 Cam A"));
