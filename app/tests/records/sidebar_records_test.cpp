@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "navigator/sidebar_view.h"
+#include "design_kit/tooltip.h"
 #include "records/record_fixture.h"
 #include "shell/content_view.h"
 #include "shell/main_window.h"
@@ -33,12 +34,21 @@ TEST_F(SidebarRecords, TwoSessionsAFolderAndTheHiddenSidebar) {
     // A folder named in the prompt that the header's button brings up.
     bool prompted = answerModal([&] { click(sidebar().newFolderButton()); }, [&](QWidget& prompt) {
         settle();
-        record(QStringLiteral("sidebar-new-folder-prompt"), {&prompt});
+        // The prompt alone: the button under the pointer may bring up its tooltip meanwhile.
+        EXPECT_TRUE(matchesKeptRecord(QStringLiteral("sidebar-new-folder-prompt"), {&prompt}));
         type(&prompt, QStringLiteral("Day 1"));
         pressKey(&prompt, Qt::Key_Return);
     });
     ASSERT_TRUE(prompted);
-    settle();
+    // The pointer leaves the button it clicked, and its tooltip goes.
+    QTest::mouseMove(window_->windowHandle(), QPoint(window_->width() - 40, window_->height() - 40));
+    QTest::mouseMove(window_->windowHandle(), QPoint(window_->width() - 4, window_->height() - 4));
+    EXPECT_TRUE(waitUntil([&] {
+        for (QWidget* bubble : window_->findChildren<design_kit::TooltipBubble*>())
+            if (bubble->isVisible()) return false;
+        return true;
+    }, 3));
+    settle(300);
     record(QStringLiteral("sidebar-folder"));
 
     // The pointer rests on the toggle, whose tooltip comes; a click hides the sidebar and the
