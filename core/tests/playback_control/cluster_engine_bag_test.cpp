@@ -67,7 +67,9 @@ TEST_F(BagFixture, LabelsAndAudioRouting) {
     load({a, plain});
     ASSERT_EQ(bag.memberLabels->size(), 2u);
     EXPECT_EQ(bag.memberLabels.get()[0].label, "Cam A");
-    EXPECT_EQ(bag.memberLabels.get()[1].label, "closeup.mov");
+    // A file without a camera letter is labelled as the exported multicam clip names its angle:
+    // by its place among the cameras.
+    EXPECT_EQ(bag.memberLabels.get()[1].label, "Cam B");
     EXPECT_EQ(bag.existingEngine(a.id)->volume.get(), 1.0f);
     EXPECT_EQ(bag.existingEngine(plain.id)->volume.get(), 0.0f);
     bag.selectAudioSource(plain.id);
