@@ -106,8 +106,10 @@ set(KORVEL_TEST_BUS_CONFIG "${CMAKE_CURRENT_LIST_DIR}/test-session-bus.conf")
 #   KORVEL_PRIVATE_SESSION_BUS=1 set. Helpers shared by a layer's tests live in tests/support/;
 #   their .cpp files are compiled once (<prefix>_test_support). In a unity build a program is
 #   compiled in batches of KORVEL_TEST_BATCH_SIZE files, which is what keeps the model's and the
-#   JSON library's templates from being instantiated once per file; otherwise every program
-#   precompiles GoogleTest and the PCH headers (heavy third-party headers most files include).
+#   JSON library's templates from being instantiated once per file; a program of several
+#   batches then precompiles GoogleTest and the PCH headers with their code when
+#   KORVEL_PRECOMPILED_CODE is on (cmake/PrecompiledCode.cmake). Otherwise every program
+#   precompiles GoogleTest and the PCH headers (heavy headers most files include).
 set(KORVEL_TEST_BATCH_SIZE 16 CACHE STRING "Test files per unity batch")
 function(korvel_tests prefix)
   if(NOT KORVEL_BUILD_TESTS)
@@ -176,6 +178,10 @@ function(korvel_test_program exe)
   list(LENGTH ARG_FILES count)
   if(KORVEL_UNITY_BUILD)
     set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KORVEL_TEST_BATCH_SIZE})
+    # A program of several batches compiles the code of its heavy headers once.
+    if(KORVEL_PRECOMPILED_CODE AND count GREATER KORVEL_TEST_BATCH_SIZE)
+      korvel_precompiled_code(${exe} ${ARG_PCH})
+    endif()
   elseif(count GREATER 1)
     target_precompile_headers(${exe} PRIVATE ${ARG_PCH})
   endif()

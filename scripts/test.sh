@@ -28,13 +28,16 @@ echo "test.sh: building with $JOBS jobs" >&2
 # would otherwise carry its own copy of both libraries, a few hundred MB with the sanitizers).
 # Each test program runs in six shards rather than a process per test case; to run one case:
 # <build>/core/core_tests --gtest_filter='Suite.Case'.
+# A test program of several batches compiles the code of GoogleTest's and the model's headers
+# once (cmake/PrecompiledCode.cmake): a quarter of the build was the model's tests compiling it
+# again in every batch.
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
   -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_FUZZ=ON -DKORVEL_WERROR=ON -DKORVEL_SHARED_LIBS=ON \
-  -DKORVEL_TEST_SHARDS=6 -DKORVEL_BUILD_BENCH=OFF -DKORVEL_FUZZ_SECONDS=4 \
+  -DKORVEL_TEST_SHARDS=6 -DKORVEL_BUILD_BENCH=OFF -DKORVEL_FUZZ_SECONDS=4 -DKORVEL_PRECOMPILED_CODE=ON \
   -DKORVEL_SHARED_TESTDATA="$TESTDATA" >/dev/null
 build_with_jobs "$BUILD_DIR" "$JOBS"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
