@@ -49,6 +49,8 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0}
 cd "$BUILD_DIR"
+# Some twenty-five tests make the sample shooting day: it is made once and copied (make-sample-media.sh).
+export SAMPLE_MEDIA_CACHE=${SAMPLE_MEDIA_CACHE:-$(pwd)/sample-media-cache}
 # A test program needs far less memory than a compiler: the tests run on every core, and one
 # more, since many of them wait on a child process or a timer part of the time.
 TEST_JOBS=${TEST_JOBS:-$(( $(JOBS='' build_jobs 1000) + 1 ))}
