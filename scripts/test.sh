@@ -17,11 +17,12 @@ fi
 bash scripts/install-deps.sh
 
 BUILD_DIR=${BUILD_DIR:-build-test}
-# The largest sanitizer unity batch (the document model's) peaks at 4.0 GB while it compiles
-# (clang 14; 1.1 GB of it parsing, UBSan's checks most of the rest): as many jobs as cores and
-# memory allow at that peak (JOBS overrides).
+# The largest sanitizer unity batches (the document model's) peak at 4.0 GB while they compile
+# (clang 14; 1.1 GB of it parsing, UBSan's checks most of the rest), and the model tests'
+# precompiled code at 5.6 GB: as many jobs as cores and memory allow with those two side by side
+# (JOBS overrides).
 source scripts/build-jobs.sh
-JOBS=$(build_jobs 4000)
+JOBS=$(build_jobs 4800)
 echo "test.sh: building with $JOBS jobs" >&2
 # Line tables are all the sanitizer reports need; full debug information costs some 40 % more
 # compile time. Shared libraries and lld keep the links short and the test programs small (each
