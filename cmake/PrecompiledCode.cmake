@@ -3,11 +3,13 @@
 #   templates the headers instantiate themselves (the document model's property boxes, through
 #   the members every element type declares) and every inline function, into one object of the
 #   target (-fpch-instantiate-templates, -fpch-codegen). The target's sources then neither
-#   instantiate nor compile that code again; each batch of the model and its tests did both, a
-#   minute and a half of the two minutes it took.
+#   instantiate nor compile that code again: a batch of the model's tests took 110 s of processor
+#   time with the sanitizers, nearly all of it on the model's code, and takes 11 s; the object
+#   takes 110 s once.
 #   The object holds every inline function of the headers, used or not, and some of those call
-#   functions that no library defines (GoogleTest's char8_t printers): the target is linked with
-#   unused sections dropped, which drops them too.
+#   functions that no library exports (GoogleTest's char8_t printers, a private helper of
+#   std::filesystem::path): the target is linked with unused sections dropped, which drops them
+#   too. Executables take the compiler's default, position-independent code, as their sources do.
 #   With another compiler the headers are only precompiled.
 option(KORVEL_PRECOMPILED_CODE
        "Precompile the heavy headers of the test programs with their code (see cmake/PrecompiledCode.cmake)"
