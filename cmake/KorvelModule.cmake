@@ -108,8 +108,10 @@ set(KORVEL_TEST_BUS_CONFIG "${CMAKE_CURRENT_LIST_DIR}/test-session-bus.conf")
 #   like the main one. Helpers shared by a layer's tests live in tests/support/;
 #   their .cpp files are compiled once (<prefix>_test_support). In a unity build a program is
 #   compiled in batches of KORVEL_TEST_BATCH_SIZE files, which is what keeps the model's and the
-#   JSON library's templates from being instantiated once per file; otherwise every program
-#   precompiles GoogleTest and the PCH headers (heavy third-party headers most files include).
+#   JSON library's templates from being instantiated once per file; a program of several
+#   batches then precompiles GoogleTest and the PCH headers with their code when
+#   KORVEL_PRECOMPILED_CODE is on (cmake/PrecompiledCode.cmake). Otherwise every program
+#   precompiles GoogleTest and the PCH headers (heavy headers most files include).
 set(KORVEL_TEST_BATCH_SIZE 16 CACHE STRING "Test files per unity batch")
 function(korvel_tests prefix)
   if(NOT KORVEL_BUILD_TESTS)
@@ -180,6 +182,10 @@ function(korvel_test_program exe)
   list(LENGTH ARG_FILES count)
   if(KORVEL_UNITY_BUILD)
     set_target_properties(${exe} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KORVEL_TEST_BATCH_SIZE})
+    # A program of several batches compiles the code of its heavy headers once.
+    if(KORVEL_PRECOMPILED_CODE AND count GREATER KORVEL_TEST_BATCH_SIZE)
+      korvel_precompiled_code(${exe} ${ARG_PCH})
+    endif()
   elseif(count GREATER 1)
     target_precompile_headers(${exe} PRIVATE ${ARG_PCH})
   endif()
@@ -225,4 +231,34 @@ function(korvel_add_gtest exe)
   else()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endif()
+endfunction()
+
+# korvel_unity_together(<target> <regex>)
+#   In a unity build, compiles the sources of <target> whose paths match <regex> in one batch of
+#   their own and the others in batches of the usual size, in their order. For the few sources
+#   that use a heavy header: in batches by name, each batch they fall into compiles it again.
+function(korvel_unity_together target regex)
+  if(NOT KORVEL_UNITY_BUILD)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(count 0)
+  set(batch 0)
+  foreach(source ${sources})
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(source MATCHES "${regex}")
+      set(group together)
+    else()
+      if(count EQUAL CMAKE_UNITY_BUILD_BATCH_SIZE)
+        set(count 0)
+        math(EXPR batch "${batch} + 1")
+      endif()
+      math(EXPR count "${count} + 1")
+      set(group batch_${batch})
+    endif()
+    set_source_files_properties("${source}" PROPERTIES UNITY_GROUP ${group})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
 endfunction()

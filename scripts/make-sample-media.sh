@@ -5,6 +5,9 @@
 #   bash scripts/make-sample-media.sh OUTPUT_FOLDER
 # The recordings are written by the korvel-sample-media tool: SAMPLE_MEDIA_TOOL names it, else it
 # is looked for in $BUILD_DIR (default build-release).
+# The day comes out the same every time: with SAMPLE_MEDIA_CACHE naming a folder (the test run
+# sets it, where some twenty-five tests each make the day), it is made there once for this script
+# and this tool, and copied from there.
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -21,6 +24,23 @@ if [ ! -x "$TOOL" ]; then
   exit 1
 fi
 command -v ffmpeg >/dev/null || { echo "make-sample-media: ffmpeg is required" >&2; exit 1; }
+
+if [ -n "${SAMPLE_MEDIA_CACHE:-}" ]; then
+  key=$({ cat "$0"; stat -c '%s %Y' "$TOOL"; ffmpeg -version | head -n 1; } | sha1sum | cut -c 1-16)
+  made=$SAMPLE_MEDIA_CACHE/$key
+  if [ ! -d "$made" ]; then
+    mkdir -p "$SAMPLE_MEDIA_CACHE"
+    fresh=$(mktemp -d "$SAMPLE_MEDIA_CACHE/making.XXXXXX")
+    SAMPLE_MEDIA_CACHE='' bash "$0" "$fresh" 2>/dev/null || { rm -rf "$fresh"; exit 1; }
+    # Tests that start together may both make it: the first one kept is the one used.
+    mv -T "$fresh" "$made" 2>/dev/null || rm -rf "$fresh"
+  fi
+  rm -rf "$OUT/camera" "$OUT/sound"
+  mkdir -p "$OUT"
+  cp -R "$made/camera" "$made/sound" "$OUT/"
+  echo "Sample media in $OUT: $(ls "$OUT/camera" | wc -l) clips, $(ls "$OUT/sound" | wc -l) recordings" >&2
+  exit 0
+fi
 
 rm -rf "$OUT/camera" "$OUT/sound"
 mkdir -p "$OUT/camera" "$OUT/sound"
