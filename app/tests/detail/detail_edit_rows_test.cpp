@@ -242,9 +242,9 @@ TEST_F(DetailEditRowsTest, ARecordingAttachedByHandIsOneUndoStep) {
     EXPECT_EQ(controller().undoManager.undoCount(), steps + 1);
     EXPECT_EQ(controller().undoManager.undoActionName(), "Attach Audio");
     EXPECT_EQ(shownAudioCount(), "2 audio files");
-    // The atmo by its file name, with the clip that now uses it: this one, by its camera file.
-    const QString attached = QString::fromStdString(atmo.filename()) + QStringLiteral("  \u00b7  also on ") +
-                             QString::fromStdString(group->video.filename());
+    // The atmo by its file name alone: no other clip uses it, and the chip never names the clip
+    // it stands on.
+    const QString attached = QString::fromStdString(atmo.filename());
     EXPECT_TRUE(shownRecordings().contains(attached)) << shownRecordings().join(" | ").toStdString();
     ASSERT_NO_FATAL_FAILURE(pressUndo());
     EXPECT_EQ(current(group->id).audioMatches.size(), 1u);

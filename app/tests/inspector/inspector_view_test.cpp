@@ -406,7 +406,8 @@ TEST_F(InspectorPanelsTest, CardsFollowTheClip) {
                            "LockitNetwork", "Smart Audio Loudness", "Audio Channels"}));
     QWidget* videoCard = shownCard(inspector, QStringLiteral("Video"));
     ASSERT_NE(videoCard, nullptr);
-    EXPECT_EQ(readLabel(videoCard, QStringLiteral("Offspeed")), "60 / 24 fps (2.5x slow)");
+    // Both rates as exactly as the Resolution row gives them: 23.976, not 24.
+    EXPECT_EQ(readLabel(videoCard, QStringLiteral("Offspeed")), "60 / 23.976 fps (2.5x slow)");
 
     defaults_->set("developerMode", true);
     ASSERT_TRUE(testing::waitUntil([&] { return shownCardTitles(inspector).contains("Audio Routing (Dev)"); }));
