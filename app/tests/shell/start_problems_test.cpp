@@ -175,8 +175,6 @@ TEST_F(StartProblemsTest, ASessionClickedInTheSidebarSaysWhatOfItDidNotRead) {
     services_->sessionManager().rename(other, "Day 3");
     storeTheUsersWork();
     ASSERT_EQ(restart(), QString());
-    const fs::path session = services_->sessionManager().sessionDirectory(damaged);
-    std::ofstream(session / "groups.json", std::ios::trunc) << "[{\"id\":";
 
     auto* sidebar = window_->findChild<SidebarView*>();
     ASSERT_NE(sidebar, nullptr);
@@ -188,6 +186,11 @@ TEST_F(StartProblemsTest, ASessionClickedInTheSidebarSaysWhatOfItDidNotRead) {
         ADD_FAILURE() << "no row for the session";
         return false;
     };
+    // The other session is the open one: a click on the session already open reads nothing.
+    ASSERT_TRUE(clickSession(other));
+    ASSERT_TRUE(testing::waitUntil([&] { return services_->sessionManager().currentSessionId.get() == other; }, 10));
+    const fs::path session = services_->sessionManager().sessionDirectory(damaged);
+    std::ofstream(session / "groups.json", std::ios::trunc) << "[{\"id\":";
     ASSERT_TRUE(clickSession(damaged));
     ASSERT_TRUE(testing::waitUntil([&] { return !openAlerts().isEmpty(); }, 30));
     QMessageBox* alert = openAlerts().front();
