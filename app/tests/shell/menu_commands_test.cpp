@@ -365,6 +365,12 @@ TEST_F(MenuCommandsTest, TheStepIsTakenBackFromEveryRoomAndNotIntoAnotherSession
 
     // A step in the day, then the other session opened from its row: nothing to take back there.
     ASSERT_NO_FATAL_FAILURE(startOver());
+    // The day read again lists its clips anew: the clip's row is found again by its clip.
+    row = 0;
+    while (row < pane.model()->rowCount() &&
+           !(pane.model()->entry(row).group && pane.model()->entry(row).group->id == clip))
+        ++row;
+    ASSERT_LT(row, pane.model()->rowCount());
     menu = testing::openContextMenu(list.viewport(), list.visualRect(pane.model()->index(row, 0)).center());
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(testing::chooseMenuItem(menu, QStringLiteral("Unmark Pickup (PU)")));
