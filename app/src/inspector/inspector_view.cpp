@@ -264,9 +264,9 @@ QWidget* InspectorView::videoBody(const korvel::SyncGroup& group) {
     if (!group.isLocked) {
         // The camera's sensor rate, set by hand when the file does not tell it.
         auto* row = new QHBoxLayout;
-        row->setSpacing(8);
+        // Close enough that an exact rate ("23.976 fps") still fits the narrowest column.
+        row->setSpacing(6);
         QLabel* caption = makeLabel(QStringLiteral("Sensor FPS"), "AvenirNext-Regular", 12, dk::color::textTertiary(), body);
-        caption->setMinimumWidth(70);
         row->addWidget(caption);
         auto* pick = new QToolButton(body);
         pick->setPopupMode(QToolButton::InstantPopup);
@@ -288,7 +288,7 @@ QWidget* InspectorView::videoBody(const korvel::SyncGroup& group) {
         auto* chevron = new QLabel(body);
         chevron->setPixmap(dk::symbolPixmap(QStringLiteral("chevron.down"), 8, dk::DS::textActive(), devicePixelRatioF()));
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addSpacing(-8);  // the chevron belongs to the rate it opens
+        row->addSpacing(-4);  // the chevron belongs to the rate it opens
         row->addWidget(chevron);
         row->addStretch(1);
         column->addLayout(row);
