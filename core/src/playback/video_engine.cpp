@@ -126,7 +126,9 @@ void VideoEngine::install(LoadedClip clip) {
     player->setEndOfItemHandler([this, alive] {
         scheduler_.post([this, alive] {
             if (alive.expired()) return;
-            // The player has paused itself at the end.
+            // The player has paused itself at the end. As a pause does, the playhead shows the
+            // frame that stays on screen, not the last tick before it, so a step starts there.
+            if (auto* current = this->player(); current && !isSkimming) playhead.seconds.set(current->currentSeconds());
             transport.isPlaying.set(false);
             if (loop.isLooping.get()) {
                 seek(loop.loopStartSeconds.get());
