@@ -61,7 +61,9 @@ std::string describe(const std::vector<SidebarNode>& nodes, const std::vector<Sy
         }
         // A multicam node is told by its first angle's clip.
         EXPECT_GE(node.children.size(), 2u);
-        if (node.children.size() >= 2) EXPECT_EQ(node.id, node.children[1].id);
+        if (node.children.size() >= 2) {
+            EXPECT_EQ(node.id, node.children[1].id);
+        }
         EXPECT_EQ(node.group, nullptr);
         const SidebarNode& multicam = node.children.front();
         EXPECT_TRUE(multicam.isMulticam);
