@@ -239,7 +239,9 @@ TEST_F(SlateDetectorTest, PicturesScoredSideBySideChooseTheFrameAScanInOrderChoo
                                  " threads";
         EXPECT_EQ(result.slateFrameTime, expected) << name;
         // The slate is read from the chosen picture, not from another one scored about then.
-        if (expected) EXPECT_EQ(result.ocrScene, std::to_string(*expected)) << name;
+        if (expected) {
+            EXPECT_EQ(result.ocrScene, std::to_string(*expected)) << name;
+        }
         EXPECT_LE(shared.made.load(), threads) << name;
         EXPECT_EQ(shared.overlappingCalls.load(), 0) << name;
     }
