@@ -10,6 +10,7 @@
 #include "zephrane/model/adjust/adjust_live_drawing.h"
 #include "zephrane/model/adjust/audio_channel_source.h"
 #include "zephrane/model/adjust/audio_role_source.h"
+#include "zephrane/xml/box_making.h"  // the types declared here make their boxes
 
 namespace zephrane {
 namespace {
