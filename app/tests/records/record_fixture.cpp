@@ -39,6 +39,13 @@ bool RecordFixture::dropSampleDay() {
            dropFiles(view.audioZone(), centreOf(view.audioZone()), {folder("sound")});
 }
 
+bool RecordFixture::dropShoot(const std::filesystem::path& shoot) {
+    ImportView& view = *window_->contentView()->router()->importView();
+    const auto folder = [&](const char* name) { return QString::fromStdString((shoot / name).string()); };
+    return dropFiles(view.videoZone(), centreOf(view.videoZone()), {folder("camera")}) &&
+           dropFiles(view.audioZone(), centreOf(view.audioZone()), {folder("sound")});
+}
+
 bool RecordFixture::scan() {
     ImportView& view = *window_->contentView()->router()->importView();
     if (!click(view.scanButton())) return false;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "support/app_fixture.h"
 #include "support/kept_record.h"
@@ -22,6 +23,9 @@ class RecordFixture : public MainWindowFixture {
     // Drops the sample day's camera and sound folders on the import page (false when either drop
     // was refused).
     bool dropSampleDay();
+    // Drops the camera/ and sound/ folders of another shoot on the import page, as the sample day's
+    // are dropped (false when either drop was refused).
+    bool dropShoot(const std::filesystem::path& shoot);
     // Clicks Scan & Match and waits until the results show.
     bool scan();
     // Clicks the row of the window's clip list that reads `label` (its first when several do)
