@@ -28,27 +28,15 @@ bool writeStateRecording(const fs::path& file, const char* start, const char* se
     return tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-// Writes one camera clip with ffmpeg: a small test picture at 23.976 fps starting at `timecode`,
-// shot on the recorder's day.
-bool writeStateCamera(const fs::path& file, const char* timecode, const char* seconds) {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("testsrc2=size=320x180:rate=24000/1001"), QStringLiteral("-t"),
-                  QString::fromLatin1(seconds), QStringLiteral("-timecode"), QString::fromLatin1(timecode),
-                  QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("8"),
-                  QStringLiteral("-metadata"), QStringLiteral("creation_time=2024-03-15T14:00:00Z"),
-                  QString::fromStdString(file.string())});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
-}
-
 // A shoot of two clips in `folder` (camera/ and sound/). C001C001 rolls from 14:00:00:00 for 5 s
 // while the recordist stops take 20-1 three seconds in and rolls 20-2 a second later: both
 // recordings lie under the picture, the second for a third as long, so either could be its
 // sound. C001C002 rolls from 14:10:00:00 for 4 s over take 21-1, which the recorder split two
 // seconds in into a second file that starts where the first ends.
 bool makeShootOfAmbiguousAndSplitClips(const fs::path& folder) {
+    const auto writeStateCamera = [](const fs::path& file, const char* timecode, const char* seconds) {
+        return writeCameraClip(file, QString::fromLatin1(timecode), QString::fromLatin1(seconds));
+    };
     fs::create_directories(folder / "camera");
     fs::create_directories(folder / "sound");
     const fs::path sound = folder / "sound";

@@ -15,6 +15,10 @@
 
 namespace korvel::app::testing {
 
+// Writes a camera clip with ffmpeg, as the sample day's are written: a small test picture at
+// 23.976 fps of `seconds` from `timecode`, shot on the sample day's date, without sound.
+bool writeCameraClip(const std::filesystem::path& file, const QString& timecode, const QString& seconds);
+
 class RecordFixture : public MainWindowFixture {
   protected:
     void SetUp() override;
