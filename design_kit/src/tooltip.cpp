@@ -1,5 +1,6 @@
 #include "design_kit/tooltip.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -29,6 +30,30 @@ QRectF wrapped(const QFont& font, const QString& text) {
     return metrics.boundingRect(QRectF(0, 0, TooltipBubble::maxWidth - 2 * padX, 1e6), textFlags,
                                 text);
 }
+
+// Another window coming up while the pointer is over a tooltip's widget: a sheet or a popover
+// the widget opened, an alert, a menu. The bubble is drawn on the widget's window, so it would
+// stay behind or beside that window, and the window system need not tell the widget the pointer
+// left: a modal sheet sends a leave only when the window system had said the pointer was over
+// the window, and a popover takes the pointer without one. The pointer counts as gone; the
+// bubble comes again once it enters anew.
+class WindowWatch final : public QObject {
+  public:
+    WindowWatch(Tooltip* tooltip, QWidget* target)
+        : QObject(tooltip), tooltip_(tooltip), target_(target) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* shown = static_cast<QWidget*>(watched);
+        if (shown->isWindow() && target_ && shown != target_->window()) tooltip_->hoverLeft();
+        return false;
+    }
+
+  private:
+    Tooltip* tooltip_;
+    QPointer<QWidget> target_;
+};
 }  // namespace
 
 Tooltip* Tooltip::install(QWidget* target, const QString& text, std::optional<QString> shortcut,
@@ -66,6 +91,10 @@ QWidget* Tooltip::bubble() const { return bubble_; }
 
 void Tooltip::hoverEntered() {
     hovering_ = true;
+    if (!windowWatch_) {
+        windowWatch_ = new WindowWatch(this, target_);
+        QCoreApplication::instance()->installEventFilter(windowWatch_);
+    }
     // Every entry starts its own delay; none is cancelled, so the first to expire while the
     // pointer is over the widget shows the bubble.
     QTimer::singleShot(delayMs, this, &Tooltip::delayExpired);
@@ -73,6 +102,12 @@ void Tooltip::hoverEntered() {
 
 void Tooltip::hoverLeft() {
     hovering_ = false;
+    // Deleted later: the watch may be what calls this, from the application's event filters.
+    if (QObject* watch = windowWatch_.data()) {
+        windowWatch_ = nullptr;
+        QCoreApplication::instance()->removeEventFilter(watch);
+        watch->deleteLater();
+    }
     hide();
 }
 

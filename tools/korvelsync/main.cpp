@@ -139,25 +139,6 @@ class ProgressLine {
     ScanProgress last_ = ScanProgress::idle;
 };
 
-// Writes the whole text to standard output and makes sure it arrived. The text goes out in
-// one write where the output takes it whole, not cut into the stream buffer's pieces: a result
-// of a thousand recordings came to some 400 writes.
-void writeResult(std::string_view text) {
-    errno = 0;
-    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    while (written && !text.empty()) {
-        const ssize_t wrote = ::write(STDOUT_FILENO, text.data(), text.size());
-        if (wrote < 0 && errno == EINTR) continue;
-        written = wrote > 0;
-        if (written) text.remove_prefix(static_cast<size_t>(wrote));
-    }
-    if (!written) {
-        const int cause = errno;
-        throw std::runtime_error(std::string("cannot write the result: ") +
-                                 (cause != 0 ? std::strerror(cause) : "output error"));
-    }
-}
-
 void announceFound(const DiscoveryResult& found) {
     printError("Found ", std::to_string(found.videoCount()), " video and ",
                std::to_string(found.audioCount()), " audio files\n");

@@ -4,8 +4,10 @@
 // zephrane-convert --help | --version
 //
 // Exit codes: 0 success; 1 the document was refused or could not be written (nothing is
-// changed then); 2 the command line was not understood.
+// changed then), or what is printed on standard output could not be written there; 2 the
+// command line was not understood.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -425,26 +427,29 @@ int convert(const fs::path& input, const fs::path& output, FCPXMLVersion version
     return 0;
 }
 
+/// Each line of the report is written as it is known (the support before the long read), and
+/// a line that cannot be written ends the check with that error: a report that never arrived
+/// is no success.
 int check(const fs::path& input) {
+    using korvel::writeResult;
     const fs::path document = documentFile(input);
     const FCPXMLSupport support = FCPXML::checkSupport(document);
-    std::cout << support.description() << '\n';
+    writeResult(support.description() + '\n');
     if (support.kind() != FCPXMLSupport::Kind::supported) return exitFailure;
     std::vector<std::string> referenceProblems;
     try {
         clearReadFailurePath();
         referenceProblems = load(input).referenceProblems;
     } catch (const std::exception& error) {
-        std::cout << "error: " << readFailureText(error) << '\n';
-        if (const std::optional<std::string> path = readFailurePath()) {
-            std::cout << "at: " << *path << '\n';
-        }
+        std::string text = "error: " + readFailureText(error) + '\n';
+        if (const std::optional<std::string> path = readFailurePath()) text += "at: " + *path + '\n';
+        writeResult(text);
         return exitFailure;
     }
     for (const std::string& problem : referenceProblems) {
-        std::cout << "warning: " << problem << '\n';
+        writeResult("warning: " + problem + '\n');
     }
-    std::cout << "reads\n";
+    writeResult("reads\n");
     return 0;
 }
 
@@ -454,14 +459,16 @@ int main(int argc, char** argv) {
     // A standard descriptor started closed would be taken by the first file opened, and the
     // output written into it.
     if (!korvel::takeClosedStandardDescriptors()) return exitFailure;
+    // A closed pipe is a write error with a message, not a silent end.
+    ::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
         if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-            std::cout << helpText;
+            korvel::writeResult(helpText);
             return 0;
         }
         if (arguments.size() == 1 && arguments[0] == "--version") {
-            std::cout << "zephrane-convert " << ZEPHRANE_CONVERT_VERSION << '\n';
+            korvel::writeResult("zephrane-convert " ZEPHRANE_CONVERT_VERSION "\n");
             return 0;
         }
         if (arguments.size() == 2 && arguments[0] == "--check") {

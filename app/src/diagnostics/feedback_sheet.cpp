@@ -165,10 +165,15 @@ FeedbackSheet::FeedbackSheet(AppServices& services, QWidget* mainWindow, QString
     };
     senderValue_ = factValue(QString());
     facts->addRow(factLabel(QStringLiteral("Sender")), senderValue_);
-    facts->addRow(factLabel(QStringLiteral("App version")), factValue(AboutWindow::appVersion()));
-    facts->addRow(factLabel(QStringLiteral("System")),
-                  factValue(QString::fromStdString(korvel::FeedbackService::osVersion())));
-    if (!origin_.isEmpty()) facts->addRow(factLabel(QStringLiteral("Area")), factValue(origin_));
+    // The caption is made before its value, whatever order a compiler evaluates arguments in, so
+    // that the sheet's widgets stand in one order in every build.
+    auto addFact = [&](const QString& caption, const QString& text) {
+        QLabel* label = factLabel(caption);
+        facts->addRow(label, factValue(text));
+    };
+    addFact(QStringLiteral("App version"), AboutWindow::appVersion());
+    addFact(QStringLiteral("System"), QString::fromStdString(korvel::FeedbackService::osVersion()));
+    if (!origin_.isEmpty()) addFact(QStringLiteral("Area"), origin_);
     column->addLayout(facts);
     column->addWidget(sheetCaption(
         QStringLiteral("Also: settings, sync-group count + match status. No media; file paths are "

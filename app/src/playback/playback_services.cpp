@@ -42,8 +42,11 @@ struct PlaybackServices::Media final : korvel::AudioRenderSource {
                 }
             }
         }
-        if (auto* provider = meters.load(std::memory_order_acquire)) {
-            provider->process(metersGeneration.load(std::memory_order_acquire), out, frames, format.channels);
+        // The meters hear what the players played: the silence rendered once they stand still
+        // (a pause that reaches this thread before the meters are let go) is no level heard.
+        auto* provider = meters.load(std::memory_order_acquire);
+        if (const int played = output.playedFrames(); provider && played > 0) {
+            provider->process(metersGeneration.load(std::memory_order_acquire), out, played, format.channels);
         }
         rendering.fetch_sub(1, std::memory_order_acq_rel);
     }

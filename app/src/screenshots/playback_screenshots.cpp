@@ -2,11 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <map>
 #include <memory>
 
 #include "playback/cluster_split_view.h"
 #include "core/controllers/import_controller.h"
+#include "core/naming/multicam_clips.h"
+#include "core/naming/naming_settings.h"
+#include "shell/content_view.h"
+#include "shell/detail_routing.h"
 #include "shell/main_window.h"
 #include "playback/multicam_cell.h"
 #include "playback/player_page.h"
@@ -31,45 +34,37 @@ void whenReady(std::function<bool()> ready, double seconds, std::function<void()
 
 namespace {
 
-// The cameras that share the most-shared first recording, at least two.
-std::vector<korvel::SyncGroup> sharedRecordingCameras(const std::vector<korvel::SyncGroup>& groups) {
-    std::map<std::string, std::vector<korvel::SyncGroup>> byRecording;
-    for (const auto& group : groups) {
-        if (!group.audioMatches.empty()) byRecording[group.audioMatches.front().audio.url().string()].push_back(group);
-    }
-    std::vector<korvel::SyncGroup> best;
-    for (auto& [recording, members] : byRecording) {
-        if (members.size() > best.size()) best = members;
-    }
-    return best.size() >= 2 ? best : std::vector<korvel::SyncGroup>{};
-}
-
-void multicamShot(korvel::ImportController& controller, SaveShot save, std::function<void()> done) {
-    const auto members = sharedRecordingCameras(*controller.syncGroups);
-    if (members.empty()) {
+// The window on the page of the day's first multicam clip, chosen in the navigator as a person
+// chooses it: the page names the clip and orders its angles as the navigator and the export do.
+void multicamShot(MainWindow& window, korvel::ImportController& controller, SaveShot save, std::function<void()> done) {
+    const std::vector<korvel::MulticamClips::Clip> multicams = korvel::MulticamClips::clips(
+        *controller.syncGroups, korvel::NamingSettings::fromDefaults(controller.defaults()));
+    if (multicams.empty()) {
         done();
         return;
     }
-    auto view = std::make_shared<ClusterSplitView>(nullptr);
-    view->resize(MainWindow::defaultSize);
-    const auto& recording = members.front().audioMatches.front().audio.filename();
-    view->setCluster(QString::fromStdString(recording.substr(0, recording.rfind('.'))), members, true);
-    view->show();
+    ContentView& content = *window.contentView();
+    content.select(selection::Multicam{multicams.front().key});
+    auto* view = static_cast<ClusterSplitView*>(content.router()->pageWidget(Page::multicam));
     whenReady(
         [view] {
+            if (view->cells().empty()) return false;
             for (auto* cell : view->cells()) {
                 if (cell->showsPlaceholder()) return false;
             }
-            return !view->engines().existingEngine(view->cells().front()->member().id)->waveform.isLoading.get();
+            const auto engine = view->engines().existingEngine(view->cells().front()->member().id);
+            return engine != nullptr && !engine->waveform.isLoading.get();
         },
         10,
-        [view, save, done] {
+        [&window, &content, view, save, done] {
             // A moment 1.5 s into the first camera's picture, on the audio clock.
-            const auto& reference = view->cells().front()->member();
-            view->engines().seekAll(1.5 - korvel::playback::memberSyncOffset(reference));
-            QTimer::singleShot(800, [view, save, done] {
-                save(*view, "multicam.png");
-                view->close();
+            if (!view->cells().empty()) {
+                const auto& reference = view->cells().front()->member();
+                view->engines().seekAll(1.5 - korvel::playback::memberSyncOffset(reference));
+            }
+            QTimer::singleShot(800, [&window, &content, save, done] {
+                save(window, "multicam.png");
+                content.select(std::nullopt);
                 done();
             });
         });
@@ -77,7 +72,8 @@ void multicamShot(korvel::ImportController& controller, SaveShot save, std::func
 
 }  // namespace
 
-void takePlaybackScreenshots(korvel::ImportController& controller, SaveShot save, std::function<void()> done) {
+void takePlaybackScreenshots(MainWindow& window, korvel::ImportController& controller, SaveShot save,
+                             std::function<void()> done) {
     const korvel::SyncGroup* clip = nullptr;
     for (const auto& group : *controller.syncGroups) {
         if (!group.audioMatches.empty()) {
@@ -86,22 +82,22 @@ void takePlaybackScreenshots(korvel::ImportController& controller, SaveShot save
         }
     }
     if (!clip) {
-        multicamShot(controller, save, done);
+        multicamShot(window, controller, save, done);
         return;
     }
     auto page = std::make_shared<PlayerPage>();
     page->resize(MainWindow::defaultSize);
     page->setGroup(*clip);
     page->show();
-    whenReady([page] { return page->engine().transport.isLoaded.get(); }, 10, [page, save, done, &controller] {
+    whenReady([page] { return page->engine().transport.isLoaded.get(); }, 10, [page, save, done, &window, &controller] {
         // A second of playback fills the meters; the pause keeps their last levels.
         page->engine().play();
-        QTimer::singleShot(1200, [page, save, done, &controller] {
+        QTimer::singleShot(1200, [page, save, done, &window, &controller] {
             page->engine().pause(true);
-            QTimer::singleShot(400, [page, save, done, &controller] {
+            QTimer::singleShot(400, [page, save, done, &window, &controller] {
                 save(*page, "player-paused.png");
                 page->close();
-                multicamShot(controller, save, done);
+                multicamShot(window, controller, save, done);
             });
         });
     });

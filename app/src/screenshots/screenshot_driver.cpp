@@ -73,7 +73,7 @@ void ScreenshotDriver::finish() {
     // Each step takes its pictures and then calls the next; they run in this order.
     std::vector<std::function<void(std::function<void()>)>> steps = {
         [this, shoot](std::function<void()> next) { takeResultsScreenshots(window_, services_, shoot, std::move(next)); },
-        [this, shoot](std::function<void()> next) { takePlaybackScreenshots(services_.controller(), shoot, std::move(next)); },
+        [this, shoot](std::function<void()> next) { takePlaybackScreenshots(window_, services_.controller(), shoot, std::move(next)); },
         [this, shoot](std::function<void()> next) { takeDetailScreenshots(window_, services_, shoot, std::move(next)); },
         [this, shoot](std::function<void()> next) { takeFullscreenScreenshot(window_, services_, shoot, std::move(next)); },
         [this, shoot](std::function<void()> next) { takeDetailTimelineScreenshots(window_, services_, shoot, std::move(next)); },

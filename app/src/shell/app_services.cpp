@@ -165,8 +165,20 @@ korvel::BindingStore& AppServices::bindingStore() {
     return *bindingStore_;
 }
 
+namespace {
+AppServices::LockitAccountMaker& lockitAccountMaker() {
+    static AppServices::LockitAccountMaker maker;
+    return maker;
+}
+}  // namespace
+
+void AppServices::makeLockitAccountsWith(LockitAccountMaker maker) { lockitAccountMaker() = std::move(maker); }
+
 ServiceLockitAccount& AppServices::lockitAccount() {
-    if (!lockitAccount_) lockitAccount_ = std::make_unique<ServiceLockitAccount>(defaults_, executor_);
+    if (!lockitAccount_) {
+        lockitAccount_ = lockitAccountMaker() ? lockitAccountMaker()(defaults_, executor_)
+                                              : std::make_unique<ServiceLockitAccount>(defaults_, executor_);
+    }
     return *lockitAccount_;
 }
 

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -65,8 +66,13 @@ class AppServices final : public QObject {
     // `bindingsChanged` follows every change made through it.
     korvel::BindingStore& bindingStore();
     // The one Lockit Network account of the run (folder badges, settings, sign-in links),
-    // created on the first call over the Lockit settings.
+    // created on the first call over the Lockit settings, or by the maker given below.
     ServiceLockitAccount& lockitAccount();
+    // What makes the account of every run from now on in place of the Lockit settings: tests
+    // that stand a service of their own in, set before the window (which asks for the account)
+    // is made. An empty function goes back to the settings.
+    using LockitAccountMaker = std::function<std::unique_ptr<ServiceLockitAccount>(korvel::UserDefaults&, QtExecutor&)>;
+    static void makeLockitAccountsWith(LockitAccountMaker maker);
 
     // Connects the session store to the controller once: the store reads the most recent
     // session away from the interface thread and opens it (`sessionStoreLoaded` then, also

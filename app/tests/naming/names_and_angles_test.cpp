@@ -1,7 +1,7 @@
 // One name for every clip and one set of angles for every multicam clip, read from the window and
 // from the document `korvelsync export` writes of the same shoot: the batch rename sheet's two
 // columns, the navigator's multicam entries with the multicam page each opens, and the clip page's
-// recording chip. The shoot is the sample day with a second A camera that rolled inside the first
+// recording chip; and the screenshot run's multicam picture. The shoot is the sample day with a second A camera that rolled inside the first
 // take, so that one take has three cameras, two of them with the letter A.
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,6 +17,7 @@
 #include "playback/multicam_timeline.h"
 #include "results/results_table.h"
 #include "results/results_view.h"
+#include "screenshots/playback_screenshots.h"
 #include "support/user_input.h"
 #include "zephrane/xml/xml_node.h"
 
@@ -295,6 +296,58 @@ TEST_F(NamesAndAnglesTest, TheNavigatorsMulticamEntriesAndPagesAreTheExportedMul
             EXPECT_EQ(joined(lanes), joined(document.angles));
         }
     }
+}
+
+// The screenshot run's multicam picture shows a multicam clip's page under the name the navigator
+// draws for that clip's entry. The picture once titled the page after the take's recording
+// ("240315_T01_12A-1") where the navigator's entry for the same cameras reads "12A-1".
+TEST_F(NamesAndAnglesTest, TheMulticamPictureNamesItsClipAsTheNavigatorDoes) {
+    ASSERT_NO_FATAL_FAILURE(scanShoot());
+    setNaming(kSceneTake);
+    // What the picture shows as it is taken: its page's title (drawn just above the subtitle)
+    // and the clips of its camera cells.
+    QString title;
+    std::set<korvel::Uuid> cameras;
+    bool taken = false, finished = false;
+    takePlaybackScreenshots(*window_, controller(), [&](QWidget& picture, const char* name) {
+        if (std::string(name) != "multicam.png") return;
+        taken = true;
+        auto* page = qobject_cast<ClusterSplitView*>(&picture);
+        if (page == nullptr)
+            for (ClusterSplitView* inside : picture.findChildren<ClusterSplitView*>())
+                if (inside->isVisible()) page = inside;
+        ASSERT_NE(page, nullptr) << "the picture shows no multicam page";
+        const QList<testing::DrawnText> drawn = testing::drawnTexts(page);
+        for (qsizetype i = 1; i < drawn.size(); ++i)
+            if (drawn[i].text == page->subtitleText()) {
+                title = drawn[i - 1].text;
+                break;
+            }
+        for (MulticamCell* cell : page->cells()) cameras.insert(cell->member().id);
+    }, [&] { finished = true; });
+    ASSERT_TRUE(testing::waitUntil([&] { return finished; }, 90));
+    ASSERT_TRUE(taken);
+    ASSERT_FALSE(title.isEmpty());
+
+    // The navigator's entry of those cameras, as drawn in its row.
+    content().select(std::nullopt);
+    GroupListModel& model = *navigator().model();
+    QListView& list = *navigator().list();
+    int header = -1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const GroupListEntry& entry = model.entry(row);
+        if (entry.kind == GroupListEntry::Kind::clusterHeader &&
+            std::set<korvel::Uuid>(entry.dropTargets.begin(), entry.dropTargets.end()) == cameras)
+            header = row;
+    }
+    ASSERT_GE(header, 0) << "no navigator entry holds the pictured cameras";
+    list.scrollTo(model.index(header));
+    const QRect row = list.visualRect(model.index(header));
+    QString label;
+    for (const testing::DrawnText& text : testing::drawnTexts(list.viewport()))
+        if (label.isEmpty() && row.contains(text.where.center().toPoint())) label = text.text;
+    EXPECT_EQ(label.toStdString(), "12A-1");
+    EXPECT_EQ(title.toStdString(), label.toStdString());
 }
 
 // The clip page's recording chip names the other clips that hold its recording, by the names the

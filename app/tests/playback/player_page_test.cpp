@@ -114,7 +114,9 @@ TEST(PlayerPage, TheTransportButtonsStepPlayAndShuttleAsTheyAreClicked) {
     ASSERT_TRUE(press("Play / Pause"));
     EXPECT_EQ(shown("Shuttle"), QStringLiteral("▶"));
     EXPECT_EQ(playSymbol(), QStringLiteral("pause.fill"));
-    EXPECT_TRUE(waitUntil([&] { return framesOf(shown("Timecode")) > start + 6; }, 30)) << shown("Timecode").toStdString();
+    // Two seconds into the six-second clip: room both ways for the shuttles below, which a
+    // loaded machine may let run for a while before the next click.
+    EXPECT_TRUE(waitUntil([&] { return framesOf(shown("Timecode")) > start + 48; }, 30)) << shown("Timecode").toStdString();
     ASSERT_TRUE(press("Play / Pause"));
     EXPECT_EQ(shown("Shuttle"), QStringLiteral("STOP"));
     EXPECT_EQ(playSymbol(), QStringLiteral("play.fill"));

@@ -5,14 +5,11 @@
 // when the cards dropped on it were taken out before the scan.
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QListView>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "core/services/feedback/feedback_service.h"
 #include "import/drop_zone_view.h"
 #include "import/import_view.h"
 #include "navigator/sidebar_view.h"
@@ -28,29 +25,10 @@ namespace {
 
 class DialogsRecords : public RecordFixture {
   protected:
-    // The feedback sheet and the diagnostics page name this build (its number counts the
-    // commits) and the machine's system, and time the scan: the record of `windows` keeps those as
-    // placeholders, and no picture, as the picture draws them. Compared with the kept text as
-    // `record` compares, and rewritten in the same update.
-    void recordWithoutMachine(const QString& name, const QList<QWidget*>& more = {}) {
-        QList<QWidget*> windows{window_.get()};
-        windows << more;
-        QString text = shownRecord(windows);
-        text.replace(AboutWindow::appVersion(), QStringLiteral("<version>"));
-        text.replace(QString::fromStdString(korvel::FeedbackService::osVersion()), QStringLiteral("<system>"));
-        static const QRegularExpression seconds(QStringLiteral("\"\\d+\\.\\ds\""));
-        text.replace(seconds, QStringLiteral("\"<seconds>\""));
-        QFile kept(QStringLiteral(KORVEL_SOURCE_DIR "/app/tests/records/kept/") + name + QStringLiteral(".txt"));
-        if (qgetenv("KORVEL_UPDATE_RECORDS") == "1") {
-            ASSERT_TRUE(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            kept.write(text.toUtf8());
-            return;
-        }
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "no kept record " << kept.fileName().toStdString();
-        EXPECT_EQ(QString::fromUtf8(kept.readAll()).toStdString(), text.toStdString())
-            << "the window differs from the kept record " << name.toStdString()
-            << " (scripts/update-records.sh rewrites the kept records for review)";
-    }
+    // The feedback sheet, the diagnostics page and the About window are kept as text alone: they
+    // show words, which the text keeps (this build, the system and the scan's time as the
+    // placeholders every record writes them as).
+    void recordWithoutPicture(const QString& name, const QList<QWidget*>& more = {}) { record(name, more, Picture::none); }
     void scanSampleDay() {
         ASSERT_TRUE(dropSampleDay());
         ASSERT_TRUE(scan());
@@ -83,7 +61,7 @@ TEST_F(DialogsRecords, TheFeedbackSheetOverTheSampleDay) {
         [&] { EXPECT_TRUE(chooseFromMenuBar(window_.get(), QStringLiteral("Help"), QStringLiteral("Send Feedback…"))); },
         [&](QWidget& sheet) {
             settle(400);
-            recordWithoutMachine(QStringLiteral("feedback-sheet"), {&sheet});
+            recordWithoutPicture(QStringLiteral("feedback-sheet"), {&sheet});
             pressKey(&sheet, Qt::Key_Escape);
         });
     EXPECT_TRUE(came);
@@ -93,7 +71,7 @@ TEST_F(DialogsRecords, TheDiagnosticsPageOfTheSampleDay) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     ASSERT_TRUE(clickConfigurationEntry(QStringLiteral("Diagnostics")));
     settle(400);
-    recordWithoutMachine(QStringLiteral("diagnostics"));
+    recordWithoutPicture(QStringLiteral("diagnostics"));
 }
 
 TEST_F(DialogsRecords, TheExportSheetOfTheSampleDay) {
@@ -127,7 +105,7 @@ TEST_F(DialogsRecords, TheAboutWindow) {
     AboutWindow* about = AboutWindow::shared();
     ASSERT_TRUE(about && waitUntil([&] { return about->isVisible(); }, 5));
     settle(400);
-    recordWithoutMachine(QStringLiteral("about"), {about});
+    recordWithoutPicture(QStringLiteral("about"), {about});
     about->close();
 }
 

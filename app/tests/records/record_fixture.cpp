@@ -1,6 +1,7 @@
 #include "records/record_fixture.h"
 
 #include <QCursor>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -37,6 +38,25 @@ bool RecordFixture::dropSampleDay() {
     const auto folder = [](const char* name) { return QString::fromStdString((sampleShoot() / name).string()); };
     return dropFiles(view.videoZone(), centreOf(view.videoZone()), {folder("camera")}) &&
            dropFiles(view.audioZone(), centreOf(view.audioZone()), {folder("sound")});
+}
+
+bool RecordFixture::dropShoot(const std::filesystem::path& shoot) {
+    ImportView& view = *window_->contentView()->router()->importView();
+    const auto folder = [&](const char* name) { return QString::fromStdString((shoot / name).string()); };
+    return dropFiles(view.videoZone(), centreOf(view.videoZone()), {folder("camera")}) &&
+           dropFiles(view.audioZone(), centreOf(view.audioZone()), {folder("sound")});
+}
+
+bool writeCameraClip(const std::filesystem::path& file, const QString& timecode, const QString& seconds) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("testsrc2=size=320x180:rate=24000/1001"), QStringLiteral("-t"), seconds,
+                  QStringLiteral("-timecode"), timecode, QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                  QStringLiteral("-q:v"), QStringLiteral("8"), QStringLiteral("-metadata"),
+                  QStringLiteral("creation_time=2024-03-15T14:00:00Z"), QString::fromStdString(file.string())});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 bool RecordFixture::scan() {

@@ -7,12 +7,17 @@
 #include <QString>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "support/app_fixture.h"
 #include "support/kept_record.h"
 #include "support/user_input.h"
 
 namespace korvel::app::testing {
+
+// Writes a camera clip with ffmpeg, as the sample day's are written: a small test picture at
+// 23.976 fps of `seconds` from `timecode`, shot on the sample day's date, without sound.
+bool writeCameraClip(const std::filesystem::path& file, const QString& timecode, const QString& seconds);
 
 class RecordFixture : public MainWindowFixture {
   protected:
@@ -22,6 +27,9 @@ class RecordFixture : public MainWindowFixture {
     // Drops the sample day's camera and sound folders on the import page (false when either drop
     // was refused).
     bool dropSampleDay();
+    // Drops the camera/ and sound/ folders of another shoot on the import page, as the sample day's
+    // are dropped (false when either drop was refused).
+    bool dropShoot(const std::filesystem::path& shoot);
     // Clicks Scan & Match and waits until the results show.
     bool scan();
     // Clicks the row of the window's clip list that reads `label` (its first when several do)

@@ -21,9 +21,11 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/services/feedback/feedback_service.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "design_kit/tooltip.h"
+#include "shell/about_window.h"
 #include "support/app_fixture.h"
 #include "support/user_input.h"
 
@@ -92,12 +94,15 @@ QString colourName(const QColor& colour) {
     return colour.alpha() == 255 ? colour.name(QColor::HexRgb) : colour.name(QColor::HexArgb);
 }
 
-// The folders of the run, which differ from run to run, as placeholders.
+// The folders of the run, the build and the machine, which differ from run to run, as
+// placeholders: this build's version and number (the number counts the commits), the system's name.
 QString normalised(QString text) {
     static const std::pair<QString, QString> folders[] = {
         {QString::fromStdString(std::filesystem::weakly_canonical(sampleShoot()).string()), QStringLiteral("<sample day>")},
         {QString::fromStdString(sampleShoot().string()), QStringLiteral("<sample day>")},
         {QDir::tempPath(), QStringLiteral("<temp>")},
+        {AboutWindow::appVersion(), QStringLiteral("<version>")},
+        {QString::fromStdString(korvel::FeedbackService::osVersion()), QStringLiteral("<system>")},
     };
     for (const auto& [folder, placeholder] : folders) text.replace(folder, placeholder);
     // Today's date and the time of day (a session's "imported 14:02"), never a timecode.
@@ -117,6 +122,14 @@ QString normalised(QString text) {
 }
 
 QString quoted(const QString& text) { return QLatin1Char('"') + normalised(text) + QLatin1Char('"'); }
+
+// A duration the run measures (how long the scan took), as the control that shows it writes it:
+// its figure in seconds is kept as "<seconds>". Only there: the seconds a clip or a stretch of
+// sound lasts are the same every run, and a record keeps them.
+bool measuredSeconds(const QWidget* drawer, const QString& text) {
+    static const QRegularExpression seconds(QStringLiteral("^\\d+\\.\\ds$"));
+    return drawer && drawer->accessibleName() == QStringLiteral("Scan Duration") && seconds.match(text).hasMatch();
+}
 
 QString roleName(QAccessible::Role role) {
     const char* key = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
@@ -161,7 +174,8 @@ QStringList markLines(QWidget* widget) {
             case PaintedMark::Kind::text:
                 if (mark.text.trimmed().isEmpty()) continue;
                 endShapes();
-                lines << quoted(mark.text) + QLatin1Char(' ') + colourName(mark.colour);
+                lines << (measuredSeconds(widget, mark.text) ? QStringLiteral("\"<seconds>\"") : quoted(mark.text)) +
+                             QLatin1Char(' ') + colourName(mark.colour);
                 continue;
             case PaintedMark::Kind::fill:
                 if (mark.gradient.isEmpty()) {
@@ -314,8 +328,10 @@ QImage shownPicture(const QList<QWidget*>& windows) {
             // covered in the picture too.
             // The widget that draws it is covered whole, as the text's length varies.
             for (const DrawnText& run : drawnTexts(window)) {
-                if (normalised(run.text) == QString(run.text).replace(QLatin1Char('\n'), QStringLiteral("\\n"))) continue;
                 const QWidget* drawer = window->childAt(run.where.center().toPoint());
+                if (normalised(run.text) == QString(run.text).replace(QLatin1Char('\n'), QStringLiteral("\\n")) &&
+                    !measuredSeconds(drawer, run.text))
+                    continue;
                 painter.fillRect(drawer ? QRect(at + drawer->mapTo(window, QPoint(0, 0)), drawer->size())
                                         : run.where.translated(at).toAlignedRect(),
                                  QColor(128, 128, 128));

@@ -25,8 +25,10 @@ namespace korvel::app::testing {
 enum class Picture { kept, none };
 
 // The record of `windows` (the first the window a person looks at, the others popovers, menus or
-// sheets shown over it), with the folders of the run written as placeholders: the sample day as
-// "<sample day>", the temporary folders as "<temp>".
+// sheets shown over it), with what differs from run to run written as placeholders: the sample
+// day as "<sample day>", the temporary folders as "<temp>", today and the time of day as "<today>"
+// and "<time>", this build's version and number as "<version>", the system's name as "<system>",
+// and how long the scan took as "<seconds>".
 QString shownRecord(const QList<QWidget*>& windows);
 // `windows` as shown, the later ones painted over the first where they stand on the screen, at the
 // scale records keep.

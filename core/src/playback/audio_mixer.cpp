@@ -558,6 +558,7 @@ void PlaybackMixer::render(float* out, int frames, const AudioFormat& format) no
     }
     std::fill(out + size_t(written) * size_t(channels), out + size_t(frames) * size_t(channels),
               0.0f);
+    playedFrames_ = written;
     // Volume and mute glide over the call, so a change never clicks.
     const float target = s.muted.load(std::memory_order_relaxed)
                              ? 0.0f

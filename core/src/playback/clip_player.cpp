@@ -47,6 +47,7 @@ void PlaybackOutput::render(float* out, int frames, const AudioFormat& format) n
     const size_t channels = size_t(format.channels);
     std::fill_n(out, size_t(frames) * channels, 0.0f);
     const bool fits = format.channels <= format_.channels;
+    int played = 0;
     for (int done = 0; fits && done < frames;) {
         const int portion = std::min(frames - done, scratchFrames);
         float* target = out + size_t(done) * channels;
@@ -54,10 +55,12 @@ void PlaybackOutput::render(float* out, int frames, const AudioFormat& format) n
             PlaybackMixer* mixer = slot.load();
             if (mixer == nullptr) continue;
             mixer->render(scratch_.data(), portion, format);
+            if (mixer->playedFrames() > 0) played = std::max(played, done + mixer->playedFrames());
             for (size_t i = 0; i < size_t(portion) * channels; ++i) target[i] += scratch_[i];
         }
         done += portion;
     }
+    playedFrames_ = played;
     rendering_.store(0);
 }
 

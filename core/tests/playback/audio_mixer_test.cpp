@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/playback/audio_mixer.h"
+#include "core/playback/clip_player.h"
 #include "playback/playback_media.h"
 #include "support/scoped_temp_folder.h"
 
@@ -297,6 +298,35 @@ TEST_F(AudioMixerTest, PausedAndMutedPlaysSilenceAndHoldsTheClock) {
     played = playThrough(device, mixer, rate / 2);
     EXPECT_EQ(played[1000], 0.0f);
     EXPECT_NEAR(mixer.mediaSeconds(), 2.5, 1e-9);
+}
+
+// A render fills its whole buffer, silent while the recording stands still; the mixer and the
+// output tell how much of it the playing recording filled, which is what the level meters read.
+TEST_F(AudioMixerTest, ARenderTellsHowMuchOfItThePlayingRecordingFilled) {
+    constexpr int rate = 8000;
+    const auto file = folder_.path() / "steps.wav";
+    writeRecording(file, rate, 1, 4 * rate, [](int64_t f, int) { return secondsStep(f, rate); });
+    NullAudioDevice device({rate, 1}, 400);
+    PlaybackOutput output(device.format());
+    PlaybackMixer mixer(device.format());
+    ASSERT_TRUE(output.attach(mixer));
+    device.start(output);
+    ASSERT_TRUE(mixer.setRecording(file, placeRecording(4, 4, 0)));
+    mixer.setPlan(planForShuttleRate(1));
+    struct Step {
+        double rate;
+        int played;
+    };
+    for (const Step step : {Step{0, 0}, Step{1, 400}, Step{0, 0}, Step{-1, 400}}) {
+        SCOPED_TRACE(step.rate);
+        mixer.transport(1.5, step.rate);
+        playThrough(device, mixer, rate / 4);
+        EXPECT_EQ(device.lastBlock().size(), 400u);
+        EXPECT_EQ(output.playedFrames(), step.played);
+        EXPECT_EQ(mixer.playedFrames() > 0, step.played > 0);
+    }
+    device.stop();
+    output.detach(mixer);
 }
 
 }  // namespace korvel::playback::audio_mixer_test

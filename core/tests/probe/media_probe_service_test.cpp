@@ -530,6 +530,7 @@ TEST_F(MediaProbeServiceTest, WorkersFromTheProgramsPoolAnswerAsThreadsOfTheirOw
     service().probeAll(urls, AssetKind::audio);  // the cache holds them all from here on
     const auto alone = service().probeAll(urls, AssetKind::audio);
     const std::vector<std::thread::id>& started = recordScanThreadStarts();
+    size_t poolThreads = 0;
     {
         ScanThreadPool pool;
         pool.reserve(2);
@@ -549,12 +550,17 @@ TEST_F(MediaProbeServiceTest, WorkersFromTheProgramsPoolAnswerAsThreadsOfTheirOw
             }
             ASSERT_EQ(done.size(), urls.size());
             for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], int64_t(i + 1));
-            // Every thread started is one of the pool's.
-            EXPECT_EQ(started.size(), pool.threadCount());
+            // The second probe finds every worker it needs in the pool.
+            if (pass == 0) poolThreads = pool.threadCount();
+            EXPECT_EQ(pool.threadCount(), poolThreads);
         }
-        EXPECT_GT(pool.threadCount(), 2u);  // the list asks for more workers than were ahead
+        EXPECT_GT(poolThreads, 2u);  // the list asks for more workers than were ahead
         setScanThreadPool(nullptr);
     }
+    // Every thread started is one of the pool's. Counted once the pool has joined them: a
+    // thread runs the start work on itself, and under load it may do so only after the probe
+    // that asked for it has finished without it.
+    EXPECT_EQ(started.size(), poolThreads);
     setScanThreadStart(nullptr);
 }
 

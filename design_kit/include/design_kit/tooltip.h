@@ -1,7 +1,8 @@
 #pragma once
 // The kit's hover tooltip: after the pointer has rested on a widget for 350 ms a small dark
 // bubble appears 30 pt below it (or above, for the top edge); it vanishes as soon as the pointer
-// leaves. The bubble is drawn over the widget's window and lets clicks through.
+// leaves, or another window comes up (a sheet, an alert, a popover or a menu, which the bubble
+// would stay behind). The bubble is drawn over the widget's window and lets clicks through.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -58,6 +59,8 @@ class Tooltip : public QObject {
     Edge edge_;
     bool hovering_ = false;
     QPointer<TooltipBubble> bubble_;
+    // While the pointer is over the widget: what notes another window coming up.
+    QPointer<QObject> windowWatch_;
 };
 
 // The bubble: medium 12 pt text in white at 0.9, an optional regular 12 pt shortcut line in the

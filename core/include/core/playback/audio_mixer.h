@@ -81,6 +81,10 @@ class PlaybackMixer final : public AudioRenderSource {
     int64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
 
     void render(float* out, int frames, const AudioFormat& format) noexcept override;
+    // The frames at the start of the last render that carried the recording's transport: none
+    // while it stands still or waits for its first block, though the render fills its buffer
+    // with silence then. Read on the rendering thread, after the render.
+    int playedFrames() const { return playedFrames_; }
 
   private:
     struct Shared;
@@ -95,6 +99,7 @@ class PlaybackMixer final : public AudioRenderSource {
     AudioRenderPlan plan_ = AudioRenderPlan::silent();
     double commandedRate_ = 0;
     std::atomic<int64_t> underruns_{0};
+    int playedFrames_ = 0;  // the rendering thread's
 };
 
 }  // namespace korvel::playback

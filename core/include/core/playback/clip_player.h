@@ -35,12 +35,17 @@ class PlaybackOutput final : public AudioRenderSource {
     void detach(PlaybackMixer& mixer);
 
     void render(float* out, int frames, const AudioFormat& format) noexcept override;
+    // The frames at the start of the last render that a playing mixer filled (the most of any):
+    // none when every mixer stood still, so that a meter reading the render after a pause does
+    // not take the silence for sound heard. Read on the rendering thread, after the render.
+    int playedFrames() const { return playedFrames_; }
 
   private:
     AudioFormat format_;
     std::array<std::atomic<PlaybackMixer*>, maxMixers> mixers_{};
     std::atomic<int> rendering_{0};
     std::vector<float> scratch_;
+    int playedFrames_ = 0;  // the rendering thread's
 };
 
 // What the players of the process have played so far, those still open included.
