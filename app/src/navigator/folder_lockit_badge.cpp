@@ -2,9 +2,11 @@
 
 #include <QCollator>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -258,8 +260,18 @@ void FolderLockitBadges::showPopup(QFrame* popup, const QRect& anchor) {
     popup_ = popup;
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->adjustSize();
-    // Hangs below the badge with its trailing edge at the badge's trailing edge.
-    popup->move(anchor.right() - popup->width() + 1, anchor.bottom() + 6);
+    // Hangs below the badge with its trailing edge at the badge's trailing edge, moved right as
+    // far as it takes to stay over the window (the sidebar is narrower than the popover) and on
+    // the screen.
+    QPoint at(anchor.right() - popup->width() + 1, anchor.bottom() + 6);
+    if (const QWidget* window = popup->parentWidget() ? popup->parentWidget()->window() : nullptr)
+        at.setX(std::max(at.x(), window->mapToGlobal(QPoint(0, 0)).x() + 6));
+    if (const QScreen* screen = QGuiApplication::screenAt(anchor.center())) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popup->width() + 1)));
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - popup->height() + 1)));
+    }
+    popup->move(at);
     popup->show();
 }
 

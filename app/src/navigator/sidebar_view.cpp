@@ -148,6 +148,11 @@ SidebarView::SidebarView(AppServices& services, ContentView& content, LockitAcco
     });
     connect(model_, &QAbstractItemModel::modelReset, this, &SidebarView::storeChanged);
     connect(badges_, &FolderLockitBadges::changed, sessionList_->viewport(), qOverload<>(&QWidget::update));
+    // The badge under the pointer says what it says now (a project chosen, a sign-in ended),
+    // also while its tooltip is up.
+    connect(badges_, &FolderLockitBadges::changed, this, [this] {
+        if (!hover_->folder.isEmpty()) hover_->tooltip->setText(badges_->toolTip(hover_->folder));
+    });
     connect(&content_, &ContentView::routed, this, &SidebarView::followTab);
     // A scan publishes into the session that is open when it ends: while one runs, no other
     // session is opened or started, so that it cannot land in (and overwrite) another day.

@@ -1,7 +1,7 @@
 // Kept records of the clip page over the sample day, each state reached through the window: a
 // matched clip of a two-camera take (its camera strip, the inspector), the same take's other
-// camera offered the shift given to the first, the clip locked, the MOS clip, a clip with two
-// candidate recordings, and the take's multicam page.
+// camera offered the shift given to the first, the clip locked, and the take's multicam page
+// (the MOS, ambiguous and split clips are in clip_states_records_test.cpp).
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>

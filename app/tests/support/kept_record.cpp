@@ -112,8 +112,12 @@ QString normalised(QString text) {
                                locale.toString(today, QStringLiteral("MMM d, yyyy")), locale.toString(today, QStringLiteral("MMM d")),
                                today.toString(Qt::ISODate)})
         text.replace(day, QStringLiteral("<today>"));
-    static const QRegularExpression timeOfDay(QStringLiteral("(?<![:\\d])\\d{1,2}:\\d{2}(:\\d{2})?(?![:\\d])"));
+    // A span of minutes and seconds with hundredths ("00:05.00") is the sound's own, not the clock's.
+    static const QRegularExpression timeOfDay(QStringLiteral("(?<![:\\d])\\d{1,2}:\\d{2}(:\\d{2})?(?![:\\d]|\\.\\d)"));
     text.replace(timeOfDay, QStringLiteral("<time>"));
+    // The kind of build that runs the tests (the diagnostics page names it).
+    static const QRegularExpression buildKind(QStringLiteral("\\b(debug|release) build\\b"));
+    text.replace(buildKind, QStringLiteral("<build kind> build"));
     // A temporary folder's own random name.
     static const QRegularExpression temporary(QStringLiteral("<temp>/[A-Za-z0-9_.-]+-[A-Za-z0-9]{6}"));
     text.replace(temporary, QStringLiteral("<temp>/…"));
@@ -325,16 +329,21 @@ QImage shownPicture(const QList<QWidget*>& windows) {
             const QPoint at = first->mapFromGlobal(window->mapToGlobal(QPoint(0, 0)));
             if (window != first) painter.drawPixmap(at, window->grab());
             // A text written in the record as a placeholder (a folder of the run, the time) is
-            // covered in the picture too.
-            // The widget that draws it is covered whole, as the text's length varies.
+            // covered in the picture too: a label that draws it is covered whole, as the text's
+            // length varies; in a view that draws many rows (a list, a table) only the line of the
+            // view the text stands on, across the view, so that the rest stays in the picture.
             for (const DrawnText& run : drawnTexts(window)) {
                 const QWidget* drawer = window->childAt(run.where.center().toPoint());
                 if (normalised(run.text) == QString(run.text).replace(QLatin1Char('\n'), QStringLiteral("\\n")) &&
                     !measuredSeconds(drawer, run.text))
                     continue;
-                painter.fillRect(drawer ? QRect(at + drawer->mapTo(window, QPoint(0, 0)), drawer->size())
-                                        : run.where.translated(at).toAlignedRect(),
-                                 QColor(128, 128, 128));
+                QRect cover = run.where.adjusted(-2, -2, 2, 2).toAlignedRect();
+                if (drawer) {
+                    const QRect whole(drawer->mapTo(window, QPoint(0, 0)), drawer->size());
+                    const bool manyRows = whole.height() > 3 * std::max(1.0, run.where.height());
+                    cover = manyRows ? QRect(whole.left(), cover.top(), whole.width(), cover.height()) & whole : whole;
+                }
+                painter.fillRect(cover.translated(at), QColor(128, 128, 128));
             }
         }
     }
