@@ -1,7 +1,7 @@
 // Kept records of the sheets and dialogs the menus open over the sample day, each taken as a
 // person opens it: the update check from the application menu, the feedback sheet from the Help
 // menu, the diagnostics page from the sidebar, the export sheet from its key, the room-tone
-// builder from the File menu, the About and Keyboard Shortcuts windows, and the import page
+// builder from the File menu (over the sample day, and over a day with a quiet stretch), the About and Keyboard Shortcuts windows, and the import page
 // when the cards dropped on it were taken out before the scan.
 #include <QApplication>
 #include <QDir>
@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "import/drop_zone_view.h"
 #include "import/import_view.h"
@@ -41,6 +43,24 @@ class DialogsRecords : public RecordFixture {
             if (index.data().toString() == label) return click(list.viewport(), list.visualRect(index).center());
         }
         return false;
+    }
+    // Opens the room-tone builder from the File menu over the scanned day, waits until it has
+    // looked for quiet stretches and takes its record `name`.
+    void recordRoomToneBuilder(const QString& name, const QString& sceneWithCandidates = {}) {
+        const bool came = answerModal(
+            [&] { EXPECT_TRUE(chooseFromMenuBar(window_.get(), QStringLiteral("File"), QStringLiteral("Room Tone Builder…"))); },
+            [&](QWidget& modal) {
+                auto* builder = qobject_cast<RoomToneBuilder*>(&modal);
+                ASSERT_NE(builder, nullptr) << modal.metaObject()->className();
+                ASSERT_TRUE(waitUntil([&] { return !builder->isLoading(); }, 300));
+                if (!sceneWithCandidates.isEmpty()) {
+                    ASSERT_FALSE(builder->candidates(sceneWithCandidates.toStdString()).empty());
+                }
+                settle(400);
+                record(name, {builder});
+                pressKey(builder, Qt::Key_Escape);
+            });
+        EXPECT_TRUE(came);
     }
 };
 
@@ -87,17 +107,19 @@ TEST_F(DialogsRecords, TheExportSheetOfTheSampleDay) {
 
 TEST_F(DialogsRecords, TheRoomToneBuilderOfTheSampleDay) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
-    const bool came = answerModal(
-        [&] { EXPECT_TRUE(chooseFromMenuBar(window_.get(), QStringLiteral("File"), QStringLiteral("Room Tone Builder…"))); },
-        [&](QWidget& modal) {
-            auto* builder = qobject_cast<RoomToneBuilder*>(&modal);
-            ASSERT_NE(builder, nullptr) << modal.metaObject()->className();
-            ASSERT_TRUE(waitUntil([&] { return !builder->isLoading(); }, 300));
-            settle(400);
-            record(QStringLiteral("room-tone-builder"), {builder});
-            pressKey(builder, Qt::Key_Escape);
-        });
-    EXPECT_TRUE(came);
+    recordRoomToneBuilder(QStringLiteral("room-tone-builder"));
+}
+
+// A day whose scene 14 ends in seven seconds of room noise after the take, dropped on the import
+// page and scanned: the builder lists that quiet stretch under its scene, with its span.
+TEST_F(DialogsRecords, TheRoomToneBuilderListsTheQuietStretchOfADaysScene) {
+    QTemporaryDir made;
+    ASSERT_TRUE(made.isValid());
+    const std::filesystem::path shoot = std::filesystem::path(made.path().toStdString()) / "shoot";
+    ASSERT_TRUE(makeShootWithRoomTone(shoot));
+    ASSERT_TRUE(dropShoot(shoot));
+    ASSERT_TRUE(scan());
+    recordRoomToneBuilder(QStringLiteral("room-tone-candidates"), QStringLiteral("14"));
 }
 
 TEST_F(DialogsRecords, TheAboutWindow) {
