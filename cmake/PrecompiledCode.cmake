@@ -1,11 +1,11 @@
 # korvel_precompiled_code(<target> <headers...>)
 #   Precompiles the headers for <target> and, with clang, also compiles their code once: the
-#   templates the headers instantiate themselves (the document model's property boxes, through
-#   the members every element type declares) and every inline function, into one object of the
-#   target (-fpch-instantiate-templates, -fpch-codegen). The target's sources then neither
+#   templates the headers instantiate themselves and every inline function, into one object of
+#   the target (-fpch-instantiate-templates, -fpch-codegen). The target's sources then neither
 #   instantiate nor compile that code again: a batch of the model's tests took 110 s of processor
-#   time with the sanitizers, nearly all of it on the model's code, and takes 11 s; the object
-#   takes 110 s once.
+#   time with the sanitizers, nearly all of it on the model's code, and took 11 s (measured while
+#   every file that included an element type still made its property boxes; the model's library
+#   makes them now, see zephrane/xml/box_making.h).
 #   The object holds every inline function of the headers, used or not, and some of those call
 #   functions that no library exports (GoogleTest's char8_t printers, a private helper of
 #   std::filesystem::path): the target is linked with unused sections dropped, which drops them

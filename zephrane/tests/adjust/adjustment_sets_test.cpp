@@ -3,6 +3,7 @@
 // document type.
 #include <gtest/gtest.h>
 
+#include "adjust/set_holders.h"
 #include "elements/element_io.h"
 #include "support/element_checks.h"
 #include "zephrane/model/adjust/adjust_audio.h"
@@ -19,28 +20,10 @@ using testing::readXML;
 using testing::writeXML;
 using V = FCPXMLVersion;
 
-// Holders of the sets with just the attributes the document types require of them.
-template <class Self, class Set>
-struct Holder : Element<Self> {
-    Attribute<std::string> ref{this, "ref", initialValue("r1")};
-    Attribute<Time> duration{this, "duration", initialValue(Time(1, 1))};
-    Embedded<Set> adjust{this, "adjust"};
-};
-struct ClipHolder : Holder<ClipHolder, AdjustAudioVideo> {
-    static constexpr std::string_view elementName = "asset-clip";
-    static constexpr std::string_view qualifiedTypeName = "Test.AssetClip";
-};
-struct VideoHolder : Holder<VideoHolder, AdjustVideo> {
-    static constexpr std::string_view elementName = "video";
-};
-struct MulticamClipHolder : Holder<MulticamClipHolder, AdjustAudio> {
-    static constexpr std::string_view elementName = "mc-clip";
-};
-struct LiveDrawingHolder : Element<LiveDrawingHolder> {
-    static constexpr std::string_view elementName = "live-drawing";
-    Attribute<Time> duration{this, "duration", initialValue(Time(1, 1))};
-    Embedded<AdjustLiveDrawing> adjust{this, "adjust"};
-};
+using set_holders::ClipHolder;
+using set_holders::LiveDrawingHolder;
+using set_holders::MulticamClipHolder;
+using set_holders::VideoHolder;
 
 std::vector<std::string> childNames(const std::string& xml) {
     std::vector<std::string> names;

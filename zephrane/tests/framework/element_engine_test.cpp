@@ -3,6 +3,7 @@
 
 #include "test_elements.h"
 #include "zephrane/fcpxml_error.h"
+#include "zephrane/xml/box_making.h"  // the types declared here make their boxes
 
 namespace zephrane::framework_testing {
 namespace {

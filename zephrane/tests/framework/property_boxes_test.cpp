@@ -13,6 +13,7 @@
 #include "test_elements.h"
 #include "zephrane/model/annotations/note.h"
 #include "zephrane/model/resources/asset.h"
+#include "zephrane/xml/box_making.h"  // the types declared here make their boxes
 
 namespace zephrane::framework_testing {
 namespace {
@@ -332,8 +333,8 @@ TEST(PropertyBoxes, CopiesKeepTheSharedBoxesAlive) {
 // of copy (in a value, out of it, again from such a copy, in lists that move their values,
 // on another thread) must reach the original's box.
 struct FarMembers : Element<FarMembers> {
-    static constexpr std::string_view elementName = "farMembers";
-    static constexpr std::string_view qualifiedTypeName = "Zephrane.FarMembers";
+    [[maybe_unused]] static constexpr std::string_view elementName = "farMembers";
+    [[maybe_unused]] static constexpr std::string_view qualifiedTypeName = "Zephrane.FarMembers";
     Attribute<std::optional<std::string>> near{this, "near"};
     std::array<char, 40000> padding{};
     Attribute<std::optional<std::string>> far{this, "far"};

@@ -10,6 +10,7 @@
 
 #include "zephrane/model/base/id.h"
 #include "zephrane/model/base/pcdata.h"
+#include "zephrane/xml/box_making.h"  // the types declared here make their boxes
 #include "zephrane/xml/choice.h"
 #include "zephrane/xml/element.h"
 

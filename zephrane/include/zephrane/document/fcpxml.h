@@ -30,7 +30,7 @@ class FCPXML : public PropertyOwner, public Registry {
     Child<std::optional<Resources>> resources{this, "resources"};
     Children<std::vector<FCPXMLItem>> items{this, "items"};
 
-    FCPXML() = default;
+    FCPXML();
     explicit FCPXML(FCPXMLVersion documentVersion,
                     std::optional<ImportOptions> documentImportOptions = std::nullopt,
                     std::optional<Resources> documentResources = std::nullopt,

@@ -431,21 +431,11 @@ class PropertyOwner {
 
     /// Makes the next box of this value from its declaration; called by the property
     /// members as they are constructed. The box lives as long as any value sharing it
-    /// (every copy of the value holds the block).
+    /// (every copy of the value holds the block). Defined in box_making.h, which only the
+    /// files defining the types' constructors include; each one made there is kept (used)
+    /// even where an optimizer inlined every call, for the other files to link to.
     template <class Box, class... Options>
-    Box* makeBox(std::string_view label, Options&&... options) {
-        using Declaration = typename Box::Declaration;
-        std::unique_ptr<Declaration> recorded;
-        if (block_->recording_) {
-            recorded = std::make_unique<Declaration>(label);
-            (recorded->apply(std::forward<Options>(options)), ...);
-        }
-        const Placement place =
-            placeBox(label, std::move(recorded), sizeof(Box), alignof(Box), typeid(Declaration));
-        Box* box = ::new (place.address) Box(static_cast<const Declaration&>(*place.declaration));
-        ++block_->constructed_;
-        return box;
-    }
+    [[gnu::used]] Box* makeBox(std::string_view label, Options&&... options);
 
     /// A value recording a schema of its own (a group made on its own).
     PropertyOwner() : PropertyOwner(nullptr) {}

@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-AssetClip::AssetClip() = default;
-
 AssetClip::AssetClip(IDREF<Asset> ref, std::optional<std::int64_t> lane,
                      std::optional<Time> offset, std::optional<std::string> name,
                      std::optional<Time> start, std::optional<Time> duration, bool enabled,

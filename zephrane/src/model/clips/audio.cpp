@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-Audio::Audio() = default;
-
 Audio::Audio(IDREF<AudioResource> ref, std::optional<std::int64_t> lane,
              std::optional<Time> offset, std::optional<std::string> name,
              std::optional<Time> start, Time duration, bool enabled, std::int64_t srcID,

@@ -4,8 +4,6 @@
 
 namespace zephrane {
 
-Audition::Audition() = default;
-
 Audition::Audition(std::optional<std::int64_t> lane, std::optional<Time> offset,
                    std::optional<DateTime> modDate, AuditionItem active,
                    std::vector<AuditionItem> alternatives) {

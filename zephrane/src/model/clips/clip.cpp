@@ -4,8 +4,6 @@
 
 namespace zephrane {
 
-Clip::Clip() = default;
-
 Clip::Clip(std::optional<std::int64_t> lane, std::optional<Time> offset,
            std::optional<std::string> name, std::optional<Time> start, Time duration,
            bool enabled, std::optional<IDREF<Format>> format, std::optional<Time> audioStart,

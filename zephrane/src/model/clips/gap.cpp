@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-Gap::Gap() = default;
-
 Gap::Gap(std::optional<std::string> name, std::optional<Time> offset, std::optional<Time> start,
          Time duration, bool enabled, std::optional<Note> note, std::vector<AnchorItem> anchored,
          std::vector<MarkerItem> markers, std::optional<Metadata> metadata) {

@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-LiveDrawing::LiveDrawing() = default;
-
 LiveDrawing::LiveDrawing(std::optional<std::int64_t> lane, std::optional<Time> offset,
                          std::optional<std::string> name, std::optional<Time> start,
                          Time duration, bool enabled, VideoRole role,

@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-MCAngle::MCAngle() = default;
-
 MCAngle::MCAngle(std::optional<std::string> name, std::optional<std::string> angleID,
                  std::vector<MCAngleItem> items) {
     this->name = std::move(name);

@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-MCClip::MCClip() = default;
-
 MCClip::MCClip(IDREF<Media> ref, std::optional<std::int64_t> lane, std::optional<Time> offset,
                std::optional<std::string> name, std::optional<Time> start, Time duration,
                bool enabled, SrcEnable srcEnable, std::optional<Time> audioStart,

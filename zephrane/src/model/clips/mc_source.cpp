@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-MCSource::MCSource() = default;
-
 MCSource::MCSource(std::string angleID, SrcEnable srcEnable,
                    std::vector<AudioRoleSource> audioRoleSources, AdjustVideo adjust,
                    std::vector<FilterVideoItem> filterVideo)

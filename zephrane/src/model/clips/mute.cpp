@@ -2,6 +2,4 @@
 
 namespace zephrane {
 
-Mute::Mute() = default;
-
 }  // namespace zephrane

@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-RefClip::RefClip() = default;
-
 RefClip::RefClip(IDREF<Media> ref, std::optional<std::int64_t> lane, std::optional<Time> offset,
                  std::optional<std::string> name, std::optional<Time> start, Time duration,
                  bool enabled, SrcEnable srcEnable, std::optional<Time> audioStart,

@@ -4,8 +4,6 @@
 
 namespace zephrane {
 
-SyncClip::SyncClip() = default;
-
 SyncClip::SyncClip(std::optional<std::int64_t> lane, std::optional<Time> offset,
                    std::optional<std::string> name, std::optional<Time> start, Time duration,
                    bool enabled, std::optional<IDREF<Format>> format,

@@ -2,6 +2,4 @@
 
 namespace zephrane {
 
-SyncSource::SyncSource() = default;
-
 }  // namespace zephrane

@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-TimeMap::TimeMap() = default;
-
 TimeMap::TimeMap(FrameSampling frameSampling, bool preservesPitch, std::vector<Timept> points) {
     this->frameSampling = frameSampling;
     this->preservesPitch = preservesPitch;

@@ -4,8 +4,6 @@
 
 namespace zephrane {
 
-Timept::Timept() = default;
-
 Timept::Timept(Time time, Time value, InterpolationType interp, std::optional<Time> inTime,
                std::optional<Time> outTime) {
     this->time = std::move(time);

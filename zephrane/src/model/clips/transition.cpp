@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-Transition::Transition() = default;
-
 Transition::Transition(std::optional<std::string> name, std::optional<Time> offset,
                        Time duration, std::optional<FilterVideo> filterVideo,
                        std::optional<FilterAudio> filterAudio, std::vector<MarkerItem> markers,

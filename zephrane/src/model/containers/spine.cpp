@@ -2,8 +2,6 @@
 
 namespace zephrane {
 
-Spine::Spine() = default;
-
 Spine::Spine(std::optional<std::int64_t> lane, std::optional<Time> offset,
              std::optional<std::string> name, std::optional<IDREF<Format>> format,
              std::vector<SpineItem> items) {

@@ -4,8 +4,6 @@
 
 namespace zephrane {
 
-Title::Title() = default;
-
 Title::Title(IDREF<Effect> ref, Time duration) {
     this->ref = std::move(ref);
     this->duration = std::move(duration);

@@ -14,7 +14,7 @@ struct AdjustAudio : PropertyGroup {
     Child<std::optional<AdjustVolume>> volume{this, "volume"};
     Child<std::optional<AdjustPanner>> panner{this, "panner"};
 
-    AdjustAudio() = default;
+    AdjustAudio();
     AdjustAudio(std::optional<AdjustVolume> volume, std::optional<AdjustPanner> panner) {
         this->volume = std::move(volume);
         this->panner = std::move(panner);

@@ -24,7 +24,7 @@ struct AdjustAudioEnhanced : PropertyGroup {
     Child<std::optional<AdjustVolume>> volume{this, "volume"};
     Child<std::optional<AdjustPanner>> panner{this, "panner"};
 
-    AdjustAudioEnhanced() = default;
+    AdjustAudioEnhanced();
     AdjustAudioEnhanced(std::optional<AdjustLoudness> loudness,
                         std::optional<AdjustNoiseReduction> noiseReduction,
                         std::optional<AdjustHumReduction> humReduction,

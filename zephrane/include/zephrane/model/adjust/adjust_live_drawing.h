@@ -27,7 +27,7 @@ struct AdjustLiveDrawing : PropertyGroup {
                                                           from(FCPXMLVersion::v1_11)};
     Child<std::optional<AdjustStereo3D>> stereo3D{this, "stereo3D", from(FCPXMLVersion::v1_13)};
 
-    AdjustLiveDrawing() = default;
+    AdjustLiveDrawing();
     AdjustLiveDrawing(std::optional<AdjustCrop> crop, std::optional<AdjustCorners> corners,
                       std::optional<AdjustConform> conform,
                       std::optional<AdjustTransform> transform, std::optional<AdjustBlend> blend,

@@ -40,7 +40,7 @@ struct AdjustVideo : PropertyGroup {
                                                           from(FCPXMLVersion::v1_11)};
     Child<std::optional<AdjustStereo3D>> stereo3D{this, "stereo3D", from(FCPXMLVersion::v1_13)};
 
-    AdjustVideo() = default;
+    AdjustVideo();
     AdjustVideo(std::optional<ObjectTracker> objectTracker, std::optional<AdjustCrop> crop,
                 std::optional<AdjustCorners> corners, std::optional<AdjustConform> conform,
                 std::optional<AdjustTransform> transform, std::optional<AdjustBlend> blend,

@@ -33,6 +33,8 @@ struct AudioChannelSource : Element<AudioChannelSource> {
     Embedded<AdjustAudioEnhanced> adjust{this, "adjust"};
     Children<std::vector<FilterAudio>> filterAudio{this, "filterAudio"};
     Children<std::vector<Mute>> mutes{this, "mutes"};
+
+    AudioChannelSource();
 };
 
 }  // namespace zephrane

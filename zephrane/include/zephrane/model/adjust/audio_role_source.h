@@ -37,7 +37,7 @@ class AudioRoleSource : public Element<AudioRoleSource> {
     Children<std::vector<FilterAudio>> filterAudio{this, "filterAudio"};
     Children<std::vector<Mute>> mutes{this, "mutes"};
 
-    AudioRoleSource() = default;
+    AudioRoleSource();
     AudioRoleSource(AudioRole role, std::optional<Time> start, std::optional<Time> duration,
                     bool enabled, bool active, const AdjustAudioEnhanced& adjust) {
         this->role = std::move(role);

@@ -28,7 +28,7 @@ struct AnalysisMarker : Element<AnalysisMarker> {
     Attribute<std::optional<Time>> duration{this, "duration"};
     Children<std::vector<Item>> items{this, "items", ChildQuantity::atLeast(1)};
 
-    AnalysisMarker() = default;
+    AnalysisMarker();
     AnalysisMarker(std::optional<Time> start, std::optional<Time> duration,
                    std::vector<Item> items) {
         this->start = std::move(start);

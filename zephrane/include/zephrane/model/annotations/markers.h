@@ -24,7 +24,7 @@ struct Marker : Element<Marker> {
     Attribute<std::optional<bool>> completed{this, "completed"};
     Attribute<std::optional<std::string>> note{this, "note"};
 
-    Marker() = default;
+    Marker();
     Marker(Time start, std::optional<Time> duration, std::string value,
            std::optional<bool> completed, std::optional<std::string> note) {
         this->start = std::move(start);
@@ -45,7 +45,7 @@ struct ChapterMarker : Element<ChapterMarker> {
     Attribute<std::optional<std::string>> note{this, "note"};
     Attribute<std::optional<Time>> posterOffset{this, "posterOffset"};
 
-    ChapterMarker() = default;
+    ChapterMarker();
     ChapterMarker(Time start, std::optional<Time> duration, std::string value,
                   std::optional<std::string> note, std::optional<Time> posterOffset) {
         this->start = std::move(start);
@@ -66,7 +66,7 @@ struct Keyword : Element<Keyword> {
     Attribute<std::string> value{this, "value"};
     Attribute<std::optional<std::string>> note{this, "note"};
 
-    Keyword() = default;
+    Keyword();
     Keyword(std::optional<Time> start, std::optional<Time> duration, std::string value,
             std::optional<std::string> note) {
         this->start = std::move(start);
@@ -98,7 +98,7 @@ struct Rating : Element<Rating> {
     Attribute<Value> value{this, "value"};
     Attribute<std::optional<std::string>> note{this, "note"};
 
-    Rating() = default;
+    Rating();
     Rating(std::optional<std::string> name, std::optional<Time> start,
            std::optional<Time> duration, Value value, std::optional<std::string> note) {
         this->name = std::move(name);

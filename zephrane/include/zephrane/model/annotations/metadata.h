@@ -115,7 +115,7 @@ struct MetadataArray : Element<MetadataArray> {
 
     Children<std::vector<MetadataString>> strings{this, "strings"};
 
-    MetadataArray() = default;
+    MetadataArray();
     explicit MetadataArray(const std::vector<std::string>& texts);
 
     std::vector<std::string> toStringArray() const;
@@ -143,7 +143,7 @@ class MetadataItem : public Element<MetadataItem> {
     RareAttribute<std::optional<std::string>> descriptionText{this, "description"};
     RareAttribute<std::optional<std::string>> source{this, "source"};
 
-    MetadataItem() = default;
+    MetadataItem();
     MetadataItem(std::string key, std::optional<MetadataValue> value, bool editable,
                  std::optional<std::string> displayName, std::optional<std::string> description,
                  std::optional<std::string> source);
@@ -159,7 +159,7 @@ struct Metadata : Element<Metadata> {
 
     Children<std::vector<MetadataItem>> items{this, "items"};
 
-    Metadata() = default;
+    Metadata();
     explicit Metadata(std::vector<MetadataItem> items) { this->items = std::move(items); }
 };
 

@@ -60,8 +60,7 @@ struct AssetClip : Element<AssetClip> {
     Children<std::vector<FilterAudio>> filterAudio{this, "filterAudio"};
     Child<std::optional<Metadata>> metadata{this, "metadata"};
 
-    /// Made out of line: the property cells of the whole story element graph are built
-    /// only where an element is made.
+    /// Made out of line, as every element type (src/model/made_values.cpp).
     AssetClip();
     /// Every property, in stored order.
     AssetClip(IDREF<Asset> ref, std::optional<std::int64_t> lane, std::optional<Time> offset,

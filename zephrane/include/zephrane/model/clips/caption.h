@@ -33,7 +33,7 @@ struct Caption : Element<Caption> {
     Children<std::vector<TextStyleDef>> textStyleDefs{this, "textStyleDefs"};
     RareChild<std::optional<Note>> note{this, "note"};
 
-    Caption() = default;
+    Caption();
     Caption(std::optional<std::int64_t> lane, std::optional<Time> offset,
             std::optional<std::string> name, std::optional<Time> start, Time duration,
             bool enabled, std::optional<std::string> role, std::vector<Text> text,

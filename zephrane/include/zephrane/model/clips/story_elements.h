@@ -13,10 +13,11 @@
 //   defines the choice. Whichever header a file includes first, every element is complete
 //   before a choice holds it by value, and every choice is complete by the end of the file,
 //   where the cells of the elements are made.
-// - The constructors of the story elements, the default one included, are defined in their
-//   .cpp files. Making an element builds the cells of every property, and with them the
-//   reading and writing of everything it may hold; out of line, that code is built once, in
-//   the element's own file, instead of in every file that names the element.
+// - The constructors of the story elements are defined out of line, the default ones (as
+//   every element type's) in src/model/made_values.cpp. Making an element builds the cells of
+//   every property, and with them the reading and writing of everything it may hold; that
+//   code is built once, where the boxes are made (zephrane/xml/box_making.h), instead of in
+//   every file that names the element.
 #include <concepts>
 #include <cstdint>
 #include <optional>

@@ -58,7 +58,7 @@ class Sequence : public Element<Sequence> {
     Child<Spine> spine{this, "spine"};
     Child<std::optional<Metadata>> metadata{this, "metadata"};
 
-    Sequence() = default;
+    Sequence();
     Sequence(std::optional<Time> duration, IDREF<Format> format, std::optional<Time> tcStart,
              std::optional<TcFormat> tcFormat, std::optional<AudioLayout> audioLayout,
              AudioRate audioRate, std::optional<std::string> renderFormat,

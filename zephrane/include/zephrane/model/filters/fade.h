@@ -31,7 +31,7 @@ struct FadeIn : Element<FadeIn> {
     Attribute<FadeType> type{this, "type", defaultValue(FadeType::easeIn), AttributeOutput::always};
     Attribute<Time> duration{this, "duration"};
 
-    FadeIn() = default;
+    FadeIn();
     FadeIn(FadeType type, Time duration) {
         this->type = type;
         this->duration = std::move(duration);
@@ -46,7 +46,7 @@ struct FadeOut : Element<FadeOut> {
     Attribute<FadeType> type{this, "type", defaultValue(FadeType::easeOut)};
     Attribute<Time> duration{this, "duration"};
 
-    FadeOut() = default;
+    FadeOut();
     FadeOut(FadeType type, Time duration) {
         this->type = type;
         this->duration = std::move(duration);

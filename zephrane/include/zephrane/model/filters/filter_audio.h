@@ -27,7 +27,7 @@ struct FilterAudio : Element<FilterAudio> {
     Child<std::optional<Data>> data{this, "data"};
     Children<std::vector<Param>> params{this, "params"};
 
-    FilterAudio() = default;
+    FilterAudio();
     FilterAudio(IDREF<Effect> ref, std::optional<std::string> name, bool enabled,
                 std::optional<std::string> presetID, std::optional<Data> data,
                 std::vector<Param> params) {

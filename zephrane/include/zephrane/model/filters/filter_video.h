@@ -32,7 +32,7 @@ struct FilterVideo : Element<FilterVideo> {
     Children<std::vector<Data>> data{this, "data"};
     Children<std::vector<Param>> params{this, "params"};
 
-    FilterVideo() = default;
+    FilterVideo();
     FilterVideo(IDREF<Effect> ref, std::optional<std::string> name, bool enabled,
                 std::vector<Data> data, std::vector<Param> params) {
         this->ref = std::move(ref);

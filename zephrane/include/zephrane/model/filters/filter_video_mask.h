@@ -32,7 +32,7 @@ struct FilterVideoMask : Element<FilterVideoMask> {
     Child<FilterVideo> innerCorrection{this, "innerCorrection"};
     Child<std::optional<FilterVideo>> outerCorrection{this, "outerCorrection"};
 
-    FilterVideoMask() = default;
+    FilterVideoMask();
     FilterVideoMask(bool enabled, bool inverted, FilterVideo innerCorrection,
                     std::optional<FilterVideo> outerCorrection, std::vector<Mask> masks = {}) {
         this->enabled = enabled;

@@ -49,7 +49,7 @@ struct Keyframe : Element<Keyframe> {
     Attribute<InterpolationType> interp{this, "interp", defaultValue(InterpolationType::linear)};
     Attribute<CurveType> curve{this, "curve", defaultValue(CurveType::smooth)};
 
-    Keyframe() = default;
+    Keyframe();
     Keyframe(Time time, std::string value, std::optional<std::string> auxValue,
              InterpolationType interp, CurveType curve) {
         this->time = std::move(time);
@@ -76,7 +76,7 @@ struct KeyframeAnimation : Element<KeyframeAnimation> {
     /// Kept in the order given or read; nothing sorts them.
     Children<std::vector<Keyframe>> keyframes{this, "keyframes"};
 
-    KeyframeAnimation() = default;
+    KeyframeAnimation();
     explicit KeyframeAnimation(std::vector<Keyframe> keyframes) {
         this->keyframes = std::move(keyframes);
     }

@@ -52,7 +52,7 @@ struct MaskShape : Element<MaskShape> {
         this, "trackingShape", xmlName("tracking"), from(FCPXMLVersion::v1_10)};
     Children<std::vector<Param>> params{this, "params"};
 
-    MaskShape() = default;
+    MaskShape();
     MaskShape(std::optional<std::string> name, bool enabled, MaskBlendMode blendMode,
               std::optional<IDREF<TrackingShape>> trackingShape, std::vector<Param> params) {
         this->name = std::move(name);
@@ -77,7 +77,7 @@ struct MaskIsolation : Element<MaskIsolation> {
     Child<Data> data{this, "data"};
     Children<std::vector<Param>> params{this, "params"};
 
-    MaskIsolation() = default;
+    MaskIsolation();
     MaskIsolation(std::optional<std::string> name, bool enabled, MaskBlendMode blendMode,
                   IsolationType type, Data data, std::vector<Param> params) {
         this->name = std::move(name);

@@ -40,7 +40,7 @@ struct TrackingShape : Element<TrackingShape> {
                                              defaultValue(AnalysisMethod::automatic)};
     Attribute<std::optional<IDREF<Locator>>> dataLocator{this, "dataLocator"};
 
-    TrackingShape() = default;
+    TrackingShape();
     TrackingShape(ID id, std::optional<std::string> name, bool offsetEnabled,
                   AnalysisMethod analysisMethod, std::optional<IDREF<Locator>> dataLocator) {
         this->id = std::move(id);
@@ -63,7 +63,7 @@ struct ObjectTracker : Element<ObjectTracker> {
     Children<std::vector<TrackingShape>> trackingShapes{this, "trackingShapes",
                                                         ChildQuantity::atLeast(1)};
 
-    ObjectTracker() = default;
+    ObjectTracker();
     /// Throws ExpectationError ("expected at least 1 of tracking-shape but matched 0") for an
     /// empty list.
     explicit ObjectTracker(std::vector<TrackingShape> trackingShapes);

@@ -28,7 +28,7 @@ struct Param : Element<Param> {
     Child<std::optional<KeyframeAnimation>> keyframeAnimation{this, "keyframeAnimation"};
     Children<std::vector<Param>> params{this, "params"};
 
-    Param() = default;
+    Param();
     Param(std::string name, std::optional<std::string> key, std::optional<std::string> value,
           std::optional<std::string> auxValue, bool enabled, std::optional<FadeIn> fadeIn,
           std::optional<FadeOut> fadeOut, std::optional<KeyframeAnimation> keyframeAnimation,

@@ -21,7 +21,7 @@ struct CollectionFolder : Element<CollectionFolder> {
     Attribute<std::string> name{this, "name"};
     Children<std::vector<CollectionFolderItem>> items{this, "items"};
 
-    CollectionFolder() = default;
+    CollectionFolder();
     CollectionFolder(std::string name, std::vector<CollectionFolderItem> items);
 };
 

@@ -18,7 +18,7 @@ struct Event : Element<Event> {
     Attribute<std::optional<std::string>> uid{this, "uid"};
     Children<std::vector<EventItem>> items{this, "items"};
 
-    Event() = default;
+    Event();
     Event(std::optional<std::string> name, std::optional<std::string> uid,
           std::vector<EventItem> items) {
         this->name = std::move(name);

@@ -17,7 +17,7 @@ struct ImportOption : Element<ImportOption> {
     Attribute<std::string> key{this, "key"};
     Attribute<std::string> value{this, "value"};
 
-    ImportOption() = default;
+    ImportOption();
     ImportOption(std::string key, std::string value) {
         this->key = std::move(key);
         this->value = std::move(value);
@@ -30,7 +30,7 @@ struct ImportOptions : Element<ImportOptions> {
 
     Children<std::vector<ImportOption>> options{this, "options"};
 
-    ImportOptions() = default;
+    ImportOptions();
     explicit ImportOptions(std::vector<ImportOption> options) {
         this->options = std::move(options);
     }

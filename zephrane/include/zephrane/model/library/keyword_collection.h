@@ -13,7 +13,7 @@ struct KeywordCollection : Element<KeywordCollection> {
 
     Attribute<std::string> name{this, "name"};
 
-    KeywordCollection() = default;
+    KeywordCollection();
     explicit KeywordCollection(std::string name) { this->name = std::move(name); }
 };
 

@@ -43,7 +43,7 @@ struct Library : Element<Library> {
     Attribute<std::optional<ColorProcessing>> colorProcessing{this, "colorProcessing"};
     Children<std::vector<LibraryItem>> items{this, "items"};
 
-    Library() = default;
+    Library();
     Library(std::optional<std::string> location, std::optional<ColorProcessing> colorProcessing,
             std::vector<LibraryItem> items) {
         this->location = std::move(location);

@@ -25,7 +25,7 @@ class Project : public Element<Project> {
     Attribute<std::optional<DateTime>> modDate{this, "modDate"};
     Child<Sequence> sequence{this, "sequence"};
 
-    Project() = default;
+    Project();
     Project(std::optional<std::string> name, std::optional<std::string> uid, std::optional<ID> id,
             std::optional<DateTime> modDate, Sequence sequence);
     /// Builds the sequence (48 kHz audio, nothing else beyond the arguments) and its spine.

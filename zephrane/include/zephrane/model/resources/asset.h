@@ -89,7 +89,7 @@ class Asset : public Element<Asset> {
                                               from(FCPXMLVersion::v1_9)};
     Child<std::optional<Metadata>> metadata{this, "metadata"};
 
-    Asset() = default;
+    Asset();
     Asset(ID id, std::optional<std::string> name, std::optional<std::string> uid,
           std::optional<Time> start, std::optional<Time> duration, bool hasVideo,
           std::optional<IDREF<Format>> format, bool hasAudio,

@@ -19,7 +19,7 @@ struct Effect : Element<Effect> {
     Attribute<std::string> uid{this, "uid"};
     Attribute<std::optional<std::string>> src{this, "src"};
 
-    Effect() = default;
+    Effect();
     Effect(ID id, std::optional<std::string> name, std::string uid,
            std::optional<std::string> src) {
         this->id = std::move(id);

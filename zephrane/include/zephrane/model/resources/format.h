@@ -32,7 +32,7 @@ struct Format : Element<Format> {
                                                         from(FCPXMLVersion::v1_7)};
     Attribute<std::optional<HeroEye>> heroEye{this, "heroEye", from(FCPXMLVersion::v1_13)};
 
-    Format() = default;
+    Format();
     Format(ID id, std::optional<VideoFormat> name, std::optional<Time> frameDuration,
            std::optional<FieldOrder> fieldOrder, std::optional<double> width,
            std::optional<double> height, std::optional<double> paspH, std::optional<double> paspV,

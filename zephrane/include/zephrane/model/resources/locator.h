@@ -19,7 +19,7 @@ struct Locator : Element<Locator> {
     Attribute<std::string> url{this, "url"};
     Child<std::optional<Bookmark>> bookmark{this, "bookmark"};
 
-    Locator() = default;
+    Locator();
     Locator(ID id, std::string url, std::optional<Bookmark> bookmark) {
         this->id = std::move(id);
         this->url = std::move(url);

@@ -24,7 +24,7 @@ struct Media : Element<Media> {
     Attribute<std::optional<DateTime>> modDate{this, "modDate"};
     Child<std::optional<MediaItem>> item{this, "item"};
 
-    Media() = default;
+    Media();
     Media(ID id, std::optional<std::string> name, std::optional<std::string> uid,
           std::optional<IDREF<Project>> projectRef, std::optional<DateTime> modDate,
           std::optional<MediaItem> item) {

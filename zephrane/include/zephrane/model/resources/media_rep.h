@@ -36,7 +36,7 @@ struct MediaRep : Element<MediaRep> {
     RareAttribute<std::optional<std::string>> suggestedFilename{this, "suggestedFilename"};
     Child<std::optional<Bookmark>> bookmark{this, "bookmark"};
 
-    MediaRep() = default;
+    MediaRep();
     MediaRep(Kind kind, std::optional<std::string> sig, std::string src,
              std::optional<std::string> suggestedFilename, std::optional<Bookmark> bookmark);
 

@@ -37,7 +37,7 @@ class Multicam : public Element<Multicam> {
     Children<std::vector<MCAngle>> angles{this, "angles"};
     Child<std::optional<Metadata>> metadata{this, "metadata"};
 
-    Multicam() = default;
+    Multicam();
     Multicam(IDREF<Format> format, std::optional<Time> duration, std::optional<Time> tcStart,
              std::optional<TcFormat> tcFormat, std::optional<std::string> renderFormat) {
         this->format = std::move(format);

@@ -25,7 +25,7 @@ class Resources : public Element<Resources>, public Registry {
     /// Document order, kept when reading and writing.
     Children<std::vector<ResourceItem>> items{this, "items"};
 
-    Resources() = default;
+    Resources();
     explicit Resources(std::vector<ResourceItem> items) { this->items = std::move(items); }
     Resources(std::initializer_list<ResourceItem> items)
         : Resources(std::vector<ResourceItem>(items)) {}

@@ -33,7 +33,7 @@ struct MatchShot : Element<MatchShot> {
     Attribute<Rule> rule{this, "rule", defaultValue(Rule::includesAny), AttributeOutput::always};
     Children<std::vector<ShotType>> types{this, "types"};
 
-    MatchShot() = default;
+    MatchShot();
     MatchShot(bool enabled, Rule rule, std::vector<ShotType> types) {
         this->enabled = enabled;
         this->rule = rule;
@@ -60,7 +60,7 @@ struct MatchStabilization : Element<MatchStabilization> {
     Attribute<Rule> rule{this, "rule", defaultValue(Rule::includesAny)};
     Children<std::vector<StabilizationType>> types{this, "types"};
 
-    MatchStabilization() = default;
+    MatchStabilization();
     MatchStabilization(bool enabled, Rule rule, std::vector<StabilizationType> types) {
         this->enabled = enabled;
         this->rule = rule;
@@ -92,7 +92,7 @@ struct MatchMarkers : Element<MatchMarkers> {
     Attribute<MarkerType> type{this, "type", defaultValue(MarkerType::all),
                                AttributeOutput::always};
 
-    MatchMarkers() = default;
+    MatchMarkers();
     MatchMarkers(bool enabled, MarkerType type) {
         this->enabled = enabled;
         this->type = type;
@@ -135,7 +135,7 @@ struct MatchAnalysisType : Element<MatchAnalysisType> {
     Attribute<Value> value{this, "value", defaultValue(Value::any)};
     Attribute<Rule> rule{this, "rule", defaultValue(Rule::isAvailable), AttributeOutput::always};
 
-    MatchAnalysisType() = default;
+    MatchAnalysisType();
     MatchAnalysisType(bool enabled, Value value, Rule rule) {
         this->enabled = enabled;
         this->value = value;

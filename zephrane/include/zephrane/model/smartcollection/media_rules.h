@@ -51,7 +51,7 @@ struct MatchMedia : Element<MatchMedia> {
                          AttributeOutput::always};
     Attribute<MediaType> type{this, "type"};
 
-    MatchMedia() = default;
+    MatchMedia();
     MatchMedia(bool enabled, Rule rule, MediaType type) {
         this->enabled = enabled;
         this->rule = rule;
@@ -94,7 +94,7 @@ struct MatchClip : Element<MatchClip> {
                          AttributeOutput::always};
     Attribute<Type> type{this, "type"};
 
-    MatchClip() = default;
+    MatchClip();
     MatchClip(bool enabled, Rule rule, Type type) {
         this->enabled = enabled;
         this->rule = rule;
@@ -200,7 +200,7 @@ struct MatchProperty : Element<MatchProperty> {
     /// Absent exactly when the rule is isSet or isNotSet (checked by validate()).
     Attribute<std::optional<std::string>> value{this, "value"};
 
-    MatchProperty() = default;
+    MatchProperty();
     MatchProperty(bool enabled, Key key, Rule rule, std::optional<std::string> value) {
         this->enabled = enabled;
         this->key = key;

@@ -30,7 +30,7 @@ struct MatchRatings : Element<MatchRatings> {
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Attribute<Value> value{this, "value"};
 
-    MatchRatings() = default;
+    MatchRatings();
     MatchRatings(bool enabled, Value value) {
         this->enabled = enabled;
         this->value = value;
@@ -57,7 +57,7 @@ struct MatchUsage : Element<MatchUsage> {
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Attribute<Rule> rule{this, "rule", defaultValue(Rule::used), AttributeOutput::always};
 
-    MatchUsage() = default;
+    MatchUsage();
     MatchUsage(bool enabled, Rule rule) {
         this->enabled = enabled;
         this->rule = rule;
@@ -101,7 +101,7 @@ struct MatchRepresentation : Element<MatchRepresentation> {
     Attribute<RepresentationType> type{this, "type"};
     Attribute<Rule> rule{this, "rule", defaultValue(Rule::isAvailable), AttributeOutput::always};
 
-    MatchRepresentation() = default;
+    MatchRepresentation();
     MatchRepresentation(bool enabled, RepresentationType type, Rule rule) {
         this->enabled = enabled;
         this->type = type;

@@ -39,7 +39,7 @@ struct SmartCollection : Element<SmartCollection> {
     /// match everything.
     FCPXMLVersionRange available() const;
 
-    SmartCollection() = default;
+    SmartCollection();
     SmartCollection(std::string name, Match match, std::vector<MatchItem> items = {}) {
         this->name = std::move(name);
         this->match = match;

@@ -83,7 +83,7 @@ struct MatchText : Element<MatchText> {
     Attribute<Scope> scope{this, "scope", defaultValue(Scope::all), initialValue(Scope::all),
                            from(FCPXMLVersion::v1_10)};
 
-    MatchText() = default;
+    MatchText();
     MatchText(bool enabled, Rule rule, std::string value, Scope scope) {
         this->enabled = enabled;
         this->rule = rule;
@@ -132,7 +132,7 @@ struct KeywordName : Element<KeywordName> {
 
     Attribute<std::string> value{this, "value"};
 
-    KeywordName() = default;
+    KeywordName();
     KeywordName(std::string text) { value = std::move(text); }  // NOLINT: made from text
     KeywordName(const char* text) : KeywordName(std::string(text)) {}  // NOLINT
 };
@@ -147,7 +147,7 @@ struct MatchKeywords : Element<MatchKeywords> {
     Attribute<Rule> rule{this, "rule", defaultValue(Rule::includesAny), AttributeOutput::always};
     Children<std::vector<KeywordName>> names{this, "names"};
 
-    MatchKeywords() = default;
+    MatchKeywords();
     MatchKeywords(bool enabled, Rule rule, std::vector<KeywordName> names) {
         this->enabled = enabled;
         this->rule = rule;
@@ -162,7 +162,7 @@ struct MatchRole : Element<MatchRole> {
 
     Attribute<std::string> name{this, "name"};
 
-    MatchRole() = default;
+    MatchRole();
     MatchRole(std::string text) { name = std::move(text); }  // NOLINT: made from text
     MatchRole(const char* text) : MatchRole(std::string(text)) {}  // NOLINT
 };
@@ -177,7 +177,7 @@ struct MatchRoles : Element<MatchRoles> {
     Attribute<Rule> rule{this, "rule", defaultValue(Rule::includesAny), AttributeOutput::always};
     Children<std::vector<MatchRole>> roles{this, "roles"};
 
-    MatchRoles() = default;
+    MatchRoles();
     MatchRoles(bool enabled, Rule rule, std::vector<MatchRole> roles = {}) {
         this->enabled = enabled;
         this->rule = rule;

@@ -50,7 +50,7 @@ struct MatchTime : Element<MatchTime> {
     Attribute<Rule> rule{this, "rule"};
     Attribute<DateTime> value{this, "value"};
 
-    MatchTime() = default;
+    MatchTime();
     MatchTime(bool enabled, TimeType type, Rule rule, DateTime value) {
         this->enabled = enabled;
         this->type = type;
@@ -107,7 +107,7 @@ struct MatchTimeRange : Element<MatchTimeRange> {
     Attribute<std::string> value{this, "value"};
     Attribute<std::optional<Units>> units{this, "units"};
 
-    MatchTimeRange() = default;
+    MatchTimeRange();
     MatchTimeRange(bool enabled, TimeType type, Rule rule, std::string value,
                    std::optional<Units> units) {
         this->enabled = enabled;

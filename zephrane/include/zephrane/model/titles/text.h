@@ -79,7 +79,7 @@ struct Text : Element<Text> {
                                                       from(FCPXMLVersion::v1_8)};
     Children<std::vector<Item>> items{this, "items"};
 
-    Text() = default;
+    Text();
     Text(std::optional<TextDisplayStyle> displayStyle, std::optional<std::string> rollUpHeight,
          std::optional<Point2D> position, std::optional<TextPlacement> placement,
          std::optional<TextAlignment> alignment, std::vector<Item> items) {

@@ -71,7 +71,7 @@ struct TextStyle : Element<TextStyle> {
     Attribute<std::optional<bool>> underline{this, "underline", from(FCPXMLVersion::v1_8)};
     Children<std::vector<Item>> items{this, "items"};
 
-    TextStyle() = default;
+    TextStyle();
     /// A run of the given content with no formatting of its own.
     explicit TextStyle(std::vector<Item> content) { items = std::move(content); }
 

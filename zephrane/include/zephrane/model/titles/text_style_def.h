@@ -21,7 +21,7 @@ struct TextStyleDef : Element<TextStyleDef> {
     /// Exactly one style; nothing else stands in the element.
     Child<TextStyle> style{this, "style"};
 
-    TextStyleDef() = default;
+    TextStyleDef();
     TextStyleDef(ID id, std::optional<std::string> name, TextStyle style) {
         this->id = std::move(id);
         this->name = std::move(name);

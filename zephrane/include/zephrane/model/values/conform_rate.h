@@ -20,7 +20,7 @@ struct ConformRate : Element<ConformRate> {
     Attribute<FrameSampling> frameSampling{this, "frameSampling",
                                            defaultValue(FrameSampling::floor)};
 
-    ConformRate() = default;
+    ConformRate();
     ConformRate(bool scale, std::optional<FrameRate> sourceRate, FrameSampling sampling) {
         scaleEnabled = scale;
         srcFrameRate = sourceRate;

@@ -17,7 +17,7 @@ struct AdjustLoudness : Element<AdjustLoudness> {
     Attribute<double> amount{this, "amount"};
     Attribute<double> uniformity{this, "uniformity"};
 
-    AdjustLoudness() = default;
+    AdjustLoudness();
     AdjustLoudness(double amount, double uniformity) {
         this->amount = amount;
         this->uniformity = uniformity;
@@ -30,7 +30,7 @@ struct AdjustNoiseReduction : Element<AdjustNoiseReduction> {
 
     Attribute<double> amount{this, "amount"};
 
-    AdjustNoiseReduction() = default;
+    AdjustNoiseReduction();
     explicit AdjustNoiseReduction(double amount) { this->amount = amount; }
 };
 
@@ -52,7 +52,7 @@ struct AdjustHumReduction : Element<AdjustHumReduction> {
 
     Attribute<Frequency> frequency{this, "frequency"};
 
-    AdjustHumReduction() = default;
+    AdjustHumReduction();
     explicit AdjustHumReduction(Frequency frequency) { this->frequency = frequency; }
 };
 

@@ -49,7 +49,7 @@ struct AdjustEQ : Element<AdjustEQ> {
     Attribute<Mode> mode{this, "mode"};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustEQ() = default;
+    AdjustEQ();
     AdjustEQ(Mode mode, std::vector<Param> params) {
         this->mode = mode;
         this->params = std::move(params);
@@ -62,7 +62,7 @@ struct AdjustMatchEQ : Element<AdjustMatchEQ> {
 
     Child<Data> data{this, "data"};
 
-    AdjustMatchEQ() = default;
+    AdjustMatchEQ();
     explicit AdjustMatchEQ(Data data) { this->data = std::move(data); }
 };
 

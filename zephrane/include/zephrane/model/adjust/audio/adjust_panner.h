@@ -71,7 +71,7 @@ struct AdjustPanner : Element<AdjustPanner> {
                                                    xmlName("center_balance")};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustPanner() = default;
+    AdjustPanner();
     AdjustPanner(std::optional<Mode> mode, double amount, std::optional<double> originalDecodedMix,
                  std::optional<double> ambientDirectMix, std::optional<double> surroundWidth,
                  std::optional<double> leftRightMix, std::optional<double> frontBackMix,

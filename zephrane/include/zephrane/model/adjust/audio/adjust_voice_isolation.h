@@ -12,7 +12,7 @@ struct AdjustVoiceIsolation : Element<AdjustVoiceIsolation> {
 
     Attribute<double> amount{this, "amount"};
 
-    AdjustVoiceIsolation() = default;
+    AdjustVoiceIsolation();
     explicit AdjustVoiceIsolation(double amount) { this->amount = amount; }
 };
 

@@ -19,7 +19,7 @@ struct AdjustVolume : Element<AdjustVolume> {
     Attribute<Decibels> amount{this, "amount", defaultValue(Decibels{0})};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustVolume() = default;
+    AdjustVolume();
     AdjustVolume(Decibels amount, std::vector<Param> params) {
         this->amount = amount;
         this->params = std::move(params);

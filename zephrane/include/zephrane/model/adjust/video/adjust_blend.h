@@ -66,7 +66,7 @@ struct AdjustBlend : Element<AdjustBlend> {
     Children<std::vector<Param>> params{this, "params"};
     Child<std::optional<Reserved>> reserved{this, "reserved"};
 
-    AdjustBlend() = default;
+    AdjustBlend();
     AdjustBlend(double amount, std::optional<Mode> mode, std::vector<Param> params,
                 std::optional<Reserved> reserved) {
         this->amount = amount;

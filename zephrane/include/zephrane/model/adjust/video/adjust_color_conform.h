@@ -59,7 +59,7 @@ struct AdjustColorConform : Element<AdjustColorConform> {
     Attribute<double> peakNitsOfPQSource{this, "peakNitsOfPQSource"};
     Attribute<double> peakNitsOfSDRToPQSource{this, "peakNitsOfSDRToPQSource"};
 
-    AdjustColorConform() = default;
+    AdjustColorConform();
     AdjustColorConform(bool enabled, AutoOrManual autoOrManual, ConformType conformType,
                        double peakNitsOfPQSource, double peakNitsOfSDRToPQSource) {
         this->enabled = enabled;
@@ -80,7 +80,7 @@ struct AdjustCinematic : Element<AdjustCinematic> {
     Attribute<std::optional<double>> aperture{this, "aperture"};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustCinematic() = default;
+    AdjustCinematic();
     AdjustCinematic(bool enabled, std::optional<IDREF<Locator>> dataLocator,
                     std::optional<double> aperture, std::vector<Param> params) {
         this->enabled = enabled;

@@ -27,7 +27,7 @@ struct AdjustConform : Element<AdjustConform> {
 
     Attribute<ConformType> type{this, "type", defaultValue(ConformType::fit)};
 
-    AdjustConform() = default;
+    AdjustConform();
     explicit AdjustConform(ConformType type) { this->type = type; }
 };
 

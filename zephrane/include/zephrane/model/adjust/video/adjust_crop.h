@@ -35,12 +35,14 @@ struct CropRect : CropEdges<CropRect> {
     static constexpr std::string_view elementName = "crop-rect";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.CropRect";
     using CropEdges::CropEdges;
+    CropRect();
 };
 
 struct TrimRect : CropEdges<TrimRect> {
     static constexpr std::string_view elementName = "trim-rect";
     static constexpr std::string_view qualifiedTypeName = "Zephrane.TrimRect";
     using CropEdges::CropEdges;
+    TrimRect();
 };
 
 /// One end of a pan; every stored edge is written, 0 included.
@@ -53,7 +55,7 @@ struct PanRect : Element<PanRect> {
     Attribute<double> right{this, "right", defaultValue(0.0), AttributeOutput::always};
     Attribute<double> bottom{this, "bottom", defaultValue(0.0), AttributeOutput::always};
 
-    PanRect() = default;
+    PanRect();
     PanRect(double left, double top, double right, double bottom) {
         this->left = left;
         this->top = top;
@@ -95,7 +97,7 @@ struct AdjustCrop : Element<AdjustCrop> {
                                                                ChildQuantity::exactly(2)};
 
   public:
-    AdjustCrop() = default;
+    AdjustCrop();
     AdjustCrop(Mode mode, std::optional<CropRect> crop, std::optional<TrimRect> trim,
                std::optional<Pan> pan, bool enabled) {
         this->mode = mode;

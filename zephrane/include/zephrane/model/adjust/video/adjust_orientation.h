@@ -38,7 +38,7 @@ struct AdjustOrientation : Element<AdjustOrientation> {
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustOrientation() = default;
+    AdjustOrientation();
     AdjustOrientation(double tilt, double pan, double roll, std::optional<double> fieldOfView,
                       Mapping mapping, bool enabled, std::vector<Param> params) {
         this->tilt = tilt;
@@ -63,7 +63,7 @@ struct AdjustReorient : Element<AdjustReorient> {
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustReorient() = default;
+    AdjustReorient();
     AdjustReorient(double tilt, double pan, double roll, double convergence, bool enabled,
                    std::vector<Param> params) {
         this->tilt = tilt;

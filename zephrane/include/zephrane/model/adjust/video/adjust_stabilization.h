@@ -54,7 +54,7 @@ struct AdjustStabilization : Element<AdjustStabilization> {
                                       AttributeOutput::always};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustStabilization() = default;
+    AdjustStabilization();
     AdjustStabilization(bool enabled, StabilizationType type, std::vector<Param> params) {
         this->enabled = enabled;
         this->type = type;
@@ -88,7 +88,7 @@ struct AdjustRollingShutter : Element<AdjustRollingShutter> {
     Attribute<bool> enabled{this, "enabled", defaultValue(true), from(FCPXMLVersion::v1_10)};
     Attribute<Amount> amount{this, "amount", defaultValue(Amount::none)};
 
-    AdjustRollingShutter() = default;
+    AdjustRollingShutter();
     AdjustRollingShutter(bool enabled, Amount amount) {
         this->enabled = enabled;
         this->amount = amount;

@@ -24,7 +24,7 @@ struct AdjustStereo3D : Element<AdjustStereo3D> {
     Attribute<double> depth{this, "depth", defaultValue(0.0)};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustStereo3D() = default;
+    AdjustStereo3D();
     AdjustStereo3D(bool enabled, double convergenceAngle, bool autoScale, bool swapEyes,
                    double depth, std::vector<Param> params) {
         this->enabled = enabled;

@@ -25,7 +25,7 @@ struct AdjustCorners : Element<AdjustCorners> {
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustCorners() = default;
+    AdjustCorners();
     AdjustCorners(Point2D botLeft, Point2D topLeft, Point2D topRight, Point2D botRight,
                   bool enabled, std::vector<Param> params) {
         this->botLeft = botLeft;
@@ -51,7 +51,7 @@ struct AdjustTransform : Element<AdjustTransform> {
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustTransform() = default;
+    AdjustTransform();
     AdjustTransform(Point2D position, Point2D scale, double rotation, Point2D anchor,
                     std::optional<IDREF<TrackingShape>> tracking, bool enabled,
                     std::vector<Param> params) {

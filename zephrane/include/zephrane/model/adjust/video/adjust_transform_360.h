@@ -45,7 +45,7 @@ struct AdjustTransform360 : Element<AdjustTransform360> {
     Attribute<bool> enabled{this, "enabled", defaultValue(true)};
     Children<std::vector<Param>> params{this, "params"};
 
-    AdjustTransform360() = default;
+    AdjustTransform360();
     explicit AdjustTransform360(CoordinateType coordinates) { this->coordinates = coordinates; }
 };
 
