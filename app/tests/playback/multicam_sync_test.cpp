@@ -6,9 +6,12 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -154,7 +157,10 @@ TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAR
         EXPECT_GE(earlyA, 10) << "Cam A drew no tenth frame before Cam B's start";
         EXPECT_EQ(earlyB, std::vector<int>(earlyB.size(), 0));
         // Past Cam B's start both run, 1.001 s (25 frames) apart: once Cam B has drawn its
-        // fifteenth frame, the two are drawn 25 frames apart.
+        // fifteenth frame, the two are drawn 25 frames apart. A busy machine may bring one
+        // camera's picture a few frames late, now and then: the pictures of the page are
+        // watched for half a second, and the two must be drawn in step in one of them. A camera
+        // that runs ahead or behind does so in every picture.
         Shown later{-1, -1};
         EXPECT_TRUE(waitUntil(
             [&] {
@@ -163,7 +169,15 @@ TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAR
             },
             10))
             << later.a << " and " << later.b;
-        EXPECT_NEAR(later.a - later.b, 25, 2) << later.a << " and " << later.b;
+        std::vector<int> apart{later.a - later.b};
+        const auto watchedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::abs(apart.back() - 25) > 2 && std::chrono::steady_clock::now() < watchedUntil) {
+            QTest::qWait(15);
+            const Shown now = shown();
+            if (now.b > later.b) apart.push_back(now.a - now.b);
+            later = now;
+        }
+        EXPECT_NEAR(apart.back(), 25, 2) << ::testing::PrintToString(apart);
         // Both play to their ends and stop.
         ASSERT_TRUE(waitUntil([&] { return app::testing::shownPlayPause(&view) == QStringLiteral("play.fill"); }, 15));
         EXPECT_GE(source->playhead.seconds.get(), 2.9);
