@@ -189,15 +189,23 @@ TEST(SpeakerChangeRoutingTest, EachLineOfAPlantTakeIsHeardOnItsSpeakersLav) {
     ScopedTempFolder folder;
     const auto actors = testing::twoActors(folder.path());
     if (!actors) GTEST_SKIP() << "espeak-ng or sox missing";
-    // A plant microphone on the table hears both actors alike, below their own lavs.
-    for (const double offset : {-6.0, -12.0}) {
-        for (const double pause : kPauses) {
+    // A plant microphone on the table hears both actors alike, below their own lavs: lines of
+    // 3.1 s after every pause, and fast dialogue of lines a little over a second long.
+    struct Case {
+        double offset, seconds, pause;
+    };
+    std::vector<Case> cases;
+    for (const double offset : {-6.0, -12.0})
+        for (const double pause : kPauses) cases.push_back({offset, 3.1, pause});
+    for (const double pause : {0.4, 1.0}) cases.push_back({-6.0, 1.2, pause});
+    for (const auto& [offset, seconds, pause] : cases) {
+        {
             const std::vector<Microphone> mics{lav("Lav - Anna", kAnna), lav("Lav - Bob", kBob),
                                                Microphone{"Plant", {offset, offset}, -62}};
-            const std::string what = "plant at " + std::to_string(offset) + " dB, pauses of " +
-                                     std::to_string(pause) + " s";
+            const std::string what = "plant at " + std::to_string(offset) + " dB, lines of " +
+                                     std::to_string(seconds) + " s, pauses of " + std::to_string(pause) + " s";
             const StagedTake take = testing::stageTake(folder.path(), "plant", *actors, mics,
-                                                       dialogue(2, 6, 3.1, pause));
+                                                       dialogue(2, 6, seconds, pause));
             const SmartAudioResult result = routeTake(take);
             expectLinesHeardOnTheirMicrophones(
                 result, take, mics,
