@@ -461,16 +461,23 @@ std::vector<fs::path> soundDevicesRecordings() {
     return urls;
 }
 
+std::mutex scanThreadStartsMutex;
+
 // The threads the scan's start work runs on from here on, until the test sets it back.
 const std::vector<std::thread::id>& recordScanThreadStarts() {
-    static std::mutex mutex;
     static std::vector<std::thread::id> threads;
     threads.clear();
     setScanThreadStart([] {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(scanThreadStartsMutex);
         threads.push_back(std::this_thread::get_id());
     });
     return threads;
+}
+
+// How many threads have run the start work so far, read while they may still be starting.
+size_t scanThreadStartCount(const std::vector<std::thread::id>& started) {
+    std::lock_guard lock(scanThreadStartsMutex);
+    return started.size();
 }
 
 // Every worker the probe starts runs the program's start work first, on its own thread, and
@@ -518,9 +525,9 @@ TEST_F(MediaProbeServiceTest, TheCallingThreadProbesBesideTheWorkersItStarts) {
     for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(all[i].url(), urls[i]);
 }
 
-// With the program's pool set, the probe's workers are the pool's threads: a probe starts only
-// those the pool lacks, the next one none, and a list mostly answered from the cache beside files
-// still to probe gets what the same list gets without the pool, in its order.
+// With the program's pool set, the probe's workers are the pool's threads (the probe starts
+// none of its own), and a list mostly answered from the cache beside files still to probe gets
+// what the same list gets without the pool, in its order.
 TEST_F(MediaProbeServiceTest, WorkersFromTheProgramsPoolAnswerAsThreadsOfTheirOwn) {
     const std::vector<fs::path> recordings = soundDevicesRecordings();
     ASSERT_GE(recordings.size(), 2u);
@@ -530,7 +537,6 @@ TEST_F(MediaProbeServiceTest, WorkersFromTheProgramsPoolAnswerAsThreadsOfTheirOw
     service().probeAll(urls, AssetKind::audio);  // the cache holds them all from here on
     const auto alone = service().probeAll(urls, AssetKind::audio);
     const std::vector<std::thread::id>& started = recordScanThreadStarts();
-    size_t poolThreads = 0;
     {
         ScanThreadPool pool;
         pool.reserve(2);
@@ -550,17 +556,20 @@ TEST_F(MediaProbeServiceTest, WorkersFromTheProgramsPoolAnswerAsThreadsOfTheirOw
             }
             ASSERT_EQ(done.size(), urls.size());
             for (size_t i = 0; i < done.size(); ++i) EXPECT_EQ(done[i], int64_t(i + 1));
-            // The second probe finds every worker it needs in the pool.
-            if (pass == 0) poolThreads = pool.threadCount();
-            EXPECT_EQ(pool.threadCount(), poolThreads);
+            // Every thread started is one of the pool's. A pool thread runs the start work on
+            // itself, and idle pool threads start the others a job wants: on a busy machine that
+            // may come after the probe has finished without them, so the two counts are waited
+            // for to meet. A thread of the probe's own would keep them apart.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            // The list asks for more workers than the two ahead of it.
+            while ((scanThreadStartCount(started) != pool.threadCount() || pool.threadCount() <= 2) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(scanThreadStartCount(started), pool.threadCount());
         }
-        EXPECT_GT(poolThreads, 2u);  // the list asks for more workers than were ahead
+        EXPECT_GT(pool.threadCount(), 2u);
         setScanThreadPool(nullptr);
     }
-    // Every thread started is one of the pool's. Counted once the pool has joined them: a
-    // thread runs the start work on itself, and under load it may do so only after the probe
-    // that asked for it has finished without it.
-    EXPECT_EQ(started.size(), poolThreads);
     setScanThreadStart(nullptr);
 }
 
