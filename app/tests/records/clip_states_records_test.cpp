@@ -59,12 +59,7 @@ TEST_F(ClipStatesRecords, TheSampleDaysMosClip) {
 }
 
 TEST_F(ClipStatesRecords, AClipOfSeveralCandidateRecordingsAndAClipOfASplitRecording) {
-    QTemporaryDir made;
-    ASSERT_TRUE(made.isValid());
-    const fs::path shoot = fs::path(made.path().toStdString()) / "shoot";
-    ASSERT_TRUE(makeShootOfAmbiguousAndSplitClips(shoot));
-    ASSERT_TRUE(dropShoot(shoot));
-    ASSERT_TRUE(scan());
+    ASSERT_TRUE(scanShootMadeBy(makeShootOfAmbiguousAndSplitClips));
     ASSERT_TRUE(clickClipRow(QStringLiteral("20-1"))) << clipRowLabels().join(" | ").toStdString();
     ASSERT_TRUE(waitForClipPage());
     record(QStringLiteral("clip-ambiguous"));

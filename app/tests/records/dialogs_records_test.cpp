@@ -113,12 +113,7 @@ TEST_F(DialogsRecords, TheRoomToneBuilderOfTheSampleDay) {
 // A day whose scene 14 ends in seven seconds of room noise after the take, dropped on the import
 // page and scanned: the builder lists that quiet stretch under its scene, with its span.
 TEST_F(DialogsRecords, TheRoomToneBuilderListsTheQuietStretchOfADaysScene) {
-    QTemporaryDir made;
-    ASSERT_TRUE(made.isValid());
-    const std::filesystem::path shoot = std::filesystem::path(made.path().toStdString()) / "shoot";
-    ASSERT_TRUE(makeShootWithRoomTone(shoot));
-    ASSERT_TRUE(dropShoot(shoot));
-    ASSERT_TRUE(scan());
+    ASSERT_TRUE(scanShootMadeBy(makeShootWithRoomTone));
     recordRoomToneBuilder(QStringLiteral("room-tone-candidates"), QStringLiteral("14"));
 }
 

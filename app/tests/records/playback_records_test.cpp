@@ -82,12 +82,7 @@ class PlaybackRecords : public RecordFixture {
 };
 
 TEST_F(PlaybackRecords, TheMetersHoldTheLevelsHeardWhenThePlayingClipIsPaused) {
-    QTemporaryDir made;
-    ASSERT_TRUE(made.isValid());
-    const fs::path shoot = fs::path(made.path().toStdString()) / "shoot";
-    ASSERT_TRUE(makeShootOfASteadyTone(shoot));
-    ASSERT_TRUE(dropShoot(shoot));
-    ASSERT_TRUE(scan());
+    ASSERT_TRUE(scanShootMadeBy(makeShootOfASteadyTone));
     ASSERT_TRUE(clickClipRow(QStringLiteral("30-1"))) << clipRowLabels().join(" | ").toStdString();
     ASSERT_TRUE(waitForClipPage());
     QWidget* meters = named(window_.get(), QStringLiteral("Audio level meters"));

@@ -47,6 +47,13 @@ bool RecordFixture::dropShoot(const std::filesystem::path& shoot) {
            dropFiles(view.audioZone(), centreOf(view.audioZone()), {folder("sound")});
 }
 
+bool RecordFixture::scanShootMadeBy(const std::function<bool(const std::filesystem::path&)>& make) {
+    madeShoots_ = std::make_unique<QTemporaryDir>();
+    if (!madeShoots_->isValid()) return false;
+    const std::filesystem::path shoot = std::filesystem::path(madeShoots_->path().toStdString()) / "shoot";
+    return make(shoot) && dropShoot(shoot) && scan();
+}
+
 bool writeCameraClip(const std::filesystem::path& file, const QString& timecode, const QString& seconds) {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),

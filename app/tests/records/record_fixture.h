@@ -5,9 +5,12 @@
 // Match clicked.
 #include <QApplication>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "support/app_fixture.h"
 #include "support/kept_record.h"
@@ -30,6 +33,9 @@ class RecordFixture : public MainWindowFixture {
     // Drops the camera/ and sound/ folders of another shoot on the import page, as the sample day's
     // are dropped (false when either drop was refused).
     bool dropShoot(const std::filesystem::path& shoot);
+    // Makes a shoot with `make` in a folder of the test's own (kept until the test ends), drops
+    // its camera and sound folders on the import page and scans it; false when any step fails.
+    bool scanShootMadeBy(const std::function<bool(const std::filesystem::path&)>& make);
     // Clicks Scan & Match and waits until the results show.
     bool scan();
     // Clicks the row of the window's clip list that reads `label` (its first when several do)
@@ -53,6 +59,7 @@ class RecordFixture : public MainWindowFixture {
 
   private:
     int flashTime_ = 0;
+    std::unique_ptr<QTemporaryDir> madeShoots_;
 };
 
 }  // namespace korvel::app::testing
