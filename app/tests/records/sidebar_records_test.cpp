@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "core/services/metadata/lockit_oauth_service.h"
 #include "core/tests/metadata/local_http_server.h"
 #include "core/tests/metadata/memory_secret_store.h"
@@ -133,8 +135,12 @@ class SignedInSidebarRecords : public SidebarRecords {
         }, 10);
         return shown && shown->isVisible() ? shown : nullptr;
     }
-    korvel::testing::LocalHttpServer service_{[](const korvel::testing::LocalHttpServer::Request& request)
+    // What the service answers a request for the projects with: a failure's status, or 200 and
+    // the list.
+    std::atomic<int> projectsStatus_{200};
+    korvel::testing::LocalHttpServer service_{[this](const korvel::testing::LocalHttpServer::Request& request)
                                                    -> korvel::testing::LocalHttpServer::Response {
+        if (request.path() == "/api/projects" && projectsStatus_ != 200) return {projectsStatus_, ""};
         if (request.path() == "/api/projects")
             return {200, R"([{"uuid":"p-night","name":"Night Exteriors"},{"uuid":"p-pilot","name":"Pilot Episode"},)"
                          R"({"uuid":"p-second","name":"Second Unit"},{"uuid":"p-harbour","name":"Harbour Lights"}])"};
@@ -168,6 +174,40 @@ TEST_F(SignedInSidebarRecords, TheProjectPopoverOfAFolderWithItsProject) {
     settle(400);
     record(QStringLiteral("sidebar-project-popover"), {popover});
     pressKey(popover, Qt::Key_Escape);
+}
+
+// The service failing to list the projects: a refused sign-in ends the sign-in and says so in the
+// popover; any other failure is named there and the folder stays signed in.
+TEST_F(SignedInSidebarRecords, TheProjectPopoverSaysWhyTheProjectsDidNotCome) {
+    ASSERT_TRUE(dropSampleDay());
+    ASSERT_TRUE(scan());
+    const bool prompted = answerModal([&] { click(sidebar().newFolderButton()); }, [&](QWidget& prompt) {
+        settle();
+        type(&prompt, QStringLiteral("Day 1"));
+        pressKey(&prompt, Qt::Key_Return);
+    });
+    ASSERT_TRUE(prompted);
+    settle();
+    const QString folder = QStringLiteral("Day 1");
+    auto shownInPopover = [&](const QString& start) {
+        QWidget* shown = nullptr;
+        waitUntil([&] {
+            QFrame* popover = sidebar().badges().popup();
+            shown = popover && popover->isVisible() ? findShownStarting(popover, start) : nullptr;
+            return shown != nullptr;
+        }, 10);
+        return shown;
+    };
+    projectsStatus_ = 500;
+    ASSERT_TRUE(clickBadge(folder));
+    EXPECT_NE(shownInPopover(QStringLiteral("Could not load projects: ")), nullptr);
+    EXPECT_TRUE(services_->lockitAccount().isSignedIn());
+    pressKey(sidebar().badges().popup(), Qt::Key_Escape);
+    settle();
+    projectsStatus_ = 401;
+    ASSERT_TRUE(clickBadge(folder));
+    EXPECT_NE(shownInPopover(QStringLiteral("Sign in to LockitNetwork is required.")), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !services_->lockitAccount().isSignedIn(); }, 10));
 }
 
 }  // namespace
