@@ -126,6 +126,18 @@ class SignedInSidebarRecords : public SidebarRecords {
         }
         return false;
     }
+    // The sample day scanned, and a folder "Day 1" made through the header's prompt.
+    void scanIntoAFolder() {
+        ASSERT_TRUE(dropSampleDay());
+        ASSERT_TRUE(scan());
+        const bool prompted = answerModal([&] { click(sidebar().newFolderButton()); }, [&](QWidget& prompt) {
+            settle();
+            type(&prompt, QStringLiteral("Day 1"));
+            pressKey(&prompt, Qt::Key_Return);
+        });
+        ASSERT_TRUE(prompted);
+        settle();
+    }
     // The popover shown, once it lists the account's projects.
     QFrame* projectPopover() {
         QFrame* shown = nullptr;
@@ -151,15 +163,7 @@ class SignedInSidebarRecords : public SidebarRecords {
 // A folder's badge clicked, a project chosen in its popover, and the badge clicked again: the
 // popover lists the account's projects by name, the folder's with the check mark.
 TEST_F(SignedInSidebarRecords, TheProjectPopoverOfAFolderWithItsProject) {
-    ASSERT_TRUE(dropSampleDay());
-    ASSERT_TRUE(scan());
-    const bool prompted = answerModal([&] { click(sidebar().newFolderButton()); }, [&](QWidget& prompt) {
-        settle();
-        type(&prompt, QStringLiteral("Day 1"));
-        pressKey(&prompt, Qt::Key_Return);
-    });
-    ASSERT_TRUE(prompted);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(scanIntoAFolder());
     const QString folder = QStringLiteral("Day 1");
     ASSERT_TRUE(clickBadge(folder));
     QPointer<QFrame> popover = projectPopover();
@@ -179,15 +183,7 @@ TEST_F(SignedInSidebarRecords, TheProjectPopoverOfAFolderWithItsProject) {
 // The service failing to list the projects: a refused sign-in ends the sign-in and says so in the
 // popover; any other failure is named there and the folder stays signed in.
 TEST_F(SignedInSidebarRecords, TheProjectPopoverSaysWhyTheProjectsDidNotCome) {
-    ASSERT_TRUE(dropSampleDay());
-    ASSERT_TRUE(scan());
-    const bool prompted = answerModal([&] { click(sidebar().newFolderButton()); }, [&](QWidget& prompt) {
-        settle();
-        type(&prompt, QStringLiteral("Day 1"));
-        pressKey(&prompt, Qt::Key_Return);
-    });
-    ASSERT_TRUE(prompted);
-    settle();
+    ASSERT_NO_FATAL_FAILURE(scanIntoAFolder());
     const QString folder = QStringLiteral("Day 1");
     auto shownInPopover = [&](const QString& start) {
         QWidget* shown = nullptr;
