@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,7 +51,9 @@ struct Outcome {
     // (seconds, dB).
     std::map<std::string, std::vector<std::pair<double, double>>> levels;
     std::string status;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings, scanWarnings;
+    // Each file's role, by file name.
+    std::map<std::string, std::string> roleOfFile;
 };
 
 // The level of a role at `t`, straight between its keyframes in dB.
@@ -85,7 +88,8 @@ class TakeOfSeveralFilesTest : public ::testing::Test {
 
     // The take in the layout, with a camera, scanned, analysed as the application does after
     // a scan, and exported with volume keyframes; the document must be valid.
-    Outcome run(const Shoot& shoot, TakeLayout layout, const std::string& label) {
+    Outcome run(const Shoot& shoot, TakeLayout layout, const std::string& label,
+                const testing::TakeFileGaps& gaps = {}) {
         const fs::path folder = root_ / (std::string(shoot.name) + " " + label);
         fs::create_directories(folder / "camera");
         const std::string camera =
@@ -96,13 +100,15 @@ class TakeOfSeveralFilesTest : public ::testing::Test {
             (folder / "camera" / ("A001C001_" + std::string(shoot.cameraDay) + ".mov")).string() +
             "'";
         EXPECT_EQ(std::system(camera.c_str()), 0);
-        const auto files = testing::writeTake(folder / "sound", *take_, layout, shoot.clock, splitFrame_);
+        const auto files = testing::writeTake(folder / "sound", *take_, layout, shoot.clock, splitFrame_, gaps);
 
         ProbeCache cache(folder / "probe-cache.json");
         UserDefaults defaults(folder / "defaults.json");
         const MediaProbeService probe(cache, defaults);
         const ScanOutcome outcome = ScanPipeline(probe).run({folder / "camera"}, {folder / "sound"});
         Outcome out;
+        for (const ScanWarning& warning : outcome.warnings)
+            out.scanWarnings.push_back(warning.message);
         if (!outcome.matches || outcome.matches->groups.size() != 1) {
             ADD_FAILURE() << "the camera did not match one group";
             return out;
@@ -147,15 +153,19 @@ class TakeOfSeveralFilesTest : public ::testing::Test {
             out.activeRoles[attr(source, "role")] = attr(source, "active") != "0";
         // Where each asset's file starts on the take, as the take was written.
         std::map<std::string, double> startOf;
+        std::map<std::string, std::string> fileOf;
         for (const XMLNodePtr& asset : descendants(document, "asset")) {
             for (const XMLNodePtr& rep : descendants(asset, "media-rep"))
                 for (const auto& [name, frame] : files)
-                    if (attr(rep, "src").ends_with("/" + name))
+                    if (attr(rep, "src").ends_with("/" + name)) {
                         startOf[attr(asset, "id")] = double(frame) / testing::kTakeSampleRate;
+                        fileOf[attr(asset, "id")] = name;
+                    }
         }
         for (const XMLNodePtr& audio : descendants(document, "audio")) {
             const auto start = startOf.find(attr(audio, "ref"));
             if (start == startOf.end()) continue;
+            out.roleOfFile[fileOf[attr(audio, "ref")]] = attr(audio, "role");
             const Time elementStart = Time::decode(attr(audio, "start"));
             auto& levels = out.levels[attr(audio, "role")];
             // Its own keyframes, not those of the channels anchored to it.
@@ -313,6 +323,52 @@ TEST_F(TakeOfSeveralFilesTest, AMovingSpeakerInMonoFilesSplitInTimeSoundsAsInOne
                     << name << " at " << t << " s";
         }
         EXPECT_LE(silent, 0.1) << "s of the line silent";
+    }
+}
+
+TEST_F(TakeOfSeveralFilesTest, AMonoSplitWithAFileMissingSaysSoAndKeepsEveryFileOnItsTrack) {
+    if (!testing::haveTool("espeak-ng") || !testing::haveTool("sox") ||
+        !testing::haveTool("ffmpeg"))
+        GTEST_SKIP() << "espeak-ng, sox or ffmpeg is missing";
+    take_ = testing::speakTake(root_ / "speech",
+                               {{"We should have left the city before the storm came in", "en+f3", 1.0},
+                                {"I know but the car would not start this morning", "en+m3", 6.5},
+                                {"Then we walk to the station and hope the trains still run", "en+f4", 14.5}},
+                               20.0);
+    ASSERT_TRUE(take_);
+    const Shoot shoot{"gap", {10, 0, 1, 0}, "240315", clockAt({10, 0, 0, 0})};
+    // The second lav's file of the second part is not brought in, or the first part's; with
+    // the recorder's track names and without them. The files are named "12A-3_Tr3_002.WAV".
+    for (const bool named : {true, false}) {
+        for (const int part : {1, 0}) {
+            const std::string label = std::string(named ? "named" : "unnamed") + ", part " +
+                                      std::to_string(part + 1) + " without Lav 2";
+            SCOPED_TRACE(label);
+            const Outcome outcome = run(shoot, TakeLayout::monoFilesSplitInTwo, label,
+                                        {named, std::pair(part, size_t{2})});
+            const std::string said = "take 12A-3: part " + std::to_string(part + 1) +
+                                     " has no file for track 3" + (named ? " (Lav 2)" : "");
+            EXPECT_THAT(outcome.scanWarnings, ::testing::Contains(said));
+            EXPECT_THAT(outcome.warnings,
+                        ::testing::ElementsAre("Missing file: A001C001_240315.mov \u2014 " + said));
+            // Each track's files of the two parts share its role, and no two tracks share one.
+            std::set<std::string> roles;
+            for (size_t t = 1; t <= take_->names.size(); ++t) {
+                const std::string track = "12A-3_Tr" + std::to_string(t);
+                const auto first = outcome.roleOfFile.find(track + "_001.WAV");
+                const auto second = outcome.roleOfFile.find(track + "_002.WAV");
+                if (first != outcome.roleOfFile.end() && second != outcome.roleOfFile.end()) {
+                    EXPECT_EQ(second->second, first->second) << track;
+                }
+                const auto any = first != outcome.roleOfFile.end() ? first : second;
+                ASSERT_NE(any, outcome.roleOfFile.end()) << track;
+                EXPECT_TRUE(roles.insert(any->second).second) << track << " shares " << any->second;
+                if (named) {
+                    EXPECT_NE(any->second.find(take_->names[t - 1]), std::string::npos)
+                        << track << " on " << any->second;
+                }
+            }
+        }
     }
 }
 

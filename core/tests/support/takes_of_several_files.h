@@ -161,12 +161,21 @@ inline std::string takeIXML(const std::vector<std::pair<int64_t, std::string>>& 
     return ixml + "</TRACK_LIST></BWFXML>";
 }
 
-// One file of the take: the given tracks (indexes into the take's) over [from, to) frames.
+// What a recorder leaves out of a take's files: the names of its tracks, or one mono file of
+// a split take (a card read in part), as (part from 0, track index).
+struct TakeFileGaps {
+    bool named = true;
+    std::optional<std::pair<int, size_t>> missing;
+};
+
+// One file of the take: the given tracks (indexes into the take's) over [from, to) frames,
+// without track names when `named` is false.
 inline void writeTakeFile(const std::filesystem::path& file, const SpokenTake& take,
                           const std::vector<size_t>& tracks, int64_t from, int64_t to,
-                          const TakeClock& clock) {
-    std::vector<std::pair<int64_t, std::string>> named;
-    for (const size_t t : tracks) named.emplace_back(static_cast<int64_t>(t) + 1, take.names[t]);
+                          const TakeClock& clock, bool named = true) {
+    std::vector<std::pair<int64_t, std::string>> names;
+    for (const size_t t : tracks)
+        if (named) names.emplace_back(static_cast<int64_t>(t) + 1, take.names[t]);
     const uint64_t start = clock.timeReference + static_cast<uint64_t>(from);
     const bool nextDay = start >= clock.samplesPerDay;
     BwfFormat format;
@@ -176,7 +185,7 @@ inline void writeTakeFile(const std::filesystem::path& file, const SpokenTake& t
                           .originationDate = nextDay ? clock.nextDate : clock.date,
                           .originationTime = nextDay ? "00:00:00" : "23:00:00",
                           .timeReference = nextDay ? start - clock.samplesPerDay : start};
-    format.ixml = takeIXML(named, clock);
+    format.ixml = takeIXML(names, clock);
     std::vector<float> interleaved;
     interleaved.reserve(static_cast<size_t>(to - from) * tracks.size());
     for (int64_t f = from; f < to; ++f)
@@ -185,12 +194,14 @@ inline void writeTakeFile(const std::filesystem::path& file, const SpokenTake& t
 }
 
 // Writes the take into `folder` in the layout; a split falls at `splitFrame`. Returns each
-// file's name with the frame of the take it starts at.
+// file's name with the frame of the take it starts at. `gaps` applies to mono files split in
+// two.
 inline std::vector<std::pair<std::string, int64_t>> writeTake(const std::filesystem::path& folder,
                                                               const SpokenTake& take,
                                                               TakeLayout layout,
                                                               const TakeClock& clock,
-                                                              int64_t splitFrame) {
+                                                              int64_t splitFrame,
+                                                              const TakeFileGaps& gaps = {}) {
     std::filesystem::create_directories(folder);
     std::vector<size_t> all(take.tracks.size());
     for (size_t t = 0; t < all.size(); ++t) all[t] = t;
@@ -216,11 +227,14 @@ inline std::vector<std::pair<std::string, int64_t>> writeTake(const std::filesys
             std::vector<std::pair<std::string, int64_t>> files;
             for (const size_t t : all) {
                 const std::string track = "12A-3_Tr" + std::to_string(t + 1);
-                writeTakeFile(folder / (track + "_001.WAV"), take, {t}, 0, splitFrame, clock);
-                writeTakeFile(folder / (track + "_002.WAV"), take, {t}, splitFrame, take.frames(),
-                              clock);
-                files.emplace_back(track + "_001.WAV", 0);
-                files.emplace_back(track + "_002.WAV", splitFrame);
+                const int64_t bounds[] = {0, splitFrame, take.frames()};
+                for (int part = 0; part < 2; ++part) {
+                    if (gaps.missing == std::pair(part, t)) continue;
+                    const std::string name = track + "_00" + std::to_string(part + 1) + ".WAV";
+                    writeTakeFile(folder / name, take, {t}, bounds[part], bounds[part + 1], clock,
+                                  gaps.named);
+                    files.emplace_back(name, bounds[part]);
+                }
             }
             return files;
         }

@@ -118,8 +118,9 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
         // A copy is known as one only by the names its recorder gave its tracks, and only beside
         // a file of more tracks.
         layout.copies = !layout.mono && layout.named && layout.tracks > 1 && pick(random) < 40;
-        // Without names nothing tells which track a file left on its own carries.
-        if (layout.named && (layout.mono ? layout.tracks > 1 : layout.copies) && pick(random) < 30)
+        // A mono file's name tells its track ("T07_Tr3_002.WAV"); without the recorder's names
+        // nothing tells which track a copy left on its own carries.
+        if ((layout.mono ? layout.tracks > 1 : layout.named && layout.copies) && pick(random) < 30)
             layout.missing =
                 std::pair(pick(random) < 50 ? 0 : layout.parts - 1, pick(random) % layout.tracks);
         std::vector<MediaAsset> audios;
@@ -183,6 +184,21 @@ TEST(TakeRecordingsTest, EachMicrophoneIsOneTrackInEveryLayout) {
         EXPECT_EQ(heard.size(),
                   static_cast<size_t>(std::count_if(files.begin(), files.end(),
                                                     [](const Written& f) { return !f.copy; })));
+
+        // A part without one of the microphones' files is named, and the microphone with it.
+        std::vector<std::string> said;
+        for (const auto& missing : take.missingFiles) said.push_back(missing.message);
+        if (layout.mono && layout.missing && layout.parts > 1) {
+            const int microphone = layout.missing->second;
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_TRUE(said.front().ends_with(
+                ": part " + std::to_string(layout.missing->first + 1) + " has no file for track " +
+                std::to_string(microphone + 1) +
+                (layout.named ? " (" + microphoneName(microphone) + ")" : "")))
+                << said.front();
+        } else {
+            EXPECT_TRUE(said.empty()) << said.front();
+        }
 
         // Each later part's file carries on the file of the part before that holds the same
         // microphones, the copies included.

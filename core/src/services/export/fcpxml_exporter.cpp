@@ -13,6 +13,7 @@
 #include "core/services/export/fcpxml_dtd_fixer.h"
 #include "core/platform/timecode.h"
 #include "core/services/sync/sync_engine.h"
+#include "core/services/sync/take_recordings.h"
 #include "core/utilities/group_naming.h"
 #include "core/utilities/match_results.h"
 #include "core/utilities/timecode_utils.h"
@@ -270,6 +271,12 @@ FCPXML FCPXMLExporter::documentModel(const std::vector<SyncGroup>& groups,
         // A recording placed nowhere under its picture exports as a silent clip: say so.
         for (const std::string& note : MatchResults::recordingsOffThePicture(group))
             result.warnings.push_back("No overlap: " + video.filename() + " \u2014 " + note);
+        if (group.matchStatus.isSplitRecording()) {
+            const TakeRecordings take = TakeRecordings::of(group, settings.defaultAudioTracks);
+            for (const auto& missing : take.missingFiles)
+                result.warnings.push_back("Missing file: " + video.filename() + " \u2014 " +
+                                          missing.message);
+        }
         const double cameraRate = video.frameRate.value_or(settings.frameRate);
         const std::string videoID = resources.counter.next();
         const std::string nativeID = resources.counter.next();

@@ -16,6 +16,7 @@
 #include "core/services/probe/media_probe_service.h"
 #include "core/services/scan/scan_threads.h"
 #include "core/services/sync/sync_engine.h"
+#include "core/services/sync/take_recordings.h"
 #include "core/utilities/app_storage_helper.h"
 #include "core/utilities/match_results.h"
 
@@ -263,6 +264,14 @@ ScanOutcome ScanPipeline::run(const std::vector<fs::path>& videoFolders,
     for (const SyncGroup& group : matches.groups)
         if (const auto day = otherDays.find(group.id); day != otherDays.end())
             outcome.warnings.push_back({group.video.url(), "no recording matched: " + day->second});
+    // A split recording with a file missing from one of its parts is heard without that track
+    // there.
+    for (const SyncGroup& group : matches.groups) {
+        if (!group.matchStatus.isSplitRecording()) continue;
+        TakeRecordings take = TakeRecordings::of(group, 1);
+        for (auto& missing : take.missingFiles)
+            outcome.warnings.push_back({std::move(missing.file), std::move(missing.message)});
+    }
     outcome.matches = std::move(matches);
     tell(observer.stateChanged, ScanState::done);
     tell(observer.progressChanged, ScanProgress::idle);

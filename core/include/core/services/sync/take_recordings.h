@@ -56,6 +56,19 @@ struct TakeRecordings {
     // Of each take track (in `tracks` order), the recorder's name for it, where one is known.
     std::vector<std::optional<std::string>> trackNames;
 
+    // A part of a split recording without a file that the other parts have for one of the
+    // take's tracks (a card read in part): `file` is the part's first file, `message` says
+    // which, as "take 4-1: part 2 has no file for track 3 (Lav 2)". A track is numbered by the
+    // number its files' names give it, else by its place among the take's tracks; the
+    // recorder's name follows where it is known. The take is named by its scene and take, else
+    // by its first file.
+    struct MissingFile {
+        std::filesystem::path file;
+        std::string message;
+    };
+    // In part order, then track order; empty for a group that is not a split recording.
+    std::vector<MissingFile> missingFiles;
+
     // The take of a group; `defaultChannels` counts the channels of a recording that has no
     // channel count. Empty for a group without recordings.
     static TakeRecordings of(const SyncGroup& group, int64_t defaultChannels);
@@ -71,9 +84,12 @@ struct TakeRecordings {
     // For each of the group's recordings, the recording whose tracks it carries on, when the
     // group is a split recording: a part is the files that start together (one polyphonic file,
     // or a mono file per track), and each file of a part continues the file of the part before
-    // that ends where it starts and carries the same tracks (as many channels, named alike by the
-    // recorder); where no such file is left, the first left with as many channels, else the first
-    // left, the files of each part taken in file-name order. None for the first part's files, for a file nothing
+    // that ends where it starts and carries the same tracks: named alike by the recorder, else
+    // of the same file-set family of their own, else numbered alike by their file names (the
+    // one number in which the names of a part's files differ); where nothing tells, the first
+    // file left with as many channels, else the first left, the files of each part taken in
+    // file-name order. Files whose own families or file-name numbers differ never continue one
+    // another. None for the first part's files, for a file nothing
     // ends before, and for every recording of a group that is not a split recording.
     static std::vector<std::optional<size_t>> continuedRecordings(const SyncGroup& group);
 
