@@ -290,5 +290,69 @@ TEST(SpeakerChangeRoutingTest, AHotLavRoutesAlikeAtEveryGainAndItsSpeakerIsHeard
     }
 }
 
+TEST(SpeakerChangeRoutingTest, AHotLavThatHearsTheOthersLeavesEachLineOnItsSpeakersCleanLav) {
+    ScopedTempFolder folder;
+    const auto actors = threeActors(folder.path());
+    if (!actors) GTEST_SKIP() << "espeak-ng or sox missing";
+    // Anna and Bob talk in turn; one lav is set 18 dB too hot and clips on its wearer's lines.
+    // Its wearer is Cara, who says a single short line first, or Anna herself. It hears the
+    // others from 18 dB below to 12 dB above the level their own lavs have them at (a radio
+    // microphone worn close to them, or its gain far up), clipping on their lines too from
+    // about 6 dB up. The clean lavs hear their actor at −6 dB and the others 20 dB below; the
+    // boom hears everyone at −18 dB. The take is also given an overall gain afterwards.
+    constexpr double kLavDB = -6, kBoomDB = -18, kDriveDB = 18, kOwnOnHotLavDB = kLavDB + 12;
+    struct Layout {
+        size_t wearer;
+        double othersDB;  // the others on the hot lav, against their own lavs
+    };
+    std::vector<Layout> layouts;
+    for (const size_t wearer : {kCara, kAnna})
+        for (const double others : {-18.0, -6.0, 0.0, 6.0, 12.0}) layouts.push_back({wearer, others});
+    for (const auto& [wearer, othersDB] : layouts) {
+        auto clean = [&](const std::string& name, size_t actor) {
+            Microphone mic{name, {kLavDB - 20, kLavDB - 20, kLavDB - 20}};
+            mic.hears[actor] = kLavDB;
+            return mic;
+        };
+        Microphone hot{"Lav - Hot", {kLavDB + othersDB - kDriveDB, kLavDB + othersDB - kDriveDB,
+                                     kLavDB + othersDB - kDriveDB}};
+        hot.hears[wearer] = kOwnOnHotLavDB - kDriveDB;
+        hot.driveDB = kDriveDB;
+        std::vector<Microphone> mics{Microphone{"Boom", {kBoomDB, kBoomDB, kBoomDB}, -60}};
+        if (wearer != kAnna) mics.push_back(clean("Lav - Anna", kAnna));
+        mics.push_back(clean("Lav - Bob", kBob));
+        mics.push_back(hot);
+        for (const double pause : {0.4, 1.0}) {
+            std::vector<ScriptLine> script;
+            if (wearer == kCara) script.push_back({kCara, 0.5, 1.5});
+            for (int k = 0; k < 10; ++k)
+                script.push_back({k % 2 == 0 ? kAnna : kBob, script.empty() ? 0.5 : pause, 2.6});
+            const StagedTake recorded =
+                testing::stageTake(folder.path(), "hearing", *actors, mics, script);
+            const int64_t boom = recorded.track("Boom"), annaLav = recorded.track("Lav - Anna"),
+                          bobLav = recorded.track("Lav - Bob");
+            for (const double gainDB : {0.0, -1.0, -12.0}) {
+                const std::string what =
+                    std::string(wearer == kCara ? "Cara's" : "Anna's") + " hot lav hearing the others at " +
+                    std::to_string(othersDB) + " dB, pauses of " + std::to_string(pause) +
+                    " s, gain " + std::to_string(gainDB) + " dB";
+                const StagedTake take = withGain(recorded, gainDB, "hearing-gain");
+                const SmartAudioResult result = routeTake(take);
+                // The wearer's lines have no clean lav: the boom carries them.
+                std::set<int64_t> active{boom, bobLav};
+                if (annaLav != 0) active.insert(annaLav);
+                EXPECT_EQ(result.activeTracks, active) << what << describe(result);
+                expectLinesHeardOnTheirMicrophones(
+                    result, take, mics,
+                    [&](size_t actor) {
+                        if (actor == wearer) return std::set<int64_t>{boom};
+                        return std::set<int64_t>{actor == kAnna ? annaLav : bobLav, boom};
+                    },
+                    what);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvel::speaker_change_routing
