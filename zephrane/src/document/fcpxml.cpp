@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <map>
+#include <new>
 #include <unordered_set>
 #include <string>
 
@@ -63,6 +64,8 @@ FCPXML FCPXML::fromXMLString(std::string_view text) {
         try {
             FCPXML read = fromDocument(*document);
             if (!detail::readFailedInConsumedTree()) return read;
+        } catch (const std::bad_alloc&) {
+            throw;  // a whole tree would need more memory still
         } catch (const std::exception&) {
             // read below from a whole tree, and reported exactly as a plain read reports it
         }

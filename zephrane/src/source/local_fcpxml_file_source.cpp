@@ -40,14 +40,10 @@ FCPXML LocalFCPXMLFileSource::loadFCPXML() const {
     if (!fs::exists(fcpxmlPath_, error)) {
         throw FCPXMLSourceError(FCPXMLSourceError::Kind::missingFCPXML, fcpxmlPath_.string());
     }
-    XMLNodePtr tree;
-    {
-        // The text is let go once parsed: only the tree is needed to read the document.
-        const ResourceData data = local_files::readFile(fcpxmlPath_);
-        tree = parseXMLDocument(
-            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    }
-    return FCPXML::fromDocument(*tree);
+    // A document too large is refused from the file's size; one within the limit is read
+    // through the road that gives each part of its tree back once it is in the model.
+    const std::string text = local_files::readDocumentText(fcpxmlPath_);
+    return FCPXML::fromXMLString(text);
 }
 
 void LocalFCPXMLFileSource::saveFCPXML(const FCPXML& document, FCPXMLVersion version) {
