@@ -1,5 +1,6 @@
 #include "zephrane/source/local_fcpxml_file_source.h"
 
+#include "document/fcpxml_reading.h"
 #include "source/local_files.h"
 
 namespace zephrane {
@@ -41,9 +42,9 @@ FCPXML LocalFCPXMLFileSource::loadFCPXML() const {
         throw FCPXMLSourceError(FCPXMLSourceError::Kind::missingFCPXML, fcpxmlPath_.string());
     }
     // A document too large is refused from the file's size; one within the limit is read
-    // through the road that gives each part of its tree back once it is in the model.
-    const std::string text = local_files::readDocumentText(fcpxmlPath_);
-    return FCPXML::fromXMLString(text);
+    // through the road that gives each part of its tree back once it is in the model, its
+    // text let go once parsed (and read again only if the document must be read once more).
+    return detail::readFCPXMLText([this] { return local_files::readDocumentText(fcpxmlPath_); });
 }
 
 void LocalFCPXMLFileSource::saveFCPXML(const FCPXML& document, FCPXMLVersion version) {

@@ -70,8 +70,9 @@ void refuse(void* context, std::string reason) {
     xmlStopParser(static_cast<xmlParserCtxt*>(context));
 }
 
-// libxml2 refuses longer texts of some kinds by itself; ours must end first or at the same
-// length, so that every kind of text ends at one limit.
+// libxml2 refuses longer texts of some kinds by itself, and start tags longer than it looks
+// ahead; ours must end there or first, so that every kind of text ends at one limit.
+static_assert(xmlReadLimits.textBytes <= XML_MAX_LOOKUP_LIMIT);
 static_assert(xmlReadLimits.textBytes <= XML_MAX_TEXT_LENGTH);
 
 void refuseLongText(void* context) {
@@ -276,9 +277,12 @@ void onProcessingInstruction(void* context, const xmlChar* target, const xmlChar
                                 XMLNode::makeProcessingInstruction(text(target), text(data)));
 }
 
-/// libxml2's own refusal of a text past its length limit: the same refusal as ours.
+/// libxml2's own refusal of a text past its length limit, or of a start tag whose attributes
+/// together pass its limit on what it looks ahead: the same refusal as ours.
 bool isTextLengthRefusal(const xmlError& error) {
+    if (error.level < XML_ERR_ERROR) return false;  // what the parser reads on from
     switch (error.code) {
+        case XML_ERR_INTERNAL_ERROR:
         case XML_ERR_ATTRIBUTE_NOT_FINISHED:
         case XML_ERR_COMMENT_NOT_FINISHED:
         case XML_ERR_PI_NOT_FINISHED:
@@ -290,7 +294,7 @@ bool isTextLengthRefusal(const xmlError& error) {
     const std::string_view message = error.message ? error.message : "";
     return message.find("too long") != std::string_view::npos ||
            message.find("too big") != std::string_view::npos ||
-           message.find("huge") != std::string_view::npos;
+           message.find("Huge input lookup") != std::string_view::npos;
 }
 
 void onStructuredError(void* context, xmlErrorPtr error) {

@@ -80,25 +80,29 @@ TEST_F(DocumentSizeLimitTest, LargerFileIsRefusedFromItsSizeUnread) {
 
 // Every kind of single text ends at one limit, wherever it stands: an attribute value, an
 // element's text (given by the parser in many pieces), a CDATA section, a comment. At the limit
-// it is read; one byte more is refused with the same message, by the parse and by the document
-// read that gives parts back.
+// it is read (an attribute value a little below it: libxml2 holds what it looks ahead over a
+// start tag, the text before the value included, to the same limit);
+// one byte more is refused with the same message, by the parse and by the document read that
+// gives parts back.
 TEST(TextLimitTest, EveryKindOfTextEndsAtOneLimit) {
     const std::size_t limit = xmlReadLimits.textBytes;
     struct Case {
         const char* kind;
         std::string before, after;
+        std::size_t largestRead;
     };
     const std::vector<Case> cases = {
-        {"attribute", R"(<fcpxml version="1.14"><library location=")", R"("/></fcpxml>)"},
+        {"attribute", R"(<fcpxml version="1.14"><library location=")", R"("/></fcpxml>)",
+         limit - 4096},
         {"element text", R"(<fcpxml version="1.14"><library><event name="e"><note>)",
-         "</note></event></library></fcpxml>"},
+         "</note></event></library></fcpxml>", limit},
         {"CDATA", R"(<fcpxml version="1.14"><library><event name="e"><note><![CDATA[)",
-         "]]></note></event></library></fcpxml>"},
-        {"comment", R"(<fcpxml version="1.14"><!--)", "--></fcpxml>"},
+         "]]></note></event></library></fcpxml>", limit},
+        {"comment", R"(<fcpxml version="1.14"><!--)", "--></fcpxml>", limit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const std::string atLimit = c.before + std::string(limit, 'a') + c.after;
+        const std::string atLimit = c.before + std::string(c.largestRead, 'a') + c.after;
         EXPECT_NO_THROW(parseXMLDocument(atLimit));
         const std::string over = c.before + std::string(limit + 1, 'a') + c.after;
         for (const auto& read : std::vector<std::function<void()>>{
