@@ -41,7 +41,8 @@ class XMLParseError : public Error {
 /// and the length of a single text in it (an attribute's value, an element's text, a CDATA
 /// section, a comment). A document file larger than that is refused from its size, before
 /// anything of it is read; a text, as soon as the parser has passed the limit. The text limit is
-/// libxml2's own for attribute values, so both kinds of text end at the same length.
+/// libxml2's own (10,000,000 bytes), which it also holds what it looks ahead over a start tag
+/// to: an attribute value reaches it only less its tag, and is refused past it as any text is.
 struct XMLReadLimits {
     std::size_t documentBytes;
     std::size_t textBytes;
