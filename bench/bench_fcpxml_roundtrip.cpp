@@ -3,13 +3,13 @@
 // real editing content repeated to size: the clip-bearing content of documents the editing
 // application exported, of our own export and of a scene's cut, each copy with ids of its own
 // (generatedDocument); BM_DocumentValidAgainstDTD checks a small one against the format's DTD.
-// BM_ReadWriteAgainstLibxml2/10 and /100 (documents of 10 and 100 MB) alternate the two and
-// print the ratio of their median times and each one's peak memory as a multiple of the
-// document and in MB (the maximum resident set of a process of its own), beside the goals
-// (time_goal, memory_goal). Peak memory of a whole conversion is measured with the tool on the
-// same document:
-//     bench_fcpxml_roundtrip --write-document big.fcpxml
-//     /usr/bin/time -v zephrane-convert big.fcpxml out.fcpxml --version 1.14
+// BM_ReadWriteAgainstLibxml2/10 and /100 (documents of 10 and 100 MB) time and weigh what
+// zephrane-convert does, file to file (reading the document from a file and writing it to
+// another, each run a process of its own), against bare libxml2 reading and writing the same
+// file (libxml2_file_to_file.c), the two alternated; they print the ratio of the median times
+// and each one's peak memory as a multiple of the document and in MB, beside the goals
+// (time_goal, memory_goal). The document alone:
+//     bench_fcpxml_roundtrip --write-document big.fcpxml [MB]
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#include "bench_memory.h"
 #include "bench_shooting_day.h"
 #include "bench_size.h"
 #include "core/platform/user_defaults.h"
@@ -338,27 +336,10 @@ void BM_ResourceLookups(benchmark::State& state) {
     }
 }
 
-// The goals of the document model against bare libxml2 on the same text: time at most this
-// many times libxml2's, and memory at most this many times the document.
+// The goals of the converter against bare libxml2 on the same file: time at most this many
+// times libxml2's, and memory at most this many times the document.
 constexpr double kTimeGoal = 1.25;
 constexpr double kMemoryGoal = 4.0;
-
-std::string libxml2ReadWrite(const std::string& text) {
-    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()),
-                                       "roundtrip.fcpxml", nullptr,
-                                       XML_PARSE_NONET | XML_PARSE_NOBLANKS);
-    xmlChar* buffer = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(document, &buffer, &size, "UTF-8", 1);
-    std::string written(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(size));
-    xmlFree(buffer);
-    xmlFreeDoc(document);
-    return written;
-}
-
-std::string modelReadWrite(const std::string& text) {
-    return FCPXML::fromXMLString(text).toXMLString();
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -366,90 +347,114 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-constexpr std::string_view kPeakOption = "--read-write-peak";
-
-// The document of `megabytes` MB in a file of its own, written once for the runs that measure
-// memory (removed as the program ends).
-const std::string& documentFile(int megabytes) {
-    struct Files {
-        std::map<int, std::string> paths;
-        ~Files() {
-            for (const auto& [size, path] : paths) std::remove(path.c_str());
-        }
-    };
-    static Files files;
-    std::string& path = files.paths[megabytes];
-    if (!path.empty()) return path;
-    std::string pattern = "/tmp/bench_fcpxml_roundtrip_XXXXXX";
-    const int descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0) return path;
-    ::close(descriptor);
-    std::ofstream(pattern, std::ios::binary) << generatedDocument(megabytes);
-    return path = pattern;
-}
-
-struct Peak {
-    double overText = -1;    // the peak over the text held before, as a multiple of the document
-    double residentMB = -1;  // the process's maximum resident set, in MB
+// A file of the benchmark's own in the temporary folder, removed as the program ends.
+struct TemporaryFiles {
+    std::vector<std::string> paths;
+    ~TemporaryFiles() {
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
+    std::string make(const std::string& text) {
+        std::string pattern = "/tmp/bench_fcpxml_roundtrip_XXXXXX";
+        const int descriptor = ::mkstemp(pattern.data());
+        if (descriptor < 0) return {};
+        ::close(descriptor);
+        std::ofstream(pattern, std::ios::binary) << text;
+        paths.push_back(pattern);
+        return pattern;
+    }
 };
 
-// The peak resident memory of one read and write of the document of `megabytes` MB in a
-// process of its own (this program started again with --read-write-peak): its growth over
-// what the process held before (the text read), as a multiple of the document's size, and the
-// process's whole maximum resident set, the text and the program included. The process reports
-// both from its own high-water mark: the kernel's count for an ended child (ru_maxrss) starts
-// from the resident set of the process that started it, which here holds the document
-// already. Negative figures when that run failed. `libxml2` measures the bare libxml2 round
-// trip. That process reads the document from a file: had it made the document with the model
-// itself, the round trip would reuse the memory the making left in the model's pools.
-Peak readWritePeak(int megabytes, bool libxml2) {
-    const std::string& path = documentFile(megabytes);
-    if (path.empty()) return {};
-    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " +
-                                std::string(kPeakOption) + " " + path +
-                                (libxml2 ? " libxml2" : " model");
-    std::FILE* child = ::popen(command.c_str(), "r");
-    if (child == nullptr) return {};
-    Peak peak;
-    double peakBytes = -1;
-    const bool read = std::fscanf(child, "%lf %lf", &peak.overText, &peakBytes) == 2;
-    if (::pclose(child) != 0 || !read) return {};
-    peak.residentMB = peakBytes / 1e6;
-    return peak;
+TemporaryFiles& temporaryFiles() {
+    static TemporaryFiles files;
+    return files;
 }
 
-// Reading and writing the document with the model against libxml2 parsing and saving it, the
-// two alternating (so that a busy machine slows both alike); the ratio of their medians and the
-// peak memory of each as a multiple of the document, each beside its goal.
+// The document of `megabytes` MB in a file of its own (0: the smallest document), written once.
+const std::string& documentFile(int megabytes) {
+    static std::map<int, std::string> paths;
+    std::string& path = paths[megabytes];
+    if (path.empty())
+        path = temporaryFiles().make(megabytes > 0
+                                         ? generatedDocument(megabytes)
+                                         : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<!DOCTYPE fcpxml>\n<fcpxml version=\"1.14\"/>\n");
+    return path;
+}
+
+// One run of a program, a process of its own: its wall and CPU time and its peak resident
+// memory (the kernel's maximum resident set of the process).
+struct Run {
+    double wallMs = -1;
+    double cpuMs = -1;
+    double peakMB = -1;
+};
+
+// Runs the program with its arguments through run_measured (see run_measured.c); a run that
+// failed has negative figures.
+Run measuredRun(const std::vector<std::string>& command) {
+    std::string line = KORVEL_RUN_MEASURED;
+    for (const std::string& argument : command) line += " '" + argument + "'";
+    std::FILE* runner = ::popen(line.c_str(), "r");
+    if (runner == nullptr) return {};
+    double wall = 0, cpu = 0, peakKB = 0;
+    const bool read = std::fscanf(runner, "%lf %lf %lf", &wall, &cpu, &peakKB) == 3;
+    if (::pclose(runner) != 0 || !read) return {};
+    return {wall * 1e3, cpu * 1e3, peakKB * 1024 / 1e6};
+}
+
+// What the converter does with a document: read from the file, written for 1.14 to another.
+Run converterRun(const std::string& input, const std::string& output) {
+    return measuredRun({KORVEL_ZEPHRANE_CONVERT, input, output, "--version", "1.14"});
+}
+
+Run libxml2Run(const std::string& input, const std::string& output) {
+    return measuredRun({KORVEL_LIBXML2_FILE_TO_FILE, input, output});
+}
+
+// The converter file to file against bare libxml2 reading and writing the same file, the two
+// alternated (so that a busy machine slows both alike): the ratio of their median times, and
+// the peak memory of each beyond what the same program needs for the smallest document, as a
+// multiple of the document, each beside its goal.
 void BM_ReadWriteAgainstLibxml2(benchmark::State& state) {
-    const std::string& text = generatedDocument(static_cast<int>(state.range(0)));
-    std::vector<double> modelMs, libxml2Ms;
-    const auto timed = [](auto&& work, std::vector<double>& into) {
-        const auto start = std::chrono::steady_clock::now();
-        std::string written = work();
-        into.push_back(std::chrono::duration<double, std::milli>(
-                           std::chrono::steady_clock::now() - start)
-                           .count());
-        benchmark::DoNotOptimize(written.data());
-    };
+    const int megabytes = static_cast<int>(state.range(0));
+    const std::string& input = documentFile(megabytes);
+    const double documentMB = static_cast<double>(generatedDocument(megabytes).size()) / 1e6;
+    const std::string output = input + ".written.fcpxml";
+    temporaryFiles().paths.push_back(output);
+    // What each program needs for the smallest document: the program itself, its libraries.
+    const std::string& smallest = documentFile(0);
+    const Run converterBase = converterRun(smallest, output);
+    const Run libxml2Base = libxml2Run(smallest, output);
+    std::vector<double> converterMs, converterCpuMs, converterMB, libxml2Ms, libxml2CpuMs, libxml2MB;
     for (auto _ : state) {
-        timed([&] { return modelReadWrite(text); }, modelMs);
-        timed([&] { return libxml2ReadWrite(text); }, libxml2Ms);
+        const Run converter = converterRun(input, output);
+        const Run libxml2 = libxml2Run(input, output);
+        if (converter.wallMs < 0 || libxml2.wallMs < 0 || converterBase.wallMs < 0 ||
+            libxml2Base.wallMs < 0) {
+            state.SkipWithError("zephrane-convert or libxml2_file_to_file failed");
+            return;
+        }
+        converterMs.push_back(converter.wallMs);
+        converterCpuMs.push_back(converter.cpuMs);
+        converterMB.push_back(converter.peakMB);
+        libxml2Ms.push_back(libxml2.wallMs);
+        libxml2CpuMs.push_back(libxml2.cpuMs);
+        libxml2MB.push_back(libxml2.peakMB);
     }
-    const double model = median(modelMs), bare = median(libxml2Ms);
-    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
-    state.counters["model_ms"] = model;
-    state.counters["libxml2_ms"] = bare;
-    state.counters["time_vs_libxml2"] = model / bare;
+    const double converterPeak = median(converterMB), libxml2Peak = median(libxml2MB);
+    state.counters["MB"] = documentMB;
+    state.counters["tool_ms"] = median(converterMs);
+    state.counters["tool_cpu_ms"] = median(converterCpuMs);
+    state.counters["libxml2_ms"] = median(libxml2Ms);
+    state.counters["libxml2_cpu_ms"] = median(libxml2CpuMs);
+    state.counters["time_vs_libxml2"] = median(converterMs) / median(libxml2Ms);
+    state.counters["cpu_vs_libxml2"] = median(converterCpuMs) / median(libxml2CpuMs);
     state.counters["time_goal"] = kTimeGoal;
-    const Peak ours = readWritePeak(static_cast<int>(state.range(0)), false);
-    const Peak theirs = readWritePeak(static_cast<int>(state.range(0)), true);
-    const double megabytes = static_cast<double>(text.size()) / 1e6;
-    state.counters["memory_x_document"] = ours.overText;
-    state.counters["peak_MB"] = ours.residentMB;
-    state.counters["peak_x_document"] = ours.residentMB > 0 ? ours.residentMB / megabytes : -1;
-    state.counters["libxml2_memory_x_document"] = theirs.overText;
-    state.counters["libxml2_peak_MB"] = theirs.residentMB;
+    state.counters["memory_x_document"] = (converterPeak - converterBase.peakMB) / documentMB;
+    state.counters["peak_MB"] = converterPeak;
+    state.counters["peak_x_document"] = converterPeak / documentMB;
+    state.counters["libxml2_memory_x_document"] = (libxml2Peak - libxml2Base.peakMB) / documentMB;
+    state.counters["libxml2_peak_MB"] = libxml2Peak;
     state.counters["memory_goal"] = kMemoryGoal;
 }
 
@@ -477,26 +482,6 @@ int main(int argc, char** argv) {
         const int megabytes = argc == 4 ? std::atoi(argv[3]) : 10;
         if (megabytes < 1) return 1;
         std::ofstream(argv[2], std::ios::binary) << generatedDocument(megabytes);
-        return 0;
-    }
-    // --read-write-peak PATH model|libxml2: one round trip of the document in the file;
-    // prints its peak memory over what the process held before it (the text read), as a
-    // multiple of the document's size, and its whole peak resident memory in bytes.
-    if (argc == 4 && argv[1] == kPeakOption) {
-        std::ifstream file(argv[2], std::ios::binary | std::ios::ate);
-        std::string text(static_cast<std::size_t>(file.tellg()), '\0');
-        file.seekg(0);
-        if (text.empty() || !file.read(text.data(), static_cast<std::streamsize>(text.size())))
-            return 1;
-        const bool libxml2 = std::strcmp(argv[3], "libxml2") == 0;
-        const std::int64_t before = korvel::bench::residentBytes();
-        korvel::bench::resetPeakResident();
-        const std::string written = libxml2 ? libxml2ReadWrite(text) : modelReadWrite(text);
-        benchmark::DoNotOptimize(written.data());
-        const std::int64_t peak = korvel::bench::peakResidentBytes();
-        std::printf("%.3f %lld\n",
-                    static_cast<double>(peak - before) / static_cast<double>(text.size()),
-                    static_cast<long long>(peak));
         return 0;
     }
     benchmark::Initialize(&argc, argv);

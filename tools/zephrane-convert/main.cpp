@@ -19,6 +19,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -396,11 +397,18 @@ ReadDocument load(const fs::path& input) {
     return {std::move(document), references.problems()};
 }
 
+/// The failure of a read that ran out of memory, named as such.
+Refusal outOfMemory(const fs::path& input) {
+    return Refusal("not enough memory to read " + input.string());
+}
+
 /// Reads the document; a refusal says what was refused and where.
 ReadDocument readDocument(const fs::path& input) {
     clearReadFailurePath();
     try {
         return load(input);
+    } catch (const std::bad_alloc&) {
+        throw outOfMemory(input);
     } catch (const std::exception& error) {
         std::string text = input.string() + " is refused: " + readFailureText(error);
         if (const std::optional<std::string> path = readFailurePath()) text += "\n  at: " + *path;
@@ -440,6 +448,9 @@ int check(const fs::path& input) {
     try {
         clearReadFailurePath();
         referenceProblems = load(input).referenceProblems;
+    } catch (const std::bad_alloc&) {
+        writeResult(std::string("error: ") + outOfMemory(input).what() + '\n');
+        return exitFailure;
     } catch (const std::exception& error) {
         std::string text = "error: " + readFailureText(error) + '\n';
         if (const std::optional<std::string> path = readFailurePath()) text += "at: " + *path + '\n';
@@ -495,6 +506,9 @@ int main(int argc, char** argv) {
             return exitUsage;
         }
         return convert(paths[0], paths[1], *version);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zephrane-convert: not enough memory\n";
+        return exitFailure;
     } catch (const std::exception& error) {
         std::cerr << "zephrane-convert: " << error.what() << '\n';
         return exitFailure;

@@ -1,10 +1,14 @@
 #include "zephrane/document/fcpxml.h"
 
 #include <exception>
+#include <functional>
 #include <map>
+#include <new>
+#include <optional>
 #include <unordered_set>
 #include <string>
 
+#include "document/fcpxml_reading.h"
 #include "xml/consumed_tree.h"
 #include "xml/omission_places.h"
 #include "xml/text_stream.h"
@@ -55,20 +59,50 @@ FCPXML FCPXML::fromDocument(const XMLNode& document) {
     return result;
 }
 
+namespace {
+
+/// Reads the document of a tree parsed for this read alone, giving each part back once it is
+/// in the model; nothing when that read failed (it is then read from a whole tree, and
+/// reported exactly as a plain read reports it).
+std::optional<FCPXML> readConsumedTree(XMLNodePtr document) {
+    try {
+        FCPXML read = FCPXML::fromDocument(*document);
+        if (!detail::readFailedInConsumedTree()) return read;
+    } catch (const std::bad_alloc&) {
+        throw;  // a whole tree would need more memory still
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 FCPXML FCPXML::fromXMLString(std::string_view text) {
     {
-        // The tree is this read's alone: each part is given back once it is in the model.
         const detail::ConsumedTreeScope consumed;
-        XMLNodePtr document = detail::parseRecordedDocument(text);
-        try {
-            FCPXML read = fromDocument(*document);
-            if (!detail::readFailedInConsumedTree()) return read;
-        } catch (const std::exception&) {
-            // read below from a whole tree, and reported exactly as a plain read reports it
-        }
+        if (std::optional<FCPXML> read = readConsumedTree(detail::parseRecordedDocument(text)))
+            return std::move(*read);
     }
     return fromDocument(*parseXMLDocument(text));
 }
+
+namespace detail {
+
+FCPXML readFCPXMLText(const std::function<std::string()>& text) {
+    {
+        const ConsumedTreeScope consumed;
+        XMLNodePtr document;
+        {
+            const std::string parsed = text();
+            document = parseRecordedDocument(parsed);
+        }
+        if (std::optional<FCPXML> read = readConsumedTree(std::move(document)))
+            return std::move(*read);
+    }
+    return FCPXML::fromDocument(*parseXMLDocument(text()));
+}
+
+}  // namespace detail
 
 namespace {
 

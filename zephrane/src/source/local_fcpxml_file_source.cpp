@@ -1,5 +1,6 @@
 #include "zephrane/source/local_fcpxml_file_source.h"
 
+#include "document/fcpxml_reading.h"
 #include "source/local_files.h"
 
 namespace zephrane {
@@ -40,14 +41,10 @@ FCPXML LocalFCPXMLFileSource::loadFCPXML() const {
     if (!fs::exists(fcpxmlPath_, error)) {
         throw FCPXMLSourceError(FCPXMLSourceError::Kind::missingFCPXML, fcpxmlPath_.string());
     }
-    XMLNodePtr tree;
-    {
-        // The text is let go once parsed: only the tree is needed to read the document.
-        const ResourceData data = local_files::readFile(fcpxmlPath_);
-        tree = parseXMLDocument(
-            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    }
-    return FCPXML::fromDocument(*tree);
+    // A document too large is refused from the file's size; one within the limit is read
+    // through the road that gives each part of its tree back once it is in the model, its
+    // text let go once parsed (and read again only if the document must be read once more).
+    return detail::readFCPXMLText([this] { return local_files::readDocumentText(fcpxmlPath_); });
 }
 
 void LocalFCPXMLFileSource::saveFCPXML(const FCPXML& document, FCPXMLVersion version) {

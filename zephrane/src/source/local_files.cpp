@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <limits>
 #include <random>
 #include <system_error>
+
+#include "zephrane/xml/xml_node.h"
 
 namespace zephrane::local_files {
 
@@ -182,40 +186,78 @@ fs::path confinedURLPath(const fs::path& base, std::string_view url) {
     return confinedPath(base, *decoded);
 }
 
-ResourceData readFile(const fs::path& path) {
-    // Opened without blocking (a FIFO would wait for a writer) and read only when it is a
-    // regular file: a device such as /dev/zero never ends.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
+namespace {
+
+// A file opened for reading whole, with the size it had when opened.
+struct OpenedFile {
+    int descriptor = -1;
+    std::size_t size = 0;
+    OpenedFile() = default;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    ~OpenedFile() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+};
+
+// Opens without blocking (a FIFO would wait for a writer) and accepts only a regular file: a
+// device such as /dev/zero never ends.
+void openRegularFile(const fs::path& path, OpenedFile& file) {
+    file.descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file.descriptor < 0) {
         throwSystemError(path, "cannot open file");
     }
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
+    if (::fstat(file.descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         errno = EINVAL;
         throwSystemError(path, "not a regular file");
     }
-    ResourceData data;
-    data.reserve(static_cast<std::size_t>(status.st_size));
-    std::byte buffer[65536];
+    file.size = static_cast<std::size_t>(status.st_size);
+}
+
+// Reads the file to its end into `data` (a byte container), after what it holds; a file that
+// grows past `limit` while it is read is refused as the limit refuses it.
+template <class Bytes>
+void readToEnd(const fs::path& path, const OpenedFile& file, Bytes& data, std::size_t limit) {
+    std::size_t filled = data.size();
     while (true) {
-        const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+        if (filled == data.size()) {
+            if (data.size() >= limit + 1) throw documentTooLarge(data.size());
+            // Room for the size the file had when opened, and a little more to see its end.
+            data.resize(std::min(limit + 1, std::max(data.size() + 65536, file.size + 1)));
+        }
+        const ssize_t count = ::read(file.descriptor, data.data() + filled, data.size() - filled);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count < 0) {
-            const int failure = errno;
-            ::close(descriptor);
-            errno = failure;
             throwSystemError(path, "cannot read file");
         }
         if (count == 0) {
             break;
         }
-        data.insert(data.end(), buffer, buffer + count);
+        filled += static_cast<std::size_t>(count);
     }
-    ::close(descriptor);
+    data.resize(filled);
+}
+
+}  // namespace
+
+ResourceData readFile(const fs::path& path) {
+    OpenedFile file;
+    openRegularFile(path, file);
+    ResourceData data;
+    readToEnd(path, file, data, std::numeric_limits<std::size_t>::max() - 1);
     return data;
+}
+
+std::string readDocumentText(const fs::path& path) {
+    OpenedFile file;
+    openRegularFile(path, file);
+    if (file.size > xmlReadLimits.documentBytes) throw documentTooLarge(file.size);
+    std::string text;
+    readToEnd(path, file, text, xmlReadLimits.documentBytes);
+    return text;
 }
 
 namespace {

@@ -39,6 +39,10 @@ std::filesystem::path confinedURLPath(const std::filesystem::path& base, std::st
 // The whole content of a file; std::filesystem::filesystem_error when it cannot be read.
 ResourceData readFile(const std::filesystem::path& path);
 
+// The whole text of a document file. One larger than xmlReadLimits.documentBytes is refused
+// (XMLParseError) from the size the open file has, before anything of it is read or held.
+std::string readDocumentText(const std::filesystem::path& path);
+
 // Replaces the file with `data` through a temporary file in the same folder and a rename, so a
 // failed write never leaves a half-written file; the folder is not created.
 void writeFileReplacing(const std::filesystem::path& path, std::string_view data);

@@ -1,6 +1,7 @@
 #include "zephrane/xml/expect.h"
 
 #include <memory>
+#include <new>
 #include <unordered_map>
 
 #include "zephrane/xml/element.h"
@@ -261,6 +262,8 @@ class Matcher {
             result.first = expectation.read(item);
         } catch (const ExpectationError& error) {
             result.second = error;
+        } catch (const std::bad_alloc&) {
+            throw;  // a shortage of memory is not the document's fault
         } catch (const std::exception& error) {
             result.second = ExpectationError::unexpectedFailure(localizedDescription(error));
         }
@@ -280,6 +283,8 @@ class Matcher {
                     found->second.first();
                 } catch (const ExpectationError& error) {
                     return error;
+                } catch (const std::bad_alloc&) {
+                    throw;  // a shortage of memory is not the document's fault
                 } catch (const std::exception& error) {
                     return ExpectationError::unexpectedFailure(localizedDescription(error));
                 }
@@ -338,6 +343,8 @@ std::optional<ExpectationError> runStores(const std::vector<Commit>& stores) {
             store();
         } catch (const ExpectationError& error) {
             return error;
+        } catch (const std::bad_alloc&) {
+            throw;  // a shortage of memory is not the document's fault
         } catch (const std::exception& error) {
             return ExpectationError::unexpectedFailure(localizedDescription(error));
         }

@@ -1,5 +1,6 @@
 // Parsing through libxml2's SAX interface straight into our own tree: libxml2 builds no tree
 // of its own, so a document is held once while it is read.
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -51,6 +52,7 @@ struct TreeBuilding {
     libxml_errors::Capture errors;
     std::shared_ptr<detail::XMLRecording> record;  // when recording
     std::vector<std::size_t> openRecords;  // where the content length of each open element goes
+    std::size_t textRun = 0;  // the length of the text read since the last tag
 };
 
 TreeBuilding& building(void* context) {
@@ -66,6 +68,33 @@ void refuse(void* context, std::string reason) {
     TreeBuilding& state = building(context);
     if (!state.refusal) state.refusal = std::move(reason);
     xmlStopParser(static_cast<xmlParserCtxt*>(context));
+}
+
+// libxml2 refuses longer texts of some kinds by itself, and start tags longer than it looks
+// ahead; ours must end there or first, so that every kind of text ends at one limit.
+static_assert(xmlReadLimits.textBytes <= XML_MAX_LOOKUP_LIMIT);
+static_assert(xmlReadLimits.textBytes <= XML_MAX_TEXT_LENGTH);
+
+void refuseLongText(void* context) {
+    refuse(context, textTooLong(xmlSAX2GetLineNumber(context)).what());
+}
+
+/// Whether a text of `length` more bytes keeps the run of text it continues within the limit;
+/// refuses the document when not. A run is all text between two tags, however libxml2 hands
+/// it over.
+bool withinTextLimit(void* context, std::size_t length) {
+    TreeBuilding& state = building(context);
+    state.textRun += length;
+    if (state.textRun <= xmlReadLimits.textBytes) return true;
+    refuseLongText(context);
+    return false;
+}
+
+/// Whether a whole text (a comment, one attribute's value) is within the limit.
+bool withinTextLimit(void* context, const xmlChar* begin, const xmlChar* end) {
+    if (static_cast<std::size_t>(end - begin) <= xmlReadLimits.textBytes) return true;
+    refuseLongText(context);
+    return false;
 }
 
 /// Entities are never expanded: the parser stops at the first declaration, so neither
@@ -143,6 +172,10 @@ void onStartElement(void* context, const xmlChar* localName, const xmlChar* pref
                     int namespaceCount, const xmlChar** namespaces, int attributeCount, int,
                     const xmlChar** attributes) {
     TreeBuilding& state = building(context);
+    state.textRun = 0;
+    for (int i = 0; i < attributeCount; ++i) {
+        if (!withinTextLimit(context, attributes[5 * i + 3], attributes[5 * i + 4])) return;
+    }
     if (ParsedReferenceScan* scan = ParsedReferenceScan::active())
         noteReferences(*scan, localName, prefix, attributeCount, attributes);
     if (state.record) {
@@ -182,6 +215,7 @@ void onStartElement(void* context, const xmlChar* localName, const xmlChar* pref
 
 void onEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     TreeBuilding& state = building(context);
+    state.textRun = 0;
     if (state.record) {
         if (state.openRecords.empty()) return;
         const std::size_t at = state.openRecords.back();
@@ -201,6 +235,7 @@ void recordText(TreeBuilding& state, char kind, std::string_view content) {
 }
 
 void onCharacters(void* context, const xmlChar* characters, int length) {
+    if (!withinTextLimit(context, static_cast<std::size_t>(length))) return;
     TreeBuilding& state = building(context);
     const std::string_view content(reinterpret_cast<const char*>(characters),
                                    static_cast<std::size_t>(length));
@@ -213,6 +248,7 @@ void onCharacters(void* context, const xmlChar* characters, int length) {
 }
 
 void onCDATA(void* context, const xmlChar* characters, int length) {
+    if (!withinTextLimit(context, static_cast<std::size_t>(length))) return;
     TreeBuilding& state = building(context);
     std::string content(reinterpret_cast<const char*>(characters),
                         static_cast<std::size_t>(length));
@@ -221,12 +257,16 @@ void onCDATA(void* context, const xmlChar* characters, int length) {
 }
 
 void onComment(void* context, const xmlChar* value) {
+    if (!withinTextLimit(context, value, value + std::strlen(reinterpret_cast<const char*>(value))))
+        return;
     TreeBuilding& state = building(context);
     if (state.record) return recordText(state, 'M', text(value));
     XMLTreeBuilder::appendChild(*state.open.back(), XMLNode::makeComment(text(value)));
 }
 
 void onProcessingInstruction(void* context, const xmlChar* target, const xmlChar* data) {
+    if (data && !withinTextLimit(context, data, data + std::strlen(reinterpret_cast<const char*>(data))))
+        return;
     TreeBuilding& state = building(context);
     if (state.record) {
         recordText(state, 'P', text(target));
@@ -237,7 +277,33 @@ void onProcessingInstruction(void* context, const xmlChar* target, const xmlChar
                                 XMLNode::makeProcessingInstruction(text(target), text(data)));
 }
 
-void onStructuredError(void* context, xmlErrorPtr error) { building(context).errors.record(error); }
+/// libxml2's own refusal of a text past its length limit, or of a start tag whose attributes
+/// together pass its limit on what it looks ahead: the same refusal as ours.
+bool isTextLengthRefusal(const xmlError& error) {
+    if (error.level < XML_ERR_ERROR) return false;  // what the parser reads on from
+    switch (error.code) {
+        case XML_ERR_INTERNAL_ERROR:
+        case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+        case XML_ERR_COMMENT_NOT_FINISHED:
+        case XML_ERR_PI_NOT_FINISHED:
+        case XML_ERR_CDATA_NOT_FINISHED:
+            break;
+        default:
+            return false;
+    }
+    const std::string_view message = error.message ? error.message : "";
+    return message.find("too long") != std::string_view::npos ||
+           message.find("too big") != std::string_view::npos ||
+           message.find("Huge input lookup") != std::string_view::npos;
+}
+
+void onStructuredError(void* context, xmlErrorPtr error) {
+    if (error && isTextLengthRefusal(*error)) {
+        TreeBuilding& state = building(context);
+        if (!state.refusal) state.refusal = textTooLong(error->line).what();
+    }
+    building(context).errors.record(error);
+}
 
 void ignoreDocumentEvent(void*) {}
 
@@ -282,7 +348,8 @@ namespace {
 constexpr std::size_t recordableText = std::numeric_limits<RecordLength>::max() / 4;
 
 XMLNodePtr parseDocument(std::string_view input, bool recording) {
-    if (input.size() > static_cast<std::size_t>(INT_MAX)) throw XMLParseError("document too large");
+    static_assert(xmlReadLimits.documentBytes <= static_cast<std::size_t>(INT_MAX));
+    if (input.size() > xmlReadLimits.documentBytes) throw documentTooLarge(input.size());
     if (ParsedReferenceScan* scan = ParsedReferenceScan::active()) scan->restart();
     TreeBuilding state;
     if (recording && input.size() <= recordableText) {
@@ -318,6 +385,17 @@ XMLNodePtr parseDocument(std::string_view input, bool recording) {
 }
 
 }  // namespace
+
+XMLParseError documentTooLarge(std::uint64_t size) {
+    return XMLParseError("document too large: " + std::to_string(size) + " bytes, more than the " +
+                         std::to_string(xmlReadLimits.documentBytes) + " bytes a document may have");
+}
+
+XMLParseError textTooLong(long line) {
+    return XMLParseError((line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+                         "text too long: more than " + std::to_string(xmlReadLimits.textBytes) +
+                         " bytes in one attribute value, text or comment");
+}
 
 namespace detail {
 

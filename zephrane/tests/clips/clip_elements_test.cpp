@@ -89,9 +89,10 @@ TEST(ClipElementsTest, ReadTextsWriteBackInTheirCanonicalForm) {
     expectRoundTrips<TimeMap>({
         {R"(<timeMap frameSampling="optical-flow-frc" preservesPitch="0"/>)",
          R"(<timeMap frameSampling="optical-flow-frc" preservesPitch="0"/>)"},
-        // Optical flow FRC is written as optical flow where the version lacks it.
+        // A version without optical flow FRC gets no frameSampling (its reader sees floor).
+        {R"(<timeMap frameSampling="optical-flow-frc"/>)", R"(<timeMap/>)", V::v1_11},
         {R"(<timeMap frameSampling="optical-flow-frc"/>)",
-         R"(<timeMap frameSampling="optical-flow"/>)", V::v1_11},
+         R"(<timeMap frameSampling="optical-flow-frc"/>)", V::v1_12},
     });
     expectRoundTrips<Mute>({
         {R"(<mute/>)", R"(<mute/>)", V::v1_6},

@@ -19,8 +19,8 @@ TEST(ConformRateTest, WritesOnlyWhatDiffersFromTheDefaults) {
         ConformRate(false, FrameRate::fps25, FrameSampling::floor).toXMLNode(v1_14)->xmlString(),
         "<conform-rate scaleEnabled=\"0\" srcFrameRate=\"25\"/>");
     const ConformRate frc(true, std::nullopt, FrameSampling::opticalFlowFrc);
-    EXPECT_EQ(frc.toXMLNode(v1_11)->xmlString(),
-              "<conform-rate frameSampling=\"optical-flow\"/>");
+    // 1.11 has no optical flow FRC: the attribute is left out.
+    EXPECT_EQ(frc.toXMLNode(v1_11)->xmlString(), "<conform-rate/>");
     EXPECT_EQ(frc.toXMLNode(v1_14)->xmlString(),
               "<conform-rate frameSampling=\"optical-flow-frc\"/>");
 

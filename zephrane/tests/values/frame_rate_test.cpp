@@ -54,8 +54,9 @@ TEST(FrameSamplingTest, OpticalFlowFrcExistsFrom112) {
     for (const char* text : {"Floor", "optical flow", ""}) {
         EXPECT_FALSE(fromAttributeValue<FrameSampling>(text, v1_12).has_value()) << text;
     }
-    // Before 1.12 optical-flow-frc is written as "optical-flow" rather than dropped.
-    EXPECT_TRUE(availabilityOf(FrameSampling::opticalFlowFrc).contains(FCPXMLVersion::v1_11));
+    // The value itself exists from 1.12 on: an element written for 1.11 leaves it out.
+    EXPECT_FALSE(availabilityOf(FrameSampling::opticalFlowFrc).contains(FCPXMLVersion::v1_11));
+    EXPECT_TRUE(availabilityOf(FrameSampling::opticalFlowFrc).contains(FCPXMLVersion::v1_12));
     EXPECT_TRUE(availabilityOf(FrameSampling::floor).contains(FCPXMLVersion::v1_6));
 }
 

@@ -34,9 +34,18 @@ struct RawValues<FrameSampling> {
     }};
 };
 
-// Documents before 1.12 know optical flow FRC as plain optical flow, both ways: it is read
-// and written as "optical-flow" there (never dropped, so a retimed clip keeps optical
-// flow). An unknown text is no value, never a failure.
+template <>
+struct EnumAvailability<FrameSampling> {
+    static FCPXMLVersionRange available(FrameSampling sampling) {
+        return sampling == FrameSampling::opticalFlowFrc ? from(FCPXMLVersion::v1_12)
+                                                         : allVersions();
+    }
+};
+
+// Documents before 1.12 know no optical flow FRC: "optical-flow-frc" read from one is plain
+// optical flow, and the value alone gives "optical-flow" there. An element holding it and
+// written for such a version leaves the attribute out (its availability above), and the
+// write counts it as left out. An unknown text is no value, never a failure.
 template <>
 struct AttributeCodec<FrameSampling> {
     static std::optional<FrameSampling> fromAttributeValue(std::string_view text,

@@ -1,5 +1,6 @@
 #pragma once
 // Reading and writing named attributes of an XML element through their text forms.
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ std::optional<T> createAttribute(std::string_view name, std::string_view text,
                                  const XMLContext& context) {
     try {
         return AttributeCodec<T>::fromAttributeValue(text, context);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         throw FCPXMLError::invalidAttribute(std::string(name), std::string(text),
                                             std::current_exception());

@@ -37,6 +37,23 @@ class XMLParseError : public Error {
     using Error::Error;
 };
 
+/// What the library reads at most, wherever a document comes from: the size of a whole document,
+/// and the length of a single text in it (an attribute's value, an element's text, a CDATA
+/// section, a comment). A document file larger than that is refused from its size, before
+/// anything of it is read; a text, as soon as the parser has passed the limit. The text limit is
+/// libxml2's own (10,000,000 bytes), which it also holds what it looks ahead over a start tag
+/// to: an attribute value reaches it only less its tag, and is refused past it as any text is.
+struct XMLReadLimits {
+    std::size_t documentBytes;
+    std::size_t textBytes;
+};
+inline constexpr XMLReadLimits xmlReadLimits{std::size_t{1} << 30, 10'000'000};
+
+/// The refusal of a document larger than xmlReadLimits.documentBytes.
+XMLParseError documentTooLarge(std::uint64_t size);
+/// The refusal of a text longer than xmlReadLimits.textBytes (`line`: where it is, 0 unknown).
+XMLParseError textTooLong(long line);
+
 /// The attributes of an element in the order they were added, as (name, value) pairs of
 /// views into the element (valid until the element's attributes change).
 ///
