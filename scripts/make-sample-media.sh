@@ -26,7 +26,8 @@ fi
 command -v ffmpeg >/dev/null || { echo "make-sample-media: ffmpeg is required" >&2; exit 1; }
 
 if [ -n "${SAMPLE_MEDIA_CACHE:-}" ]; then
-  key=$({ cat "$0"; stat -c '%s %Y' "$TOOL"; ffmpeg -version | head -n 1; } | sha1sum | cut -c 1-16)
+  key=$({ cat "$0" "$ROOT/scripts/fixture-ffmpeg.sh"; stat -c '%s %Y' "$TOOL"; ffmpeg -version | head -n 1; } |
+        sha1sum | cut -c 1-16)
   made=$SAMPLE_MEDIA_CACHE/$key
   if [ ! -d "$made" ]; then
     mkdir -p "$SAMPLE_MEDIA_CACHE"
@@ -46,10 +47,11 @@ rm -rf "$OUT/camera" "$OUT/sound"
 mkdir -p "$OUT/camera" "$OUT/sound"
 
 # clip NAME RATE TIMECODE SECONDS [extra ffmpeg output options...]
+# (fixture-ffmpeg.sh: the same bytes on every machine, whatever its number of cores)
 clip() {
   local name=$1 rate=$2 tc=$3 secs=$4
   shift 4
-  ffmpeg -nostdin -hide_banner -loglevel error -y \
+  bash "$ROOT/scripts/fixture-ffmpeg.sh" \
     -f lavfi -i "testsrc2=size=640x360:rate=$rate" -f lavfi -i "sine=frequency=1000:sample_rate=48000" \
     -t "$secs" -timecode "$tc" -c:v mpeg4 -q:v 8 -c:a pcm_s16le -ac 1 \
     -metadata creation_time=2024-03-15T10:00:00Z "$@" "$OUT/camera/$name"

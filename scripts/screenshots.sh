@@ -42,7 +42,7 @@ SAMPLE_MEDIA_TOOL=${SAMPLE_MEDIA_TOOL:-$BUILD/tools/sample-media/korvel-sample-m
 cp -r "$WORK/shoot" "$WORK/room-tone-shoot"
 "${SAMPLE_MEDIA_TOOL:-$BUILD/tools/sample-media/korvel-sample-media}" "$WORK/room-tone-shoot/sound/240315_T05_14-1.wav" \
   --start 10:04:00:00 --seconds 12 --scene 14 --take 1 --channels 2 --quiet-from 5
-ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+bash "$ROOT/scripts/fixture-ffmpeg.sh" -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
   -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$WORK/room-tone-shoot/camera/A001C004_240315.mov"
 mkdir -p "$WORK/config" "$WORK/data" "$WORK/cache"
 for name in "${PICTURES[@]}"; do rm -f "$OUT/$name.png"; done

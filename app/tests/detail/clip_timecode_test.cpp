@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "core/tests/support/fixture_ffmpeg.h"
 #include "detail/group_detail_fixture.h"
 #include "group_list/group_list_pane.h"
 #include "support/user_input.h"
@@ -22,9 +23,8 @@ class ClipTimecodeTest : public GroupDetailTest {
     // A two-second 29.97 camera clip starting at `timecode` (";" before the frames: drop-frame).
     static bool makeClip(const fs::path& file, const QString& timecode) {
         QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        ffmpeg.start(QStringLiteral("bash"),
+                     {QString::fromUtf8(korvel::testing::kFixtureFfmpegScript), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                       QStringLiteral("testsrc2=size=160x90:rate=30000/1001"), QStringLiteral("-t"), QStringLiteral("2"),
                       QStringLiteral("-timecode"), timecode, QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                       QString::fromStdString(file.string())});

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
+#include "core/tests/support/fixture_ffmpeg.h"
 #include "design_kit/chip.h"
 #include "design_kit/glass_section.h"
 #include "detail/group_detail_fixture.h"
@@ -416,9 +417,9 @@ TEST_F(GroupDetailTest, TheHeaderAndTheInspectorShowTheCamerasExactRate) {
 // (camera/ and sound/ of `folder`); false when a tool failed.
 bool makeShootWithA2997Camera(const std::filesystem::path& folder) {
     std::filesystem::copy(testing::sampleShoot(), folder, std::filesystem::copy_options::recursive);
-    const std::string command = "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=160x90:rate=30000/1001 -t 3 "
-                                "-timecode 10:00:12:00 -c:v mpeg4 '" +
-                                (folder / "camera" / "C001C001_240315.mov").string() + "'";
+    const std::string command = korvel::testing::fixtureFfmpeg(
+        "-f lavfi -i testsrc2=size=160x90:rate=30000/1001 -t 3 -timecode 10:00:12:00 -c:v mpeg4 '" +
+        (folder / "camera" / "C001C001_240315.mov").string() + "'");
     return std::system(command.c_str()) == 0;
 }
 

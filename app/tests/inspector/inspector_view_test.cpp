@@ -176,7 +176,7 @@ class InspectorPanelsTest : public ::testing::Test {
         return words.join(QLatin1Char(' '));
     }
     // The tooltip that resting the pointer on `control` brings up, read as its bubble draws it;
-    // empty when none comes. The pointer comes from the window's corner, as from elsewhere.
+    // empty when none comes (within the tests' long wait). The pointer comes from the window's corner, as from elsewhere.
     static QString hoverTooltip(QWidget* control) {
         if (!testing::scrollIntoView(control) || !testing::reachable(control)) return QStringLiteral("(covered)");
         QWidget* top = control->window();
@@ -191,7 +191,9 @@ class InspectorPanelsTest : public ::testing::Test {
         QTest::mouseMove(window, QPoint(1, 1));
         QApplication::processEvents();
         QTest::mouseMove(window, control->mapTo(top, testing::centreOf(control)));
-        if (!testing::waitUntil([&] { return bubble() != nullptr; }, 3)) return {};
+        // Waited for as long as a busy machine takes: the bubble comes after the tooltip's own
+        // delay, and its fade-in runs on the event loop.
+        if (!testing::waitUntil([&] { return bubble() != nullptr; })) return {};
         // It fades in: its words are read once it is drawn whole.
         QStringList lines;
         (void)testing::waitUntil([&] {
@@ -200,7 +202,7 @@ class InspectorPanelsTest : public ::testing::Test {
             if (shown == nullptr) return true;  // gone: nothing more to read
             for (const testing::DrawnText& run : testing::drawnTexts(shown)) lines << run.text.trimmed();
             return !lines.isEmpty();
-        }, 3);
+        });
         // Lines wrap between words, or after a hyphen within one.
         QString text;
         for (const QString& line : lines)

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "core/tests/support/fixture_ffmpeg.h"
 #include "detail/group_detail_fixture.h"
 #include "group_list/group_list_pane.h"
 #include "naming/batch_renamer_sheet.h"
@@ -82,9 +83,7 @@ std::string joined(QStringList names, bool sorted = false) {
 
 bool ffmpeg(const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                                        QStringLiteral("error"), QStringLiteral("-y")} +
-                                                arguments);
+    process.start(QStringLiteral("bash"), QStringList{QString::fromUtf8(korvel::testing::kFixtureFfmpegScript)} + arguments);
     return process.waitForFinished(60000) && process.exitCode() == 0;
 }
 

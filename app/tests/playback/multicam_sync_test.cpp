@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/playback/video_decoder.h"
+#include "core/tests/support/fixture_ffmpeg.h"
 #include "playback/cluster_split_view.h"
 #include "playback/multicam_cell.h"
 #include "playback/playback_services.h"
@@ -31,9 +32,7 @@ namespace fs = std::filesystem;
 
 bool ffmpeg(const QStringList& arguments) {
     QProcess process;
-    process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                                        QStringLiteral("error"), QStringLiteral("-y")} +
-                                                arguments);
+    process.start(QStringLiteral("bash"), QStringList{QString::fromUtf8(korvel::testing::kFixtureFfmpegScript)} + arguments);
     return process.waitForFinished(60000) && process.exitCode() == 0;
 }
 
@@ -137,6 +136,17 @@ TEST(MulticamSync, ACameraThatRollsLaterWaitsOnItsFirstFrameFromTheTopAndAfterAR
         ASSERT_TRUE(korvel::app::testing::click(play));
         // On a replay the playhead first leaves the end.
         ASSERT_TRUE(waitUntil([&] { return source->playhead.seconds.get() < 0.5; }, 10));
+        // Each camera keeps its last picture up until its decoder has made the one of the new
+        // time, which a busy machine makes after the cameras have started: the page is read once
+        // it draws them, Cam A no further than its clock and Cam B on its first frame (or once
+        // Cam B's time has come without it).
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const Shown now = shown();
+                const double clock = clockA();
+                return clock >= 1.001 || (now.a <= int(std::floor(clock * 25 + 1e-6)) && now.b == 0);
+            },
+            10));
         // Until Cam A's clock reaches Cam B's start, Cam A runs and Cam B waits on its first
         // frame: every picture of the page taken before then shows Cam B on frame 0, and Cam A
         // no further than its clock, moving on to its tenth frame and beyond. A busy machine

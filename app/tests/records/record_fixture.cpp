@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "core/tests/support/fixture_ffmpeg.h"
 #include "core/controllers/import_controller.h"
 #include "import/import_view.h"
 #include "import/drop_zone_view.h"
@@ -56,9 +57,8 @@ bool RecordFixture::scanShootMadeBy(const std::function<bool(const std::filesyst
 
 bool writeCameraClip(const std::filesystem::path& file, const QString& timecode, const QString& seconds) {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    ffmpeg.start(QStringLiteral("bash"),
+                 {QString::fromUtf8(korvel::testing::kFixtureFfmpegScript), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                   QStringLiteral("testsrc2=size=320x180:rate=24000/1001"), QStringLiteral("-t"), seconds,
                   QStringLiteral("-timecode"), timecode, QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                   QStringLiteral("-q:v"), QStringLiteral("8"), QStringLiteral("-metadata"),

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "core/tests/support/fixture_ffmpeg.h"
 #include "core/controllers/import_controller.h"
 #include "results/results_table.h"
 #include "results/results_view.h"
@@ -26,10 +27,10 @@ constexpr const char* kCamera = "D001C001.mov";
 // rolling at 10:00:12:00 inside take 12A-1 (recorded on 15 March); false when a tool failed.
 bool makeShootWithACameraOnAnotherDay(const fs::path& folder) {
     fs::copy(testing::sampleShoot(), folder, fs::copy_options::recursive);
-    const std::string command =
-        "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=160x90:rate=24000/1001 -t 3 -timecode 10:00:12:00 "
+    const std::string command = korvel::testing::fixtureFfmpeg(
+        "-f lavfi -i testsrc2=size=160x90:rate=24000/1001 -t 3 -timecode 10:00:12:00 "
         "-c:v mpeg4 -metadata creation_time=2024-03-01T10:00:00Z '" +
-        (folder / "camera" / kCamera).string() + "'";
+        (folder / "camera" / kCamera).string() + "'");
     return std::system(command.c_str()) == 0;
 }
 

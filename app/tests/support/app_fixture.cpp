@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/tests/support/fixture_ffmpeg.h"
 #include "core/controllers/import_controller.h"
 #include "shell/controller_bridge.h"
 #include "support/user_input.h"
@@ -132,9 +133,8 @@ bool makeShootWithRoomTone(const fs::path& folder) {
                      QStringLiteral("5")});
     recording.waitForFinished(60000);
     QProcess camera;
-    camera.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                  QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x90:rate=24000/1001"),
+    camera.start(QStringLiteral("bash"),
+                 {QString::fromUtf8(korvel::testing::kFixtureFfmpegScript), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x90:rate=24000/1001"),
                   QStringLiteral("-t"), QStringLiteral("3"), QStringLiteral("-timecode"), QStringLiteral("10:04:01:00"),
                   QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
                   QString::fromStdString((folder / "camera" / "A001C004_240315.mov").string())});

@@ -10,15 +10,14 @@
 
 #include "controller_edits/controller_fixture.h"
 #include "core/audio/bwf_writer.h"
+#include "support/fixture_ffmpeg.h"
 
 namespace korvel::testing {
 
 // A one-second camera clip at 25 fps starting at `timecode`.
 inline bool writeClip(const std::filesystem::path& file, const std::string& timecode) {
-    const std::string command =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25 "
-        "-t 1 -timecode " +
-        timecode + " '" + file.string() + "'";
+    const std::string command = testing::fixtureFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25 -t 1 -timecode " +
+                                                       timecode + " '" + file.string() + "'");
     return std::system(command.c_str()) == 0;
 }
 

@@ -12,6 +12,7 @@
 #include "controller_runs/runs_fixture.h"
 #include "core/audio/audio_file.h"
 #include "core/controllers/smart_audio_runs.h"
+#include "support/fixture_ffmpeg.h"
 #include "support/plain_timecode.h"
 #include "support/takes_of_several_files.h"
 
@@ -51,11 +52,10 @@ class TakePreviewsTest : public testing::RunsTest {
     Heard run(TakeLayout layout, const std::string& label) {
         const fs::path folder = folder_.path() / label;
         fs::create_directories(folder / "camera");
-        const std::string camera =
-            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-            "testsrc2=size=160x90:rate=24000/1001 -t 18 -timecode '" +
+        const std::string camera = testing::fixtureFfmpeg(
+            "-f lavfi -i testsrc2=size=160x90:rate=24000/1001 -t 18 -timecode '" +
             testing::labelText({10, 0, 1, 0}, kPreviewRate) + "' -c:v mpeg4 '" +
-            (folder / "camera" / "A001C001_240315.mov").string() + "'";
+            (folder / "camera" / "A001C001_240315.mov").string() + "'");
         EXPECT_EQ(std::system(camera.c_str()), 0);
         const testing::TakeClock clock{
             static_cast<uint64_t>(testing::timeReferenceAt({10, 0, 0, 0}, kPreviewRate, testing::kTakeSampleRate)),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scratch_files.h"
+#include "support/fixture_ffmpeg.h"
 
 namespace korvel {
 namespace {
@@ -322,13 +323,13 @@ bool writeSlateClip(const std::filesystem::path& clip, double seconds, double sl
     if (storedSideways) filters += ",transpose=1";
     const std::filesystem::path encoded =
         storedSideways ? std::filesystem::path(clip.string() + ".stored.mp4") : clip;
-    std::string command =
-        "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=white:s=640x360:r=24:d=" +
-        std::to_string(seconds) + " -vf \"" + filters +
-        "\" -c:v libx264 -g 12 -pix_fmt yuv420p \"" + encoded.string() + "\"";
+    std::string command = korvel::testing::fixtureFfmpeg(
+        "-f lavfi -i color=c=white:s=640x360:r=24:d=" + std::to_string(seconds) + " -vf \"" + filters +
+        "\" -c:v libx264 -g 12 -pix_fmt yuv420p \"" + encoded.string() + "\"");
     if (storedSideways) {
-        command += " && ffmpeg -nostdin -loglevel error -y -i \"" + encoded.string() +
-                   "\" -c copy -metadata:s:v:0 rotate=90 \"" + clip.string() + "\"";
+        command += " && " + korvel::testing::fixtureFfmpeg("-i \"" + encoded.string() +
+                                                         "\" -c copy -metadata:s:v:0 rotate=90 \"" +
+                                                         clip.string() + "\"");
     }
     return std::system(command.c_str()) == 0;
 }

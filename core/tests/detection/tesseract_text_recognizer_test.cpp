@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "scratch_files.h"
+#include "support/fixture_ffmpeg.h"
 
 namespace korvel {
 namespace {
@@ -24,10 +25,9 @@ std::optional<GrayImage> writtenPicture(const ScratchDirectory& dir) {
     const auto file = dir.file("slate.gray");
     const std::string text =
         "drawtext=fontfile=" + std::string(kFont) + ":fontcolor=black:fontsize=56:x=60:y=";
-    const std::string command =
-        "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=white:s=640x360 -vf \"" + text +
-        "60:text='SCENE 24B'," + text + "150:text='TAKE 3'\" -frames:v 1 -pix_fmt gray " +
-        "-f rawvideo \"" + file.string() + "\"";
+    const std::string command = korvel::testing::fixtureFfmpeg(
+        "-f lavfi -i color=c=white:s=640x360 -vf \"" + text + "60:text='SCENE 24B'," + text +
+        "150:text='TAKE 3'\" -frames:v 1 -pix_fmt gray -f rawvideo \"" + file.string() + "\"");
     if (std::system(command.c_str()) != 0) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     GrayImage picture{640, 360, {std::istreambuf_iterator<char>(in), {}}};

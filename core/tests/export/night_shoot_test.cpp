@@ -18,6 +18,7 @@
 #include "core/services/probe/probe_cache.h"
 #include "core/services/scan/scan_pipeline.h"
 #include "dtd_validation.h"
+#include "support/fixture_ffmpeg.h"
 #include "support/document_tree.h"
 #include "support/plain_timecode.h"
 #include "support/scoped_temp_folder.h"
@@ -62,11 +63,10 @@ int64_t timeReferenceAt(const Label& start, const Rate& rate) {
 
 // A camera clip of `seconds` at the rate, starting at the label.
 bool writeCamera(const fs::path& file, const Rate& rate, const Label& start, double seconds) {
-    const std::string command =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=160x90:rate=" +
-        std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator) + " -t " +
-        std::to_string(seconds) + " -timecode '" + testing::labelText(start, rate) +
-        "' -c:v mpeg4 '" + file.string() + "'";
+    const std::string command = testing::fixtureFfmpeg(
+        "-f lavfi -i testsrc2=size=160x90:rate=" + std::to_string(rate.numerator) + "/" +
+        std::to_string(rate.denominator) + " -t " + std::to_string(seconds) + " -timecode '" +
+        testing::labelText(start, rate) + "' -c:v mpeg4 '" + file.string() + "'");
     return std::system(command.c_str()) == 0;
 }
 

@@ -16,6 +16,7 @@
 #include "core/services/probe/probe_cache.h"
 #include "core/services/scan/scan_pipeline.h"
 #include "dtd_validation.h"
+#include "support/fixture_ffmpeg.h"
 #include "support/document_tree.h"
 #include "support/scoped_temp_folder.h"
 
@@ -53,10 +54,9 @@ const CameraClip kClips[] = {
 bool writeCameraClip(const fs::path& file, const CameraClip& clip) {
     const std::string rate =
         std::to_string(clip.rateNumerator) + "/" + std::to_string(clip.rateDenominator);
-    const std::string command =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=160x90:rate=" +
-        rate + " -t " + clip.seconds + " -timecode " + clip.timecode + " -c:v mpeg4 '" +
-        file.string() + "'";
+    const std::string command = testing::fixtureFfmpeg(
+        "-f lavfi -i testsrc2=size=160x90:rate=" + rate + " -t " + clip.seconds + " -timecode " +
+        clip.timecode + " -c:v mpeg4 '" + file.string() + "'");
     return std::system(command.c_str()) == 0;
 }
 

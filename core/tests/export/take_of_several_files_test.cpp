@@ -24,6 +24,7 @@
 #include "core/services/sync/take_recordings.h"
 #include "dtd_validation.h"
 #include "support/document_tree.h"
+#include "support/fixture_ffmpeg.h"
 #include "support/plain_timecode.h"
 #include "support/scoped_temp_folder.h"
 #include "support/takes_of_several_files.h"
@@ -92,13 +93,11 @@ class TakeOfSeveralFilesTest : public ::testing::Test {
                 const testing::TakeFileGaps& gaps = {}) {
         const fs::path folder = root_ / (std::string(shoot.name) + " " + label);
         fs::create_directories(folder / "camera");
-        const std::string camera =
-            "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
-            "testsrc2=size=160x90:rate=24000/1001 -t " +
-            std::to_string(cameraSeconds_) + " -timecode '" +
-            testing::labelText(shoot.cameraStart, k23976) + "' -c:v mpeg4 '" +
+        const std::string camera = testing::fixtureFfmpeg(
+            "-f lavfi -i testsrc2=size=160x90:rate=24000/1001 -t " + std::to_string(cameraSeconds_) +
+            " -timecode '" + testing::labelText(shoot.cameraStart, k23976) + "' -c:v mpeg4 '" +
             (folder / "camera" / ("A001C001_" + std::string(shoot.cameraDay) + ".mov")).string() +
-            "'";
+            "'");
         EXPECT_EQ(std::system(camera.c_str()), 0);
         const auto files = testing::writeTake(folder / "sound", *take_, layout, shoot.clock, splitFrame_, gaps);
 

@@ -12,16 +12,17 @@
 #include <vector>
 
 #include "core/audio/bwf_writer.h"
+#include "support/fixture_ffmpeg.h"
 
 namespace korvel::testing {
 
 inline const std::filesystem::path kRealRecordings =
     std::filesystem::path(KORVEL_SHARED_TESTDATA) / "bwf-real";
 
-// Runs ffmpeg quietly with the given arguments; true on success.
+// Runs ffmpeg quietly with the given arguments, the output file last, writing the same bytes on
+// every machine; true on success.
 inline bool runFfmpeg(const std::string& arguments) {
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments;
-    return std::system(command.c_str()) == 0;
+    return std::system(fixtureFfmpeg(arguments).c_str()) == 0;
 }
 
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }

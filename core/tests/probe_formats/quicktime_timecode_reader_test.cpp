@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "probe_formats/probe_formats_support.h"
+#include "support/fixture_ffmpeg.h"
 
 namespace korvel {
 namespace {
@@ -128,10 +129,10 @@ TEST(QuickTimeTimecodeReader, ReadsMoviesWrittenByFfmpeg) {
             for (const bool faststart : {false, true}) {
                 const auto path = folder / ("clip" + std::to_string(index++) + "." + extension);
                 SCOPED_TRACE(path.filename().string() + " " + c.timecode);
-                const std::string command =
-                    std::string("ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=") +
-                    c.rate + ":duration=0.2 -timecode '" + c.timecode + "' -c:v mpeg4 " +
-                    (faststart ? "-movflags +faststart " : "") + path.string();
+                const std::string command = korvel::testing::fixtureFfmpeg(
+                    std::string("-f lavfi -i testsrc=size=32x24:rate=") + c.rate +
+                    ":duration=0.2 -timecode '" + c.timecode + "' -c:v mpeg4 " +
+                    (faststart ? "-movflags +faststart " : "") + path.string());
                 ASSERT_EQ(std::system(command.c_str()), 0);
                 const auto result = QuickTimeTimecodeReader::read(path);
                 ASSERT_TRUE(result.has_value());

@@ -19,6 +19,7 @@
 #include "core/services/probe/container_probe.h"
 #include "core/services/probe/media_probe_service.h"
 #include "probe_formats/probe_formats_support.h"
+#include "support/fixture_ffmpeg.h"
 
 namespace korvel {
 namespace {
@@ -27,8 +28,7 @@ using test::chunk;
 using test::le;
 
 bool ffmpeg(const std::string& arguments) {
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments;
-    return std::system(command.c_str()) == 0;
+    return std::system(korvel::testing::fixtureFfmpeg(arguments).c_str()) == 0;
 }
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }

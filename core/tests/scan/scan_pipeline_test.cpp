@@ -36,10 +36,8 @@ namespace {
 
 // A one-second camera clip at 25 fps starting at `timecode`.
 bool writeClip(const fs::path& file, const std::string& timecode) {
-    const std::string command =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25 "
-        "-t 1 -timecode " +
-        timecode + " '" + file.string() + "'";
+    const std::string command = testing::fixtureFfmpeg("-f lavfi -i testsrc=size=160x120:rate=25 -t 1 -timecode " +
+                                                       timecode + " '" + file.string() + "'");
     return std::system(command.c_str()) == 0;
 }
 

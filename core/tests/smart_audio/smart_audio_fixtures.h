@@ -25,9 +25,10 @@ inline std::string quotedPath(const std::filesystem::path& path) {
     return "'" + path.string() + "'";
 }
 
-// Runs sox quietly: `sox <arguments>`; true on success.
+// Runs sox quietly and repeatably (its dither and noise seeded alike on every run): `sox
+// <arguments>`; true on success.
 inline bool runSox(const std::string& arguments) {
-    return std::system(("sox -q " + arguments + " 2>/dev/null").c_str()) == 0;
+    return std::system(("sox -q -R " + arguments + " 2>/dev/null").c_str()) == 0;
 }
 
 // Whether a command-line tool is installed. The CI installs every tool the tests use

@@ -42,7 +42,7 @@ inline std::optional<Actor> speakingActor(const std::filesystem::path& folder,
                               text + "' >/dev/null 2>&1";
     if (std::system(speak.c_str()) != 0) return std::nullopt;
     // Leading and trailing silence cut off, so that a line is speech from its first sample.
-    const std::string convert = "sox -q '" + raw.string() + "' -r " + std::to_string(kStagedRate) +
+    const std::string convert = "sox -q -R '" + raw.string() + "' -r " + std::to_string(kStagedRate) +
                                 " -e floating-point -b 32 '" + out.string() +
                                 "' silence 1 0.02 -50d reverse silence 1 0.02 -50d reverse "
                                 "norm -3 2>/dev/null";

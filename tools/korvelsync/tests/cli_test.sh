@@ -9,6 +9,8 @@ mkdir -p "$work/config/KorvelSync" "$work/cache"
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
 settings=$XDG_CONFIG_HOME/KorvelSync/defaults.json
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+# ffmpeg for the media a case makes: the same bytes on every machine (see the script).
+fixture_ffmpeg() { bash "$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/scripts/fixture-ffmpeg.sh" "$@"; }
 # Whether two scan results are the same byte for byte, but for the identifiers matching gives
 # its groups on every run (each named by its place).
 same_result() {
@@ -46,7 +48,7 @@ shoot_with_room_tone() {
   sample_shoot "$1"
   "$SAMPLE_MEDIA_TOOL" "$1/sound/240315_T05_14-1.wav" --start 10:04:00:00 --seconds 12 \
     --scene 14 --take 1 --channels 2 --quiet-from 5 || fail "sample recording failed"
-  ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+  fixture_ffmpeg -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
     -t 3 -timecode 10:04:01:00 -c:v mpeg4 "$1/camera/A001C004_240315.mov" || fail "ffmpeg failed"
 }
 
@@ -70,7 +72,7 @@ case $case_name in
     [ -z "$(loaded "$tool" scan --audio "$testdata/bwf-real")" ] ||
       fail "a scan of recordings loads $(loaded "$tool" scan --audio "$testdata/bwf-real")"
     mkdir -p "$work/camera"
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
+    fixture_ffmpeg -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
       -timecode 10:00:00:00 -c:v mpeg4 "$work/camera/A001C001.mov" || fail "ffmpeg failed"
     loaded "$tool" scan --video "$work/camera" | grep -q libavformat || fail "a camera scan did not load libavformat"
     # Each output is taken whole before it is searched: under pipefail, a `grep -q` that stops
@@ -84,7 +86,7 @@ case $case_name in
     echo '{"ltc.enabled": true}' >"$settings"
     mkdir -p "$work/day"
     cp "$testdata"/bwf-real/zoom-f8/*.WAV "$work/day/"
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "sine=frequency=440:duration=1" \
+    fixture_ffmpeg -f lavfi -i "sine=frequency=440:duration=1" \
       "$work/day/plain.wav" || fail "ffmpeg failed"
     records() { python3 -c 'import json, sys; print(json.dumps(sorted(json.load(sys.stdin)["audios"], key=lambda a: a["url"]), sort_keys=True))'; }
     "$tool" scan "$work/day" >/dev/null 2>&1 || fail "the first scan failed"
@@ -101,7 +103,7 @@ case $case_name in
     # A camera clip read while the video libraries cannot be opened is listed without what only
     # they read, and is not kept in the probe cache: the next scan with them reads it whole.
     mkdir -p "$work/camera" "$work/broken-library"
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
+    fixture_ffmpeg -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
       -timecode 10:00:00:00 -c:v mpeg4 "$work/camera/A001C001.mov" || fail "ffmpeg failed"
     soname=$(XDG_CACHE_HOME=$work/no-cache LD_DEBUG=files "$tool" scan --video "$work/camera" 2>&1 >/dev/null |
       grep -Eo 'file=libavformat\.so\.[0-9]+' | head -1 | cut -d= -f2)
@@ -164,7 +166,7 @@ case $case_name in
   metadata_merge)
     # A camera clip without sound and its row in a metadata file: merged, report on stderr.
     mkdir -p "$work/media"
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" \
+    fixture_ffmpeg -f lavfi -i "testsrc2=size=160x90:rate=25" \
       -t 1 -timecode 10:00:00:00 -c:v mpeg4 "$work/media/A001_C001.mov" || fail "ffmpeg failed"
     printf 'Heading\r\nFPS\t25\r\n\r\nColumn\r\nName\tScene\tTake\tSensor FPS\r\n\r\nData\r\nA001_C001\t12A\t3\t50\r\n' >"$work/log.ale"
     "$tool" scan --metadata "$work/log.ale" "$work/media" >"$work/out" 2>"$work/err" || fail "exit status $?"
@@ -241,9 +243,9 @@ case $case_name in
     mkdir -p "$day/camera" "$day/many"
     cp "$testdata"/bwf-real/sounddevices/*.WAV "$testdata"/bwf-real/zoom-f8/*.WAV "$day/"
     chmod u+w "$day"/*.WAV
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "sine=frequency=440:duration=1" \
+    fixture_ffmpeg -f lavfi -i "sine=frequency=440:duration=1" \
       "$day/plain.wav" || fail "ffmpeg failed"
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
+    fixture_ffmpeg -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
       -timecode 03:00:00:00 -c:v mpeg4 "$day/camera/A001C001.mov" || fail "ffmpeg failed"
     echo "not a recording" >"$day/broken.wav"
     python3 -c 'import os, sys; [os.link(sys.argv[1], f"{sys.argv[2]}/T{i:04d}.WAV") for i in range(2000)]' \
@@ -274,7 +276,7 @@ case $case_name in
     mkdir -p "$day/camera"
     cp "$testdata"/bwf-real/sounddevices/*.WAV "$testdata"/bwf-real/zoom-f8/*.WAV "$day/"
     chmod u+w "$day"/*.WAV
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
+    fixture_ffmpeg -f lavfi -i "testsrc2=size=160x90:rate=25" -t 1 \
       -timecode 03:00:00:00 -c:v mpeg4 "$day/camera/A001C001.mov" || fail "ffmpeg failed"
     scan() { "$tool" scan "$day" >"$work/$1.json" 2>"$work/$1.err" || fail "scan $1: exit status $?"; }
     kept() { find "$work/cache" -name '*.scan'; }
@@ -777,10 +779,15 @@ PY
     grep -q "run.json: unknown setting 'bogus' is ignored" "$work/err" || fail "unknown key not named"
     ;;
   closed_pipe)
-    # A reader that goes away ends the run with a message and exit status 1.
-    set +o pipefail
-    "$tool" scan --audio "$testdata/bwf-real" 2>"$work/err" | true
-    status=${PIPESTATUS[0]}
+    # A reader that goes away ends the run with a message and exit status 1. The result goes
+    # into a pipe whose reading end is closed before the tool starts: the fifo is opened for
+    # reading and writing (which does not wait for a reader), its write end taken from it, and
+    # the reading end closed.
+    mkfifo "$work/result"
+    exec 3<>"$work/result" 4>"$work/result" 3<&-
+    status=0
+    "$tool" scan --audio "$testdata/bwf-real" 2>"$work/err" >&4 || status=$?
+    exec 4>&-
     [ "$status" -eq 1 ] || fail "exit status $status"
     grep -q 'cannot write the result: Broken pipe' "$work/err" || fail "$(cat "$work/err")"
     ;;
@@ -942,7 +949,7 @@ PY
     # its first part, and each track keeps one role in both parts.
     shoot=$work/shoot
     sample_shoot "$shoot"
-    ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+    fixture_ffmpeg -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
       -t 6 -timecode 10:06:00:00 -c:v mpeg4 "$shoot/camera/C001C001_240315.mov" || fail "ffmpeg failed"
     "$SAMPLE_MEDIA_TOOL" "$shoot/sound/240315_T07_15-1_1.wav" --start 10:05:50:00 --seconds 12 \
       --scene 15 --take 1 --channels 2 || fail "sample recording failed"
@@ -1024,7 +1031,7 @@ PY
     mkdir -p "$work/camera" "$work/sound"
     roll() { # HOUR SCENE TAKE
       for camera in A B; do
-        ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=25" -t 4 \
+        fixture_ffmpeg -f lavfi -i "testsrc2=size=160x90:rate=25" -t 4 \
           -timecode "$1:00:00:00" -c:v mpeg4 "$work/camera/${camera}001C0$1.mov" || fail "ffmpeg failed"
       done
       "$SAMPLE_MEDIA_TOOL" "$work/sound/T$1.wav" --start "$(($1 - 1)):59:59:00" --rate 25 --seconds 6 \
@@ -1071,7 +1078,7 @@ PY
       --seconds 20 --scene 4 --take 2 --channels 3 || fail "sample recording failed"
     for take in "A001C001_240316.mov 00:00:03:00 3" "B001C001_240315.mov 23:59:58:00 8"; do
       set -- $take
-      ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
+      fixture_ffmpeg -f lavfi -i "testsrc2=size=160x90:rate=24000/1001" \
         -t "$3" -timecode "$2" -c:v mpeg4 "$work/camera/$1" || fail "ffmpeg failed"
     done
     "$tool" export --video "$work/camera" --audio "$work/sound" --out "$work/night.fcpxml" \
