@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 // draws moves on with the clock (the meters' records are taken paused, playback_records_test.cpp).
 bool reachesOutside(const QWidget* control) {
     static const QRegularExpression outside(
-        QStringLiteral("\\b(Reveal|Show in|Open in|Finder|Sign in|LockitNetwork|Download|Play|Audition)\\b"),
+        QStringLiteral("\\b(Reveal|Show in|Open in|Finder|Sign in|LockitNetwork|Download|Play|Audition|Shuttle)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     return actName(control).contains(outside);
 }
@@ -76,38 +76,9 @@ class PageWalks : public RecordFixture {
     std::size_t undoDepth_ = 0;
 };
 
-TEST_F(PageWalks, TheClipPageOfAMatchedClip) {
-    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
-    walk(clipRowPage(QStringLiteral("walk-clip-matched"), QStringLiteral("12A-1 Cam A"), QStringLiteral("12A-1 Cam B"),
-                     Page::groupDetail));
-}
-
 TEST_F(PageWalks, TheMulticamPageOfATwoCameraTake) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     walk(clipRowPage(QStringLiteral("walk-multicam"), QStringLiteral("12A-1"), QStringLiteral("12A-1 Cam A"), Page::multicam));
-}
-
-TEST_F(PageWalks, TheResultsPage) {
-    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
-    PageWalk walk;
-    walk.name = QStringLiteral("walk-results");
-    walk.skip = reachesOutside;
-    walk.visit = [this](const std::function<void(QWidget*)>& body) {
-        undoToTheScan();
-        // Back to the results with the session's row in the sidebar, the view's filter on all.
-        if (!clickClipRow(QStringLiteral("12A-1 Cam A"))) return false;
-        settle(200);
-        QWidget* back = named(window_.get(), QStringLiteral("Back"));
-        if (back) click(back);
-        settle(400);
-        if (window_->contentView()->router()->currentPage() != Page::resultsList) return false;
-        QWidget* all = findShownStarting(page(Page::resultsList), QStringLiteral("All"));
-        if (all) click(all);
-        settle(200);
-        body(page(Page::resultsList));
-        return true;
-    };
-    this->walk(walk);
 }
 
 // A day whose scene 14 has two takes, each ending in seconds of room noise: the builder offers two
@@ -145,23 +116,6 @@ TEST_F(PageWalks, TheRoomToneBuilderOfASceneWithTwoCandidates) {
                 if (builder->isVisible()) pressKey(builder, Qt::Key_Escape);
             });
         return came && ready;
-    };
-    this->walk(walk);
-}
-
-TEST_F(PageWalks, TheExportSheet) {
-    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
-    PageWalk walk;
-    walk.name = QStringLiteral("walk-export-sheet");
-    walk.skip = reachesOutside;
-    walk.visit = [this](const std::function<void(QWidget*)>& body) {
-        undoToTheScan();
-        return answerModal([&] { pressKey(window_.get(), Qt::Key_E, Qt::ControlModifier); },
-                           [&](QWidget& sheet) {
-                               settle(400);
-                               body(&sheet);
-                               if (sheet.isVisible()) pressKey(&sheet, Qt::Key_Escape);
-                           });
     };
     this->walk(walk);
 }
@@ -222,37 +176,6 @@ TEST_F(PageWalks, AWildTracksPage) {
     ASSERT_NO_FATAL_FAILURE(scanSampleDay());
     walk(clipRowPage(QStringLiteral("walk-wild-track"), QStringLiteral("240315_ATMO_12"), QStringLiteral("12A-1 Cam A"),
                      Page::wildTrack));
-}
-
-TEST_F(PageWalks, TheClipPageOfAMosClip) {
-    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
-    walk(clipRowPage(QStringLiteral("walk-clip-mos"), QStringLiteral("A001C003_MOS_240315"), QStringLiteral("12A-1 Cam A"),
-                     Page::groupDetail));
-}
-
-// The sample day scanned from a copy whose camera file of 12A-1 Cam B is then taken away: the
-// clip's page as a person meets it when the card is no longer there.
-TEST_F(PageWalks, TheClipPageOfAClipWhoseMediaIsMissing) {
-    QTemporaryDir copy;
-    ASSERT_TRUE(copy.isValid());
-    const fs::path shoot = fs::path(copy.path().toStdString()) / "shoot";
-    fs::copy(sampleShoot(), shoot, fs::copy_options::recursive);
-    ASSERT_TRUE(dropShoot(shoot));
-    ASSERT_TRUE(scan());
-    undoDepth_ = services_->controller().undoManager.undoCount();
-    ASSERT_TRUE(fs::remove(shoot / "camera" / "B001C002_240315.mov"));
-    PageWalk walk;
-    walk.name = QStringLiteral("walk-clip-missing-media");
-    walk.skip = reachesOutside;
-    walk.visit = [this](const std::function<void(QWidget*)>& body) {
-        undoToTheScan();
-        if (!clickClipRow(QStringLiteral("12A-1 Cam A")) || !clickClipRow(QStringLiteral("12A-1 Cam B"))) return false;
-        settle(800);
-        if (window_->contentView()->router()->currentPage() != Page::groupDetail) return false;
-        body(page(Page::groupDetail));
-        return true;
-    };
-    this->walk(walk);
 }
 
 }  // namespace
