@@ -112,10 +112,11 @@ QWidget* RecordFixture::findShownStarting(QWidget* root, const QString& start) {
     return nullptr;
 }
 
-void RecordFixture::record(const QString& name, const QList<QWidget*>& more, Picture picture) {
+void RecordFixture::record(const QString& name, const QList<QWidget*>& more, Picture picture, const char* file, int line) {
     QList<QWidget*> windows{window_.get()};
     windows << more;
-    EXPECT_TRUE(matchesKeptRecord(name, windows, picture));
+    const ::testing::AssertionResult same = matchesKeptRecord(name, windows, picture);
+    if (!same) ADD_FAILURE_AT(file, line) << same.message();
 }
 
 }  // namespace korvel::app::testing

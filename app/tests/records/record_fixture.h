@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "support/app_fixture.h"
+#include "records/page_walk.h"
 #include "support/kept_record.h"
 #include "support/user_input.h"
 
@@ -54,8 +55,13 @@ class RecordFixture : public MainWindowFixture {
     }
     // The first shown control under `root` whose shown text or accessible name starts with `start`.
     static QWidget* findShownStarting(QWidget* root, const QString& start);
-    // Takes the record `name` of the main window and `more` windows over it.
-    void record(const QString& name, const QList<QWidget*>& more = {}, Picture picture = Picture::kept);
+    // Takes the record `name` of the main window and `more` windows over it; a difference is
+    // reported at the line of the test that called.
+    void record(const QString& name, const QList<QWidget*>& more = {}, Picture picture = Picture::kept,
+                const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    // Walks the controls of a page (page_walk.h), its records' differences reported at the line
+    // of the test that called.
+    void walk(const PageWalk& page, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
   private:
     int flashTime_ = 0;
