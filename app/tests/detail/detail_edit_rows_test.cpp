@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <fstream>
 #include <functional>
@@ -492,8 +493,9 @@ TEST_F(DetailEditRowsTest, TheHeaderStatesTheListsJudgementOfAClipWithARecording
     ASSERT_FALSE(issue.isEmpty());
     EXPECT_EQ(label, listed);
     EXPECT_NE(label, QStringLiteral("Manual"));
-    // The bubble breaks the reason into lines; read as one text it is the Issues cell's.
-    EXPECT_EQ(reason.simplified(), issue.simplified());
+    // The bubble breaks the reason into lines; read without its breaks it is the Issues cell's.
+    const auto unbroken = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    EXPECT_EQ(unbroken(reason), unbroken(issue)) << reason.toStdString();
 }
 
 TEST_F(DetailEditRowsTest, AnAmbiguousClipShowsItsCandidatesToDropOrConfirm) {
