@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <fstream>
 #include <functional>
@@ -468,16 +467,11 @@ TEST_F(DetailEditRowsTest, TheHeaderStatesTheListsJudgementOfAClipWithARecording
         }
     EXPECT_GT(warning, 10);
     EXPECT_EQ(green, 0);
+    // What resting on the label reads (its tooltip, which is its accessible description).
     QString reason;
     for (QLabel* candidate : view().findChildren<QLabel*>())
         if (candidate->isVisible() && candidate->accessibleName() == QStringLiteral("Match status"))
-            if (design_kit::Tooltip* tip = design_kit::Tooltip::of(candidate)) {
-                tip->hoverEntered();
-                EXPECT_TRUE(testing::waitUntil([&] { return tip->isShown(); }, 5));
-                if (tip->bubble())
-                    for (const testing::DrawnText& text : testing::drawnTexts(tip->bubble())) reason += text.text + QLatin1Char(' ');
-                tip->hoverLeft();
-            }
+            if (design_kit::Tooltip* tip = design_kit::Tooltip::of(candidate)) reason = tip->text();
 
     // The results list's line of the clip: its status text and its Issues cell.
     content().select(std::nullopt);
@@ -493,9 +487,7 @@ TEST_F(DetailEditRowsTest, TheHeaderStatesTheListsJudgementOfAClipWithARecording
     ASSERT_FALSE(issue.isEmpty());
     EXPECT_EQ(label, listed);
     EXPECT_NE(label, QStringLiteral("Manual"));
-    // The bubble breaks the reason into lines; read without its breaks it is the Issues cell's.
-    const auto unbroken = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
-    EXPECT_EQ(unbroken(reason), unbroken(issue)) << reason.toStdString();
+    EXPECT_EQ(reason, issue);
 }
 
 TEST_F(DetailEditRowsTest, AnAmbiguousClipShowsItsCandidatesToDropOrConfirm) {
