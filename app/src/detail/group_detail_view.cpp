@@ -32,6 +32,7 @@
 #include "inspector/inspector_view.h"
 #include "playback/player_page.h"
 #include "playback/playback_services.h"
+#include "results/clip_standing.h"
 #include "view_parts.h"
 
 namespace korvel::app {
@@ -63,24 +64,6 @@ class OneLineNote final : public QLabel {
         return QLabel::event(event);
     }
 };
-
-struct StatusLook {
-    QString symbol;
-    QColor color;
-};
-
-StatusLook statusLook(const korvel::MatchStatus& status) {
-    using Case = korvel::MatchStatus::Case;
-    switch (status.kind) {
-        case Case::matched:
-        case Case::manual: return {QStringLiteral("checkmark.circle.fill"), dk::DS::statusOK()};
-        case Case::splitRecording: return {QStringLiteral("link.circle.fill"), dk::DS::statusOK()};
-        case Case::ambiguous: return {QStringLiteral("exclamationmark.triangle.fill"), dk::DS::statusWarning()};
-        case Case::unmatched: return {QStringLiteral("xmark.circle.fill"), dk::DS::statusError()};
-        case Case::mos: break;
-    }
-    return {QStringLiteral("speaker.slash.fill"), dk::color::textSecondary()};
-}
 
 // A rounded button of the clap-point row, filled with the input colour.
 QPushButton* rowButton(const QString& title, const QString& accessibleName, QWidget* parent) {
@@ -328,9 +311,23 @@ void GroupDetailView::refresh() {
     const auto count = group->audioMatches.size();
     audioCount_->setVisible(count > 0);
     audioCount_->setText(QStringLiteral("%1 audio %2").arg(count).arg(count == 1 ? "file" : "files"));
-    const StatusLook look = statusLook(group->matchStatus);
+    // The judgement the results list, the navigator's dot and the issue count state, with its
+    // reason on the icon and the label.
+    const korvel::MatchResults::ClipStanding standing = clipStanding(controller_, *group);
+    const StandingLook look = standingLook(standing.standing);
     statusIcon_->setPixmap(dk::symbolPixmap(look.symbol, 16, look.color));
-    status_->setText(QString::fromStdString(group->matchStatus.label()));
+    status_->setText(QString::fromStdString(standing.label));
+    const QString reason = standing.reason ? QString::fromStdString(*standing.reason) : QString();
+    for (QWidget* part : {static_cast<QWidget*>(statusIcon_), static_cast<QWidget*>(status_)}) {
+        if (reason.isEmpty()) {
+            delete dk::Tooltip::of(part);
+            part->setAccessibleDescription({});
+        } else if (dk::Tooltip* tooltip = dk::Tooltip::of(part)) {
+            tooltip->setText(reason);
+        } else {
+            dk::Tooltip::install(part, reason, std::nullopt, dk::Edge::bottom);
+        }
+    }
     QPalette statusPalette = status_->palette();
     statusPalette.setColor(QPalette::WindowText, look.color);
     status_->setPalette(statusPalette);

@@ -26,6 +26,7 @@
 #include "design_kit/tokens.h"
 #include "raw_files/raw_files_panel.h"
 #include "timeline/timeline_overlays.h"
+#include "results/clip_standing.h"
 #include "view_parts.h"
 
 namespace korvel::app {
@@ -36,20 +37,10 @@ namespace {
 
 using Kind = GroupListEntry::Kind;
 
-QColor statusColor(const korvel::MatchStatus& status) {
-    switch (status.kind) {
-        case korvel::MatchStatus::Case::ambiguous: return dk::DS::statusWarning();
-        case korvel::MatchStatus::Case::unmatched: return dk::DS::statusError();
-        case korvel::MatchStatus::Case::mos: return dk::color::textSecondary();
-        default: return dk::DS::statusOK();
-    }
-}
-
-// A clip's dot: its match status's colour, or the warning's for a placed clip with a recording
-// nowhere under its picture, one of the results' issues.
+// A clip's dot: the colour of its standing, as the results' status cell and the clip page's
+// header draw it.
 QColor dotColor(const korvel::SyncGroup& group) {
-    if (group.matchStatus.isOK() && korvel::MatchResults::hasIssue(group)) return dk::DS::statusWarning();
-    return statusColor(group.matchStatus);
+    return standingLook(korvel::MatchResults::clipStanding(group).standing).color;
 }
 
 GroupListEntry clipEntry(const korvel::Published<std::vector<korvel::SyncGroup>>& groups, std::size_t position,

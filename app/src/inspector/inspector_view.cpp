@@ -44,6 +44,7 @@
 #include "design_kit/tooltip.h"
 #include "inspector/inspector_cards.h"
 #include "inspector/inspector_rows.h"
+#include "results/clip_standing.h"
 #include "view_parts.h"
 #include "inspector/inspector_parts.h"
 
@@ -389,11 +390,15 @@ QWidget* InspectorView::audioBody(const korvel::SyncGroup& group) {
         column->addLayout(row);
     }
     if (group.isMOS()) {
-        QLabel* note = makeLabel(QStringLiteral("This clip is MOS \u2014 no audio attached. Use the button above to add a "
-                                                "second-recorder atmo / room tone if needed."),
+        // A clip that no recording met is not silent by intent: it says why, as its header and
+        // the results list do.
+        const auto reason = clipStanding(controller_, group).reason;
+        QLabel* note = makeLabel(reason ? QString::fromStdString(*reason)
+                                        : QStringLiteral("This clip is MOS \u2014 no audio attached. Use the button "
+                                                         "above to add a second-recorder atmo / room tone if needed."),
                                  "AvenirNext-Regular", 12, dk::color::textSecondary(), body);
         note->setWordWrap(true);
-        note->setAccessibleName(QStringLiteral("MOS note"));
+        note->setAccessibleName(reason ? QStringLiteral("No match note") : QStringLiteral("MOS note"));
         column->addWidget(note);
         if (!group.isLocked) {
             const bool marked = group.matchStatus.kind == korvel::MatchStatus::Case::mos;

@@ -21,6 +21,8 @@
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
 #include "results/row_chips.h"
+#include "results/clip_standing.h"
+#include "view_parts.h"
 
 namespace korvel::app {
 
@@ -53,8 +55,12 @@ ResultsTableModel::ResultsTableModel(korvel::ImportController& controller, Contr
     rebuild();
 }
 
+korvel::MatchResults::ClipStanding ResultsTableModel::standingOf(const korvel::SyncGroup& group) const {
+    return korvel::MatchResults::clipStanding(group, *controller_.wildTracks, otherDays_);
+}
+
 std::optional<std::string> ResultsTableModel::issueOf(const korvel::SyncGroup& group) const {
-    return korvel::MatchResults::issueExplanation(group, *controller_.wildTracks, otherDays_);
+    return standingOf(group).reason;
 }
 
 void ResultsTableModel::rebuild() {
@@ -271,7 +277,7 @@ QVariant ResultsTableModel::data(const QModelIndex& index, int role) const {
                 return {};
             }
             switch (index.column()) {
-                case results::statusColumn: return g.isExcludedFromExport ? QStringLiteral("Excluded") : q(g.matchStatus.label());
+                case results::statusColumn: return g.isExcludedFromExport ? QStringLiteral("Excluded") : q(standingOf(g).label);
                 case results::videoColumn: return q(g.video.filename());
                 case results::audioColumn: return l.kind == LineKind::single ? audioText(g) : QString();
                 case results::fcpNameColumn: return q(fcpName(l));
@@ -374,23 +380,10 @@ int gapOf(const QWidget* widget) {
     return results::gap;
 }
 
-const QColor& statusColor(const korvel::SyncGroup& g, QString* symbol) {
-    using Case = korvel::MatchStatus::Case;
-    if (g.isExcludedFromExport) return *symbol = QStringLiteral("trash.fill"), dk::DS::statusError();
-    // A placed clip with a recording nowhere under its picture is warned of by the export: it is
-    // counted among the issues, and marked as one.
-    if (g.matchStatus.isOK() && korvel::MatchResults::hasIssue(g))
-        return *symbol = QStringLiteral("exclamationmark.triangle.fill"), dk::DS::statusWarning();
-    switch (g.matchStatus.kind) {
-        case Case::matched:
-        case Case::manual: return *symbol = QStringLiteral("checkmark.circle.fill"), dk::DS::statusOK();
-        case Case::splitRecording: return *symbol = QStringLiteral("link.circle.fill"), dk::DS::statusOK();
-        case Case::ambiguous: return *symbol = QStringLiteral("exclamationmark.triangle.fill"), dk::DS::statusWarning();
-        case Case::unmatched: return *symbol = QStringLiteral("xmark.circle.fill"), dk::DS::statusError();
-        case Case::mos: break;
-    }
-    *symbol = QStringLiteral("speaker.slash.fill");
-    return dk::color::textSecondary();
+// The clip's standing as every view states it, or the bin for a clip the export leaves out.
+StandingLook statusLook(const ResultsTableModel& model, const korvel::SyncGroup& g) {
+    if (g.isExcludedFromExport) return {QStringLiteral("trash.fill"), dk::DS::statusError()};
+    return standingLook(model.standingOf(g).standing);
 }
 
 void paintTimecode(QPainter* p, const QRect& r, const QString& text, const QColor& tint, Qt::Alignment align) {
@@ -448,9 +441,8 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     }
     switch (column) {
         case results::statusColumn: {
-            QString symbol;
-            const QColor& color = statusColor(g, &symbol);
-            row_chips::paintSymbol(*p, r, symbol, 14, color, dpr);
+            const StandingLook look = statusLook(model_, g);
+            row_chips::paintSymbol(*p, r, look.symbol, 14, look.color, dpr);
             break;
         }
         case results::videoColumn:

@@ -70,6 +70,8 @@ class ResultsTableModel final : public QAbstractTableModel {
     // The issue a clip's Issues cell explains (none for a clip without one), told against the
     // recordings no clip took and the recordings left out of a clip for their date.
     std::optional<std::string> issueOf(const korvel::SyncGroup& group) const;
+    // The clip's standing with that issue as its reason (MatchResults::clipStanding).
+    korvel::MatchResults::ClipStanding standingOf(const korvel::SyncGroup& group) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

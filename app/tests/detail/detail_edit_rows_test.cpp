@@ -28,6 +28,7 @@
 #include "design_kit/floating_panel.h"
 #include "design_kit/theme.h"
 #include "design_kit/tokens.h"
+#include "design_kit/tooltip.h"
 #include "detail/detail_clip_rows.h"
 #include "detail/detail_transport.h"
 #include "group_detail_fixture.h"
@@ -428,6 +429,65 @@ TEST_F(DetailEditRowsTest, ARecordingAttachedAnywayBesideOneThatPlaysIsAnIssueAs
     tip.setHtml(testing::tooltipAt(table->viewport(), QPoint(table->columnViewportPosition(results::issuesColumn) + 20,
                                                              table->visualRect(status).center().y())));
     EXPECT_TRUE(tip.toPlainText().contains(said)) << tip.toPlainText().toStdString() << " | " << said.toStdString();
+}
+
+// The clip page's header states the judgement of the results list: after Attach Anyway of a
+// recording that lies nowhere under the picture, its icon is drawn in the warning's colour with no
+// matched clip's green, as the list's status symbol and the navigator's dot are; its label reads
+// the list's status text, never "Manual"; and resting on it tells the reason the Issues cell gives.
+TEST_F(DetailEditRowsTest, TheHeaderStatesTheListsJudgementOfAClipWithARecordingOffThePicture) {
+    ASSERT_NO_FATAL_FAILURE(scanSampleDay());
+    std::optional<korvel::SyncGroup> group;
+    for (const korvel::SyncGroup& candidate : *controller().syncGroups)
+        if (!group && candidate.matchStatus.kind == korvel::MatchStatus::Case::matched &&
+            candidate.audioMatches.size() == 1)
+            group = candidate;
+    ASSERT_TRUE(group && !controller().wildTracks->empty());
+    ASSERT_NO_FATAL_FAILURE(open(*group));
+    window_->activateWindow();
+    ASSERT_NO_FATAL_FAILURE(chooseToAttach(wildRecording().url()));
+    QMessageBox* question = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (question = noOverlapQuestion()) != nullptr; }, 10));
+    ASSERT_TRUE(testing::click(answerButton(question, QStringLiteral("Attach Anyway"))));
+    ASSERT_TRUE(testing::waitUntil([&] { return current(group->id).audioMatches.size() == 2; }, 10));
+
+    // The header, as drawn.
+    QCoreApplication::processEvents();
+    const QString label = shownStatus();
+    QLabel* icon = nullptr;
+    for (QLabel* candidate : view().findChildren<QLabel*>())
+        if (candidate->isVisible() && candidate->accessibleName() == QStringLiteral("Match status icon")) icon = candidate;
+    ASSERT_NE(icon, nullptr);
+    const QImage drawn = testing::shownImage(icon, icon->rect());
+    int warning = 0, green = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            warning += testing::nearColour(drawn.pixelColor(x, y), design_kit::DS::statusWarning(), 24);
+            green += testing::nearColour(drawn.pixelColor(x, y), design_kit::DS::statusOK(), 24);
+        }
+    EXPECT_GT(warning, 10);
+    EXPECT_EQ(green, 0);
+    // What resting on the label reads (its tooltip, which is its accessible description).
+    QString reason;
+    for (QLabel* candidate : view().findChildren<QLabel*>())
+        if (candidate->isVisible() && candidate->accessibleName() == QStringLiteral("Match status"))
+            if (design_kit::Tooltip* tip = design_kit::Tooltip::of(candidate)) reason = tip->text();
+
+    // The results list's line of the clip: its status text and its Issues cell.
+    content().select(std::nullopt);
+    MatchResultsView& results = *content().router()->resultsList()->view();
+    ASSERT_TRUE(testing::waitUntil([&] { return results.isVisible(); }, 5));
+    ResultsTableModel& model = *results.model();
+    int row = -1;
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.index(r, 0).data(results::GroupIdRole).toString() == QString::fromStdString(group->id.toString())) row = r;
+    ASSERT_GE(row, 0);
+    const QString listed = model.index(row, results::statusColumn).data(Qt::AccessibleTextRole).toString();
+    const QString issue = model.index(row, results::issuesColumn).data(Qt::DisplayRole).toString();
+    ASSERT_FALSE(issue.isEmpty());
+    EXPECT_EQ(label, listed);
+    EXPECT_NE(label, QStringLiteral("Manual"));
+    EXPECT_EQ(reason, issue);
 }
 
 TEST_F(DetailEditRowsTest, AnAmbiguousClipShowsItsCandidatesToDropOrConfirm) {

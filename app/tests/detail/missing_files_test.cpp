@@ -25,6 +25,7 @@
 #include "support/probed_media.h"
 #include "support/transport_readout.h"
 #include "support/user_input.h"
+#include "timeline/mini_timeline_view.h"
 
 namespace fs = std::filesystem;
 

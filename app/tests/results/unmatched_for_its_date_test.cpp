@@ -105,6 +105,31 @@ TEST_F(UnmatchedForItsDateTest, TheIssueSaysTheDatesDifferAsTheCommandLineDoes) 
     const QString read = tip.toPlainText();
     EXPECT_TRUE(read.contains(QStringLiteral("No audio match \u2014 ") + note)) << read.toStdString();
     EXPECT_FALSE(read.contains(QStringLiteral("no TC overlap"))) << read.toStdString();
+
+    // The clip's page says it too: its header reads the list's status with the Issues cell's
+    // reason, and the page never calls the clip MOS.
+    const QString listed = model.index(row, results::statusColumn).data(Qt::AccessibleTextRole).toString();
+    const QString said = model.index(row, results::issuesColumn).data(Qt::DisplayRole).toString();
+    const korvel::Uuid id = *korvel::Uuid::parse(model.index(row, 0).data(results::GroupIdRole).toString().toStdString());
+    window_->contentView()->select(selection::Group{id});
+    QWidget* page = window_->contentView()->router()->pageWidget(Page::groupDetail);
+    ASSERT_TRUE(testing::waitUntil([&] { return page->isVisible(); }, 10));
+    const auto shownLabel = [&](const QString& name) -> QLabel* {
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->isVisible() && label->accessibleName() == name) return label;
+        return nullptr;
+    };
+    QLabel* status = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (status = shownLabel(QStringLiteral("Match status"))) != nullptr; }, 10));
+    EXPECT_EQ(testing::shownText(status), listed);
+    EXPECT_EQ(status->accessibleDescription(), said);  // what its tooltip reads
+    QStringList mos;
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible() && testing::shownText(label).contains(QStringLiteral("This clip is MOS"))) mos << testing::shownText(label);
+    EXPECT_TRUE(mos.isEmpty()) << mos.join(QLatin1Char('|')).toStdString();
+    QLabel* why = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] { return (why = shownLabel(QStringLiteral("No match note"))) != nullptr; }, 10));
+    EXPECT_EQ(testing::shownText(why), said);
 }
 
 }  // namespace korvel::app::unmatched_for_its_date_testing

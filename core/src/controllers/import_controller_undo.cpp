@@ -1,6 +1,46 @@
 #include "core/controllers/import_controller.h"
 
+#include <algorithm>
+
 namespace korvel {
+
+namespace {
+
+bool heldByAny(const std::vector<SyncGroup>& groups, const Uuid& recording) {
+    return std::any_of(groups.begin(), groups.end(), [&](const SyncGroup& group) {
+        return std::any_of(group.audioMatches.begin(), group.audioMatches.end(),
+                           [&](const AudioMatch& match) { return match.audio.id() == recording; });
+    });
+}
+
+bool listed(const std::vector<WildTrack>& tracks, const Uuid& id) {
+    return std::any_of(tracks.begin(), tracks.end(), [&](const WildTrack& track) { return track.id() == id; });
+}
+
+// The wild tracks that go with restored clips. A recording moves between the clips and the wild
+// tracks through undo steps (attached from the wild tracks, released to them) and outside them
+// (a room-tone build adds one, a rebuild replaces it). So the step's wild tracks come back, names
+// and approval included, except one that has left the wild tracks since without going to a clip;
+// and a wild track made since, which the restored clips do not hold, stays after them.
+std::vector<WildTrack> restoredWildTracks(const std::vector<WildTrack>& snapshot,
+                                          const std::vector<WildTrack>& current,
+                                          const std::vector<SyncGroup>& currentGroups,
+                                          const std::vector<SyncGroup>& restoredGroups) {
+    std::vector<WildTrack> tracks;
+    for (const WildTrack& track : snapshot) {
+        if (listed(tracks, track.id())) continue;
+        if (!listed(current, track.id()) && !heldByAny(currentGroups, track.id())) continue;
+        tracks.push_back(track);
+    }
+    for (const WildTrack& track : current) {
+        if (listed(tracks, track.id()) || listed(snapshot, track.id())) continue;
+        if (heldByAny(restoredGroups, track.id())) continue;
+        tracks.push_back(track);
+    }
+    return tracks;
+}
+
+}  // namespace
 
 void ImportController::withUndo(const std::string& actionName, double coalescingWindow,
                                 const std::function<void()>& mutation) {
@@ -16,17 +56,15 @@ void ImportController::withUndo(const std::string& actionName, double coalescing
     mutation();
 }
 
+// A step holds the clips and the wild tracks together: a recording attached from the wild
+// tracks, or released to them, is in exactly one of the two before and after every undo and redo.
 void ImportController::registerRestoreStep(const std::string& actionName,
                                            std::vector<SyncGroup> snapshot) {
-    // The renames and approvals of wild tracks are steps of the wild-track list: theirs comes
-    // back with them. Every other step restores the groups alone (a recording attached from
-    // the wild tracks does not return to them).
-    std::optional<std::vector<WildTrack>> tracks;
-    if (actionName == "Rename Wild Track" || actionName == "Toggle Wild Track Approved") tracks = *wildTracks;
     undoManager.registerUndo(actionName, [this, actionName, snapshot = std::move(snapshot),
-                                          tracks = std::move(tracks)]() mutable {
-        restore(actionName, std::move(snapshot));
-        if (tracks) wildTracks.set(std::move(*tracks));
+                                          tracks = *wildTracks]() mutable {
+        std::vector<WildTrack> restored = restoredWildTracks(tracks, *wildTracks, *syncGroups, snapshot);
+        restore(actionName, std::move(snapshot));  // the opposite step takes the wild tracks as they are
+        if (restored != *wildTracks) wildTracks.set(std::move(restored));
     });
     undoManager.setActionName(actionName);
 }

@@ -175,6 +175,27 @@ std::optional<std::string> issueExplanation(const SyncGroup& group, const std::v
            " \u2192 Move it under the picture in the detail view, or remove it from the clip's audio.";
 }
 
+ClipStanding clipStanding(const SyncGroup& group, const std::vector<WildTrack>& recordings,
+                          const std::map<Uuid, std::string>& otherDays) {
+    ClipStanding result;
+    result.reason = issueExplanation(group, recordings, otherDays);
+    result.label = group.matchStatus.label();
+    switch (group.matchStatus.kind) {
+        case MatchStatus::Case::ambiguous: result.standing = Standing::ambiguous; break;
+        case MatchStatus::Case::unmatched: result.standing = Standing::unmatched; break;
+        case MatchStatus::Case::mos: result.standing = Standing::mos; break;
+        case MatchStatus::Case::splitRecording: result.standing = Standing::split; break;
+        case MatchStatus::Case::matched:
+        case MatchStatus::Case::manual: result.standing = Standing::placed; break;
+    }
+    // A placed clip is an issue exactly when it has an explanation: a recording off its picture.
+    if (group.matchStatus.isOK() && result.reason) {
+        result.standing = Standing::issue;
+        result.label = "No Overlap";
+    }
+    return result;
+}
+
 namespace {
 
 std::optional<int64_t> wholeNumber(std::string_view text) {

@@ -43,9 +43,9 @@ TEST_F(MatchEditingTest, AttachAppendsWithTheTimecodeOffsetAndTakesTheWildTrack)
     EXPECT_TRUE(c.wildTracks->empty());  // both entries of the same recording went
     EXPECT_TRUE(c.smartAudio.viProcessedURLs->empty());
 
-    c.undo();  // the clip comes back, the wild track does not
+    c.undo();  // the clip and the wild track come back together, under its name
     EXPECT_EQ(groupAt(0).audioMatches.size(), 2u);
-    EXPECT_TRUE(c.wildTracks->empty());
+    EXPECT_EQ(wildTrackNames(), std::vector<std::string>{"apart"});
 }
 
 // A recording attached by hand that rolled on the other side of midnight from the clip lies a

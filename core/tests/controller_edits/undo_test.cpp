@@ -1,5 +1,6 @@
 // Snapshot undo: merge windows on the injected clock, undo and redo through one restore
 // operation, the 50-step history and what an undo empties.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,96 @@ TEST_F(UndoTest, NoMergeAcrossAnUndoOrRedo) {
     EXPECT_EQ(c.undoManager.undoCount(), 2u);
     c.undo();
     EXPECT_NEAR(offset(), 0.04, 1e-12);
+}
+
+// The clips and the wild tracks as one document, every field of both included.
+nlohmann::json sessionJson(const ImportController& c) {
+    nlohmann::json tracks = nlohmann::json::array();
+    for (const WildTrack& track : *c.wildTracks) tracks.push_back(track.toJson());
+    return {{"groups", SyncGroup::listToJson(*c.syncGroups)}, {"wildTracks", tracks}};
+}
+
+// How many times each recording of `recordings` is held, by the clips and the wild tracks
+// together; each is to be held once.
+std::vector<int> holdings(const ImportController& c, const std::vector<MediaAsset>& recordings) {
+    std::vector<int> counts;
+    for (const MediaAsset& recording : recordings) {
+        int count = 0;
+        for (const SyncGroup& group : *c.syncGroups)
+            for (const AudioMatch& match : group.audioMatches) count += match.audio.id() == recording.id();
+        for (const WildTrack& track : *c.wildTracks) count += track.id() == recording.id();
+        counts.push_back(count);
+    }
+    return counts;
+}
+
+// The steps that move a recording between a clip and the wild tracks: undo gives back both as
+// they were, redo both as the step left them, and no recording is lost or held twice on the way.
+TEST_F(UndoTest, StepsThatMoveRecordingsGiveBackTheClipsAndTheWildTracksTogether) {
+    const auto take = audio("take.wav"), wild = audio("wild.wav"), room = audio("room.wav");
+    const std::vector<MediaAsset> all{take, wild, room};
+    const std::vector<int> once{1, 1, 1};
+    struct Case {
+        const char* action;
+        std::function<void(ImportController&, const Uuid& clip)> step;
+    };
+    const std::vector<Case> cases{
+        {"Attach Audio", [&](ImportController& c, const Uuid& clip) { c.attachAudioToGroup(clip, wild); }},
+        {"Remove Audio Match",
+         [&](ImportController& c, const Uuid& clip) {
+             c.removeAudioMatch(clip, c.syncGroups->front().audioMatches.front().id);
+         }},
+        {"Remove Video From Sync", [&](ImportController& c, const Uuid& clip) { c.removeVideoFromSync(clip); }},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.action);
+        auto& c = controller();
+        c.clearUndoHistory();
+        c.syncGroups.set({group("A.mov", {take}), group("B.mov")});
+        WildTrack named(wild, "Wind in the trees");
+        named.isApproved = true;
+        c.wildTracks.set({WildTrack(room), named});
+        const Uuid clip = groupAt(0).id;
+        const auto before = sessionJson(c);
+
+        clock_.advance(1);
+        test.step(c, clip);
+        const auto after = sessionJson(c);
+        ASSERT_NE(after, before);
+        EXPECT_EQ(holdings(c, all), once);
+        EXPECT_EQ(c.undoManager.undoActionName(), test.action);
+        for (int round = 0; round < 2; ++round) {
+            c.undo();
+            EXPECT_EQ(sessionJson(c), before) << "undo " << round;
+            EXPECT_EQ(holdings(c, all), once);
+            c.redo();
+            EXPECT_EQ(sessionJson(c), after) << "redo " << round;
+            EXPECT_EQ(holdings(c, all), once);
+        }
+    }
+}
+
+// A wild track made outside the history (a room-tone build) is no step's: an undo of an earlier
+// step keeps it, and one it replaced (a rebuild of the scene's room tone) does not come back.
+TEST_F(UndoTest, WildTracksMadeOutsideTheHistoryOutliveAnUndo) {
+    auto& c = controller();
+    const auto wild = audio("wild.wav"), oldTone = audio("ROOMTONE_SC1.wav"), newTone = audio("ROOMTONE_SC1.wav");
+    c.wildTracks.set({WildTrack(wild), WildTrack(oldTone)});
+    c.attachAudioToGroup(first, wild);
+    c.wildTracks.modify([&](std::vector<WildTrack>& tracks) {
+        tracks = {WildTrack(newTone), WildTrack(audio("ROOMTONE_SC2.wav"))};
+    });
+    const auto names = [&] {
+        std::vector<std::string> shown;
+        for (const WildTrack& track : *c.wildTracks) shown.push_back(track.customName + (track.id() == newTone.id() ? "*" : ""));
+        return shown;
+    };
+    c.undo();
+    EXPECT_TRUE(groupAt(0).audioMatches.empty());
+    EXPECT_EQ(names(), (std::vector<std::string>{"wild", "ROOMTONE_SC1*", "ROOMTONE_SC2"}));
+    c.redo();
+    EXPECT_EQ(groupAt(0).audioMatches.size(), 1u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ROOMTONE_SC1*", "ROOMTONE_SC2"}));
 }
 
 TEST_F(UndoTest, HistoryKeepsTheLatestFiftySteps) {

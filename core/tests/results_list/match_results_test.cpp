@@ -213,6 +213,46 @@ TEST(MatchResultsFilter, APlacedClipThatNoRecordingPlaysUnderIsAnIssue) {
     EXPECT_FALSE(MatchResults::hasIssue(clip));
 }
 
+// The one standing every view states: its kind, its label and the Issues cell's text as its
+// reason, set exactly for the clips the issue filter takes; a placed clip with a recording off
+// the picture is an issue labelled as the export warns ("No overlap"), never "Manual".
+TEST(MatchResultsStanding, EveryClipStandsAsItsIssueCellAndTheFilterTellIt) {
+    using MatchResults::Standing;
+    MediaAsset atmo = recording("ATMO_12.wav");
+    atmo.durationSeconds = 5;
+    SyncGroup off = camera("A001C003.mov", {atmo}, MatchStatus::manual());
+    off.video.durationSeconds = 3;
+    off.audioMatches.front().syncOffsetSeconds = 300;
+    const SyncGroup unmatched = camera("D001C001.mov", {}, MatchStatus::unmatched());
+    const std::map<Uuid, std::string> otherDays{{unmatched.id, "T01.wav covers its timecode, but the dates differ"}};
+    struct Case {
+        SyncGroup group;
+        Standing standing;
+        const char* label;
+    };
+    const std::vector<Case> cases{
+        {camera("A.mov", {recording("a.wav")}), Standing::placed, "Matched"},
+        {camera("B.mov", {recording("b.wav")}, MatchStatus::manual()), Standing::placed, "Manual"},
+        {camera("C.mov", {recording("c1.wav"), recording("c2.wav")}, MatchStatus::splitRecording(2)), Standing::split,
+         "Split Recording (2)"},
+        {camera("D.mov", {}, MatchStatus::mos()), Standing::mos, "MOS (no audio)"},
+        {camera("E.mov", {recording("e1.wav"), recording("e2.wav")}, MatchStatus::ambiguous(2)), Standing::ambiguous,
+         "Ambiguous (2)"},
+        {unmatched, Standing::unmatched, "No Match"},
+        {off, Standing::issue, "No Overlap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto standing = MatchResults::clipStanding(c.group, {}, otherDays);
+        EXPECT_EQ(standing.standing, c.standing);
+        EXPECT_EQ(standing.label, c.label);
+        EXPECT_EQ(standing.reason, MatchResults::issueExplanation(c.group, {}, otherDays));
+        EXPECT_EQ(standing.reason.has_value(), MatchResults::hasIssue(c.group));
+    }
+    EXPECT_EQ(MatchResults::clipStanding(unmatched, {}, otherDays).reason,
+              "No audio match \u2014 T01.wav covers its timecode, but the dates differ.");
+}
+
 TEST(MatchResultsCells, OutTimecodeAndSlip) {
     struct Out {
         std::optional<std::string> start;

@@ -82,6 +82,19 @@ std::map<Uuid, std::string> otherDayNotes(const std::vector<SyncGroup>& groups, 
 std::optional<std::string> issueExplanation(const SyncGroup& group, const std::vector<WildTrack>& recordings = {},
                                             const std::map<Uuid, std::string>& otherDays = {});
 
+// How a clip stands, as every view states it: the results' status cell, the navigator's dot,
+// the clip page's header and the issue count all read this one judgement. `issue` marks a placed
+// clip with a recording nowhere under its picture (the export's "No overlap"), which stands with
+// the ambiguous clips among the warnings.
+enum class Standing { placed, split, issue, ambiguous, unmatched, mos };
+struct ClipStanding {
+    Standing standing = Standing::placed;
+    std::string label;                  // "Matched", "Manual", "No Overlap", "No Match", ...
+    std::optional<std::string> reason;  // issueExplanation: set exactly for the issues
+};
+ClipStanding clipStanding(const SyncGroup& group, const std::vector<WildTrack>& recordings = {},
+                          const std::map<Uuid, std::string>& otherDays = {});
+
 // The out point under a start timecode: the start ("HH:MM:SS:FF", ";" read as ":") plus the
 // duration at `fps`, counted in whole frames of the rounded rate, on the 24-hour clock. None when
 // a value is missing or the start is not four whole numbers.
