@@ -1,5 +1,7 @@
 #include "source/local_files.h"
 
+#include "zephrane/source/local_fcpxml_file_source.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
