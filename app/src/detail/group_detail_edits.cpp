@@ -7,18 +7,19 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "group_list/audio_drop.h"
 #include "shell/controller_bridge.h"
 #include "core/naming/clip_names.h"
+#include "core/naming/multicam_clips.h"
 #include "core/controllers/import_controller.h"
 #include "core/models/asset_kind.h"
 #include "core/platform/user_defaults.h"
 #include "core/timeline/offset_editing.h"
 #include "core/utilities/group_naming.h"
-#include "core/utilities/sync_clustering.h"
 #include "design_kit/fonts.h"
 #include "design_kit/icons.h"
 #include "design_kit/theme.h"
@@ -35,11 +36,6 @@ namespace korvel::app {
 namespace dk = design_kit;
 
 namespace group_detail_edit_parts {
-
-korvel::GroupNaming::Source namingSource(const korvel::UserDefaults& defaults) {
-    return korvel::GroupNaming::sourceFromRawValue(defaults.stringValue("clipNamingSource", "sceneTake"))
-        .value_or(korvel::GroupNaming::Source::sceneTake);
-}
 
 // A chip of the camera strip: a symbol, the name, and for the multicam chip a green word.
 QWidget* stripChip(const QString& symbol, const QString& name, bool current, const QString& suffix, QWidget* parent) {
@@ -107,35 +103,42 @@ void GroupDetailView::connectEditRows() {
     watchPlaybackAudio();
 }
 
-void GroupDetailView::refreshStrip(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings) {
-    // The strip is made anew: the cluster may have changed with the edit.
+void GroupDetailView::refreshStrip(const korvel::SyncGroup& group) {
+    // The strip is made anew: the multicam clip may have changed with the edit.
     while (QLayoutItem* item = stripRow_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    strip_->setVisible(!siblings.empty());
-    const auto source = namingSource(defaults_);
-    const std::string pattern = defaults_.stringValue("customNamingPattern", "{scene}-{take}");
-    const auto names = korvel::ClipNames::names(*controller_.syncGroups, korvel::NamingSettings::fromDefaults(defaults_));
+    strip_->setVisible(true);
+    const std::vector<korvel::SyncGroup>& groups = *controller_.syncGroups;
+    const korvel::NamingSettings naming = korvel::NamingSettings::fromDefaults(defaults_);
+    // The clips go to Final Cut Pro as the export groups them: the angles of the multicam clip
+    // that holds this one, in the document's order, or this clip alone.
+    const auto multicam = korvel::MulticamClips::holding(group.id, groups, naming);
+    std::vector<korvel::Uuid> clips{group.id};
+    if (multicam) clips = multicam->memberIDs;
+    const auto names = korvel::ClipNames::names(groups, naming);
     auto* caption = new QLabel(QStringLiteral("In FCP:"), strip_);
     caption->setFont(dk::fontNamed("AvenirNext-Regular", 12));
     caption->setStyleSheet(QStringLiteral("color:%1;").arg(dk::color::textTertiary().name(QColor::HexArgb)));
     stripRow_->addWidget(caption);
-    // Chips name every clip of the cluster as Final Cut Pro will show it: the name the clip's page
-    // gives as its final name and the export writes, a lone clip without a camera letter.
-    for (const korvel::SyncGroup& sibling : siblings) {
-        const auto named = names.find(sibling.id);
+    // Chips name every clip as Final Cut Pro will show it: the name the views give it and the
+    // export writes.
+    for (const korvel::Uuid& id : clips) {
+        const auto clip = std::find_if(groups.begin(), groups.end(), [&](const korvel::SyncGroup& g) { return g.id == id; });
+        const korvel::SyncGroup& shown = clip != groups.end() ? *clip : group;
+        const auto named = names.find(id);
         const QString name = QString::fromStdString(korvel::GroupNaming::appendingOffspeedTag(
-            named != names.end() ? named->second : sibling.video.filename(), sibling));
-        stripRow_->addWidget(stripChip(QStringLiteral("video.fill"), name, sibling.id == group.id, {}, strip_));
+            named != names.end() ? named->second : shown.video.filename(), shown));
+        stripRow_->addWidget(stripChip(QStringLiteral("video.fill"), name, id == group.id, {}, strip_));
     }
-    if (siblings.size() >= 2) {
+    if (multicam) {
         auto* plus = new QLabel(strip_);
         plus->setPixmap(dk::symbolPixmap(QStringLiteral("plus"), 8, dk::color::textTertiary()));
         stripRow_->addWidget(plus);
-        const QString base = QString::fromStdString(korvel::SyncClustering::clusterKey(group, source, pattern));
-        stripRow_->addWidget(stripChip(QStringLiteral("rectangle.stack.fill"), base, false,
-                                       QStringLiteral("multicam"), strip_));
+        // Named as the navigator's entry and the multicam page name it.
+        stripRow_->addWidget(stripChip(QStringLiteral("rectangle.stack.fill"), QString::fromStdString(multicam->title),
+                                       false, QStringLiteral("multicam"), strip_));
     }
     stripRow_->addStretch(1);
 }

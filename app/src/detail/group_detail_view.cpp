@@ -332,7 +332,7 @@ void GroupDetailView::refresh() {
     statusPalette.setColor(QPalette::WindowText, look.color);
     status_->setPalette(statusPalette);
 
-    refreshStrip(*group, siblings);
+    refreshStrip(*group);
     refreshEditRows(*group, siblings);
     approve_->setText(group->isApproved ? QStringLiteral("Approved") : QStringLiteral("Approve"));
     styleRowButton(approve_, group->isApproved ? dk::DS::statusOK() : dk::DS::bgInput(),

@@ -114,7 +114,7 @@ class GroupDetailView final : public QWidget {
     // The transport, banner and audio rows under the header, and what they ask for.
     void connectEditRows();
     void refreshEditRows(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings);
-    void refreshStrip(const korvel::SyncGroup& group, const std::vector<korvel::SyncGroup>& siblings);
+    void refreshStrip(const korvel::SyncGroup& group);
     void applyZoom(std::optional<double> scaleDelta);
     // Re-renders the voice-isolation preview when a playback setting changes, and hands the
     // player the processed audio when the group's render changes.

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "shell/controller_bridge.h"
 #include "core/naming/clip_names.h"
@@ -112,7 +113,12 @@ class GroupRowDelegate final : public QStyledItemDelegate {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const auto kind = static_cast<Kind>(index.data(GroupListModel::KindRole).toInt());
-        const QRect row = option.rect.adjusted(4, 1, -4, -1);
+        // A row is drawn within the part of the list on screen: the list does not scroll sideways,
+        // and a row laid out before its scroll bar came is wider than what shows of it.
+        QRect shown = option.rect;
+        if (const auto* list = qobject_cast<const QAbstractScrollArea*>(option.widget))
+            shown.setRight(std::min(shown.right(), list->viewport()->rect().right()));
+        const QRect row = shown.adjusted(4, 1, -4, -1);
         const bool selected = option.state & QStyle::State_Selected;
         if (selected || (option.state & QStyle::State_MouseOver && kind != Kind::wildTracksHeader)) {
             QPainterPath path;
@@ -132,13 +138,21 @@ class GroupRowDelegate final : public QStyledItemDelegate {
                                         dk::symbolPixmap(QStringLiteral("square.stack.3d.up"), 12, dk::color::accent()));
                     text.setLeft(text.left() + 18);
                 }
-                painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 11));
+                // The heading keeps clear of the link, shortened with an ellipsis when it must be.
+                const QFont linkFont = dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 11);
+                const QString link = QStringLiteral("View all");
+                QRect heading = text;
+                if (cluster) heading.setRight(text.right() - QFontMetrics(linkFont).horizontalAdvance(link) - 8);
+                const QFont headingFont = dk::fontNamed(QStringLiteral("AvenirNext-DemiBold"), 11);
+                painter->setFont(headingFont);
                 painter->setPen(dk::color::textSecondary());
-                painter->drawText(text, Qt::AlignLeft | Qt::AlignTop, label.toUpper());
+                painter->drawText(heading, Qt::AlignLeft | Qt::AlignTop,
+                                  QFontMetrics(headingFont).elidedText(label.toUpper(), Qt::ElideRight,
+                                                                       std::max(0, heading.width())));
                 if (cluster) {
-                    painter->setFont(dk::fontNamed(QStringLiteral("AvenirNext-Medium"), 11));
+                    painter->setFont(linkFont);
                     painter->setPen(dk::color::accent());
-                    painter->drawText(text, Qt::AlignRight | Qt::AlignTop, QStringLiteral("View all"));
+                    painter->drawText(text, Qt::AlignRight | Qt::AlignTop, link);
                 }
                 break;
             }
@@ -208,23 +222,33 @@ class GroupRowDelegate final : public QStyledItemDelegate {
             painter.drawLine(QPointF(x, nameY + 0.5), QPointF(nameEnd, nameY + 0.5));
         }
 
+        // The facts one after another; the first that does not fit ends the line, with an ellipsis.
         const int factsY = middle + 9;
-        painter.save();
-        painter.setClipRect(QRect(x, row.top(), width, row.height()));
-        int at = drawRun(painter, x, factsY, dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12),
-                         facts.mos ? dk::DS::statusWarning() : dk::color::textTertiary(), facts.audio);
-        if (!facts.timecode.isEmpty()) {
+        const int limit = x + width;
+        std::optional<int> at = drawRunWithin(painter, x, limit, factsY, dk::fontNamed(QStringLiteral("AvenirNext-Regular"), 12),
+                                              facts.mos ? dk::DS::statusWarning() : dk::color::textTertiary(), facts.audio);
+        if (at && !facts.timecode.isEmpty()) {
             QFont mono = dk::systemFont(9);
             mono.setFamily(QStringLiteral("monospace"));
             mono.setStyleHint(QFont::Monospace);
-            at = drawRun(painter, at + 4, factsY, mono, dk::color::textTertiary(), facts.timecode);
+            at = drawRunWithin(painter, *at + 4, limit, factsY, mono, dk::color::textTertiary(), facts.timecode);
         }
-        if (!facts.offspeed.isEmpty()) {
-            at += 4;
-            painter.drawPixmap(at, factsY - 4, dk::symbolPixmap(QStringLiteral("tortoise.fill"), 8, dk::color::accent()));
-            drawRun(painter, at + 8 + 2, factsY, dk::systemFont(9, QFont::Medium), dk::color::accent(), facts.offspeed);
+        if (at && !facts.offspeed.isEmpty() && *at + 4 + 8 + 2 < limit) {
+            painter.drawPixmap(*at + 4, factsY - 4, dk::symbolPixmap(QStringLiteral("tortoise.fill"), 8, dk::color::accent()));
+            drawRunWithin(painter, *at + 4 + 8 + 2, limit, factsY, dk::systemFont(9, QFont::Medium), dk::color::accent(),
+                          facts.offspeed);
         }
-        painter.restore();
+    }
+
+    // Draws `text` from `x` as `drawRun` does when it ends before `limit`, and returns the x
+    // after it; else draws it shortened to end there with an ellipsis and returns none.
+    static std::optional<int> drawRunWithin(QPainter& painter, int x, int limit, int y, const QFont& font,
+                                            const QColor& color, const QString& text) {
+        const QFontMetrics metrics(font);
+        if (x + metrics.horizontalAdvance(text) <= limit) return drawRun(painter, x, y, font, color, text);
+        const QString shortened = metrics.elidedText(text, Qt::ElideRight, std::max(0, limit - x));
+        if (!shortened.isEmpty()) drawRun(painter, x, y, font, color, shortened);
+        return std::nullopt;
     }
 
     static void paintWildTrack(QPainter& painter, const QRect& row, const korvel::WildTrack& track) {

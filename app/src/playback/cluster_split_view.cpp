@@ -341,8 +341,12 @@ QString ClusterSplitView::timecodeText() const {
     double rate = lead.frameRate;
     if (!engines.front()->transport.player.get() && !members_.empty() && members_.front().video.frameRate)
         rate = *members_.front().video.frameRate;
-    return QString::fromStdString(korvel::playback::playheadTimecode(
-        leadPlayheadSeconds(*bag_, members_) + lead.startTimecodeSeconds, rate));
+    // The time into the multicam clip, from its first camera's start: it runs on while any
+    // camera rolls, whichever is heard. Without the cameras' lengths, the first camera's own time.
+    const korvel::playback::ClockSpan span = bag_->span();
+    const double seconds = span.length() > 0 ? bag_->clockSeconds() - span.start
+                         : bag_->clockSeconds() + (members_.empty() ? 0.0 : bag_->syncOffset(members_.front().id));
+    return QString::fromStdString(korvel::playback::playheadTimecode(seconds + lead.startTimecodeSeconds, rate));
 }
 
 void ClusterSplitView::refreshTransport() {

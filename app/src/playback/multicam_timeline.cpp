@@ -26,16 +26,14 @@ MulticamTimeline::MulticamTimeline(korvel::playback::ClusterEngineBag& bag, QWid
 
 void MulticamTimeline::setMembers(std::vector<korvel::SyncGroup> members) {
     members_ = std::move(members);
-    total_ = 0;
-    clockOffset_ = 0;
+    recordingSeconds_ = 0;
     if (!members_.empty()) {
         const auto& reference = members_.front();
         if (!reference.audioMatches.empty()) {
-            const auto& match = reference.audioMatches.front();
-            total_ = match.audio.durationSeconds.value_or(reference.video.durationSeconds.value_or(0));
-            clockOffset_ = match.syncOffsetSeconds + reference.manualAudioOffsetSeconds;
+            recordingSeconds_ = reference.audioMatches.front().audio.durationSeconds.value_or(
+                reference.video.durationSeconds.value_or(0));
         } else {
-            total_ = reference.video.durationSeconds.value_or(0);
+            recordingSeconds_ = reference.video.durationSeconds.value_or(0);
         }
     }
     watchReference();
@@ -43,16 +41,10 @@ void MulticamTimeline::setMembers(std::vector<korvel::SyncGroup> members) {
     update();
 }
 
-double leadPlayheadSeconds(const korvel::playback::ClusterEngineBag& bag, const std::vector<korvel::SyncGroup>& members) {
-    if (members.empty()) return 0;
-    const korvel::Uuid& lead = members.front().id;
-    for (const auto& member : members) {
-        const auto engine = bag.existingEngine(member.id);
-        if (!engine || !engine->transport.player.get()) continue;
-        return engine->playhead.seconds.get() - bag.syncOffset(member.id) + bag.syncOffset(lead);
-    }
-    const auto engine = bag.existingEngine(lead);
-    return engine ? engine->playhead.seconds.get() : 0;
+korvel::playback::ClockSpan MulticamTimeline::axisSpan() const {
+    // The multicam clip as the export writes it; the recording while no camera's length is known.
+    const korvel::playback::ClockSpan cameras = bag_.span();
+    return cameras.length() > 0 ? cameras : korvel::playback::ClockSpan{0, recordingSeconds_};
 }
 
 std::shared_ptr<korvel::playback::VideoEngine> MulticamTimeline::referenceEngine() const {
@@ -88,7 +80,8 @@ QRectF MulticamTimeline::contentRect() const { return QRectF(rect()).adjusted(in
 
 double MulticamTimeline::audioClockSecondsAt(double x) const {
     const QRectF content = contentRect();
-    return axis::audioClockSeconds(x - content.left(), content.width(), total_);
+    const korvel::playback::ClockSpan span = axisSpan();
+    return span.start + axis::audioClockSeconds(x - content.left(), content.width(), span.length());
 }
 
 QColor MulticamTimeline::laneColor(const korvel::Uuid& member) const {
@@ -97,8 +90,8 @@ QColor MulticamTimeline::laneColor(const korvel::Uuid& member) const {
 
 double MulticamTimeline::playheadX() const {
     const QRectF content = contentRect();
-    const double seconds = leadPlayheadSeconds(bag_, members_);
-    return content.left() + axis::progress(seconds, clockOffset_, total_) * content.width();
+    const korvel::playback::ClockSpan span = axisSpan();
+    return content.left() + axis::progress(bag_.clockSeconds(), span.start, span.length()) * content.width();
 }
 
 void MulticamTimeline::mousePressEvent(QMouseEvent* event) {
@@ -108,7 +101,7 @@ void MulticamTimeline::mousePressEvent(QMouseEvent* event) {
 
 void MulticamTimeline::mouseMoveEvent(QMouseEvent* event) {
     // Dragging scrubs; without a known length there is nothing to seek along.
-    if (!(event->buttons() & Qt::LeftButton) || !(total_ > 0)) return;
+    if (!(event->buttons() & Qt::LeftButton) || !(axisSpan().length() > 0)) return;
     bag_.seekAll(audioClockSecondsAt(event->position().x()));
 }
 
@@ -145,19 +138,24 @@ void MulticamTimeline::paintEvent(QPaintEvent*) {
     y += 5 + laneSpacing;
     const QRectF wave(content.left(), y, content.width(), waveformHeight);
     painter.fillRect(wave, dk::withOpacity(Qt::black, 0.25));
-    if (auto engine = referenceEngine()) {
+    const korvel::playback::ClockSpan span = axisSpan();
+    if (auto engine = referenceEngine(); engine && recordingSeconds_ > 0 && span.length() > 0) {
         const auto& peaks = engine->waveform.peaks.get();
         const auto& rms = engine->waveform.rms.get();
         const float scale = engine->waveform.drawingScale.get();
-        const double step = peaks.empty() ? 0 : wave.width() / static_cast<double>(peaks.size());
+        const double binsPerSecond = static_cast<double>(peaks.size()) / recordingSeconds_;
         const double mid = wave.center().y();
-        // One bar per pixel column: the loudest bin that falls into it.
+        // One bar per pixel column: the loudest bin of the recording under it on the clock.
         const int columns = static_cast<int>(wave.width());
+        const double secondsPerColumn = span.length() / wave.width();
         for (int column = 0; column < columns && !peaks.empty(); ++column) {
-            const auto from = static_cast<std::size_t>(column / step);
-            const auto to = std::min(peaks.size(), static_cast<std::size_t>((column + 1) / step) + 1);
+            const double from = (span.start + column * secondsPerColumn) * binsPerSecond;
+            const double to = (span.start + (column + 1) * secondsPerColumn) * binsPerSecond;
+            if (to <= 0 || from >= static_cast<double>(peaks.size())) continue;
+            const auto first = static_cast<std::size_t>(std::max(0.0, from));
+            const auto last = std::min(peaks.size(), static_cast<std::size_t>(std::max(0.0, to)) + 1);
             float peak = 0, level = 0;
-            for (std::size_t i = from; i < to; ++i) {
+            for (std::size_t i = first; i < last; ++i) {
                 peak = std::max(peak, peaks[i]);
                 if (i < rms.size()) level = std::max(level, rms[i]);
             }
@@ -183,21 +181,21 @@ void MulticamTimeline::paintEvent(QPaintEvent*) {
         painter.drawText(tag.adjusted(6 + 9 + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, name);
     }
     y += waveformHeight + laneSpacing;
-    // The ruler: a tick per second band, labelled in whole seconds of the audio clock.
+    // The ruler: a tick per second band, labelled in whole seconds of the multicam clip.
     const QRectF ruler(content.left(), y, content.width(), rulerHeight);
     painter.setPen(dk::color::textTertiary());
     painter.setFont(dk::systemFont(9));
-    if (total_ > 0) {
-        const double every = total_ <= 20 ? 1 : total_ <= 120 ? 10 : 60;
-        for (double second = 0; second <= total_ + 1e-9; second += every) {
-            const double x = ruler.left() + second / total_ * ruler.width();
+    if (const double total = span.length(); total > 0) {
+        const double every = total <= 20 ? 1 : total <= 120 ? 10 : 60;
+        for (double second = 0; second <= total + 1e-9; second += every) {
+            const double x = ruler.left() + second / total * ruler.width();
             painter.drawLine(QPointF(x, ruler.top()), QPointF(x, ruler.top() + 5));
             if (x + 24 > ruler.right()) continue;  // no label cut by the edge
             painter.drawText(QRectF(x + 2, ruler.top(), 60, rulerHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("%1s").arg(second, 0, 'f', 0));
         }
     }
-    // The playhead of the reference camera, taken back to the audio clock.
+    // The playhead: where the cameras stand on the clock.
     const double x = playheadX();
     painter.setPen(QPen(dk::color::accent(), 2));
     painter.drawLine(QPointF(x, content.top()), QPointF(x, content.bottom()));

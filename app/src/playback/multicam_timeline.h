@@ -1,8 +1,8 @@
 #pragma once
 // The timeline area of the multicam preview, painted: one 56-point lane per camera (the audio
 // source's lane in the accent colour), the shared recording's waveform with its name tag, a
-// ruler of the audio clock and the accent playhead of the reference camera (through another
-// camera while the reference's file is gone). A click or a drag
+// ruler and the accent playhead of where the cameras stand. Its axis is the multicam clip as
+// the export writes it, from the first camera's start to the last one's end. A click or a drag
 // anywhere seeks every camera to the audio-clock time under the pointer.
 #include <QWidget>
 #include <functional>
@@ -15,11 +15,6 @@
 
 namespace korvel::app {
 
-// Where the first camera's playhead stands on its own clip: its own playhead while it has a
-// player, else that of the first camera that has one, taken through the audio clock (a camera
-// whose file is gone has no player, and its playhead stands still while the others play).
-double leadPlayheadSeconds(const korvel::playback::ClusterEngineBag& bag, const std::vector<korvel::SyncGroup>& members);
-
 class MulticamTimeline final : public QWidget {
     Q_OBJECT
   public:
@@ -31,7 +26,7 @@ class MulticamTimeline final : public QWidget {
 
     MulticamTimeline(korvel::playback::ClusterEngineBag& bag, QWidget* parent = nullptr);
 
-    // The cameras, the reference recording's length and the reference member's offset.
+    // The cameras; the first one's recording is drawn under them.
     void setMembers(std::vector<korvel::SyncGroup> members);
     // The audio-clock second under x.
     double audioClockSecondsAt(double x) const;
@@ -51,11 +46,12 @@ class MulticamTimeline final : public QWidget {
     std::shared_ptr<korvel::playback::VideoEngine> referenceEngine() const;
     std::vector<std::shared_ptr<korvel::playback::VideoEngine>> memberEngines() const;
     QRectF contentRect() const;
+    // The stretch of the audio clock the width stands for.
+    korvel::playback::ClockSpan axisSpan() const;
 
     korvel::playback::ClusterEngineBag& bag_;
     std::vector<korvel::SyncGroup> members_;
-    double total_ = 0;
-    double clockOffset_ = 0;
+    double recordingSeconds_ = 0;
     std::vector<korvel::Subscription> playheads_;
     korvel::Subscription waveform_;
     std::vector<std::shared_ptr<korvel::playback::VideoEngine>> watched_;

@@ -25,8 +25,11 @@ QString anchorClickKeys() { return keysHere({Keys::command, Keys::option}); }
 
 // How much of a pinch's total magnification each of its events applies to the zoom.
 constexpr double kPinchDamping = 0.04;
-// The anchor hint's distance from the bottom of the video lane.
+// The anchor hint's distance from the bottom of the video lane, and from its sides.
 constexpr int kHintBottomInset = 6;
+constexpr int kHintSideInset = 6;
+
+QString anchorHintText() { return QStringLiteral("%1 Click on the audio waveform to set the sync anchor").arg(anchorClickKeys()); }
 }  // namespace mini_timeline_interaction_parts
 using namespace mini_timeline_interaction_parts;
 
@@ -34,8 +37,7 @@ void MiniTimelineView::buildInteraction() {
     interaction_ = new TimelineInteractionOverlay(this);
     interaction_->setScroller([this](double points) { return scrollBy(points); });
     anchorMarker_ = new SyncAnchorView(this);
-    anchorHint_ = new QLabel(QStringLiteral("%1 Click on the audio waveform to set the sync anchor").arg(anchorClickKeys()),
-                             this);
+    anchorHint_ = new QLabel(anchorHintText(), this);
     anchorHint_->setAccessibleName(QStringLiteral("Sync anchor hint"));
     anchorHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
     anchorHint_->setAlignment(Qt::AlignCenter);
@@ -85,11 +87,14 @@ void MiniTimelineView::placeInteraction() {
     anchorMarker_->setAnchor(anchorX, bodyTop);
     anchorMarker_->setVisible(hasAudio && !pinching_);
 
-    // The hint stays in the part of the video lane on screen, under the lane's own labels.
+    // The hint stays within the part of the clip's block on screen, under the block's own labels,
+    // shortened with an ellipsis where the block is narrower than the hint.
     const QRect lane = videoLane_->geometry().intersected(rect());
-    const int hintWidth = std::max(lane.width(), anchorHint_->sizeHint().width());
-    anchorHint_->setGeometry(lane.center().x() - hintWidth / 2, lane.bottom() - kHintBottomInset - anchorHint_->sizeHint().height(),
-                             hintWidth, anchorHint_->sizeHint().height());
+    const int hintWidth = std::max(0, lane.width() - 2 * kHintSideInset);
+    anchorHint_->setText(anchorHint_->fontMetrics().elidedText(anchorHintText(), Qt::ElideRight, hintWidth));
+    const int hintHeight = anchorHint_->sizeHint().height();
+    anchorHint_->setGeometry(lane.left() + kHintSideInset, lane.bottom() - kHintBottomInset - hintHeight, hintWidth,
+                             hintHeight);
     anchorHint_->setVisible(hasAudio && !content_.anchorSeconds && !content_.locked);
     playheadLayer_->setVisible(!pinching_);
 

@@ -17,6 +17,7 @@
 #include "detail/fullscreen_control.h"
 #include "detail/fullscreen_player_window.h"
 #include "detail/group_detail_fixture.h"
+#include "timeline/mini_timeline_view.h"
 #include "detail/wild_track_detail_view.h"
 #include "group_list/group_list_pane.h"
 #include "playback/cluster_split_view.h"

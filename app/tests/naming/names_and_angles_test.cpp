@@ -1,16 +1,19 @@
 // One name for every clip and one set of angles for every multicam clip, read from the window and
 // from the document `korvelsync export` writes of the same shoot: the batch rename sheet's two
 // columns, the navigator's multicam entries with the multicam page each opens, and the clip page's
-// recording chip; and the screenshot run's multicam picture. The shoot is the sample day with a second A camera that rolled inside the first
+// recording chip and camera strip; and the screenshot run's multicam picture. The shoot is the sample day with a second A camera that rolled inside the first
 // take, so that one take has three cameras, two of them with the letter A.
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
 
 #include "core/tests/support/fixture_ffmpeg.h"
 #include "detail/group_detail_fixture.h"
+#include "core/naming/clip_names.h"
 #include "group_list/group_list_pane.h"
 #include "naming/batch_renamer_sheet.h"
 #include "playback/cluster_split_view.h"
@@ -19,6 +22,7 @@
 #include "results/results_table.h"
 #include "results/results_view.h"
 #include "screenshots/playback_screenshots.h"
+#include "support/transport_readout.h"
 #include "support/user_input.h"
 #include "zephrane/xml/xml_node.h"
 
@@ -48,11 +52,22 @@ QString attribute(const zephrane::XMLNodePtr& element, const std::string& name) 
 struct Document {
     QStringList clipNames;
     struct Multicam {
+        QString name;  // the multicam clip's, as its media names it
         QStringList angles;
         QStringList clips;
+        double duration = 0;  // of its clip in the event, in seconds
     };
     std::vector<Multicam> multicams;
 };
+
+// A document's time ("1001/24000s", "5s") in seconds; 0 when absent or unreadable.
+double seconds(const QString& time) {
+    const QString value = time.endsWith('s') ? time.chopped(1) : time;
+    const QStringList parts = value.split('/');
+    const double numerator = parts.value(0).toDouble();
+    const double denominator = parts.size() == 2 ? parts[1].toDouble() : 1.0;
+    return denominator > 0 ? numerator / denominator : 0.0;
+}
 
 Document readDocument(const fs::path& file) {
     std::ifstream in(file);
@@ -63,8 +78,15 @@ Document readDocument(const fs::path& file) {
     const auto root = parsed->rootElement();
     for (const auto& library : descendants(root, "library"))
         for (const auto& clip : descendants(library, "sync-clip")) document.clipNames << attribute(clip, "name");
+    std::map<std::string, double> durations;  // of the multicam clips in the event, by their media
+    for (const auto& clip : descendants(root, "mc-clip"))
+        durations[clip->attribute("ref").value_or("")] = seconds(attribute(clip, "duration"));
     for (const auto& multicam : descendants(root, "multicam")) {
         Document::Multicam angles;
+        if (const zephrane::XMLNode* media = multicam->parent()) {
+            angles.name = QString::fromStdString(media->attribute("name").value_or("<none>"));
+            angles.duration = durations[media->attribute("id").value_or("")];
+        }
         for (const auto& angle : descendants(multicam, "mc-angle")) {
             angles.angles << attribute(angle, "name");
             const auto clips = descendants(angle, "sync-clip");
@@ -198,6 +220,50 @@ class NamesAndAnglesTest : public GroupDetailTest {
         }));
     }
 
+
+    // Each clip's page against `document`: the "In FCP:" strip of a clip the document writes as
+    // an angle lists the clips of that multicam clip by their shown names, in the document's
+    // order, then a multicam chip with the name the navigator's entry of those clips gives it
+    // (the document's own name of the multicam clip too, with `namedAsDocument`); the strip of
+    // any other clip lists that clip alone.
+    void expectStripsAsExported(const Document& document, bool namedAsDocument) {
+        content().select(std::nullopt);
+        GroupListModel& model = *navigator().model();
+        ASSERT_TRUE(testing::waitUntil([&] { return model.rowCount() > 0; }, 5));
+        std::map<std::string, QString> headings;  // by the entry's clips
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.entry(row).kind != GroupListEntry::Kind::clusterHeader) continue;
+            QStringList members;
+            for (int member = row + 1;
+                 member < model.rowCount() && model.entry(member).kind == GroupListEntry::Kind::memberClip; ++member)
+                members << model.entry(member).label;
+            headings[joined(members)] = model.entry(row).label;
+        }
+        const std::vector<korvel::SyncGroup> groups = *controller().syncGroups;
+        const auto names = korvel::ClipNames::names(groups, korvel::NamingSettings::fromDefaults(controller().defaults()));
+        for (const korvel::SyncGroup& group : groups) {
+            const QString name =
+                QString::fromStdString(korvel::GroupNaming::appendingOffspeedTag(names.at(group.id), group));
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_NO_FATAL_FAILURE(open(group));
+            const QStringList chips = shownStripNames();
+            const QStringList multicamChip = readAllShown(&view(), QStringLiteral("Multicam clip"));
+            const auto holding = std::find_if(document.multicams.begin(), document.multicams.end(),
+                                              [&](const Document::Multicam& multicam) { return multicam.clips.contains(name); });
+            if (holding == document.multicams.end()) {
+                EXPECT_EQ(joined(chips), name.toStdString());
+                EXPECT_EQ(joined(multicamChip), "");
+                continue;
+            }
+            EXPECT_EQ(joined(chips), joined(holding->clips));
+            ASSERT_EQ(headings.count(joined(holding->clips)), 1u) << "no navigator entry of " << joined(holding->clips);
+            EXPECT_EQ(joined(multicamChip), headings[joined(holding->clips)].toStdString());
+            if (namedAsDocument) {
+                EXPECT_EQ(joined(multicamChip), holding->name.toStdString());
+            }
+        }
+    }
+
     QTemporaryDir folder_;
     fs::path shoot_;
 };
@@ -295,6 +361,110 @@ TEST_F(NamesAndAnglesTest, TheNavigatorsMulticamEntriesAndPagesAreTheExportedMul
             EXPECT_EQ(joined(lanes), joined(document.angles));
         }
     }
+}
+
+// The clip page's "In FCP:" strip is the multicam clip the document writes: under a pattern with
+// "{camera}" and a counter it once showed every angle of the first take alone, with no multicam
+// chip, and named its multicam chip after the clips' shared naming key where the navigator and
+// the document name the multicam clip, which a batch rename then left behind.
+TEST_F(NamesAndAnglesTest, TheClipPagesStripIsTheExportedMulticamClip) {
+    ASSERT_NO_FATAL_FAILURE(scanShoot());
+    for (const Naming& naming : {kCustom, kSceneTake}) {
+        SCOPED_TRACE(naming.pattern);
+        controller().clearAllManualClipNames();
+        setNaming(naming);
+        const Document exported = cliExport(naming, std::string("strip-") + naming.source);
+        ASSERT_EQ(exported.multicams.size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(expectStripsAsExported(exported, std::string(naming.source) == "custom"));
+
+        // After a batch rename the strip reads the new names, as the document written then.
+        content().select(std::nullopt);
+        QStringList before, after;
+        ASSERT_NO_FATAL_FAILURE(renameWithPrefix(QStringLiteral("D2_"), before, after, true));
+        const Document renamed = exportFromTheWindow(std::string("strip-renamed-") + naming.source);
+        ASSERT_EQ(renamed.multicams.size(), 2u);
+        ASSERT_TRUE(renamed.multicams[0].clips.front().startsWith(QStringLiteral("D2_")));
+        ASSERT_NO_FATAL_FAILURE(expectStripsAsExported(renamed, std::string(naming.source) == "custom"));
+    }
+}
+
+// The multicam page plays the multicam clip the document writes from its first angle's start to
+// its last angle's end, with its time shown all along. With a camera that rolls on after the
+// others have ended, the readout and the playhead under the cameras once stood at the first
+// camera's end while that camera played on.
+TEST_F(NamesAndAnglesTest, TheMulticamPagePlaysToItsLastAnglesEndWithTheTimeShown) {
+    // A camera of the first take that rolls from 10:00:14 to 10:00:18, after the others' ends.
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("testsrc2=size=160x90:rate=24000/1001"), QStringLiteral("-t"),
+                        QStringLiteral("4"), QStringLiteral("-timecode"), QStringLiteral("10:00:14:00"),
+                        QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                        QStringLiteral("-metadata"), QStringLiteral("creation_time=2024-03-15T10:00:00Z"),
+                        QString::fromStdString((shoot_ / "camera" / "C001C001_240315.mov").string())}));
+    ASSERT_NO_FATAL_FAILURE(scanShoot());
+    setNaming(kSceneTake);
+    const Document exported = cliExport(kSceneTake, "span");
+    const auto take = std::find_if(exported.multicams.begin(), exported.multicams.end(),
+                                   [](const Document::Multicam& multicam) { return multicam.clips.size() == 4; });
+    ASSERT_NE(take, exported.multicams.end()) << "no multicam clip of the four cameras";
+    // The readout counts frames at the cameras' 23.976 fps.
+    const auto framesOf = [](const QString& timecode) {
+        const QStringList parts = timecode.split(QRegularExpression(QStringLiteral("[:;]")));
+        if (parts.size() != 4) return -1;
+        return ((parts[0].toInt() * 60 + parts[1].toInt()) * 60 + parts[2].toInt()) * 24 + parts[3].toInt();
+    };
+    const int lastFrame = static_cast<int>(std::lround(take->duration * 24000 / 1001));
+    ASSERT_GT(lastFrame, 7 * 24) << "the take's cameras roll for 8 s";
+
+    // The navigator's entry of those cameras opens the page.
+    content().select(std::nullopt);
+    GroupListModel& model = *navigator().model();
+    ASSERT_TRUE(testing::waitUntil([&] { return model.rowCount() > 0; }, 5));
+    int header = -1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.entry(row).kind != GroupListEntry::Kind::clusterHeader) continue;
+        QStringList members;
+        for (int member = row + 1;
+             member < model.rowCount() && model.entry(member).kind == GroupListEntry::Kind::memberClip; ++member)
+            members << model.entry(member).label;
+        if (joined(members) == joined(take->clips)) header = row;
+    }
+    ASSERT_GE(header, 0) << "no navigator entry of " << joined(take->clips);
+    QListView& list = *navigator().list();
+    list.scrollTo(model.index(header));
+    ASSERT_TRUE(testing::click(list.viewport(), list.visualRect(model.index(header)).center()));
+    ASSERT_TRUE(testing::waitUntil([&] { return content().router()->currentPage() == Page::multicam; }, 5));
+    auto& page = *static_cast<ClusterSplitView*>(content().router()->pageWidget(Page::multicam));
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            if (page.cells().size() != 4 || !page.showsTimeline()) return false;
+            for (MulticamCell* cell : page.cells()) {
+                const auto engine = page.engines().existingEngine(cell->member().id);
+                if (!engine || !engine->transport.isLoaded.get() || cell->showsPlaceholder()) return false;
+            }
+            return true;
+        },
+        30));
+
+    // From the first angle's start, a click at the lanes' left edge, to the last angle's end.
+    MulticamTimeline* lanes = page.timeline();
+    ASSERT_TRUE(testing::click(lanes, QPoint(MulticamTimeline::inset, MulticamTimeline::inset + 10)));
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::shownTimecode(&page) == QStringLiteral("00:00:00:00"); }, 5))
+        << testing::shownTimecode(&page).toStdString();
+    QWidget* play = testing::findShown(&page, QStringLiteral("Play / Pause all cameras"));
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(testing::click(play));
+    EXPECT_EQ(testing::shownPlayPause(&page), QStringLiteral("pause.fill"));
+    QString shown;
+    EXPECT_TRUE(testing::waitUntil(
+        [&] {
+            shown = testing::shownTimecode(&page);
+            return testing::shownPlayPause(&page) == QStringLiteral("play.fill") &&
+                   std::abs(framesOf(shown) - lastFrame) <= 1;
+        },
+        60))
+        << shown.toStdString() << " where the multicam clip ends at frame " << lastFrame << ", "
+        << testing::shownPlayPause(&page).toStdString();
+    EXPECT_NEAR(lanes->playheadX(), lanes->width() - MulticamTimeline::inset, 2.0);
 }
 
 // The screenshot run's multicam picture shows a multicam clip's page under the name the navigator

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 
 #include "playback/cluster_split_view.h"
 #include "playback/level_meter_view.h"
@@ -134,19 +135,21 @@ TEST_F(SplitViewFixture, TransportFollowsEveryCameraAndKeysDriveThem) {
     EXPECT_EQ(view->engines().existingEngine(b.id)->loop.jklLabel.get(), "▶ 2×");
     view->handleKeyAction(ShortcutAction::zoomIn);  // not this view's
     EXPECT_EQ(view->engines().existingEngine(b.id)->loop.jklLabel.get(), "▶ 2×");
-    // A click on the timeline seeks every camera by its own offset.
+    // A click on the timeline seeks every camera by its own offset. The timeline spans the two
+    // clips of 20 s from camera B's start, 2 s before A's, to A's end: 22 s, and 12 s in stand
+    // A at 10 s and B at 12 s.
     MulticamTimeline* timeline = view->timeline();
-    const double x = MulticamTimeline::inset + (timeline->width() - 2 * MulticamTimeline::inset) * 0.25;
-    QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(static_cast<int>(x), 20));
+    const double x = MulticamTimeline::inset + (timeline->width() - 2 * MulticamTimeline::inset) * 12.0 / 22;
+    QTest::mouseClick(timeline, Qt::LeftButton, {}, QPoint(static_cast<int>(std::lround(x)), 20));
     EXPECT_NEAR(view->engines().existingEngine(a.id)->playhead.seconds.get(), 10.0, 0.1);
     EXPECT_NEAR(view->engines().existingEngine(b.id)->playhead.seconds.get(), 12.0, 0.1);
-    EXPECT_EQ(korvel::app::testing::shownTimecode(view.get()).left(8), "00:00:10");
-    // The readout shown: the first camera's time, ten seconds in.
+    EXPECT_EQ(korvel::app::testing::shownTimecode(view.get()).left(8), "00:00:12");
+    // The readout shown: the time into the multicam clip, twelve seconds in.
     QWidget* readout = nullptr;
     for (QWidget* widget : view->findChildren<QWidget*>())
         if (widget->isVisible() && korvel::app::testing::accessibleName(widget) == QStringLiteral("Timecode")) readout = widget;
     ASSERT_NE(readout, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return korvel::app::testing::shownText(readout).left(8) == QStringLiteral("00:00:10"); }, 5))
+    EXPECT_TRUE(waitUntil([&] { return korvel::app::testing::shownText(readout).left(8) == QStringLiteral("00:00:12"); }, 5))
         << korvel::app::testing::shownText(readout).toStdString();
 }
 

@@ -66,6 +66,12 @@ std::vector<Clip> clips(const std::vector<SyncGroup>& groups, const NamingSettin
     return result;
 }
 
+std::optional<Clip> holding(const Uuid& id, const std::vector<SyncGroup>& groups, const NamingSettings& naming) {
+    for (Clip& clip : clips(groups, naming))
+        if (std::find(clip.memberIDs.begin(), clip.memberIDs.end(), id) != clip.memberIDs.end()) return std::move(clip);
+    return std::nullopt;
+}
+
 std::optional<Clip> find(std::string_view key, const std::vector<SyncGroup>& groups, const NamingSettings& naming) {
     std::vector<Clip> all = clips(groups, naming);
     for (Clip& clip : all)

@@ -54,6 +54,73 @@ double ClusterEngineBag::syncOffset(const Uuid& memberID) const {
     return it == memberSyncOffsets_.end() ? 0.0 : it->second;
 }
 
+double ClusterEngineBag::clipDuration(const Uuid& memberID) const {
+    if (const auto engine = existingEngine(memberID); engine && engine->transport.durationSeconds.get() > 0)
+        return engine->transport.durationSeconds.get();
+    const auto it = memberDurations_.find(memberID);
+    return it == memberDurations_.end() ? 0.0 : it->second;
+}
+
+ClockSpan ClusterEngineBag::span() const {
+    std::optional<ClockSpan> whole;
+    for (const Uuid& id : memberOrder_) {
+        const double duration = clipDuration(id);
+        if (!(duration > 0)) continue;
+        // The camera's first frame is at clock -offset (its own time is the clock plus it).
+        const ClockSpan camera{-syncOffset(id), duration - syncOffset(id)};
+        if (!whole) {
+            whole = camera;
+        } else {
+            whole->start = std::min(whole->start, camera.start);
+            whole->end = std::max(whole->end, camera.end);
+        }
+    }
+    return whole.value_or(ClockSpan{});
+}
+
+double ClusterEngineBag::clockSeconds() const {
+    struct Reading {
+        double clock;
+        bool playing;  // runs, past its first frame
+        bool within;   // stands past its first frame and short of its end
+        bool started;  // stands past its first frame
+    };
+    std::vector<Reading> readings;
+    for (const Uuid& id : memberOrder_) {
+        const auto engine = existingEngine(id);
+        const auto player = engine ? engine->transport.player.get() : nullptr;
+        if (!player) continue;
+        const double at = player->currentSeconds();
+        const double duration = clipDuration(id);
+        const bool started = at > 0;
+        readings.push_back({at - syncOffset(id), started && player->rate() != 0,
+                            started && (!(duration > 0) || at < duration), started});
+    }
+    double clock = 0;
+    if (readings.empty()) {
+        // No camera can play (their files are gone): the first member's playhead stands still.
+        const auto lead = memberOrder_.empty() ? nullptr : existingEngine(memberOrder_.front());
+        if (lead) clock = lead->playhead.seconds.get() - syncOffset(memberOrder_.front());
+    } else if (const auto playing = std::find_if(readings.begin(), readings.end(),
+                                                 [](const Reading& r) { return r.playing; });
+               playing != readings.end()) {
+        clock = playing->clock;
+    } else if (readings.front().within) {
+        clock = readings.front().clock;
+    } else {
+        // Past a camera's end the clock has gone on at least as far; before another's start it
+        // has not reached it.
+        std::optional<double> furthest;
+        for (const Reading& reading : readings)
+            if (reading.started) furthest = std::max(furthest.value_or(reading.clock), reading.clock);
+        if (!furthest)
+            for (const Reading& reading : readings) furthest = std::min(furthest.value_or(reading.clock), reading.clock);
+        clock = *furthest;
+    }
+    const ClockSpan whole = span();
+    return whole.length() > 0 ? std::clamp(clock, whole.start, whole.end) : clock;
+}
+
 void ClusterEngineBag::load(const std::vector<SyncGroup>& members) {
     std::set<Uuid> ids;
     for (const auto& member : members) ids.insert(member.id);
@@ -65,10 +132,12 @@ void ClusterEngineBag::load(const std::vector<SyncGroup>& members) {
         engines.modify([&](auto& map) { map.erase(dropped); });
     }
     memberSyncOffsets_.clear();
+    memberDurations_.clear();
     memberOrder_.clear();
     for (const auto& member : members) {
         const double offset = memberSyncOffset(member);
         memberSyncOffsets_[member.id] = offset;
+        memberDurations_[member.id] = member.video.durationSeconds.value_or(0.0);
         memberOrder_.push_back(member.id);
         auto engine = engineFor(member.id);
         std::optional<std::string> audio;
@@ -116,27 +185,26 @@ void ClusterEngineBag::playAll() {
         if (auto player = engine->transport.player.get()) entries.push_back({id, player, syncOffset(id)});
     }
     if (entries.empty()) return;
-    auto reference = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) {
-        return audioSourceMemberID.get() == entry.id;
-    });
-    if (reference == entries.end()) reference = entries.begin();
-    // Play where the chosen camera has ended starts the cluster again from that camera's start.
-    const double referenceDuration = reference->player->durationSeconds();
-    const double referenceAt = reference->player->currentSeconds();
-    const double audioClock =
-        (referenceDuration > 0 && referenceAt >= referenceDuration ? 0.0 : referenceAt) -
-        reference->offset;
+    // Play where the cameras have all ended starts them again from the first one's start.
+    const ClockSpan whole = span();
+    double audioClock = clockSeconds();
+    if (whole.length() > 0 && audioClock >= whole.end - endTolerance) audioClock = whole.start;
     // One host time for every camera, a little ahead so each player is ready to start on it.
     const double startHost = scheduler_.nowSeconds() + startLeadSeconds;
+    std::set<Uuid> ended;
     for (const auto& entry : entries) {
+        const double cameraTime = audioClock + entry.offset;
+        // A camera whose clip has ended by then stays on its last frame.
+        if (const double duration = clipDuration(entry.id); duration > 0 && cameraTime >= duration - endTolerance) {
+            ended.insert(entry.id);
+            continue;
+        }
         // A camera whose time has not come yet (it starts later in the take than the reference)
         // stands on its first frame and starts once the clock reaches its start.
-        const double cameraTime = audioClock + entry.offset;
         entry.player->setRate(1.0, std::max(0.0, cameraTime), startHost + std::max(0.0, -cameraTime));
     }
     for (const auto& [id, engine] : ordered) {
-        (void)id;
-        engine->markPlayingForward();
+        if (!ended.count(id)) engine->markPlayingForward();
     }
 }
 

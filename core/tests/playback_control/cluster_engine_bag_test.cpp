@@ -103,22 +103,63 @@ TEST_F(BagFixture, PlayAllStartsEveryCameraAtOneHostTimeOnTheAudioClock) {
     EXPECT_FALSE(bag.existingEngine(second.id)->transport.isPlaying.get());
 }
 
-TEST_F(BagFixture, PlayAllOnceTheAudioSourceHasEndedStartsAgainFromItsStart) {
-    // Clips of 10 s; the second camera runs 1 s ahead of the audio source on the audio clock.
+TEST_F(BagFixture, PlayAllOnceEveryCameraHasEndedStartsAgainFromTheFirstOnesStart) {
+    // Clips of 10 s; the second camera runs 1 s ahead of the audio source on the audio clock, so
+    // the two span the clock from -1 s to 10 s.
     auto source = member("A001.mov", 0.0), second = member("B001.mov", 1.0);
     load({source, second});
     playerOf(source).position = 10.0;  // played to its end
     playerOf(second).position = 10.0;
+    EXPECT_DOUBLE_EQ(bag.clockSeconds(), 10.0);
     bag.playAll();
-    EXPECT_EQ(playerOf(source).position, 0.0);
-    EXPECT_EQ(playerOf(second).position, 1.0);
+    EXPECT_EQ(playerOf(source).position, 0.0);  // waits 1 s on its first frame
+    EXPECT_EQ(playerOf(second).position, 0.0);
     EXPECT_TRUE(bag.existingEngine(source.id)->transport.isPlaying.get());
-    // Anywhere short of its end the cameras go on from where they stand.
+    // Anywhere short of the last end the cameras go on from where they stand; one whose clip
+    // has ended by then stays on its last frame, and is not playing.
     bag.pauseAll();
     playerOf(source).position = 9.5;
     bag.playAll();
     EXPECT_EQ(playerOf(source).position, 9.5);
-    EXPECT_EQ(playerOf(second).position, 10.5);
+    EXPECT_EQ(playerOf(second).rate(), 0);
+    EXPECT_FALSE(bag.existingEngine(second.id)->transport.isPlaying.get());
+    EXPECT_TRUE(bag.existingEngine(source.id)->transport.isPlaying.get());
+}
+
+// The cameras of a take as the exported multicam clip spans them: the second rolls 3 s after the
+// first and ends 3 s after it. Once the first has ended the time is the second's, and a play from
+// there goes on to the second's end rather than starting the take again.
+TEST_F(BagFixture, TheClockRunsFromTheFirstCamerasStartToTheLastOnesEnd) {
+    auto first = member("A001.mov", 0.0), later = member("A002.mov", -3.0);
+    load({first, later});
+    EXPECT_DOUBLE_EQ(bag.span().start, 0.0);
+    EXPECT_DOUBLE_EQ(bag.span().end, 13.0);
+
+    // Played to the first camera's end: the later one plays on, the time with it.
+    bag.seekAll(2.0);
+    EXPECT_DOUBLE_EQ(bag.clockSeconds(), 2.0);  // the later camera waits on its first frame
+    bag.playAll();
+    EXPECT_EQ(playerOf(later).position, 0.0);
+    playerOf(first).position = 10.0;
+    playerOf(first).setRate(0);  // stopped at its end
+    playerOf(later).position = 7.5;
+    EXPECT_DOUBLE_EQ(bag.clockSeconds(), 10.5);
+    bag.pauseAll();
+    EXPECT_DOUBLE_EQ(bag.clockSeconds(), 10.5);
+    bag.playAll();
+    EXPECT_EQ(playerOf(later).position, 7.5);
+    EXPECT_TRUE(bag.existingEngine(later.id)->transport.isPlaying.get());
+    EXPECT_FALSE(bag.existingEngine(first.id)->transport.isPlaying.get());
+
+    // At the later camera's end the take has played out: its end is the time.
+    playerOf(later).position = 10.0;
+    playerOf(later).setRate(0);
+    EXPECT_DOUBLE_EQ(bag.clockSeconds(), 13.0);
+    // A seek before every camera's start stands at the first start; past every end, at the last.
+    bag.seekAll(-4.0);
+    EXPECT_DOUBLE_EQ(bag.clockSeconds(), 0.0);
+    bag.seekAll(20.0);
+    EXPECT_DOUBLE_EQ(bag.clockSeconds(), 13.0);
 }
 
 TEST_F(BagFixture, PlayAllAfterAPauseIsAudibleAgain) {

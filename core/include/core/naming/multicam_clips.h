@@ -39,6 +39,10 @@ std::vector<std::string> angleNames(const std::vector<SyncGroup>& members);
 // The session's multicam clips, in the order of their first clips in `groups`.
 std::vector<Clip> clips(const std::vector<SyncGroup>& groups, const NamingSettings& naming);
 
+// The multicam clip that holds the clip `id` as an angle; none when the export writes the clip
+// alone.
+std::optional<Clip> holding(const Uuid& id, const std::vector<SyncGroup>& groups, const NamingSettings& naming);
+
 // The multicam clip a selection names: by its key; else the first one that holds a clip whose
 // base name by source is `key` (with the naming separator or with "-"), as a results row's
 // multicam chip names it. None when no multicam clip holds such a clip.

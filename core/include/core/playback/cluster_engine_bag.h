@@ -2,7 +2,8 @@
 // The model of the multicam preview: one playback engine per camera of a cluster, all driven
 // together on a common audio clock (seconds on the first member's first matched recording;
 // a camera's own time is that clock plus its sync offset). Starts are scheduled at one host
-// time so the cameras run in lockstep; only the chosen audio source is heard.
+// time so the cameras run in lockstep; only the chosen audio source is heard. The cameras play
+// as the exported multicam clip does, from the first camera's start to the last one's end.
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,10 +26,19 @@ struct MemberLabel {
 // The member's offset: its first match's offset (0 without one) plus its manual offset.
 double memberSyncOffset(const SyncGroup& member);
 
+// A stretch of the audio clock, in seconds.
+struct ClockSpan {
+    double start = 0;
+    double end = 0;
+    double length() const { return end - start; }
+};
+
 class ClusterEngineBag : public ObservableObject {
   public:
     static constexpr double startLeadSeconds = 0.05;
     static constexpr int64_t waveformBins = 16000;
+    // How near its end a camera counts as ended: a player stops on its end.
+    static constexpr double endTolerance = 1e-3;
 
     // `waveforms` runs the waveform loads; none leaves the waveforms empty.
     ClusterEngineBag(PlaybackScheduler& scheduler, PlayerFactory& factory,
@@ -43,9 +53,19 @@ class ClusterEngineBag : public ObservableObject {
     // The engines in the order of the last loaded members, then any others.
     std::vector<std::shared_ptr<VideoEngine>> allEngines() const;
     double syncOffset(const Uuid& memberID) const;
+    // Where the cameras lie on the audio clock together, from the earliest start to the latest
+    // end, as the exported multicam clip spans them; empty while no camera's length is known.
+    ClockSpan span() const;
+    // Where the cameras stand on the audio clock, within the span: the time of the first camera
+    // that plays, else of the first member while it stands within its clip, else of the camera
+    // furthest on (the others have ended or not begun). A camera that stands on its first frame
+    // waiting for its time, or on its last one after its end, does not tell the time.
+    double clockSeconds() const;
 
     void load(const std::vector<SyncGroup>& members);
     void selectAudioSource(const Uuid& memberID);
+    // Starts every camera from where the cameras stand, or from the span's start once they have
+    // played to its end. A camera whose clip has ended by then stays on its last frame.
     void playAll();
     void pauseAll();
     void togglePlay();
@@ -60,11 +80,14 @@ class ClusterEngineBag : public ObservableObject {
   private:
     void applyAudioRouting();
     std::vector<std::pair<Uuid, std::shared_ptr<VideoEngine>>> orderedEngines() const;
+    // The length of the member's clip: its player's once loaded, else the scan's; 0 unknown.
+    double clipDuration(const Uuid& memberID) const;
 
     PlaybackScheduler& scheduler_;
     PlayerFactory& factory_;
     Executor* waveforms_;
     std::map<Uuid, double> memberSyncOffsets_;
+    std::map<Uuid, double> memberDurations_;  // as the scan measured them
     std::vector<Uuid> memberOrder_;
 };
 
