@@ -282,7 +282,7 @@ TEST_F(AppStorageHelperTest, AFolderOthersCouldChangeAboveTheUsersFoldersIsRefus
     fs::create_directories(shared);
     fs::create_directory_symlink(shared, scratch / "via");
     const auto owner = fs::perms::owner_all;
-    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                       fs::perms::others_read | fs::perms::others_exec;
     struct Case {
         const char* what;
@@ -291,7 +291,7 @@ TEST_F(AppStorageHelperTest, AFolderOthersCouldChangeAboveTheUsersFoldersIsRefus
         std::optional<std::string> reason;  // none: the folders are used
     };
     const Case cases[] = {
-        {"open to read", shared, [&] { fs::permissions(shared, open); }, std::nullopt},
+        {"open to read", shared, [&] { fs::permissions(shared, readable); }, std::nullopt},
         {"writable by all, sticky", shared, [&] { fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit); },
          std::nullopt},
         {"writable by all", shared, [&] { fs::permissions(shared, fs::perms::all); },
@@ -302,7 +302,7 @@ TEST_F(AppStorageHelperTest, AFolderOthersCouldChangeAboveTheUsersFoldersIsRefus
          "can be written by other users and has no sticky bit"},
         {"another user's", shared,
          [&] {
-             fs::permissions(shared, open);
+             fs::permissions(shared, readable);
              ASSERT_EQ(::chown(shared.c_str(), ::geteuid() == 0 ? 65534 : 0, static_cast<gid_t>(-1)), 0);
          },
          "belongs to another user"},
