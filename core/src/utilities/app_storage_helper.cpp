@@ -104,11 +104,11 @@ std::optional<std::string> ruleBreak(const struct stat& info, Reach reach) {
 // (never by its whole path again, and never through a link that was not checked), and each
 // checked on what was opened: what another user could swap in between a check and its use is
 // opened, and refused, instead. Links are followed where `enter` allows, their target walked the
-// same way.
+// same way. At most two descriptors are open at a time.
 class LevelWalk {
   public:
     LevelWalk() { enterRoot(); }
-    ~LevelWalk() { leaveAll(); }
+    ~LevelWalk() { leave(); }
     LevelWalk(const LevelWalk&) = delete;
     LevelWalk& operator=(const LevelWalk&) = delete;
 
@@ -116,28 +116,28 @@ class LevelWalk {
     // `followLink` allows and the link is this user's (or, above the user's folders, the
     // system's); a missing level is made, for this user alone, when `make` allows.
     std::optional<UntrustedFolder> enter(const std::string& name, Reach reach, bool followLink, bool make) {
-        if (!problem_.empty()) return UntrustedFolder{here(), problem_};
+        if (!problem_.empty()) return UntrustedFolder{path_, problem_};
         if (name.empty() || name == ".") return std::nullopt;
         if (name == "..") {
-            if (levels_.size() > 1) {
-                ::close(levels_.back().fd);
-                levels_.pop_back();
-            }
+            // The folder above was checked on the way down (or is the root).
+            const int above = ::openat(fd_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (above < 0) return UntrustedFolder{path_, std::string("cannot be read: ") + std::strerror(errno)};
+            moveTo(above, path_.parent_path());
             return std::nullopt;
         }
-        const fs::path path = here() / name;
+        const fs::path path = path_ / name;
         constexpr int kOpen = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        int fd = ::openat(current(), name.c_str(), kOpen);
+        int fd = ::openat(fd_, name.c_str(), kOpen);
         if (fd < 0 && errno == ENOENT && make) {
-            if (::mkdirat(current(), name.c_str(), 0700) != 0 && errno != EEXIST)
+            if (::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST)
                 return UntrustedFolder{path, std::string("cannot be made: ") + std::strerror(errno)};
-            fd = ::openat(current(), name.c_str(), kOpen);
+            fd = ::openat(fd_, name.c_str(), kOpen);
         }
         if (fd < 0) {
             const int cause = errno;
             struct stat info {};
             if ((cause == ELOOP || cause == ENOTDIR) &&
-                ::fstatat(current(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
                 if (!S_ISLNK(info.st_mode)) return UntrustedFolder{path, "is not a folder"};
                 const bool linkOwnedHere =
                     info.st_uid == ::geteuid() || (reach == Reach::above && info.st_uid == 0);
@@ -156,17 +156,17 @@ class LevelWalk {
             ::close(fd);
             return UntrustedFolder{path, std::move(*reason)};
         }
-        levels_.push_back({fd, path});
+        moveTo(fd, path);
         return std::nullopt;
     }
 
     // Steps through every part of `path` (relative to the current level, or from the root when
-    // absolute) but the last under `above`, and the last as `enter` does.
+    // absolute): each but the last as a folder above the user's own, the last as `enter` does.
     std::optional<UntrustedFolder> enterPath(const fs::path& path, Reach last, bool followLink, bool make) {
         if (path.is_absolute()) {
-            leaveAll();
+            leave();
             enterRoot();
-            if (!problem_.empty()) return UntrustedFolder{here(), problem_};
+            if (!problem_.empty()) return UntrustedFolder{path_, problem_};
         }
         std::vector<std::string> parts;
         for (const fs::path& part : path.relative_path()) parts.push_back(part.string());
@@ -179,45 +179,41 @@ class LevelWalk {
     }
 
   private:
-    struct Level {
-        int fd;
-        fs::path path;
-    };
-
     void enterRoot() {
-        const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        path_ = "/";
+        fd_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
         struct stat info {};
-        if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
             problem_ = std::string("cannot be read: ") + std::strerror(errno);
-            if (fd >= 0) ::close(fd);
-            levels_.push_back({-1, "/"});
             return;
         }
-        levels_.push_back({fd, "/"});
         if (std::optional<std::string> reason = ruleBreak(info, Reach::above)) problem_ = std::move(*reason);
     }
-    void leaveAll() {
-        for (const Level& level : levels_)
-            if (level.fd >= 0) ::close(level.fd);
-        levels_.clear();
+    void leave() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
         problem_.clear();
     }
-    int current() const { return levels_.back().fd; }
-    fs::path here() const { return levels_.back().path; }
+    void moveTo(int fd, fs::path path) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+        path_ = std::move(path);
+    }
 
     // Follows the link `name` of the current level to the folder it leads to, walked as any path.
     std::optional<UntrustedFolder> follow(const std::string& name, const fs::path& path, Reach reach, bool make) {
         constexpr int kMaxLinks = 40;  // as the system allows in one path
         if (++links_ > kMaxLinks) return UntrustedFolder{path, "leads through too many symbolic links"};
         std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlinkat(current(), name.c_str(), target.data(), target.size());
+        const ssize_t length = ::readlinkat(fd_, name.c_str(), target.data(), target.size());
         if (length < 0 || size_t(length) >= target.size())
             return UntrustedFolder{path, std::string("cannot be read: ") + std::strerror(length < 0 ? errno : ENAMETOOLONG)};
         target.resize(size_t(length));
         return enterPath(fs::path(target).lexically_normal(), reach, true, make);
     }
 
-    std::vector<Level> levels_;
+    int fd_ = -1;
+    fs::path path_;        // the current level, as reached
     std::string problem_;  // of the root itself
     int links_ = 0;
 };

@@ -278,48 +278,52 @@ TEST_F(AppStorageHelperTest, ADataFolderInTheTemporaryFolderMadeByOthersIsNotUse
 // durable files and the caches are each refused then, naming that folder; a link above the
 // user's folder is followed, and the folders it leads through are held to the same rule.
 TEST_F(AppStorageHelperTest, AFolderOthersCouldChangeAboveTheUsersFoldersIsRefused) {
-    const fs::path shared = scratch / "shared";
-    fs::create_directories(shared);
-    fs::create_directory_symlink(shared, scratch / "via");
     const auto owner = fs::perms::owner_all;
     const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                      fs::perms::others_read | fs::perms::others_exec;
+                          fs::perms::others_read | fs::perms::others_exec;
+    const auto mode = [](fs::perms perms) { return [perms](const fs::path& folder) { fs::permissions(folder, perms); }; };
     struct Case {
         const char* what;
-        fs::path above;  // the folder the XDG folders lie in
-        std::function<void()> spoil;
+        std::function<void(const fs::path& folder)> spoil;
+        bool throughLink;                   // the XDG folders are named through a link to the folder
         std::optional<std::string> reason;  // none: the folders are used
     };
     const Case cases[] = {
-        {"open to read", shared, [&] { fs::permissions(shared, readable); }, std::nullopt},
-        {"writable by all, sticky", shared, [&] { fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit); },
-         std::nullopt},
-        {"writable by all", shared, [&] { fs::permissions(shared, fs::perms::all); },
+        {"open to read", mode(readable), false, std::nullopt},
+        {"writable by all, sticky", mode(fs::perms::all | fs::perms::sticky_bit), false, std::nullopt},
+        {"writable by all", mode(fs::perms::all), false, "can be written by other users and has no sticky bit"},
+        {"writable by the group", mode(owner | fs::perms::group_all), false,
          "can be written by other users and has no sticky bit"},
-        {"writable by the group", shared, [&] { fs::permissions(shared, owner | fs::perms::group_all); },
+        {"reached through a link, writable by all", mode(fs::perms::all), true,
          "can be written by other users and has no sticky bit"},
-        {"reached through a link, writable by all", scratch / "via", [&] { fs::permissions(shared, fs::perms::all); },
-         "can be written by other users and has no sticky bit"},
-        {"another user's", shared,
-         [&] {
-             fs::permissions(shared, readable);
-             ASSERT_EQ(::chown(shared.c_str(), ::geteuid() == 0 ? 65534 : 0, static_cast<gid_t>(-1)), 0);
+        {"another user's",
+         [&](const fs::path& folder) {
+             fs::permissions(folder, readable);
+             ASSERT_EQ(::chown(folder.c_str(), ::geteuid() == 0 ? 65534 : 0, static_cast<gid_t>(-1)), 0);
          },
-         "belongs to another user"},
+         false, "belongs to another user"},
     };
+    int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "another user's" && ::geteuid() != 0) continue;  // needs to give a folder away
-        ScopedEnvironment data("XDG_DATA_HOME", (c.above / "data").c_str());
-        ScopedEnvironment cache("XDG_CACHE_HOME", (c.above / "cache").c_str());
-        ScopedEnvironment config("XDG_CONFIG_HOME", (c.above / "config").c_str());
-        c.spoil();
+        const fs::path shared = scratch / ("shared-" + std::to_string(++index));
+        fs::create_directories(shared);
+        fs::path above = shared;
+        if (c.throughLink) {
+            above = scratch / ("via-" + std::to_string(index));
+            fs::create_directory_symlink(shared, above);
+        }
+        ScopedEnvironment data("XDG_DATA_HOME", (above / "data").c_str());
+        ScopedEnvironment cache("XDG_CACHE_HOME", (above / "cache").c_str());
+        ScopedEnvironment config("XDG_CONFIG_HOME", (above / "config").c_str());
+        c.spoil(shared);
         const std::optional<fs::path> durable = trustedApplicationSupportDirectory();
         const std::optional<fs::path> caches = trustedCachesDirectory();
         const std::optional<std::string> settings = UserDefaults::standardFolderProblem();
         if (!c.reason) {
-            EXPECT_EQ(durable, c.above / "data/KorvelSync/Korvel Plintar");
-            EXPECT_EQ(caches, c.above / "cache/KorvelSync/Korvel Plintar");
+            EXPECT_EQ(durable, above / "data/KorvelSync/Korvel Plintar");
+            EXPECT_EQ(caches, above / "cache/KorvelSync/Korvel Plintar");
             EXPECT_FALSE(settings) << *settings;
             EXPECT_FALSE(takeUntrustedDataWarning());
             EXPECT_FALSE(takeUntrustedCachesWarning());
