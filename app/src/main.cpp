@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
     korvel::app::HandOverQueue handOvers(instanceServer);
     if (ordinaryRun) {
         const korvel::app::InstancePlace place = korvel::app::instancePlace();
+        // The sessions' lock cannot be had: a start without it would share them with the next.
+        if (!place.lockProblem.isEmpty()) {
+            std::fprintf(stderr, "korvelsync-app: %s\n", qPrintable(place.lockProblem));
+            return 1;
+        }
         // Another application runs for this user: the request goes to it, and this start ends.
         const auto handOver = [&]() -> int {
             if (place.serverName.isEmpty()) {

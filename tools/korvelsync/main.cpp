@@ -284,6 +284,9 @@ class RunSettings {
         // tell of when it starts.
         const std::unique_ptr<UserDefaults> storedSettings = UserDefaults::readOnlyStandard();
         const UserDefaults& stored = *storedSettings;
+        // Without a home folder the settings live in the temporary folder: one another user could
+        // change is not used, and that is said.
+        if (const auto refused = AppStorageHelper::takeUntrustedTemporaryWarning()) warn(refused->message);
         for (const ScanWarning& warning : checkSettings(stored))
             warn(warning.path, warning.message);
         nlohmann::json values = nlohmann::json::object();
@@ -915,6 +918,7 @@ int exportSession(Session& session, const UserDefaults& defaults, const fs::path
     // The analysis keeps its routing report in the data folder: one another user could write is
     // not used, and that is said.
     if (const auto refused = AppStorageHelper::takeUntrustedDataWarning()) warn(refused->message);
+    if (const auto refused = AppStorageHelper::takeUntrustedTemporaryWarning()) warn(refused->message);
     if (const auto problem = routing::takeReportProblem()) warn(*problem);
     const auto counted = [](auto count, const char* one, const char* many) {
         return std::to_string(count) + " " + (count == 1 ? one : many);

@@ -3,6 +3,7 @@
 #include "core/controllers/quitting.h"
 
 #include <QGuiApplication>
+#include <cerrno>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,27 @@
 #include "shell/update_checker.h"
 
 namespace korvel::app {
+
+namespace {
+
+// Whether a write failed for want of room: the disk or the user's quota is full, or the file
+// would be larger than this process may make.
+bool outOfRoom(int systemError) { return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG; }
+
+// What the user can do about a save that failed for `systemError` (errno, 0 when unknown): the
+// system's cause is named in the message already, and the advice follows it.
+QString saveAdvice(int systemError) {
+    if (outOfRoom(systemError))
+        return QStringLiteral("Free some space on that disk, or check that the folder's permissions let you write to it.");
+    if (systemError == EACCES || systemError == EPERM || systemError == EROFS)
+        return QStringLiteral("Check that the folder's permissions let you write to it.");
+    if (systemError == ENOENT || systemError == ENOTDIR)
+        return QStringLiteral("Check that the folder is still there (on a disk that is still connected): it was "
+                              "moved or removed while KorvelSync wrote to it.");
+    return QStringLiteral("Check that the folder is still there and that you may write to it.");
+}
+
+}  // namespace
 
 AppServices::AppServices(Options options)
     : defaults_(options.defaults != nullptr ? *options.defaults : korvel::UserDefaults::standard()),
@@ -117,9 +139,9 @@ void AppServices::sessionSaved() {
                              : QStringLiteral("The last good save there is kept as it was, and your work stays open here");
     emit storageFailed(
         QStringLiteral("KorvelSync could not save this session in %1 (%2).\n\n"
-                       "%3; KorvelSync saves it again every few seconds and whenever you make a change. Free some "
-                       "space on that disk, or check that the folder's permissions let you write to it.")
-            .arg(QString::fromStdString(folder.string()), QString::fromStdString(failure->reason), kept));
+                       "%3; KorvelSync saves it again every few seconds and whenever you make a change. %4")
+            .arg(QString::fromStdString(folder.string()), QString::fromStdString(failure->reason), kept,
+                 saveAdvice(failure->systemError)));
 }
 
 std::optional<QString> AppServices::saveBeforeQuitting() {
@@ -130,10 +152,14 @@ std::optional<QString> AppServices::saveBeforeQuitting() {
     // The question asked as the window closes tells it: no alert of the same failure follows.
     sessionFailureTold_ = true;
     const std::filesystem::path folder = sessionManager_->sessionDirectory(failure->session);
+    const QString then = outOfRoom(failure->systemError)
+                             ? QStringLiteral("Free some space on that disk and quit again, or keep KorvelSync open.")
+                             : saveAdvice(failure->systemError) +
+                                   QStringLiteral(" Then quit again, or keep KorvelSync open.");
     return QStringLiteral("KorvelSync could not save the open session in %1 (%2).\n\n"
                           "The last good save there is kept, but what you did since then is lost if KorvelSync "
-                          "quits now. Free some space on that disk and quit again, or keep KorvelSync open.")
-        .arg(QString::fromStdString(folder.string()), QString::fromStdString(failure->reason));
+                          "quits now. %3")
+        .arg(QString::fromStdString(folder.string()), QString::fromStdString(failure->reason), then);
 }
 
 void AppServices::settingsWritten(const std::optional<std::string>& failure) {

@@ -294,6 +294,8 @@ void ContentView::reportStartProblems() {
     if (const auto& settings = services_.defaults().loadProblem()) problems << QString::fromStdString(*settings);
     if (const auto& bindings = services_.bindingStore().startProblem()) problems << QString::fromStdString(*bindings);
     if (const auto data = korvel::AppStorageHelper::takeUntrustedDataWarning()) problems << QString::fromStdString(data->message);
+    if (const auto temporary = korvel::AppStorageHelper::takeUntrustedTemporaryWarning())
+        problems << QString::fromStdString(temporary->message);
     reportLoadProblems(problems, 0,
                        QStringLiteral("KorvelSync could not read some of what it had stored. What did not read was "
                                       "set aside, and nothing else was changed:"));

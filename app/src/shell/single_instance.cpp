@@ -50,17 +50,43 @@ bool isCallbackLink(const QString& text) {
 
 QString instanceFileName() { return QStringLiteral("korvelsync-app-%1").arg(::getuid()); }
 
+// What the file of status `info` is, when it is not a regular file.
+QString kindOf(const struct stat& info) {
+    if (S_ISLNK(info.st_mode)) return QStringLiteral("is a symbolic link");
+    if (S_ISDIR(info.st_mode)) return QStringLiteral("is a folder");
+    if (S_ISFIFO(info.st_mode)) return QStringLiteral("is a FIFO");
+    if (S_ISSOCK(info.st_mode)) return QStringLiteral("is a socket");
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return QStringLiteral("is a device");
+    return QStringLiteral("is not a regular file");
+}
+
 // The lock file at `path` opened (made when missing) for this user; -1 when it cannot be, or is
-// a link, not a plain file, or another user's (whose holder could keep every start out).
-int openLockFile(const QString& path) {
-    const int lock = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0) return -1;
+// a link, not a plain file, or another user's (whose holder could keep every start out), with
+// why in `problem` when given. Opened without following a link and without waiting (a FIFO would
+// hold the open), and judged by what was opened.
+int openLockFile(const QString& path, QString* problem = nullptr) {
+    const QByteArray name = QFile::encodeName(path);
+    const int lock = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     struct stat status {};
-    if (::fstat(lock, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) {
-        ::close(lock);
+    if (lock < 0) {
+        const int cause = errno;
+        if (problem != nullptr)
+            *problem = ::lstat(name.constData(), &status) == 0 && !S_ISREG(status.st_mode)
+                           ? kindOf(status)
+                           : QStringLiteral("cannot be opened: %1").arg(QString::fromLocal8Bit(std::strerror(cause)));
         return -1;
     }
-    return lock;
+    QString why;
+    if (::fstat(lock, &status) != 0)
+        why = QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    else if (!S_ISREG(status.st_mode))
+        why = kindOf(status);
+    else if (status.st_uid != ::getuid())
+        why = QStringLiteral("belongs to another user");
+    if (why.isEmpty()) return lock;
+    ::close(lock);
+    if (problem != nullptr) *problem = why;
+    return -1;
 }
 
 // The user id of the process at the other end of a connected local socket; none when unknown.
@@ -93,13 +119,29 @@ QString lockFileIn(const QString& folder) {
     return QDir(folder).filePath(instanceFileName() + QStringLiteral(".lock"));
 }
 
-// The lock in the data folder; empty when that folder is not one the application keeps its
-// files in (another user could write it) or takes no lock file.
-QString dataFolderLock() {
+struct DataFolderLock {
+    QString file;     // empty when the data folder holds no lock
+    QString problem;  // why the start cannot go on, when the lock cannot be had
+};
+
+// The lock in the data folder; none when that folder is not one the application keeps its files
+// in (another user could write it: this run's sessions are its own then). Where the folder is
+// used, a lock that cannot be opened as this user's regular file (a FIFO, a folder or a link at
+// its name, another user's file, a folder that takes no file) is a problem: a start that ran
+// without it would share the sessions with the next.
+DataFolderLock dataFolderLock() {
     const std::optional<std::filesystem::path> data = korvel::AppStorageHelper::trustedApplicationSupportDirectory();
     if (!data) return {};
     const QString lock = QDir(QString::fromStdString(data->string())).filePath(QStringLiteral("korvelsync-app.lock"));
-    return lockOpensAt(lock) ? lock : QString();
+    QString why;
+    const int opened = openLockFile(lock, &why);
+    if (opened < 0)
+        return {{},
+                QStringLiteral("the lock '%1', which keeps the sessions beside it to one running KorvelSync, %2; "
+                               "KorvelSync does not start without it. Remove what stands at that name and start again")
+                    .arg(lock, why)};
+    ::close(opened);  // a lock this process holds stays: it is held by another descriptor
+    return {lock, {}};
 }
 
 struct SocketFolder {
@@ -136,7 +178,9 @@ InstancePlace instancePlace() {
     InstancePlace place;
     if (!socket.folder.isEmpty()) place.serverName = QDir(socket.folder).filePath(instanceFileName());
     place.socketProblem = socket.problem;
-    place.lockFile = dataFolderLock();
+    const DataFolderLock lock = dataFolderLock();
+    place.lockFile = lock.file;
+    place.lockProblem = lock.problem;
     return place;
 }
 

@@ -26,7 +26,8 @@ namespace korvel::app {
 // whatever becomes of the folders in the temporary folder (another user may move them away
 // where that folder lets them), a second start never owns the sessions too. The data folder is
 // used only where the application keeps its files (AppStorageHelper::
-// trustedApplicationSupportDirectory): a data folder another user could write holds no lock.
+// trustedApplicationSupportDirectory): a data folder another user could write holds no lock. Where
+// the data folder is used, no start runs without its lock.
 // The socket a second start hands its request over through, and the socket's own lock
 // ("<serverName>.lock"), go in a private folder: XDG_RUNTIME_DIR when it is this user's own
 // folder that no one else may enter, else "korvelsync-app-<uid>" in the temporary folder, in
@@ -37,7 +38,10 @@ namespace korvel::app {
 // process's descriptor of its folder.
 struct InstancePlace {
     QString serverName;  // empty when there is no private folder
-    QString lockFile;    // empty when the data folder cannot hold the lock
+    QString lockFile;    // empty when the data folder is not used (another user could write it)
+    // Why the data folder, which is used, holds no lock this start can take as this user's regular
+    // file, in English; the start then ends without building anything. Empty otherwise.
+    QString lockProblem;
     // Why there is no socket, in English, when `serverName` is empty.
     QString socketProblem;
 };

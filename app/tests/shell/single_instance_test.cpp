@@ -23,6 +23,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
+#include <memory>
+#include <functional>
+#include <fstream>
 #include <cstring>
 #include <thread>
 
@@ -726,6 +730,73 @@ TEST(SingleInstance, AHandOverBeyondTheQueueIsAnsweredAsNotTaken) {
     EXPECT_FALSE(handOverFromAnotherStart(name, parseStartRequest({kAppPath, QStringLiteral("one-more.korvelsync")})));
     EXPECT_LT(answered.elapsed(), kHandOverTimeoutMs) << "turned away only at the deadline";
     EXPECT_EQ(queue.waiting(), HandOverQueue::kMaxWaiting);
+}
+
+// Anything but this user's regular file at the data folder's lock (a FIFO, a folder, a link to a
+// file elsewhere) keeps every start from running, whichever folder its socket would be in: one
+// with XDG_RUNTIME_DIR and one without both end, each naming the file in the way and what it is.
+// A start that ran without the lock would share the sessions with the next.
+TEST(SingleInstanceProcess, NoStartRunsWithoutTheDataFoldersLock) {
+    struct Case {
+        const char* what;
+        std::function<bool(const std::filesystem::path& lock)> plant;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::filesystem::path& lock) { return ::mkfifo(lock.c_str(), 0600) == 0; }, "is a FIFO"},
+        {"a folder", [](const std::filesystem::path& lock) { return std::filesystem::create_directory(lock); },
+         "is a folder"},
+        {"a link",
+         [](const std::filesystem::path& lock) {
+             const std::filesystem::path elsewhere = lock.parent_path().parent_path() / "elsewhere.lock";
+             std::ofstream(elsewhere) << "";
+             std::filesystem::create_symlink(elsewhere, lock);
+             return std::filesystem::is_symlink(lock);
+         },
+         "is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::XdgFolders folders;
+        QTemporaryDir runtime;
+        const std::filesystem::path data = folders.sessionsFolder().parent_path();
+        std::filesystem::create_directories(data);
+        const std::filesystem::path lock = data / "korvelsync-app.lock";
+        ASSERT_TRUE(c.plant(lock));
+        std::vector<std::unique_ptr<QProcess>> starts;
+        for (const bool runtimeFolder : {true, false}) {
+            const korvel::testing::ScopedEnvironment socketFolder(
+                "XDG_RUNTIME_DIR", runtimeFolder ? QFile::encodeName(runtime.path()).constData() : nullptr);
+            starts.push_back(std::make_unique<QProcess>());
+            starts.back()->start(QStringLiteral(KORVEL_DESKTOP_APP), {});
+            ASSERT_TRUE(starts.back()->waitForStarted());
+        }
+        const bool ended = testing::waitUntil(
+            [&] {
+                return std::all_of(starts.begin(), starts.end(),
+                                   [](const auto& start) { return start->state() == QProcess::NotRunning; });
+            },
+            60);
+        for (const auto& start : starts) {
+            if (start->state() != QProcess::NotRunning) {
+                start->kill();
+                start->waitForFinished();
+            }
+        }
+        ASSERT_TRUE(ended) << "a start runs without the lock";
+        for (const auto& start : starts) {
+            EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(start->exitCode(), 1);
+            const QString said = QString::fromLocal8Bit(start->readAllStandardError());
+            EXPECT_TRUE(said.contains(QStringLiteral("'%1'").arg(QString::fromStdString(lock.string())) + QLatin1Char(' ') +
+                                      QLatin1String(c.said)))
+                << said.toStdString();
+            EXPECT_EQ(said.count(QStringLiteral("korvelsync-app:")), 1) << "said once: " << said.toStdString();
+        }
+        EXPECT_FALSE(std::filesystem::exists(folders.sessionsFolder()) &&
+                     !std::filesystem::is_empty(folders.sessionsFolder()))
+            << "a session was kept";
+    }
 }
 
 // A second start of the real application that cannot hand its request over ends with a status

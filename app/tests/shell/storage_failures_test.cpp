@@ -155,6 +155,31 @@ TEST_F(StorageFailuresTest, AFirstSaveThatCannotMakeItsFolderSaysWhichFolderIsIn
     ASSERT_NO_FATAL_FAILURE(dismiss(alerts.last));
 }
 
+// The sessions folder was on a disk that went away: a link to a place that is gone stands at its
+// name. The save fails, and the alert and the question at quitting name the cause the system
+// gave, with advice that fits it: no full disk is blamed.
+TEST_F(StorageFailuresTest, ASaveIntoAFolderThatVanishedNamesTheSystemsCause) {
+    ASSERT_NO_FATAL_FAILURE(scanTheDay());
+    const korvel::Uuid clip = controller().syncGroups->front().id;
+    const fs::path sessions = folders_.sessionsFolder();
+    fs::remove_all(sessions);
+    fs::create_directory_symlink(folders_.root() / "unplugged-card" / "Sessions", sessions);
+    controller().setManualClipName(clip, std::string("Hero"));
+    settle();
+    ASSERT_EQ(alerts.shown, 1);
+    const QString text = alerts.last->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("groups.json, folders.json, wildtracks.json: No such file or directory)")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Check that the folder is still there"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Free some space"))) << text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(dismiss(alerts.last));
+    const std::optional<QString> asked = services_->saveBeforeQuitting();
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_TRUE(asked->contains(QStringLiteral("No such file or directory"))) << asked->toStdString();
+    EXPECT_FALSE(asked->contains(QStringLiteral("Free some space"))) << asked->toStdString();
+    fs::remove(sessions);
+}
+
 // Quitting while the disk is full: the session's last save is tried and fails, so the window
 // asks before the work since the last good save goes. Keep Open keeps the window and the work;
 // Quit Without Saving closes it, with the last good save still whole on disk. With room, Quit

@@ -12,6 +12,7 @@
 
 #include "core/controllers/import_controller.h"
 #include "core/models/korvelsync_project.h"
+#include "core/platform/file_write_error.h"
 #include "core/platform/folder_bookmark.h"
 #include "core/platform/json_coding.h"
 #include "core/platform/system_log.h"
@@ -34,7 +35,7 @@ struct SessionManager::Tokens {
     std::mutex mutex;
     std::map<Uuid, uint64_t> generation;   // the newest token of any write
     std::map<Uuid, uint64_t> newestSave;   // the token of the newest save
-    std::map<Uuid, std::optional<std::string>> saveOutcome;  // why the newest save failed, if it did
+    std::map<Uuid, std::optional<SessionManager::SaveFailure>> saveOutcome;  // how the newest save failed, if it did
 
     static bool matches(const std::map<Uuid, uint64_t>& tokens, const Uuid& id, uint64_t token) {
         const auto entry = tokens.find(id);
@@ -346,15 +347,18 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
         // Each reason once, after the names of the files it kept from the disk, in the order
         // they were written: they share the session's folder, which is not repeated.
         std::vector<std::pair<std::string, std::string>> errors;  // file names, reason
+        int systemError = 0;  // of the first file not written
         {
             std::lock_guard lock(tokens->mutex);
             if (!tokens->isNewestSave(job.id, job.token)) return;
         }
-        auto write = [&errors](const fs::path& file, const std::optional<std::vector<std::string>>& text) {
+        auto write = [&errors, &systemError](const fs::path& file, const std::optional<std::vector<std::string>>& text) {
             if (!text) return;
             try {
                 writeFileAtomically(file, *text);
             } catch (const std::exception& failure) {
+                if (const auto* fileError = dynamic_cast<const FileWriteError*>(&failure); fileError && errors.empty())
+                    systemError = fileError->systemError();
                 const std::string name = file.filename().string();
                 std::string reason = cannotWriteReason(failure.what(), file);
                 // The alert names the session's folder already: a problem of that folder is
@@ -385,11 +389,11 @@ void SessionManager::save(ImportController& controller, std::optional<std::strin
             std::error_code missing;
             const bool nothingSaved =
                 fs::symlink_status(job.sessionFile, missing).type() == fs::file_type::not_found;
-            error = SaveFailure{job.id, std::move(joined), nothingSaved};
+            error = SaveFailure{job.id, std::move(joined), nothingSaved, systemError};
         }
         {
             std::lock_guard lock(tokens->mutex);
-            tokens->saveOutcome[job.id] = error ? std::optional(error->reason) : std::nullopt;
+            tokens->saveOutcome[job.id] = error;
         }
         executor.post([weak, error = std::move(error)]() mutable {
             if (const auto self = weak.lock(); self && *self)
@@ -437,7 +441,7 @@ std::optional<SessionManager::SaveFailure> SessionManager::saveAndWait() {
     std::lock_guard lock(tokens_->mutex);
     const auto outcome = tokens_->saveOutcome.find(id);
     if (outcome == tokens_->saveOutcome.end() || !outcome->second) return std::nullopt;
-    return SaveFailure{id, *outcome->second};
+    return *outcome->second;
 }
 
 void SessionManager::scheduleTimer() { timerScheduled_ = true; }

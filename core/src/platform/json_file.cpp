@@ -1,4 +1,6 @@
 #include "core/platform/json_file.h"
+
+#include "core/platform/file_write_error.h"
 #include "core/platform/file_writes.h"
 
 #include <dirent.h>
@@ -250,8 +252,8 @@ void replaceFileAtomically(const std::filesystem::path& requested, const std::fu
         // A folder that could not be made reads as "No such file or directory" here: the
         // folder's own problem says which folder stands in the way, and why.
         const int cause = errno;
-        throw JsonFileError(
-            cannotWriteMessage(requested, outputFolderProblem(file).value_or(describeErrno(cause))));
+        throw FileWriteError(
+            cannotWriteMessage(requested, outputFolderProblem(file).value_or(describeErrno(cause))), cause);
     }
     // A replaced file keeps its permissions and, where this process may set it, its owner.
     struct stat old {};
@@ -270,7 +272,7 @@ void replaceFileAtomically(const std::filesystem::path& requested, const std::fu
     if (!ok || ::rename(pattern.c_str(), file.c_str()) != 0) {
         const int cause = ok ? errno : savedErrno;
         ::unlink(pattern.c_str());
-        throw JsonFileError(cannotWriteMessage(requested, describeErrno(cause)));
+        throw FileWriteError(cannotWriteMessage(requested, describeErrno(cause)), cause);
     }
     if (synced) syncFolder(folder);
 }

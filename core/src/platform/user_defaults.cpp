@@ -185,7 +185,8 @@ struct SettingsFolder {
 SettingsFolder standardFolder() {
     if (std::optional<std::filesystem::path> folder = StoragePaths::configDirectory())
         return {folder->parent_path(), *folder};
-    const std::filesystem::path made = StoragePaths::temporaryDirectory() / "KorvelSync";
+    const std::filesystem::path made =
+        AppStorageHelper::temporaryFolder().value_or(StoragePaths::temporaryDirectory()) / "KorvelSync";
     return {made, made};
 }
 

@@ -1,9 +1,11 @@
 #include "core/utilities/app_storage_helper.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <cstdlib>
 #include <mutex>
@@ -22,9 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Stand-ins for the standard folders when the user has none: two distinct folders of the
-// temporary folder, so durable files never land in the disposable root.
+// temporary folder, so durable files never land in the disposable root. Without a temporary
+// folder that can be trusted the refused one stands, and the refusal of these names it.
 fs::path temporaryBase(BaseDirectory kind) {
-    return StoragePaths::temporaryDirectory() / "KorvelSync" /
+    return temporaryFolder().value_or(StoragePaths::temporaryDirectory()) / "KorvelSync" /
            (kind == BaseDirectory::applicationSupport ? "Application Support" : "Caches");
 }
 
@@ -75,32 +78,145 @@ Root cachesRoot() {
     return caches;
 }
 
-// Why `level` cannot hold files this user trusts: not a folder of this user that no one else
-// can write. A link is not followed, except at the top (the user's own data or caches folder,
-// often a link to another disk) when the link itself is this user's. Made, for this user alone,
-// when missing; the folders above the top as well (a fresh account has no ~/.local).
-std::optional<std::string> untrustedReason(const fs::path& level, bool isTop) {
-    const bool followOwnLink = isTop;
-    struct stat info {};
-    if (::lstat(level.c_str(), &info) != 0 && errno == ENOENT) {
-        if (isTop) {
-            std::error_code ignored;  // a folder that cannot be made is named below
-            fs::create_directories(level.parent_path(), ignored);
-        }
-        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST)
-            return std::string("cannot be made: ") + std::strerror(errno);
-    }
-    if (::lstat(level.c_str(), &info) != 0)
-        return std::string("cannot be read: ") + std::strerror(errno);
-    if (S_ISLNK(info.st_mode)) {
-        if (!followOwnLink || info.st_uid != ::geteuid()) return "is a symbolic link";
-        if (::stat(level.c_str(), &info) != 0) return std::string("cannot be read: ") + std::strerror(errno);
-    }
+// How far a level of a folder this program keeps files in is trusted to be this user's.
+enum class Reach {
+    // A folder above the user's own (/, /home, the temporary folder): this user's or the
+    // system's, and where others may write, sticky, so that no one else can move or replace
+    // what this user or the system put there.
+    above,
+    // The user's own folder and every level below it: this user's alone.
+    own,
+};
+
+// Why a folder whose status is `info` breaks the rule of its reach; none when it keeps it. The
+// one ownership rule of every folder this program keeps files in and of every folder above it.
+std::optional<std::string> ruleBreak(const struct stat& info, Reach reach) {
     if (!S_ISDIR(info.st_mode)) return "is not a folder";
-    if (info.st_uid != ::geteuid()) return "belongs to another user";
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "can be written by other users";
+    const bool ownedHere = info.st_uid == ::geteuid() || (reach == Reach::above && info.st_uid == 0);
+    if (!ownedHere) return "belongs to another user";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return std::nullopt;
+    if (reach == Reach::own) return "can be written by other users";
+    if ((info.st_mode & S_ISVTX) == 0) return "can be written by other users and has no sticky bit";
     return std::nullopt;
 }
+
+// A walk down a folder's levels from the root, each level opened through the one above it
+// (never by its whole path again, and never through a link that was not checked), and each
+// checked on what was opened: what another user could swap in between a check and its use is
+// opened, and refused, instead. Links are followed where `enter` allows, their target walked the
+// same way. At most two descriptors are open at a time.
+class LevelWalk {
+  public:
+    LevelWalk() { enterRoot(); }
+    ~LevelWalk() { leave(); }
+    LevelWalk(const LevelWalk&) = delete;
+    LevelWalk& operator=(const LevelWalk&) = delete;
+
+    // Steps into `name` of the current level, checked under `reach`. A link is followed when
+    // `followLink` allows and the link is this user's (or, above the user's folders, the
+    // system's); a missing level is made, for this user alone, when `make` allows.
+    std::optional<UntrustedFolder> enter(const std::string& name, Reach reach, bool followLink, bool make) {
+        if (!problem_.empty()) return UntrustedFolder{path_, problem_};
+        if (name.empty() || name == ".") return std::nullopt;
+        if (name == "..") {
+            // The folder above was checked on the way down (or is the root).
+            const int above = ::openat(fd_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (above < 0) return UntrustedFolder{path_, std::string("cannot be read: ") + std::strerror(errno)};
+            moveTo(above, path_.parent_path());
+            return std::nullopt;
+        }
+        const fs::path path = path_ / name;
+        constexpr int kOpen = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::openat(fd_, name.c_str(), kOpen);
+        if (fd < 0 && errno == ENOENT && make) {
+            if (::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST)
+                return UntrustedFolder{path, std::string("cannot be made: ") + std::strerror(errno)};
+            fd = ::openat(fd_, name.c_str(), kOpen);
+        }
+        if (fd < 0) {
+            const int cause = errno;
+            struct stat info {};
+            if ((cause == ELOOP || cause == ENOTDIR) &&
+                ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (!S_ISLNK(info.st_mode)) return UntrustedFolder{path, "is not a folder"};
+                const bool linkOwnedHere =
+                    info.st_uid == ::geteuid() || (reach == Reach::above && info.st_uid == 0);
+                if (!followLink || !linkOwnedHere) return UntrustedFolder{path, "is a symbolic link"};
+                return follow(name, path, reach, make);
+            }
+            return UntrustedFolder{path, std::string("cannot be read: ") + std::strerror(cause)};
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            const int cause = errno;
+            ::close(fd);
+            return UntrustedFolder{path, std::string("cannot be read: ") + std::strerror(cause)};
+        }
+        if (std::optional<std::string> reason = ruleBreak(info, reach)) {
+            ::close(fd);
+            return UntrustedFolder{path, std::move(*reason)};
+        }
+        moveTo(fd, path);
+        return std::nullopt;
+    }
+
+    // Steps through every part of `path` (relative to the current level, or from the root when
+    // absolute): each but the last as a folder above the user's own, the last as `enter` does.
+    std::optional<UntrustedFolder> enterPath(const fs::path& path, Reach last, bool followLink, bool make) {
+        if (path.is_absolute()) {
+            leave();
+            enterRoot();
+            if (!problem_.empty()) return UntrustedFolder{path_, problem_};
+        }
+        std::vector<std::string> parts;
+        for (const fs::path& part : path.relative_path()) parts.push_back(part.string());
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const bool isLast = i + 1 == parts.size();
+            if (auto refused = enter(parts[i], isLast ? last : Reach::above, isLast ? followLink : true, make))
+                return refused;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    void enterRoot() {
+        path_ = "/";
+        fd_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat info {};
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+            problem_ = std::string("cannot be read: ") + std::strerror(errno);
+            return;
+        }
+        if (std::optional<std::string> reason = ruleBreak(info, Reach::above)) problem_ = std::move(*reason);
+    }
+    void leave() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        problem_.clear();
+    }
+    void moveTo(int fd, fs::path path) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+        path_ = std::move(path);
+    }
+
+    // Follows the link `name` of the current level to the folder it leads to, walked as any path.
+    std::optional<UntrustedFolder> follow(const std::string& name, const fs::path& path, Reach reach, bool make) {
+        constexpr int kMaxLinks = 40;  // as the system allows in one path
+        if (++links_ > kMaxLinks) return UntrustedFolder{path, "leads through too many symbolic links"};
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlinkat(fd_, name.c_str(), target.data(), target.size());
+        if (length < 0 || size_t(length) >= target.size())
+            return UntrustedFolder{path, std::string("cannot be read: ") + std::strerror(length < 0 ? errno : ENAMETOOLONG)};
+        target.resize(size_t(length));
+        return enterPath(fs::path(target).lexically_normal(), reach, true, make);
+    }
+
+    int fd_ = -1;
+    fs::path path_;        // the current level, as reached
+    std::string problem_;  // of the root itself
+    int links_ = 0;
+};
 
 // What was refused, told once per folder and reason; and the run's own folders that stand in.
 struct Refused {
@@ -112,6 +228,7 @@ struct Refusal {
     std::mutex mutex;
     Refused caches;
     Refused data;
+    Refused temporary;
 };
 Refusal& refusal() {
     static auto* state = new Refusal;  // never destroyed: caches may be asked for at exit
@@ -142,14 +259,17 @@ bool trustedCaches(const fs::path& top, const fs::path& folder) {
 // can foresee) and removed when the process ends. Made anew should it be gone or no longer this
 // user's alone (a cleaner of the temporary folder removed it, and another user took its name).
 fs::path privateFolder(Refused Refusal::*refused, std::string_view name) {
+    // Where a temporary folder that can be trusted is, before the lock: finding it may tell of one
+    // refused.
+    const std::optional<fs::path> base = temporaryFolder();
     Refusal& state = refusal();
     std::lock_guard lock(state.mutex);
     std::optional<fs::path>& folder = (state.*refused).privateFolder;
-    if (folder && untrustedReason(*folder, false)) folder.reset();
+    // Made anew (not its folders above: a temporary folder that is gone is not made again).
+    if (folder && (untrustedPlace(folder->parent_path()) || untrustedLevel(*folder, *folder))) folder.reset();
     if (!folder) {
-        std::string pattern =
-            (StoragePaths::temporaryDirectory() / ("korvelsync-" + std::string(name) + "-XXXXXX")).native();
-        if (::mkdtemp(pattern.data()) != nullptr) {
+        std::string pattern = base ? (*base / ("korvelsync-" + std::string(name) + "-XXXXXX")).native() : std::string();
+        if (base && ::mkdtemp(pattern.data()) != nullptr) {
             folder = fs::path(pattern);
             static const bool removedAtExit = [] {
                 std::atexit([] {
@@ -181,18 +301,48 @@ fs::path durableRoot() {
 }  // namespace
 
 std::optional<UntrustedFolder> untrustedLevel(const fs::path& top, const fs::path& folder) {
-    std::vector<fs::path> levels;
-    for (fs::path level = folder; level != top; level = level.parent_path()) {
-        if (!level.has_relative_path() || level == level.parent_path())
-            return UntrustedFolder{folder, "does not lie in '" + top.string() + "'"};
-        levels.push_back(level);
-    }
-    levels.push_back(top);
-    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-        if (std::optional<std::string> reason = untrustedReason(*level, *level == top))
-            return UntrustedFolder{*level, std::move(*reason)};
-    }
+    if (!top.is_absolute() || !top.has_relative_path() || !isWithin(folder, top))
+        return UntrustedFolder{folder, "does not lie in '" + top.string() + "'"};
+    LevelWalk walk;
+    // Every folder above the user's own, then the user's own (which may be their link to
+    // another disk), then each level below it, which may not be a link.
+    if (auto refused = walk.enterPath(top.lexically_normal(), Reach::own, true, true)) return refused;
+    const fs::path below = folder.lexically_normal().lexically_relative(top.lexically_normal());
+    for (const fs::path& part : below)
+        if (auto refused = walk.enter(part.string(), Reach::own, false, true)) return refused;
     return std::nullopt;
+}
+
+std::optional<UntrustedFolder> untrustedPlace(const fs::path& folder) {
+    if (!folder.is_absolute()) return UntrustedFolder{folder, "is not an absolute path"};
+    LevelWalk walk;
+    return walk.enterPath(folder.lexically_normal(), Reach::above, true, false);
+}
+
+std::optional<fs::path> temporaryFolder() {
+    const fs::path given = StoragePaths::temporaryDirectory();
+    const std::optional<UntrustedFolder> refused = untrustedPlace(given);
+    if (!refused) return given;
+    const fs::path system("/tmp");
+    const bool systemHolds = given.lexically_normal() != system && !untrustedPlace(system);
+    Refusal& state = refusal();
+    std::lock_guard lock(state.mutex);
+    if (state.temporary.told.emplace(refused->level, refused->reason).second) {
+        const std::string which = refused->level == given ? std::string("it") : "folder '" + refused->level.string() + "'";
+        state.temporary.untold = UntrustedCaches{
+            refused->level, "temporary folder '" + given.string() + "' not used: " + which + " " + refused->reason +
+                                ", so another user could change what is kept there; " +
+                                (systemHolds ? "this program's own files go to '" + system.string() + "' instead"
+                                             : std::string("this program keeps no files in a temporary folder"))};
+    }
+    if (systemHolds) return system;
+    return std::nullopt;
+}
+
+std::optional<UntrustedCaches> takeUntrustedTemporaryWarning() {
+    Refusal& state = refusal();
+    std::lock_guard lock(state.mutex);
+    return std::exchange(state.temporary.untold, std::nullopt);
 }
 
 std::optional<fs::path> trustedApplicationSupportDirectory() {

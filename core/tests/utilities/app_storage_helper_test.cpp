@@ -6,6 +6,10 @@
 #include <functional>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/platform/user_defaults.h"
 #include "support/folder_faults.h"
 #include "support/scoped_temp_folder.h"
 
@@ -266,6 +270,127 @@ TEST_F(AppStorageHelperTest, ADataFolderInTheTemporaryFolderMadeByOthersIsNotUse
     EXPECT_EQ(told->folder, made);
     EXPECT_NE(told->message.find("can be written by other users"), std::string::npos) << told->message;
     fs::permissions(made, fs::perms::owner_all);
+}
+
+// Every folder above the user's own, up to the root, must be this user's or the system's, and
+// one that others may write must be sticky (as /tmp is): in any other, another user could
+// exchange the user's folder for one of theirs between a check and its use. The settings, the
+// durable files and the caches are each refused then, naming that folder; a link above the
+// user's folder is followed, and the folders it leads through are held to the same rule.
+TEST_F(AppStorageHelperTest, AFolderOthersCouldChangeAboveTheUsersFoldersIsRefused) {
+    const auto owner = fs::perms::owner_all;
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    const auto mode = [](fs::perms perms) { return [perms](const fs::path& folder) { fs::permissions(folder, perms); }; };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> spoil;
+        bool throughLink;                   // the XDG folders are named through a link to the folder
+        std::optional<std::string> reason;  // none: the folders are used
+    };
+    const Case cases[] = {
+        {"open to read", mode(readable), false, std::nullopt},
+        {"writable by all, sticky", mode(fs::perms::all | fs::perms::sticky_bit), false, std::nullopt},
+        {"writable by all", mode(fs::perms::all), false, "can be written by other users and has no sticky bit"},
+        {"writable by the group", mode(owner | fs::perms::group_all), false,
+         "can be written by other users and has no sticky bit"},
+        {"reached through a link, writable by all", mode(fs::perms::all), true,
+         "can be written by other users and has no sticky bit"},
+        {"another user's",
+         [&](const fs::path& folder) {
+             fs::permissions(folder, readable);
+             ASSERT_EQ(::chown(folder.c_str(), ::geteuid() == 0 ? 65534 : 0, static_cast<gid_t>(-1)), 0);
+         },
+         false, "belongs to another user"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another user's" && ::geteuid() != 0) continue;  // needs to give a folder away
+        const fs::path shared = scratch / ("shared-" + std::to_string(++index));
+        fs::create_directories(shared);
+        fs::path above = shared;
+        if (c.throughLink) {
+            above = scratch / ("via-" + std::to_string(index));
+            fs::create_directory_symlink(shared, above);
+        }
+        ScopedEnvironment data("XDG_DATA_HOME", (above / "data").c_str());
+        ScopedEnvironment cache("XDG_CACHE_HOME", (above / "cache").c_str());
+        ScopedEnvironment config("XDG_CONFIG_HOME", (above / "config").c_str());
+        c.spoil(shared);
+        const std::optional<fs::path> durable = trustedApplicationSupportDirectory();
+        const std::optional<fs::path> caches = trustedCachesDirectory();
+        const std::optional<std::string> settings = UserDefaults::standardFolderProblem();
+        if (!c.reason) {
+            EXPECT_EQ(durable, above / "data/KorvelSync/Korvel Plintar");
+            EXPECT_EQ(caches, above / "cache/KorvelSync/Korvel Plintar");
+            EXPECT_FALSE(settings) << *settings;
+            EXPECT_FALSE(takeUntrustedDataWarning());
+            EXPECT_FALSE(takeUntrustedCachesWarning());
+            continue;
+        }
+        EXPECT_FALSE(durable);
+        EXPECT_FALSE(caches);
+        const std::string named = "folder '" + shared.string() + "' " + *c.reason;
+        ASSERT_TRUE(settings);
+        EXPECT_NE(settings->find(named), std::string::npos) << *settings;
+        for (const auto& told : {takeUntrustedDataWarning(), takeUntrustedCachesWarning()}) {
+            ASSERT_TRUE(told);
+            EXPECT_EQ(told->folder, shared);
+            EXPECT_NE(told->message.find(named), std::string::npos) << told->message;
+        }
+        // The run's own folders stand in, outside the refused folder.
+        EXPECT_FALSE(isWithin(applicationSupportDirectory(), shared));
+        EXPECT_FALSE(isWithin(cachesDirectory(), shared));
+        ASSERT_EQ(::chown(shared.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        fs::permissions(shared, owner);
+    }
+}
+
+// With no home folder the program's files go to the temporary folder. One that other users may
+// write without the sticky bit is not used, for the settings, the durable files, the caches or
+// the run's own folders: another user could move any of them away and put one of theirs in its
+// place. They go to /tmp instead, where that holds, and the temporary folder refused is told
+// once; nothing is made in it.
+TEST_F(AppStorageHelperTest, ATemporaryFolderOthersCouldChangeIsNotUsed) {
+    ScopedEnvironment noHome("HOME", nullptr);
+    ScopedEnvironment noData("XDG_DATA_HOME", nullptr);
+    ScopedEnvironment noCache("XDG_CACHE_HOME", nullptr);
+    ScopedEnvironment noConfig("XDG_CONFIG_HOME", nullptr);
+    const fs::path shared = scratch / "tmp";
+    EXPECT_EQ(temporaryFolder(), shared);
+    fs::permissions(shared, fs::perms::all);
+    const std::optional<fs::path> system =
+        untrustedPlace("/tmp") ? std::nullopt : std::optional<fs::path>("/tmp");
+    EXPECT_EQ(temporaryFolder(), system);
+    const auto told = takeUntrustedTemporaryWarning();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->folder, shared);
+    EXPECT_NE(told->message.find("temporary folder '" + shared.string() +
+                                 "' not used: it can be written by other users and has no sticky bit"),
+              std::string::npos)
+        << told->message;
+    const std::vector<fs::path> kept = {applicationSupportDirectory(), cachesDirectory(), UserDefaults::standardFile()};
+    for (const fs::path& folder : kept) EXPECT_FALSE(isWithin(folder, shared)) << folder;
+    EXPECT_FALSE(UserDefaults::standardFolderProblem());
+    EXPECT_FALSE(takeUntrustedTemporaryWarning()) << "told once";
+    EXPECT_FALSE(takeUntrustedDataWarning());
+    EXPECT_FALSE(takeUntrustedCachesWarning());
+    // Where the durable files are refused, the run's own folder is not made there either.
+    {
+        ScopedEnvironment data("XDG_DATA_HOME", (scratch / "data").c_str());
+        fs::create_directories(scratch / "data");
+        fs::permissions(scratch / "data", fs::perms::all);
+        const fs::path own = applicationSupportDirectory();
+        EXPECT_FALSE(isWithin(own, shared)) << own;
+        EXPECT_FALSE(isWithin(own, scratch / "data")) << own;
+        EXPECT_TRUE(takeUntrustedDataWarning());
+        fs::permissions(scratch / "data", fs::perms::owner_all);
+    }
+    EXPECT_TRUE(fs::is_empty(shared));
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    EXPECT_EQ(temporaryFolder(), shared);
+    fs::permissions(shared, fs::perms::owner_all);
 }
 
 // The measurement walks past a folder it cannot open instead of stopping there.

@@ -89,6 +89,9 @@ class SessionManager : public ObservableObject {
         // No save of the session has reached the disk yet (its first one failed): there is no
         // last good save to fall back on.
         bool nothingSaved = false;
+        // The system's error number (errno) of the first file that was not written; 0 when its
+        // cause was not the system's.
+        int systemError = 0;
     };
     // The failure of the last save whose writes ran to their end; none after a clean save. A
     // save that fails leaves the last good save on disk: the files it could not replace and the
