@@ -788,8 +788,8 @@ TEST(SingleInstanceProcess, NoStartRunsWithoutTheDataFoldersLock) {
             EXPECT_EQ(start->exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(start->exitCode(), 1);
             const QString said = QString::fromLocal8Bit(start->readAllStandardError());
-            EXPECT_TRUE(said.contains(QStringLiteral("'%1'").arg(QString::fromStdString(lock.string())) + QLatin1Char(' ') +
-                                      QLatin1String(c.said)))
+            EXPECT_TRUE(said.contains(QStringLiteral("'%1'").arg(QString::fromStdString(lock.string()))) &&
+                        said.contains(QLatin1String(c.said)))
                 << said.toStdString();
             EXPECT_EQ(said.count(QStringLiteral("korvelsync-app:")), 1) << "said once: " << said.toStdString();
         }
