@@ -184,10 +184,7 @@ std::vector<int64_t> speakerOfWindows(const TakeMeasures& take, int64_t defaultT
     for (int64_t track : tracks) {
         const auto r = take.row(track);
         const auto found = stats.find(track);
-        // A microphone that clips through its speech (a lav set too hot, or worn close to the
-        // others) is the loudest on every line it hears, clipped there or not: it tells nobody.
-        if (r && found != stats.end() && found->second.speechLevelDB > -120.0 &&
-            !isClipping(found->second))
+        if (r && found != stats.end() && found->second.speechLevelDB > -120.0)
             microphones.push_back(
                 {*r, track, found->second.speechLevelDB, found->second.noiseFloorDB});
     }
