@@ -121,11 +121,8 @@ std::vector<BlockDecision> mergeRuns(const std::vector<BlockDecision>& blocks) {
     return out;
 }
 
-// One smoothing pass; `changed` tells whether a short silence was absorbed. `mayTake(block,
-// track)` tells whether a neighbour's track may take the block.
-template <typename MayTake>
-std::vector<BlockDecision> smoothOnce(const std::vector<BlockDecision>& in, bool& changed,
-                                      MayTake mayTake) {
+// One smoothing pass; `changed` tells whether a short silence was absorbed.
+std::vector<BlockDecision> smoothOnce(const std::vector<BlockDecision>& in, bool& changed) {
     std::vector<BlockDecision> out;
     changed = false;
     for (size_t i = 0; i < in.size(); ++i) {
@@ -146,8 +143,7 @@ std::vector<BlockDecision> smoothOnce(const std::vector<BlockDecision>& in, bool
         } else if (next && nextDuration > prevDuration && nextDuration >= 2.0) {
             chosen = next;
         }
-        if (chosen == nullptr || chosen->activeTrack == block.activeTrack ||
-            !mayTake(block, chosen->activeTrack)) {
+        if (chosen == nullptr || chosen->activeTrack == block.activeTrack) {
             out.push_back(block);
             continue;
         }
@@ -162,8 +158,8 @@ std::vector<BlockDecision> smoothOnce(const std::vector<BlockDecision>& in, bool
     return mergeRuns(out);
 }
 
-// Who speaks in each window, as the microphones that do not clip there tell it: of the
-// microphones that carry their own speaker there (within kOwnSpeakerReachDB of the level that speaker has on them over the
+// Who speaks in each window, as the microphones tell it: of the microphones that carry their
+// own speaker there (within kOwnSpeakerReachDB of the level that speaker has on them over the
 // take, above their room tone), the one nearest that level names the speaker (0: nobody). A
 // microphone whose own actor never speaks measures its "own" level on another actor's bleed, and
 // a boom or mix hears every actor near its own level: of the microphones within
@@ -197,10 +193,7 @@ std::vector<int64_t> speakerOfWindows(const TakeMeasures& take, int64_t defaultT
         std::optional<double> nearest;
         for (size_t m = 0; m < microphones.size(); ++m) {
             const Microphone& mic = microphones[m];
-            // A microphone that clips here is no measure of who speaks: a lav set too hot, or
-            // worn close to the others, is the loudest on every line it clips on.
-            if (!take.has(mic.row, w) || !take.hasSpeech(mic.row, w) || take.clipped(mic.row, w))
-                continue;
+            if (!take.has(mic.row, w) || !take.hasSpeech(mic.row, w)) continue;
             const double level = routing::levelDB(take.rms(mic.row, w));
             if (level < mic.speechLevelDB - kOwnSpeakerReachDB ||
                 level < mic.floorDB + kAboveFloorDB)
@@ -510,27 +503,9 @@ std::vector<BlockDecision> buildBlocksFromDefault(
                                                1.0, source.peakDB, std::move(source.reason)});
         });
 
-    // A short silence of the default goes to a neighbour's microphone only when no line is
-    // spoken in it that the neighbour hears as bleed alone: a line that the default hardly hears
-    // and whose own microphone clips stays on the default, not on another actor's lav.
-    std::vector<int64_t> microphones = candidates;
-    microphones.push_back(defaultTrack);
-    auto mayTake = [&](const BlockDecision& block, int64_t track) {
-        const int64_t s = std::max<int64_t>(windowAt(block.startSeconds, windowSeconds), 0);
-        const int64_t e = std::min<int64_t>(static_cast<int64_t>(take.windowCount()),
-                                            windowAt(block.endSeconds, windowSeconds));
-        auto carries = [&](int64_t mic) {
-            const auto found = stats.find(mic);
-            if (found == stats.end() || speechWindows(take, mic, s, e) == 0) return false;
-            const double level = meanRMSdB(take, mic, s, e);
-            return level >= found->second.speechLevelDB - kOwnSpeakerReachDB &&
-                   level >= found->second.noiseFloorDB + kAboveFloorDB;
-        };
-        return carries(track) || std::none_of(microphones.begin(), microphones.end(), carries);
-    };
     for (int pass = 0; pass < 5 && !merged.empty(); ++pass) {
         bool changed = false;
-        merged = smoothOnce(merged, changed, mayTake);
+        merged = smoothOnce(merged, changed);
         if (!changed) break;
     }
     return mergeRuns(merged);
