@@ -17,7 +17,7 @@ using testing::readingError;
 
 std::string mendsErrorText(const std::string& xml) { return readingError(xml); }
 
-Format format(std::string id) {
+Format formatWithID(std::string id) {
     Format value;
     value.id = ID(std::move(id));
     return value;
@@ -136,19 +136,19 @@ TEST(ReadingMendsTest, LookupsFollowTheResources) {
     FCPXML document(FCPXMLVersion::v1_11, std::nullopt, Resources());
     for (int i = 0; i < 3; ++i) {
         const std::string id = "r" + std::to_string(i);
-        document.resources = Resources({ResourceItem(format(id))});
+        document.resources = Resources({ResourceItem(formatWithID(id))});
         const RegistryValue* found = document.value(ID(id));
         ASSERT_NE(found, nullptr) << id;
         EXPECT_EQ(found->as<ResourceItem>()->id(), ID(id));
         EXPECT_EQ(document.value(ID("r" + std::to_string(i + 1))), nullptr);
     }
     // An item changed in place is found under its new id, not its old one.
-    Resources resources({ResourceItem(format("a")), ResourceItem(format("b"))});
+    Resources resources({ResourceItem(formatWithID("a")), ResourceItem(formatWithID("b"))});
     ASSERT_NE(resources.value(ID("a")), nullptr);
     resources.items.mutableList()[0].get<Format>()->id = ID("c");
     EXPECT_EQ(resources.value(ID("a")), nullptr);
     ASSERT_NE(resources.value(ID("c")), nullptr);
-    resources.items.append(ResourceItem(format("d")));
+    resources.items.append(ResourceItem(formatWithID("d")));
     EXPECT_NE(resources.value(ID("d")), nullptr);
     EXPECT_EQ(resources.item(ID("b"))->id(), ID("b"));
 }
