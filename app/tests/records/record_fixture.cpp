@@ -112,11 +112,10 @@ QWidget* RecordFixture::findShownStarting(QWidget* root, const QString& start) {
     return nullptr;
 }
 
-void RecordFixture::record(const QString& name, const QList<QWidget*>& more, Picture picture, const char* file, int line) {
+void RecordFixture::record(const QString& name, const QList<QWidget*>& more, Picture picture) {
     QList<QWidget*> windows{window_.get()};
     windows << more;
-    const ::testing::AssertionResult same = matchesKeptRecord(name, windows, picture);
-    if (!same) ADD_FAILURE_AT(file, line) << same.message();
+    EXPECT_TRUE(matchesKeptRecord(name, windows, picture));
 }
 
 }  // namespace korvel::app::testing

@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "support/app_fixture.h"
-#include "records/page_walk.h"
 #include "support/kept_record.h"
 #include "support/user_input.h"
 
@@ -55,13 +54,8 @@ class RecordFixture : public MainWindowFixture {
     }
     // The first shown control under `root` whose shown text or accessible name starts with `start`.
     static QWidget* findShownStarting(QWidget* root, const QString& start);
-    // Takes the record `name` of the main window and `more` windows over it; a difference is
-    // reported at the line of the test that called.
-    void record(const QString& name, const QList<QWidget*>& more = {}, Picture picture = Picture::kept,
-                const char* file = __builtin_FILE(), int line = __builtin_LINE());
-    // Walks the controls of a page (page_walk.h), its records' differences reported at the line
-    // of the test that called.
-    void walk(const PageWalk& page, const char* file = __builtin_FILE(), int line = __builtin_LINE());
+    // Takes the record `name` of the main window and `more` windows over it.
+    void record(const QString& name, const QList<QWidget*>& more = {}, Picture picture = Picture::kept);
 
   private:
     int flashTime_ = 0;

@@ -1,14 +1,11 @@
 #pragma once
-// Kept records of what a window shows: a text that lists each shown widget in tree order (all of
-// what a scroll area holds, scrolled to or not) with its screen-reader role and name, its states
-// (disabled, checked, selected, focused, its value) and everything it paints, in the order
-// painted: each text as drawn and each fill, stroke and icon with the colour it is painted in
-// (named by the design's token where it is one; an icon also by a fingerprint of its shape), a
-// run of like marks counted; and a picture of the window as it is on the screen, with what its
-// scroll areas hold drawn whole below it. A test takes the record through the window as a person
-// uses it and compares it with the one kept in app/tests/records/kept/; a difference fails with
-// the changed lines and the two pictures side by side in the test's own folder of differences
-// (under the test program's folder in the build), which the failure names.
+// Kept records of what a window shows: a text that lists each shown widget in tree order with its
+// screen-reader role and name, its states (disabled, checked, selected, focused, its value) and
+// everything it paints, in the order painted: each text as drawn and each fill, stroke and icon
+// with the colour it is painted in (named by the design's token where it is one); and a picture
+// of the window. A test takes the record through the window as a person uses it and compares it
+// with the one kept in app/tests/records/kept/; a difference fails with the changed lines and
+// the two pictures side by side in a file it names.
 //
 // KORVEL_UPDATE_RECORDS=1 rewrites the kept records that differ instead (scripts/update-records.sh),
 // for the change's review to show in `git diff`.
@@ -33,20 +30,14 @@ enum class Picture { kept, none };
 // and "<time>", this build's version and number as "<version>", the system's name as "<system>",
 // and how long the scan took as "<seconds>".
 QString shownRecord(const QList<QWidget*>& windows);
-// `windows` as the screen shows them (as last painted), the later ones over the first where they
-// stand, at the scale records keep.
+// `windows` as shown, the later ones painted over the first where they stand on the screen, at the
+// scale records keep.
 QImage shownPicture(const QList<QWidget*>& windows);
 
 // Compares the record and picture of `windows` with the kept record `name`; in update mode
 // rewrites the kept files that differ.
 ::testing::AssertionResult matchesKeptRecord(const QString& name, const QList<QWidget*>& windows,
                                              Picture picture = Picture::kept);
-// Compares a record already taken (`picture` null when none is kept) with the kept record `name`.
-::testing::AssertionResult matchesKeptRecord(const QString& name, const QString& text, const QImage& picture);
-// Whether the run rewrites the kept records (KORVEL_UPDATE_RECORDS=1).
-bool updatingRecords();
-// Where the kept records are.
-QString keptRecordsFolder();
 
 // Lets the window settle: the event loop runs for `ms`, so that fades and layouts are done.
 void settle(int ms = 250);

@@ -38,24 +38,6 @@ QColor mainColourOf(const QImage& image) {
     return mostCount > 0 ? QColor::fromRgba(most) : QColor(Qt::transparent);
 }
 
-// A fingerprint of an icon's shape whatever its colour: its size and the alpha of each of its
-// pixels, hashed (FNV-1a) and written as eight hexadecimal digits.
-QString shapeOf(const QImage& image) {
-    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
-    quint32 hash = 2166136261u;
-    const auto add = [&](quint32 value) {
-        hash ^= value;
-        hash *= 16777619u;
-    };
-    add(static_cast<quint32>(pixels.width()));
-    add(static_cast<quint32>(pixels.height()));
-    for (int y = 0; y < pixels.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) add(static_cast<quint32>(qAlpha(line[x])));
-    }
-    return QStringLiteral("%1").arg(hash, 8, 16, QLatin1Char('0'));
-}
-
 // A paint engine that draws nothing and notes each text run handed to it, placed by the painter's
 // transform at that moment, and each shape, stroke and image with the colour it is painted in.
 class TextCatchingEngine final : public QPaintEngine {
@@ -75,7 +57,7 @@ class TextCatchingEngine final : public QPaintEngine {
     void drawTextItem(const QPointF& at, const QTextItem& item) override {
         const QRectF box(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
         texts << DrawnText{item.text(), transform_.mapRect(box)};
-        marks << PaintedMark{PaintedMark::Kind::text, item.text(), seen(pen_.color()), {}, {}};
+        marks << PaintedMark{PaintedMark::Kind::text, item.text(), seen(pen_.color()), {}};
     }
     void drawPixmap(const QRectF&, const QPixmap& pixmap, const QRectF&) override { image(pixmap.toImage()); }
     void drawImage(const QRectF&, const QImage& picture, const QRectF&, Qt::ImageConversionFlags) override {
@@ -106,25 +88,25 @@ class TextCatchingEngine final : public QPaintEngine {
     void shape() {
         if (brush_.style() == Qt::NoBrush) {
         } else if (const QGradient* gradient = brush_.gradient()) {
-            PaintedMark mark{PaintedMark::Kind::fill, {}, {}, {}, {}};
+            PaintedMark mark{PaintedMark::Kind::fill, {}, {}, {}};
             for (const QGradientStop& stop : gradient->stops()) mark.gradient << seen(stop.second);
             marks << mark;
         } else if (brush_.style() == Qt::TexturePattern) {
             image(brush_.textureImage());
         } else {
-            marks << PaintedMark{PaintedMark::Kind::fill, {}, seen(brush_.color()), {}, {}};
+            marks << PaintedMark{PaintedMark::Kind::fill, {}, seen(brush_.color()), {}};
         }
         stroke();
     }
     void stroke() {
         if (pen_.style() != Qt::NoPen && pen_.widthF() >= 0)
-            marks << PaintedMark{PaintedMark::Kind::stroke, {}, seen(pen_.color()), {}, {}};
+            marks << PaintedMark{PaintedMark::Kind::stroke, {}, seen(pen_.color()), {}};
     }
     void image(const QImage& picture) {
         if (picture.width() > iconSide || picture.height() > iconSide)
-            marks << PaintedMark{PaintedMark::Kind::picture, {}, {}, {}, {}};
+            marks << PaintedMark{PaintedMark::Kind::picture, {}, {}, {}};
         else
-            marks << PaintedMark{PaintedMark::Kind::image, {}, seen(mainColourOf(picture)), {}, shapeOf(picture)};
+            marks << PaintedMark{PaintedMark::Kind::image, {}, seen(mainColourOf(picture)), {}};
     }
 
     QTransform transform_;

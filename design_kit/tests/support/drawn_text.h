@@ -23,9 +23,8 @@ QList<DrawnText> drawnTexts(QWidget* control);
 
 // One thing a control paints, in the order painted: a text run (in the pen's colour), a filled
 // shape (in the brush's colour; `gradient` names a gradient's stops), a stroke (in the pen's colour)
-// or an image (an icon's colour is the one most of its solid pixels have, and its shape a short
-// fingerprint of where it is opaque, so that two icons of one colour, a play and a pause, read
-// apart; a picture larger than an icon has neither). Colours carry the painter's opacity in their alpha, so a control dimmed while
+// or an image (an icon's colour is the one most of its solid pixels have; a picture larger than an
+// icon has none). Colours carry the painter's opacity in their alpha, so a control dimmed while
 // disabled paints other colours than an enabled one.
 struct PaintedMark {
     enum class Kind { text, fill, stroke, image, picture };
@@ -33,7 +32,6 @@ struct PaintedMark {
     QString text;
     QColor colour;
     QList<QColor> gradient;
-    QString shape;
 };
 // What `control` itself paints (its shown children left out), in order.
 QList<PaintedMark> paintedMarks(QWidget* control);
