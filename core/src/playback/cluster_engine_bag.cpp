@@ -188,14 +188,21 @@ void ClusterEngineBag::playAll() {
     // Play where the cameras have all ended starts them again from the first one's start.
     const ClockSpan whole = span();
     double audioClock = clockSeconds();
-    if (whole.length() > 0 && audioClock >= whole.end - endTolerance) audioClock = whole.start;
+    const auto endedAt = [&](const auto& entry, double clock) {
+        const double duration = clipDuration(entry.id);
+        return duration > 0 && clock + entry.offset >= duration - endTolerance;
+    };
+    if (whole.length() > 0 &&
+        (audioClock >= whole.end - restartWithin ||
+         std::all_of(entries.begin(), entries.end(), [&](const auto& entry) { return endedAt(entry, audioClock); })))
+        audioClock = whole.start;
     // One host time for every camera, a little ahead so each player is ready to start on it.
     const double startHost = scheduler_.nowSeconds() + startLeadSeconds;
     std::set<Uuid> ended;
     for (const auto& entry : entries) {
         const double cameraTime = audioClock + entry.offset;
         // A camera whose clip has ended by then stays on its last frame.
-        if (const double duration = clipDuration(entry.id); duration > 0 && cameraTime >= duration - endTolerance) {
+        if (endedAt(entry, audioClock)) {
             ended.insert(entry.id);
             continue;
         }

@@ -39,6 +39,9 @@ class ClusterEngineBag : public ObservableObject {
     static constexpr int64_t waveformBins = 16000;
     // How near its end a camera counts as ended: a player stops on its end.
     static constexpr double endTolerance = 1e-3;
+    // Play this near the multicam clip's end starts it again from its start: a click on the last
+    // pixel of the lanes puts the clock a few hundredths short of the end, on the last frame.
+    static constexpr double restartWithin = 0.05;
 
     // `waveforms` runs the waveform loads; none leaves the waveforms empty.
     ClusterEngineBag(PlaybackScheduler& scheduler, PlayerFactory& factory,
