@@ -6,6 +6,11 @@ case_name=$1 tool=$2 work=$3/$1
 rm -rf "$work"
 mkdir -p "$work"
 fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+# AddressSanitizer reserves terabytes of address space at start, so a build with it cannot run
+# under `ulimit -v`, and its allocator ends the process where a plain one throws std::bad_alloc.
+sanitized=false
+if nm "$tool" 2>/dev/null | grep ' __asan_init' >/dev/null; then sanitized=true; fi
+limit_memory() { if ! $sanitized; then ulimit -v 262144; fi; }
 
 case $case_name in
   closed_stdout)
@@ -48,7 +53,7 @@ case $case_name in
     ln "$work/big.fcpxml" "$work/big.fcpxmld/Info.fcpxml"
     for input in "$work/big.fcpxml" "$work/big.fcpxmld"; do
       status=0
-      (ulimit -v 262144; "$tool" "$input" "$work/out.fcpxml" --version 1.11) 2>"$work/err" ||
+      (limit_memory; "$tool" "$input" "$work/out.fcpxml" --version 1.11) 2>"$work/err" ||
         status=$?
       [ "$status" -eq 1 ] || fail "$input: exit status $status: $(cat "$work/err")"
       grep -q 'is refused: document too large: 2147483648 bytes' "$work/err" ||
@@ -59,6 +64,10 @@ case $case_name in
   out_of_memory)
     # A document within the size limit that the memory allowed cannot hold is named as such,
     # not as the allocator's exception.
+    if $sanitized; then
+      echo "out_of_memory: not run with AddressSanitizer, whose allocator aborts instead of throwing"
+      exit 0
+    fi
     printf '<?xml version="1.0"?>\n<fcpxml version="1.14">\n' >"$work/large.fcpxml"
     truncate -s 600000000 "$work/large.fcpxml"
     for mode in convert check; do
