@@ -2,6 +2,7 @@
 // timecode lies inside take 12A-1's recording, but the scan leaves it unmatched for the dates.
 // The results page's Issues cell says so with the recording and both dates, in the words the
 // command line's scan and export use for it, not that no recording's timecode overlaps it.
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <cstdlib>
